@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <boost/function.hpp>
+
+#include "base/Message.h"
+
+namespace base {
+
+// Routes a message synchronously, on the sender's thread, to every callback
+// registered for its type id; unhandled messages go to the default handler.
+class CDispatcherManager {
+ public:
+  CDispatcherManager();
+  CDispatcherManager(const CDispatcherManager& other);
+  CDispatcherManager& operator=(const CDispatcherManager& other);
+
+  template <typename T>
+  void Register(const boost::function<void(T*)>& handler, void* owner) {
+    std::shared_ptr<Callback> callback = std::make_shared<CallbackT<T>>(handler);
+    int type;
+    {
+      T probe;
+      type = probe.GetType();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    callbacks_[type].emplace(owner, callback);
+  }
+
+  void Unregister(int type);
+  void Unregister(int type, void* owner);
+  void Clear();
+  void onMessage(Message* message) const;
+
+ private:
+  typedef std::multimap<void*, std::shared_ptr<Callback>> Callbacks;
+  bool StillRegistered(int type, const std::shared_ptr<Callback>& callback) const;
+
+  std::map<int, Callbacks> callbacks_;
+  boost::function<void(Message*)> default_handler_;
+  mutable std::mutex mutex_;
+};
+
+CDispatcherManager& DispatcherInstance();
+
+}  // namespace base

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <list>
+#include <map>
+#include <set>
+
+#include <boost/function.hpp>
+
+#include "base/Func.h"
+
+namespace base {
+
+// Given by the host program: runs a closure on the GUI thread, queued (true)
+// or blocking until it has run (false).
+typedef boost::function<void(Func, bool)> MainThreadMover;
+typedef boost::function<void(void*, void*)> MessageHandler;
+
+// Carries closures to the GUI thread; a closure runs only if its owner is
+// still registered when the GUI thread reaches it.  Register, Unregister and
+// delivery happen on the GUI thread only; AsyncEmit from any thread.
+class CMainThreadTaskManager {
+ public:
+  void Init(const MainThreadMover& mover);
+  void Register(void* owner);
+  void Unregister(void* owner);
+  void AsyncEmit(void* owner, Func func);
+
+ private:
+  void MyEmit(void* owner, const Func& func);
+  bool Check(void* owner);
+  void SyncEmit(void* owner, Func func);
+  void MoveToMainThread(const Func& func, bool blocking);
+
+  std::set<void*> owners_;
+  MainThreadMover mover_;
+};
+
+// A message payload handed over with AsyncEmitA's free flag; released with
+// the deleter it was made with, after every handler has run.
+class CMainThreadMessageManager {
+ public:
+  void Init(const MainThreadMover& mover);
+  void Register(int id, const MessageHandler& handler, void* owner);
+  void Unregister(int id, void* owner);
+  // With `free_b` set the manager owns b and releases it with free() after
+  // delivery; prefer AsyncEmitOwned for payloads that have a destructor.
+  void AsyncEmitA(int id, void* a, void* b, bool free_b);
+  // Like AsyncEmitA with the free flag, but b is released by `deleter`.
+  void AsyncEmitOwned(int id, void* a, void* b, boost::function<void(void*)> deleter);
+  template <typename T>
+  void AsyncEmitObject(int id, void* a, T* b) {
+    AsyncEmitOwned(id, a, b, [](void* p) { delete static_cast<T*>(p); });
+  }
+
+ private:
+  struct Entry {
+    void* owner;
+    MessageHandler handler;
+  };
+  typedef boost::function<void(void*)> Deleter;
+
+  void MyEmit(int id, void* a, void* b, const Deleter& deleter);
+  void MyEmit(int id, void* owner, void* a, void* b, const Deleter& deleter);
+  void AsyncEmit(int id, void* owner, void* a, void* b, bool free_b);
+  void SyncEmit(int id, void* owner, void* a, void* b);
+  void SyncEmitA(int id, void* a, void* b);
+  void MySlot(int id, void* owner, const MessageHandler& handler, void* a, void* b,
+              const Deleter& deleter);
+  bool Check(int id, void* owner);
+  void MoveToMainThread(const Func& func, bool blocking);
+
+  std::map<int, std::list<Entry>> handlers_;
+  MainThreadMover mover_;
+};
+
+CMainThreadTaskManager& MainThreadTaskManageInstance();
+CMainThreadMessageManager& MainThreadMessageManageInstance();
+void SetMainThreadId(unsigned long id);
+bool IsRunInMainThread();
+// The kernel id of the calling thread, as the log and SetMainThreadId use it.
+unsigned long CurrentThreadId();
+
+}  // namespace base

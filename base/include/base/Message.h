@@ -1,0 +1,34 @@
+#pragma once
+
+#include <boost/function.hpp>
+
+namespace base {
+
+// An event routed by the dispatcher.  Each message class returns one constant
+// type id from GetType and is default-constructible.
+class Message {
+ public:
+  Message() = default;
+  virtual int GetType() = 0;
+  virtual bool OnUnhandled() { return false; }
+  virtual ~Message() = default;
+};
+
+class Callback {
+ public:
+  virtual ~Callback() = default;
+  virtual void Invoke(Message* message) = 0;
+};
+
+// The dispatcher only hands a CallbackT<T> messages whose type id is T's.
+template <typename T>
+class CallbackT : public Callback {
+ public:
+  explicit CallbackT(const boost::function<void(T*)>& handler) : handler_(handler) {}
+  void Invoke(Message* message) override { handler_(static_cast<T*>(message)); }
+
+ private:
+  boost::function<void(T*)> handler_;
+};
+
+}  // namespace base

@@ -1,0 +1,30 @@
+#pragma once
+
+// The program log: one UTF-16LE text file per process, shared by every
+// library of the process.  Formats are wide printf formats in which "%s"
+// takes a wide string and "%S" a narrow one (see base/WideFormat.h).
+#include <cstdarg>
+#include <cwchar>
+
+extern "C" {
+
+void InitLog(const wchar_t* maker, const wchar_t* product, const wchar_t* name);
+int InitProgramLog(long mask, unsigned long flags, unsigned long buffer_chars, unsigned long max_size,
+                   unsigned long kept_tail, const wchar_t* project_name, const wchar_t* file);
+int InitProgramLogEx(long mask, const wchar_t* project_name, const wchar_t* file);
+int InitProgramLogExByBuf(long mask, const wchar_t* project_name, const wchar_t* file);
+void WriteProgramLog(long bits, const wchar_t* format, ...);
+void WriteProgramLogNoMask(const wchar_t* format, ...);
+void WriteProgramLogString(long bits, const wchar_t* text);
+void WriteProgramLogBin(long bits, const wchar_t* before, const wchar_t* after, const unsigned short* values,
+                        unsigned long count);
+void DeleteProgramLog(const wchar_t* project_name, const wchar_t* file);
+void FlushProgramLog();
+void CloseProgramLog();
+
+}  // extern "C"
+
+namespace base {
+// The path of the open log file (UTF-8), empty while the log is closed.
+const char* ProgramLogPath();
+}  // namespace base

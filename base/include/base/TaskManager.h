@@ -1,0 +1,58 @@
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "base/Func.h"
+
+namespace base {
+
+// Runs every closure on a thread of its own; at most `limit` at once (-1: no
+// limit), the rest wait and start oldest first as running tasks complete.
+class TaskManager {
+ public:
+  struct TaskPara {
+    unsigned long id;
+    Func func;
+    TaskManager* manager;
+  };
+
+  TaskManager();
+  ~TaskManager();
+  TaskManager(const TaskManager&) = delete;
+  TaskManager& operator=(const TaskManager&) = delete;
+
+  void Initialize(long limit);
+  // The task's id, or 0xFFFFFFFF when the manager is revoked.
+  unsigned long AddTask(Func func);
+  void OnTaskComplete(unsigned long id);
+  Func GetTask(unsigned long id);
+  void RemoveTask(unsigned long id);
+  // Drops a waiting task; waits for a running one to finish its closure.
+  void RevokeTask(unsigned long id);
+  // Drops every waiting task and waits for the running closures; with
+  // `refuse` later AddTask calls are refused until Initialize.
+  void RevokeAllTasks(bool refuse);
+
+  static constexpr unsigned long kRefused = 0xFFFFFFFFul;
+
+ private:
+  struct Running;
+  void BeginTask(TaskPara* para);
+  static int PerformTask(void* para);
+  void WaitForRevoked(const std::map<unsigned long, std::shared_ptr<Running>>& revoked);
+
+  std::mutex mutex_;
+  std::map<unsigned long, Func> waiting_;
+  std::map<unsigned long, std::shared_ptr<Running>> running_;
+  unsigned long counter_ = 0;
+  long limit_ = 25;
+  bool revoked_ = false;
+};
+
+TaskManager& TaskManagerInstance();
+
+}  // namespace base

@@ -1,0 +1,40 @@
+# quorvane_add_test(<name> SOURCES <files...> [LIBS <targets...>] [QT] [GUI] [ENV <VAR=value...>]
+#                   [TIMEOUT <seconds>] [ALSO_ENV <VAR=value...>])
+#
+# One GoogleTest program, run by CTest.  Every test case gets a fresh temporary
+# HOME and XDG folders (see tests/support/TestMain.cpp).  QT gives the program a
+# QCoreApplication, GUI a QApplication on the offscreen platform; GUI tests
+# carry the label "gui" and the sanitizer runs skip them.
+# ENV adds environment settings; ALSO_ENV registers the same program a second
+# time as "<name>_alt" with those settings on top (for instance another TZ).
+function(quorvane_add_test name)
+  cmake_parse_arguments(T "GUI;QT" "TIMEOUT" "SOURCES;LIBS;ENV;ALSO_ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    set(main quorvane_testmain_gui)
+  elseif(T_QT)
+    set(main quorvane_testmain_qt)
+  else()
+    set(main quorvane_testmain)
+  endif()
+  target_link_libraries(${name} PRIVATE ${main} ${T_LIBS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen" "TZ=America/New_York"
+          "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp"
+          "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+          "QUORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+          ${T_ENV})
+  set(labels service)
+  if(T_GUI)
+    set(labels gui)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+  if(T_ALSO_ENV)
+    # Same program again under other settings, e.g. ALSO_ENV TZ=Asia/Shanghai.
+    add_test(NAME ${name}_alt COMMAND ${name})
+    set_tests_properties(${name}_alt PROPERTIES ENVIRONMENT "${env};${T_ALSO_ENV}" TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+  endif()
+endfunction()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the client need.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qtbase5-dev qtbase5-dev-tools libqt5webkit5-dev libqt5svg5-dev qtmultimedia5-dev
+  libqcustomplot-dev
+  libboost-thread-dev libboost-system-dev libboost-date-time-dev
+  libcurl4-openssl-dev libcurlpp-dev
+  libprotobuf-dev protobuf-compiler
+  libsqlite3-dev libssl-dev zlib1g-dev libminizip-dev
+  libcpp-httplib-dev nlohmann-json3-dev
+  fonts-wqy-microhei
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
