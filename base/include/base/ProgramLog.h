@@ -5,6 +5,7 @@
 // takes a wide string and "%S" a narrow one (see base/WideFormat.h).
 #include <cstdarg>
 #include <cwchar>
+#include <string>
 
 extern "C" {
 
@@ -26,5 +27,5 @@ void CloseProgramLog();
 
 namespace base {
 // The path of the open log file (UTF-8), empty while the log is closed.
-const char* ProgramLogPath();
+std::string ProgramLogPath();
 }  // namespace base

@@ -1,0 +1,100 @@
+#include "base/Dispatcher.h"
+
+#include <vector>
+
+namespace base {
+
+namespace {
+void CallOnUnhandled(Message* message) {
+  if (message) message->OnUnhandled();
+}
+}  // namespace
+
+CDispatcherManager::CDispatcherManager() : default_handler_(&CallOnUnhandled) {}
+
+CDispatcherManager::CDispatcherManager(const CDispatcherManager& other) {
+  std::lock_guard<std::mutex> lock(other.mutex_);
+  callbacks_ = other.callbacks_;
+  default_handler_ = other.default_handler_;
+}
+
+CDispatcherManager& CDispatcherManager::operator=(const CDispatcherManager& other) {
+  if (this == &other) return *this;
+  std::map<int, Callbacks> callbacks;
+  boost::function<void(Message*)> handler;
+  {
+    std::lock_guard<std::mutex> lock(other.mutex_);
+    callbacks = other.callbacks_;
+    handler = other.default_handler_;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  callbacks_.swap(callbacks);
+  default_handler_ = handler;
+  return *this;
+}
+
+void CDispatcherManager::Unregister(int type) {
+  Callbacks dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = callbacks_.find(type);
+  if (it == callbacks_.end()) return;
+  dropped.swap(it->second);
+  callbacks_.erase(it);
+}
+
+void CDispatcherManager::Unregister(int type, void* owner) {
+  std::vector<std::shared_ptr<Callback>> dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = callbacks_.find(type);
+  if (it == callbacks_.end()) return;
+  auto range = it->second.equal_range(owner);
+  for (auto entry = range.first; entry != range.second; ++entry) dropped.push_back(entry->second);
+  it->second.erase(range.first, range.second);
+  if (it->second.empty()) callbacks_.erase(it);
+}
+
+void CDispatcherManager::Clear() {
+  std::map<int, Callbacks> dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  dropped.swap(callbacks_);
+}
+
+bool CDispatcherManager::StillRegistered(int type, const std::shared_ptr<Callback>& callback) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = callbacks_.find(type);
+  if (it == callbacks_.end()) return false;
+  for (const auto& entry : it->second) {
+    if (entry.second == callback) return true;
+  }
+  return false;
+}
+
+void CDispatcherManager::onMessage(Message* message) const {
+  if (!message) return;
+  const int type = message->GetType();
+  std::vector<std::shared_ptr<Callback>> targets;
+  boost::function<void(Message*)> fallback;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = callbacks_.find(type);
+    if (it != callbacks_.end()) {
+      for (const auto& entry : it->second) targets.push_back(entry.second);
+    }
+    fallback = default_handler_;
+  }
+  if (targets.empty()) {
+    if (fallback) fallback(message);
+    return;
+  }
+  // A callback removed by an earlier one of this delivery is skipped.
+  for (const auto& callback : targets) {
+    if (StillRegistered(type, callback)) callback->Invoke(message);
+  }
+}
+
+CDispatcherManager& DispatcherInstance() {
+  static CDispatcherManager* instance = new CDispatcherManager;
+  return *instance;
+}
+
+}  // namespace base

@@ -1,0 +1,158 @@
+#include "base/MainThread.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace base {
+
+namespace {
+std::atomic<unsigned long> g_main_thread_id{0};
+
+void FreeRaw(void* p) { std::free(p); }
+}  // namespace
+
+unsigned long CurrentThreadId() { return static_cast<unsigned long>(::syscall(SYS_gettid)); }
+
+void SetMainThreadId(unsigned long id) { g_main_thread_id.store(id); }
+
+bool IsRunInMainThread() {
+  const unsigned long id = g_main_thread_id.load();
+  return id != 0 && id == CurrentThreadId();
+}
+
+// ---- closures ------------------------------------------------------------
+
+void CMainThreadTaskManager::Init(const MainThreadMover& mover) {
+  if (mover) mover_ = mover;
+}
+
+void CMainThreadTaskManager::Register(void* owner) { owners_.insert(owner); }
+
+void CMainThreadTaskManager::Unregister(void* owner) { owners_.erase(owner); }
+
+void CMainThreadTaskManager::AsyncEmit(void* owner, Func func) {
+  if (!mover_) return;
+  mover_([this, owner, func] { MyEmit(owner, func); }, true);
+}
+
+void CMainThreadTaskManager::SyncEmit(void* owner, Func func) {
+  if (!mover_) return;
+  mover_([this, owner, func] { MyEmit(owner, func); }, false);
+}
+
+void CMainThreadTaskManager::MyEmit(void* owner, const Func& func) {
+  if (Check(owner) && func) func();
+}
+
+bool CMainThreadTaskManager::Check(void* owner) { return owners_.count(owner) != 0; }
+
+void CMainThreadTaskManager::MoveToMainThread(const Func& func, bool blocking) {
+  if (mover_) mover_(func, !blocking);
+}
+
+// ---- messages ------------------------------------------------------------
+
+void CMainThreadMessageManager::Init(const MainThreadMover& mover) {
+  if (mover) mover_ = mover;
+}
+
+void CMainThreadMessageManager::Register(int id, const MessageHandler& handler, void* owner) {
+  handlers_[id].push_back(Entry{owner, handler});
+}
+
+void CMainThreadMessageManager::Unregister(int id, void* owner) {
+  auto it = handlers_.find(id);
+  if (it == handlers_.end()) return;
+  for (auto entry = it->second.begin(); entry != it->second.end(); ++entry) {
+    if (entry->owner == owner) {
+      it->second.erase(entry);
+      return;
+    }
+  }
+}
+
+void CMainThreadMessageManager::AsyncEmitA(int id, void* a, void* b, bool free_b) {
+  AsyncEmitOwned(id, a, b, free_b ? Deleter(&FreeRaw) : Deleter());
+}
+
+void CMainThreadMessageManager::AsyncEmitOwned(int id, void* a, void* b, boost::function<void(void*)> deleter) {
+  // Without a mover the post is dropped and the payload stays with the sender.
+  if (!mover_) return;
+  mover_([this, id, a, b, deleter] { MyEmit(id, a, b, deleter); }, true);
+}
+
+void CMainThreadMessageManager::MyEmit(int id, void* a, void* b, const Deleter& deleter) {
+  auto it = handlers_.find(id);
+  if (it != handlers_.end()) {
+    // Copy: a handler may register or unregister while we walk the list.
+    const std::list<Entry> entries = it->second;
+    for (const Entry& entry : entries) {
+      if (entry.handler) entry.handler(a, b);
+    }
+  }
+  if (deleter && b) deleter(b);
+}
+
+void CMainThreadMessageManager::MyEmit(int id, void* owner, void* a, void* b, const Deleter& deleter) {
+  auto it = handlers_.find(id);
+  if (it != handlers_.end()) {
+    const std::list<Entry> entries = it->second;
+    for (const Entry& entry : entries) {
+      if (entry.owner == owner && entry.handler) entry.handler(a, b);
+    }
+  }
+  if (deleter && b) deleter(b);
+}
+
+void CMainThreadMessageManager::AsyncEmit(int id, void* owner, void* a, void* b, bool free_b) {
+  if (!mover_) return;
+  const Deleter deleter = free_b ? Deleter(&FreeRaw) : Deleter();
+  mover_([this, id, owner, a, b, deleter] { MyEmit(id, owner, a, b, deleter); }, true);
+}
+
+void CMainThreadMessageManager::SyncEmit(int id, void* owner, void* a, void* b) {
+  if (!mover_) return;
+  mover_([this, id, owner, a, b] { MyEmit(id, owner, a, b, Deleter()); }, false);
+}
+
+void CMainThreadMessageManager::SyncEmitA(int id, void* a, void* b) {
+  if (!mover_) return;
+  mover_([this, id, a, b] { MyEmit(id, a, b, Deleter()); }, false);
+}
+
+void CMainThreadMessageManager::MySlot(int id, void* owner, const MessageHandler& handler, void* a, void* b,
+                                       const Deleter& deleter) {
+  if (Check(id, owner)) {
+    if (handler) handler(a, b);
+  } else if (deleter && b) {
+    deleter(b);
+  }
+}
+
+bool CMainThreadMessageManager::Check(int id, void* owner) {
+  auto it = handlers_.find(id);
+  if (it == handlers_.end()) return false;
+  for (const Entry& entry : it->second) {
+    if (entry.owner == owner) return true;
+  }
+  return false;
+}
+
+void CMainThreadMessageManager::MoveToMainThread(const Func& func, bool blocking) {
+  if (mover_) mover_(func, !blocking);
+}
+
+CMainThreadTaskManager& MainThreadTaskManageInstance() {
+  static CMainThreadTaskManager* instance = new CMainThreadTaskManager;
+  return *instance;
+}
+
+CMainThreadMessageManager& MainThreadMessageManageInstance() {
+  static CMainThreadMessageManager* instance = new CMainThreadMessageManager;
+  return *instance;
+}
+
+}  // namespace base

@@ -1,0 +1,427 @@
+#include "base/ProgramLog.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/MainThread.h"
+#include "base/WideFormat.h"
+
+namespace {
+
+constexpr unsigned long kFlagOpen = 0x80000000ul;
+constexpr unsigned long kFlagScramble = 0x40000000ul;
+constexpr unsigned long kFlagProjectName = 0x20000000ul;
+constexpr unsigned long kFlagThreadId = 0x10000000ul;
+constexpr unsigned long kFlagTimes = 0x08000000ul;
+constexpr unsigned long kDefaultFlags = 0xB8000004ul;
+constexpr unsigned long kDefaultMax = 0x500000ul;
+constexpr unsigned long kDefaultTail = 0x200000ul;
+constexpr std::size_t kLineChars = 10240;  // a line holds at most 10 239 UTF-16 units
+constexpr unsigned long kDefaultBufferChars = 102400;
+constexpr unsigned long kMaxBufferChars = 0xA00000;
+constexpr unsigned char kScrambleKey = 0xA7;
+
+enum Kind { kLine = 4, kStartHeader = 5, kEndHeader = 6 };
+
+std::uint64_t MonotonicMs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::u16string ToUtf16(const std::wstring& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (wchar_t wc : text) {
+    auto cp = static_cast<std::uint32_t>(wc);
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+  std::string out;
+  for (wchar_t wc : text) {
+    auto cp = static_cast<std::uint32_t>(wc);
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+  return base::FormatWide(L"%S", text.c_str());
+}
+
+std::string ExePath() {
+  std::vector<char> buffer(4096);
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+// The program file's name without folder and extension.
+std::wstring ExeStem() { return FromUtf8(std::filesystem::path(ExePath()).stem().string()); }
+
+std::string ExeDir() { return std::filesystem::path(ExePath()).parent_path().string(); }
+
+std::string PathFor(const wchar_t* project, const wchar_t* file) {
+  if (file && *file) {
+    std::string given = ToUtf8(file);
+    if (given[0] == '/') return given;
+    return ExeDir() + "/" + given;
+  }
+  std::wstring name = project && *project ? std::wstring(project) : ExeStem();
+  return ExeDir() + "/log/" + ToUtf8(name) + ".LOG";
+}
+
+struct LogState {
+  std::mutex lock;
+  bool open = false;
+  long mask = 0;
+  unsigned long flags = 0;
+  unsigned long max_size = 0;
+  unsigned long tail = 0;
+  std::wstring project;
+  std::string path;
+  std::uint64_t open_ms = 0;
+  std::uint32_t open_tick = 0;
+
+  // Line buffer and its flush thread (only when opened with a buffer).
+  std::u16string buffer;
+  std::size_t buffer_capacity = 0;
+  bool buffered = false;
+  std::thread flusher;
+  std::condition_variable stop_signal;
+  bool stop = false;
+};
+
+LogState& State() {
+  static LogState* state = new LogState;  // lives until exit: threads may log late
+  return *state;
+}
+
+void Scramble(std::string& bytes) {
+  for (char& c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b != 0 && b != kScrambleKey) c = static_cast<char>(b ^ kScrambleKey);
+  }
+}
+
+std::string Bytes(const std::u16string& text) {
+  std::string out;
+  out.resize(text.size() * 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out[2 * i] = static_cast<char>(text[i] & 0xFF);
+    out[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  return out;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string Bom(unsigned long flags) {
+  std::string bom("\xFF\xFE", 2);
+  if (flags & kFlagScramble) Scramble(bom);
+  return bom;
+}
+
+void SizeCheck(LogState& s, int fd) {
+  struct stat st;
+  if (s.max_size == 0 || ::fstat(fd, &st) != 0 || static_cast<unsigned long>(st.st_size) <= s.max_size) return;
+  std::string kept;
+  if (s.tail) {
+    kept.resize(s.tail);
+    ssize_t n = ::pread(fd, kept.data(), kept.size(), st.st_size - static_cast<off_t>(s.tail));
+    if (n != static_cast<ssize_t>(kept.size())) return;  // leave it; the next write tries again
+  }
+  const std::string head = Bom(s.flags) + kept;
+  if (::pwrite(fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) return;
+  if (::ftruncate(fd, static_cast<off_t>(head.size())) != 0) return;
+}
+
+// Appends under the state lock (the caller holds it).
+void AppendLocked(LogState& s, int kind, const std::u16string& text) {
+  int fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EACCES) {
+    ::chmod(s.path.c_str(), 0644);
+    fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  }
+  if (fd < 0) return;
+  ::flock(fd, LOCK_EX);
+  if (kind & s.flags & 7) SizeCheck(s, fd);
+  struct stat st;
+  std::string bytes = Bytes(text);
+  if (s.flags & kFlagScramble) Scramble(bytes);
+  if (::fstat(fd, &st) == 0 && st.st_size == 0) bytes = Bom(s.flags) + bytes;
+  ::lseek(fd, 0, SEEK_END);
+  WriteAll(fd, bytes);
+  ::close(fd);
+}
+
+std::wstring Format(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::wstring out;
+  base::VFormatWide(out, kLineChars * 4, format, args);
+  va_end(args);
+  return out;
+}
+
+std::wstring DateTimeText(std::uint32_t tick) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return Format(L"%10u %04d-%02d-%02d %02d:%02d:%02d\r\n", tick, local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+std::wstring PathLine(const LogState&) {
+  return Format(L"Project Path<%u.%u>: %s\r\n", static_cast<unsigned>(::getpid()),
+                static_cast<unsigned>(base::CurrentThreadId()), FromUtf8(ExePath()).c_str());
+}
+
+void FlushLoop(LogState* s) {
+  std::unique_lock<std::mutex> lock(s->lock);
+  for (;;) {
+    s->stop_signal.wait_for(lock, std::chrono::milliseconds(500), [s] { return s->stop; });
+    if (!s->buffer.empty()) {
+      std::u16string pending;
+      pending.swap(s->buffer);
+      AppendLocked(*s, kLine, pending);
+    }
+    if (s->stop) return;
+  }
+}
+
+void WriteLine(long bits, const std::wstring& text) {
+  LogState& s = State();
+  const std::uint64_t now_ms = MonotonicMs();
+  const unsigned long tid = base::CurrentThreadId();
+  std::lock_guard<std::mutex> lock(s.lock);
+  if (!s.open || (bits & s.mask) == 0) return;
+  std::wstring line;
+  if (s.flags & kFlagTimes) {
+    const double seconds = static_cast<double>(now_ms - s.open_ms) / 1000.0;
+    line = Format(L"%10u %10.3f ", static_cast<std::uint32_t>(now_ms), seconds);
+    if (s.flags & kFlagProjectName) {
+      line += (s.flags & kFlagThreadId) ? Format(L"%s<%u>:: ", s.project.c_str(), static_cast<unsigned>(tid))
+                                        : Format(L"%s:: ", s.project.c_str());
+    }
+  }
+  line += text;
+  line += L"\r\n";
+  const std::u16string units = ToUtf16(line);
+  if (units.size() >= kLineChars) return;  // never cut a line: drop it whole
+  if (s.buffered) {
+    if (s.buffer.size() + units.size() + 1 < s.buffer_capacity) s.buffer += units;
+    return;
+  }
+  AppendLocked(s, kLine, units);
+}
+
+void ResetLocked(LogState& s) {
+  s.open = false;
+  s.mask = 0;
+  s.flags = 0;
+  s.max_size = 0;
+  s.tail = 0;
+  s.project.clear();
+  s.path.clear();
+  s.buffer.clear();
+  s.buffered = false;
+  s.buffer_capacity = 0;
+  s.stop = false;
+}
+
+}  // namespace
+
+extern "C" {
+
+void InitLog(const wchar_t* maker, const wchar_t* product, const wchar_t* name) {
+  std::string folder;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
+    folder = data;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    folder = std::string(home) + "/.local/share";
+  } else {
+    return;
+  }
+  if (maker && *maker) folder += "/" + ToUtf8(maker);
+  if (product && *product) folder += "/" + ToUtf8(product);
+  const std::wstring stem = name ? std::wstring(name) : ExeStem();
+  const std::wstring path = FromUtf8(folder + "/log/" + ToUtf8(stem) + ".log");
+  InitProgramLog(-1, kDefaultFlags, 0, kDefaultMax, kDefaultTail, nullptr, path.c_str());
+}
+
+int InitProgramLog(long mask, unsigned long flags, unsigned long buffer_chars, unsigned long max_size,
+                   unsigned long kept_tail, const wchar_t* project_name, const wchar_t* file) {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  if (s.open) return 0;
+  ResetLocked(s);
+  if (!(flags & kFlagOpen)) return 0;
+  s.mask = mask;
+  s.flags = flags;
+  s.max_size = max_size;
+  s.tail = kept_tail < max_size ? kept_tail : 0;
+  s.open_ms = MonotonicMs();
+  s.open_tick = static_cast<std::uint32_t>(s.open_ms);
+  s.project = project_name && *project_name ? std::wstring(project_name) : ExeStem();
+  s.path = PathFor(s.project.c_str(), file);
+
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(s.path).parent_path(), ec);
+
+  if (buffer_chars) {
+    unsigned long capacity = buffer_chars == static_cast<unsigned long>(-1) ? kDefaultBufferChars : buffer_chars;
+    if (capacity > kMaxBufferChars) capacity = kMaxBufferChars;
+    s.buffer_capacity = capacity;
+    s.buffered = true;
+    try {
+      s.buffer.reserve(capacity);
+      s.flusher = std::thread(FlushLoop, &s);
+    } catch (...) {
+      ResetLocked(s);
+      return 0;
+    }
+  }
+
+  s.open = true;
+  std::wstring header = L"\r\n\r\n";
+  if (s.flags & kFlagProjectName) header += Format(L"Project Name: %s\r\n", s.project.c_str());
+  header += PathLine(s);
+  if (s.flags & kFlagTimes) header += L"Start Time: " + DateTimeText(s.open_tick);
+  header += L"\r\n";
+  AppendLocked(s, kStartHeader, ToUtf16(header));
+  return 0;
+}
+
+int InitProgramLogEx(long mask, const wchar_t* project_name, const wchar_t* file) {
+  return InitProgramLog(mask, kDefaultFlags, 0, kDefaultMax, kDefaultTail, project_name, file);
+}
+
+int InitProgramLogExByBuf(long mask, const wchar_t* project_name, const wchar_t* file) {
+  return InitProgramLog(mask, kDefaultFlags, kDefaultBufferChars, kDefaultMax, kDefaultTail, project_name, file);
+}
+
+void WriteProgramLog(long bits, const wchar_t* format, ...) {
+  if (!format) return;
+  va_list args;
+  va_start(args, format);
+  std::wstring text;
+  const bool ok = base::VFormatWide(text, kLineChars, format, args);
+  va_end(args);
+  if (ok) WriteLine(bits, text);
+}
+
+void WriteProgramLogNoMask(const wchar_t* format, ...) {
+  if (!format) return;
+  va_list args;
+  va_start(args, format);
+  std::wstring text;
+  const bool ok = base::VFormatWide(text, kLineChars, format, args);
+  va_end(args);
+  if (ok) WriteLine(-1, text);
+}
+
+void WriteProgramLogString(long bits, const wchar_t* text) { WriteLine(bits, text ? std::wstring(text) : std::wstring()); }
+
+void WriteProgramLogBin(long bits, const wchar_t* before, const wchar_t* after, const unsigned short* values,
+                        unsigned long count) {
+  std::wstring text = before ? before : L"";
+  if (values) {
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    for (unsigned long i = 0; i < count && text.size() < kLineChars; ++i) {
+      if (i) text += L' ';
+      for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(values[i] >> shift) & 0xF];
+    }
+  }
+  if (after) text += after;
+  WriteLine(bits, text);
+}
+
+void DeleteProgramLog(const wchar_t* project_name, const wchar_t* file) {
+  if (!(project_name && *project_name) && !(file && *file)) return;
+  const std::string path = PathFor(project_name, file);
+  ::chmod(path.c_str(), 0644);
+  ::unlink(path.c_str());
+}
+
+void FlushProgramLog() {}
+
+void CloseProgramLog() {
+  LogState& s = State();
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (!s.open) return;
+    s.stop = true;
+  }
+  s.stop_signal.notify_all();
+  // Joined, never abandoned: the thread works on this state's buffer.
+  if (s.flusher.joinable()) s.flusher.join();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.buffered = false;
+  s.buffer.clear();
+  s.max_size = 0;
+  s.tail = 0;
+  std::wstring header = L"\r\n";
+  if (s.flags & kFlagProjectName) header += Format(L"Project Name: %s\r\n", s.project.c_str());
+  header += PathLine(s);
+  if (s.flags & kFlagTimes) header += L"End Time: " + DateTimeText(static_cast<std::uint32_t>(MonotonicMs()));
+  AppendLocked(s, kEndHeader, ToUtf16(header));
+  s.open = false;
+  s.path.clear();
+}
+
+}  // extern "C"
+
+namespace base {
+std::string ProgramLogPath() {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  return s.open ? s.path : std::string();
+}
+}  // namespace base

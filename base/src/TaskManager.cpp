@@ -1,0 +1,191 @@
+#include "base/TaskManager.h"
+
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace base {
+
+// The handle of a running task.  Threads are detached; a revoked task tells
+// its waiter through `ended` once its closure has returned and been released.
+struct TaskManager::Running {
+  bool revoked = false;
+  bool ended = false;
+};
+
+namespace {
+std::condition_variable& EndedSignal() {
+  static std::condition_variable* signal = new std::condition_variable;
+  return *signal;
+}
+}  // namespace
+
+TaskManager::TaskManager() = default;
+
+TaskManager::~TaskManager() {
+  std::map<unsigned long, Func> waiting;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting.swap(waiting_);
+    running_.clear();
+  }
+}
+
+void TaskManager::Initialize(long limit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  limit_ = limit;
+  revoked_ = false;
+}
+
+unsigned long TaskManager::AddTask(Func func) {
+  unsigned long result = kRefused;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!revoked_) {
+      result = ++counter_;
+      if (limit_ == -1 || limit_ > static_cast<long>(running_.size())) {
+        BeginTask(new TaskPara{result, func, this});
+      } else {
+        waiting_.emplace(result, func);
+      }
+    }
+  }
+  // `func` (and a refused closure) is released here, outside the lock.
+  return result;
+}
+
+void TaskManager::BeginTask(TaskPara* para) {
+  const unsigned long id = para->id;
+  running_[id] = std::make_shared<Running>();
+  try {
+    std::thread(&TaskManager::PerformTask, static_cast<void*>(para)).detach();
+  } catch (const std::system_error&) {
+    // No thread: the task must not hold a slot.  It waits again and starts
+    // on the next completion.
+    running_.erase(id);
+    waiting_.emplace(id, std::move(para->func));
+    delete para;
+  }
+}
+
+int TaskManager::PerformTask(void* raw) {
+  auto* para = static_cast<TaskPara*>(raw);
+  if (!para) return 1;
+  para->func();
+
+  TaskManager* manager = para->manager;
+  std::shared_ptr<Running> running;
+  TaskPara* next = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(manager->mutex_);
+    auto it = manager->running_.find(para->id);
+    if (it != manager->running_.end()) running = it->second;
+    if (!running || !running->revoked) {
+      if (it != manager->running_.end()) manager->running_.erase(it);
+      if (!manager->waiting_.empty()) {
+        auto first = manager->waiting_.begin();
+        next = new TaskPara{first->first, std::move(first->second), manager};
+        manager->waiting_.erase(first);
+        manager->BeginTask(next);
+      }
+    }
+  }
+  // The closure and what it holds go only after the next task has started.
+  delete para;
+  if (running && running->revoked) {
+    {
+      std::lock_guard<std::mutex> lock(manager->mutex_);
+      running->ended = true;
+    }
+    EndedSignal().notify_all();
+  }
+  return 1;
+}
+
+void TaskManager::OnTaskComplete(unsigned long id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = running_.find(id);
+  if (it != running_.end()) running_.erase(it);
+  if (!waiting_.empty()) {
+    auto first = waiting_.begin();
+    TaskPara* next = new TaskPara{first->first, std::move(first->second), this};
+    waiting_.erase(first);
+    BeginTask(next);
+  }
+}
+
+Func TaskManager::GetTask(unsigned long id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = waiting_.find(id);
+  return it == waiting_.end() ? Func() : it->second;
+}
+
+void TaskManager::RemoveTask(unsigned long id) {
+  Func dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = waiting_.find(id);
+  if (it != waiting_.end()) {
+    dropped.swap(it->second);
+    waiting_.erase(it);
+  }
+}
+
+void TaskManager::WaitForRevoked(const std::map<unsigned long, std::shared_ptr<Running>>& revoked) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  EndedSignal().wait(lock, [&] {
+    for (const auto& entry : revoked) {
+      if (!entry.second->ended) return false;
+    }
+    return true;
+  });
+  for (const auto& entry : revoked) {
+    auto it = running_.find(entry.first);
+    if (it != running_.end() && it->second == entry.second) running_.erase(it);
+  }
+}
+
+void TaskManager::RevokeTask(unsigned long id) {
+  Func dropped;
+  std::map<unsigned long, std::shared_ptr<Running>> revoked;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto waiting = waiting_.find(id);
+    if (waiting != waiting_.end()) {
+      dropped.swap(waiting->second);
+      waiting_.erase(waiting);
+    }
+    auto running = running_.find(id);
+    if (running != running_.end()) {
+      running->second->revoked = true;
+      revoked.insert(*running);
+    }
+  }
+  dropped.clear();
+  if (!revoked.empty()) WaitForRevoked(revoked);
+}
+
+void TaskManager::RevokeAllTasks(bool refuse) {
+  std::map<unsigned long, Func> dropped;
+  std::map<unsigned long, std::shared_ptr<Running>> revoked;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped.swap(waiting_);
+    revoked_ = refuse;
+    for (auto& entry : running_) {
+      entry.second->revoked = true;
+      revoked.insert(entry);
+    }
+  }
+  // Released outside the lock: a closure's destructor may add tasks.
+  dropped.clear();
+  if (!revoked.empty()) WaitForRevoked(revoked);
+}
+
+TaskManager& TaskManagerInstance() {
+  // Never destroyed: detached task threads may still finish while the
+  // process exits, and must not find the manager gone.
+  static TaskManager* instance = new TaskManager;
+  return *instance;
+}
+
+}  // namespace base

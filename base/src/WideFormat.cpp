@@ -1,0 +1,274 @@
+#include "base/WideFormat.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <vector>
+
+namespace base {
+
+namespace {
+
+// One conversion of a format: "%", flags, width, precision, length, letter.
+struct Spec {
+  std::wstring flags;
+  std::wstring width;      // digits or "*"
+  std::wstring precision;  // with its leading ".", digits or "*"
+  std::wstring length;     // as written: h hh l ll L I64 I32 I z j t w q
+  wchar_t conversion = 0;
+};
+
+bool IsFlag(wchar_t c) { return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'\''; }
+
+// Parses the conversion that starts after the '%' at format[i]; i ends on
+// the conversion letter.  False for a format that ends inside a conversion.
+bool ParseSpec(const wchar_t* format, std::size_t& i, Spec& spec) {
+  while (format[i] && IsFlag(format[i])) spec.flags += format[i++];
+  if (format[i] == L'*') {
+    spec.width = L"*";
+    ++i;
+  } else {
+    while (format[i] >= L'0' && format[i] <= L'9') spec.width += format[i++];
+  }
+  if (format[i] == L'.') {
+    spec.precision = L".";
+    ++i;
+    if (format[i] == L'*') {
+      spec.precision += L'*';
+      ++i;
+    } else {
+      while (format[i] >= L'0' && format[i] <= L'9') spec.precision += format[i++];
+    }
+  }
+  if (format[i] == L'I' && format[i + 1] == L'6' && format[i + 2] == L'4') {
+    spec.length = L"I64";
+    i += 3;
+  } else if (format[i] == L'I' && format[i + 1] == L'3' && format[i + 2] == L'2') {
+    spec.length = L"I32";
+    i += 3;
+  } else if ((format[i] == L'h' && format[i + 1] == L'h') || (format[i] == L'l' && format[i + 1] == L'l')) {
+    spec.length = std::wstring(2, format[i]);
+    i += 2;
+  } else if (format[i] == L'h' || format[i] == L'l' || format[i] == L'L' || format[i] == L'I' || format[i] == L'z' ||
+             format[i] == L'j' || format[i] == L't' || format[i] == L'w' || format[i] == L'q') {
+    spec.length = format[i++];
+  }
+  if (!format[i]) return false;
+  spec.conversion = format[i];
+  return true;
+}
+
+bool IsNarrowString(const Spec& s) {
+  return (s.conversion == L's' && s.length == L"h") || (s.conversion == L'S' && s.length != L"l" && s.length != L"w");
+}
+bool IsWideString(const Spec& s) { return (s.conversion == L's' || s.conversion == L'S') && !IsNarrowString(s); }
+bool IsNarrowChar(const Spec& s) {
+  return (s.conversion == L'c' && s.length == L"h") || (s.conversion == L'C' && s.length != L"l" && s.length != L"w");
+}
+
+// glibc's spelling of the length modifier for integers.
+std::wstring IntegerLength(const std::wstring& length) {
+  if (length == L"I64" || length == L"q") return L"ll";
+  if (length == L"I") return L"z";
+  if (length == L"I32" || length == L"w") return L"";
+  return length;
+}
+
+std::wstring Glibc(const Spec& s) {
+  std::wstring head = L"%" + s.flags + s.width + s.precision;
+  switch (s.conversion) {
+    case L's':
+    case L'S':
+      return head + L"ls";  // narrow strings are widened before formatting
+    case L'c':
+    case L'C':
+      return head + L"lc";
+    case L'd': case L'i': case L'u': case L'o': case L'x': case L'X':
+      return head + IntegerLength(s.length) + s.conversion;
+    case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A':
+      return head + (s.length == L"L" ? L"L" : L"") + s.conversion;
+    case L'p':
+      return head + L"p";
+    default:
+      return head + s.length + s.conversion;
+  }
+}
+
+// Narrow strings in formats are UTF-8; decoded here so the result does not
+// depend on the process locale.  Bad bytes become U+FFFD.
+std::wstring Utf8ToWide(const char* text, std::size_t limit) {
+  std::wstring out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  std::size_t i = 0;
+  while (i < limit && p[i]) {
+    unsigned char c = p[i];
+    std::uint32_t cp;
+    int extra;
+    if (c < 0x80) { cp = c; extra = 0; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
+    else { out += L'\xFFFD'; ++i; continue; }
+    std::size_t j = 1;
+    bool ok = true;
+    for (; j <= static_cast<std::size_t>(extra); ++j) {
+      if (i + j >= limit || (p[i + j] & 0xC0) != 0x80) { ok = false; break; }
+      cp = (cp << 6) | (p[i + j] & 0x3F);
+    }
+    if (!ok) { out += L'\xFFFD'; i += j; continue; }
+    out += static_cast<wchar_t>(cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
+// Formats one conversion with swprintf into `out`.
+template <typename... Args>
+bool Emit(std::wstring& out, std::size_t max_chars, const std::wstring& spec, Args... args) {
+  // swprintf cannot tell "too small" from "bad conversion": grow to a cap.
+  const std::size_t cap = std::min<std::size_t>(max_chars + 16, std::size_t(1) << 22);
+  std::vector<wchar_t> buffer(256);
+  for (;;) {
+    int n = std::swprintf(buffer.data(), buffer.size(), spec.c_str(), args...);
+    if (n >= 0) {
+      out.append(buffer.data(), static_cast<std::size_t>(n));
+      return out.size() < max_chars;
+    }
+    if (buffer.size() >= cap) return false;
+    buffer.resize(std::min(buffer.size() * 4, cap));
+  }
+}
+
+}  // namespace
+
+std::wstring TranslateWideFormat(const wchar_t* format) {
+  std::wstring out;
+  if (!format) return out;
+  for (std::size_t i = 0; format[i]; ++i) {
+    if (format[i] != L'%') {
+      out += format[i];
+      continue;
+    }
+    if (format[i + 1] == L'%') {
+      out += L"%%";
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    Spec spec;
+    if (!ParseSpec(format, j, spec)) {
+      out.append(format + i);
+      break;
+    }
+    std::wstring head = L"%" + spec.flags + spec.width + spec.precision;
+    if (IsNarrowString(spec)) out += head + L"s";
+    else if (IsWideString(spec)) out += head + L"ls";
+    else if (IsNarrowChar(spec)) out += head + L"c";
+    else if (spec.conversion == L'c' || spec.conversion == L'C') out += head + L"lc";
+    else out += Glibc(spec);
+    i = j;
+  }
+  return out;
+}
+
+bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format, va_list args) {
+  out.clear();
+  if (!format || max_chars == 0) return false;
+  va_list ap;
+  va_copy(ap, args);
+  bool ok = true;
+  for (std::size_t i = 0; ok && format[i]; ++i) {
+    if (format[i] != L'%') {
+      out += format[i];
+      ok = out.size() < max_chars;
+      continue;
+    }
+    if (format[i + 1] == L'%') {
+      out += L'%';
+      ++i;
+      ok = out.size() < max_chars;
+      continue;
+    }
+    std::size_t j = i + 1;
+    Spec spec;
+    if (!ParseSpec(format, j, spec)) {
+      ok = false;
+      break;
+    }
+    int star_width = 0;
+    int star_precision = 0;
+    if (spec.width == L"*") star_width = va_arg(ap, int);
+    if (spec.precision == L".*") star_precision = va_arg(ap, int);
+    // Stars are resolved here so each conversion is formatted on its own.
+    if (spec.width == L"*") {
+      if (star_width < 0) {
+        spec.flags += L'-';
+        star_width = -star_width;
+      }
+      spec.width = std::to_wstring(star_width);
+    }
+    if (spec.precision == L".*") spec.precision = star_precision < 0 ? L"" : L"." + std::to_wstring(star_precision);
+    const std::wstring g = Glibc(spec);
+    const std::wstring& len = spec.length;
+    switch (spec.conversion) {
+      case L's':
+      case L'S': {
+        if (IsNarrowString(spec)) {
+          const char* s = va_arg(ap, const char*);
+          std::size_t limit = static_cast<std::size_t>(-1);
+          const std::wstring wide = s ? Utf8ToWide(s, limit) : std::wstring(L"(null)");
+          ok = Emit(out, max_chars, g, wide.c_str());
+        } else {
+          const wchar_t* s = va_arg(ap, const wchar_t*);
+          ok = Emit(out, max_chars, g, s ? s : L"(null)");
+        }
+        break;
+      }
+      case L'c':
+      case L'C':
+        if (IsNarrowChar(spec)) ok = Emit(out, max_chars, g, static_cast<wint_t>(static_cast<unsigned char>(va_arg(ap, int))));
+        else ok = Emit(out, max_chars, g, static_cast<wint_t>(va_arg(ap, wint_t)));
+        break;
+      case L'd': case L'i': case L'u': case L'o': case L'x': case L'X': {
+        const std::wstring l = IntegerLength(len);
+        if (l == L"ll") ok = Emit(out, max_chars, g, va_arg(ap, long long));
+        else if (l == L"l") ok = Emit(out, max_chars, g, va_arg(ap, long));
+        else if (l == L"z") ok = Emit(out, max_chars, g, va_arg(ap, std::size_t));
+        else if (l == L"j") ok = Emit(out, max_chars, g, va_arg(ap, intmax_t));
+        else if (l == L"t") ok = Emit(out, max_chars, g, va_arg(ap, std::ptrdiff_t));
+        else ok = Emit(out, max_chars, g, va_arg(ap, int));  // h and hh arrive promoted
+        break;
+      }
+      case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A':
+        if (len == L"L") ok = Emit(out, max_chars, g, va_arg(ap, long double));
+        else ok = Emit(out, max_chars, g, va_arg(ap, double));
+        break;
+      case L'p':
+        ok = Emit(out, max_chars, g, va_arg(ap, void*));
+        break;
+      default:
+        ok = false;  // %n and unknown conversions are refused
+        break;
+    }
+    i = j;
+  }
+  va_end(ap);
+  if (!ok || out.size() >= max_chars) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+std::wstring FormatWide(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::wstring out;
+  VFormatWide(out, static_cast<std::size_t>(-1) / 8, format, args);
+  va_end(args);
+  return out;
+}
+
+}  // namespace base

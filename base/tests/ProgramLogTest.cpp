@@ -1,0 +1,213 @@
+#include "base/ProgramLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/TestEnv.h"
+
+namespace {
+
+std::string LogPath(const std::string& name) {
+  return testsupport::TestHome() + "/data/Hollorin/Quorvane/log/" + name + ".log";
+}
+
+// The file decoded from UTF-16LE (surrogate pairs joined), BOM excluded.
+std::wstring Decode(const std::string& bytes) {
+  std::wstring out;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    char32_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      char32_t low = static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
+      u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    out += static_cast<wchar_t>(u);
+  }
+  return out;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t start = 0;
+  for (std::size_t pos; (pos = text.find(L"\r\n", start)) != std::wstring::npos; start = pos + 2) {
+    lines.push_back(text.substr(start, pos - start));
+  }
+  return lines;
+}
+
+std::wstring LastLine(const std::string& path) {
+  auto lines = Lines(Decode(testsupport::ReadFile(path)));
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (it->find(L":: ") != std::wstring::npos) return *it;
+  }
+  return L"";
+}
+
+struct LogGuard {
+  ~LogGuard() { CloseProgramLog(); }
+};
+
+}  // namespace
+
+TEST(ProgramLog, NewFileHasBomPrefixesAndUtf16Text) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"quorvane");
+  const std::string path = LogPath("quorvane");
+  EXPECT_EQ(path, base::ProgramLogPath());
+  WriteProgramLogNoMask(L"version: %s", L"3.2.0");
+  WriteProgramLogString(-1, L"行情 😀 ok");
+  CloseProgramLog();
+
+  const std::string bytes = testsupport::ReadFile(path);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ('\xFF', bytes[0]);
+  EXPECT_EQ('\xFE', bytes[1]);
+  const std::wstring text = Decode(bytes);
+  EXPECT_NE(std::wstring::npos, text.find(L"Project Name: base_tests\r\n"));
+  EXPECT_NE(std::wstring::npos, text.find(L"Start Time: "));
+  EXPECT_NE(std::wstring::npos, text.find(L"End Time: "));
+  const std::wregex line(LR"(^ *\d+ +\d+\.\d{3} base_tests<\d+>:: (.*)$)");
+  std::vector<std::wstring> texts;
+  for (const auto& l : Lines(text)) {
+    std::wsmatch m;
+    if (std::regex_match(l, m, line)) texts.push_back(m[1]);
+  }
+  EXPECT_EQ((std::vector<std::wstring>{L"version: 3.2.0", L"行情 😀 ok"}), texts);
+  // The non-BMP character travels as a surrogate pair.
+  EXPECT_NE(std::string::npos, bytes.find(std::string("\x3D\xD8\x00\xDE", 4)));
+}
+
+TEST(ProgramLog, ReopenAppendsWithoutSecondBomAndSecondInitIsIgnored) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"again");
+  WriteProgramLogString(-1, L"one");
+  InitLog(L"Other", L"Place", L"elsewhere");  // already open: no effect
+  EXPECT_EQ(LogPath("again"), base::ProgramLogPath());
+  CloseProgramLog();
+  InitLog(L"Hollorin", L"Quorvane", L"again");
+  WriteProgramLogString(-1, L"two");
+  CloseProgramLog();
+  const std::string bytes = testsupport::ReadFile(LogPath("again"));
+  EXPECT_EQ(0u, bytes.find("\xFF\xFE"));
+  EXPECT_EQ(std::string::npos, bytes.find("\xFF\xFE", 1));
+  const std::wstring text = Decode(bytes);
+  EXPECT_LT(text.find(L":: one"), text.find(L":: two"));
+}
+
+TEST(ProgramLog, WideFormatsWithSeveralConversions) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"fmt");
+  WriteProgramLogNoMask(L"%s=%d %u [%10.3f] %s/%S %%", L"名称", -5, 7u, 3.14159, L"宽", "窄");
+  CloseProgramLog();
+  const std::wstring last = LastLine(LogPath("fmt"));
+  EXPECT_NE(std::wstring::npos, last.find(L":: 名称=-5 7 [     3.142] 宽/窄 %")) << last;
+}
+
+TEST(ProgramLog, LineOfExactlyMaximumLengthIsKeptOneMoreIsDropped) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"len");
+  const std::string path = LogPath("len");
+  WriteProgramLogString(-1, L"x");
+  const std::wstring probe = LastLine(path);
+  const std::size_t prefix = probe.size() - 1;  // everything before the text
+  const std::size_t fits = 10239 - prefix - 2;  // "\r\n" counts too
+  WriteProgramLogString(-1, std::wstring(fits, L'a').c_str());
+  WriteProgramLogString(-1, std::wstring(fits + 1, L'b').c_str());
+  // A non-BMP character is two units: one fewer of them fits.
+  WriteProgramLogString(-1, (std::wstring(fits - 1, L'c') + L"😀").c_str());
+  CloseProgramLog();
+  const std::wstring text = Decode(testsupport::ReadFile(path));
+  EXPECT_NE(std::wstring::npos, text.find(std::wstring(fits, L'a') + L"\r\n"));
+  EXPECT_EQ(std::wstring::npos, text.find(L"bbbb"));
+  EXPECT_EQ(std::wstring::npos, text.find(L"cccc"));
+}
+
+TEST(ProgramLog, OversizedFileIsCutToItsTailBehindFreshBom) {
+  const std::string path = LogPath("big");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::string content("\xFF\xFE", 2);
+  content.reserve(5242880 + 1024);
+  for (std::size_t i = 0; content.size() < 5242880 + 100; ++i) content += static_cast<char>('A' + i % 26);
+  std::ofstream(path, std::ios::binary) << content;
+  const std::string tail = content.substr(content.size() - 2097152);
+
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"big");
+  WriteProgramLogString(-1, L"after the cut");
+  CloseProgramLog();
+  const std::string bytes = testsupport::ReadFile(path);
+  ASSERT_GT(bytes.size(), 2u + tail.size());
+  EXPECT_EQ(std::string("\xFF\xFE", 2), bytes.substr(0, 2));
+  EXPECT_EQ(tail, bytes.substr(2, tail.size()));
+  EXPECT_NE(std::wstring::npos, Decode(bytes.substr(tail.size())).find(L"after the cut"));
+}
+
+TEST(ProgramLog, WithoutKeptTailCutLeavesOnlyTheBom) {
+  const std::string path = testsupport::TestHome() + "/small.log";
+  const std::wstring wide(path.begin(), path.end());
+  LogGuard guard;
+  // Bits 31 and 2 only: no prefixes, size check before every write.
+  InitProgramLog(-1, 0x80000004, 0, 200, 400, L"p", wide.c_str());
+  for (int i = 0; i < 6; ++i) WriteProgramLogString(-1, L"0123456789");
+  const std::string bytes = testsupport::ReadFile(path);
+  EXPECT_LE(bytes.size(), 200u + 24u);
+  EXPECT_EQ(0u, bytes.find("\xFF\xFE"));
+  CloseProgramLog();
+}
+
+TEST(ProgramLog, ClosedStatesWriteNothing) {
+  const std::string path = testsupport::TestHome() + "/closed.log";
+  const std::wstring wide(path.begin(), path.end());
+  InitProgramLog(-1, 0x38000004, 0, 0, 0, L"p", wide.c_str());  // bit 31 missing
+  EXPECT_EQ("", base::ProgramLogPath());
+  WriteProgramLogString(-1, L"nothing");
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  LogGuard guard;
+  InitProgramLogEx(0, L"p", wide.c_str());  // mask 0
+  WriteProgramLogNoMask(L"masked %d", 1);
+  CloseProgramLog();
+  EXPECT_EQ(std::wstring::npos, Decode(testsupport::ReadFile(path)).find(L"masked"));
+}
+
+TEST(ProgramLog, WithoutTimeBitLinesCarryNoPrefixAndBinDumps) {
+  const std::string path = testsupport::TestHome() + "/plain.log";
+  const std::wstring wide(path.begin(), path.end());
+  LogGuard guard;
+  InitProgramLog(-1, 0xA0000004, 0, 0, 0, L"proj", wide.c_str());  // name bit on, time bit off
+  WriteProgramLogString(-1, L"bare");
+  const unsigned short values[] = {0x1A2B, 0x00FF};
+  WriteProgramLogBin(-1, L"<", L">", values, 2);
+  WriteProgramLogBin(-1, L"[", L"]", nullptr, 0);
+  CloseProgramLog();
+  const auto lines = Lines(Decode(testsupport::ReadFile(path)));
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"bare"));
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"<1A2B 00FF>"));
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"[]"));
+}
+
+TEST(ProgramLog, BufferedLogKeepsEveryLineOfManyThreadsUntilClose) {
+  const std::string path = testsupport::TestHome() + "/buffered.log";
+  const std::wstring wide(path.begin(), path.end());
+  InitProgramLogExByBuf(-1, L"buf", wide.c_str());
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([t] {
+      for (int i = 0; i < 50; ++i) WriteProgramLogNoMask(L"writer %d line %d", t, i);
+    });
+  }
+  for (auto& w : writers) w.join();
+  CloseProgramLog();
+  const std::wstring text = Decode(testsupport::ReadFile(path));
+  int count = 0;
+  for (std::size_t pos = 0; (pos = text.find(L":: writer ", pos)) != std::wstring::npos; ++pos) ++count;
+  EXPECT_EQ(200, count);
+  EXPECT_LT(text.rfind(L"writer"), text.find(L"End Time"));
+}

@@ -1,0 +1,200 @@
+#include "base/TaskManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "testsupport/TestEnv.h"
+
+using testsupport::WaitFor;
+
+namespace {
+
+// A closure that blocks until released, so tests decide when tasks end.
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [this] { return open_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+TEST(TaskManager, IdsCountFromOneAlsoWhenQueued) {
+  base::TaskManager manager;
+  manager.Initialize(1);
+  Gate gate;
+  std::atomic<int> ran{0};
+  EXPECT_EQ(1u, manager.AddTask([&] { gate.Wait(); ++ran; }));
+  EXPECT_EQ(2u, manager.AddTask([&] { ++ran; }));  // waits behind the first
+  EXPECT_TRUE(manager.GetTask(2));
+  EXPECT_FALSE(manager.GetTask(1));  // running, not waiting
+  gate.Open();
+  EXPECT_TRUE(WaitFor([&] { return ran == 2; }));
+  manager.RevokeAllTasks(true);
+}
+
+TEST(TaskManager, TwentySixthWaitsAndLowestWaitingStartsOnCompletion) {
+  base::TaskManager manager;  // default limit 25
+  std::vector<std::unique_ptr<Gate>> gates;
+  for (int i = 0; i < 28; ++i) gates.push_back(std::make_unique<Gate>());
+  std::atomic<int> started{0};
+  std::mutex order_mutex;
+  std::vector<int> order;
+  for (int i = 0; i < 28; ++i) {
+    manager.AddTask([&, i] {
+      {
+        std::lock_guard<std::mutex> lock(order_mutex);
+        order.push_back(i);
+      }
+      ++started;
+      gates[i]->Wait();
+    });
+  }
+  ASSERT_TRUE(WaitFor([&] { return started == 25; }));
+  EXPECT_TRUE(manager.GetTask(26));
+  EXPECT_TRUE(manager.GetTask(27));
+  EXPECT_TRUE(manager.GetTask(28));
+  gates[3]->Open();
+  ASSERT_TRUE(WaitFor([&] { return started == 26; }));
+  {
+    std::lock_guard<std::mutex> lock(order_mutex);
+    EXPECT_EQ(25, order.back());  // task id 26, the lowest waiting one
+  }
+  EXPECT_FALSE(manager.GetTask(26));
+  for (auto& gate : gates) gate->Open();
+  manager.RevokeAllTasks(true);
+}
+
+TEST(TaskManager, UnlimitedStartsEverythingAtOnce) {
+  base::TaskManager manager;
+  manager.Initialize(-1);
+  Gate gate;
+  std::atomic<int> started{0};
+  for (int i = 0; i < 40; ++i) manager.AddTask([&] { ++started; gate.Wait(); });
+  EXPECT_TRUE(WaitFor([&] { return started == 40; }));
+  gate.Open();
+  manager.RevokeAllTasks(true);
+}
+
+TEST(TaskManager, RevokeAllWaitsForRunningDropsWaitingAndRefusesLater) {
+  base::TaskManager manager;
+  manager.Initialize(3);
+  Gate gate;
+  std::atomic<int> started{0}, finished{0}, queued_ran{0};
+  std::atomic<unsigned long> late_id{0};
+  for (int i = 0; i < 3; ++i) {
+    manager.AddTask([&] {
+      ++started;
+      gate.Wait();
+      late_id = manager.AddTask([&] { ++queued_ran; });
+      ++finished;
+    });
+  }
+  for (int i = 0; i < 5; ++i) manager.AddTask([&] { ++queued_ran; });
+  ASSERT_TRUE(WaitFor([&] { return started == 3; }));
+
+  std::atomic<bool> returned{false};
+  std::thread revoker([&] {
+    manager.RevokeAllTasks(true);
+    returned = true;
+  });
+  // Refused already while the revoke is still waiting.
+  ASSERT_TRUE(WaitFor([&] { return manager.AddTask([&] { ++queued_ran; }) == base::TaskManager::kRefused; }));
+  EXPECT_FALSE(returned);
+  gate.Open();
+  revoker.join();
+  EXPECT_EQ(3, finished);
+  EXPECT_EQ(0, queued_ran);
+  EXPECT_EQ(base::TaskManager::kRefused, late_id);
+
+  manager.Initialize(-1);
+  std::atomic<bool> again{false};
+  EXPECT_NE(base::TaskManager::kRefused, manager.AddTask([&] { again = true; }));
+  EXPECT_TRUE(WaitFor([&] { return again.load(); }));
+  manager.RevokeAllTasks(true);
+}
+
+TEST(TaskManager, RevokeAllWithoutRefusingKeepsAccepting) {
+  base::TaskManager manager;
+  manager.Initialize(1);
+  Gate gate;
+  std::atomic<int> queued_ran{0};
+  manager.AddTask([&] { gate.Wait(); });
+  manager.AddTask([&] { ++queued_ran; });
+  std::thread opener([&] { gate.Open(); });
+  manager.RevokeAllTasks(false);
+  opener.join();
+  std::atomic<bool> later{false};
+  EXPECT_NE(base::TaskManager::kRefused, manager.AddTask([&] { later = true; }));
+  EXPECT_TRUE(WaitFor([&] { return later.load(); }));
+  EXPECT_EQ(0, queued_ran);
+  manager.RevokeAllTasks(true);
+}
+
+TEST(TaskManager, RevokedRunningTaskFinishesAndStartsNothing) {
+  base::TaskManager manager;
+  manager.Initialize(1);
+  Gate gate;
+  std::atomic<bool> first_done{false}, second_ran{false};
+  const unsigned long first = manager.AddTask([&] { gate.Wait(); first_done = true; });
+  manager.AddTask([&] { second_ran = true; });
+  std::thread opener([&] { gate.Open(); });
+  manager.RevokeTask(first);
+  opener.join();
+  EXPECT_TRUE(first_done);
+  // Its end started nothing; the waiting task is still there.
+  EXPECT_TRUE(manager.GetTask(2));
+  EXPECT_FALSE(second_ran);
+  manager.RevokeAllTasks(true);
+  EXPECT_FALSE(second_ran);
+}
+
+TEST(TaskManager, RemoveAndGetIgnoreRunningTasks) {
+  base::TaskManager manager;
+  manager.Initialize(1);
+  Gate gate;
+  std::atomic<int> ran{0};
+  const unsigned long running = manager.AddTask([&] { gate.Wait(); ++ran; });
+  const unsigned long waiting = manager.AddTask([&] { ++ran; });
+  manager.RemoveTask(running);
+  EXPECT_FALSE(manager.GetTask(running));
+  manager.RemoveTask(waiting);
+  EXPECT_FALSE(manager.GetTask(waiting));
+  gate.Open();
+  EXPECT_TRUE(WaitFor([&] { return ran == 1; }));
+  manager.RevokeAllTasks(true);
+  EXPECT_EQ(1, ran);
+}
+
+TEST(TaskManager, RaisedLimitStartsNothingUntilACompletion) {
+  base::TaskManager manager;
+  manager.Initialize(1);
+  Gate gate;
+  std::atomic<int> started{0};
+  manager.AddTask([&] { ++started; gate.Wait(); });
+  manager.AddTask([&] { ++started; });
+  ASSERT_TRUE(WaitFor([&] { return started == 1; }));
+  manager.Initialize(10);
+  EXPECT_TRUE(manager.GetTask(2));  // still waiting
+  gate.Open();
+  EXPECT_TRUE(WaitFor([&] { return started == 2; }));
+  manager.RevokeAllTasks(true);
+}
+
+TEST(TaskManager, InstanceIsOneObject) {
+  EXPECT_EQ(&base::TaskManagerInstance(), &base::TaskManagerInstance());
+}

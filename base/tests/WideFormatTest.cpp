@@ -1,0 +1,38 @@
+#include "base/WideFormat.h"
+
+#include <gtest/gtest.h>
+
+TEST(WideFormat, TranslatesWindowsConversionsForGlibc) {
+  const struct {
+    const wchar_t* in;
+    const wchar_t* out;
+  } cases[] = {
+      {L"%s", L"%ls"},          {L"%S", L"%s"},         {L"%hs", L"%s"},     {L"%ls", L"%ls"},
+      {L"%-8s|%c", L"%-8ls|%lc"}, {L"%I64d", L"%lld"},  {L"%10.3f", L"%10.3f"}, {L"100%%", L"100%%"},
+      {L"%u<%d>", L"%u<%d>"},   {L"%C", L"%c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, base::TranslateWideFormat(c.in)) << c.in;
+}
+
+TEST(WideFormat, FormatsMixedArgumentsIndependentOfLocale) {
+  EXPECT_EQ(L"a=中文 b=7 c=-3 d=  2.500 e=bytes ü f=x",
+            base::FormatWide(L"a=%s b=%u c=%d d=%7.3f e=%S f=%c", L"中文", 7u, -3, 2.5, "bytes \xC3\xBC", L'x'));
+  EXPECT_EQ(L"[   ab][12345678901]", base::FormatWide(L"[%*s][%I64d]", 5, L"ab", 12345678901LL));
+  EXPECT_EQ(L"0x1f|007", base::FormatWide(L"0x%x|%03d", 31, 7));
+}
+
+TEST(WideFormat, TooLongTextGivesFalseAndEmpty) {
+  std::wstring out;
+  auto format = [&](std::size_t max, const wchar_t* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    bool ok = base::VFormatWide(out, max, fmt, args);
+    va_end(args);
+    return ok;
+  };
+  EXPECT_TRUE(format(6, L"%s", L"abcde"));
+  EXPECT_EQ(L"abcde", out);
+  EXPECT_FALSE(format(5, L"%s", L"abcde"));
+  EXPECT_EQ(L"", out);
+  EXPECT_FALSE(format(100, L"bad %n", nullptr));
+}
