@@ -1,0 +1,41 @@
+#pragma once
+// The news service's process-wide objects.  Each factory creates its object on
+// the first call and returns the same pointer until DestroyAllPublisher, which
+// deletes every existing object in a fixed order (telegraph, depth, timeline,
+// exclusive, common, stock news, announcements, unusual trading, information
+// essence, land mines); later factory calls start afresh.  Callers never
+// delete these objects.
+//
+// Where the list publishers plug in: the telegraph, depth and exclusive-column
+// publishers declare their interfaces in newscenter/TelegraphPublisher.h,
+// DepthPublisher.h and ExclusivePublisher.h and define their factories next to
+// their classes with ServiceInstance<...>() from src/ServiceSlots.h; the
+// teardown slots are already reserved in src/Factories.cpp.
+#include "newscenter/BaseNewsSubject.h"
+#include "newscenter/CommonPublisher.h"
+#include "newscenter/InformationEssence.h"
+#include "newscenter/NewsTypes.h"
+#include "newscenter/Observer.h"
+#include "newscenter/StockAnnouncement.h"
+#include "newscenter/StockLandMine.h"
+#include "newscenter/StockNews.h"
+#include "newscenter/StockUnusualTrading.h"
+#include "newscenter/TimelinePublisher.h"
+
+class ITelegraphPublisher;
+class IDepthPublisher;
+class IExclusivePublisher;
+
+extern "C" {
+ITelegraphPublisher* GetTelegraphPublisher();
+IDepthPublisher* GetDepthPublisher();
+ITimelinePublisher* GetTimelinePublisher();
+IExclusivePublisher* GetExclusivePublisher();
+ICommonPublisher* GetCommonPublisher();
+IStockNews* GetStockNews();
+IStockAnnouncement* GetStockAnnouncement();
+IStockLandMine* GetStockLandMine();
+IStockUnusualTrading* GetStockUnusualTrading();
+IInformationEssence* GetInformationEssence();
+void DestroyAllPublisher();
+}

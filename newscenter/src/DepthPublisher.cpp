@@ -1,0 +1,270 @@
+#include "newscenter/DepthPublisher.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <boost/chrono.hpp>
+
+#include "ServiceSlots.h"
+#include "base/TaskManager.h"
+#include "base/TimeScale.h"
+#include "network/Http.h"
+#include "newscenter/CommonPublisher.h"
+#include "newscenter/NewsCenter.h"
+#include "newscenter/NewsUrlBuilder.h"
+
+extern "C" IDepthPublisher* GetDepthPublisher() {
+  return newscenter::ServiceInstance<CDepthPublisher>(newscenter::ServiceSlot::Depth);
+}
+
+namespace {
+constexpr unsigned int kRequestTimeout = 30;
+constexpr unsigned int kEarlierTimeout = 5;
+constexpr size_t kCountedItems = 15;
+
+const std::map<std::string, std::string>& NoParams() {
+  static const std::map<std::string, std::string> none;
+  return none;
+}
+}  // namespace
+
+CDepthPublisher::CDepthPublisher() : lifeline_(std::make_shared<newscenter::Lifeline>()) {
+  thread_ = boost::thread([this] { PollThread(); });
+}
+
+CDepthPublisher::~CDepthPublisher() {
+  lifeline_->Cut();
+  thread_.interrupt();
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard<std::mutex> lock(subscriber_mutex_);
+  subscribers_.clear();
+}
+
+int CDepthPublisher::GetRefreshInterval() { return 600000; }
+
+std::wstring CDepthPublisher::GetRefreshUrl() { return CNewsUrlBuilder::GetInstance()->GetDepthUrl(true, 0, true); }
+
+void CDepthPublisher::Subscribe(ISubscriber* subscriber) {
+  if (!subscriber) return;
+  std::lock_guard<std::mutex> lock(subscriber_mutex_);
+  if (std::find(subscribers_.begin(), subscribers_.end(), subscriber) == subscribers_.end()) {
+    subscribers_.push_back(subscriber);
+  }
+}
+
+void CDepthPublisher::Unsubscribe(ISubscriber* subscriber) {
+  std::lock_guard<std::mutex> lock(subscriber_mutex_);
+  subscribers_.remove(subscriber);
+}
+
+void CDepthPublisher::Refresh() { QueueRefresh(); }
+
+void CDepthPublisher::QueueRefresh() {
+  CDepthPublisher* self = this;
+  newscenter::LifelinePtr life = lifeline_;
+  base::TaskManagerInstance().AddTask([self, life] { NotifySubscriber(self, life, false); });
+}
+
+void CDepthPublisher::PollThread() {
+  for (;;) {
+    boost::this_thread::interruption_point();
+    NotifySubscriber(this, lifeline_, true);
+    const long long ms = base::ScaledMs(GetRefreshInterval()).count();
+    boost::this_thread::sleep_for(boost::chrono::milliseconds(ms));
+  }
+}
+
+void CDepthPublisher::NotifySubscriber(CDepthPublisher* self, const newscenter::LifelinePtr& life,
+                                       bool on_poll_thread) {
+  if (on_poll_thread) boost::this_thread::interruption_point();
+  uint64_t server_time = 0;
+  uint64_t modify_time = 0;
+  bool start = false;
+  life->Run([&] {
+    std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+    if (self->subscribers_.empty() || self->busy_) return;
+    self->busy_ = true;
+    server_time = self->server_time_;
+    modify_time = self->modify_time_;
+    start = true;
+  });
+  if (!start) return;
+
+  std::wstring url;
+  uint64_t newest_top = 0;
+  uint64_t newest_normal = 0;
+  if (!life->Run([&] {
+        {
+          std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+          for (ISubscriber* s : self->subscribers_) s->OnStartUpdate();
+        }
+        std::lock_guard<std::mutex> data_lock(self->data_mutex_);
+        self->response_ = ResponseDepthData();
+        const auto& cache = self->cache_;
+        if (modify_time == 0) {
+          if (!cache.normal_items.empty()) {
+            modify_time = cache.normal_items.front().sort_score * 1000;
+          } else if (!cache.top_items.empty()) {
+            modify_time = cache.top_items.front().sort_score * 1000;
+          }
+        }
+        url = self->GetRefreshUrl();
+      })) {
+    return;
+  }
+
+  std::vector<char> body;
+  const bool ok = GetSync(url, body, NoParams(), kRequestTimeout);
+
+  std::list<DepthBannerItem> banners;
+  std::list<DepthArticleItem> articles;
+  bool banners_read = false;
+  ResponseDepthData record;
+  if (!body.empty()) {
+    QJsonObject root;
+    if (newscenter::ReadReplyBody(body.data(), body.size(), newscenter::logtext::kDepthPoll, &root) ==
+        newscenter::ReplyStatus::Read) {
+      // Banners change only with a reply that was received and read: a
+      // failed fetch keeps the carousel.
+      banners_read = newsrules::ParseDepthResponse(root, banners, articles) && ok;
+      if (!life->Run([&] {
+            std::lock_guard<std::mutex> data_lock(self->data_mutex_);
+            const auto& cache = self->cache_;
+            newest_top = cache.top_items.empty() ? 0 : cache.top_items.front().sort_score;
+            newest_normal = cache.normal_items.empty() ? 0 : cache.normal_items.front().sort_score;
+          })) {
+        return;
+      }
+      newsrules::KeepNewerThanCache(articles, newest_top, newest_normal);
+      if (modify_time != 0) {
+        newsrules::MergeInformModifyPages<DepthArticleItem>(
+            record, modify_time, server_time, newsrules::InformModifyFilter(), newsrules::ParseDepthArticle,
+            [](uint64_t last_time, uint64_t time, std::wstring& request_url, std::vector<char>& reply) {
+              request_url = CNewsUrlBuilder::GetInstance()->GetInformModifyUrl(last_time, time);
+              return GetSync(request_url, reply, NoParams(), kRequestTimeout);
+            },
+            newscenter::logtext::kDepthInformModify);
+        newsrules::AddFetchedToRecord(articles, record);
+      } else {
+        record.added = articles;
+      }
+    }
+  }
+
+  if (!life->Run([&] {
+        std::lock_guard<std::mutex> data_lock(self->data_mutex_);
+        std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+        if (banners_read && !newsrules::SameBanners(banners, self->banners_)) {
+          self->banners_ = banners;
+          self->response_.banners = banners;
+        }
+        newsrules::ApplyModifyList(record, self->oldest_, self->cache_, self->response_);
+        const auto& cache = self->cache_;
+        uint64_t tail = newsrules::kNoScore;
+        if (!cache.normal_items.empty()) {
+          tail = cache.normal_items.back().sort_score;
+        } else if (!cache.top_items.empty()) {
+          tail = cache.top_items.back().sort_score;
+        }
+        const int error = ok ? 0 : 1;
+        for (ISubscriber* s : self->subscribers_) s->OnUpdate(error, &self->response_);
+        self->server_time_ = server_time;
+        self->modify_time_ = modify_time;
+        if (tail != newsrules::kNoScore) self->oldest_ = std::min(self->oldest_, tail);
+        self->busy_ = false;
+      })) {
+    return;
+  }
+  RequestCounts(self, life);
+}
+
+void CDepthPublisher::RequestCounts(CDepthPublisher* self, const newscenter::LifelinePtr& life) {
+  std::vector<unsigned long> ids;
+  life->Run([&] {
+    std::lock_guard<std::mutex> data_lock(self->data_mutex_);
+    for (const DepthArticleItem& a : self->cache_.top_items) {
+      if (ids.size() >= kCountedItems) break;
+      ids.push_back(a.id);
+    }
+    for (const DepthArticleItem& a : self->cache_.normal_items) {
+      if (ids.size() >= kCountedItems) break;
+      ids.push_back(a.id);
+    }
+  });
+  if (ids.empty()) return;
+  newscenter::LifelinePtr keep = life;
+  GetCommonPublisher()->RequestCountInfo(ids, [self, keep](CountInfoMap* counts) {
+    if (!counts) return;
+    keep->Run([&] {
+      std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+      for (ISubscriber* s : self->subscribers_) s->OnUpdateCountInfo(*counts);
+    });
+  });
+}
+
+void CDepthPublisher::RequestEarlierDepth(const DepthPageCallback& callback) {
+  bool empty = false;
+  {
+    std::lock_guard<std::mutex> data_lock(data_mutex_);
+    empty = cache_.Empty();
+  }
+  if (empty) {
+    {
+      std::lock_guard<std::mutex> lock(subscriber_mutex_);
+      server_time_ = 0;
+      modify_time_ = 0;
+      oldest_ = newsrules::kNoScore;
+    }
+    QueueRefresh();
+    if (callback) {
+      std::list<DepthArticleItem> none;
+      callback(&none);
+    }
+    return;
+  }
+  if (!callback) return;
+  uint64_t oldest = 0;
+  bool stickies = false;
+  {
+    std::lock_guard<std::mutex> data_lock(data_mutex_);
+    std::lock_guard<std::mutex> lock(subscriber_mutex_);
+    oldest = oldest_ == newsrules::kNoScore ? 0 : oldest_;
+    stickies = cache_.normal_items.empty();
+  }
+  const std::wstring url = CNewsUrlBuilder::GetInstance()->GetDepthUrl(false, oldest, stickies);
+  CDepthPublisher* self = this;
+  newscenter::LifelinePtr life = lifeline_;
+  DepthPageCallback done = callback;
+  GetAsyn(
+      url,
+      [self, life, done](bool ok, const char* data, unsigned long long size) {
+        QJsonObject root;
+        std::list<DepthArticleItem> page;
+        if (newscenter::ReadAsyncReply(ok, data, size, newscenter::logtext::kRequestEarlierDepth, &root) ==
+            newscenter::ReplyStatus::Read) {
+          page = newsrules::ParseDepthArticles(root);
+        }
+        const bool alive = life->Run([&] {
+          if (page.empty()) return;
+          {
+            std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+            self->oldest_ = page.back().sort_score;
+          }
+          std::lock_guard<std::mutex> data_lock(self->data_mutex_);
+          auto& cache = self->cache_;
+          for (auto it = page.begin(); it != page.end();) {
+            const unsigned long id = it->id;
+            auto has = [id](const DepthArticleItem& a) { return a.id == id; };
+            if (std::any_of(cache.top_items.begin(), cache.top_items.end(), has) ||
+                std::any_of(cache.normal_items.begin(), cache.normal_items.end(), has)) {
+              it = page.erase(it);
+            } else {
+              newsrules::InsertBySortScore(*it, it->is_top ? cache.top_items : cache.normal_items);
+              ++it;
+            }
+          }
+        });
+        if (alive && done) done(&page);
+      },
+      NoParams(), kEarlierTimeout);
+}

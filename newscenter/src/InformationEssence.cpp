@@ -1,0 +1,73 @@
+#include "newscenter/InformationEssence.h"
+
+#include <algorithm>
+
+#include <QJsonObject>
+#include <QStringList>
+
+#include <boost/chrono.hpp>
+
+#include "base/TimeScale.h"
+#include "network/Http.h"
+#include "newscenter/NewsUrlBuilder.h"
+
+using namespace newscenter;
+
+CInformationEssence::CInformationEssence() : lifeline_(std::make_shared<Lifeline>()) {
+  thread_ = boost::thread([this] { RefreshLoop(); });
+}
+
+CInformationEssence::~CInformationEssence() {
+  thread_.interrupt();
+  if (thread_.joinable()) thread_.join();
+  lifeline_->Cut();
+}
+
+void CInformationEssence::RefreshLoop() {
+  try {
+    for (;;) {
+      boost::this_thread::interruption_point();
+      FetchInformationEssence(0, 0, 50);
+      boost::this_thread::sleep_for(boost::chrono::milliseconds(base::ScaledMs(kRefreshMs).count()));
+    }
+  } catch (const boost::thread_interrupted&) {
+  }
+}
+
+void CInformationEssence::FetchInformationEssence(unsigned long long last_time, int refresh_type, int rn) {
+  const std::wstring url = CNewsUrlBuilder::GetInstance()->GetSumArticleListUrl(
+      last_time, static_cast<unsigned int>(refresh_type), static_cast<unsigned int>(rn));
+  if (url.empty()) return;
+  LifelinePtr lifeline = lifeline_;
+  GetAsyn(
+      url,
+      [this, lifeline](bool ok, const char* data, unsigned long long size) {
+        lifeline->Run([&] { OnAnswer(ok, data, size); });
+      },
+      ParamMap(), 30);
+}
+
+void CInformationEssence::OnAnswer(bool ok, const char* data, unsigned long long size) {
+  QJsonObject root;
+  if (ReadAsyncReply(ok, data, size, logtext::kInformationEssence, &root) != ReplyStatus::Read) return;
+  std::list<InformationEssence> articles;
+  const QJsonObject list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toObject();
+  QStringList keys = list.keys();
+  std::sort(keys.begin(), keys.end());  // by UTF-16 code units: "10" < "11" < "9"
+  for (const QString& key : keys) {
+    const QJsonObject object = list.value(key).toObject();
+    InformationEssence article;
+    article.id = json::Int(object.value(QStringLiteral("id")));
+    article.type = json::Int(object.value(QStringLiteral("type")));
+    article.img = json::WString(object.value(QStringLiteral("img")));
+    article.brief = json::WString(object.value(QStringLiteral("brief")));
+    article.content = json::WString(object.value(QStringLiteral("content")));
+    // Times and scores are whole 64-bit numbers.
+    article.sort_score = json::WholeInt64(object.value(QStringLiteral("sort_score")));
+    article.ctime = json::WholeInt64(object.value(QStringLiteral("ctime")));
+    article.title = json::WString(object.value(QStringLiteral("title")));
+    article.showurl = json::WString(object.value(QStringLiteral("showurl")));
+    articles.push_back(std::move(article));
+  }
+  SetDataAndNotify(std::move(articles));
+}

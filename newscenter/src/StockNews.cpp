@@ -1,0 +1,58 @@
+#include "newscenter/StockNews.h"
+
+#include <chrono>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "network/Http.h"
+#include "newscenter/NewsUrlBuilder.h"
+
+using namespace newscenter;
+
+CStockNews::CStockNews() : lifeline_(std::make_shared<Lifeline>()) {}
+
+CStockNews::~CStockNews() { lifeline_->Cut(); }
+
+void CStockNews::RequestStockNewsList(int type, std::wstring unique_key, unsigned long long last_time,
+                                      int refresh_type, int rn) {
+  // The client's own clock, whole seconds.
+  const long long now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  const std::wstring url = CNewsUrlBuilder::GetInstance()->GetMarketListUrl(
+      static_cast<unsigned int>(type), unique_key, last_time, static_cast<unsigned int>(refresh_type),
+      static_cast<unsigned int>(rn), static_cast<unsigned long long>(now_ms / 1000));
+  if (url.empty()) return;
+  LifelinePtr lifeline = lifeline_;
+  GetAsyn(
+      url,
+      [this, lifeline, unique_key](bool ok, const char* data, unsigned long long size) {
+        lifeline->Run([&] { OnAnswer(ok, data, size, unique_key); });
+      },
+      ParamMap(), 30);
+}
+
+void CStockNews::OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& unique_key) {
+  QJsonObject root;
+  if (ReadAsyncReply(ok, data, size, logtext::kStockNews, &root) != ReplyStatus::Read) return;
+  StockNewsInfo info;
+  info.unique_key = unique_key;
+  for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
+    const QJsonObject object = element.toObject();
+    StockNewsEntry entry;
+    entry.id = json::WString(object.value(QStringLiteral("id")));
+    entry.type = json::DecimalTextInt(object.value(QStringLiteral("type")));
+    entry.column_id = json::DecimalTextInt(object.value(QStringLiteral("column_id")));
+    entry.type_name = json::WString(object.value(QStringLiteral("type_name")));
+    entry.title = json::WString(object.value(QStringLiteral("title")));
+    entry.img = json::WString(object.value(QStringLiteral("img")));
+    entry.level = json::WString(object.value(QStringLiteral("level")));
+    entry.brief = json::WString(object.value(QStringLiteral("brief")));
+    entry.ctime = json::UInt64(object.value(QStringLiteral("ctime")));
+    entry.operation_time = json::UInt64(object.value(QStringLiteral("operation_time")));
+    entry.showurl = json::WString(object.value(QStringLiteral("showurl")));
+    info.list.push_back(std::move(entry));
+  }
+  SetDataAndNotify(std::move(info));
+}

@@ -1,0 +1,74 @@
+#include "newscenter/StockUnusualTrading.h"
+
+#include <algorithm>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "network/Http.h"
+#include "newscenter/NewsUrlBuilder.h"
+
+using namespace newscenter;
+
+namespace {
+
+std::vector<UnusualTradingSeat> ReadSeats(const QJsonValue& value) {
+  std::vector<UnusualTradingSeat> seats;
+  for (const QJsonValue& element : value.toArray()) {
+    const QJsonObject object = element.toObject();
+    UnusualTradingSeat seat;
+    seat.name = json::WString(object.value(QStringLiteral("name")));
+    seat.buy = json::Double(object.value(QStringLiteral("buy")));
+    seat.sell = json::Double(object.value(QStringLiteral("sell")));
+    seats.push_back(std::move(seat));
+  }
+  return seats;
+}
+
+}  // namespace
+
+CStockUnusualTrading::CStockUnusualTrading() : lifeline_(std::make_shared<Lifeline>()) {}
+
+CStockUnusualTrading::~CStockUnusualTrading() { lifeline_->Cut(); }
+
+void CStockUnusualTrading::FetchStockUnusualTrading(std::wstring stock) {
+  const std::wstring url = CNewsUrlBuilder::GetInstance()->GetStockDragonUrl(stock);
+  if (url.empty()) return;
+  LifelinePtr lifeline = lifeline_;
+  GetAsyn(
+      url,
+      [this, lifeline, stock](bool ok, const char* data, unsigned long long size) {
+        lifeline->Run([&] { OnAnswer(ok, data, size, stock); });
+      },
+      ParamMap(), 30);
+}
+
+void CStockUnusualTrading::OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& stock) {
+  QJsonObject root;
+  if (ReadAsyncReply(ok, data, size, logtext::kStockUnusualTrading, &root) != ReplyStatus::Read) return;
+  StockUnusualTradingInfo info;
+  const QJsonArray list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
+  if (!list.isEmpty()) {
+    const QJsonObject groups = list.at(0).toObject();
+    // QJsonObject::keys() is sorted by UTF-16 code units; walk it backwards.
+    QStringList keys = groups.keys();
+    std::sort(keys.begin(), keys.end());
+    for (auto key = keys.crbegin(); key != keys.crend(); ++key) {
+      UnusualTradingGroup group;
+      group.key = key->toStdWString();
+      for (const QJsonValue& element : groups.value(*key).toArray()) {
+        const QJsonObject object = element.toObject();
+        UnusualTradingRecord record;
+        record.msg = json::WString(object.value(QStringLiteral("msg")));
+        record.type = json::WString(object.value(QStringLiteral("type")));
+        record.buyer = ReadSeats(object.value(QStringLiteral("buyer")));
+        record.seller = ReadSeats(object.value(QStringLiteral("seller")));
+        group.amt = json::Double(object.value(QStringLiteral("amt")));
+        group.list.push_back(std::move(record));
+      }
+      info.list.push_back(std::move(group));
+    }
+  }
+  info.stock = stock;
+  SetDataAndNotify(std::move(info));
+}

@@ -1,0 +1,189 @@
+#include "newscenter/TelegraphPublisher.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <boost/chrono.hpp>
+
+#include "ServiceSlots.h"
+#include "base/TaskManager.h"
+#include "base/TimeScale.h"
+#include "network/Http.h"
+#include "newscenter/CommonPublisher.h"
+#include "newscenter/NewsCenter.h"
+#include "newscenter/NewsUrlBuilder.h"
+
+extern "C" ITelegraphPublisher* GetTelegraphPublisher() {
+  return newscenter::ServiceInstance<CTelegraphPublisher>(newscenter::ServiceSlot::Telegraph);
+}
+
+namespace {
+constexpr unsigned int kRequestTimeout = 30;
+constexpr unsigned int kEarlierTimeout = 5;
+constexpr size_t kCountedItems = 15;
+}  // namespace
+
+CTelegraphPublisher::CTelegraphPublisher() : lifeline_(std::make_shared<newscenter::Lifeline>()) {
+  thread_ = boost::thread([this] { PollThread(); });
+}
+
+CTelegraphPublisher::~CTelegraphPublisher() {
+  // Late tasks and answers find the publisher gone from here on.
+  lifeline_->Cut();
+  thread_.interrupt();
+  if (thread_.joinable()) thread_.join();
+}
+
+int CTelegraphPublisher::GetRefreshInterval() { return 10000; }
+
+std::wstring CTelegraphPublisher::GetRefreshUrl(uint64_t last_time, uint64_t time) {
+  return CNewsUrlBuilder::GetInstance()->GetRollUrl(last_time, time, true);
+}
+
+void CTelegraphPublisher::Subscribe(ISubscriber* subscriber) {
+  if (!subscriber) return;
+  std::lock_guard<std::mutex> lock(subscriber_mutex_);
+  if (std::find(subscribers_.begin(), subscribers_.end(), subscriber) != subscribers_.end()) return;
+  subscribers_.push_back(subscriber);
+  std::lock_guard<std::mutex> cache_lock(cache_mutex_);
+  if (cache_.Empty()) return;
+  // A late subscriber gets everything known so far at once.
+  ResponseTelegraphData record;
+  record.added = cache_.ToList();
+  record.modified = response_.modified;
+  record.removed = response_.removed;
+  subscriber->OnStartUpdate();
+  subscriber->OnUpdate(0, &record);
+}
+
+void CTelegraphPublisher::Unsubscribe(ISubscriber* subscriber) {
+  std::lock_guard<std::mutex> lock(subscriber_mutex_);
+  subscribers_.remove(subscriber);
+}
+
+void CTelegraphPublisher::Refresh() {
+  CTelegraphPublisher* self = this;
+  newscenter::LifelinePtr life = lifeline_;
+  base::TaskManagerInstance().AddTask([self, life] { Fetch(self, life, false); });
+}
+
+void CTelegraphPublisher::PollThread() {
+  for (;;) {
+    boost::this_thread::interruption_point();
+    Fetch(this, lifeline_, true);
+    const long long ms = base::ScaledMs(GetRefreshInterval()).count();
+    boost::this_thread::sleep_for(boost::chrono::milliseconds(ms));
+  }
+}
+
+void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::LifelinePtr& life, bool on_poll_thread) {
+  newsrules::RollCursor cursor;
+  uint64_t oldest = newsrules::kNoScore;
+  bool start = false;
+  life->Run([&] {
+    std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+    if (self->subscribers_.empty() || self->busy_) return;
+    self->busy_ = true;
+    cursor.last_time = self->last_time_;
+    cursor.time = self->time_;
+    oldest = self->oldest_;
+    start = true;
+  });
+  if (!start) return;
+  if (on_poll_thread) boost::this_thread::interruption_point();
+
+  if (!life->Run([&] {
+        {
+          std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+          for (ISubscriber* s : self->subscribers_) s->OnStartUpdate();
+        }
+        std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
+        self->response_ = ResponseTelegraphData();
+      })) {
+    return;
+  }
+
+  ResponseTelegraphData local;
+  bool some_request_succeeded = false;
+  for (int pages = 0;;) {
+    std::wstring url;
+    if (!life->Run([&] { url = self->GetRefreshUrl(cursor.last_time, cursor.time); })) return;
+    std::vector<char> body;
+    if (GetSync(url, body, std::map<std::string, std::string>(), kRequestTimeout)) some_request_succeeded = true;
+    const uint64_t before = cursor.last_time;
+    const newsrules::RollPage page = newsrules::ReadRollPage(body.data(), body.size(), cursor, oldest, local);
+    if (!page.read) break;
+    ++pages;
+    if (!newsrules::WantNextPage(page.page_size, before, cursor.last_time, pages)) break;
+  }
+
+  if (!life->Run([&] {
+        std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+        std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
+        newsrules::DropCachedAdded(self->cache_, local);
+        self->response_ = local;
+        newsrules::MergeTelegraphResponse(self->cache_, local);
+        const int error = some_request_succeeded ? 0 : 1;
+        for (ISubscriber* s : self->subscribers_) s->OnUpdate(error, &self->response_);
+        self->time_ = cursor.time;
+        if (self->cache_.Empty()) {
+          self->last_time_ = 0;  // load afresh next time
+        } else {
+          self->last_time_ = cursor.last_time;
+          self->oldest_ = std::min(self->oldest_, self->cache_.Back().sort_score);
+        }
+        self->busy_ = false;
+      })) {
+    return;
+  }
+  RequestCounts(self, life);
+}
+
+void CTelegraphPublisher::RequestCounts(CTelegraphPublisher* self, const newscenter::LifelinePtr& life) {
+  std::vector<unsigned long> ids;
+  life->Run([&] {
+    std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
+    ids = self->cache_.NewestIds(kCountedItems);
+  });
+  if (ids.empty()) return;
+  newscenter::LifelinePtr keep = life;
+  GetCommonPublisher()->RequestCountInfo(ids, [self, keep](CountInfoMap* counts) {
+    if (!counts) return;
+    keep->Run([&] {
+      std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+      for (ISubscriber* s : self->subscribers_) s->OnUpdateCountInfo(*counts);
+    });
+  });
+}
+
+void CTelegraphPublisher::RequestEarlierTelegraph(uint64_t last_time, const TelegraphPageCallback& callback) {
+  uint64_t time = 0;
+  {
+    std::lock_guard<std::mutex> lock(subscriber_mutex_);
+    time = time_;
+  }
+  const std::wstring url = CNewsUrlBuilder::GetInstance()->GetRollUrl(last_time, time, false);
+  CTelegraphPublisher* self = this;
+  newscenter::LifelinePtr life = lifeline_;
+  TelegraphPageCallback done = callback;
+  GetAsyn(
+      url,
+      [self, life, done](bool ok, const char* data, unsigned long long size) {
+        QJsonObject root;
+        std::list<TelegraphItem> page;
+        if (newscenter::ReadAsyncReply(ok, data, size, newscenter::logtext::kRequestEarlierTelegraph, &root) ==
+            newscenter::ReplyStatus::Read) {
+          page = newsrules::ParseEarlierTelegraphs(root);
+        }
+        const bool alive = life->Run([&] {
+          std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+          std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
+          for (const TelegraphItem& item : page) self->cache_.Insert(item);
+          if (!page.empty() && !self->cache_.Empty()) {
+            self->oldest_ = std::min(self->oldest_, self->cache_.Back().sort_score);
+          }
+        });
+        if (alive && done) done(ok ? 0 : 1, &page);
+      },
+      std::map<std::string, std::string>(), kEarlierTimeout);
+}

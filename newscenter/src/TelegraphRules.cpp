@@ -1,0 +1,211 @@
+#include "newscenter/TelegraphRules.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include "newscenter/NewsListRules.h"
+
+namespace newsrules {
+
+namespace json = newscenter::json;
+
+namespace {
+
+QString Op(const QJsonObject& entry) { return entry.value(QStringLiteral("operation")).toString(); }
+int IdOf(const QJsonObject& entry) { return entry.value(QStringLiteral("id")).toInt(); }
+
+}  // namespace
+
+TelegraphItem ParseTelegraphItem(const QJsonObject& info) {
+  TelegraphItem item;
+  item.id = json::Int(info.value(QStringLiteral("id")));
+  item.author = json::WString(info.value(QStringLiteral("author")));
+  item.content = json::WString(info.value(QStringLiteral("content")));
+  item.bold = info.value(QStringLiteral("bold")).toInt(0) != 0;
+  item.reading_num = info.value(QStringLiteral("reading_num")).toInt(0);
+  item.comment_num = info.value(QStringLiteral("comment_num")).toInt(0);
+  item.recommend = info.value(QStringLiteral("recommend")).toInt(0) != 0;
+  item.ctime = json::UInt64(info.value(QStringLiteral("ctime")));
+  item.sort_score = json::UInt64(info.value(QStringLiteral("sort_score")));
+  item.shareurl = json::WString(info.value(QStringLiteral("shareurl")));
+  item.showurl = json::WString(info.value(QStringLiteral("showurl")));
+  item.status = info.value(QStringLiteral("status")).toInt(0);
+  item.collection = info.value(QStringLiteral("collection")).toInt(0) != 0;
+  return item;
+}
+
+void FilterRollList(std::vector<QJsonObject>& list) {
+  std::vector<QJsonObject> kept;
+  kept.reserve(list.size());
+  for (QJsonObject& entry : list) {
+    const QString op = Op(entry);
+    const int status = entry.value(QStringLiteral("info")).toObject().value(QStringLiteral("status")).toInt(0);
+    if (op == QLatin1String("add") || op == QLatin1String("show") || op == QLatin1String("modify")) {
+      if (status != 1) continue;
+    } else if (op == QLatin1String("del") || op == QLatin1String("hidden")) {
+      if (status == 1) continue;
+    }
+    kept.push_back(std::move(entry));
+  }
+  list.swap(kept);
+}
+
+void CompactRollList(std::vector<QJsonObject>& list) {
+  size_t d = 0;
+  while (list.size() >= 2 && d + 1 < list.size()) {
+    const int id = IdOf(list[d]);
+    size_t l = d + 1;
+    while (l < list.size() && IdOf(list[l]) != id) ++l;
+    if (l == list.size()) {
+      ++d;
+      continue;
+    }
+    const QString e = Op(list[d]);
+    const QString later = Op(list[l]);
+    if (e == QLatin1String("del") || e == QLatin1String("hidden")) {
+      if (later == QLatin1String("show")) {
+        list.erase(list.begin() + static_cast<long>(d));
+      } else {
+        list.erase(list.begin() + static_cast<long>(l));
+        ++d;
+      }
+    } else if (e == QLatin1String("add")) {
+      if (later == QLatin1String("modify")) {
+        // The flash is new to the client either way; show its latest text.
+        list[d].insert(QStringLiteral("info"), list[l].value(QStringLiteral("info")));
+        list.erase(list.begin() + static_cast<long>(l));
+        ++d;
+      } else if (later == QLatin1String("show")) {
+        list.erase(list.begin() + static_cast<long>(l));
+        ++d;
+      } else {
+        list.erase(list.begin() + static_cast<long>(d));
+      }
+    } else {
+      list.erase(list.begin() + static_cast<long>(d));
+    }
+  }
+}
+
+void ParseRollList(const std::vector<QJsonObject>& list, uint64_t oldest, ResponseTelegraphData& out) {
+  for (const QJsonObject& entry : list) {
+    if (entry.value(QStringLiteral("type")).toInt(0) != -1) continue;
+    const QString op = Op(entry);
+    if (op == QLatin1String("del") || op == QLatin1String("hidden")) {
+      AddIdOnce(out.removed, static_cast<unsigned long>(IdOf(entry)));
+      continue;
+    }
+    const bool add = op == QLatin1String("add");
+    const bool show = op == QLatin1String("show");
+    const bool modify = op == QLatin1String("modify");
+    if (!add && !show && !modify) continue;
+    const TelegraphItem item = ParseTelegraphItem(entry.value(QStringLiteral("info")).toObject());
+    qDebug() << "item.id" << item.id;
+    if (modify) {
+      InsertBySortScore(item, out.modified);
+    } else if (add || item.sort_score >= oldest) {
+      InsertBySortScore(item, out.added);
+    }
+  }
+}
+
+std::list<TelegraphItem> ParseEarlierTelegraphs(const QJsonObject& root) {
+  std::list<TelegraphItem> page;
+  const QJsonArray array =
+      root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
+  for (const QJsonValue& v : array) {
+    const QJsonObject entry = v.toObject();
+    if (entry.value(QStringLiteral("type")).toInt(0) != -1) continue;
+    const QString op = Op(entry);
+    if (op != QLatin1String("add") && op != QLatin1String("modify")) continue;
+    page.push_back(ParseTelegraphItem(entry.value(QStringLiteral("info")).toObject()));
+  }
+  return page;
+}
+
+RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_t oldest, ResponseTelegraphData& out) {
+  RollPage page;
+  QJsonObject root;
+  if (newscenter::ReadReplyBody(data, size, newscenter::logtext::kTelegraphPoll, &root) !=
+      newscenter::ReplyStatus::Read) {
+    return page;
+  }
+  page.read = true;
+  const bool first_load = cursor.last_time == 0;
+  const uint64_t time = json::UInt64(root.value(QStringLiteral("time")));
+  if (time > cursor.time) cursor.time = time;
+  const QJsonArray array =
+      root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
+  page.page_size = static_cast<size_t>(array.size());
+  std::vector<QJsonObject> list;
+  list.reserve(page.page_size);
+  for (const QJsonValue& v : array) list.push_back(v.toObject());
+  if (!list.empty()) {
+    if (first_load) {
+      cursor.last_time = json::UInt64(list.front().value(QStringLiteral("operation_time")));
+    } else {
+      const uint64_t last = json::UInt64(list.back().value(QStringLiteral("operation_time")));
+      if (last > cursor.last_time) cursor.last_time = last;
+      FilterRollList(list);
+      CompactRollList(list);
+    }
+  }
+  ParseRollList(list, oldest, out);
+  return page;
+}
+
+bool TelegraphCache::Insert(const TelegraphItem& item) {
+  if (Contains(item.id)) return false;
+  auto it = items_.emplace(Key{item.sort_score, seq_++}, item).first;
+  index_.emplace(item.id, it);
+  return true;
+}
+
+bool TelegraphCache::Overwrite(const TelegraphItem& item) {
+  auto found = index_.find(item.id);
+  if (found == index_.end()) return false;
+  found->second->second = item;
+  return true;
+}
+
+bool TelegraphCache::Erase(int id) {
+  auto found = index_.find(id);
+  if (found == index_.end()) return false;
+  items_.erase(found->second);
+  index_.erase(found);
+  return true;
+}
+
+std::vector<unsigned long> TelegraphCache::NewestIds(size_t count) const {
+  std::vector<unsigned long> ids;
+  for (auto it = items_.begin(); it != items_.end() && ids.size() < count; ++it) {
+    ids.push_back(static_cast<unsigned long>(it->second.id));
+  }
+  return ids;
+}
+
+std::list<TelegraphItem> TelegraphCache::ToList() const {
+  std::list<TelegraphItem> out;
+  for (const auto& entry : items_) out.push_back(entry.second);
+  return out;
+}
+
+void TelegraphCache::Clear() {
+  index_.clear();
+  items_.clear();
+}
+
+void DropCachedAdded(const TelegraphCache& cache, ResponseTelegraphData& response) {
+  response.added.remove_if([&cache](const TelegraphItem& item) { return cache.Contains(item.id); });
+}
+
+void MergeTelegraphResponse(TelegraphCache& cache, const ResponseTelegraphData& response) {
+  for (const TelegraphItem& item : response.added) cache.Insert(item);
+  for (const TelegraphItem& item : response.modified) cache.Overwrite(item);
+  for (unsigned long id : response.removed) cache.Erase(static_cast<int>(id));
+}
+
+}  // namespace newsrules

@@ -1,0 +1,77 @@
+#include "newscenter/TimelinePublisher.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "network/Http.h"
+#include "newscenter/NewsReply.h"
+#include "newscenter/NewsUrlBuilder.h"
+
+using namespace newscenter;
+
+namespace {
+
+std::wstring OrEmpty(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+
+}  // namespace
+
+void CTimelinePublisher::RequestReddot(const wchar_t* start_date, const wchar_t* end_date,
+                                       TimelineReddotCallback callback) {
+  const std::wstring url =
+      CNewsUrlBuilder::GetInstance()->GetTimeAxisReddotUrl(OrEmpty(start_date), OrEmpty(end_date));
+  GetAsyn(
+      url,
+      [callback](bool ok, const char* data, unsigned long long size) {
+        std::list<TimelineReddot> days;
+        QJsonObject root;
+        if (ReadAsyncReply(ok, data, size, logtext::kRequestReddot, &root) == ReplyStatus::Read) {
+          for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
+            const QJsonObject day = element.toObject();
+            days.emplace_back(json::WString(day.value(QStringLiteral("date"))),
+                              static_cast<unsigned int>(json::Int(day.value(QStringLiteral("nums")))));
+          }
+        }
+        if (callback) callback(&days);
+      },
+      ParamMap(), 30);
+}
+
+void CTimelinePublisher::RequestEventList(const wchar_t* date, TimelineEventListCallback callback) {
+  const std::wstring url = CNewsUrlBuilder::GetInstance()->GetTimeAxisListUrl(OrEmpty(date));
+  GetAsyn(
+      url,
+      [callback](bool ok, const char* data, unsigned long long size) {
+        std::list<TimelineEventItem> events;
+        QJsonObject root;
+        if (ReadAsyncReply(ok, data, size, logtext::kRequestEventList, &root) == ReplyStatus::Read) {
+          for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
+            const QJsonObject object = element.toObject();
+            TimelineEventItem item;
+            item.id = json::Int(object.value(QStringLiteral("id")));
+            item.title = json::WString(object.value(QStringLiteral("title")));
+            item.content = json::WString(object.value(QStringLiteral("brief")));
+            events.push_back(std::move(item));
+          }
+        }
+        if (callback) callback(&events);
+      },
+      ParamMap(), 30);
+}
+
+void CTimelinePublisher::RequestEventDetail(unsigned int id, TimelineEventDetailCallback callback) {
+  const std::wstring url = CNewsUrlBuilder::GetInstance()->GetTimeAxisInfoUrl(id);
+  GetAsyn(
+      url,
+      [callback](bool ok, const char* data, unsigned long long size) {
+        TimelineEventItem item;
+        QJsonObject root;
+        if (ReadAsyncReply(ok, data, size, logtext::kRequestEventDetail, &root) == ReplyStatus::Read) {
+          const QJsonObject object = root.value(QStringLiteral("data")).toObject();
+          item.id = json::Int(object.value(QStringLiteral("id")));
+          item.title = json::WString(object.value(QStringLiteral("title")));
+          item.content = json::WString(object.value(QStringLiteral("content")));
+        }
+        if (callback) callback(&item);
+      },
+      ParamMap(), 30);
+}
