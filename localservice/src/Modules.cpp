@@ -4,9 +4,11 @@
 namespace localservice {
 
 void RegisterCore(Service& service);
+void RegisterNewsSubjects(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
+  RegisterNewsSubjects(service);
 }
 
 }  // namespace localservice
