@@ -1,0 +1,116 @@
+#include "common/Hash.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <openssl/evp.h>
+
+#include "Md5.h"
+
+namespace common {
+namespace {
+
+const std::array<std::uint32_t, 256>& CrcTable() {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);  // 0x04C11DB7 reflected
+      t[i] = c;
+    }
+    return t;
+  }();
+  return table;
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out(n * 2, '0');
+  for (std::size_t i = 0; i < n; ++i) {
+    out[2 * i] = digits[bytes[i] >> 4];
+    out[2 * i + 1] = digits[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+void Sha1Bytes(const void* data, unsigned long length, unsigned char out[20]) {
+  unsigned int n = 0;
+  EVP_Digest(length ? data : "", length, out, &n, EVP_sha1(), nullptr);
+}
+
+}  // namespace
+
+unsigned long GetCRC32(const void* data, unsigned long length) {
+  const auto& table = CrcTable();
+  std::uint32_t value = 0xFFFFFFFFu;
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (unsigned long i = 0; i < length; ++i) value = (value >> 8) ^ table[(value ^ p[i]) & 0xFF];
+  return value ^ 0xFFFFFFFFu;
+}
+
+std::string GetMd5(const void* data, unsigned long length) {
+  CMd5 md5(data, length);
+  return md5.ToString();
+}
+
+std::string GetSha1(const void* data, unsigned long length) {
+  unsigned char digest[20];
+  Sha1Bytes(data, length, digest);
+  return Hex(digest, 20);
+}
+
+void GetSha1(const void* data, unsigned long length, unsigned int digest[5]) {
+  unsigned char bytes[20];
+  Sha1Bytes(data, length, bytes);
+  for (int i = 0; i < 5; ++i) {
+    digest[i] = (static_cast<unsigned int>(bytes[4 * i]) << 24) | (static_cast<unsigned int>(bytes[4 * i + 1]) << 16) |
+                (static_cast<unsigned int>(bytes[4 * i + 2]) << 8) | static_cast<unsigned int>(bytes[4 * i + 3]);
+  }
+}
+
+// ---- CMd5 ----
+
+CMd5::CMd5() : context_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_md5(), nullptr); }
+
+CMd5::CMd5(const void* data, std::size_t length) : CMd5() { Update(data, length); }
+
+CMd5::CMd5(const std::string& text) : CMd5() { Update(text); }
+
+CMd5::CMd5(std::ifstream& in) : CMd5() { Update(in); }
+
+CMd5::~CMd5() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+
+void CMd5::Update(const void* data, std::size_t length) {
+  if (finished_ || length == 0 || !data) return;
+  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), data, length);
+}
+
+void CMd5::Update(const std::string& text) { Update(text.data(), text.size()); }
+
+void CMd5::Update(std::ifstream& in) {
+  char chunk[1024];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    Update(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  in.close();
+}
+
+const unsigned char* CMd5::Digest() {
+  if (!finished_) {
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), digest_, &n);
+    finished_ = true;
+  }
+  return digest_;
+}
+
+std::string CMd5::ToString() { return Hex(Digest(), 16); }
+
+void CMd5::ToString(char* buffer, std::size_t size) {
+  if (!buffer || size <= 32) return;
+  const std::string text = ToString();
+  std::memcpy(buffer, text.c_str(), 33);
+}
+
+}  // namespace common

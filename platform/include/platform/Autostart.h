@@ -1,0 +1,21 @@
+#pragma once
+
+// Start with the session: XDG autostart entries in $XDG_CONFIG_HOME/autostart,
+// one per Windows "Run" value.  The value's name names the file
+// ("Hollorin.Quorvane.exe" -> Hollorin.Quorvane.exe.desktop) and its Windows
+// command line (program path, quoted or not, and arguments) becomes the Exec
+// line; the original text is kept in the file so it reads back unchanged.
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace autostart {
+
+std::string FilePath(const std::wstring& name);
+bool Set(const std::wstring& name, const std::wstring& command_line);
+bool Get(const std::wstring& name, std::wstring* command_line);
+bool Remove(const std::wstring& name);  // true when no entry is left
+std::vector<std::wstring> Names();
+
+}  // namespace autostart
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+// POSIX processes: start with posix_spawn, list and end processes of the
+// same user through /proc, and named locks (flock files in the runtime
+// folder) in place of Windows named mutexes.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace process {
+
+struct SpawnOptions {
+  std::string working_dir;  // empty: inherit
+  bool wait = false;        // wait for the end; otherwise a reaper thread waits
+  bool new_session = true;  // setsid(), so the child outlives our session
+};
+
+// argv[0] is `program`.  A program without "/" is looked up in PATH.  False
+// when it cannot be started; with `wait` the exit status (or 128 + signal) is
+// put into `exit_code`.  `pid` receives the child's id.
+bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
+           int* exit_code = nullptr, int* pid = nullptr);
+
+struct Info {
+  int pid = 0;
+  std::string exe;   // resolved executable path
+  std::string name;  // its file name
+};
+
+// Live processes of the calling user whose executable can be resolved
+// (zombies and other users' processes are left out).
+std::vector<Info> SameUserProcesses();
+// True when `pid` is a live process of the calling user.
+bool IsSameUser(int pid);
+// Sends `signal` to `pid` only when it is a process of the calling user.
+bool SignalSameUser(int pid, int signal);
+
+// True when `exe` lies in `folder` or below it (both resolved).
+bool IsInFolder(const std::string& exe, const std::string& folder);
+
+// Compares a process name with a name as the Windows parts give it: equal, or
+// equal after dropping a trailing ".exe" from `wanted`.
+bool NameMatches(const std::string& actual, const std::string& wanted, bool ignore_case);
+
+}  // namespace process
+
+// A named lock for the life of the object: an exclusive flock on
+// $XDG_RUNTIME_DIR/quorvane-<name>.lock.  flock locks belong to the open file,
+// so a second holder in the same process is refused as well.
+class NamedLock {
+ public:
+  // Null when the lock is held elsewhere (or the folder is unusable).
+  static std::unique_ptr<NamedLock> TryAcquire(const std::wstring& name);
+  // True when some holder has the lock now.
+  static bool IsHeld(const std::wstring& name);
+  static std::string PathFor(const std::wstring& name);
+  ~NamedLock();
+  NamedLock(const NamedLock&) = delete;
+  NamedLock& operator=(const NamedLock&) = delete;
+
+ private:
+  explicit NamedLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace platform

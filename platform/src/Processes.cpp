@@ -1,0 +1,195 @@
+#include "platform/Processes.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "common/Strings.h"
+#include "platform/Xdg.h"
+
+extern char** environ;
+
+namespace platform {
+namespace process {
+namespace {
+
+int StatusToCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::string Resolve(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer)) return buffer;
+  return path;
+}
+
+uid_t ProcessUid(int pid) {
+  struct stat st;
+  const std::string dir = "/proc/" + std::to_string(pid);
+  if (stat(dir.c_str(), &st) != 0) return static_cast<uid_t>(-1);
+  return st.st_uid;
+}
+
+std::string ExeOf(int pid) {
+  char buffer[PATH_MAX + 1];
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t n = readlink(link.c_str(), buffer, PATH_MAX);
+  if (n <= 0) return std::string();
+  std::string exe(buffer, static_cast<std::size_t>(n));
+  const std::string deleted = " (deleted)";
+  if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    exe.resize(exe.size() - deleted.size());
+  }
+  return exe;
+}
+
+}  // namespace
+
+bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
+           int* exit_code, int* pid_out) {
+  if (program.empty()) return false;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!options.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.new_session) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attr, flags);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+
+  pid_t pid = 0;
+  const int rc = program.find('/') == std::string::npos
+                     ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
+                     : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return false;
+  if (pid_out) *pid_out = pid;
+  if (options.wait) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return true;
+    }
+    if (exit_code) *exit_code = StatusToCode(status);
+    return true;
+  }
+  // Nobody waits for a started program: reap it so it leaves no zombie.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+std::vector<Info> SameUserProcesses() {
+  std::vector<Info> out;
+  DIR* d = opendir("/proc");
+  if (!d) return out;
+  const uid_t me = geteuid();
+  while (dirent* e = readdir(d)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || !end || *end) continue;
+    if (ProcessUid(static_cast<int>(pid)) != me) continue;
+    Info info;
+    info.pid = static_cast<int>(pid);
+    info.exe = ExeOf(info.pid);
+    if (info.exe.empty()) continue;
+    info.name = info.exe.substr(info.exe.rfind('/') + 1);
+    out.push_back(info);
+  }
+  closedir(d);
+  return out;
+}
+
+bool IsSameUser(int pid) { return pid > 0 && ProcessUid(pid) == geteuid(); }
+
+bool SignalSameUser(int pid, int signal) {
+  if (!IsSameUser(pid)) return false;
+  return ::kill(pid, signal) == 0;
+}
+
+bool IsInFolder(const std::string& exe, const std::string& folder) {
+  if (exe.empty() || folder.empty()) return false;
+  std::string f = Resolve(folder);
+  const std::string x = Resolve(exe);
+  if (f.size() > 1 && f.back() == '/') f.pop_back();
+  if (f == "/") return x.size() > 1 && x[0] == '/';
+  return x.size() > f.size() + 1 && x.compare(0, f.size(), f) == 0 && x[f.size()] == '/';
+}
+
+bool NameMatches(const std::string& actual, const std::string& wanted, bool ignore_case) {
+  auto same = [ignore_case](const std::string& a, const std::string& b) {
+    return ignore_case ? common::to_lower(a) == common::to_lower(b) : a == b;
+  };
+  if (same(actual, wanted)) return true;
+  if (wanted.size() > 4) {
+    const std::string ending = common::to_lower(wanted.substr(wanted.size() - 4));
+    if (ending == ".exe") return same(actual, wanted.substr(0, wanted.size() - 4));
+  }
+  return false;
+}
+
+}  // namespace process
+
+std::string NamedLock::PathFor(const std::wstring& name) {
+  const std::string dir = xdg::RuntimeDir();
+  if (dir.empty()) return std::string();
+  std::string safe;
+  for (unsigned char c : common::ws2s(name)) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_' || c == '.' || c >= 0x80;
+    safe += keep ? static_cast<char>(c) : '_';
+  }
+  return dir + "/quorvane-" + safe + ".lock";
+}
+
+std::unique_ptr<NamedLock> NamedLock::TryAcquire(const std::wstring& name) {
+  const std::string path = PathFor(name);
+  if (path.empty()) return nullptr;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<NamedLock>(new NamedLock(fd));
+}
+
+bool NamedLock::IsHeld(const std::wstring& name) {
+  const std::string path = PathFor(name);
+  if (path.empty()) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;  // no file: nobody ever took it
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+NamedLock::~NamedLock() { ::close(fd_); }
+
+}  // namespace platform

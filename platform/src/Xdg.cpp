@@ -1,0 +1,135 @@
+#include "platform/Xdg.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace xdg {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+std::string StripTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// An XDG base variable counts only when it holds an absolute path.
+std::string BaseDir(const char* variable, const char* fallback_below_home) {
+  std::string value = Env(variable);
+  if (!value.empty() && value[0] == '/') return StripTrailingSlash(value);
+  const std::string home = Home();
+  if (home.empty()) return std::string();
+  return home + "/" + fallback_below_home;
+}
+
+// One entry of user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop".
+std::string UserDir(const char* key, const char* fallback) {
+  const std::string home = Home();
+  if (home.empty()) return std::string();
+  std::ifstream in(ConfigHome() + "/user-dirs.dirs");
+  std::string line;
+  const std::string prefix = std::string(key) + "=";
+  while (std::getline(in, line)) {
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0) continue;
+    std::string value = line.substr(start + prefix.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (value.compare(0, 5, "$HOME") == 0) {
+      value = home + value.substr(5);
+    } else if (value.empty() || value[0] != '/') {
+      continue;
+    }
+    value = StripTrailingSlash(value);
+    if (value == home) continue;  // "disabled" per xdg-user-dirs
+    return value;
+  }
+  return home + "/" + fallback;
+}
+
+}  // namespace
+
+std::string Home() {
+  std::string home = Env("HOME");
+  if (!home.empty()) return StripTrailingSlash(home);
+  struct passwd pwd;
+  struct passwd* result = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &pwd, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir) {
+    return StripTrailingSlash(result->pw_dir);
+  }
+  return std::string();
+}
+
+std::string DataHome() { return BaseDir("XDG_DATA_HOME", ".local/share"); }
+std::string ConfigHome() { return BaseDir("XDG_CONFIG_HOME", ".config"); }
+std::string CacheHome() { return BaseDir("XDG_CACHE_HOME", ".cache"); }
+
+std::string RuntimeDir() {
+  std::string value = Env("XDG_RUNTIME_DIR");
+  if (!value.empty() && value[0] == '/') return StripTrailingSlash(value);
+  const std::string dir = "/tmp/quorvane-runtime-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  struct stat st;
+  // Refuse a folder someone else planted or opened up.
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0) {
+    return std::string();
+  }
+  return dir;
+}
+
+std::string DesktopDir() { return UserDir("XDG_DESKTOP_DIR", "Desktop"); }
+std::string TemplatesDir() { return UserDir("XDG_TEMPLATES_DIR", "Templates"); }
+std::string DocumentsDir() { return UserDir("XDG_DOCUMENTS_DIR", "Documents"); }
+
+std::string ApplicationsDir() {
+  const std::string data = DataHome();
+  return data.empty() ? data : data + "/applications";
+}
+
+std::string AutostartDir() {
+  const std::string config = ConfigHome();
+  return config.empty() ? config : config + "/autostart";
+}
+
+std::string InstallRoot() {
+  const std::string home = Home();
+  return home.empty() ? home : home + "/.local/opt";
+}
+
+std::string ProductDataDir() {
+  const std::string data = DataHome();
+  return data.empty() ? data : data + "/Hollorin/Quorvane";
+}
+
+std::string ProductConfigDir() {
+  const std::string config = ConfigHome();
+  return config.empty() ? config : config + "/Hollorin/Quorvane";
+}
+
+bool MakeDirs(const std::string& path, unsigned int mode) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    const std::string part = path.substr(0, pos);
+    if (part.empty()) continue;
+    if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+  }
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace xdg
+}  // namespace platform
