@@ -1,0 +1,365 @@
+#include "network/Http.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <sys/stat.h>
+
+#include <curlpp/Easy.hpp>
+#include <curlpp/Exception.hpp>
+#include <curlpp/Form.hpp>
+#include <curlpp/Infos.hpp>
+#include <curlpp/Options.hpp>
+#include <curlpp/cURLpp.hpp>
+
+#include "JsonErrno.h"
+#include "base/ProgramLog.h"
+#include "base/TaskManager.h"
+#include "common/Identity.h"
+#include "common/Process.h"
+#include "common/Strings.h"
+
+namespace network {
+
+namespace {
+
+// Parameters whose values never reach the log.
+bool IsSecretParam(const std::string& name, bool sms_path) {
+  return name == "token" || name == "password" || name == "captcha" || (sms_path && name == "code");
+}
+
+}  // namespace
+
+std::string MaskUrl(const std::string& url) {
+  const size_t query = url.find('?');
+  if (query == std::string::npos) return url;
+  const size_t fragment = url.find('#', query);
+  const std::string head = url.substr(0, query + 1);
+  const bool sms_path = head.find("/pc/sms/") != std::string::npos;
+  const size_t stop = fragment == std::string::npos ? url.size() : fragment;
+  std::string out = head;
+  size_t pos = query + 1;
+  while (pos <= stop) {
+    size_t amp = url.find('&', pos);
+    if (amp == std::string::npos || amp > stop) amp = stop;
+    std::string item = url.substr(pos, amp - pos);
+    size_t eq = item.find('=');
+    if (eq != std::string::npos && IsSecretParam(item.substr(0, eq), sms_path)) item.resize(eq + 1);
+    out += item;
+    if (amp < stop) out += '&';
+    pos = amp + 1;
+  }
+  out += url.substr(stop);
+  return out;
+}
+
+}  // namespace network
+
+namespace {
+
+typedef std::map<std::string, std::string> Params;
+
+std::once_flag g_init_once;
+std::atomic<unsigned int> g_download_counter{0};
+
+void InitLibrary() {
+  std::call_once(g_init_once, [] { curlpp::initialize(CURL_GLOBAL_ALL); });
+}
+
+std::wstring LogUrl(const std::string& url) { return common::s2ws(network::MaskUrl(url), common::kCodePageUtf8); }
+std::wstring LogText(const char* text) { return common::s2ws(text ? text : "", common::kCodePageAnsi); }
+
+bool IsHttps(const std::string& url) { return common::to_lower(url.substr(0, 8)) == "https://"; }
+
+bool UseDebugProxy() {
+  return common::GetTestValueBool(L"TestNetwork", false) && common::CheckExeIsRunning(L"Fiddler.exe");
+}
+
+// 0 and the "no limit" value of some callers both mean no limit; libcurl
+// refuses limits it cannot hold in milliseconds.
+long TimeLimit(unsigned int seconds) {
+  if (seconds > static_cast<unsigned int>(INT_MAX / 1000)) return 0;
+  return static_cast<long>(seconds);
+}
+
+void SetHttpsOptions(curlpp::Easy& easy, const std::string& url) {
+  if (!IsHttps(url)) return;
+  // The URL's own port is used; certificate and host name are verified.
+  easy.setOpt(curlpp::options::SslVerifyPeer(true));
+  easy.setOpt(curlpp::options::SslVerifyHost(2L));
+}
+
+void SetProxy(curlpp::Easy& easy) {
+  if (UseDebugProxy()) easy.setOpt(curlpp::options::Proxy("127.0.0.1:8888"));
+}
+
+curlpp::Forms MakeForm(const Params& params) {
+  curlpp::Forms form;
+  for (const auto& kv : params) form.push_back(new curlpp::FormParts::Content(kv.first, kv.second));
+  return form;
+}
+
+std::function<size_t(char*, size_t, size_t)> AppendTo(std::vector<char>& output) {
+  return [&output](char* data, size_t size, size_t count) {
+    output.insert(output.end(), data, data + size * count);
+    return size * count;
+  };
+}
+
+// Threads call libcurl concurrently; signals must stay out of it.
+void CommonOptions(curlpp::Easy& easy) { easy.setOpt(curlpp::options::NoSignal(true)); }
+
+long Status(curlpp::Easy& easy) { return curlpp::infos::ResponseCode::get(easy); }
+
+enum class Kind { Get, Post, Download, Upload };
+
+const wchar_t* const kRuntimeLine[] = {
+    L"OriGetBuff RuntimeError: url = %s, e.what = %s", L"OriPostBuff RuntimeError: url = %s, e.what = %s",
+    L"OriDownloadFile RuntimeError: url = %s, e.what = %s", L"OriUploadFile RuntimeError: url = %s, e.what = %s"};
+const wchar_t* const kLogicLine[] = {
+    L"OriGetBuff LogicError: url = %s, e.what = %s", L"OriPostBuff LogicError: url = %s, e.what = %s",
+    L"OriDownloadFile LogicError: url = %s, e.what = %s", L"OriUploadFile LogicError: url = %s, e.what = %s"};
+const wchar_t* const kOtherLine[] = {L"OriGetBuff ... : url = %s", L"OriPostBuff ...: url = %s",
+                                     L"OriDownloadFile ...: url = %s", L"OriUploadFile ...: url = %s"};
+const wchar_t* const kStatusLine[] = {
+    L"OriGetBuff HttpStatus: url = %s, status = %d", L"OriPostBuff HttpStatus: url = %s, status = %d",
+    L"OriDownloadFile HttpStatus: url = %s, status = %d", L"OriUploadFile HttpStatus: url = %s, status = %d"};
+
+// Runs `setup` and the transfer; logs the failure line of its kind.
+bool Perform(Kind kind, const std::string& url, const std::function<void(curlpp::Easy&)>& setup) {
+  const int k = static_cast<int>(kind);
+  InitLibrary();
+  try {
+    curlpp::Easy easy;
+    CommonOptions(easy);
+    setup(easy);
+    easy.perform();
+    const long status = Status(easy);
+    if (status >= 400) {
+      WriteProgramLogNoMask(kStatusLine[k], LogUrl(url).c_str(), static_cast<int>(status));
+      return false;
+    }
+    return true;
+  } catch (const curlpp::RuntimeError& e) {
+    WriteProgramLogNoMask(kRuntimeLine[k], LogUrl(url).c_str(), LogText(e.what()).c_str());
+  } catch (const curlpp::LogicError& e) {
+    WriteProgramLogNoMask(kLogicLine[k], LogUrl(url).c_str(), LogText(e.what()).c_str());
+  } catch (...) {
+    WriteProgramLogNoMask(kOtherLine[k], LogUrl(url).c_str());
+  }
+  return false;
+}
+
+bool OriGetBuff(const std::string& url, std::vector<char>& output, const Params&, unsigned int timeout) {
+  return Perform(Kind::Get, url, [&](curlpp::Easy& easy) {
+    SetHttpsOptions(easy, url);
+    easy.setOpt(curlpp::options::Url(url));
+    easy.setOpt(curlpp::options::FollowLocation(true));
+    easy.setOpt(curlpp::options::Timeout(TimeLimit(timeout)));
+    SetProxy(easy);
+    easy.setOpt(curlpp::options::WriteFunction(AppendTo(output)));
+  });
+}
+
+bool OriPostBuff(const std::string& url, std::vector<char>& output, const Params& params, unsigned int timeout) {
+  return Perform(Kind::Post, url, [&](curlpp::Easy& easy) {
+    easy.setOpt(curlpp::options::Url(url));
+    easy.setOpt(curlpp::options::HttpPost(MakeForm(params)));
+    easy.setOpt(curlpp::options::Timeout(TimeLimit(timeout)));
+    SetProxy(easy);
+    easy.setOpt(curlpp::options::WriteFunction(AppendTo(output)));
+    SetHttpsOptions(easy, url);
+  });
+}
+
+bool OriUploadFile(const std::string& url, const std::string& path, std::vector<char>& output, const Params& params,
+                   unsigned int timeout) {
+  return Perform(Kind::Upload, url, [&](curlpp::Easy& easy) {
+    easy.setOpt(curlpp::options::Url(url));
+    curlpp::Forms form = MakeForm(params);
+    form.push_back(new curlpp::FormParts::File("filename", path));
+    easy.setOpt(curlpp::options::HttpPost(form));
+    easy.setOpt(curlpp::options::Timeout(TimeLimit(timeout)));
+    SetProxy(easy);
+    easy.setOpt(curlpp::options::WriteFunction(AppendTo(output)));
+    SetHttpsOptions(easy, url);
+  });
+}
+
+bool OriDownloadFile(const std::string& url, const std::string& path, const Params&, unsigned int timeout) {
+  const unsigned int number = g_download_counter.fetch_add(1);
+  const std::string temp = path + std::to_string(number) + ".tmp";
+  if (temp.size() >= PATH_MAX) {
+    WriteProgramLogNoMask(L"OriDownloadFile GetTempFileEx fail: path = %s",
+                          common::s2ws(path, common::kCodePageAnsi).c_str());
+    return false;
+  }
+  FILE* file = std::fopen(temp.c_str(), "wb");
+  if (!file) {
+    WriteProgramLogNoMask(L"OriDownloadFile CreateFileError: url = %s, e.what = %s", LogUrl(url).c_str(),
+                          L"create file fail");
+    return false;
+  }
+  const bool ok = Perform(Kind::Download, url, [&](curlpp::Easy& easy) {
+    SetHttpsOptions(easy, url);
+    easy.setOpt(curlpp::options::Url(url));
+    easy.setOpt(curlpp::options::Timeout(TimeLimit(timeout)));
+    easy.setOpt(curlpp::options::FollowLocation(true));
+    easy.setOpt(curlpp::options::WriteFunction([file](char* data, size_t size, size_t count) {
+      return std::fwrite(data, size, count, file) * size;
+    }));
+    SetProxy(easy);
+  });
+  const bool written = std::fflush(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  const std::wstring wtemp = common::s2ws(temp, common::kCodePageAnsi);
+  if (ok && written && closed) {
+    if (std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    WriteProgramLogNoMask(L"OriDownloadFile MoveFileExA fail: url = %s, tempfile = %s, GetLastError() = %d",
+                          LogUrl(url).c_str(), wtemp.c_str(), errno);
+  } else if (ok) {
+    WriteProgramLogNoMask(L"OriDownloadFile CreateFileError: url = %s, e.what = %s", LogUrl(url).c_str(),
+                          LogText(std::strerror(errno)).c_str());
+  }
+  if (std::remove(temp.c_str()) != 0) {
+    WriteProgramLogNoMask(L"OriDownloadFile DeleteFileA fail: url = %s, tempfile = %s, GetLastError() = %d",
+                          LogUrl(url).c_str(), wtemp.c_str(), errno);
+  }
+  return false;
+}
+
+// The entry check of every function: a URL of fewer than 9 bytes is refused silently.
+bool UsableUrl(const std::string& url) { return std::strlen(url.c_str()) >= 9; }
+
+std::string Utf8(const std::wstring& url) { return common::ws2s(url, common::kCodePageUtf8); }
+std::string Ansi(const std::wstring& path) { return common::ws2s(path, common::kCodePageAnsi); }
+
+void CallBack(const HttpResponseCallback& callback, bool ok, const std::vector<char>& body) {
+  if (!callback) return;
+  if (ok) {
+    callback(true, body.empty() ? nullptr : body.data(), body.size());
+  } else {
+    callback(false, nullptr, 0);
+  }
+}
+
+}  // namespace
+
+bool GetSync(const std::wstring& url, std::vector<char>& output, const Params& params, unsigned int timeout) {
+  const std::string u = Utf8(url);
+  if (!UsableUrl(u)) return false;
+  return OriGetBuff(u, output, params, timeout);
+}
+
+bool GetSyncWithRetry(const std::wstring& url, std::vector<char>& output, const Params& params,
+                      unsigned int attempts, unsigned int timeout) {
+  for (unsigned int i = 0; i < attempts; ++i) {
+    output.clear();
+    if (GetSync(url, output, params, timeout)) return true;
+  }
+  return false;
+}
+
+void GetAsyn(const std::wstring& url, const HttpResponseCallback& callback, const Params& params,
+             unsigned int timeout) {
+  base::TaskManagerInstance().AddTask([url, callback, params, timeout] {
+    std::vector<char> body;
+    const bool ok = GetSync(url, body, params, timeout);
+    CallBack(callback, ok, body);
+  });
+}
+
+void GetAsynWithRetry(const std::wstring& url, const HttpResponseCallback& callback, const Params& params,
+                      unsigned int attempts, unsigned int timeout) {
+  base::TaskManagerInstance().AddTask([url, callback, params, attempts, timeout] {
+    std::vector<char> body;
+    const bool ok = GetSyncWithRetry(url, body, params, attempts, timeout);
+    CallBack(callback, ok, body);
+  });
+}
+
+bool PostSync(const std::wstring& url, std::vector<char>& output, const Params& params, unsigned int timeout) {
+  const std::string u = Utf8(url);
+  if (!UsableUrl(u)) return false;
+  return OriPostBuff(u, output, params, timeout);
+}
+
+void PostAsyn(const std::wstring& url, const HttpResponseCallback& callback, const Params& params,
+              unsigned int timeout) {
+  base::TaskManagerInstance().AddTask([url, callback, params, timeout] {
+    std::vector<char> body;
+    const bool ok = PostSync(url, body, params, timeout);
+    CallBack(callback, ok, body);
+  });
+}
+
+bool DownloadFileSync(const std::wstring& url, const std::wstring& path, const Params& params,
+                      unsigned int timeout) {
+  const std::string u = Utf8(url);
+  const std::string p = Ansi(path);
+  if (!UsableUrl(u)) return false;
+  return OriDownloadFile(u, p, params, timeout);
+}
+
+bool DownloadFileSyncWithRetry(const std::wstring& url, const std::wstring& path, const Params& params,
+                               unsigned int attempts, unsigned int timeout) {
+  for (unsigned int i = 0; i < attempts; ++i) {
+    if (DownloadFileSync(url, path, params, timeout)) return true;
+  }
+  return false;
+}
+
+void DownloadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpDownloadCallback& callback,
+                      const Params& params, unsigned int timeout) {
+  base::TaskManagerInstance().AddTask([url, path, callback, params, timeout] {
+    const bool ok = DownloadFileSync(url, path, params, timeout);
+    if (callback) callback(ok);
+  });
+}
+
+bool UploadFileSync(const std::wstring& url, const std::wstring& path, std::vector<char>& output,
+                    const Params& params, unsigned int timeout) {
+  const std::string u = Utf8(url);
+  const std::string p = Ansi(path);
+  if (!UsableUrl(u)) return false;
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return OriUploadFile(u, p, output, params, timeout);
+}
+
+void UploadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpResponseCallback& callback,
+                    const Params& params, unsigned int timeout) {
+  base::TaskManagerInstance().AddTask([url, path, callback, params, timeout] {
+    std::vector<char> body;
+    const bool ok = UploadFileSync(url, path, body, params, timeout);
+    CallBack(callback, ok, body);
+  });
+}
+
+bool CheckResult(const std::vector<char>& body) {
+  if (body.empty()) return false;
+  using network::detail::JsonErrno;
+  switch (network::detail::ReadTopLevelErrno(body.data(), body.size())) {
+    case JsonErrno::Zero:
+      return true;
+    case JsonErrno::NotJson: {
+      static const char marker[] = "\"errno\":0";
+      const size_t n = sizeof marker - 1;
+      for (size_t i = 0; i + n <= body.size(); ++i) {
+        if (std::memcmp(body.data() + i, marker, n) == 0) return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// OpenSSL 1.1 and later lock internally; the locking callbacks of older
+// versions no longer exist, so there is nothing to install or remove.
+void OpensslThreadSetup() {}
+void OpensslThreadCleanup() {}

@@ -1,0 +1,5 @@
+quorvane_add_test(http_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/HttpTest.cpp
+  LIBS Skellan Fendrel Tallomir Qt5::Core
+  TIMEOUT 120)
+add_dependencies(http_test quorvane-localservice)
