@@ -1,0 +1,106 @@
+#pragma once
+
+#include <condition_variable>
+#include <list>
+#include <map>
+#include <mutex>
+
+#include <boost/function.hpp>
+
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+// Handed back untouched with every answer of AsynImageCache2, so a caller can
+// tell which of its items a picture belongs to.
+struct AdditionalInfo {
+  int id = 0;
+};
+
+// What the first bytes of a picture file say.
+enum IMAGE_FORMAT {
+  IMAGE_FORMAT_BMP = 0,
+  IMAGE_FORMAT_JPG = 1,
+  IMAGE_FORMAT_GIF = 2,
+  IMAGE_FORMAT_PNG = 3,
+  IMAGE_FORMAT_UNKNOWN = 4,
+};
+
+// Turns the web address of a picture into a local PNG file of a requested
+// size: downloaded once per URL and size, cropped to the size's aspect ratio
+// (keeping the centre) and scaled.  Answers come on the requester's thread
+// when the file is already there, otherwise on the download's task thread.
+class ImageProcessCache : public QObject {
+  Q_OBJECT
+
+ public:
+  typedef boost::function<void(bool, const QString&)> Callback;
+  typedef boost::function<void(bool, const QString&, AdditionalInfo)> Callback2;
+
+  static ImageProcessCache* Instance();
+
+  // A cache of its own; removes the pictures of earlier runs.  The process
+  // normally uses Instance().
+  explicit ImageProcessCache(QObject* parent = nullptr);
+  // Waits for the downloads that are still running.
+  ~ImageProcessCache() override;
+
+  // Answer: (true, path of the processed file) or (false, reason).  Every
+  // request with a callback is answered exactly once.
+  void AsynImageCache(const QString& url, int width, int height, const Callback& callback);
+  void AsynImageCache2(const QString& url, int width, int height, const Callback2& callback, AdditionalInfo info);
+
+  // The folder of one size ("450x300"; the cache root for an empty name),
+  // created when missing; empty when there is no application-data folder.
+  QString CreatImageCachePath(const QString& sizeFolder);
+  static QString CreatePersistentImagePath(const QString& name);
+
+  // Crops and scales `source` to width x height and stores it as PNG in the
+  // same folder; on success `result` names the file and the source is gone.
+  static bool ImageProcessing(const QString& source, QString& result, int width, int height);
+
+  static QString GetImageFormat(const QString& path);
+  static IMAGE_FORMAT GetImageHeadFormat(const char* path);
+  static QString GetImageHeadFormat(const QString& path);
+  static QPixmap GetLoadeImage(const QString& path);
+  // Cuts what follows the first image extension (".jpg" ... ".bmp").
+  static void RemoveErrorPostfix(QString& text);
+  // The name replaced by its MD5 digest; false for an empty name.
+  static bool RenameImage(QString& name);
+
+ private:
+  struct Key {
+    QString url;
+    int width;
+    int height;
+    bool operator<(const Key& other) const;
+  };
+  struct Waiter {
+    Callback callback;
+    Callback2 callback2;
+    AdditionalInfo info;
+  };
+  struct ImageCacheItem {
+    int height = 0;
+    int width = 0;
+    QString path;
+    bool downloading = false;
+    std::list<Waiter> waiting;
+  };
+  struct ImageDownloadTask;
+
+  void Request(const QString& url, int width, int height, const Waiter& waiter);
+  void RunDownload(const Key& key, const QString& savePath);
+  static void Answer(const Waiter& waiter, bool ok, const QString& text);
+  QString CacheRoot() const;
+
+  static QString GetAccordingSizeFolder(int width, int height);
+  static bool DeleteDirectory(const QString& path);
+
+  std::mutex lock_;
+  std::condition_variable idle_;
+  int running_ = 0;  // downloads in flight
+  std::map<Key, ImageCacheItem> items_;
+  const QString folderName_ = QStringLiteral("ImageProcessCache");
+  const int downloadTimeLimit_ = 60;
+};

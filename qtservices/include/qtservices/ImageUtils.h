@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+// A small separable filter kit: the blur of ImageUtils::GaussFilter runs on it.
+namespace ImageGaussian {
+
+struct alloc_t {
+  static void* allocate(std::size_t bytes) { return std::malloc(bytes); }
+  static void free(void* p) { std::free(p); }
+};
+
+// An owning array of `count` elements, released through A.
+template <typename T, typename A>
+class auto_t {
+ public:
+  auto_t() = default;
+  explicit auto_t(std::size_t count) { reset(count); }
+  virtual ~auto_t() { release(); }
+  auto_t(const auto_t&) = delete;
+  auto_t& operator=(const auto_t&) = delete;
+
+  // Replaces the elements by `count` zeroed ones; false when memory is short.
+  bool reset(std::size_t count) {
+    release();
+    if (count == 0) return true;
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) return false;
+    p_ = static_cast<T*>(A::allocate(count * sizeof(T)));
+    if (!p_) return false;
+    for (std::size_t i = 0; i < count; ++i) p_[i] = T();
+    n_ = count;
+    return true;
+  }
+  void release() {
+    if (p_) A::free(p_);
+    p_ = nullptr;
+    n_ = 0;
+  }
+  T* data() const { return p_; }
+  std::size_t count() const { return n_; }
+  T& operator[](std::size_t i) const { return p_[i]; }
+
+ private:
+  T* p_ = nullptr;
+  std::size_t n_ = 0;
+};
+
+// Weights of a one-dimensional filter: 2*radius+1 of them, offset d at d+radius.
+struct filter_t : auto_t<double, alloc_t> {
+  int radius = 0;
+};
+
+// Three bytes a pixel, rows packed without padding: pixel (x, y) is the
+// triplet at index y*width + x.
+struct bitmap_t {
+  struct buff_t {
+    double c[3];
+  };
+  unsigned char* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int count = 0;  // width*height, filled on first use
+
+  int size() {
+    if (count == 0) count = width * height;
+    return count;
+  }
+};
+
+typedef auto_t<bitmap_t::buff_t, alloc_t> buffer_t;
+
+typedef void (*maker_t)(filter_t& filter, int radius);
+typedef void (*runner_t)(const filter_t& filter, bitmap_t& bitmap);
+
+// Gaussian weights with sigma = radius / 3 (not normalised).
+void MakeGauss(filter_t& filter, int radius);
+// Normalises the weights, then a horizontal and a vertical pass with the
+// edge pixels repeated.
+void RunSeparable(const filter_t& filter, bitmap_t& bitmap);
+
+// False without touching the bitmap for a radius below 1.
+bool Filter(maker_t maker, runner_t runner, bitmap_t& bitmap, int radius);
+
+}  // namespace ImageGaussian
+
+namespace ImageUtils {
+
+// Blurred copy in Format_RGB888; a radius below 1 only converts.
+QImage GaussFilter(const QImage& image, int radius);
+// Fixed 5x5 smoothing of the red channel written as grey; border kept.
+bool ImageGaussianFiltering(QImage& image);
+
+QPixmap PixmapToRound(const QPixmap& pixmap, int radius, int factor);
+// The picture file scaled to `size` with rounded corners; served from the
+// pixmap cache after the first call.
+QPixmap ToPixmap(const QString& path, const QSize& size, int radius);
+QPixmap ToRoundPixmap(const QString& path, const QSize& size);
+// The picture shown where the mask picture is transparent (not cached).
+QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size);
+// The picture as a circle inside a grey translucent ring.
+QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
+
+}  // namespace ImageUtils

@@ -1,0 +1,293 @@
+#include "qtservices/ImageUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <QBitmap>
+#include <QDebug>
+#include <QImageReader>
+#include <QPainter>
+
+#include "qtservices/PixmapCache.h"
+
+namespace ImageGaussian {
+
+void MakeGauss(filter_t& filter, int radius) {
+  static const double kSqrt2Pi = std::sqrt(2.0 * M_PI);
+  filter.radius = radius;
+  if (!filter.reset(static_cast<std::size_t>(2 * radius + 1))) {
+    filter.radius = 0;
+    return;
+  }
+  const double sigma = radius / 3.0;
+  for (int d = -radius; d <= radius; ++d) {
+    filter[static_cast<std::size_t>(d + radius)] =
+        std::exp(-(double(d) * d) / (2.0 * sigma * sigma)) / (kSqrt2Pi * sigma);
+  }
+}
+
+void RunSeparable(const filter_t& filter, bitmap_t& bitmap) {
+  const int r = filter.radius;
+  const int w = bitmap.width;
+  const int h = bitmap.height;
+  if (r < 1 || w <= 0 || h <= 0 || !bitmap.bits || filter.count() != std::size_t(2 * r + 1)) return;
+
+  std::vector<double> weight(filter.data(), filter.data() + filter.count());
+  double sum = 0;
+  for (double v : weight) sum += v;
+  if (std::fabs(sum - 1.0) >= 1e-6) {
+    for (double& v : weight) v /= sum;
+  }
+
+  const std::size_t pixels = static_cast<std::size_t>(bitmap.size());
+  buffer_t acc;
+  if (!acc.reset(pixels)) return;
+  // A row widened by r repeated edge pixels each side, so the taps need no
+  // clamping; the per-pixel sums still run over t = -r..r in order.
+  std::vector<double> row;
+  if (!(std::size_t(w) + 2 * std::size_t(r) <= std::size_t(-1) / 3)) return;
+  row.resize((std::size_t(w) + 2 * r) * 3);
+  std::vector<double> line(std::size_t(w) * 3);
+
+  const std::size_t stride = std::size_t(w) * 3;
+  double* const a = &acc[0].c[0];
+
+  // Horizontal pass into the accumulators.
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* src = bitmap.bits + std::size_t(y) * stride;
+    for (int x = -r; x < w + r; ++x) {
+      const int cx = std::clamp(x, 0, w - 1);
+      double* dst = &row[(std::size_t(x + r)) * 3];
+      dst[0] = src[cx * 3];
+      dst[1] = src[cx * 3 + 1];
+      dst[2] = src[cx * 3 + 2];
+    }
+    double* out = a + std::size_t(y) * stride;
+    for (int t = -r; t <= r; ++t) {
+      const double wt = weight[std::size_t(t + r)];
+      const double* in = &row[std::size_t(t + r) * 3];
+      for (std::size_t i = 0; i < stride; ++i) out[i] += wt * in[i];
+    }
+  }
+
+  // Vertical pass back into the bitmap, rows clamped at the edges.
+  for (int y = 0; y < h; ++y) {
+    std::fill(line.begin(), line.end(), 0.0);
+    for (int t = -r; t <= r; ++t) {
+      const double wt = weight[std::size_t(t + r)];
+      const double* in = a + std::size_t(std::clamp(y + t, 0, h - 1)) * stride;
+      for (std::size_t i = 0; i < stride; ++i) line[i] += wt * in[i];
+    }
+    unsigned char* dst = bitmap.bits + std::size_t(y) * stride;
+    for (std::size_t i = 0; i < stride; ++i) {
+      const double v = std::min(line[i], 255.0);
+      dst[i] = static_cast<unsigned char>(v > 0 ? v : 0);
+    }
+  }
+}
+
+bool Filter(maker_t maker, runner_t runner, bitmap_t& bitmap, int radius) {
+  if (radius < 1) return false;
+  filter_t filter;
+  maker(filter, radius);
+  runner(filter, bitmap);
+  filter.release();
+  return true;
+}
+
+}  // namespace ImageGaussian
+
+namespace ImageUtils {
+
+namespace {
+
+// The picture file; when its name misleads Qt, the format read from the
+// content decides.
+QPixmap LoadPicture(const QString& path) {
+  QPixmap pixmap(path);
+  if (pixmap.isNull() && !path.isEmpty()) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    pixmap.load(path, format.isEmpty() ? nullptr : format.constData());
+  }
+  return pixmap;
+}
+
+int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
+
+// A rounded rectangle as QPainterPath::addRoundedRect makes it (radii limited
+// to half the sides), tested point by point without building a path: the
+// ring is tested for every pixel of a four-times picture.
+struct RoundedRect {
+  double x0, y0, x1, y1, rx, ry;
+  RoundedRect(double x, double y, double w, double h, double radius)
+      : x0(x), y0(y), x1(x + w), y1(y + h), rx(std::min(radius, w / 2)), ry(std::min(radius, h / 2)) {}
+  bool contains(double px, double py) const {
+    if (!(x1 > x0 && y1 > y0) || px < x0 || px > x1 || py < y0 || py > y1) return false;
+    if (rx <= 0 || ry <= 0) return true;
+    const double dx = (px - std::clamp(px, x0 + rx, x1 - rx)) / rx;
+    const double dy = (py - std::clamp(py, y0 + ry, y1 - ry)) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  }
+};
+
+}  // namespace
+
+QImage GaussFilter(const QImage& image, int radius) {
+  if (image.isNull()) return QImage();
+  QImage copy = image.convertToFormat(QImage::Format_RGB888);
+  if (copy.isNull()) return copy;
+  const int w = copy.width();
+  const int h = copy.height();
+  const std::size_t rowBytes = std::size_t(w) * 3;
+
+  // The filter wants rows without the scan-line padding.
+  std::vector<unsigned char> packed(rowBytes * std::size_t(h));
+  for (int y = 0; y < h; ++y) std::memcpy(&packed[rowBytes * y], copy.constScanLine(y), rowBytes);
+
+  ImageGaussian::bitmap_t bmp;
+  bmp.bits = packed.data();
+  bmp.width = w;
+  bmp.height = h;
+
+  const std::clock_t start = std::clock();
+  const bool filtered = ImageGaussian::Filter(ImageGaussian::MakeGauss, ImageGaussian::RunSeparable, bmp, radius);
+  qDebug() << "ImageGaussian::Filter(pair[0], bmp, radius)" << 1 << "->" << (std::clock() - start);
+
+  if (filtered) {
+    for (int y = 0; y < h; ++y) std::memcpy(copy.scanLine(y), &packed[rowBytes * y], rowBytes);
+  }
+  return copy;
+}
+
+bool ImageGaussianFiltering(QImage& image) {
+  static const int kWeights[5][5] = {
+      {1, 2, 3, 2, 1}, {2, 4, 6, 4, 2}, {3, 6, 7, 6, 3}, {2, 4, 6, 4, 2}, {1, 2, 3, 2, 1}};
+  if (image.isNull()) return true;
+  if (image.format() != QImage::Format_RGB888) image = image.convertToFormat(QImage::Format_RGB888);
+  const QImage source = image.copy();
+  const int w = image.width();
+  const int h = image.height();
+  for (int y = 2; y <= h - 3; ++y) {
+    uchar* dst = image.scanLine(y);
+    for (int x = 2; x <= w - 3; ++x) {
+      int sum = 0;
+      for (int j = -2; j <= 2; ++j) {
+        const uchar* src = source.constScanLine(y + j);
+        for (int i = -2; i <= 2; ++i) sum += kWeights[j + 2][i + 2] * src[(x + i) * 3];
+      }
+      const int v = std::min(sum / 79, 255);
+      dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = static_cast<uchar>(v);
+    }
+  }
+  return true;
+}
+
+QPixmap PixmapToRound(const QPixmap& pixmap, int radius, int factor) {
+  if (pixmap.isNull()) return QPixmap();
+  const QSize big(RoundHalfAway(pixmap.width() * double(factor)), RoundHalfAway(pixmap.height() * double(factor)));
+  if (big.isEmpty()) return QPixmap();
+
+  QBitmap mask(big);
+  {
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(mask.rect(), Qt::white);
+    painter.setBrush(Qt::black);
+    const double r = double(radius) * factor;
+    painter.drawRoundedRect(mask.rect(), r, r, Qt::AbsoluteSize);
+  }
+  QPixmap scaled = pixmap.scaled(big, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  scaled.setMask(mask);
+  return scaled.scaled(pixmap.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap ToPixmap(const QString& path, const QSize& size, int radius) {
+  const PixmapKey key(size, radius, 0, 0);
+  QPixmap cached = CImageCache::Instance()->Find(path, key);
+  if (!cached.isNull()) return cached;
+
+  const QPixmap loaded = LoadPicture(path);
+  if (loaded.isNull()) return QPixmap();
+  const QPixmap rounded =
+      PixmapToRound(loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), radius, 4);
+  if (rounded.isNull()) return QPixmap();
+  QPixmap stored = CImageCache::Instance()->Insert(path, key, rounded);
+  return stored;
+}
+
+QPixmap ToRoundPixmap(const QString& path, const QSize& size) {
+  return ToPixmap(path, size, std::min(size.width(), size.height()) / 2);
+}
+
+QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size) {
+  const QPixmap picture = LoadPicture(path);
+  if (picture.isNull() || size.isEmpty()) return QPixmap();
+  const QPixmap mask = LoadPicture(maskPath);
+
+  QImage result(size, QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(result.rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!mask.isNull()) painter.drawPixmap(0, 0, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOut);
+    painter.drawPixmap(0, 0, picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  }
+  return QPixmap::fromImage(result);
+}
+
+QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
+  const PixmapKey key(size, size.height() / 2, ringWidth, ringAlpha);
+  QPixmap cached = CImageCache::Instance()->Find(path, key);
+  if (!cached.isNull()) return cached;
+
+  const QPixmap loaded = LoadPicture(path);
+  if (loaded.isNull()) return QPixmap();
+  const QPixmap picture = loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (picture.isNull()) return QPixmap();
+
+  const QSize bigSize(RoundHalfAway(picture.width() * 4.0), RoundHalfAway(picture.height() * 4.0));
+  const QImage big =
+      picture.scaled(bigSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage().convertToFormat(
+          QImage::Format_ARGB32);
+  const int W = big.width();
+  const int H = big.height();
+  const int m = std::min(W, H);
+  if (m <= 0) return QPixmap();
+
+  const RoundedRect outer(0, 0, W, H, m / 2);
+  const RoundedRect inner(ringWidth, ringWidth, W - 2.0 * ringWidth, H - 2.0 * ringWidth, W / 2 - ringWidth);
+
+  const QRgb ring = qRgba(115, 115, 115, ringAlpha & 0xFF);
+  QImage shaped(m, m, QImage::Format_ARGB32);
+  for (int y = 0; y < m; ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(big.constScanLine(y));
+    QRgb* dst = reinterpret_cast<QRgb*>(shaped.scanLine(y));
+    for (int x = 0; x < m; ++x) {
+      const QRgb c = src[x];
+      if (!outer.contains(x, y)) {
+        dst[x] = qRgba(qRed(c), qGreen(c), qBlue(c), 0);
+      } else if (inner.contains(x, y)) {
+        dst[x] = qRgba(qRed(c), qGreen(c), qBlue(c), 255);
+      } else {
+        dst[x] = ring;
+      }
+    }
+  }
+
+  const QPixmap result = QPixmap::fromImage(
+      shaped.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  if (result.isNull()) return QPixmap();
+  QPixmap stored = CImageCache::Instance()->Insert(path, key, result);
+  return stored;
+}
+
+}  // namespace ImageUtils

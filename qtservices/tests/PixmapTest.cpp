@@ -1,0 +1,186 @@
+// Pixmap cache and the shaped pixmaps made from picture files.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include "base/Dispatcher.h"
+#include "messages/UserMessages.h"
+#include "qtservices/ImageProcessCache.h"
+#include "qtservices/ImageUtils.h"
+#include "qtservices/PixmapCache.h"
+#include "testsupport/QtWait.h"
+#include "testsupport/TestEnv.h"
+
+namespace {
+
+QPixmap Filled(int w, int h, QColor colour) {
+  QPixmap p(w, h);
+  p.fill(colour);
+  return p;
+}
+
+// A picture file of one colour under the test's home.
+QString WritePicture(const QString& name, int w, int h, QColor colour, const char* format = "PNG") {
+  const QString path = QString::fromStdString(testsupport::TestHome()) + QLatin1Char('/') + name;
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(colour);
+  EXPECT_TRUE(image.save(path, format));
+  return path;
+}
+
+class PixmapCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CImageCache::Instance()->ClearAll(); }
+  void TearDown() override { CImageCache::Instance()->ClearAll(); }
+  CImageCache* cache = CImageCache::Instance();
+};
+
+}  // namespace
+
+TEST_F(PixmapCacheTest, FindGivesOnlyWhatWasInsertedUnderPathAndKey) {
+  const PixmapKey key(QSize(40, 40), 20, 0, 0);
+  EXPECT_TRUE(cache->Find("/a.png", key).isNull());
+
+  const QPixmap red = Filled(40, 40, Qt::red);
+  QPixmap& stored = cache->Insert("/a.png", key, red);
+  EXPECT_EQ(stored.cacheKey(), red.cacheKey());
+  EXPECT_EQ(cache->Find("/a.png", key).cacheKey(), red.cacheKey());
+  EXPECT_TRUE(cache->Find("/a.png", PixmapKey(QSize(40, 40), 20, 0, 1)).isNull());
+  EXPECT_TRUE(cache->Find("/b.png", key).isNull());
+
+  // Keys differing only in the third value are separate; an equal key replaces.
+  const QPixmap blue = Filled(40, 40, Qt::blue);
+  cache->Insert("/a.png", PixmapKey(QSize(40, 40), 20, 0, 1), blue);
+  EXPECT_EQ(cache->Find("/a.png", key).cacheKey(), red.cacheKey());
+  const QPixmap green = Filled(40, 40, Qt::green);
+  cache->Insert("/a.png", key, green);
+  EXPECT_EQ(cache->Find("/a.png", key).cacheKey(), green.cacheKey());
+  EXPECT_EQ(cache->Find("/a.png", PixmapKey(QSize(40, 40), 20, 0, 1)).cacheKey(), blue.cacheKey());
+}
+
+TEST_F(PixmapCacheTest, ClearRemovesOnePathClearAllEverything) {
+  const PixmapKey k1(QSize(10, 10), 5, 0, 0), k2(QSize(20, 20), 10, 0, 0);
+  cache->Insert("/a.png", k1, Filled(10, 10, Qt::red));
+  cache->Insert("/a.png", k2, Filled(20, 20, Qt::red));
+  cache->Insert("/b.png", k1, Filled(10, 10, Qt::blue));
+  cache->Clear("/unknown.png");
+  cache->Clear("/a.png");
+  EXPECT_TRUE(cache->Find("/a.png", k1).isNull());
+  EXPECT_TRUE(cache->Find("/a.png", k2).isNull());
+  EXPECT_FALSE(cache->Find("/b.png", k1).isNull());
+  cache->ClearAll();
+  EXPECT_TRUE(cache->Find("/b.png", k1).isNull());
+}
+
+TEST_F(PixmapCacheTest, AvatarChangedMessageDropsThePixmapsOfBothPaths) {
+  const PixmapKey key(QSize(42, 42), 21, 0, 0);
+  cache->Insert("/home/u/big.png", key, Filled(42, 42, Qt::red));
+  cache->Insert("/home/u/small.png", key, Filled(42, 42, Qt::red));
+  cache->Insert("/home/u/other.png", key, Filled(42, 42, Qt::red));
+
+  UserAvatarChangedMsg onGuiThread(L"/home/u/big.png", L"");
+  base::DispatcherInstance().onMessage(&onGuiThread);
+  EXPECT_TRUE(cache->Find("/home/u/big.png", key).isNull());
+  EXPECT_FALSE(cache->Find("/home/u/small.png", key).isNull());
+
+  // Sent from a worker thread (as the account service does): cleared on the
+  // GUI thread, between the callers' copies.
+  std::thread sender([] {
+    UserAvatarChangedMsg msg(L"", L"/home/u/small.png");
+    base::DispatcherInstance().onMessage(&msg);
+  });
+  sender.join();
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return cache->Find("/home/u/small.png", key).isNull(); }));
+  EXPECT_FALSE(cache->Find("/home/u/other.png", key).isNull());
+}
+
+TEST(PixmapToRound, CornersTransparentCentreOpaque) {
+  EXPECT_TRUE(ImageUtils::PixmapToRound(QPixmap(), 5, 4).isNull());
+  const QImage round = ImageUtils::PixmapToRound(Filled(60, 40, QColor(10, 200, 30)), 20, 4).toImage();
+  ASSERT_EQ(round.size(), QSize(60, 40));
+  for (QPoint corner : {QPoint(0, 0), QPoint(59, 0), QPoint(0, 39), QPoint(59, 39)}) {
+    EXPECT_EQ(qAlpha(round.pixel(corner)), 0) << corner.x() << "," << corner.y();
+  }
+  EXPECT_EQ(round.pixel(30, 20), qRgba(10, 200, 30, 255));
+  EXPECT_EQ(qAlpha(round.pixel(30, 0)), 255);  // straight edge between the corners
+}
+
+TEST_F(PixmapCacheTest, ToPixmapIsServedFromTheCacheAfterTheFirstLoad) {
+  const QString path = WritePicture("face.png", 80, 80, QColor(200, 100, 50));
+  const QPixmap first = ImageUtils::ToRoundPixmap(path, QSize(42, 42));
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first.size(), QSize(42, 42));
+  EXPECT_FALSE(cache->Find(path, PixmapKey(QSize(42, 42), 21, 0, 0)).isNull());
+
+  // Without the file only the cached shape can still be answered.
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_EQ(ImageUtils::ToPixmap(path, QSize(42, 42), 21).cacheKey(), first.cacheKey());
+  EXPECT_TRUE(ImageUtils::ToPixmap(path, QSize(42, 42), 5).isNull());
+
+  const QString wide = WritePicture("wide.png", 60, 40, Qt::blue);
+  EXPECT_FALSE(ImageUtils::ToRoundPixmap(wide, QSize(60, 40)).isNull());
+  EXPECT_FALSE(cache->Find(wide, PixmapKey(QSize(60, 40), 20, 0, 0)).isNull());
+  EXPECT_FALSE(ImageUtils::ToPixmap(wide, QSize(60, 40), 5).isNull());
+  EXPECT_FALSE(cache->Find(wide, PixmapKey(QSize(60, 40), 5, 0, 0)).isNull());
+}
+
+TEST_F(PixmapCacheTest, PictureWithMisleadingNameIsReadByContent) {
+  const QString path = WritePicture("photo.gif", 20, 20, Qt::red, "JPG");
+  EXPECT_FALSE(ImageUtils::ToRoundPixmap(path, QSize(20, 20)).isNull());
+  EXPECT_TRUE(ImageUtils::ToRoundPixmap(path + ".missing", QSize(20, 20)).isNull());
+
+  EXPECT_EQ(ImageProcessCache::GetLoadeImage(path).size(), QSize(20, 20));
+  const QString text = QString::fromStdString(testsupport::TestHome()) + "/note.png";
+  QFile file(text);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a picture");
+  file.close();
+  EXPECT_TRUE(ImageProcessCache::GetLoadeImage(text).isNull());
+}
+
+TEST_F(PixmapCacheTest, RingedPixmapHasTransparentCornersOpaqueCentreAndGreyRing) {
+  const QString path = WritePicture("avatar.png", 100, 100, QColor(250, 0, 0));
+  const QSize size(100, 100);
+  const QImage ringed = ImageUtils::ToRingRoundPixmap(path, size, 15, 110).toImage().convertToFormat(
+      QImage::Format_ARGB32);
+  ASSERT_EQ(ringed.size(), size);
+  EXPECT_EQ(qAlpha(ringed.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(ringed.pixel(99, 99)), 0);
+  EXPECT_EQ(ringed.pixel(50, 50), qRgba(250, 0, 0, 255));
+  // The ring is 15 big pixels (under 4 small ones) wide at the left edge.
+  const QRgb ring = ringed.pixel(1, 50);
+  EXPECT_NEAR(qRed(ring), 115, 2);
+  EXPECT_NEAR(qGreen(ring), 115, 2);
+  EXPECT_NEAR(qBlue(ring), 115, 2);
+  EXPECT_NEAR(qAlpha(ring), 110, 2);
+
+  const QPixmap other = ImageUtils::ToRingRoundPixmap(path, size, 10, 110);
+  ASSERT_FALSE(other.isNull());
+  EXPECT_NE(cache->Find(path, PixmapKey(size, 50, 15, 110)).cacheKey(),
+            cache->Find(path, PixmapKey(size, 50, 10, 110)).cacheKey());
+  EXPECT_FALSE(cache->Find(path, PixmapKey(size, 50, 10, 110)).isNull());
+}
+
+TEST(MaskCutOut, PictureShowsWhereTheMaskIsTransparent) {
+  const QString picture = WritePicture("pic.png", 30, 30, QColor(0, 0, 255));
+  const QString clear = WritePicture("clear.png", 30, 30, Qt::transparent);
+  const QString solid = WritePicture("solid.png", 30, 30, Qt::black);
+  const QSize size(24, 24);
+
+  const QImage whole = ImageUtils::ToRoundPixmap(picture, clear, size).toImage();
+  ASSERT_EQ(whole.size(), size);
+  EXPECT_EQ(whole.pixel(0, 0), qRgba(0, 0, 255, 255));
+  EXPECT_EQ(whole.pixel(12, 12), qRgba(0, 0, 255, 255));
+
+  const QImage none = ImageUtils::ToRoundPixmap(picture, solid, size).toImage();
+  EXPECT_EQ(qAlpha(none.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(none.pixel(12, 12)), 0);
+
+  EXPECT_TRUE(ImageUtils::ToRoundPixmap(picture + ".gone", clear, size).isNull());
+}

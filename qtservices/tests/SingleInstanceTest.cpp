@@ -1,0 +1,113 @@
+// Two real processes per case: the first instance and the one that starts
+// after it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QString>
+
+#include "testsupport/QtWait.h"
+#include "testsupport/TestEnv.h"
+
+namespace {
+
+QString Probe() { return QString::fromStdString(testsupport::BinDir()) + "/qtservices_single_instance_probe"; }
+
+// A first instance running in the background.
+class FirstInstance {
+ public:
+  explicit FirstInstance(const QString& key) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(Probe(), {"serve", key});
+  }
+  ~FirstInstance() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  bool WaitFor(const QString& line) {
+    return testsupport::QtWaitFor([&] {
+      output_ += QString::fromUtf8(process_.readAllStandardOutput());
+      return output_.split('\n').contains(line);
+    });
+  }
+  QProcess& process() { return process_; }
+  const QString& output() const { return output_; }
+
+ private:
+  QProcess process_;
+  QString output_;
+};
+
+// Starts a second instance that sends `message`; its one output line.
+QString Send(const QString& key, const QString& message) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(Probe(), {"send", key, message});
+  if (!p.waitForFinished(10000)) return "timeout";
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QStringList RuntimeFiles() {
+  return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList(QDir::Files | QDir::System | QDir::Hidden);
+}
+
+}  // namespace
+
+TEST(SingleCoreApplication, SecondInstanceSeesTheFirstAndHandsItMessages) {
+  FirstInstance first("Gossamine");
+  ASSERT_TRUE(first.WaitFor("ready")) << first.output().toStdString();
+  EXPECT_TRUE(first.output().startsWith("running=0"));
+
+  const QString chinese = QString::fromUtf8("打开主窗口 — 新版本 3.2");
+  EXPECT_EQ(Send("Gossamine", chinese), "running=1 sent=1");
+  EXPECT_TRUE(first.WaitFor("message=" + chinese)) << first.output().toStdString();
+
+  // Another key is another program.
+  EXPECT_EQ(Send("Pyrrowin", "hello"), "running=0 sent=0");
+
+  EXPECT_EQ(Send("Gossamine", "quit"), "running=1 sent=1");
+  ASSERT_TRUE(first.process().waitForFinished(10000));
+  EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.process().exitCode(), 0);
+
+  // Once it has ended, the next start is the first instance again.
+  EXPECT_EQ(Send("Gossamine", "x"), "running=0 sent=0");
+}
+
+TEST(SingleCoreApplication, KilledFirstInstanceDoesNotLockTheUserOut) {
+  {
+    FirstInstance crashed("Gossamine");
+    ASSERT_TRUE(crashed.WaitFor("ready"));
+    crashed.process().kill();  // SIGKILL: no clean-up runs
+    ASSERT_TRUE(crashed.process().waitForFinished(5000));
+  }
+  // The dead process left its lock and its socket behind.
+  const QStringList left = RuntimeFiles();
+  EXPECT_TRUE(left.filter(".lock").size() == 1 && left.filter(".sock").size() == 1) << left.join(' ').toStdString();
+
+  FirstInstance next("Gossamine");
+  ASSERT_TRUE(next.WaitFor("ready")) << next.output().toStdString();
+  EXPECT_TRUE(next.output().startsWith("running=0"));
+  EXPECT_EQ(Send("Gossamine", "after crash"), "running=1 sent=1");
+  EXPECT_TRUE(next.WaitFor("message=after crash"));
+}
+
+TEST(SingleCoreApplication, StaleSocketWithoutLockIsReplaced) {
+  // A socket file nobody listens on (left by a crash, lock already gone).
+  {
+    FirstInstance crashed("Gossamine");
+    ASSERT_TRUE(crashed.WaitFor("ready"));
+    crashed.process().kill();
+    ASSERT_TRUE(crashed.process().waitForFinished(5000));
+  }
+  QDir run(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+  for (const QString& name : run.entryList({"*.lock"}, QDir::Files)) ASSERT_TRUE(run.remove(name));
+  EXPECT_EQ(Send("Gossamine", "nobody"), "running=0 sent=0");
+
+  FirstInstance next("Gossamine");
+  ASSERT_TRUE(next.WaitFor("ready"));
+  EXPECT_EQ(Send("Gossamine", "hi"), "running=1 sent=1");
+  EXPECT_TRUE(next.WaitFor("message=hi"));
+}

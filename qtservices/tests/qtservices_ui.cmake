@@ -1,0 +1,27 @@
+# Tests of the single-instance application, the utilities, the image cache,
+# the pixmap cache and the image processing.
+set(_qs ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+
+quorvane_add_test(qtservices_image_filter_test QT
+  SOURCES ${_qs}/ImageFilterTest.cpp
+  LIBS lumisk)
+
+quorvane_add_test(qtservices_pixmap_test GUI
+  SOURCES ${_qs}/PixmapTest.cpp
+  LIBS lumisk Qt5::Widgets)
+
+quorvane_add_test(qtservices_utils_test QT
+  SOURCES ${_qs}/UtilsTest.cpp
+  LIBS lumisk Qt5::Network)
+
+add_executable(qtservices_single_instance_probe ${_qs}/SingleInstanceProbe.cpp)
+target_link_libraries(qtservices_single_instance_probe PRIVATE lumisk)
+quorvane_add_test(qtservices_single_instance_test QT
+  SOURCES ${_qs}/SingleInstanceTest.cpp
+  LIBS Qt5::Core)
+add_dependencies(qtservices_single_instance_test qtservices_single_instance_probe)
+
+quorvane_add_test(qtservices_image_cache_test QT
+  SOURCES ${_qs}/ImageCacheTest.cpp
+  LIBS lumisk)
+add_dependencies(qtservices_image_cache_test quorvane-localservice)
