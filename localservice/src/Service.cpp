@@ -8,6 +8,8 @@
 #include <deque>
 #include <mutex>
 
+#include <sys/socket.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -167,6 +169,7 @@ struct Service::Impl {
   bool stopping = false;
 
   Service* owner = nullptr;
+  std::atomic<int> listen_socket{-1};
 
   bool TakeFault(const std::string& path, Fault& out) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -325,6 +328,11 @@ Service::Service(uint64_t seed, std::map<std::string, std::string> options) : im
   // Enough workers for benchmarks with many requests in flight and tests with delays.
   impl_->server.new_task_queue = [] { return new httplib::ThreadPool(96); };
   impl_->server.set_keep_alive_max_count(1000);
+  // The library listens with a backlog of 5; remember the socket to widen it.
+  impl_->server.set_socket_options([impl = impl_.get()](socket_t sock) {
+    httplib::default_socket_options(sock);
+    impl->listen_socket = sock;
+  });
 
   Impl* impl = impl_.get();
   Control("GET", "/__control/ping", [](const Call&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
@@ -481,6 +489,8 @@ int Service::Run(int port) {
     std::fprintf(stderr, "cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
+  // Many clients connect at once (benchmarks, concurrent tests).
+  if (impl_->listen_socket >= 0) ::listen(impl_->listen_socket, 1024);
   std::printf("port %d\n", bound);
   std::fflush(stdout);
   for (auto& fn : impl_->on_start) fn();
