@@ -1,0 +1,56 @@
+#pragma once
+
+// Session rules of the Shanghai and Shenzhen markets, symbol classes and the
+// K-line folders.  Moments are 32-bit seconds since 1970 UTC, 0 meaning now
+// by the server clock; phases are decided in China time.
+#include <string>
+
+namespace stock {
+
+// The phase of a moment.
+enum MarketStatus {
+  kNotOpen = 1,         // before 09:00 of a trading day, a holiday, a later date
+  kPreparation = 2,     // 09:00:00 - 09:14:59
+  kCallAuction = 3,     // 09:15:00 - 09:29:59
+  kMorningTrading = 4,  // 09:30:00 - 11:30:59
+  kMiddayBreak = 5,     // 11:31:00 - 12:59:59
+  kAfternoonTrading = 6,  // 13:00:00 - 15:00:59
+  kClosed = 7,          // from 15:01:00, and any earlier date
+};
+
+enum SymbolType { kInvalidSymbol = 0, kIndexSymbol = 1, kStockSymbol = 2, kPlateSymbol = 3 };
+enum IndexType { kNoIndex = 0, kShanghaiIndex = 1, kShenzhenIndex = 2 };
+enum PlateType { kNoPlate = 0, kIndustryPlate = 1, kConceptPlate = 2 };
+
+// Status codes of the market data replies ("L", "S", "SH", ...); 0xFFFF for
+// any other code.
+enum StockStatus {
+  kListed = 0, kSuspended = 1, kDelisted = 2, kNotListed = 3, kCancelled = 4, kSuspendedHour = 5,
+  kSuspendedDay = 6, kSuspendedLong = 7, kSuspendedIntraday = 8, kSuspendedHalfDay = 9, kPaused = 10,
+  kRoutineSuspension = 11, kWarningSuspension = 12, kUnknownStatus = 0xFFFF,
+};
+
+MarketStatus CheckMarketStatus(unsigned long moment);
+// Seconds until the next phase boundary, at least 3.
+long TimeSpanToNextMarketStatus(unsigned long moment);
+// The nearest trading day before `date` (0: today by the server clock); the
+// date itself when the 14 days before it are all holidays.
+unsigned long GetLastTradingDate(unsigned long date);
+// Today when it is a trading day, else the last trading day before it.
+unsigned long GetLatestTradingDate();
+
+SymbolType CheckSymbol(const wchar_t* symbol);
+IndexType CheckIndexType(const wchar_t* symbol);
+PlateType CheckPlateType(const wchar_t* symbol);
+StockStatus ConvertStockStatus(const std::wstring& code);
+// Only the Shanghai composite index (sh000001, any letter case).
+bool IsSupportUnusualEvent(const wchar_t* symbol);
+
+// <application data>/Hollorin/Quorvane/stocks, its "K" sub folder, and the
+// K-line file of a symbol in it; not created.  Empty when the
+// application-data folder is unknown.
+std::wstring GetStockDataPath();
+std::wstring GetKLineMetaFilePath();
+std::wstring GetKLineFilePath(const wchar_t* symbol);
+
+}  // namespace stock

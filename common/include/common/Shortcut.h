@@ -1,0 +1,58 @@
+#pragma once
+
+// Shortcuts as XDG desktop entries.  A shortcut name such as "Quorvane.lnk"
+// becomes the file "Quorvane.desktop".  Folders (per user: the installation
+// is the user's own):
+//   0 desktop          XDG desktop folder
+//   1 quick launch     none on Linux: creating is a no-op
+//   2 startup          $XDG_CONFIG_HOME/autostart
+//   3 program folder   $XDG_DATA_HOME/applications/<folder name> (menu)
+//   4 start menu       $XDG_DATA_HOME/applications
+//   5 taskbar          pins are no-ops; the path is the desktop's
+// As on current Windows (where the version test gates it), no separate
+// start-menu link is made: the program folder fills the applications menu.
+#include <string>
+
+namespace common {
+
+enum LinkType {
+  kLinkDesktop = 0,
+  kLinkQuickLaunch = 1,
+  kLinkStartup = 2,
+  kLinkProgramFolder = 3,
+  kLinkStartMenu = 4,
+  kLinkTaskbar = 5,
+};
+
+// Never restarts the computer; answers 0 (the privilege "cannot be had").
+int RebootSystem();
+// The taskbar button belongs to the window system: nothing happens.
+void modifyTaskbar(void* window, bool show);
+
+// Writes one desktop entry: Exec = target and arguments (Windows command-line
+// rules), Path = the target's folder, Icon and Comment when given.  The file
+// is executable (0755) so desktops trust it.  Each step is logged.
+bool CreateLinkIcon(std::wstring target, std::wstring shortcut_file, std::wstring arguments, std::wstring icon,
+                    std::wstring description);
+void CreateShortcut(int type, std::wstring target, std::wstring name, std::wstring arguments, std::wstring icon,
+                    std::wstring folder_name);
+int DeleteShortcut(int type, std::wstring& folder, std::wstring& name, std::wstring folder_name);
+void GetShortcutPath(int type, std::wstring& path);
+std::wstring GetFolder(int type);
+// The file a shortcut `name` has in `folder`.
+std::wstring ShortcutFile(const std::wstring& folder, const std::wstring& name);
+
+void CreateDesktopShortcut(std::wstring target, std::wstring name);
+void CreateQucklaunchShortcut(std::wstring target, std::wstring name);
+void CreateStartMenuShortcut(std::wstring target, std::wstring name);
+void CreateStartMenuProgramFolder(std::wstring folder, std::wstring target, std::wstring name, std::wstring arguments,
+                                  std::wstring icon);
+void CreateTaskbarShortcut(std::wstring folder, std::wstring name);
+void DeleteQuicklaunchShortcut(std::wstring name);
+void DeleteStartMenuProgramFolder(std::wstring folder_name);
+void DeleteTaskbarShortcut(std::wstring folder, std::wstring name);
+void PinToStartMenu(std::wstring name, bool pin);
+void PinToStartMenuShortcut(std::wstring path, bool pin);
+void PinToTaskBarShortCut(std::wstring path, bool pin);
+
+}  // namespace common
