@@ -128,6 +128,12 @@ TEST_F(HttpTest, PostSendsTheMapAsMultipartFieldsInKeyOrder) {
   EXPECT_EQ("b", fields[1].toObject()["name"].toString());
   EXPECT_EQ("c", fields[2].toObject()["name"].toString());
   EXPECT_EQ(QString::fromUtf8("中文 & = +"), fields[2].toObject()["value"].toString());
+
+  out.clear();
+  ASSERT_TRUE(PostSync(Url("/echo"), out, Params(), 30));
+  echo = EchoData(out);
+  EXPECT_EQ("POST", echo["method"].toString());
+  EXPECT_TRUE(echo["fields"].toArray().isEmpty());
 }
 
 TEST_F(HttpTest, UploadSendsFieldsThenTheFile) {
@@ -184,6 +190,26 @@ TEST_F(HttpTest, ErrorStatusesAndBrokenTransfersFailEveryKind) {
     EXPECT_FALSE(fs::exists(dir_ / "d.bin"));
   }
   EXPECT_TRUE(TempFiles(dir_).empty());
+}
+
+// The local service's fault scripts, as other tests rely on them.
+TEST_F(HttpTest, FaultScriptsShapeTheReplyForCountedRequests) {
+  ASSERT_TRUE(service_.PutFile("/files/j.json", R"({"errno":0,"data":{"list":[1,2,3]}})"));
+  ASSERT_TRUE(service_.SetFault("/files/j.json", R"("errno":7,"errmsg":"busy","count":1)"));
+  ASSERT_TRUE(service_.SetFault("/files/j.json", R"("body":"truncated","count":1)"));
+  ASSERT_TRUE(service_.SetFault("/files/j.json", R"("body":"malformed","count":1)"));
+  ASSERT_TRUE(service_.SetFault("/files/j.json", R"("raw":"plain","count":1)"));
+  const std::string expected[] = {R"({"errmsg":"busy","errno":7})", R"({"errno":0,"data")",
+                                  R"({"errno":0,"data":{"list":[1,2,})", "plain",
+                                  R"({"errno":0,"data":{"list":[1,2,3]}})"};
+  for (const auto& e : expected) {
+    std::vector<char> out;
+    ASSERT_TRUE(GetSync(Url("/files/j.json"), out, Params(), 30));
+    EXPECT_EQ(e, S(out));
+  }
+  EXPECT_EQ(5, service_.RequestCount("/files/j.json"));
+  ASSERT_TRUE(service_.Reset());
+  EXPECT_EQ(0, service_.RequestCount());
 }
 
 TEST_F(HttpTest, ShortUrlsFailAtOnceWithoutLogLine) {
