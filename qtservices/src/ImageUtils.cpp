@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include <QBitmap>
@@ -29,6 +30,11 @@ void MakeGauss(filter_t& filter, int radius) {
   }
 }
 
+// The taps below are plain multiply-adds over contiguous rows; let the
+// compiler vectorise them whatever the build's optimisation level.
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+
 void RunSeparable(const filter_t& filter, bitmap_t& bitmap) {
   const int r = filter.radius;
   const int w = bitmap.width;
@@ -42,21 +48,27 @@ void RunSeparable(const filter_t& filter, bitmap_t& bitmap) {
     for (double& v : weight) v /= sum;
   }
 
-  const std::size_t pixels = static_cast<std::size_t>(bitmap.size());
-  buffer_t acc;
-  if (!acc.reset(pixels)) return;
-  // A row widened by r repeated edge pixels each side, so the taps need no
-  // clamping; the per-pixel sums still run over t = -r..r in order.
-  std::vector<double> row;
-  if (!(std::size_t(w) + 2 * std::size_t(r) <= std::size_t(-1) / 3)) return;
-  row.resize((std::size_t(w) + 2 * r) * 3);
-  std::vector<double> line(std::size_t(w) * 3);
-
+  // Horizontal results are kept for a band of 2r+1 rows only (a ring), which
+  // is all the vertical pass of one row reads; it stays in the cache where a
+  // whole-picture buffer would not.
+  const std::size_t band = std::min<std::size_t>(std::size_t(2) * r + 1, std::size_t(h));
+  const std::size_t ring = std::size_t(2) * r + 1;
   const std::size_t stride = std::size_t(w) * 3;
+  buffer_t acc;
+  if (!acc.reset(band * std::size_t(w))) return;
+  std::vector<double> row;
+  std::vector<double> line;
+  try {
+    row.resize((std::size_t(w) + 2 * std::size_t(r)) * 3);
+    line.resize(stride);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   double* const a = &acc[0].c[0];
 
-  // Horizontal pass into the accumulators.
-  for (int y = 0; y < h; ++y) {
+  // Horizontal pass of row y into its slot; the row is first widened by r
+  // repeated edge pixels each side so no tap needs clamping.
+  auto horizontal = [&](int y) {
     const unsigned char* src = bitmap.bits + std::size_t(y) * stride;
     for (int x = -r; x < w + r; ++x) {
       const int cx = std::clamp(x, 0, w - 1);
@@ -65,21 +77,31 @@ void RunSeparable(const filter_t& filter, bitmap_t& bitmap) {
       dst[1] = src[cx * 3 + 1];
       dst[2] = src[cx * 3 + 2];
     }
-    double* out = a + std::size_t(y) * stride;
-    for (int t = -r; t <= r; ++t) {
-      const double wt = weight[std::size_t(t + r)];
-      const double* in = &row[std::size_t(t + r) * 3];
-      for (std::size_t i = 0; i < stride; ++i) out[i] += wt * in[i];
+    double* out = a + (std::size_t(y) % ring) * stride;
+    const double* centre = &row[std::size_t(r) * 3];
+    for (std::size_t i = 0; i < stride; ++i) out[i] = weight[std::size_t(r)] * centre[i];
+    // The weights are symmetric: one multiply serves both taps at +-t.
+    for (int t = 1; t <= r; ++t) {
+      const double wt = weight[std::size_t(r + t)];
+      const double* left = &row[std::size_t(r - t) * 3];
+      const double* right = &row[std::size_t(r + t) * 3];
+      for (std::size_t i = 0; i < stride; ++i) out[i] += wt * (left[i] + right[i]);
     }
-  }
+  };
 
   // Vertical pass back into the bitmap, rows clamped at the edges.
+  int ready = 0;  // rows [0, ready) have their horizontal results
   for (int y = 0; y < h; ++y) {
-    std::fill(line.begin(), line.end(), 0.0);
-    for (int t = -r; t <= r; ++t) {
-      const double wt = weight[std::size_t(t + r)];
-      const double* in = a + std::size_t(std::clamp(y + t, 0, h - 1)) * stride;
-      for (std::size_t i = 0; i < stride; ++i) line[i] += wt * in[i];
+    const int need = std::min(h - 1, y + r);
+    while (ready <= need) horizontal(ready++);
+    auto rowAt = [&](int t) { return a + (std::size_t(std::clamp(y + t, 0, h - 1)) % ring) * stride; };
+    const double* centre = rowAt(0);
+    for (std::size_t i = 0; i < stride; ++i) line[i] = weight[std::size_t(r)] * centre[i];
+    for (int t = 1; t <= r; ++t) {
+      const double wt = weight[std::size_t(r + t)];
+      const double* up = rowAt(-t);
+      const double* down = rowAt(t);
+      for (std::size_t i = 0; i < stride; ++i) line[i] += wt * (up[i] + down[i]);
     }
     unsigned char* dst = bitmap.bits + std::size_t(y) * stride;
     for (std::size_t i = 0; i < stride; ++i) {
@@ -88,6 +110,8 @@ void RunSeparable(const filter_t& filter, bitmap_t& bitmap) {
     }
   }
 }
+
+#pragma GCC pop_options
 
 bool Filter(maker_t maker, runner_t runner, bitmap_t& bitmap, int radius) {
   if (radius < 1) return false;
