@@ -10,5 +10,5 @@ target_include_directories(Tallomir PUBLIC ${platform_dir}/include)
 
 file(GLOB platform_tests CONFIGURE_DEPENDS ${platform_dir}/tests/*.cpp)
 if(platform_tests)
-  quorvane_add_test(platform_tests SOURCES ${platform_tests} LIBS Tallomir)
+  quorvane_add_test(platform_tests SOURCES ${platform_tests} LIBS Tallomir OpenSSL::Crypto)
 endif()

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "common/Paths.h"
+#include "common/Process.h"
+#include "common/Strings.h"
+#include "common/TestHooks.h"
+#include "platform/Processes.h"
+#include "testsupport/TestEnv.h"
+
+namespace {
+
+std::wstring W(const std::string& s) { return common::s2ws(s); }
+
+void Write(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary) << text;
+  chmod(path.c_str(), mode);
+}
+
+// A copy of /bin/sleep under another name, so only this test's processes
+// carry that name.
+std::string SleepCopy(const std::string& folder, const std::string& name) {
+  std::system(("mkdir -p '" + folder + "' && cp /bin/sleep '" + folder + "/" + name + "'").c_str());
+  return folder + "/" + name;
+}
+
+int Start(const std::string& program) {
+  int pid = 0;
+  platform::process::SpawnOptions options;
+  EXPECT_TRUE(platform::process::Spawn(program, {"30"}, options, nullptr, &pid));
+  return pid;
+}
+
+bool Alive(int pid) {
+  for (const auto& p : platform::process::SameUserProcesses()) {
+    if (p.pid == pid) return true;
+  }
+  return false;
+}
+
+class AppDirTest : public ::testing::Test {
+ protected:
+  void TearDown() override { common::testing::SetAppDirForTest(L""); }
+};
+
+}  // namespace
+
+TEST(Process, NamedMutex) {
+  void* first = common::CreateAppMutex(L"Global\\QuorvaneInstaller");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(common::CreateAppMutex(L"Global\\QuorvaneInstaller"), nullptr);
+  EXPECT_TRUE(common::IsAppExist(L"Global\\QuorvaneInstaller"));
+  EXPECT_FALSE(common::IsAppExist(L"SomethingElse"));
+  common::CloseAppMutex(first);
+  EXPECT_FALSE(common::IsAppExist(L"Global\\QuorvaneInstaller"));
+  void* again = common::CreateAppMutex(L"Global\\QuorvaneInstaller");
+  EXPECT_NE(again, nullptr);
+  common::CloseAppMutex(again);
+  EXPECT_EQ(platform::NamedLock::PathFor(L"a/b").rfind(testsupport::TestHome() + "/run/", 0), 0u);
+}
+
+TEST(Process, ExecuteExeSplitsParametersAndUsesTheProgramFolder) {
+  const std::string dir = testsupport::TestHome() + "/app dir";
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  Write(dir + "/show.sh", "#!/bin/sh\npwd > \"$HOME/out.txt\"\nfor a in \"$@\"; do echo \"[$a]\"; done >> \"$HOME/out.txt\"\n",
+        0755);
+  ASSERT_TRUE(common::ExecuteExe(W(dir + "/show.sh").c_str(), L"-autoupdate -installdir=\"/opt/a b\" \"x\\\"y\"",
+                                 true, false));
+  EXPECT_EQ(testsupport::ReadFile(testsupport::TestHome() + "/out.txt"),
+            dir + "\n[-autoupdate]\n[-installdir=/opt/a b]\n[x\"y]\n");
+  EXPECT_FALSE(common::ExecuteExe(W(dir + "/missing").c_str(), nullptr, true, true));
+  EXPECT_FALSE(common::LauncherApp(nullptr, nullptr, false, 10));
+  // A Windows program name finds the program without ".exe".
+  EXPECT_TRUE(common::LauncherApp(W(dir + "/show.sh.exe").c_str(), L"one", true, 10));
+  EXPECT_EQ(testsupport::ReadFile(testsupport::TestHome() + "/out.txt"), dir + "\n[one]\n");
+}
+
+TEST(Process, FindByName) {
+  const std::string prog = SleepCopy(testsupport::TestHome() + "/bin", "Fiddler");
+  const int pid = Start(prog);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return common::CheckExeIsRunning(L"Fiddler.exe"); }));
+  EXPECT_FALSE(common::CheckExeIsRunning(L"fiddler.exe"));
+  EXPECT_EQ(common::GetProcessID(L"FIDDLER.EXE"), static_cast<unsigned long>(pid));
+  EXPECT_EQ(common::GetProcessID(W(prog).c_str()), static_cast<unsigned long>(pid));
+  EXPECT_TRUE(common::ShowApp(L"fiddler"));
+  EXPECT_EQ(common::GetProcessID(L"NoSuchProgramQ"), 0ul);
+  platform::process::SignalSameUser(pid, SIGKILL);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !Alive(pid); }));
+}
+
+TEST(Process, TerminateOnlyTouchesTheGivenFolder) {
+  const std::string home = testsupport::TestHome();
+  const int inside = Start(SleepCopy(home + "/install", "Victim"));
+  const int outside = Start(SleepCopy(home + "/elsewhere", "Victim"));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Alive(inside) && Alive(outside); }));
+  EXPECT_TRUE(common::TerminateAppIgnoreSelf(W(home + "/install/Victim.exe").c_str()));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !Alive(inside); }));
+  EXPECT_TRUE(Alive(outside));
+  // A bare name reaches only the program's folder and the install root.
+  common::testing::SetAppDirForTest(W(home + "/nowhere"));
+  EXPECT_TRUE(common::TerminateApp(L"Victim"));
+  EXPECT_TRUE(Alive(outside));
+  common::testing::SetAppDirForTest(W(home + "/elsewhere"));
+  EXPECT_TRUE(common::TerminateAppIgnoreSelf(L"victim.exe"));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !Alive(outside); }));
+  common::testing::SetAppDirForTest(L"");
+}
+
+TEST(Process, TerminateIgnoreSelfSparesTheCaller) {
+  std::wstring self = common::AppPath();
+  EXPECT_TRUE(common::TerminateAppIgnoreSelf(self.c_str()));
+  SUCCEED();  // still running
+}
+
+TEST(Process, WatchdogCancelledInTimeLeavesTheProcessRunning) {
+  void* dog = common::ForceTerminateSelf(3000);
+  ASSERT_NE(dog, nullptr);
+  common::CancelTerminateSelf(dog);
+  common::CancelTerminateSelf(nullptr);
+  SUCCEED();
+}
+
+TEST(ProcessDeathTest, WatchdogEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        common::ForceTerminateSelf(20);
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+      },
+      ::testing::ExitedWithCode(255), "");
+}
+
+TEST(Process, LibraryContainsInterface) {
+  EXPECT_NE(common::LibraryContainsInterface(L"libc.so.6", "strlen"), nullptr);
+  EXPECT_EQ(common::LibraryContainsInterface(L"libc.so.6", "NoSuchExportQ"), nullptr);
+  EXPECT_EQ(common::LibraryContainsInterface(L"/nonexistent/lib.so", "x"), nullptr);
+}
+
+TEST(Files, CopyFileOntoARunningProgram) {
+  const std::string home = testsupport::TestHome();
+  const std::string target = SleepCopy(home + "/inst", "Busy");
+  const int pid = Start(target);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Alive(pid); }));
+  Write(home + "/new.bin", "new contents");
+  EXPECT_FALSE(common::CopyFileExW(W(home + "/new.bin").c_str(), W(target).c_str(), 1));
+  EXPECT_TRUE(common::CopyFileExW(W(home + "/new.bin").c_str(), W(target).c_str(), 0));
+  EXPECT_EQ(testsupport::ReadFile(target), "new contents");
+  EXPECT_TRUE(Alive(pid));
+  EXPECT_NE(::access((target + ".tmp").c_str(), F_OK), 0);
+  EXPECT_FALSE(common::CopyFileExW(W(home + "/none").c_str(), W(home + "/x").c_str(), 0));
+  platform::process::SignalSameUser(pid, SIGKILL);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !Alive(pid); }));
+}
+
+TEST(Files, SizesAndRemoval) {
+  const std::string home = testsupport::TestHome();
+  Write(home + "/a", std::string(1023, 'a'));
+  Write(home + "/b", std::string(2048, 'b'), 0444);
+  EXPECT_EQ(common::GetFileSize(W(home + "/a").c_str()), 0);
+  EXPECT_EQ(common::GetFileSize(W(home + "/b").c_str()), 2);
+  EXPECT_EQ(common::GetFileSize(W(home + "/none").c_str()), 0);
+  EXPECT_TRUE(common::ForceRemoveFile(W(home + "/b").c_str()));
+  EXPECT_FALSE(common::ForceRemoveFile(W(home + "/b").c_str()));
+  EXPECT_TRUE(common::MakeSureDirPathExist(W(home + "/x/y/z").c_str()));
+  EXPECT_TRUE(common::IsDir(W(home + "/x/y/z").c_str()));
+}
+
+TEST(Files, CopyAndDeleteDirectories) {
+  const std::string home = testsupport::TestHome();
+  std::system(("mkdir -p '" + home + "/src/sub' && echo hi > '" + home + "/src/sub/f'").c_str());
+  EXPECT_TRUE(common::CopyDirectory(W(home + "/src").c_str(), W(home + "/dst").c_str()));
+  EXPECT_EQ(testsupport::ReadFile(home + "/dst/sub/f"), "hi\n");
+  EXPECT_FALSE(common::DeleteDirectory(W(home).c_str(), false));
+  EXPECT_FALSE(common::DeleteDirectory(L"/", false));
+  EXPECT_TRUE(common::DeleteDirectory(W(home + "/dst").c_str(), false));
+  EXPECT_FALSE(common::IsPathFileExisting(W(home + "/dst").c_str()));
+  EXPECT_TRUE(common::DeleteDirectory(W(home + "/src").c_str(), true));
+  EXPECT_FALSE(common::IsPathFileExisting(W(home + "/src").c_str()));
+  EXPECT_EQ(testsupport::ReadFile(home + "/data/Trash/files/src/sub/f"), "hi\n");
+  EXPECT_NE(testsupport::ReadFile(home + "/data/Trash/info/src.trashinfo").find("Path=" + home + "/src"),
+            std::string::npos);
+}
+
+TEST_F(AppDirTest, DelSelfNeedsMarkerAndInstallRoot) {
+  const std::string home = testsupport::TestHome();
+  const std::string installed = home + "/.local/opt/Quorvane";
+  std::system(("mkdir -p '" + installed + "' '" + home + "/elsewhere'").c_str());
+  common::testing::SetAppDirForTest(W(installed));
+  EXPECT_FALSE(common::DelSelf(true));  // no marker
+  EXPECT_TRUE(common::IsDir(W(installed).c_str()));
+  Write(installed + "/.quorvane-install", "");
+  Write(home + "/elsewhere/.quorvane-install", "");
+  Write(home + "/.quorvane-install", "");
+  Write(home + "/.local/opt/.quorvane-install", "");
+  common::testing::SetAppDirForTest(W(home + "/elsewhere"));
+  EXPECT_FALSE(common::DelSelf(true));  // outside the install root
+  common::testing::SetAppDirForTest(W(home));
+  EXPECT_FALSE(common::DelSelf(true));  // the home folder
+  common::testing::SetAppDirForTest(W(home + "/.local/opt"));
+  EXPECT_FALSE(common::DelSelf(true));  // the install root itself
+  common::testing::SetAppDirForTest(W(installed));
+  EXPECT_TRUE(common::DelSelf(true));
+  EXPECT_FALSE(common::IsPathFileExisting(W(installed).c_str()));
+  EXPECT_TRUE(common::IsDir(W(home + "/elsewhere").c_str()));
+}
