@@ -1,0 +1,34 @@
+#pragma once
+
+// Where the service lives: the one place that knows the API host, the test
+// API host, the static-file host and the query host.  Each value is a base
+// URL with its scheme, e.g. "https://api.example.org" or "http://127.0.0.1:8090".
+//
+// Sources, first match wins:
+//   1. environment variables QUORVANE_API_HOST, QUORVANE_TEST_API_HOST,
+//      QUORVANE_STATIC_HOST, QUORVANE_QUERY_HOST;
+//   2. the settings file $XDG_CONFIG_HOME/Hollorin/Quorvane/hosts.ini, section
+//      [hosts], keys api, test_api, static, query;
+//   3. the local service, http://127.0.0.1:8090 (kDefaultLocalServicePort).
+//
+// Plain http is kept only for loopback hosts and the test API host; any other
+// http value is upgraded to https (TLS is verified by the transport).  A value
+// without a scheme gets https (http for the test API host), and a test API host
+// without a port gets ":8090".  Trailing "/" are dropped.
+#include <string>
+
+namespace lumisk {
+
+constexpr int kDefaultLocalServicePort = 8090;
+
+class ServiceHosts {
+ public:
+  static std::wstring ApiHost();
+  static std::wstring TestApiHost();
+  static std::wstring StaticHost();
+  static std::wstring QueryHost();
+  // The settings file (UTF-8 path).
+  static std::string SettingsFile();
+};
+
+}  // namespace lumisk
