@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ProgramLog.h"
 #include "common/SerializeManager.h"
 #include "common/Strings.h"
 #include "testsupport/TestEnv.h"
@@ -135,6 +136,23 @@ TEST(SerializeManager, NotADatabaseIsSetAsideAndDefaultsAnswer) {
   store.SaveValue(L"t", L"k", 4);
   SerializeManager reopened(L"broken");
   EXPECT_EQ(reopened.GetValue(L"t", L"k", 3), 4);
+}
+
+TEST(SerializeManager, OpenFailureIsLogged) {
+  InitLog(L"Hollorin", L"Quorvane", L"store_test");
+  const std::string log = base::ProgramLogPath();
+  ASSERT_FALSE(log.empty());
+  std::system(("mkdir -p '" + Persistent() + "'").c_str());
+  std::ofstream(Persistent() + "/junk.db") << std::string(4096, 'j');
+  { SerializeManager store(L"junk"); }
+  CloseProgramLog();
+  const std::string bytes = testsupport::ReadFile(log);
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  const std::wstring text = common::FromUtf16(units);
+  EXPECT_NE(text.find(L"初始化持久化失败：file is not a database"), std::wstring::npos) << common::ws2s(text);
 }
 
 TEST(SerializeManager, BusyDatabaseIsNeverDeleted) {

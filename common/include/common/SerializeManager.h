@@ -3,6 +3,7 @@
 // The per-user key/value settings store: named tables of text pairs in one
 // SQLite file under the product's "Persistent" folder, read whole into memory
 // at open and written through on every save.  Safe for many threads.
+#include <locale>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -46,6 +47,7 @@ class SerializeManager {
   template <class T>
   static std::wstring T2S(const T& value) {
     std::wostringstream out;
+    out.imbue(std::locale::classic());  // no digit grouping whatever the process locale
     out << value;
     return out.str();
   }
@@ -53,6 +55,7 @@ class SerializeManager {
   template <class T>
   static T S2T(const std::wstring& text) {
     std::wistringstream in(text);
+    in.imbue(std::locale::classic());
     T value{};
     in >> value;
     return in.fail() ? T{} : value;
