@@ -40,19 +40,9 @@ std::string FolderOf(const std::string& path) {
   return cut == 0 ? std::string("/") : path.substr(0, cut);
 }
 
-// A Windows program name ("x.exe") that does not exist while "x" does is "x".
-std::string ProgramPath(const std::string& program) {
-  if (program.size() > 4 && to_lower(program.substr(program.size() - 4)) == ".exe" &&
-      ::access(program.c_str(), F_OK) != 0) {
-    const std::string bare = program.substr(0, program.size() - 4);
-    if (::access(bare.c_str(), F_OK) == 0) return bare;
-  }
-  return program;
-}
-
 bool Start(const wchar_t* program, const wchar_t* parameters, bool wait) {
   if (!program || !*program) return false;
-  const std::string path = ProgramPath(Utf8(program));
+  const std::string path = proc::ResolveProgramPath(Utf8(program));
   std::vector<std::string> args;
   if (parameters) {
     for (const std::wstring& a : platform::SplitCommandLine(parameters)) args.push_back(ws2s(a));

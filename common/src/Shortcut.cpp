@@ -8,6 +8,7 @@
 #include "common/Strings.h"
 #include "platform/CommandLine.h"
 #include "platform/DesktopEntry.h"
+#include "platform/Processes.h"
 #include "platform/Xdg.h"
 
 namespace common {
@@ -20,14 +21,8 @@ std::wstring NormalisePath(const std::wstring& path) {
   return out;
 }
 
-// A Windows program name ("x.exe") that does not exist while "x" does is "x".
 std::wstring ProgramPath(const std::wstring& target) {
-  if (target.size() > 4 && to_lower(target.substr(target.size() - 4)) == L".exe" &&
-      !IsPathFileExisting(target.c_str())) {
-    const std::wstring bare = target.substr(0, target.size() - 4);
-    if (IsPathFileExisting(bare.c_str())) return bare;
-  }
-  return target;
+  return s2ws(platform::process::ResolveProgramPath(ws2s(target)));
 }
 
 std::wstring DisplayName(const std::wstring& name) {

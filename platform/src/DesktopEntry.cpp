@@ -1,10 +1,7 @@
 #include "platform/DesktopEntry.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/Xdg.h"
 
@@ -23,25 +20,6 @@ std::string Trim(const std::string& s) {
 std::string Folder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-bool WriteAtomically(const std::string& path, const std::string& text, unsigned int mode) {
-  const std::string folder = Folder(path);
-  if (!xdg::MakeDirs(folder)) return false;
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -159,7 +137,7 @@ bool Write(const std::string& path, const Entry& entry, unsigned int mode) {
   if (!entry.comment.empty()) text += "Comment=" + EscapeValue(entry.comment) + "\n";
   text += "Terminal=false\n";
   for (const auto& kv : entry.extra) text += kv.first + "=" + EscapeValue(kv.second) + "\n";
-  return WriteAtomically(path, text, mode);
+  return xdg::MakeDirs(Folder(path)) && xdg::WriteFileAtomically(path, text, mode);
 }
 
 bool Read(const std::string& path, Entry* entry) {

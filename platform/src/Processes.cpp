@@ -154,6 +154,15 @@ bool NameMatches(const std::string& actual, const std::string& wanted, bool igno
   return false;
 }
 
+std::string ResolveProgramPath(const std::string& program) {
+  if (program.size() > 4 && common::to_lower(program.substr(program.size() - 4)) == ".exe" &&
+      ::access(program.c_str(), F_OK) != 0) {
+    const std::string bare = program.substr(0, program.size() - 4);
+    if (::access(bare.c_str(), F_OK) == 0) return bare;
+  }
+  return program;
+}
+
 }  // namespace process
 
 std::string NamedLock::PathFor(const std::wstring& name) {

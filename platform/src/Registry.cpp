@@ -1,10 +1,8 @@
 #include "platform/Registry.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/Strings.h"
@@ -91,22 +89,7 @@ class WriteLock {
 };
 
 bool Save(const IniDocument& ini) {
-  const std::string path = FilePath();
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  const std::string text = "; Quorvane registry values, one section per key\n" + ini.Serialize();
-  bool ok = fchmod(fd, 0600) == 0;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return xdg::WriteFileAtomically(FilePath(), "; Quorvane registry values, one section per key\n" + ini.Serialize(), 0600);
 }
 
 // Read, change and write back under the lock; `change` answers whether to save.

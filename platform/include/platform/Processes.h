@@ -43,6 +43,10 @@ bool IsInFolder(const std::string& exe, const std::string& folder);
 // equal after dropping a trailing ".exe" from `wanted`.
 bool NameMatches(const std::string& actual, const std::string& wanted, bool ignore_case);
 
+// A program named the Windows way ("x.exe") that does not exist while "x"
+// does is "x"; any other path is returned unchanged.
+std::string ResolveProgramPath(const std::string& program);
+
 }  // namespace process
 
 // A named lock for the life of the object: an exclusive flock on

@@ -35,5 +35,9 @@ std::string ProductConfigDir();
 // Creates `path` and its parents; true when it exists as a folder afterwards.
 bool MakeDirs(const std::string& path, unsigned int mode = 0755);
 
+// Writes `text` to a temporary file beside `path` with `mode` and renames it
+// into place, so readers see the old or the new file, never a half.
+bool WriteFileAtomically(const std::string& path, const std::string& text, unsigned int mode);
+
 }  // namespace xdg
 }  // namespace platform
