@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include <boost/chrono.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include "ServiceSlots.h"
 #include "base/TaskManager.h"
@@ -65,12 +65,14 @@ void CDepthPublisher::QueueRefresh() {
   base::TaskManagerInstance().AddTask([self, life] { NotifySubscriber(self, life, false); });
 }
 
+// The pass at construction would find nobody subscribed, so the loop waits
+// first: the first fetch comes from Refresh or one period later.
 void CDepthPublisher::PollThread() {
   for (;;) {
+    const long long ms = base::ScaledMs(GetRefreshInterval()).count();
+    boost::this_thread::sleep(boost::posix_time::milliseconds(ms));
     boost::this_thread::interruption_point();
     NotifySubscriber(this, lifeline_, true);
-    const long long ms = base::ScaledMs(GetRefreshInterval()).count();
-    boost::this_thread::sleep_for(boost::chrono::milliseconds(ms));
   }
 }
 

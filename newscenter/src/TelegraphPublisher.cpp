@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include <boost/chrono.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include "ServiceSlots.h"
 #include "base/TaskManager.h"
@@ -72,7 +72,7 @@ void CTelegraphPublisher::PollThread() {
     boost::this_thread::interruption_point();
     Fetch(this, lifeline_, true);
     const long long ms = base::ScaledMs(GetRefreshInterval()).count();
-    boost::this_thread::sleep_for(boost::chrono::milliseconds(ms));
+    boost::this_thread::sleep(boost::posix_time::milliseconds(ms));
   }
 }
 

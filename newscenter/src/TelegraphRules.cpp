@@ -54,38 +54,51 @@ void FilterRollList(std::vector<QJsonObject>& list) {
 }
 
 void CompactRollList(std::vector<QJsonObject>& list) {
+  // Ids and operations read once; they are erased alongside the entries.
+  std::vector<int> ids;
+  std::vector<QString> ops;
+  ids.reserve(list.size());
+  ops.reserve(list.size());
+  for (const QJsonObject& entry : list) {
+    ids.push_back(IdOf(entry));
+    ops.push_back(Op(entry));
+  }
+  auto erase = [&](size_t i) {
+    list.erase(list.begin() + static_cast<long>(i));
+    ids.erase(ids.begin() + static_cast<long>(i));
+    ops.erase(ops.begin() + static_cast<long>(i));
+  };
   size_t d = 0;
   while (list.size() >= 2 && d + 1 < list.size()) {
-    const int id = IdOf(list[d]);
     size_t l = d + 1;
-    while (l < list.size() && IdOf(list[l]) != id) ++l;
+    while (l < list.size() && ids[l] != ids[d]) ++l;
     if (l == list.size()) {
       ++d;
       continue;
     }
-    const QString e = Op(list[d]);
-    const QString later = Op(list[l]);
+    const QString& e = ops[d];
+    const QString& later = ops[l];
     if (e == QLatin1String("del") || e == QLatin1String("hidden")) {
       if (later == QLatin1String("show")) {
-        list.erase(list.begin() + static_cast<long>(d));
+        erase(d);
       } else {
-        list.erase(list.begin() + static_cast<long>(l));
+        erase(l);
         ++d;
       }
     } else if (e == QLatin1String("add")) {
       if (later == QLatin1String("modify")) {
         // The flash is new to the client either way; show its latest text.
         list[d].insert(QStringLiteral("info"), list[l].value(QStringLiteral("info")));
-        list.erase(list.begin() + static_cast<long>(l));
+        erase(l);
         ++d;
       } else if (later == QLatin1String("show")) {
-        list.erase(list.begin() + static_cast<long>(l));
+        erase(l);
         ++d;
       } else {
-        list.erase(list.begin() + static_cast<long>(d));
+        erase(d);
       }
     } else {
-      list.erase(list.begin() + static_cast<long>(d));
+      erase(d);
     }
   }
 }

@@ -1,0 +1,657 @@
+// The telegraph, depth and exclusive-column publishers against the local
+// service's live news.  Polling periods are scaled (QUORVANE_TIME_SCALE).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "NewsRulesTestUtil.h"
+#include "NewsTestSupport.h"
+#include "newscenter/DepthPublisher.h"
+#include "newscenter/ExclusivePublisher.h"
+#include "newscenter/TelegraphPublisher.h"
+
+using namespace newstest;
+
+namespace {
+
+const char kRoll[] = "/pc/roll/batch_show";
+const char kDepth[] = "/pc/information/get_depth";
+const char kInform[] = "/pc/inform/modify";
+const char kColumns[] = "/pc/exclusive/column_list";
+const char kColumnArticles[] = "/pc/exclusive/column_article_list";
+
+// POST to a control route of the live news; the answer's `data`.
+QJsonObject Control(const std::string& route, const QJsonObject& body) {
+  std::string answer;
+  const int status = Service().Http("POST", "/__control/news/" + route,
+                                    QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), &answer);
+  EXPECT_EQ(status, 200) << route;
+  const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
+  EXPECT_EQ(reply.value("errno").toInt(-1), 0) << route << " " << answer;
+  return reply.value("data").toObject();
+}
+
+// One event seen by a subscriber.
+template <class Record>
+struct Event {
+  enum Kind { Start, Update, Counts } kind;
+  int error = 0;
+  Record record;
+  CountInfoMap counts;
+};
+
+template <class Record>
+class Subscriber : public ISubscriber {
+ public:
+  void OnStartUpdate() override { Push(Event<Record>{Event<Record>::Start, 0, Record(), {}}); }
+  void OnUpdate(int error, const void* data) override {
+    Push(Event<Record>{Event<Record>::Update, error, *static_cast<const Record*>(data), {}});
+  }
+  void OnUpdateCountInfo(CountInfoMap counts) override {
+    Push(Event<Record>{Event<Record>::Counts, 0, Record(), counts});
+  }
+
+  std::vector<Event<Record>> Events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+  size_t CountOf(typename Event<Record>::Kind kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<size_t>(std::count_if(events_.begin(), events_.end(),
+                                             [kind](const Event<Record>& e) { return e.kind == kind; }));
+  }
+  bool WaitFor(typename Event<Record>::Kind kind, size_t n) {
+    return testsupport::WaitFor([&] { return CountOf(kind) >= n; });
+  }
+  // The n-th (0-based) event of a kind.
+  Event<Record> Nth(typename Event<Record>::Kind kind, size_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Event<Record>& e : events_) {
+      if (e.kind == kind && n-- == 0) return e;
+    }
+    ADD_FAILURE() << "no such event";
+    return Event<Record>{kind, -1, Record(), {}};
+  }
+  // Waits for an update for which `match` holds; its record.
+  template <class Match>
+  bool WaitForUpdate(Match match, Record* found = nullptr) {
+    return testsupport::WaitFor([&] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const Event<Record>& e : events_) {
+        if (e.kind == Event<Record>::Update && match(e.record)) {
+          if (found) *found = e.record;
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+
+ private:
+  void Push(Event<Record> e) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(std::move(e));
+  }
+  std::mutex mutex_;
+  std::vector<Event<Record>> events_;
+};
+
+typedef Subscriber<ResponseTelegraphData> TelegraphSubscriber;
+typedef Event<ResponseTelegraphData> TEvent;
+typedef Subscriber<ResponseDepthData> DepthSubscriber;
+typedef Event<ResponseDepthData> DEvent;
+
+template <class List, class Id>
+bool HasId(const List& list, Id id) {
+  for (const auto& item : list) {
+    if (static_cast<long long>(item.id) == static_cast<long long>(id)) return true;
+  }
+  return false;
+}
+
+bool HasRemoved(const std::list<unsigned long>& ids, long long id) {
+  return std::find(ids.begin(), ids.end(), static_cast<unsigned long>(id)) != ids.end();
+}
+
+class LiveNewsTest : public NewsTest {
+ protected:
+  void SetUp() override {
+    NewsTest::SetUp();
+    Control("reset", QJsonObject());
+    Control("config", QJsonObject{{"period", 0}, {"roll_page", 100}, {"inform_page", 100}, {"depth_page", 20}});
+  }
+};
+
+// ---- telegraph ----
+
+class TelegraphTest : public LiveNewsTest {};
+
+TEST_F(TelegraphTest, NoSubscriberNoRequest) {
+  ITelegraphPublisher* publisher = GetTelegraphPublisher();
+  ASSERT_EQ(publisher, GetTelegraphPublisher());
+  publisher->Refresh();
+  DrainTasks();
+  // Several polling periods pass without a request.
+  EXPECT_FALSE(testsupport::WaitFor([] { return Service().RequestCount(kRoll) > 0; }, std::chrono::milliseconds(400)));
+}
+
+TEST_F(TelegraphTest, FirstSubscriberGetsNewestThenCountsAndALateOneTheWholeCache) {
+  TelegraphSubscriber first;
+  GetTelegraphPublisher()->Subscribe(&first);
+  ASSERT_TRUE(first.WaitFor(TEvent::Counts, 1));
+  const std::vector<TEvent> events = first.Events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, TEvent::Start);
+  EXPECT_EQ(events[1].kind, TEvent::Update);
+  EXPECT_EQ(events[1].error, 0);
+  const std::list<TelegraphItem>& added = events[1].record.added;
+  ASSERT_EQ(added.size(), 15u);
+  EXPECT_TRUE(std::is_sorted(added.begin(), added.end(), [](const TelegraphItem& a, const TelegraphItem& b) {
+    return a.sort_score > b.sort_score;
+  }));
+  const QJsonObject first_query = Queries(kRoll).front();
+  EXPECT_EQ(Param(first_query, "last_time"), "0");
+  EXPECT_EQ(Param(first_query, "refresh_type"), "0");
+  EXPECT_EQ(Param(first_query, "rn"), "15");
+  const TEvent counts = first.Nth(TEvent::Counts, 0);
+  ASSERT_EQ(counts.counts.size(), 15u);
+  for (const TelegraphItem& item : added) EXPECT_EQ(counts.counts.count(static_cast<unsigned long>(item.id)), 1u);
+
+  // A late subscriber gets everything at once, on the caller's thread.
+  TelegraphSubscriber late;
+  GetTelegraphPublisher()->Subscribe(&late);
+  const std::vector<TEvent> at_once = late.Events();
+  ASSERT_EQ(at_once.size(), 2u);
+  EXPECT_EQ(at_once[0].kind, TEvent::Start);
+  EXPECT_EQ(at_once[1].record.added.size(), 15u);
+  GetTelegraphPublisher()->Subscribe(&late);  // once only
+  EXPECT_EQ(late.CountOf(TEvent::Update), 1u);
+
+  GetTelegraphPublisher()->Unsubscribe(&late);
+  GetTelegraphPublisher()->Unsubscribe(&first);
+}
+
+TEST_F(TelegraphTest, LiveChangesReachTheSubscriberWithinAPoll) {
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, 1));
+  const std::list<TelegraphItem> loaded = subscriber.Nth(TEvent::Update, 0).record.added;
+  ASSERT_GE(loaded.size(), 3u);
+  const int edited = loaded.front().id;
+  const int deleted = std::next(loaded.begin())->id;
+
+  const int added = Control("telegraph", QJsonObject{{"operation", "add"}, {"content", "新的电报"}}).value("id").toInt();
+  Control("telegraph", QJsonObject{{"operation", "modify"}, {"id", edited}, {"content", "改过的电报"}});
+  Control("telegraph", QJsonObject{{"operation", "del"}, {"id", deleted}});
+  // One id added and modified within one page: delivered once, with the later text.
+  Control("script", QJsonObject{{"stream", "roll"},
+                                {"entries", QJsonArray{Op("add", 9001, -1, 1, 4000000000ull, "初稿"),
+                                                       Op("modify", 9001, -1, 1, 4000000000ull, "定稿")}}});
+
+  bool seen_add = false, seen_modify = false, seen_del = false, seen_compacted = false;
+  ASSERT_TRUE(subscriber.WaitForUpdate([&](const ResponseTelegraphData& r) {
+    for (const TelegraphItem& item : r.added) {
+      if (item.id == added) seen_add = item.content == L"新的电报";
+      if (item.id == 9001) seen_compacted = item.content == L"定稿" && !HasId(r.modified, 9001);
+    }
+    for (const TelegraphItem& item : r.modified) {
+      if (item.id == edited) seen_modify = item.content == L"改过的电报";
+    }
+    if (HasRemoved(r.removed, deleted)) seen_del = true;
+    return seen_add && seen_modify && seen_del && seen_compacted;
+  }));
+
+  // Across all deliveries, no id was added twice.
+  std::set<int> ids;
+  for (const TEvent& e : subscriber.Events()) {
+    if (e.kind != TEvent::Update) continue;
+    for (const TelegraphItem& item : e.record.added) EXPECT_TRUE(ids.insert(item.id).second) << item.id;
+  }
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
+}
+
+TEST_F(TelegraphTest, AFullPageIsFollowedByTheNextPageInTheSamePoll) {
+  struct Case {
+    int page_size;
+    size_t first_delivery;
+  };
+  for (const Case c : {Case{100, 150}, Case{99, 99}}) {
+    Control("reset", QJsonObject());
+    Control("config", QJsonObject{{"roll_page", c.page_size}});
+    TelegraphSubscriber subscriber;
+    GetTelegraphPublisher()->Subscribe(&subscriber);
+    ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, 1));
+    QJsonArray entries;
+    for (int i = 0; i < 150; ++i) entries.append(Op("add", 20000 + i, -1, 1, 4000000000ull + i, "批量"));
+    Control("script", QJsonObject{{"stream", "roll"}, {"entries", entries}});
+    ResponseTelegraphData first;
+    ASSERT_TRUE(subscriber.WaitForUpdate([](const ResponseTelegraphData& r) { return HasId(r.added, 20000); }, &first));
+    EXPECT_EQ(first.added.size(), c.first_delivery) << c.page_size;
+    GetTelegraphPublisher()->Unsubscribe(&subscriber);
+    DestroyAllPublisher();
+    DrainTasks();
+  }
+}
+
+TEST_F(TelegraphTest, AServerThatDoesNotMoveOnCannotHoldThePoll) {
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, 1));
+  // From now on every answer is the same full page.
+  QJsonArray list;
+  for (int i = 0; i < 100; ++i) list.append(Op("add", 30000 + i, -1, 1, 100 + i, "", 4102444800000ull));
+  ASSERT_TRUE(ReplyWith(kRoll, Answer(QJsonObject{{"list", list}}), 0));
+  const size_t before = subscriber.CountOf(TEvent::Update);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, before + 3));
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
+  Service().ClearFaults(kRoll);
+  // Two requests for the first such poll, one for each later one.
+  EXPECT_LE(Service().RequestCount(kRoll), static_cast<int>(before + 3 + 3));
+  std::set<int> ids;
+  for (const TEvent& e : subscriber.Events()) {
+    if (e.kind != TEvent::Update) continue;
+    for (const TelegraphItem& item : e.record.added) EXPECT_TRUE(ids.insert(item.id).second) << item.id;
+  }
+}
+
+TEST_F(TelegraphTest, FailedPollsReportErrorThenCountsOfTheCache) {
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Counts, 1));
+  ASSERT_TRUE(Service().SetFault(kRoll, R"("body":"drop","count":0)"));
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    const std::vector<TEvent> events = subscriber.Events();
+    for (size_t i = 0; i + 1 < events.size(); ++i) {
+      if (events[i].kind == TEvent::Update && events[i].error == 1 && events[i + 1].kind == TEvent::Counts) {
+        const ResponseTelegraphData& r = events[i].record;
+        EXPECT_TRUE(r.added.empty() && r.modified.empty() && r.removed.empty());
+        EXPECT_EQ(events[i + 1].counts.size(), 15u);
+        return i > 0 && events[i - 1].kind == TEvent::Start;
+      }
+    }
+    return false;
+  }));
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
+  Service().ClearFaults(kRoll);
+}
+
+TEST_F(TelegraphTest, RefreshDuringAPollIsDropped) {
+  ASSERT_TRUE(Service().SetFault(kRoll, R"("delay_ms":600,"count":1)"));
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ASSERT_TRUE(Service().WaitForRequests(kRoll, 1));
+  for (int i = 0; i < 3; ++i) GetTelegraphPublisher()->Refresh();
+  DrainTasks();
+  EXPECT_EQ(Service().RequestCount(kRoll), 1);
+  EXPECT_EQ(subscriber.CountOf(TEvent::Start), 1u);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, 1));
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
+}
+
+struct PageSink {
+  std::mutex mutex;
+  std::vector<std::pair<int, std::list<TelegraphItem>>> pages;
+  TelegraphPageCallback Callback() {
+    return [this](int error, std::list<TelegraphItem>* page) {
+      std::lock_guard<std::mutex> lock(mutex);
+      pages.emplace_back(error, *page);
+    };
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return pages.size();
+  }
+};
+
+TEST_F(TelegraphTest, EarlierFlashesJoinTheCache) {
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, 1));
+  const uint64_t oldest_shown = subscriber.Nth(TEvent::Update, 0).record.added.back().sort_score;
+
+  PageSink sink;
+  GetTelegraphPublisher()->RequestEarlierTelegraph(oldest_shown, sink.Callback());
+  GetTelegraphPublisher()->RequestEarlierTelegraph(0, sink.Callback());
+  ASSERT_TRUE(testsupport::WaitFor([&] { return sink.Count() == 2; }));
+  const auto queries = Queries(kRoll);
+  int earlier = 0, newest = 0;
+  for (const QJsonObject& q : queries) {
+    if (Param(q, "refresh_type") == "1") {
+      ++earlier;
+      EXPECT_EQ(Param(q, "rn"), "10");
+      EXPECT_EQ(Param(q, "last_time"), std::to_string(oldest_shown));
+    }
+    if (Param(q, "last_time") == "0") ++newest;
+  }
+  EXPECT_EQ(earlier, 1);
+  EXPECT_EQ(newest, 2);  // the first load and the earlier page asked from 0
+  for (const auto& page : sink.pages) {
+    EXPECT_EQ(page.first, 0);
+    if (page.second.size() == 10u) {
+      for (const TelegraphItem& item : page.second) EXPECT_LT(item.sort_score, oldest_shown);
+    } else {
+      EXPECT_EQ(page.second.size(), 15u);  // the newest again, cached or not
+    }
+  }
+  TelegraphSubscriber late;
+  GetTelegraphPublisher()->Subscribe(&late);
+  ASSERT_EQ(late.CountOf(TEvent::Update), 1u);
+  EXPECT_EQ(late.Nth(TEvent::Update, 0).record.added.size(), 25u);
+  GetTelegraphPublisher()->Unsubscribe(&late);
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
+
+  ASSERT_TRUE(Service().SetFault(kRoll, R"("body":"drop","count":1)"));
+  GetTelegraphPublisher()->RequestEarlierTelegraph(1, sink.Callback());
+  ASSERT_TRUE(testsupport::WaitFor([&] { return sink.Count() == 3; }));
+  EXPECT_EQ(sink.pages[2].first, 1);
+  EXPECT_TRUE(sink.pages[2].second.empty());
+  EXPECT_EQ(CountInLog(L"TelegraphPublisher::RequestEarlierTelegraph Failed!"), 1);
+}
+
+// ---- depth ----
+
+class DepthTest : public LiveNewsTest {
+ protected:
+  // Subscribes and runs the first fetch.
+  ResponseDepthData FirstFetch(DepthSubscriber& subscriber) {
+    GetDepthPublisher()->Subscribe(&subscriber);
+    GetDepthPublisher()->Refresh();
+    EXPECT_TRUE(subscriber.WaitFor(DEvent::Counts, 1));
+    return subscriber.Nth(DEvent::Update, 0).record;
+  }
+  // Runs one more fetch; its record.
+  ResponseDepthData Fetch(DepthSubscriber& subscriber, int* error = nullptr) {
+    const size_t n = subscriber.CountOf(DEvent::Update);
+    GetDepthPublisher()->Refresh();
+    EXPECT_TRUE(subscriber.WaitFor(DEvent::Update, n + 1));
+    DrainTasks();
+    const DEvent e = subscriber.Nth(DEvent::Update, n);
+    if (error) *error = e.error;
+    return e.record;
+  }
+};
+
+TEST_F(DepthTest, NothingWithoutASubscriberNothingAtSubscription) {
+  GetDepthPublisher()->Refresh();
+  DrainTasks();
+  EXPECT_EQ(Service().RequestCount(kDepth), 0);
+  DepthSubscriber subscriber;
+  FirstFetch(subscriber);
+  // A second subscriber hears nothing until the next fetch.
+  DepthSubscriber late;
+  GetDepthPublisher()->Subscribe(&late);
+  EXPECT_TRUE(late.Events().empty());
+  Fetch(subscriber);
+  EXPECT_EQ(late.CountOf(DEvent::Update), 1u);
+  GetDepthPublisher()->Unsubscribe(&late);
+  GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
+TEST_F(DepthTest, FirstFetchDeliversBannersAndArticlesThenCounts) {
+  DepthSubscriber subscriber;
+  const ResponseDepthData first = FirstFetch(subscriber);
+  EXPECT_EQ(subscriber.Events().front().kind, DEvent::Start);
+  EXPECT_EQ(first.banners.size(), 3u);
+  ASSERT_EQ(first.added.size(), 23u);
+  EXPECT_TRUE(std::is_sorted(first.added.begin(), first.added.end(),
+                             [](const DepthArticleItem& a, const DepthArticleItem& b) {
+                               return a.sort_score > b.sort_score;
+                             }));
+  EXPECT_EQ(Service().RequestCount(kInform), 0);
+  const QJsonObject query = Queries(kDepth).front();
+  EXPECT_EQ(Param(query, "refresh_type"), "0");
+  EXPECT_EQ(Param(query, "last_is_stickies"), "1");
+  // Counts: the 3 stickies first, then the 12 newest normal articles.
+  std::vector<unsigned long> expected;
+  for (const DepthArticleItem& a : first.added) {
+    if (a.is_top) expected.push_back(a.id);
+  }
+  for (const DepthArticleItem& a : first.added) {
+    if (!a.is_top && expected.size() < 15) expected.push_back(a.id);
+  }
+  const std::string ids = Param(Queries("/pc/information/get_count_by_ids").front(), "ids");
+  std::string want;
+  for (unsigned long id : expected) want += (want.empty() ? "" : ",") + std::to_string(id);
+  EXPECT_EQ(ids, want);
+  GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
+TEST_F(DepthTest, LiveChangesAreMergedAndReported) {
+  DepthSubscriber subscriber;
+  const ResponseDepthData first = FirstFetch(subscriber);
+  std::vector<DepthArticleItem> stickies, normals;
+  for (const DepthArticleItem& a : first.added) (a.is_top ? stickies : normals).push_back(a);
+  ASSERT_GE(normals.size(), 3u);
+  ASSERT_FALSE(stickies.empty());
+
+  const long long created =
+      Control("article", QJsonObject{{"operation", "add"}, {"title", "新深度"}}).value("id").toInt();
+  Control("article", QJsonObject{{"operation", "modify"}, {"id", static_cast<int>(normals[1].id)}, {"title", "改过"}});
+  Control("article", QJsonObject{{"operation", "del"}, {"id", static_cast<int>(normals[2].id)}});
+  Control("article", QJsonObject{{"operation", "modify"}, {"id", static_cast<int>(stickies[0].id)}, {"is_top", 0}});
+
+  const ResponseDepthData second = Fetch(subscriber);
+  const QJsonObject inform = Queries(kInform).front();
+  EXPECT_EQ(Param(inform, "last_time"), std::to_string(normals[0].sort_score * 1000));
+  EXPECT_EQ(Param(inform, "time"), "0");
+
+  EXPECT_TRUE(HasId(second.added, created));
+  // In place: only reported as modified.
+  EXPECT_TRUE(HasId(second.modified, normals[1].id));
+  EXPECT_FALSE(HasId(second.added, normals[1].id));
+  EXPECT_FALSE(HasRemoved(second.removed, static_cast<long long>(normals[1].id)));
+  EXPECT_TRUE(HasRemoved(second.removed, static_cast<long long>(normals[2].id)));
+  // A sticky turned normal: removed, added and modified.
+  EXPECT_TRUE(HasRemoved(second.removed, static_cast<long long>(stickies[0].id)));
+  EXPECT_TRUE(HasId(second.added, stickies[0].id));
+  EXPECT_TRUE(HasId(second.modified, stickies[0].id));
+  EXPECT_TRUE(second.banners.empty());  // unchanged banners are not sent again
+
+  // Nothing new: the next fetch reports nothing.
+  const ResponseDepthData third = Fetch(subscriber);
+  EXPECT_TRUE(third.added.empty() && third.modified.empty() && third.removed.empty());
+  GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
+TEST_F(DepthTest, AFailedFetchKeepsTheBanners) {
+  DepthSubscriber subscriber;
+  EXPECT_EQ(FirstFetch(subscriber).banners.size(), 3u);
+  ASSERT_TRUE(Service().SetFault(kDepth, R"("body":"drop","count":1)"));
+  int error = 0;
+  const ResponseDepthData failed = Fetch(subscriber, &error);
+  EXPECT_EQ(error, 1);
+  EXPECT_TRUE(failed.banners.empty());
+  // The carousel was kept, so the same banners are not news.
+  EXPECT_TRUE(Fetch(subscriber).banners.empty());
+  // One banner of three changes: all three are delivered.
+  Control("config", QJsonObject{{"banners", QJsonArray{QJsonObject{{"title", "焦点图 1"},
+                                                                   {"img", "http://127.0.0.1/pic/banner_1.png"},
+                                                                   {"jump", "http://127.0.0.1/banner/1"}},
+                                                       QJsonObject{{"title", "新焦点"}},
+                                                       QJsonObject{{"title", "焦点图 3"},
+                                                                   {"img", "http://127.0.0.1/pic/banner_3.png"},
+                                                                   {"jump", "http://127.0.0.1/banner/3"}}}}});
+  const ResponseDepthData changed = Fetch(subscriber);
+  ASSERT_EQ(changed.banners.size(), 3u);
+  EXPECT_EQ(std::next(changed.banners.begin())->title, L"新焦点");
+  GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
+TEST_F(DepthTest, FullInformModifyPagesAreFollowedByTheNextPage) {
+  for (int page_size : {100, 99}) {
+    Control("reset", QJsonObject());
+    Control("config", QJsonObject{{"inform_page", page_size}});
+    DepthSubscriber subscriber;
+    const ResponseDepthData first = FirstFetch(subscriber);
+    const DepthArticleItem article = first.added.back();
+    QJsonArray entries;
+    for (int i = 0; i < 100; ++i) {
+      QJsonObject entry = Op("modify", static_cast<int>(article.id), 2, 1, article.sort_score, "");
+      QJsonObject info = entry.value("info").toObject();
+      info.insert("title", QString("v%1").arg(i));
+      entry.insert("info", info);
+      entries.append(entry);
+    }
+    Control("script", QJsonObject{{"stream", "inform"}, {"entries", entries}});
+    const ResponseDepthData second = Fetch(subscriber);
+    EXPECT_EQ(Service().RequestCount(kInform), page_size == 100 ? 2 : 1) << page_size;
+    ASSERT_EQ(second.modified.size(), 1u);
+    EXPECT_EQ(second.modified.front().title, page_size == 100 ? L"v99" : L"v98");
+    GetDepthPublisher()->Unsubscribe(&subscriber);
+    DestroyAllPublisher();
+    DrainTasks();
+    Service().Reset();
+  }
+}
+
+TEST_F(DepthTest, EarlierArticles) {
+  DepthSubscriber subscriber;
+  GetDepthPublisher()->Subscribe(&subscriber);
+  // An empty cache: an empty answer at once, and a full fetch.
+  std::vector<size_t> pages;
+  std::mutex mutex;
+  DepthPageCallback callback = [&](std::list<DepthArticleItem>* page) {
+    std::lock_guard<std::mutex> lock(mutex);
+    pages.push_back(page->size());
+  };
+  GetDepthPublisher()->RequestEarlierDepth(callback);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], 0u);
+  ASSERT_TRUE(subscriber.WaitFor(DEvent::Update, 1));
+  const ResponseDepthData first = subscriber.Nth(DEvent::Update, 0).record;
+  uint64_t oldest = UINT64_MAX;
+  for (const DepthArticleItem& a : first.added) oldest = std::min(oldest, a.sort_score);
+
+  GetDepthPublisher()->RequestEarlierDepth(callback);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return pages.size() == 2;
+  }));
+  EXPECT_EQ(pages[1], 20u);
+  const QJsonObject query = Queries(kDepth).back();
+  EXPECT_EQ(Param(query, "refresh_type"), "1");
+  EXPECT_EQ(Param(query, "last_time"), std::to_string(oldest));
+  EXPECT_EQ(Param(query, "last_is_stickies"), "0");
+
+  // Without a callback nothing is asked.
+  const int before = Service().RequestCount(kDepth);
+  GetDepthPublisher()->RequestEarlierDepth(DepthPageCallback());
+  DrainTasks();
+  EXPECT_EQ(Service().RequestCount(kDepth), before);
+  GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
+// ---- exclusive columns ----
+
+class ExclusiveTest : public LiveNewsTest {};
+
+template <class T>
+struct Sink {
+  std::mutex mutex;
+  std::vector<std::pair<unsigned int, T>> results;
+  void Add(unsigned int column, const T& value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    results.emplace_back(column, value);
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return results.size();
+  }
+  bool WaitFor(size_t n) {
+    return testsupport::WaitFor([&] { return Count() >= n; });
+  }
+};
+
+TEST_F(ExclusiveTest, ColumnListAndItsFailure) {
+  Sink<std::list<ExclusiveColumn>> sink;
+  ExclusiveColumnListCallback callback = [&](std::list<ExclusiveColumn>* columns) { sink.Add(0, *columns); };
+  GetExclusivePublisher()->RequestColumnList(callback);
+  ASSERT_TRUE(sink.WaitFor(1));
+  ASSERT_EQ(sink.results[0].second.size(), 3u);
+  EXPECT_EQ(sink.results[0].second.front().column_id, 1u);
+  EXPECT_FALSE(sink.results[0].second.front().title.empty());
+
+  ASSERT_TRUE(Service().SetFault(kColumns, R"("body":"drop","count":1)"));
+  GetExclusivePublisher()->RequestColumnList(callback);
+  ASSERT_TRUE(sink.WaitFor(2));
+  DrainTasks();
+  EXPECT_EQ(sink.Count(), 2u);
+  EXPECT_TRUE(sink.results[1].second.empty());
+  EXPECT_EQ(CountInLog(L"ExclusivePublisher::RequestColumnList Code fail"), 1);
+}
+
+TEST_F(ExclusiveTest, ArticlePagesAndLaterChangesOfAColumn) {
+  const unsigned int column = 2;
+  Sink<std::list<ExclusiveColumnArticle>> pages;
+  ExclusiveArticleListCallback on_page = [&](unsigned int c, std::list<ExclusiveColumnArticle>* page) {
+    pages.Add(c, *page);
+  };
+  Sink<ExclusiveArticleListOperation> ops;
+  ExclusiveOperationCallback on_op = [&](unsigned int c, ExclusiveArticleListOperation* op) { ops.Add(c, *op); };
+
+  GetExclusivePublisher()->RequestArticleList(column, on_page);
+  ASSERT_TRUE(pages.WaitFor(1));
+  const std::list<ExclusiveColumnArticle> first = pages.results[0].second;
+  EXPECT_EQ(pages.results[0].first, column);
+  ASSERT_EQ(first.size(), 15u);
+  EXPECT_EQ(Param(Queries(kColumnArticles).front(), "rn"), "15");
+
+  GetExclusivePublisher()->RequestEarlierArticleList(column, first.back().sort_score, on_page);
+  ASSERT_TRUE(pages.WaitFor(2));
+  ASSERT_EQ(pages.results[1].second.size(), 10u);
+  for (const ExclusiveColumnArticle& a : pages.results[1].second) EXPECT_LT(a.sort_score, first.back().sort_score);
+  const QJsonObject earlier = Queries(kColumnArticles).back();
+  EXPECT_EQ(Param(earlier, "refresh_type"), "1");
+  EXPECT_EQ(Param(earlier, "rn"), "10");
+
+  // Changes on the server: a new article, an edit, a withdrawal, and an
+  // article of another column.
+  const ExclusiveColumnArticle edited = *std::next(first.begin());
+  const ExclusiveColumnArticle withdrawn = *std::next(first.begin(), 2);
+  const int created = Control("article", QJsonObject{{"operation", "add"}, {"column_id", static_cast<int>(column)},
+                                                     {"type", 3}, {"title", "新专栏文章"}})
+                          .value("id")
+                          .toInt();
+  Control("article", QJsonObject{{"operation", "modify"}, {"id", static_cast<int>(edited.id)}, {"title", "改版"}});
+  Control("article", QJsonObject{{"operation", "del"}, {"id", static_cast<int>(withdrawn.id)}});
+  Control("article", QJsonObject{{"operation", "add"}, {"column_id", 3}, {"title", "别的专栏"}});
+
+  GetExclusivePublisher()->RequestArticleListOperation(column, on_op);
+  ASSERT_TRUE(ops.WaitFor(1));
+  const ExclusiveArticleListOperation op = ops.results[0].second;
+  EXPECT_EQ(ops.results[0].first, column);
+  ASSERT_EQ(op.added.size(), 1u);
+  EXPECT_EQ(static_cast<int>(op.added.front().id), created);
+  ASSERT_EQ(op.modified.size(), 1u);
+  EXPECT_EQ(op.modified.front().id, edited.id);
+  EXPECT_EQ(op.modified.front().title, L"改版");
+  EXPECT_EQ(op.removed, std::list<unsigned long>({withdrawn.id}));
+  EXPECT_EQ(Param(Queries(kInform).front(), "last_time"), std::to_string(first.front().sort_score * 1000));
+
+  // Asked again, nothing has changed.
+  GetExclusivePublisher()->RequestArticleListOperation(column, on_op);
+  ASSERT_TRUE(ops.WaitFor(2));
+  const ExclusiveArticleListOperation again = ops.results[1].second;
+  EXPECT_TRUE(again.added.empty() && again.modified.empty() && again.removed.empty());
+}
+
+TEST_F(ExclusiveTest, AnUnloadedColumnAsksForChangesFromNow) {
+  Sink<ExclusiveArticleListOperation> ops;
+  const uint64_t before_ms = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+  Control("article", QJsonObject{{"operation", "add"}, {"column_id", 1}});
+  GetExclusivePublisher()->RequestArticleListOperation(
+      1, [&](unsigned int c, ExclusiveArticleListOperation* op) { ops.Add(c, *op); });
+  ASSERT_TRUE(ops.WaitFor(1));
+  EXPECT_TRUE(ops.results[0].second.added.empty());
+  EXPECT_TRUE(ops.results[0].second.modified.empty());
+  const uint64_t asked = std::stoull(Param(Queries(kInform).front(), "last_time"));
+  EXPECT_GE(asked, before_ms);
+}
+
+}  // namespace
+
+static ::testing::Environment* const news_service_env =
+    ::testing::AddGlobalTestEnvironment(new newstest::ServiceEnvironment);

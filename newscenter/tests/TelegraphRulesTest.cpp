@@ -1,0 +1,224 @@
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "NewsRulesTestUtil.h"
+#include "newscenter/NewsListRules.h"
+#include "newscenter/TelegraphRules.h"
+
+using newstest::Op;
+using newstest::Summary;
+
+namespace {
+
+struct CompactCase {
+  const char* name;
+  std::vector<QJsonObject> page;
+  const char* expected;
+};
+
+TEST(TelegraphRulesTest, CompactionReducesTwoOperationsOnOneId) {
+  const std::vector<CompactCase> cases = {
+      {"hidden then show keeps show", {Op("hidden", 7), Op("show", 7, -1, 1, 0, "b")}, "show 7:b"},
+      {"del then modify keeps del", {Op("del", 7), Op("modify", 7, -1, 1, 0, "b")}, "del 7"},
+      {"del then add keeps del", {Op("del", 7), Op("add", 7, -1, 1, 0, "b")}, "del 7"},
+      {"add then modify keeps add with the modified text",
+       {Op("add", 7, -1, 1, 0, "old"), Op("modify", 7, -1, 1, 0, "new")},
+       "add 7:new"},
+      {"add then show keeps add", {Op("add", 7, -1, 1, 0, "a"), Op("show", 7, -1, 1, 0, "b")}, "add 7:a"},
+      {"add then del keeps del", {Op("add", 7, -1, 1, 0, "a"), Op("del", 7)}, "del 7"},
+      {"modify then show keeps show", {Op("modify", 7, -1, 1, 0, "a"), Op("show", 7, -1, 1, 0, "b")}, "show 7:b"},
+      {"show then modify keeps modify", {Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b")},
+       "modify 7:b"},
+      {"other ids are untouched",
+       {Op("add", 1, -1, 1, 0, "x"), Op("hidden", 7), Op("add", 2, -1, 1, 0, "y"), Op("show", 7, -1, 1, 0, "s")},
+       "add 1:x,add 2:y,show 7:s"},
+  };
+  for (const CompactCase& c : cases) {
+    std::vector<QJsonObject> list = c.page;
+    newsrules::CompactRollList(list);
+    EXPECT_EQ(Summary(list), c.expected) << c.name;
+  }
+}
+
+TEST(TelegraphRulesTest, FilterDropsOperationsThatContradictTheStatus) {
+  std::vector<QJsonObject> list = {Op("add", 1, -1, 0),  Op("add", 2, -1, 1),    Op("show", 3, -1, 2),
+                                   Op("modify", 4, -1, 1), Op("del", 5, -1, 1),  Op("del", 6, -1, 0),
+                                   Op("hidden", 7, -1, 1), Op("hidden", 8, -1, 3), Op("other", 9, -1, 0)};
+  newsrules::FilterRollList(list);
+  EXPECT_EQ(Summary(list), "add 2,modify 4,del 6,hidden 8,other 9");
+}
+
+TEST(TelegraphRulesTest, FirstPageTakesTheNewestPositionAndAddsEverything) {
+  newsrules::RollCursor cursor;
+  ResponseTelegraphData out;
+  const std::string body = newstest::RollPage(
+      {Op("add", 3, -1, 1, 300, "c", 3000), Op("add", 2, -1, 0, 200, "b", 2000), Op("add", 1, 7, 1, 100, "a", 1000)},
+      555);
+  const newsrules::RollPage page = newsrules::ReadRollPage(body.data(), body.size(), cursor, newsrules::kNoScore, out);
+  EXPECT_TRUE(page.read);
+  EXPECT_EQ(page.page_size, 3u);
+  EXPECT_EQ(cursor.last_time, 3000u);
+  EXPECT_EQ(cursor.time, 555u);
+  // No filter on the first load (status 0 kept); type 7 is not a flash.
+  ASSERT_EQ(out.added.size(), 2u);
+  EXPECT_EQ(out.added.front().id, 3);
+  EXPECT_EQ(out.added.back().id, 2);
+  EXPECT_EQ(out.added.front().content, L"c");
+}
+
+TEST(TelegraphRulesTest, IncrementalPageFiltersCompactsAndSorts) {
+  newsrules::RollCursor cursor{5000, 900};
+  ResponseTelegraphData out;
+  const std::string body = newstest::RollPage(
+      {
+          Op("add", 10, -1, 1, 100, "ten", 5001),
+          Op("modify", 10, -1, 1, 100, "ten v2", 5002),
+          Op("add", 11, -1, 1, 300, "eleven", 5003),
+          Op("show", 12, -1, 1, 40, "too old", 5004),
+          Op("show", 13, -1, 1, 60, "back", 5005),
+          Op("del", 14, -1, 0, 0, "", 5006),
+          Op("hidden", 14, -1, 0, 0, "", 5007),
+          Op("modify", 15, -1, 1, 70, "fifteen", 5008),
+      },
+      800);
+  newsrules::ReadRollPage(body.data(), body.size(), cursor, 50, out);
+  EXPECT_EQ(cursor.last_time, 5008u);
+  EXPECT_EQ(cursor.time, 900u);  // the larger one stays
+  ASSERT_EQ(out.added.size(), 3u);
+  auto it = out.added.begin();
+  EXPECT_EQ(it->id, 11);
+  ++it;
+  EXPECT_EQ(it->id, 10);
+  EXPECT_EQ(it->content, L"ten v2");
+  ++it;
+  EXPECT_EQ(it->id, 13);
+  ASSERT_EQ(out.modified.size(), 1u);
+  EXPECT_EQ(out.modified.front().id, 15);
+  EXPECT_EQ(out.removed, std::list<unsigned long>({14}));
+}
+
+TEST(TelegraphRulesTest, UnreadablePagesEndTheLoop) {
+  newsrules::RollCursor cursor{1, 1};
+  ResponseTelegraphData out;
+  EXPECT_FALSE(newsrules::ReadRollPage(nullptr, 0, cursor, 0, out).read);
+  const std::string bad = "{\"errno\":0,";
+  EXPECT_FALSE(newsrules::ReadRollPage(bad.data(), bad.size(), cursor, 0, out).read);
+  const std::string refused = "{\"errno\":5,\"errmsg\":\"no\"}";
+  const newsrules::RollPage page = newsrules::ReadRollPage(refused.data(), refused.size(), cursor, 0, out);
+  EXPECT_TRUE(page.read);
+  EXPECT_EQ(page.page_size, 0u);
+  EXPECT_TRUE(out.added.empty());
+}
+
+TEST(TelegraphRulesTest, NextPageOnlyAfterAFullPageThatMovedOn) {
+  struct Case {
+    size_t size;
+    uint64_t before, after;
+    int pages;
+    bool want;
+  };
+  const Case cases[] = {
+      {100, 10, 20, 1, true},   {150, 10, 20, 1, true},  {99, 10, 20, 1, false},
+      {100, 20, 20, 1, false},  // the server did not move on
+      {100, 20, 10, 1, false},  {100, 10, 20, newsrules::kMaxPagesPerFetch, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(newsrules::WantNextPage(c.size, c.before, c.after, c.pages), c.want)
+        << c.size << " " << c.before << "->" << c.after << " after " << c.pages;
+  }
+}
+
+TelegraphItem Item(int id, uint64_t score, const wchar_t* content = L"") {
+  TelegraphItem item;
+  item.id = id;
+  item.sort_score = score;
+  item.content = content;
+  return item;
+}
+
+std::vector<int> Ids(const std::list<TelegraphItem>& items) {
+  std::vector<int> ids;
+  for (const TelegraphItem& item : items) ids.push_back(item.id);
+  return ids;
+}
+
+TEST(TelegraphRulesTest, CacheKeepsScoreOrderInsertionOrderForTiesAndUniqueIds) {
+  newsrules::TelegraphCache cache;
+  EXPECT_TRUE(cache.Insert(Item(1, 100)));
+  EXPECT_TRUE(cache.Insert(Item(2, 300)));
+  EXPECT_TRUE(cache.Insert(Item(3, 100)));
+  EXPECT_TRUE(cache.Insert(Item(4, 200)));
+  EXPECT_FALSE(cache.Insert(Item(2, 999)));
+  EXPECT_EQ(Ids(cache.ToList()), std::vector<int>({2, 4, 1, 3}));
+  EXPECT_EQ(cache.Back().id, 3);
+  EXPECT_EQ(cache.NewestIds(2), std::vector<unsigned long>({2, 4}));
+  EXPECT_EQ(cache.NewestIds(15).size(), 4u);
+
+  // A modification keeps the item's place, even with another score.
+  EXPECT_TRUE(cache.Overwrite(Item(4, 50, L"edited")));
+  EXPECT_FALSE(cache.Overwrite(Item(9, 50)));
+  EXPECT_EQ(Ids(cache.ToList()), std::vector<int>({2, 4, 1, 3}));
+  const std::list<TelegraphItem> after = cache.ToList();
+  EXPECT_EQ(std::next(after.begin())->content, L"edited");
+
+  EXPECT_TRUE(cache.Erase(2));
+  EXPECT_FALSE(cache.Erase(2));
+  EXPECT_EQ(Ids(cache.ToList()), std::vector<int>({4, 1, 3}));
+  EXPECT_TRUE(cache.Insert(Item(2, 300)));  // an erased id may come back
+  EXPECT_EQ(cache.Size(), 4u);
+}
+
+TEST(TelegraphRulesTest, MergeNeverAddsACachedIdTwice) {
+  newsrules::TelegraphCache cache;
+  cache.Insert(Item(1, 100, L"one"));
+  cache.Insert(Item(2, 200, L"two"));
+  ResponseTelegraphData response;
+  response.added = {Item(3, 300), Item(1, 150, L"again")};
+  response.modified = {Item(2, 200, L"two v2"), Item(8, 80)};
+  response.removed = {9, 1};
+  newsrules::DropCachedAdded(cache, response);
+  EXPECT_EQ(Ids(response.added), std::vector<int>({3}));
+  newsrules::MergeTelegraphResponse(cache, response);
+  const std::list<TelegraphItem> all = cache.ToList();
+  EXPECT_EQ(Ids(all), std::vector<int>({3, 2}));
+  EXPECT_EQ(all.back().content, L"two v2");
+}
+
+TEST(TelegraphRulesTest, EarlierPageTakesAddAndModifyInAnswerOrder) {
+  QJsonObject root;
+  QJsonObject data;
+  QJsonArray list;
+  for (const QJsonObject& e : {Op("add", 1, -1, 1, 10), Op("del", 2), Op("modify", 3, -1, 1, 30),
+                               Op("show", 4, -1, 1, 40), Op("add", 5, 2, 1, 50)}) {
+    list.append(e);
+  }
+  data.insert("list", list);
+  root.insert("data", data);
+  EXPECT_EQ(Ids(newsrules::ParseEarlierTelegraphs(root)), std::vector<int>({1, 3}));
+}
+
+TEST(TelegraphRulesTest, ItemFieldsFollowTheirKeys) {
+  const QJsonObject info = QJsonDocument::fromJson(
+                               R"({"id":42,"author":"作者","content":"内容 😀","bold":1,"reading_num":12,
+                                   "comment_num":3,"recommend":0,"ctime":1700000000.9,"sort_score":1700000001,
+                                   "shareurl":"s","showurl":"u","status":1,"collection":2})")
+                               .object();
+  const TelegraphItem item = newsrules::ParseTelegraphItem(info);
+  EXPECT_EQ(item.id, 42);
+  EXPECT_EQ(item.author, L"作者");
+  EXPECT_EQ(item.content, L"内容 😀");
+  EXPECT_TRUE(item.bold);
+  EXPECT_FALSE(item.recommend);
+  EXPECT_TRUE(item.collection);
+  EXPECT_EQ(item.reading_num, 12);
+  EXPECT_EQ(item.comment_num, 3);
+  EXPECT_EQ(item.ctime, 1700000000u);
+  EXPECT_EQ(item.sort_score, 1700000001u);
+  EXPECT_EQ(item.status, 1);
+  const TelegraphItem empty = newsrules::ParseTelegraphItem(QJsonObject());
+  EXPECT_EQ(empty.id, 0);
+  EXPECT_TRUE(empty.content.empty());
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+# Tests of the telegraph, depth and exclusive-column publishers.
+quorvane_add_test(news_list_rules_tests
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/TelegraphRulesTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/DepthRulesTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/ExclusiveRulesTest.cpp
+  LIBS Bratheon)
+
+# The publishers against the local service; 10 s polls become 100 ms.
+quorvane_add_test(news_publishers_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/NewsPublishersTest.cpp
+  LIBS Bratheon
+  ENV QUORVANE_TIME_SCALE=0.01
+  TIMEOUT 120)
+add_dependencies(news_publishers_tests quorvane-localservice)
