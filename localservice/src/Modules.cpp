@@ -5,10 +5,12 @@ namespace localservice {
 
 void RegisterCore(Service& service);
 void RegisterNewsSubjects(Service& service);
+void RegisterLiveNews(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
   RegisterNewsSubjects(service);
+  RegisterLiveNews(service);
 }
 
 }  // namespace localservice
