@@ -5,11 +5,13 @@ namespace localservice {
 
 void RegisterCore(Service& service);
 void RegisterNewsSubjects(Service& service);
+void RegisterLiveNews(Service& service);
 void RegisterPush(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
   RegisterNewsSubjects(service);
+  RegisterLiveNews(service);
   RegisterPush(service);
 }
 
