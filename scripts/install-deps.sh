@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5webkit5-dev libqt5svg5-dev qtmultimedia5-dev
   libqcustomplot-dev
-  libboost-thread-dev libboost-system-dev libboost-date-time-dev
+  libboost-thread-dev libboost-system-dev libboost-chrono-dev libboost-date-time-dev
   libcurl4-openssl-dev libcurlpp-dev
   libprotobuf-dev protobuf-compiler
   libsqlite3-dev libssl-dev zlib1g-dev libminizip-dev
