@@ -5,8 +5,6 @@
 #include <QJsonObject>
 #include <QStringList>
 
-#include <boost/chrono.hpp>
-
 #include "base/TimeScale.h"
 #include "network/Http.h"
 #include "newscenter/NewsUrlBuilder.h"
@@ -14,23 +12,28 @@
 using namespace newscenter;
 
 CInformationEssence::CInformationEssence() : lifeline_(std::make_shared<Lifeline>()) {
-  thread_ = boost::thread([this] { RefreshLoop(); });
+  thread_ = std::thread([this] { RefreshLoop(); });
 }
 
 CInformationEssence::~CInformationEssence() {
-  thread_.interrupt();
+  {
+    std::lock_guard<std::mutex> lock(stop_mutex_);
+    stop_ = true;
+  }
+  stop_signal_.notify_all();
   if (thread_.joinable()) thread_.join();
   lifeline_->Cut();
 }
 
+// Ask, then sleep the refresh period; a stop request ends the sleep at once.
 void CInformationEssence::RefreshLoop() {
-  try {
-    for (;;) {
-      boost::this_thread::interruption_point();
-      FetchInformationEssence(0, 0, 50);
-      boost::this_thread::sleep_for(boost::chrono::milliseconds(base::ScaledMs(kRefreshMs).count()));
-    }
-  } catch (const boost::thread_interrupted&) {
+  const std::chrono::milliseconds period = base::ScaledMs(kRefreshMs);
+  std::unique_lock<std::mutex> lock(stop_mutex_);
+  while (!stop_) {
+    lock.unlock();
+    FetchInformationEssence(0, 0, 50);
+    lock.lock();
+    stop_signal_.wait_for(lock, period, [this] { return stop_; });
   }
 }
 

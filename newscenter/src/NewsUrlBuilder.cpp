@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "common/MarketStatus.h"
+#include "common/Singleton.h"
 #include "common/Strings.h"
 #include "common/TimeUtils.h"
 #include "qtservices/ServiceHosts.h"
@@ -134,7 +135,7 @@ std::wstring CNewsUrlBuilder::GetMarketListUrl(unsigned int type, const std::wst
 std::wstring CNewsUrlBuilder::GetStockDragonUrl(const std::wstring& stock) const {
   // The symbol travels inside JSON text: only real symbols go out, and a
   // JSON writer does the quoting.
-  if (stock::CheckSymbol(stock.c_str()) == 0) return std::wstring();
+  if (stock::CheckSymbol(stock.c_str()) == stock::kInvalidSymbol) return std::wstring();
   QJsonArray array;
   array.append(QString::fromStdWString(stock));
   ParamMap params;

@@ -34,7 +34,7 @@ void CStockLandMine::RequestStockLandMineList(std::wstring stock, unsigned long 
   SetDataAndNotify(std::move(empty));
 
   if (stock.empty()) return;
-  if (stock::CheckSymbol(stock.c_str()) == 1) return;  // indexes have no notices
+  if (stock::CheckSymbol(stock.c_str()) == stock::kIndexSymbol) return;  // indexes have no notices
   // Today is fixed here, once: the request and the cache merge must cover the same range.
   const unsigned long end = end_date != 0 ? end_date : common::GetCurrentServerDate();
   if (start_date == 0 || start_date > end) return;

@@ -9,7 +9,9 @@
 #include "newscenter/NewsTypes.h"
 
 // Called on a transport thread with a map that lives only during the call;
-// only when an answer arrived and could be parsed.
+// only when an answer arrived and could be parsed.  It may run after its
+// requester was deleted (the teardown deletes the list publishers first), so
+// a requester's callback holds a Lifeline (NewsReply.h), not a bare `this`.
 typedef boost::function<void(CountInfoMap*)> CountInfoCallback;
 
 class ICommonPublisher {

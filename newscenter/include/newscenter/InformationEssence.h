@@ -3,7 +3,9 @@
 #include <list>
 #include <string>
 
-#include <boost/thread/thread.hpp>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "newscenter/BaseNewsSubject.h"
 #include "newscenter/NewsReply.h"
@@ -46,5 +48,8 @@ class CInformationEssence
   void OnAnswer(bool ok, const char* data, unsigned long long size);
 
   newscenter::LifelinePtr lifeline_;
-  boost::thread thread_;
+  std::mutex stop_mutex_;
+  std::condition_variable stop_signal_;
+  bool stop_ = false;
+  std::thread thread_;
 };

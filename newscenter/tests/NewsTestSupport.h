@@ -1,0 +1,150 @@
+#pragma once
+// Shared pieces of the news service tests: recording observers, the program
+// log, the local service and its recorded requests.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "base/ProgramLog.h"
+#include "base/TaskManager.h"
+#include "newscenter/NewsCenter.h"
+#include "testsupport/LocalService.h"
+#include "testsupport/TestEnv.h"
+
+namespace newstest {
+
+// Keeps a copy of every record it is given.
+template <class T>
+class Recorder : public IUpdate1<T> {
+ public:
+  void OnUpdate(const T& data) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.push_back(data);
+  }
+  std::size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_.size();
+  }
+  T At(std::size_t i) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_.at(i);
+  }
+  T Last() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_.back();
+  }
+  bool WaitForCount(std::size_t n) {
+    return testsupport::WaitFor([&] { return Count() >= n; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<T> records_;
+};
+
+// The current program log as text (UTF-16LE with a byte-order mark).
+inline std::wstring LogText() {
+  FlushProgramLog();
+  const std::string bytes = testsupport::ReadFile(std::string(base::ProgramLogPath()));
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  return QString::fromUtf16(units.data(), static_cast<int>(units.size())).toStdWString();
+}
+
+inline int CountInLog(const std::wstring& text) {
+  const std::wstring log = LogText();
+  int n = 0;
+  for (std::size_t pos = log.find(text); pos != std::wstring::npos; pos = log.find(text, pos + 1)) ++n;
+  return n;
+}
+
+// Waits until every transport task that is running has called back.
+inline void DrainTasks() { base::TaskManagerInstance().RevokeAllTasks(false); }
+
+// The query parameters of a signed URL.
+inline std::map<std::string, std::string> QueryOf(const std::wstring& url) {
+  std::map<std::string, std::string> params;
+  const QUrlQuery query(QUrl(QString::fromStdWString(url)));
+  for (const auto& item : query.queryItems(QUrl::FullyDecoded))
+    params[item.first.toStdString()] = item.second.toStdString();
+  return params;
+}
+
+inline std::string PathOf(const std::wstring& url) {
+  return QUrl(QString::fromStdWString(url)).path().toStdString();
+}
+
+// One local service for the whole test program, with the client pointed at it.
+class ServiceEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    service_.reset(new testsupport::LocalService());
+    ASSERT_TRUE(service_->Running());
+    service_->ApplyToEnvironment();
+  }
+  void TearDown() override { service_.reset(); }
+  static testsupport::LocalService& Service() { return *service_; }
+
+ private:
+  static inline std::unique_ptr<testsupport::LocalService> service_;
+};
+
+inline testsupport::LocalService& Service() { return ServiceEnvironment::Service(); }
+
+// Query parameters of the requests recorded for `path`, oldest first.
+inline std::vector<QJsonObject> Queries(const std::string& path) {
+  std::vector<QJsonObject> result;
+  const QJsonArray array = QJsonDocument::fromJson(QByteArray::fromStdString(Service().Requests(path))).array();
+  for (const QJsonValue& request : array) result.push_back(request.toObject().value("query").toObject());
+  return result;
+}
+
+inline std::string Param(const QJsonObject& query, const char* key) {
+  return query.value(QString::fromLatin1(key)).toString().toStdString();
+}
+
+// The next `count` answers of `path` carry exactly `body`.
+inline bool ReplyWith(const std::string& path, const QJsonObject& body, int count = 1, int delay_ms = 0) {
+  QJsonObject members;
+  if (delay_ms > 0) members.insert("delay_ms", delay_ms);
+  members.insert("raw", QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+  members.insert("count", count);
+  std::string text = QJsonDocument(members).toJson(QJsonDocument::Compact).toStdString();
+  return Service().SetFault(path, text.substr(1, text.size() - 2));
+}
+
+inline QJsonObject Answer(const QJsonValue& data, int errnum = 0) {
+  QJsonObject o;
+  o.insert("errno", errnum);
+  if (!data.isUndefined()) o.insert("data", data);
+  return o;
+}
+
+// Every test: a fresh log, a clean service, and no service object left behind.
+class NewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitLog(L"Hollorin", L"Quorvane", L"newstest");
+    ASSERT_TRUE(Service().Reset());
+  }
+  void TearDown() override {
+    DestroyAllPublisher();
+    DrainTasks();
+    CloseProgramLog();
+  }
+};
+
+}  // namespace newstest
