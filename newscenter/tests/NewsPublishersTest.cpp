@@ -10,6 +10,8 @@
 #include "newscenter/DepthPublisher.h"
 #include "newscenter/ExclusivePublisher.h"
 #include "newscenter/TelegraphPublisher.h"
+#include "common/Singleton.h"
+#include "qtservices/UrlHelper.h"
 
 using namespace newstest;
 
@@ -475,6 +477,20 @@ TEST_F(DepthTest, AFailedFetchKeepsTheBanners) {
   const ResponseDepthData changed = Fetch(subscriber);
   ASSERT_EQ(changed.banners.size(), 3u);
   EXPECT_EQ(std::next(changed.banners.begin())->title, L"新焦点");
+  GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
+TEST_F(DepthTest, AFailedModificationPageIsLoggedWithoutTheToken) {
+  pattern::CSingleton<UrlHelper>::GetInstance()->SetToken("tok-secret-4711");
+  DepthSubscriber subscriber;
+  FirstFetch(subscriber);
+  ASSERT_TRUE(Service().SetFault(kInform, R"("body":"drop","count":1)"));
+  int error = -1;
+  Fetch(subscriber, &error);
+  EXPECT_EQ(error, 0);  // the article list itself came through
+  pattern::CSingleton<UrlHelper>::GetInstance()->SetToken("");
+  EXPECT_EQ(CountInLog(L"DepthPublisher::RequestInformModify Failed: url = http://127.0.0.1:"), 1);
+  EXPECT_EQ(LogText().find(L"tok-secret-4711"), std::wstring::npos);
   GetDepthPublisher()->Unsubscribe(&subscriber);
 }
 
