@@ -63,6 +63,7 @@ StatisticsManager::~StatisticsManager() {
 }
 
 bool StatisticsManager::Init() {
+  if (worker_.joinable()) return true;  // already running: one worker only
   start_time_ = Now100ns();
   // The screen is read here, on the caller's (GUI) thread, not by the worker.
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -66,12 +66,12 @@ TEST_F(StatisticsTest, InitSendsStartAndResolutionThenKeepAlivesAndDisposeSendsE
   auto reports = Reports(service_);
   ASSERT_EQ(2u, reports.size());
   // Either order: both leave at once on task threads of their own.
-  int start = reports[0]["ep"].toString() == "start" ? 0 : 1;
-  EXPECT_EQ("start", reports[start]["ep"].toString());
+  int start = reports[0].value("ep").toString() == "start" ? 0 : 1;
+  EXPECT_EQ("start", reports[start].value("ep").toString());
   const QJsonObject resolution = reports[1 - start];
   EXPECT_FALSE(resolution.contains("ep"));
-  EXPECT_TRUE(QRegularExpression("^\\d+X\\d+$").match(resolution["resolution"].toString()).hasMatch())
-      << resolution["resolution"].toString().toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\d+X\\d+$").match(resolution.value("resolution").toString()).hasMatch())
+      << resolution.value("resolution").toString().toStdString();
 
   ASSERT_TRUE(testsupport::WaitFor([&] { return CountEp(Reports(service_), "hi") >= 1; }));
 
@@ -120,7 +120,7 @@ TEST_F(StatisticsTest, FormattedEventsAreCutTo259Characters) {
   ASSERT_TRUE(service_.WaitForRequests("/pc/statistics", 1));
   auto reports = Reports(service_);
   ASSERT_EQ(1u, reports.size());
-  EXPECT_EQ(259, reports[0]["ep"].toString().size());
+  EXPECT_EQ(259, reports[0].value("ep").toString().size());
 }
 
 }  // namespace
