@@ -213,6 +213,21 @@ TEST_F(TelegraphTest, LiveChangesReachTheSubscriberWithinAPoll) {
   GetTelegraphPublisher()->Unsubscribe(&subscriber);
 }
 
+TEST_F(TelegraphTest, NewFlashesAppearOverTime) {
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, 1));
+  // A flash every 10 s of the service, scaled like the polls.
+  Control("config", QJsonObject{{"period", 10}});
+  const TelegraphItem newest = subscriber.Nth(TEvent::Update, 0).record.added.front();
+  ResponseTelegraphData fresh;
+  ASSERT_TRUE(subscriber.WaitForUpdate(
+      [&](const ResponseTelegraphData& r) { return !r.added.empty() && r.added.front().id > newest.id; }, &fresh));
+  EXPECT_GE(fresh.added.front().sort_score, newest.sort_score);
+  Control("config", QJsonObject{{"period", 0}});
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
+}
+
 TEST_F(TelegraphTest, AFullPageIsFollowedByTheNextPageInTheSamePoll) {
   struct Case {
     int page_size;

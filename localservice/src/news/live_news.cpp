@@ -1,7 +1,8 @@
 // The live news world of the telegraph roll, the depth articles and the
 // exclusive columns.  It starts from generated data (the service's seed) and
-// changes over time: a new telegraph every `period` seconds of the service
-// clock, and whatever tests script through /__control/news/...  Every change
+// changes over time: a new telegraph every `period` seconds (--news-period,
+// default 60), scaled like the client's polling periods by QUORVANE_TIME_SCALE,
+// and whatever tests script through /__control/news/...  Every change
 // is an operation with its `operation_time` (milliseconds, strictly rising)
 // in one of two streams: the roll (telegraphs) and inform-modify (articles).
 //
@@ -23,7 +24,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +45,17 @@ constexpr int kFirstArticleId = 800001;
 constexpr int kColumns = 3;
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
+
+// The client's timing hook, read the same way: a positive factor, else 1.
+double TimeScale() {
+  const char* text = std::getenv("QUORVANE_TIME_SCALE");
+  if (!text || !*text) return 1.0;
+  char* end = nullptr;
+  const double scale = std::strtod(text, &end);
+  return (end && *end == '\0' && scale > 0) ? scale : 1.0;
+}
+
+typedef std::chrono::steady_clock Clock;
 
 uint64_t ToU64(const std::string& text, uint64_t fallback) {
   if (text.empty()) return fallback;
@@ -275,7 +289,7 @@ class LiveNews {
     std::lock_guard<std::mutex> lock(mutex_);
     if (body.contains("period")) {
       period_ = static_cast<int>(std::max<int64_t>(0, Num(body, "period", 0)));
-      next_auto_ = service_.Now() + period_;
+      next_auto_ = Clock::now() + Period();
     }
     roll_page_ = static_cast<size_t>(std::max<int64_t>(1, Num(body, "roll_page", static_cast<int64_t>(roll_page_))));
     inform_page_ =
@@ -392,18 +406,23 @@ class LiveNews {
     return op_clock_;
   }
 
-  // New telegraphs appear as the service clock passes each period.
+  Clock::duration Period() const {
+    const double ms = period_ * 1000.0 * TimeScale();
+    return std::chrono::milliseconds(std::max<long long>(1, static_cast<long long>(ms)));
+  }
+
+  // A new telegraph for every period that has passed.
   void Advance() {
     if (period_ <= 0) return;
-    const int64_t now = service_.Now();
+    const Clock::time_point now = Clock::now();
     for (int added = 0; next_auto_ <= now && added < 100; ++added) {
       const int id = next_telegraph_id_++;
-      QJsonObject info = Telegraph(id, next_auto_, QString::fromUtf8("【快讯】第 %1 条实时电报").arg(id));
+      QJsonObject info = Telegraph(id, service_.Now(), QString::fromUtf8("【快讯】第 %1 条实时电报").arg(id));
       telegraphs_[id] = Item{info, true};
       Push(roll_, AsOperation(info, "add", -1, NextOpTime()));
-      next_auto_ += period_;
+      next_auto_ += Period();
     }
-    if (next_auto_ <= now) next_auto_ = now + period_;
+    if (next_auto_ <= now) next_auto_ = now + Period();
   }
 
   QJsonObject Telegraph(int id, int64_t score, const QString& content) const {
@@ -492,7 +511,7 @@ class LiveNews {
       banners_.push_back(banner);
     }
     op_clock_ = static_cast<uint64_t>(std::max<int64_t>(0, start)) * 1000;
-    next_auto_ = start + period_;
+    next_auto_ = Clock::now() + Period();
   }
 
   Service& service_;
@@ -503,7 +522,7 @@ class LiveNews {
   std::vector<Entry> roll_;
   std::vector<Entry> inform_;
   uint64_t op_clock_ = 0;
-  int64_t next_auto_ = 0;
+  Clock::time_point next_auto_;
   int period_ = 60;
   size_t roll_page_ = 100;
   size_t inform_page_ = 100;
