@@ -212,6 +212,21 @@ TEST_F(HttpTest, FaultScriptsShapeTheReplyForCountedRequests) {
   EXPECT_EQ(0, service_.RequestCount());
 }
 
+TEST_F(HttpTest, LocalServiceChecksTheSignOfSignedPaths) {
+  const std::pair<const char*, int> cases[] = {
+      {"/echo/signed?a=1&b=2&sign=4e13ecb1934db939e390065a9b63ecd8", 0},
+      {"/echo/signed?b=2&a=1&sign=4e13ecb1934db939e390065a9b63ecd8", 0},
+      {"/echo/signed?a=1&b=3&sign=4e13ecb1934db939e390065a9b63ecd8", 1003},
+      {"/echo/signed?a=1&b=2", 1003},
+  };
+  for (const auto& c : cases) {
+    std::vector<char> out;
+    ASSERT_TRUE(GetSync(Url(c.first), out, Params(), 30));
+    QJsonObject reply = QJsonDocument::fromJson(QByteArray(out.data(), static_cast<int>(out.size()))).object();
+    EXPECT_EQ(c.second, reply.value("errno").toInt(-1)) << c.first;
+  }
+}
+
 TEST_F(HttpTest, ShortUrlsFailAtOnceWithoutLogLine) {
   const std::wstring before = Log();
   std::vector<char> out;
