@@ -4,13 +4,9 @@
 #include <string>
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
-#include <QSaveFile>
 #include <QUrl>
 
 #include "common/Identity.h"
