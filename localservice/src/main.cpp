@@ -48,22 +48,24 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  localservice::Service service(seed, options);
-  localservice::RegisterModules(service);
+  // Never destroyed: the detached stop threads may still be inside Stop()
+  // when Run returns.  A static pointer keeps it reachable for leak checkers.
+  static localservice::Service* service = new localservice::Service(seed, options);
+  localservice::RegisterModules(*service);
 
-  std::thread([&service, stop_signals] {
+  std::thread([stop_signals] {
     int sig = 0;
     sigwait(&stop_signals, &sig);
-    service.Stop();
+    service->Stop();
   }).detach();
   if (exit_with_stdin) {
     // The test launcher holds the other end: when it goes away, so do we.
-    std::thread([&service] {
+    std::thread([] {
       char buffer[256];
       while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
       }
-      service.Stop();
+      service->Stop();
     }).detach();
   }
-  return service.Run(port);
+  return service->Run(port);
 }
