@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <list>
 #include <memory>
@@ -123,7 +124,7 @@ class PushServer {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(std::stoi(service_.Option("push-port", "0"))));
+    addr.sin_port = htons(static_cast<uint16_t>(std::atoi(service_.Option("push-port", "0").c_str())));
     if (bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_, 16) != 0) {
       std::fprintf(stderr, "push: cannot listen on 127.0.0.1\n");
       return;
@@ -197,7 +198,7 @@ class PushServer {
   // GET /__control/push/state[?name=hi&after=SEQ]
   void State(const Call& call, httplib::Response& res) {
     const std::string name = call.Param("name");
-    const long long after = std::stoll(call.Param("after", "0"));
+    const long long after = std::strtoll(call.Param("after", "0").c_str(), nullptr, 10);
     QJsonObject data;
     std::lock_guard<std::mutex> guard(mutex_);
     data.insert("push_port", port_);
