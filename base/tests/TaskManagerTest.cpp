@@ -135,9 +135,10 @@ TEST(TaskManager, RevokeAllWithoutRefusingKeepsAccepting) {
   std::atomic<int> queued_ran{0};
   manager.AddTask([&] { gate.Wait(); });
   manager.AddTask([&] { ++queued_ran; });
-  std::thread opener([&] { gate.Open(); });
-  manager.RevokeAllTasks(false);
-  opener.join();
+  std::thread revoker([&] { manager.RevokeAllTasks(false); });
+  ASSERT_TRUE(WaitFor([&] { return !manager.GetTask(2); }));
+  gate.Open();
+  revoker.join();
   std::atomic<bool> later{false};
   EXPECT_NE(base::TaskManager::kRefused, manager.AddTask([&] { later = true; }));
   EXPECT_TRUE(WaitFor([&] { return later.load(); }));
@@ -145,22 +146,41 @@ TEST(TaskManager, RevokeAllWithoutRefusingKeepsAccepting) {
   manager.RevokeAllTasks(true);
 }
 
-TEST(TaskManager, RevokedRunningTaskFinishesAndStartsNothing) {
+TEST(TaskManager, RevokeTaskReturnsOnlyAfterTheClosureEnded) {
+  base::TaskManager manager;
+  Gate gate;
+  std::atomic<bool> done{false}, seen_done{false};
+  const unsigned long id = manager.AddTask([&] {
+    gate.Wait();
+    done = true;
+  });
+  std::thread revoker([&] {
+    manager.RevokeTask(id);
+    seen_done = done.load();
+  });
+  gate.Open();
+  revoker.join();
+  EXPECT_TRUE(seen_done);
+}
+
+TEST(TaskManager, EndOfARevokedTaskStartsNothing) {
   base::TaskManager manager;
   manager.Initialize(1);
   Gate gate;
-  std::atomic<bool> first_done{false}, second_ran{false};
-  const unsigned long first = manager.AddTask([&] { gate.Wait(); first_done = true; });
-  manager.AddTask([&] { second_ran = true; });
-  std::thread opener([&] { gate.Open(); });
-  manager.RevokeTask(first);
-  opener.join();
+  std::atomic<bool> first_done{false}, later_ran{false};
+  manager.AddTask([&] { gate.Wait(); first_done = true; });
+  manager.AddTask([] {});  // waiting; its removal shows the revoke has marked the first
+  std::thread revoker([&] { manager.RevokeAllTasks(false); });
+  ASSERT_TRUE(WaitFor([&] { return !manager.GetTask(2); }));
+  // The revoked task still holds the only slot: this one waits.
+  const unsigned long later = manager.AddTask([&] { later_ran = true; });
+  gate.Open();
+  revoker.join();
   EXPECT_TRUE(first_done);
-  // Its end started nothing; the waiting task is still there.
-  EXPECT_TRUE(manager.GetTask(2));
-  EXPECT_FALSE(second_ran);
+  EXPECT_TRUE(manager.GetTask(later));  // still waiting: no completion started it
+  EXPECT_FALSE(later_ran);
   manager.RevokeAllTasks(true);
-  EXPECT_FALSE(second_ran);
+  EXPECT_FALSE(later_ran);
 }
 
 TEST(TaskManager, RemoveAndGetIgnoreRunningTasks) {
