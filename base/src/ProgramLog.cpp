@@ -262,6 +262,13 @@ void WriteLine(long bits, const std::wstring& text) {
   AppendLocked(s, kLine, units);
 }
 
+// A formatted text longer than a line can hold is dropped whole.
+void WriteFormatted(long bits, const wchar_t* format, va_list args) {
+  if (!format) return;
+  std::wstring text;
+  if (base::VFormatWide(text, kLineChars, format, args)) WriteLine(bits, text);
+}
+
 void ResetLocked(LogState& s) {
   s.open = false;
   s.mask = 0;
@@ -348,23 +355,17 @@ int InitProgramLogExByBuf(long mask, const wchar_t* project_name, const wchar_t*
 }
 
 void WriteProgramLog(long bits, const wchar_t* format, ...) {
-  if (!format) return;
   va_list args;
   va_start(args, format);
-  std::wstring text;
-  const bool ok = base::VFormatWide(text, kLineChars, format, args);
+  WriteFormatted(bits, format, args);
   va_end(args);
-  if (ok) WriteLine(bits, text);
 }
 
 void WriteProgramLogNoMask(const wchar_t* format, ...) {
-  if (!format) return;
   va_list args;
   va_start(args, format);
-  std::wstring text;
-  const bool ok = base::VFormatWide(text, kLineChars, format, args);
+  WriteFormatted(-1, format, args);
   va_end(args);
-  if (ok) WriteLine(-1, text);
 }
 
 void WriteProgramLogString(long bits, const wchar_t* text) { WriteLine(bits, text ? std::wstring(text) : std::wstring()); }
