@@ -7,6 +7,8 @@
 
 #include "NewsTestSupport.h"
 #include "common/TimeUtils.h"
+#include "network/Http.h"
+#include "newscenter/NewsUrlBuilder.h"
 
 using namespace newstest;
 
@@ -23,6 +25,38 @@ const char kDragon[] = "/pc/rt/stock_dragon";
 const char kEssence[] = "/pc/information/sum_article_list";
 
 QJsonObject Obj(std::initializer_list<QPair<QString, QJsonValue>> members) { return QJsonObject(members); }
+
+// ---- every builder's URL against the service ----
+
+TEST(NewsEndpoints, EverySignedUrlIsAcceptedAndAnswered) {
+  CNewsUrlBuilder* b = CNewsUrlBuilder::GetInstance();
+  const std::wstring urls[] = {
+      b->GetRollUrl(0, 0, true),
+      b->GetCountUrl(L"5,7", 0),
+      b->GetDepthUrl(true, 0, false),
+      b->GetDepthDetailUrl(11),
+      b->GetExclusiveDetailUrl(12),
+      b->GetColumnListUrl(),
+      b->GetColumnArticleListUrl(1, 0),
+      b->GetInformModifyUrl(1, 2),
+      b->GetSumArticleListUrl(0, 0, 50),
+      b->GetStockNoticeUrl(L"sh600000", 0, 20),
+      b->GetStockLandMineUrl(L"sh600000", 20160101, 20161231),
+      b->GetMarketListUrl(1, L"sh600000", 0, 0, 20, 1),
+      b->GetStockDragonUrl(L"sh600000"),
+      b->GetTimeAxisReddotUrl(L"20170101", L"20170131"),
+      b->GetTimeAxisListUrl(L"20170101"),
+      b->GetTimeAxisInfoUrl(201701011),
+  };
+  for (const std::wstring& url : urls) {
+    SCOPED_TRACE(PathOf(url));
+    std::vector<char> body;
+    ASSERT_TRUE(GetSync(url, body, {}, 30));
+    const QJsonObject answer = QJsonDocument::fromJson(QByteArray(body.data(), static_cast<int>(body.size()))).object();
+    EXPECT_EQ(answer.value("errno").toInt(-1), 0);
+    EXPECT_TRUE(answer.contains("data"));
+  }
+}
 
 // ---- counts ----
 

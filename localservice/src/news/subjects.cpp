@@ -290,6 +290,21 @@ void SumArticleList(Service& s, const Call& call, httplib::Response& res) {
   ReplyData(res, data);
 }
 
+// Full text of one depth or exclusive article (no client screen asks yet).
+void ArticleDetail(Service& s, const Call& call, httplib::Response& res, const char* kind) {
+  const int64_t id = ToInt(call.Param("id"), -1);
+  if (id <= 0) return ReplyError(res, kBadRequest, "invalid id");
+  const Hash h = H(s, kind).Add(id);
+  QJsonObject a;
+  a.insert("id", static_cast<qint64>(id));
+  a.insert("title", QString::fromUtf8("文章 %1").arg(id));
+  a.insert("author", QString::fromUtf8("作者 %1").arg(h.Mod(100)));
+  a.insert("content", QString::fromUtf8("<p>正文 %1</p>").arg(h.Mod(1000000)));
+  a.insert("ctime", static_cast<qint64>(s.Now() - static_cast<int64_t>(h.Mod(30 * kDay))));
+  a.insert("showurl", QString("http://127.0.0.1/%1/%2").arg(kind).arg(id));
+  ReplyData(res, a);
+}
+
 }  // namespace
 
 void RegisterNewsSubjects(Service& service) {
@@ -304,6 +319,10 @@ void RegisterNewsSubjects(Service& service) {
   service.Get("/pc/rt/stock_dragon", [s](const Call& c, httplib::Response& r) { StockDragon(*s, c, r); });
   service.Get("/pc/information/sum_article_list",
               [s](const Call& c, httplib::Response& r) { SumArticleList(*s, c, r); });
+  service.Get("/pc/information/get_depth_detail",
+              [s](const Call& c, httplib::Response& r) { ArticleDetail(*s, c, r, "depth"); });
+  service.Get("/v2/information/get_exclusive_detail",
+              [s](const Call& c, httplib::Response& r) { ArticleDetail(*s, c, r, "exclusive"); });
 }
 
 }  // namespace localservice
