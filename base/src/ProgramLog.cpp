@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "base/MainThread.h"
+#include "base/Utf.h"
 #include "base/WideFormat.h"
 
 namespace {
@@ -42,51 +43,6 @@ std::uint64_t MonotonicMs() {
   return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-std::u16string ToUtf16(const std::wstring& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (wchar_t wc : text) {
-    auto cp = static_cast<std::uint32_t>(wc);
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
-std::string ToUtf8(const std::wstring& text) {
-  std::string out;
-  for (wchar_t wc : text) {
-    auto cp = static_cast<std::uint32_t>(wc);
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-  return base::FormatWide(L"%S", text.c_str());
-}
-
 std::string ExePath() {
   std::vector<char> buffer(4096);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -94,18 +50,18 @@ std::string ExePath() {
 }
 
 // The program file's name without folder and extension.
-std::wstring ExeStem() { return FromUtf8(std::filesystem::path(ExePath()).stem().string()); }
+std::wstring ExeStem() { return base::Utf8ToWide(std::filesystem::path(ExePath()).stem().string()); }
 
 std::string ExeDir() { return std::filesystem::path(ExePath()).parent_path().string(); }
 
 std::string PathFor(const wchar_t* project, const wchar_t* file) {
   if (file && *file) {
-    std::string given = ToUtf8(file);
+    std::string given = base::WideToUtf8(file);
     if (given[0] == '/') return given;
     return ExeDir() + "/" + given;
   }
   std::wstring name = project && *project ? std::wstring(project) : ExeStem();
-  return ExeDir() + "/log/" + ToUtf8(name) + ".LOG";
+  return ExeDir() + "/log/" + base::WideToUtf8(name) + ".LOG";
 }
 
 struct LogState {
@@ -220,7 +176,7 @@ std::wstring DateTimeText(std::uint32_t tick) {
 
 std::wstring PathLine(const LogState&) {
   return Format(L"Project Path<%u.%u>: %s\r\n", static_cast<unsigned>(::getpid()),
-                static_cast<unsigned>(base::CurrentThreadId()), FromUtf8(ExePath()).c_str());
+                static_cast<unsigned>(base::CurrentThreadId()), base::Utf8ToWide(ExePath()).c_str());
 }
 
 void FlushLoop(LogState* s) {
@@ -253,7 +209,7 @@ void WriteLine(long bits, const std::wstring& text) {
   }
   line += text;
   line += L"\r\n";
-  const std::u16string units = ToUtf16(line);
+  const std::u16string units = base::WideToUtf16(line);
   if (units.size() >= kLineChars) return;  // never cut a line: drop it whole
   if (s.buffered) {
     if (s.buffer.size() + units.size() + 1 < s.buffer_capacity) s.buffer += units;
@@ -296,10 +252,10 @@ void InitLog(const wchar_t* maker, const wchar_t* product, const wchar_t* name) 
   } else {
     return;
   }
-  if (maker && *maker) folder += "/" + ToUtf8(maker);
-  if (product && *product) folder += "/" + ToUtf8(product);
+  if (maker && *maker) folder += "/" + base::WideToUtf8(maker);
+  if (product && *product) folder += "/" + base::WideToUtf8(product);
   const std::wstring stem = name ? std::wstring(name) : ExeStem();
-  const std::wstring path = FromUtf8(folder + "/log/" + ToUtf8(stem) + ".log");
+  const std::wstring path = base::Utf8ToWide(folder + "/log/" + base::WideToUtf8(stem) + ".log");
   InitProgramLog(-1, kDefaultFlags, 0, kDefaultMax, kDefaultTail, nullptr, path.c_str());
 }
 
@@ -342,7 +298,7 @@ int InitProgramLog(long mask, unsigned long flags, unsigned long buffer_chars, u
   header += PathLine(s);
   if (s.flags & kFlagTimes) header += L"Start Time: " + DateTimeText(s.open_tick);
   header += L"\r\n";
-  AppendLocked(s, kStartHeader, ToUtf16(header));
+  AppendLocked(s, kStartHeader, base::WideToUtf16(header));
   return 0;
 }
 
@@ -412,7 +368,7 @@ void CloseProgramLog() {
   if (s.flags & kFlagProjectName) header += Format(L"Project Name: %s\r\n", s.project.c_str());
   header += PathLine(s);
   if (s.flags & kFlagTimes) header += L"End Time: " + DateTimeText(static_cast<std::uint32_t>(MonotonicMs()));
-  AppendLocked(s, kEndHeader, ToUtf16(header));
+  AppendLocked(s, kEndHeader, base::WideToUtf16(header));
   s.open = false;
   s.path.clear();
 }

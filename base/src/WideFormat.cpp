@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "base/Utf.h"
+
 namespace base {
 
 namespace {
@@ -94,34 +96,6 @@ std::wstring Glibc(const Spec& s) {
     default:
       return head + s.length + s.conversion;
   }
-}
-
-// Narrow strings in formats are UTF-8; decoded here so the result does not
-// depend on the process locale.  Bad bytes become U+FFFD.
-std::wstring Utf8ToWide(const char* text, std::size_t limit) {
-  std::wstring out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  std::size_t i = 0;
-  while (i < limit && p[i]) {
-    unsigned char c = p[i];
-    std::uint32_t cp;
-    int extra;
-    if (c < 0x80) { cp = c; extra = 0; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-    else { out += L'\xFFFD'; ++i; continue; }
-    std::size_t j = 1;
-    bool ok = true;
-    for (; j <= static_cast<std::size_t>(extra); ++j) {
-      if (i + j >= limit || (p[i + j] & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (p[i + j] & 0x3F);
-    }
-    if (!ok) { out += L'\xFFFD'; i += j; continue; }
-    out += static_cast<wchar_t>(cp);
-    i += extra + 1;
-  }
-  return out;
 }
 
 // Formats one conversion with swprintf into `out`.
@@ -216,9 +190,10 @@ bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format
       case L's':
       case L'S': {
         if (IsNarrowString(spec)) {
+          // Narrow strings are UTF-8, decoded here so the result does not
+          // depend on the process locale.
           const char* s = va_arg(ap, const char*);
-          std::size_t limit = static_cast<std::size_t>(-1);
-          const std::wstring wide = s ? Utf8ToWide(s, limit) : std::wstring(L"(null)");
+          const std::wstring wide = s ? Utf8ToWide(s) : std::wstring(L"(null)");
           ok = Emit(out, max_chars, g, wide.c_str());
         } else {
           const wchar_t* s = va_arg(ap, const wchar_t*);

@@ -5,87 +5,10 @@
 #include <iconv.h>
 #include <string>
 
+#include "base/Utf.h"
+
 namespace common {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-bool IsScalar(char32_t c) { return c < 0x110000 && (c < 0xD800 || c > 0xDFFF); }
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (!IsScalar(c)) c = kReplacement;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes UTF-8; each maximal invalid subsequence becomes one U+FFFD.
-std::wstring DecodeUtf8(const std::string& in) {
-  std::wstring out;
-  out.reserve(in.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-  const std::size_t n = in.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      out += static_cast<wchar_t>(b);
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    char32_t c = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1; c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2; c = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3; c = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      out += static_cast<wchar_t>(kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      const unsigned char min = k == 0 ? lo : 0x80;
-      const unsigned char max = k == 0 ? hi : 0xBF;
-      if (j >= n || p[j] < min || p[j] > max) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (p[j] & 0x3F);
-    }
-    out += static_cast<wchar_t>(ok ? c : kReplacement);
-    i = j;
-  }
-  return out;
-}
-
-std::string EncodeUtf8(const std::wstring& in) {
-  std::string out;
-  out.reserve(in.size());
-  for (wchar_t wc : in) AppendUtf8(out, static_cast<char32_t>(static_cast<std::uint32_t>(wc)));
-  return out;
-}
 
 const char* IconvName(unsigned int code_page) {
   switch (code_page) {
@@ -144,26 +67,9 @@ bool Iconv(const char* to, const char* from, const char* in, std::size_t in_len,
   return true;
 }
 
-std::u16string Utf16(const std::wstring& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (wchar_t wc : text) {
-    char32_t c = static_cast<char32_t>(static_cast<std::uint32_t>(wc));
-    if (c >= 0x110000) c = kReplacement;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
 std::u16string Utf16UpToZero(const std::wstring& text) {
   const std::size_t zero = text.find(L'\0');
-  return Utf16(zero == std::wstring::npos ? text : text.substr(0, zero));
+  return base::WideToUtf16(zero == std::wstring::npos ? text : text.substr(0, zero));
 }
 
 char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
@@ -172,18 +78,18 @@ char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<c
 
 std::wstring s2ws(const std::string& text, unsigned int code_page) {
   if (text.empty()) return std::wstring();
-  if (code_page == kCodePageAnsi || code_page == kCodePageUtf8) return DecodeUtf8(text);
+  if (code_page == kCodePageAnsi || code_page == kCodePageUtf8) return base::Utf8ToWide(text);
   std::string utf8;
   const std::string from = CodePageName(code_page);
   if (!Iconv("UTF-8", from.c_str(), text.data(), text.size(), false, "\xEF\xBF\xBD", utf8)) {
     return std::wstring();
   }
-  return DecodeUtf8(utf8);
+  return base::Utf8ToWide(utf8);
 }
 
 std::string ws2s(const std::wstring& text, unsigned int code_page) {
   if (text.empty()) return std::string();
-  const std::string utf8 = EncodeUtf8(text);
+  const std::string utf8 = base::WideToUtf8(text);
   if (code_page == kCodePageAnsi || code_page == kCodePageUtf8) return utf8;
   std::string out;
   const std::string to = CodePageName(code_page);
@@ -228,27 +134,12 @@ int Compare(const std::wstring& a, const std::wstring& b, bool case_sensitive) {
   return ua.size() < ub.size() ? -static_cast<int>(FoldAscii(ub[n])) : static_cast<int>(FoldAscii(ua[n]));
 }
 
-std::u16string ToUtf16(const std::wstring& text) { return Utf16(text); }
+std::u16string ToUtf16(const std::wstring& text) { return base::WideToUtf16(text); }
 
-std::wstring FromUtf16(const std::u16string& text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      out += static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      out += static_cast<wchar_t>(kReplacement);
-    } else {
-      out += static_cast<wchar_t>(c);
-    }
-  }
-  return out;
-}
+std::wstring FromUtf16(const std::u16string& text) { return base::Utf16ToWide(text); }
 
 std::string Utf16LeBytes(const std::wstring& text) {
-  const std::u16string units = Utf16(text);
+  const std::u16string units = base::WideToUtf16(text);
   std::string out;
   out.reserve(units.size() * 2);
   for (char16_t u : units) {
