@@ -76,6 +76,11 @@ struct LogState {
   std::uint64_t open_ms = 0;
   std::uint32_t open_tick = 0;
 
+  // Serialises every append to the file.  Taken after `lock` by writers of
+  // the unbuffered log and the headers, alone by the flush thread, so
+  // buffered writers never wait for the file.
+  std::mutex file_lock;
+
   // Line buffer and its flush thread (only when opened with a buffer).
   std::u16string buffer;
   std::size_t buffer_capacity = 0;
@@ -124,7 +129,17 @@ std::string Bom(unsigned long flags) {
   return bom;
 }
 
-void SizeCheck(LogState& s, int fd) {
+// What an append needs of the state, copied under the state lock.
+struct FileTarget {
+  std::string path;
+  unsigned long flags = 0;
+  unsigned long max_size = 0;
+  unsigned long tail = 0;
+};
+
+FileTarget TargetOf(const LogState& s) { return FileTarget{s.path, s.flags, s.max_size, s.tail}; }
+
+void SizeCheck(const FileTarget& s, int fd) {
   struct stat st;
   if (s.max_size == 0 || ::fstat(fd, &st) != 0 || static_cast<unsigned long>(st.st_size) <= s.max_size) return;
   std::string kept;
@@ -138,8 +153,8 @@ void SizeCheck(LogState& s, int fd) {
   if (::ftruncate(fd, static_cast<off_t>(head.size())) != 0) return;
 }
 
-// Appends under the state lock (the caller holds it).
-void AppendLocked(LogState& s, int kind, const std::u16string& text) {
+void Append(LogState& state, const FileTarget& s, int kind, const std::u16string& text) {
+  std::lock_guard<std::mutex> file(state.file_lock);
   int fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0 && errno == EACCES) {
     ::chmod(s.path.c_str(), 0644);
@@ -179,16 +194,23 @@ std::wstring PathLine(const LogState&) {
                 static_cast<unsigned>(base::CurrentThreadId()), base::Utf8ToWide(ExePath()).c_str());
 }
 
+// The state lock is held only to take the buffered text; the file work runs
+// without it, so writers keep filling the buffer meanwhile.
 void FlushLoop(LogState* s) {
-  std::unique_lock<std::mutex> lock(s->lock);
+  std::u16string pending;  // swapped with the buffer: the two take turns, no reallocation
   for (;;) {
-    s->stop_signal.wait_for(lock, std::chrono::milliseconds(500), [s] { return s->stop; });
-    if (!s->buffer.empty()) {
-      std::u16string pending;
+    FileTarget target;
+    bool stop;
+    {
+      std::unique_lock<std::mutex> lock(s->lock);
+      s->stop_signal.wait_for(lock, std::chrono::milliseconds(500), [s] { return s->stop; });
       pending.swap(s->buffer);
-      AppendLocked(*s, kLine, pending);
+      target = TargetOf(*s);
+      stop = s->stop;
     }
-    if (s->stop) return;
+    if (!pending.empty()) Append(*s, target, kLine, pending);
+    pending.clear();
+    if (stop) return;
   }
 }
 
@@ -215,7 +237,7 @@ void WriteLine(long bits, const std::wstring& text) {
     if (s.buffer.size() + units.size() + 1 < s.buffer_capacity) s.buffer += units;
     return;
   }
-  AppendLocked(s, kLine, units);
+  Append(s, TargetOf(s), kLine, units);
 }
 
 // A formatted text longer than a line can hold is dropped whole.
@@ -298,7 +320,7 @@ int InitProgramLog(long mask, unsigned long flags, unsigned long buffer_chars, u
   header += PathLine(s);
   if (s.flags & kFlagTimes) header += L"Start Time: " + DateTimeText(s.open_tick);
   header += L"\r\n";
-  AppendLocked(s, kStartHeader, base::WideToUtf16(header));
+  Append(s, TargetOf(s), kStartHeader, base::WideToUtf16(header));
   return 0;
 }
 
@@ -368,7 +390,7 @@ void CloseProgramLog() {
   if (s.flags & kFlagProjectName) header += Format(L"Project Name: %s\r\n", s.project.c_str());
   header += PathLine(s);
   if (s.flags & kFlagTimes) header += L"End Time: " + DateTimeText(static_cast<std::uint32_t>(MonotonicMs()));
-  AppendLocked(s, kEndHeader, base::WideToUtf16(header));
+  Append(s, TargetOf(s), kEndHeader, base::WideToUtf16(header));
   s.open = false;
   s.path.clear();
 }

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "testsupport/TestEnv.h"
 
@@ -210,4 +218,37 @@ TEST(ProgramLog, BufferedLogKeepsEveryLineOfManyThreadsUntilClose) {
   for (std::size_t pos = 0; (pos = text.find(L":: writer ", pos)) != std::wstring::npos; ++pos) ++count;
   EXPECT_EQ(200, count);
   EXPECT_LT(text.rfind(L"writer"), text.find(L"End Time"));
+}
+
+TEST(ProgramLog, BufferedWritersDoNotWaitForTheFile) {
+  const std::string path = testsupport::TestHome() + "/stalled.log";
+  const std::wstring wide(path.begin(), path.end());
+  InitProgramLogExByBuf(-1, L"buf", wide.c_str());
+  LogGuard guard;
+  // Another holder of the file keeps the flush thread waiting inside its append.
+  const int holder = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, ::flock(holder, LOCK_EX));
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+
+  WriteProgramLogString(-1, L"first");
+  pollfd event{watch, POLLIN, 0};
+  ASSERT_EQ(1, ::poll(&event, 1, 5000));  // the flush thread has opened the file
+
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    WriteProgramLogString(-1, L"second");
+    written = true;
+  });
+  EXPECT_TRUE(testsupport::WaitFor([&] { return written.load(); }, std::chrono::seconds(3)));
+  ::flock(holder, LOCK_UN);
+  ::close(holder);
+  ::close(watch);
+  writer.join();
+  CloseProgramLog();
+  const std::wstring text = Decode(testsupport::ReadFile(path));
+  EXPECT_NE(std::wstring::npos, text.find(L":: first"));
+  EXPECT_NE(std::wstring::npos, text.find(L":: second"));
 }
