@@ -75,20 +75,12 @@ int TaskManager::PerformTask(void* raw) {
 
   TaskManager* manager = para->manager;
   std::shared_ptr<Running> running;
-  TaskPara* next = nullptr;
   {
     std::lock_guard<std::mutex> lock(manager->mutex_);
     auto it = manager->running_.find(para->id);
     if (it != manager->running_.end()) running = it->second;
-    if (!running || !running->revoked) {
-      if (it != manager->running_.end()) manager->running_.erase(it);
-      if (!manager->waiting_.empty()) {
-        auto first = manager->waiting_.begin();
-        next = new TaskPara{first->first, std::move(first->second), manager};
-        manager->waiting_.erase(first);
-        manager->BeginTask(next);
-      }
-    }
+    // A revoked task ends without the completion step; its revoker cleans up.
+    if (!running || !running->revoked) manager->CompleteLocked(para->id);
   }
   // The closure and what it holds go only after the next task has started.
   delete para;
@@ -104,14 +96,18 @@ int TaskManager::PerformTask(void* raw) {
 
 void TaskManager::OnTaskComplete(unsigned long id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = running_.find(id);
-  if (it != running_.end()) running_.erase(it);
-  if (!waiting_.empty()) {
-    auto first = waiting_.begin();
-    TaskPara* next = new TaskPara{first->first, std::move(first->second), this};
-    waiting_.erase(first);
-    BeginTask(next);
-  }
+  CompleteLocked(id);
+}
+
+// Forgets the running task and starts the oldest waiting one, whatever the
+// limit is now: each completion frees one slot.
+void TaskManager::CompleteLocked(unsigned long id) {
+  running_.erase(id);
+  if (waiting_.empty()) return;
+  auto first = waiting_.begin();
+  TaskPara* next = new TaskPara{first->first, std::move(first->second), this};
+  waiting_.erase(first);
+  BeginTask(next);
 }
 
 Func TaskManager::GetTask(unsigned long id) {

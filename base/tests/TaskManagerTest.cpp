@@ -218,3 +218,26 @@ TEST(TaskManager, RaisedLimitStartsNothingUntilACompletion) {
 TEST(TaskManager, InstanceIsOneObject) {
   EXPECT_EQ(&base::TaskManagerInstance(), &base::TaskManagerInstance());
 }
+
+// What a closure holds is released only after the next waiting task started.
+TEST(TaskManager, NextTaskStartsBeforeTheCompletedClosureIsReleased) {
+  base::TaskManager manager;
+  manager.Initialize(1);
+  struct Probe {
+    base::TaskManager* manager;
+    std::atomic<int>* next_waiting;
+    ~Probe() { *next_waiting = manager->GetTask(2) ? 1 : 0; }
+  };
+  std::atomic<int> next_waiting{-1};
+  Gate gate;
+  std::shared_ptr<Probe> probe(new Probe{&manager, &next_waiting});
+  manager.AddTask([&gate, probe] { gate.Wait(); });
+  probe.reset();
+  std::atomic<bool> second_ran{false};
+  manager.AddTask([&] { second_ran = true; });
+  gate.Open();
+  ASSERT_TRUE(WaitFor([&] { return next_waiting != -1; }));
+  EXPECT_EQ(0, next_waiting);  // no longer waiting when the probe went
+  EXPECT_TRUE(WaitFor([&] { return second_ran.load(); }));
+  manager.RevokeAllTasks(true);
+}

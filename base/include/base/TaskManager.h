@@ -42,6 +42,7 @@ class TaskManager {
  private:
   struct Running;
   void BeginTask(TaskPara* para);
+  void CompleteLocked(unsigned long id);
   static int PerformTask(void* para);
   void WaitForRevoked(const std::map<unsigned long, std::shared_ptr<Running>>& revoked);
 
