@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <QHostAddress>
 #include <QSettings>
 #include <QString>
 
@@ -20,9 +21,12 @@ const HostSetting kTestApi{"QUORVANE_TEST_API_HOST", "hosts/test_api", true};
 const HostSetting kStatic{"QUORVANE_STATIC_HOST", "hosts/static", false};
 const HostSetting kQuery{"QUORVANE_QUERY_HOST", "hosts/query", false};
 
+// Only a literal loopback address or "localhost": a name such as
+// "127.example.org" is an ordinary remote host.
 bool IsLoopback(const QString& host) {
-  const QString h = host.toLower();
-  return h == "localhost" || h == "::1" || h.startsWith("127.");
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
 }
 
 // The normalised base URL, or empty when the value is unusable.

@@ -195,6 +195,24 @@ TEST(ServiceHosts, ComeFromEnvironmentThenFileThenDefault) {
   EXPECT_EQ(L"https://q.example.test:81", lumisk::ServiceHosts::QueryHost());
   EXPECT_EQ(L"http://test.example.test:8090", lumisk::ServiceHosts::TestApiHost());
 
+  // Loopback means a loopback address or "localhost", not a name that looks like one.
+  const struct {
+    const char* value;
+    const wchar_t* api;
+  } loopback[] = {
+      {"http://127.0.0.1:9", L"http://127.0.0.1:9"},
+      {"http://127.1.2.3", L"http://127.1.2.3"},
+      {"http://[::1]:9", L"http://[::1]:9"},
+      {"http://LocalHost:9", L"http://LocalHost:9"},
+      {"http://127.example.test", L"https://127.example.test"},
+      {"http://localhost.example.test:9", L"https://localhost.example.test:9"},
+      {"http://10.0.0.1", L"https://10.0.0.1"},
+  };
+  for (const auto& c : loopback) {
+    setenv("QUORVANE_API_HOST", c.value, 1);
+    EXPECT_EQ(c.api, lumisk::ServiceHosts::ApiHost()) << c.value;
+  }
+
   setenv("QUORVANE_API_HOST", "http://localhost:1234", 1);
   setenv("QUORVANE_STATIC_HOST", "ftp://nope", 1);  // unusable: the file's value stays
   EXPECT_EQ(L"http://localhost:1234", lumisk::ServiceHosts::ApiHost());
