@@ -85,23 +85,22 @@ void CMainThreadMessageManager::AsyncEmitOwned(int id, void* a, void* b, boost::
 }
 
 void CMainThreadMessageManager::MyEmit(int id, void* a, void* b, const Deleter& deleter) {
+  Deliver(id, nullptr, a, b, deleter);
+}
+
+void CMainThreadMessageManager::MyEmit(int id, void* owner, void* a, void* b, const Deleter& deleter) {
+  Deliver(id, &owner, a, b, deleter);
+}
+
+// Calls the handlers of the id (only those of *owner when given), then
+// releases b when the post owns it.
+void CMainThreadMessageManager::Deliver(int id, void* const* owner, void* a, void* b, const Deleter& deleter) {
   auto it = handlers_.find(id);
   if (it != handlers_.end()) {
     // Copy: a handler may register or unregister while we walk the list.
     const std::list<Entry> entries = it->second;
     for (const Entry& entry : entries) {
-      if (entry.handler) entry.handler(a, b);
-    }
-  }
-  if (deleter && b) deleter(b);
-}
-
-void CMainThreadMessageManager::MyEmit(int id, void* owner, void* a, void* b, const Deleter& deleter) {
-  auto it = handlers_.find(id);
-  if (it != handlers_.end()) {
-    const std::list<Entry> entries = it->second;
-    for (const Entry& entry : entries) {
-      if (entry.owner == owner && entry.handler) entry.handler(a, b);
+      if ((!owner || entry.owner == *owner) && entry.handler) entry.handler(a, b);
     }
   }
   if (deleter && b) deleter(b);

@@ -61,6 +61,7 @@ class CMainThreadMessageManager {
 
   void MyEmit(int id, void* a, void* b, const Deleter& deleter);
   void MyEmit(int id, void* owner, void* a, void* b, const Deleter& deleter);
+  void Deliver(int id, void* const* owner, void* a, void* b, const Deleter& deleter);
   void AsyncEmit(int id, void* owner, void* a, void* b, bool free_b);
   void SyncEmit(int id, void* owner, void* a, void* b);
   void SyncEmitA(int id, void* a, void* b);
