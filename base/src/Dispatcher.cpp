@@ -59,12 +59,13 @@ void CDispatcherManager::Clear() {
   dropped.swap(callbacks_);
 }
 
-bool CDispatcherManager::StillRegistered(int type, const std::shared_ptr<Callback>& callback) const {
+bool CDispatcherManager::StillRegistered(int type, void* owner, const std::shared_ptr<Callback>& callback) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = callbacks_.find(type);
   if (it == callbacks_.end()) return false;
-  for (const auto& entry : it->second) {
-    if (entry.second == callback) return true;
+  const auto range = it->second.equal_range(owner);
+  for (auto entry = range.first; entry != range.second; ++entry) {
+    if (entry->second == callback) return true;
   }
   return false;
 }
@@ -72,14 +73,12 @@ bool CDispatcherManager::StillRegistered(int type, const std::shared_ptr<Callbac
 void CDispatcherManager::onMessage(Message* message) const {
   if (!message) return;
   const int type = message->GetType();
-  std::vector<std::shared_ptr<Callback>> targets;
+  std::vector<std::pair<void*, std::shared_ptr<Callback>>> targets;
   boost::function<void(Message*)> fallback;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = callbacks_.find(type);
-    if (it != callbacks_.end()) {
-      for (const auto& entry : it->second) targets.push_back(entry.second);
-    }
+    if (it != callbacks_.end()) targets.assign(it->second.begin(), it->second.end());
     fallback = default_handler_;
   }
   if (targets.empty()) {
@@ -87,8 +86,8 @@ void CDispatcherManager::onMessage(Message* message) const {
     return;
   }
   // A callback removed by an earlier one of this delivery is skipped.
-  for (const auto& callback : targets) {
-    if (StillRegistered(type, callback)) callback->Invoke(message);
+  for (const auto& target : targets) {
+    if (StillRegistered(type, target.first, target.second)) target.second->Invoke(message);
   }
 }
 

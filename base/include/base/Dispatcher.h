@@ -37,7 +37,7 @@ class CDispatcherManager {
 
  private:
   typedef std::multimap<void*, std::shared_ptr<Callback>> Callbacks;
-  bool StillRegistered(int type, const std::shared_ptr<Callback>& callback) const;
+  bool StillRegistered(int type, void* owner, const std::shared_ptr<Callback>& callback) const;
 
   std::map<int, Callbacks> callbacks_;
   boost::function<void(Message*)> default_handler_;
