@@ -162,8 +162,12 @@ std::wstring GetKLineMetaFilePath() {
 }
 
 std::wstring GetKLineFilePath(const wchar_t* symbol) {
+  const std::wstring name = symbol ? symbol : L"";
+  // Symbols come from server replies: one that would name another folder
+  // gets no file.
+  if (name == L"." || name == L".." || name.find_first_of(L"/\\") != std::wstring::npos) return std::wstring();
   const std::wstring folder = GetKLineMetaFilePath();
-  return folder.empty() ? folder : folder + L"/" + (symbol ? symbol : L"");
+  return folder.empty() ? folder : folder + L"/" + name;
 }
 
 }  // namespace stock

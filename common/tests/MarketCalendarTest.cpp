@@ -137,4 +137,7 @@ TEST(Symbols, KLineFolders) {
   EXPECT_EQ(stock::GetStockDataPath(), data + L"/Hollorin/Quorvane/stocks");
   EXPECT_EQ(stock::GetKLineMetaFilePath(), data + L"/Hollorin/Quorvane/stocks/K");
   EXPECT_EQ(stock::GetKLineFilePath(L"sh600000"), data + L"/Hollorin/Quorvane/stocks/K/sh600000");
+  for (const wchar_t* symbol : {L"../../x", L"sh/60000", L"..\\evil", L"..", L"."}) {
+    EXPECT_EQ(stock::GetKLineFilePath(symbol), L"") << symbol;
+  }
 }
