@@ -31,17 +31,11 @@ unsigned long CrcOfId(const std::wstring& id) {
   return GetCRC32(bytes.data(), static_cast<unsigned long>(bytes.size()));
 }
 
-unsigned long ParseHexPrefix(const std::wstring& text) {
-  unsigned long value = 0;
-  for (std::size_t i = 0; i < 8 && i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    unsigned long digit = 0;
-    if (c >= L'0' && c <= L'9') digit = c - L'0';
-    else if (c >= L'a' && c <= L'f') digit = c - L'a' + 10;
-    else if (c >= L'A' && c <= L'F') digit = c - L'A' + 10;
-    value = value * 16 + digit;
-  }
-  return value;
+// Eight lower-case hexadecimal digits.
+std::wstring CrcText(const std::wstring& id) {
+  wchar_t prefix[9];
+  swprintf(prefix, 9, L"%08lx", CrcOfId(id) & 0xFFFFFFFFul);
+  return prefix;
 }
 
 bool CopyId(const std::wstring& id, wchar_t* buffer, unsigned long size) {
@@ -136,9 +130,7 @@ bool LoadTestFile(platform::IniDocument& ini) {
 
 std::wstring MakeUserGuidRecord(const std::wstring& machine_id) {
   const std::wstring id = to_lower(machine_id);
-  wchar_t prefix[9];
-  swprintf(prefix, 9, L"%08lx", CrcOfId(id) & 0xFFFFFFFFul);
-  return std::wstring(prefix) + id;
+  return CrcText(id) + id;
 }
 
 bool GetUserGuid(wchar_t* buffer, unsigned long size) {
@@ -148,7 +140,8 @@ bool GetUserGuid(wchar_t* buffer, unsigned long size) {
     stored = to_lower(stored.substr(0, kIdChars / 2));
     if (stored.size() > 8) {
       const std::wstring id = stored.substr(8);
-      if (ParseHexPrefix(stored) == CrcOfId(id)) return CopyId(id, buffer, size);
+      // The prefix is exactly the CRC's eight hexadecimal digits.
+      if (stored.compare(0, 8, CrcText(id)) == 0) return CopyId(id, buffer, size);
     }
   }
   std::vector<wchar_t> built(kIdChars, L'\0');

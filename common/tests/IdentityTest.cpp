@@ -74,7 +74,8 @@ TEST(Identity, StoredValueIsAcceptedWhateverItsCase) {
 }
 
 TEST(Identity, DamagedValuesAreReplaced) {
-  for (const wchar_t* damaged : {L"ad957ab0", L"00000000abc", L"zzzzzzzzabc"}) {
+  // "z" is no hexadecimal digit, even where a lax reading would take it for 0.
+  for (const wchar_t* damaged : {L"ad957ab0", L"00000000abc", L"zzzzzzzzabc", L"ad957abzabc"}) {
     platform::registry::SetString(common::kUserGuidKey, common::kUserGuidValue, damaged);
     wchar_t id[780] = {};
     ASSERT_TRUE(common::GetUserGuid(id, 780));
