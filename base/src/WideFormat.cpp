@@ -101,11 +101,19 @@ std::wstring Glibc(const Spec& s) {
 // Formats one conversion with swprintf into `out`.
 template <typename... Args>
 bool Emit(std::wstring& out, std::size_t max_chars, const std::wstring& spec, Args... args) {
+  // Most conversions fit here: no allocation on the logging path.
+  wchar_t local[256];
+  int n = std::swprintf(local, 256, spec.c_str(), args...);
+  if (n >= 0) {
+    out.append(local, static_cast<std::size_t>(n));
+    return out.size() < max_chars;
+  }
   // swprintf cannot tell "too small" from "bad conversion": grow to a cap.
   const std::size_t cap = std::min<std::size_t>(max_chars + 16, std::size_t(1) << 22);
-  std::vector<wchar_t> buffer(256);
+  if (cap <= 256) return false;
+  std::vector<wchar_t> buffer(std::min<std::size_t>(1024, cap));
   for (;;) {
-    int n = std::swprintf(buffer.data(), buffer.size(), spec.c_str(), args...);
+    n = std::swprintf(buffer.data(), buffer.size(), spec.c_str(), args...);
     if (n >= 0) {
       out.append(buffer.data(), static_cast<std::size_t>(n));
       return out.size() < max_chars;
