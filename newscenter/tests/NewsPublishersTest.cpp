@@ -565,6 +565,24 @@ TEST_F(DepthTest, EarlierArticles) {
   EXPECT_EQ(Param(query, "last_time"), std::to_string(oldest));
   EXPECT_EQ(Param(query, "last_is_stickies"), "0");
 
+  // A page repeating a cached article hands out only the new ones.
+  const DepthArticleItem cached = first.added.back();
+  QJsonObject repeated{{"type", 2}, {"id", static_cast<int>(cached.id)}, {"sort_score", 1000.0}};
+  QJsonObject unseen{{"type", 2}, {"id", 123456}, {"sort_score", 999.0}, {"title", "更早"}};
+  ASSERT_TRUE(ReplyWith(kDepth, Answer(QJsonObject{{"list", QJsonArray{repeated, unseen}}})));
+  std::list<DepthArticleItem> page;
+  GetDepthPublisher()->RequestEarlierDepth([&](std::list<DepthArticleItem>* p) {
+    std::lock_guard<std::mutex> lock(mutex);
+    page = *p;
+    pages.push_back(p->size());
+  });
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return pages.size() == 3;
+  }));
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(page.front().id, 123456u);
+
   // Without a callback nothing is asked.
   const int before = Service().RequestCount(kDepth);
   GetDepthPublisher()->RequestEarlierDepth(DepthPageCallback());
