@@ -100,3 +100,22 @@ TEST(Dispatcher, ClearKeepsDefaultHandlerAndMessageCarriesAvatars) {
   EXPECT_EQ(L"s.png", avatar.GetAvatar(false));
   EXPECT_EQ(L"", UserAvatarChangedMsg().GetAvatar(true));
 }
+
+TEST(Dispatcher, CallbackRegisteredDuringDeliveryWaitsForTheNextMessage) {
+  base::CDispatcherManager dispatcher;
+  int owners[2] = {};
+  std::vector<int> calls;
+  dispatcher.Register<UserAvatarChangedMsg>(
+      [&](UserAvatarChangedMsg*) {
+        calls.push_back(0);
+        if (calls.size() == 1) {
+          dispatcher.Register<UserAvatarChangedMsg>([&](UserAvatarChangedMsg*) { calls.push_back(1); }, &owners[1]);
+        }
+      },
+      &owners[0]);
+  UserAvatarChangedMsg message;
+  dispatcher.onMessage(&message);
+  EXPECT_EQ((std::vector<int>{0}), calls);
+  dispatcher.onMessage(&message);
+  EXPECT_EQ((std::vector<int>{0, 0, 1}), calls);
+}
