@@ -148,3 +148,12 @@ TEST(MainThread, IsRunInMainThreadFollowsTheStoredId) {
   std::thread([&] { on_worker = base::IsRunInMainThread(); }).join();
   EXPECT_FALSE(on_worker);
 }
+
+TEST(MainThreadMessageManager, WithoutMoverThePayloadStaysWithTheSender) {
+  base::CMainThreadMessageManager manager;
+  auto* payload = new TrackedPayload("kept");
+  const int before = TrackedPayload::alive;
+  manager.AsyncEmitObject(10002, nullptr, payload);
+  EXPECT_EQ(before, TrackedPayload::alive);  // not released by the dropped post
+  delete payload;
+}
