@@ -252,3 +252,23 @@ TEST(ProgramLog, BufferedWritersDoNotWaitForTheFile) {
   EXPECT_NE(std::wstring::npos, text.find(L":: first"));
   EXPECT_NE(std::wstring::npos, text.find(L":: second"));
 }
+
+TEST(ProgramLog, ScrambledFileReadsBackWithOneKeyByte) {
+  const std::string path = testsupport::TestHome() + "/scrambled.log";
+  const std::wstring wide(path.begin(), path.end());
+  LogGuard guard;
+  InitProgramLog(-1, 0xC0000004, 0, 0, 0, L"p", wide.c_str());  // open, scramble, no prefixes
+  WriteProgramLogString(-1, L"Hello 行情");
+  CloseProgramLog();
+  std::string bytes = testsupport::ReadFile(path);
+  ASSERT_GE(bytes.size(), 2u);
+  const unsigned char key = static_cast<unsigned char>(bytes[0]) ^ 0xFF;
+  ASSERT_NE(0, key);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE ^ key);  // the mark is scrambled too
+  EXPECT_EQ(std::string::npos, bytes.find("H\0e\0l\0l\0o", 0, 10));
+  for (char& c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b != 0 && b != key) c = static_cast<char>(b ^ key);  // zero and key bytes were left as they were
+  }
+  EXPECT_NE(std::wstring::npos, Decode(bytes).find(L"\r\nHello 行情\r\n"));
+}
