@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -120,14 +121,14 @@ bool GetAppName(wchar_t* buffer, unsigned long size) {
 }
 
 const wchar_t* GetWinDir() {
-  // Kept for the process's life: the text must outlive the call.
+  // Every text handed out stays valid for the process's life, also when the
+  // variable changes later.
   static std::mutex lock;
-  static std::wstring value;
-  std::lock_guard<std::mutex> guard(lock);
+  static std::set<std::wstring>* values = new std::set<std::wstring>;
   const char* env = std::getenv("WINDIR");
   if (!env) return nullptr;
-  value = Wide(env);
-  return value.c_str();
+  std::lock_guard<std::mutex> guard(lock);
+  return values->insert(Wide(env)).first->c_str();
 }
 
 std::wstring AppDataDir() { return Wide(platform::xdg::DataHome()); }

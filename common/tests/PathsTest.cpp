@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -137,4 +138,18 @@ TEST(Files, ReadFileByRowNeverSplitsUtf8) {
   EXPECT_EQ(emoji[1].size(), 19u);
   std::vector<std::wstring> none;
   EXPECT_FALSE(common::ReadFileByRow((Home() + L"/missing").c_str(), none));
+}
+
+TEST(Paths, WinDirTextsStayValid) {
+  ::unsetenv("WINDIR");
+  EXPECT_EQ(common::GetWinDir(), nullptr);
+  ::setenv("WINDIR", "/first", 1);
+  const wchar_t* first = common::GetWinDir();
+  ::setenv("WINDIR", "/second/folder", 1);
+  const wchar_t* second = common::GetWinDir();
+  ::unsetenv("WINDIR");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(std::wstring(first), L"/first");
+  EXPECT_EQ(std::wstring(second), L"/second/folder");
 }
