@@ -82,13 +82,16 @@ TEST(Process, ExecuteExeSplitsParametersAndUsesTheProgramFolder) {
 }
 
 TEST(Process, FindByName) {
-  const std::string prog = SleepCopy(testsupport::TestHome() + "/bin", "Fiddler");
+  // The run's own process id in the name: other runs of this test on the
+  // machine (sanitizer builds, other build folders) start their own copies.
+  const std::string name = "Fiddler" + std::to_string(::getpid());
+  const std::string prog = SleepCopy(testsupport::TestHome() + "/bin", name);
   const int pid = Start(prog);
-  ASSERT_TRUE(testsupport::WaitFor([&] { return common::CheckExeIsRunning(L"Fiddler.exe"); }));
-  EXPECT_FALSE(common::CheckExeIsRunning(L"fiddler.exe"));
-  EXPECT_EQ(common::GetProcessID(L"FIDDLER.EXE"), static_cast<unsigned long>(pid));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return common::CheckExeIsRunning(W(name + ".exe").c_str()); }));
+  EXPECT_FALSE(common::CheckExeIsRunning(W("f" + name.substr(1) + ".exe").c_str()));
+  EXPECT_EQ(common::GetProcessID(W("FIDDLER" + name.substr(7) + ".EXE").c_str()), static_cast<unsigned long>(pid));
   EXPECT_EQ(common::GetProcessID(W(prog).c_str()), static_cast<unsigned long>(pid));
-  EXPECT_TRUE(common::ShowApp(L"fiddler"));
+  EXPECT_TRUE(common::ShowApp(W("f" + name.substr(1)).c_str()));
   EXPECT_EQ(common::GetProcessID(L"NoSuchProgramQ"), 0ul);
   platform::process::SignalSameUser(pid, SIGKILL);
   EXPECT_TRUE(testsupport::WaitFor([&] { return !Alive(pid); }));
