@@ -483,14 +483,21 @@ void Service::Announce(const std::string& line) {
 }
 
 int Service::Run(int port) {
-  int bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
-                        : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
+  int bound = -1;
+  {
+    // Stop() closes the listening socket from another thread: it must see
+    // the socket made here, and a stop that came first means no serving.
+    std::lock_guard<std::mutex> lock(impl_->stop_mutex);
+    if (impl_->stopping) return 0;
+    bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
+                      : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    // Many clients connect at once (benchmarks, concurrent tests).
+    if (bound > 0 && impl_->listen_socket >= 0) ::listen(impl_->listen_socket, 1024);
+  }
   if (bound <= 0) {
     std::fprintf(stderr, "cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
-  // Many clients connect at once (benchmarks, concurrent tests).
-  if (impl_->listen_socket >= 0) ::listen(impl_->listen_socket, 1024);
   std::printf("port %d\n", bound);
   std::fflush(stdout);
   for (auto& fn : impl_->on_start) fn();
@@ -509,9 +516,9 @@ void Service::Stop() {
   {
     std::lock_guard<std::mutex> lock(impl_->stop_mutex);
     impl_->stopping = true;
+    impl_->server.stop();
   }
   impl_->stop_cv.notify_all();
-  impl_->server.stop();
 }
 
 }  // namespace localservice
