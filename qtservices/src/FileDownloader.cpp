@@ -53,30 +53,23 @@ void CDownloader::Execute(const std::wstring& url, const std::wstring& path, con
     return;
   }
   // The task manager is shut down: nobody will download, so nobody waits.
+  for (const auto& waiter : TakeWaiters(url)) waiter.callback(false);
+}
+
+std::list<CDownloader::Waiter> CDownloader::TakeWaiters(const std::wstring& url) {
   std::list<Waiter> waiters;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = running_.find(url);
-    if (it != running_.end()) {
-      waiters.swap(it->second);
-      running_.erase(it);
-    }
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = running_.find(url);
+  if (it != running_.end()) {
+    waiters.swap(it->second);
+    running_.erase(it);
   }
-  for (const auto& waiter : waiters) waiter.callback(false);
+  return waiters;
 }
 
 void CDownloader::Download(const std::wstring& url, const std::wstring& path) {
   const bool ok = DownloadFileSyncWithRetry(url, path, std::map<std::string, std::string>(), kAttempts, kTimeLimit);
-  std::list<Waiter> waiters;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = running_.find(url);
-    if (it != running_.end()) {
-      waiters.swap(it->second);
-      running_.erase(it);
-    }
-  }
-  for (const auto& waiter : waiters) {
+  for (const auto& waiter : TakeWaiters(url)) {
     bool result = ok;
     if (ok && waiter.path != path) result = CopyInto(path, waiter.path);
     waiter.callback(result);

@@ -28,6 +28,8 @@ class CDownloader {
     Callback callback;
   };
   void Download(const std::wstring& url, const std::wstring& path);
+  // Removes the URL's entry; its waiters, to be answered without the lock.
+  std::list<Waiter> TakeWaiters(const std::wstring& url);
 
   std::mutex mutex_;
   std::map<std::wstring, std::list<Waiter>> running_;
