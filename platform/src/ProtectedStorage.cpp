@@ -51,8 +51,9 @@ bool LoadKey(unsigned char key[kKeyBytes]) {
     if (errno != ENOENT) return false;
     unsigned char fresh[kKeyBytes];
     if (RAND_bytes(fresh, kKeyBytes) != 1) return false;
-    const std::string tmp = path + ".new." + std::to_string(getpid());
-    const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A fresh name each time: a file left by a crashed run never blocks this.
+    std::string tmp = path + ".new.XXXXXX";
+    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);  // created 0600
     if (out < 0) return false;
     const bool written = ::write(out, fresh, kKeyBytes) == static_cast<ssize_t>(kKeyBytes);
     ::close(out);

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <fstream>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/ProtectedStorage.h"
@@ -68,4 +70,13 @@ TEST(ProtectedStorage, ThreadsShareOneKey) {
     ASSERT_TRUE(protect::Unprotect(sealed[i], &plain));
     EXPECT_EQ(plain, std::to_string(i));
   }
+}
+
+TEST(ProtectedStorage, LeftoverFileOfACrashedRunDoesNotBlockTheKey) {
+  const std::string dir = testsupport::TestHome() + "/config/Hollorin/Quorvane";
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  std::ofstream(protect::KeyFilePath() + ".new." + std::to_string(::getpid())) << "half";
+  std::string plain;
+  ASSERT_TRUE(protect::Unprotect(protect::Protect("kept"), &plain));
+  EXPECT_EQ(plain, "kept");
 }
