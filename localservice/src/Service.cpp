@@ -115,6 +115,20 @@ bool Call::Has(const std::string& key) const {
   return false;
 }
 
+QJsonObject FieldJson(const FormField& f) {
+  QJsonObject field;
+  field.insert("name", Q(f.name));
+  if (f.filename.empty()) {
+    field.insert("value", Q(f.value));
+  } else {
+    field.insert("filename", Q(f.filename));
+    field.insert("size", static_cast<double>(f.value.size()));
+    field.insert("md5", QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromStdString(f.value), QCryptographicHash::Md5).toHex()));
+  }
+  return field;
+}
+
 std::string SignOf(const std::map<std::string, std::string>& params) {
   std::string joined;
   for (const auto& kv : params) {
@@ -251,19 +265,7 @@ struct Service::Impl {
       order.append(Q(kv.first));
     }
     QJsonArray form;
-    for (const auto& f : call.form) {
-      QJsonObject field;
-      field.insert("name", Q(f.name));
-      if (f.filename.empty()) {
-        field.insert("value", Q(f.value));
-      } else {
-        field.insert("filename", Q(f.filename));
-        field.insert("size", static_cast<double>(f.value.size()));
-        field.insert("md5", QString::fromLatin1(
-            QCryptographicHash::hash(QByteArray::fromStdString(f.value), QCryptographicHash::Md5).toHex()));
-      }
-      form.append(field);
-    }
+    for (const auto& f : call.form) form.append(FieldJson(f));
     o.insert("method", Q(call.method));
     o.insert("path", Q(call.path));
     o.insert("target", Q(req.target));

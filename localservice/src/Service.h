@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <httplib.h>
 
@@ -104,6 +105,10 @@ class Service {
 void ReplyData(httplib::Response& res, const QJsonValue& data);
 void ReplyError(httplib::Response& res, int errnum, const std::string& errmsg);
 void ReplyJson(httplib::Response& res, const std::string& json);
+
+// A received form field as recorded and echoed: name and value, or for a
+// file its name, size and MD5.
+QJsonObject FieldJson(const FormField& field);
 
 // The service's own signing rule: md5hex(sha1hex("k1=v1&k2=v2...")) over the
 // parameters in ascending byte order of the keys, raw values, without `sign`.

@@ -1,6 +1,5 @@
 // Core routes: usage statistics, echo endpoints for the transport tests,
 // redirects and static files for downloads.
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -21,19 +20,7 @@ QJsonObject Echo(const Call& call) {
   QJsonArray query;
   for (const auto& kv : call.query) query.append(QJsonArray{Q(kv.first), Q(kv.second)});
   QJsonArray fields;
-  for (const auto& f : call.form) {
-    QJsonObject field;
-    field.insert("name", Q(f.name));
-    if (f.filename.empty()) {
-      field.insert("value", Q(f.value));
-    } else {
-      field.insert("filename", Q(f.filename));
-      field.insert("size", static_cast<double>(f.value.size()));
-      field.insert("md5", QString::fromLatin1(
-          QCryptographicHash::hash(QByteArray::fromStdString(f.value), QCryptographicHash::Md5).toHex()));
-    }
-    fields.append(field);
-  }
+  for (const auto& f : call.form) fields.append(FieldJson(f));
   QJsonObject o;
   o.insert("method", Q(call.method));
   o.insert("path", Q(call.path));
