@@ -110,8 +110,14 @@ std::function<size_t(char*, size_t, size_t)> AppendTo(std::vector<char>& output)
   };
 }
 
-// Threads call libcurl concurrently; signals must stay out of it.
-void CommonOptions(curlpp::Easy& easy) { easy.setOpt(curlpp::options::NoSignal(true)); }
+// Threads call libcurl concurrently; signals must stay out of it.  URLs may
+// come from server replies (pictures, packages): only HTTP(S) is spoken, so
+// such a URL can never make the client read a local file or use another protocol.
+void CommonOptions(curlpp::Easy& easy) {
+  easy.setOpt(curlpp::options::NoSignal(true));
+  easy.setOpt(curlpp::OptionTrait<std::string, CURLOPT_PROTOCOLS_STR>("http,https"));
+  easy.setOpt(curlpp::OptionTrait<std::string, CURLOPT_REDIR_PROTOCOLS_STR>("http,https"));
+}
 
 long Status(curlpp::Easy& easy) { return curlpp::infos::ResponseCode::get(easy); }
 

@@ -238,6 +238,24 @@ TEST_F(HttpTest, ShortUrlsFailAtOnceWithoutLogLine) {
   EXPECT_EQ(before, Log());
 }
 
+TEST_F(HttpTest, OnlyHttpAndHttpsAreSpoken) {
+  // A URL handed on from a server reply must not reach local files or other protocols.
+  const fs::path secret = dir_ / "secret.txt";
+  std::ofstream(secret) << "local only";
+  const std::wstring fileUrl = W("file://" + secret.string());
+  const fs::path target = dir_ / "copy";
+  std::vector<char> out;
+  EXPECT_FALSE(GetSync(fileUrl, out, Params(), 30));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(DownloadFileSync(fileUrl, W(target.string()), Params(), 30));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(PostSync(fileUrl, out, Params{{"a", "1"}}, 30));
+  EXPECT_FALSE(GetSync(W("ftp://127.0.0.1:" + std::to_string(DeadPort()) + "/x"), out, Params(), 30));
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(TempFiles(dir_).empty());
+  EXPECT_NE(std::wstring::npos, Log().find(L"OriGetBuff RuntimeError: url = file://"));
+}
+
 TEST_F(HttpTest, RetryAgainstDeadPortLogsEveryAttempt) {
   const std::wstring url = W("http://127.0.0.1:" + std::to_string(DeadPort()) + "/x");
   std::vector<char> out;
