@@ -67,7 +67,8 @@ LocalService::LocalService(const std::vector<std::string>& extra_args) {
   const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
-    // Only async-signal-safe calls from here on.
+    // Only async-signal-safe calls from here on.  The death signal follows
+    // the forking thread, not the whole test process.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     dup2(in_pipe[0], STDIN_FILENO);

@@ -9,8 +9,9 @@ namespace testsupport {
 
 // Runs the built quorvane-localservice (from BinDir()) on a free loopback
 // port for the lifetime of the object.  The service dies with the test
-// process even if the test crashes.  Test programs that use it add
-// `add_dependencies(<test> quorvane-localservice)`.
+// process even if the test crashes; it is tied to the thread that creates
+// the object, so create it on a thread that outlives it (the test's own).
+// Test programs that use it add `add_dependencies(<test> quorvane-localservice)`.
 class LocalService {
  public:
   explicit LocalService(const std::vector<std::string>& extra_args = {});
