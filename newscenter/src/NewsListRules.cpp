@@ -19,7 +19,20 @@ bool IsOp(const QJsonObject& entry, const char* name) {
   return entry.value(QStringLiteral("operation")).toString() == QLatin1String(name);
 }
 
+// Set on a folded "show"; the server never sends this key.
+const QString& CarriesModifyKey() {
+  static const QString key = QStringLiteral("quorvane_then_modified");
+  return key;
+}
+
 }  // namespace
+
+void FoldModifyIntoShow(QJsonObject& show, const QJsonObject& modify) {
+  show.insert(QStringLiteral("info"), modify.value(QStringLiteral("info")));
+  show.insert(CarriesModifyKey(), true);
+}
+
+bool ShowCarriesModify(const QJsonObject& entry) { return entry.value(CarriesModifyKey()).toBool(false); }
 
 void FilterInformModifyList(std::vector<QJsonObject>& list, const InformModifyFilter& filter) {
   // First pass: status rules.
@@ -65,6 +78,9 @@ void DedupeInformModifyList(std::vector<QJsonObject>& list) {
     if ((IsOp(list[a], "del") || IsOp(list[a], "hidden")) && !IsOp(list[i], "show")) {
       list.erase(list.begin() + static_cast<long>(i));
       ++a;
+    } else if (IsOp(list[a], "show") && IsOp(list[i], "modify")) {
+      FoldModifyIntoShow(list[a], list[i]);
+      list.erase(list.begin() + static_cast<long>(i));  // a stays: later entries of the id still count
     } else {
       list.erase(list.begin() + static_cast<long>(a));
     }

@@ -97,6 +97,11 @@ void CompactRollList(std::vector<QJsonObject>& list) {
       } else {
         erase(d);
       }
+    } else if (e == QLatin1String("show") && later == QLatin1String("modify")) {
+      // A flash shown again and edited: added with its latest text when the
+      // client does not hold it, edited in place when it does.
+      FoldModifyIntoShow(list[d], list[l]);
+      erase(l);
     } else {
       erase(d);
     }
@@ -117,11 +122,8 @@ void ParseRollList(const std::vector<QJsonObject>& list, uint64_t oldest, Respon
     if (!add && !show && !modify) continue;
     const TelegraphItem item = ParseTelegraphItem(entry.value(QStringLiteral("info")).toObject());
     qDebug() << "item.id" << item.id;
-    if (modify) {
-      InsertBySortScore(item, out.modified);
-    } else if (add || item.sort_score >= oldest) {
-      InsertBySortScore(item, out.added);
-    }
+    if (modify || (show && ShowCarriesModify(entry))) InsertBySortScore(item, out.modified);
+    if (add || (show && item.sort_score >= oldest)) InsertBySortScore(item, out.added);
   }
 }
 

@@ -64,6 +64,14 @@ TEST(InformModifyRulesTest, DedupeKeepsOneEntryPerId) {
       {{Op("hidden", 7, 2, 0), Op("del", 7, 2, 0)}, "hidden 7"},
       {{Op("show", 7, 2, 1), Op("del", 7, 2, 0)}, "del 7"},
       {{Op("del", 1, 2, 0), Op("modify", 2, 2, 1), Op("modify", 1, 2, 1), Op("show", 2, 2, 1)}, "del 1,show 2"},
+      // A show and a later modify: the show, with the latest contents, to be
+      // applied as a modification too.
+      {{Op("show", 7, 2, 1, 0, "a"), Op("modify", 7, 2, 1, 0, "b")}, "show 7:b+modify"},
+      {{Op("hidden", 7, 2, 0), Op("show", 7, 2, 1, 0, "a"), Op("modify", 7, 2, 1, 0, "b")}, "show 7:b+modify"},
+      {{Op("show", 7, 2, 1, 0, "a"), Op("modify", 7, 2, 1, 0, "b"), Op("modify", 7, 2, 1, 0, "c")},
+       "show 7:c+modify"},
+      {{Op("show", 7, 2, 1, 0, "a"), Op("modify", 7, 2, 1, 0, "b"), Op("del", 7, 2, 0)}, "del 7"},
+      {{Op("show", 7, 2, 1, 0, "a"), Op("modify", 7, 2, 1, 0, "b"), Op("show", 7, 2, 1, 0, "c")}, "show 7:c"},
   };
   for (const Case& c : cases) {
     std::vector<QJsonObject> list = c.list;
@@ -103,6 +111,28 @@ TEST(InformModifyRulesTest, EntriesApplyToTheRecord) {
   newsrules::ApplyInformModifyList<DepthArticleItem>({Op("show", 1, 2, 1, 150)}, record, newsrules::ParseDepthArticle);
   EXPECT_EQ(Ids(record.added), std::vector<unsigned long>({3, 1}));
   EXPECT_EQ(record.removed, std::list<unsigned long>({2}));
+}
+
+TEST(InformModifyRulesTest, AShownAndModifiedArticleEndsWithItsLatestContents) {
+  // 7 is not loaded, 8 is; both were shown again and edited in one page.
+  newsrules::DepthArticleCache cache;
+  cache.normal_items = {Article(8, 800, false, L"held")};
+  std::vector<QJsonObject> list = {Op("show", 7, 2, 1, 700, "shown"), Op("hidden", 8, 2, 0),
+                                   Op("show", 8, 2, 1, 800, "shown"), Op("modify", 7, 2, 1, 700, "seven v2"),
+                                   Op("modify", 8, 2, 1, 800, "eight v2")};
+  newsrules::DedupeInformModifyList(list);
+  ResponseDepthData record;
+  newsrules::ApplyInformModifyList<DepthArticleItem>(list, record, newsrules::ParseDepthArticle);
+  ResponseDepthData response;
+  newsrules::ApplyModifyList(record, 100, cache, response);
+
+  EXPECT_EQ(Ids(cache.normal_items), std::vector<unsigned long>({8, 7}));
+  EXPECT_EQ(cache.normal_items.front().title, L"eight v2");
+  EXPECT_EQ(cache.normal_items.back().title, L"seven v2");
+  ASSERT_EQ(Ids(response.added), std::vector<unsigned long>({7}));
+  EXPECT_EQ(response.added.front().title, L"seven v2");
+  EXPECT_EQ(Ids(response.modified), std::vector<unsigned long>({8, 7}));
+  EXPECT_TRUE(response.removed.empty());
 }
 
 // Pages served to the merge loop by a fake transport.

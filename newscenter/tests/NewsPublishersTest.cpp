@@ -75,13 +75,15 @@ class Subscriber : public ISubscriber {
     ADD_FAILURE() << "no such event";
     return Event<Record>{kind, -1, Record(), {}};
   }
-  // Waits for an update for which `match` holds; its record.
+  // Waits for an update, after the first `skip` ones, for which `match`
+  // holds; its record.
   template <class Match>
-  bool WaitForUpdate(Match match, Record* found = nullptr) {
+  bool WaitForUpdate(Match match, Record* found = nullptr, size_t skip = 0) {
     return testsupport::WaitFor([&] {
       std::lock_guard<std::mutex> lock(mutex_);
+      size_t updates = 0;
       for (const Event<Record>& e : events_) {
-        if (e.kind == Event<Record>::Update && match(e.record)) {
+        if (e.kind == Event<Record>::Update && updates++ >= skip && match(e.record)) {
           if (found) *found = e.record;
           return true;
         }
@@ -209,6 +211,31 @@ TEST_F(TelegraphTest, LiveChangesReachTheSubscriberWithinAPoll) {
   for (const TEvent& e : subscriber.Events()) {
     if (e.kind != TEvent::Update) continue;
     for (const TelegraphItem& item : e.record.added) EXPECT_TRUE(ids.insert(item.id).second) << item.id;
+  }
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
+}
+
+TEST_F(TelegraphTest, AFlashShownAgainAndEditedInOnePollArrivesWithItsLatestText) {
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, 1));
+  const TelegraphItem flash = *std::next(subscriber.Nth(TEvent::Update, 0).record.added.begin());
+  const int id = flash.id;
+  Control("telegraph", QJsonObject{{"operation", "hidden"}, {"id", id}});
+  ASSERT_TRUE(subscriber.WaitForUpdate([&](const ResponseTelegraphData& r) { return HasRemoved(r.removed, id); }));
+  const size_t before = subscriber.CountOf(TEvent::Update);
+
+  // Both operations in one page.
+  Control("script", QJsonObject{{"stream", "roll"},
+                                {"entries", QJsonArray{Op("show", id, -1, 1, flash.sort_score, "重发"),
+                                                       Op("modify", id, -1, 1, flash.sort_score, "重发后改过")}}});
+  ResponseTelegraphData back;
+  ASSERT_TRUE(
+      subscriber.WaitForUpdate([&](const ResponseTelegraphData& r) { return HasId(r.added, id); }, &back, before));
+  for (const TelegraphItem& item : back.added) {
+    if (item.id == id) {
+      EXPECT_EQ(item.content, L"重发后改过");
+    }
   }
   GetTelegraphPublisher()->Unsubscribe(&subscriber);
 }
@@ -471,6 +498,44 @@ TEST_F(DepthTest, LiveChangesAreMergedAndReported) {
   GetDepthPublisher()->Unsubscribe(&subscriber);
 }
 
+TEST_F(DepthTest, ArticlesShownAndEditedBetweenFetchesArriveWithTheirLatestTitle) {
+  DepthSubscriber subscriber;
+  const ResponseDepthData first = FirstFetch(subscriber);
+  std::vector<DepthArticleItem> normals;
+  for (const DepthArticleItem& a : first.added) {
+    if (!a.is_top) normals.push_back(a);
+  }
+  ASSERT_GE(normals.size(), 3u);
+  const int hidden = static_cast<int>(normals[1].id);
+  Control("article", QJsonObject{{"operation", "hidden"}, {"id", hidden}});
+  ASSERT_TRUE(HasRemoved(Fetch(subscriber).removed, hidden));
+
+  // In one page: the hidden article is shown again and edited, and a new one
+  // (newer than any loaded) is published and edited.
+  const int created = 900001;
+  auto article = [](const char* op, int id, uint64_t score, const char* title) {
+    QJsonObject entry = Op(op, id, 2, 1, score, title);
+    QJsonObject info = entry.value("info").toObject();
+    info.insert("type", 2);
+    entry.insert("info", info);
+    return entry;
+  };
+  const uint64_t newest = normals[0].sort_score + 100;
+  Control("script", QJsonObject{{"stream", "inform"},
+                                {"entries", QJsonArray{article("show", hidden, normals[1].sort_score, "旧"),
+                                                       article("show", created, newest, "初稿"),
+                                                       article("modify", hidden, normals[1].sort_score, "重新发布"),
+                                                       article("modify", created, newest, "定稿")}}});
+
+  const ResponseDepthData back = Fetch(subscriber);
+  std::map<int, std::wstring> titles;
+  for (const DepthArticleItem& a : back.added) titles[static_cast<int>(a.id)] = a.title;
+  EXPECT_EQ(titles[hidden], L"重新发布");
+  EXPECT_EQ(titles[created], L"定稿");
+  EXPECT_EQ(back.added.size(), 2u);
+  GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
 TEST_F(DepthTest, AFailedFetchKeepsTheBanners) {
   DepthSubscriber subscriber;
   EXPECT_EQ(FirstFetch(subscriber).banners.size(), 3u);
@@ -683,6 +748,33 @@ TEST_F(ExclusiveTest, ArticlePagesAndLaterChangesOfAColumn) {
   ASSERT_TRUE(ops.WaitFor(2));
   const ExclusiveArticleListOperation again = ops.results[1].second;
   EXPECT_TRUE(again.added.empty() && again.modified.empty() && again.removed.empty());
+}
+
+TEST_F(ExclusiveTest, AnArticleShownAgainAndEditedReturnsWithItsLatestTitle) {
+  const unsigned int column = 1;
+  Sink<std::list<ExclusiveColumnArticle>> pages;
+  GetExclusivePublisher()->RequestArticleList(
+      column, [&](unsigned int c, std::list<ExclusiveColumnArticle>* page) { pages.Add(c, *page); });
+  ASSERT_TRUE(pages.WaitFor(1));
+  ASSERT_GE(pages.results[0].second.size(), 3u);
+  const int id = static_cast<int>(std::next(pages.results[0].second.begin())->id);
+
+  Sink<ExclusiveArticleListOperation> ops;
+  ExclusiveOperationCallback on_op = [&](unsigned int c, ExclusiveArticleListOperation* op) { ops.Add(c, *op); };
+  Control("article", QJsonObject{{"operation", "hidden"}, {"id", id}});
+  GetExclusivePublisher()->RequestArticleListOperation(column, on_op);
+  ASSERT_TRUE(ops.WaitFor(1));
+  EXPECT_EQ(ops.results[0].second.removed, std::list<unsigned long>({static_cast<unsigned long>(id)}));
+
+  Control("article", QJsonObject{{"operation", "show"}, {"id", id}});
+  Control("article", QJsonObject{{"operation", "modify"}, {"id", id}, {"title", "重新发布"}});
+  GetExclusivePublisher()->RequestArticleListOperation(column, on_op);
+  ASSERT_TRUE(ops.WaitFor(2));
+  const ExclusiveArticleListOperation back = ops.results[1].second;
+  ASSERT_EQ(back.added.size(), 1u);
+  EXPECT_EQ(static_cast<int>(back.added.front().id), id);
+  EXPECT_EQ(back.added.front().title, L"重新发布");
+  EXPECT_TRUE(back.removed.empty());
 }
 
 TEST_F(ExclusiveTest, AnUnloadedColumnAsksForChangesFromNow) {

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "newscenter/NewsListRules.h"
+
 namespace newstest {
 
 // An operation entry {"type","id","operation","operation_time","info"}; info
@@ -68,6 +70,7 @@ inline std::string Summary(const std::vector<QJsonObject>& list) {
     out += e.value("operation").toString().toStdString() + " " + std::to_string(e.value("id").toInt());
     const QString content = e.value("info").toObject().value("content").toString();
     if (!content.isEmpty()) out += ":" + content.toStdString();
+    if (newsrules::ShowCarriesModify(e)) out += "+modify";
   }
   return out;
 }

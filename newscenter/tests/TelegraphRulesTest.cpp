@@ -28,8 +28,15 @@ TEST(TelegraphRulesTest, CompactionReducesTwoOperationsOnOneId) {
       {"add then show keeps add", {Op("add", 7, -1, 1, 0, "a"), Op("show", 7, -1, 1, 0, "b")}, "add 7:a"},
       {"add then del keeps del", {Op("add", 7, -1, 1, 0, "a"), Op("del", 7)}, "del 7"},
       {"modify then show keeps show", {Op("modify", 7, -1, 1, 0, "a"), Op("show", 7, -1, 1, 0, "b")}, "show 7:b"},
-      {"show then modify keeps modify", {Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b")},
-       "modify 7:b"},
+      {"show then modify keeps show with the modified text, delivered as a modify too",
+       {Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b")},
+       "show 7:b+modify"},
+      {"hidden, show, modify keeps the show with the modified text",
+       {Op("hidden", 7), Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b")},
+       "show 7:b+modify"},
+      {"show, modify, hidden keeps hidden",
+       {Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b"), Op("hidden", 7)},
+       "hidden 7"},
       {"other ids are untouched",
        {Op("add", 1, -1, 1, 0, "x"), Op("hidden", 7), Op("add", 2, -1, 1, 0, "y"), Op("show", 7, -1, 1, 0, "s")},
        "add 1:x,add 2:y,show 7:s"},
@@ -183,6 +190,35 @@ TEST(TelegraphRulesTest, MergeNeverAddsACachedIdTwice) {
   const std::list<TelegraphItem> all = cache.ToList();
   EXPECT_EQ(Ids(all), std::vector<int>({3, 2}));
   EXPECT_EQ(all.back().content, L"two v2");
+}
+
+TEST(TelegraphRulesTest, AFlashShownAgainAndEditedInOnePageEndsWithItsLatestText) {
+  newsrules::TelegraphCache cache;
+  cache.Insert(Item(8, 80, L"held"));
+  newsrules::RollCursor cursor{5000, 0};
+  ResponseTelegraphData out;
+  const std::string body = newstest::RollPage({
+      Op("hidden", 8, -1, 0, 0, "", 5001),
+      Op("show", 8, -1, 1, 80, "shown", 5002),
+      Op("modify", 8, -1, 1, 80, "held v2", 5003),
+      Op("show", 9, -1, 1, 90, "shown", 5004),
+      Op("modify", 9, -1, 1, 90, "back v2", 5005),
+      Op("show", 4, -1, 1, 40, "shown", 5006),
+      Op("modify", 4, -1, 1, 40, "too old v2", 5007),
+  });
+  newsrules::ReadRollPage(body.data(), body.size(), cursor, 50, out);
+  newsrules::DropCachedAdded(cache, out);
+  newsrules::MergeTelegraphResponse(cache, out);
+
+  // 9 was not held: added once, with the edited text.  8 is edited in
+  // place; 4 lies below the loaded range.
+  ASSERT_EQ(Ids(out.added), std::vector<int>({9}));
+  EXPECT_EQ(out.added.front().content, L"back v2");
+  EXPECT_EQ(Ids(out.modified), std::vector<int>({9, 8, 4}));
+  const std::list<TelegraphItem> all = cache.ToList();
+  ASSERT_EQ(Ids(all), std::vector<int>({9, 8}));
+  EXPECT_EQ(all.front().content, L"back v2");
+  EXPECT_EQ(all.back().content, L"held v2");
 }
 
 TEST(TelegraphRulesTest, EarlierPageTakesAddAndModifyInAnswerOrder) {

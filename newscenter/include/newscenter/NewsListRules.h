@@ -83,8 +83,17 @@ struct InformModifyFilter {
 };
 
 void FilterInformModifyList(std::vector<QJsonObject>& list, const InformModifyFilter& filter);
-// Reduces several entries of one id to one.
+// Reduces several entries of one id to one.  A "show" followed by a "modify"
+// stays a "show" carrying the modify's contents (see FoldModifyIntoShow).
 void DedupeInformModifyList(std::vector<QJsonObject>& list);
+
+// A "show" and a later "modify" of one id in one page become the show with
+// the modify's "info", marked to be applied as a modification as well: an
+// article the client does not hold is added with its latest contents, and
+// one it holds is updated.  The modify alone would leave the former out.
+void FoldModifyIntoShow(QJsonObject& show, const QJsonObject& modify);
+// True for a "show" that carries a later modify (FoldModifyIntoShow).
+bool ShowCarriesModify(const QJsonObject& entry);
 
 // Applies the filtered entries to a record with added/modified/removed.
 template <class Article, class Record, class Parse>
@@ -105,6 +114,10 @@ void ApplyInformModifyList(const std::vector<QJsonObject>& list, Record& record,
         }
       }
       InsertBySortScore(article, record.added);
+      if (ShowCarriesModify(entry)) {
+        EraseFirstWithId(record.modified, article.id);
+        InsertBySortScore(article, record.modified);
+      }
     } else if (op == QLatin1String("modify")) {
       Article article = parse(entry.value(QStringLiteral("info")).toObject());
       EraseFirstWithId(record.modified, article.id);
