@@ -38,10 +38,6 @@ constexpr long long kCycleMs = 10000;
 constexpr unsigned int kTicketTimeoutSeconds = 30;
 constexpr auto kTicketWait = std::chrono::seconds(kTicketTimeoutSeconds + 5);
 
-// Set on the worker thread, which holds the connection lock while it starts
-// a socket client (whose failed Init reports through OnError at once).
-thread_local bool t_onWorker = false;
-
 std::string ToUtf8(const QJsonValue& value) {
   return value.isString() ? value.toString().toStdString() : std::string();
 }
@@ -214,7 +210,8 @@ void CLongConnnect::DisposeClient() {
 // ------------------------------------------------------------------ worker
 
 void CLongConnnect::Run() {
-  t_onWorker = true;
+  // Written before any socket client (and so any I/O thread) exists.
+  m_workerId = std::this_thread::get_id();
   std::unique_lock<std::mutex> lock(m_connLock);
   while (!Interrupted()) {
     if (m_countdown != 0) {
@@ -342,7 +339,7 @@ void CLongConnnect::OnConnect() {
 void CLongConnnect::OnError(const char* error) {
   WriteProgramLogNoMask(L"CLongConnnect::OnError pError = %s",
                         common::s2ws(error ? error : "", common::kCodePageAnsi).c_str());
-  if (t_onWorker) {
+  if (std::this_thread::get_id() == m_workerId) {
     // A socket client that failed to start, reported from inside its Init
     // while the worker holds the lock.
     SetStatus(ES_IDLE, 20);

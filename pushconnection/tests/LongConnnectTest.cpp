@@ -277,6 +277,27 @@ TEST_F(LongConnnectTest, RejectedTicketIsRetriedAfterTwoCycles) {
   conn.Dispose();
 }
 
+TEST_F(LongConnnectTest, SocketClientThatCannotStartIsRetriedWithANewTicket) {
+  // A ticket whose port no resolver knows: the socket client fails inside its
+  // Init, on the worker, which holds its lock meanwhile.
+  const std::string ticket =
+      R"({"errno":0,"data":{"ip":"127.0.0.1","port":"no-such-service-quorvane","conn_id":"c1","token":"t1"}})";
+  QJsonObject fault{{"raw", QString::fromStdString(ticket)}, {"count", 1}};
+  const std::string members = QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString();
+  ASSERT_TRUE(stand.Service().SetFault("/v2/conn_info/get", members.substr(1, members.size() - 2)));
+
+  CLongConnnect conn;
+  conn.Init(inbox.Callback());
+  ASSERT_TRUE(log.WaitFor("CLongConnnect::Init m_pTcpClient->Init fail"));
+  EXPECT_TRUE(log.Has("CTcpClient::Impl::Init fail! e.what = "));
+  EXPECT_TRUE(log.Has("CLongConnnect::OnError pError = "));
+  EXPECT_TRUE(stand.Connections().isEmpty());
+  // Two cycles later a fresh ticket leads to a signed-in socket.
+  ASSERT_TRUE(stand.WaitFor([&] { return stand.SignedIn() == 1; }));
+  EXPECT_EQ(2, stand.Tickets().size());
+  conn.Dispose();
+}
+
 TEST(PraseParamTest, AcceptsOnlyCompleteTickets) {
   TestLog log;
   struct Case {

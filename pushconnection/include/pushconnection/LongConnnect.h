@@ -82,6 +82,8 @@ class CLongConnnect {
   Ticket m_ticket;
   CTcpClient* m_pTcpClient = nullptr;
   std::thread m_worker;
+  // The worker holds the connection lock while it starts a socket client,
+  // whose failed Init reports through OnError on the same thread.
   std::thread::id m_workerId;
 
   std::mutex m_connLock;  // status, countdown, user id
