@@ -656,6 +656,39 @@ TEST_F(DepthTest, EarlierArticles) {
   GetDepthPublisher()->Unsubscribe(&subscriber);
 }
 
+TEST_F(DepthTest, EarlierPagesAfterStickiesContinueBelowTheLastPage) {
+  // Only an old sticky is loaded: the first earlier page brings the newest
+  // normal articles, whatever their scores, and the next page goes on below
+  // that page's last article.
+  const QJsonObject sticky{{"type", 2}, {"id", 5}, {"is_top", 1}, {"sort_score", 1000.0}};
+  ASSERT_TRUE(ReplyWith(kDepth, Answer(QJsonObject{{"list", QJsonArray{sticky}}})));
+  DepthSubscriber subscriber;
+  FirstFetch(subscriber);
+  std::mutex mutex;
+  std::vector<std::list<DepthArticleItem>> pages;
+  DepthPageCallback callback = [&](std::list<DepthArticleItem>* page) {
+    std::lock_guard<std::mutex> lock(mutex);
+    pages.push_back(*page);
+  };
+  for (size_t n = 1; n <= 2; ++n) {
+    GetDepthPublisher()->RequestEarlierDepth(callback);
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return pages.size() == n;
+    }));
+  }
+  const std::vector<QJsonObject> queries = Queries(kDepth);
+  ASSERT_EQ(queries.size(), 3u);
+  EXPECT_EQ(Param(queries[1], "last_time"), "1000");
+  EXPECT_EQ(Param(queries[1], "last_is_stickies"), "1");
+  ASSERT_EQ(pages[0].size(), 20u);
+  EXPECT_EQ(Param(queries[2], "last_time"), std::to_string(pages[0].back().sort_score));
+  EXPECT_EQ(Param(queries[2], "last_is_stickies"), "0");
+  ASSERT_EQ(pages[1].size(), 20u);  // the other 20 of the 40 normal articles
+  EXPECT_LT(pages[1].front().sort_score, pages[0].back().sort_score);
+  GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
 // ---- exclusive columns ----
 
 class ExclusiveTest : public LiveNewsTest {};
