@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -114,6 +119,20 @@ class PushStand {
     for (const QJsonValue& c : Connections()) n += c.toObject().value("open").toBool() ? 1 : 0;
     return n;
   }
+  // The next ticket reply names this address, with conn_id "c1" and token "t1";
+  // a numeric port is written as a JSON number, as the server does.
+  bool NextTicketIs(const std::string& ip, const std::string& port) {
+    bool numeric = false;
+    const int number = QString::fromStdString(port).toInt(&numeric);
+    const QJsonObject data{{"ip", QString::fromStdString(ip)},
+                           {"port", numeric ? QJsonValue(number) : QJsonValue(QString::fromStdString(port))},
+                           {"conn_id", "c1"}, {"token", "t1"}};
+    const QJsonObject reply{{"errno", 0}, {"data", data}};
+    const QJsonObject fault{{"raw", QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))},
+                            {"count", 1}};
+    const std::string members = QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString();
+    return service_.SetFault("/v2/conn_info/get", members.substr(1, members.size() - 2));
+  }
   bool Script(const std::string& json) { return service_.Http("POST", "/__control/push/script", json, nullptr) == 200; }
   bool Send(const std::string& json) {
     std::string body;
@@ -197,11 +216,7 @@ TEST_F(LongConnnectTest, AskForATicketAtOnceAndSignInWithIt) {
 }
 
 TEST_F(LongConnnectTest, ConnectEnvelopeCarriesTheTicketAndItsSign) {
-  const std::string ticket = "{\"errno\":0,\"data\":{\"ip\":\"127.0.0.1\",\"port\":" +
-                             std::to_string(stand.PushPort()) + ",\"conn_id\":\"c1\",\"token\":\"t1\"}}";
-  QJsonObject fault{{"raw", QString::fromStdString(ticket)}, {"count", 1}};
-  const std::string members = QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString();
-  ASSERT_TRUE(stand.Service().SetFault("/v2/conn_info/get", members.substr(1, members.size() - 2)));
+  ASSERT_TRUE(stand.NextTicketIs("127.0.0.1", std::to_string(stand.PushPort())));
 
   CLongConnnect conn;
   conn.SetUid("7");
@@ -280,11 +295,7 @@ TEST_F(LongConnnectTest, RejectedTicketIsRetriedAfterTwoCycles) {
 TEST_F(LongConnnectTest, SocketClientThatCannotStartIsRetriedWithANewTicket) {
   // A ticket whose port no resolver knows: the socket client fails inside its
   // Init, on the worker, which holds its lock meanwhile.
-  const std::string ticket =
-      R"({"errno":0,"data":{"ip":"127.0.0.1","port":"no-such-service-quorvane","conn_id":"c1","token":"t1"}})";
-  QJsonObject fault{{"raw", QString::fromStdString(ticket)}, {"count", 1}};
-  const std::string members = QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString();
-  ASSERT_TRUE(stand.Service().SetFault("/v2/conn_info/get", members.substr(1, members.size() - 2)));
+  ASSERT_TRUE(stand.NextTicketIs("127.0.0.1", "no-such-service-quorvane"));
 
   CLongConnnect conn;
   conn.Init(inbox.Callback());
@@ -295,6 +306,58 @@ TEST_F(LongConnnectTest, SocketClientThatCannotStartIsRetriedWithANewTicket) {
   // Two cycles later a fresh ticket leads to a signed-in socket.
   ASSERT_TRUE(stand.WaitFor([&] { return stand.SignedIn() == 1; }));
   EXPECT_EQ(2, stand.Tickets().size());
+  conn.Dispose();
+}
+
+// A loopback listener whose accept queue is full: connects to it get no
+// answer, so a socket client stays connecting.
+class DeafListener {
+ public:
+  DeafListener() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ok_ = bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listener_, 0) == 0 &&
+          getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    port_ = ntohs(addr.sin_port);
+    // One connection fills the queue; it is never accepted.
+    filler_ = socket(AF_INET, SOCK_STREAM, 0);
+    ok_ = ok_ && connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~DeafListener() {
+    close(filler_);
+    close(listener_);
+  }
+  bool Ok() const { return ok_; }
+  int Port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;
+  int port_ = 0;
+  bool ok_ = false;
+};
+
+TEST_F(LongConnnectTest, SocketThatNeverConnectsIsGivenUpAfterTwoCycles) {
+  DeafListener deaf;
+  ASSERT_TRUE(deaf.Ok());
+  ASSERT_TRUE(stand.NextTicketIs("127.0.0.1", std::to_string(deaf.Port())));
+
+  CLongConnnect conn;
+  conn.Init(inbox.Callback());
+  ASSERT_TRUE(stand.Service().WaitForRequests("/v2/conn_info/get", 1));
+  const auto first = std::chrono::steady_clock::now();
+  ASSERT_TRUE(log.WaitFor("CLongConnnect::Init CLongConnnect::ES_INITING"));
+  EXPECT_GE(std::chrono::steady_clock::now() - first, Cycle() * 3 / 2);
+  EXPECT_FALSE(log.Has("CLongConnnect::OnConnect"));
+  // Given up after two cycles, the next attempt follows one cycle later.
+  ASSERT_TRUE(stand.Service().WaitForRequests("/v2/conn_info/get", 2));
+  const auto gap = std::chrono::steady_clock::now() - first;
+  EXPECT_GE(gap, Cycle() * 5 / 2);
+  EXPECT_LT(gap, Cycle() * 6);
+  ASSERT_TRUE(stand.WaitFor([&] { return stand.SignedIn() == 1; }));
   conn.Dispose();
 }
 
