@@ -491,7 +491,7 @@ TEST_F(LongConnnectTest, MessageWrittenBeforeTheFirstSocketGoesOutOnceAfterSignI
 }
 
 TEST_F(LongConnnectTest, ForeignFrameHeaderEndsTheSocketAndReconnects) {
-  for (const char* mode : {"bad_header", "length2049"}) {
+  for (const char* mode : {"bad_header", "bad_tag", "length2049"}) {
     SCOPED_TRACE(mode);
     PushStand local;
     CLongConnnect conn;
