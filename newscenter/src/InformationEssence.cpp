@@ -5,9 +5,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include "PublisherSupport.h"
 #include "base/TimeScale.h"
-#include "network/Http.h"
-#include "newscenter/NewsUrlBuilder.h"
 
 using namespace newscenter;
 
@@ -41,13 +40,8 @@ void CInformationEssence::FetchInformationEssence(unsigned long long last_time, 
   const std::wstring url = CNewsUrlBuilder::GetInstance()->GetSumArticleListUrl(
       last_time, static_cast<unsigned int>(refresh_type), static_cast<unsigned int>(rn));
   if (url.empty()) return;
-  LifelinePtr lifeline = lifeline_;
-  GetAsyn(
-      url,
-      [this, lifeline](bool ok, const char* data, unsigned long long size) {
-        lifeline->Run([&] { OnAnswer(ok, data, size); });
-      },
-      ParamMap(), 30);
+  GetAsynWhileAlive(url, lifeline_,
+                    [this](bool ok, const char* data, unsigned long long size) { OnAnswer(ok, data, size); });
 }
 
 void CInformationEssence::OnAnswer(bool ok, const char* data, unsigned long long size) {

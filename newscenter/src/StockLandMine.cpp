@@ -2,13 +2,11 @@
 
 #include <limits>
 
-#include <QJsonArray>
 #include <QJsonObject>
 
+#include "PublisherSupport.h"
 #include "common/MarketStatus.h"
 #include "common/TimeUtils.h"
-#include "network/Http.h"
-#include "newscenter/NewsUrlBuilder.h"
 
 using namespace newscenter;
 
@@ -65,13 +63,10 @@ void CStockLandMine::RequestStockLandMineList(std::wstring stock, unsigned long 
 
   const std::wstring url = CNewsUrlBuilder::GetInstance()->GetStockLandMineUrl(stock, start_date, end);
   if (url.empty()) return;
-  LifelinePtr lifeline = lifeline_;
-  GetAsyn(
-      url,
-      [this, lifeline, stock, start_date, end](bool ok, const char* data, unsigned long long size) {
-        lifeline->Run([&] { OnAnswer(ok, data, size, stock, start_date, end); });
-      },
-      ParamMap(), 30);
+  GetAsynWhileAlive(url, lifeline_,
+                    [this, stock, start_date, end](bool ok, const char* data, unsigned long long size) {
+                      OnAnswer(ok, data, size, stock, start_date, end);
+                    });
 }
 
 void CStockLandMine::OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& stock,
@@ -79,18 +74,7 @@ void CStockLandMine::OnAnswer(bool ok, const char* data, unsigned long long size
   QJsonObject root;
   if (ReadAsyncReply(ok, data, size, logtext::kStockLandMine, &root) != ReplyStatus::Read) return;
   StockLandMine record;
-  const QJsonValue list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list"));
-  for (const QJsonValue& element : list.toArray()) {
-    const QJsonObject object = element.toObject();
-    StockLandMineEntry entry;
-    entry.id = json::WString(object.value(QStringLiteral("id")));
-    entry.url = json::WString(object.value(QStringLiteral("url")));
-    entry.title = json::WString(object.value(QStringLiteral("title")));
-    entry.brief = json::WString(object.value(QStringLiteral("brief")));
-    entry.location = json::WString(object.value(QStringLiteral("location")));
-    entry.publish_time = json::UInt64(object.value(QStringLiteral("publish_time")));
-    record.list.push_back(std::move(entry));
-  }
+  record.list = ReadNoticeEntries(root, QStringLiteral("id"), &StockLandMineEntry::id);
   record.stock = stock;
   {
     std::lock_guard<std::mutex> lock(data_mutex_);

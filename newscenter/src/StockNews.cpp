@@ -5,8 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "network/Http.h"
-#include "newscenter/NewsUrlBuilder.h"
+#include "PublisherSupport.h"
 
 using namespace newscenter;
 
@@ -24,13 +23,9 @@ void CStockNews::RequestStockNewsList(int type, std::wstring unique_key, unsigne
       static_cast<unsigned int>(type), unique_key, last_time, static_cast<unsigned int>(refresh_type),
       static_cast<unsigned int>(rn), static_cast<unsigned long long>(now_ms / 1000));
   if (url.empty()) return;
-  LifelinePtr lifeline = lifeline_;
-  GetAsyn(
-      url,
-      [this, lifeline, unique_key](bool ok, const char* data, unsigned long long size) {
-        lifeline->Run([&] { OnAnswer(ok, data, size, unique_key); });
-      },
-      ParamMap(), 30);
+  GetAsynWhileAlive(url, lifeline_, [this, unique_key](bool ok, const char* data, unsigned long long size) {
+    OnAnswer(ok, data, size, unique_key);
+  });
 }
 
 void CStockNews::OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& unique_key) {

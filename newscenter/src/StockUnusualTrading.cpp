@@ -5,8 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "network/Http.h"
-#include "newscenter/NewsUrlBuilder.h"
+#include "PublisherSupport.h"
 
 using namespace newscenter;
 
@@ -34,13 +33,9 @@ CStockUnusualTrading::~CStockUnusualTrading() { lifeline_->Cut(); }
 void CStockUnusualTrading::FetchStockUnusualTrading(std::wstring stock) {
   const std::wstring url = CNewsUrlBuilder::GetInstance()->GetStockDragonUrl(stock);
   if (url.empty()) return;
-  LifelinePtr lifeline = lifeline_;
-  GetAsyn(
-      url,
-      [this, lifeline, stock](bool ok, const char* data, unsigned long long size) {
-        lifeline->Run([&] { OnAnswer(ok, data, size, stock); });
-      },
-      ParamMap(), 30);
+  GetAsynWhileAlive(url, lifeline_, [this, stock](bool ok, const char* data, unsigned long long size) {
+    OnAnswer(ok, data, size, stock);
+  });
 }
 
 void CStockUnusualTrading::OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& stock) {

@@ -5,6 +5,7 @@
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include "PublisherSupport.h"
 #include "ServiceSlots.h"
 #include "base/TaskManager.h"
 #include "base/TimeScale.h"
@@ -145,15 +146,7 @@ void CTelegraphPublisher::RequestCounts(CTelegraphPublisher* self, const newscen
     std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
     ids = self->cache_.NewestIds(kCountedItems);
   });
-  if (ids.empty()) return;
-  newscenter::LifelinePtr keep = life;
-  GetCommonPublisher()->RequestCountInfo(ids, [self, keep](CountInfoMap* counts) {
-    if (!counts) return;
-    keep->Run([&] {
-      std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
-      for (ISubscriber* s : self->subscribers_) s->OnUpdateCountInfo(*counts);
-    });
-  });
+  newscenter::RequestCountsForSubscribers(ids, life, self->subscriber_mutex_, self->subscribers_);
 }
 
 void CTelegraphPublisher::RequestEarlierTelegraph(uint64_t last_time, const TelegraphPageCallback& callback) {

@@ -1,0 +1,62 @@
+#pragma once
+// Pieces the publishers and subjects share: an answer that reaches its
+// service object only while it lives, and the count request of the list
+// publishers.
+#include <list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "network/Http.h"
+#include "newscenter/NewsReply.h"
+#include "newscenter/NewsUrlBuilder.h"
+#include "newscenter/Observer.h"
+
+namespace newscenter {
+
+constexpr unsigned int kRequestTimeoutSeconds = 30;
+
+// GetAsyn with the usual 30 s; `on_answer` (the HttpResponseCallback
+// arguments) runs on the transport's thread, and only while `life` says its
+// owner is there.
+template <class Handler>
+void GetAsynWhileAlive(const std::wstring& url, const LifelinePtr& life, Handler on_answer) {
+  GetAsyn(
+      url,
+      [life, on_answer](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] { on_answer(ok, data, size); });
+      },
+      ParamMap(), kRequestTimeoutSeconds);
+}
+
+// Asks the read and comment counts of `ids` (nothing when there are none) and
+// hands a copy to every subscriber, under `subscriber_mutex`, while `life`
+// says the publisher is there.
+void RequestCountsForSubscribers(const std::vector<unsigned long>& ids, const LifelinePtr& life,
+                                 std::mutex& subscriber_mutex, const std::list<ISubscriber*>& subscribers);
+
+// The entries of "data"."list" of a notice reply (announcements, land mines),
+// in reply order: `key` is read into `key_field`, the other fields from keys
+// of their own names.  No list, no entries.
+template <class Entry>
+std::list<Entry> ReadNoticeEntries(const QJsonObject& root, const QString& key, std::wstring Entry::*key_field) {
+  std::list<Entry> entries;
+  const QJsonValue list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list"));
+  for (const QJsonValue& element : list.toArray()) {
+    const QJsonObject object = element.toObject();
+    Entry entry;
+    entry.*key_field = json::WString(object.value(key));
+    entry.url = json::WString(object.value(QStringLiteral("url")));
+    entry.title = json::WString(object.value(QStringLiteral("title")));
+    entry.brief = json::WString(object.value(QStringLiteral("brief")));
+    entry.location = json::WString(object.value(QStringLiteral("location")));
+    entry.publish_time = json::UInt64(object.value(QStringLiteral("publish_time")));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace newscenter
