@@ -8,6 +8,7 @@
 #include "NewsTestSupport.h"
 #include "common/TimeUtils.h"
 #include "network/Http.h"
+#include "newscenter/ExclusiveRules.h"
 #include "newscenter/NewsUrlBuilder.h"
 
 using namespace newstest;
@@ -56,6 +57,19 @@ TEST(NewsEndpoints, EverySignedUrlIsAcceptedAndAnswered) {
     EXPECT_EQ(answer.value("errno").toInt(-1), 0);
     EXPECT_TRUE(answer.contains("data"));
   }
+}
+
+TEST(NewsEndpoints, ExclusiveDetailCarriesWhatItsReaderTakes) {
+  std::vector<char> body;
+  ASSERT_TRUE(GetSync(CNewsUrlBuilder::GetInstance()->GetExclusiveDetailUrl(12), body, {}, 30));
+  ExclusiveArticleDetail detail;
+  ParseExclusiveDetail(QJsonDocument::fromJson(QByteArray(body.data(), static_cast<int>(body.size()))), &detail);
+  EXPECT_EQ(detail.article_id, 12);
+  EXPECT_FALSE(detail.title.empty() || detail.author.empty() || detail.content.empty() || detail.brief.empty());
+  EXPECT_FALSE(detail.shareurl.empty() || detail.column_name.empty());
+  EXPECT_GE(detail.column_id, 1);
+  EXPECT_GT(detail.reading_num, 0);
+  EXPECT_GT(detail.ctime, 0u);
 }
 
 // ---- counts ----

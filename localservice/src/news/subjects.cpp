@@ -291,6 +291,7 @@ void SumArticleList(Service& s, const Call& call, httplib::Response& res) {
 }
 
 // Full text of one depth or exclusive article (no client screen asks yet).
+// The exclusive one carries what the client's exclusive-detail reader takes.
 void ArticleDetail(Service& s, const Call& call, httplib::Response& res, const char* kind) {
   const int64_t id = ToInt(call.Param("id"), -1);
   if (id <= 0) return ReplyError(res, kBadRequest, "invalid id");
@@ -302,6 +303,16 @@ void ArticleDetail(Service& s, const Call& call, httplib::Response& res, const c
   a.insert("content", QString::fromUtf8("<p>正文 %1</p>").arg(h.Mod(1000000)));
   a.insert("ctime", static_cast<qint64>(s.Now() - static_cast<int64_t>(h.Mod(30 * kDay))));
   a.insert("showurl", QString("http://127.0.0.1/%1/%2").arg(kind).arg(id));
+  if (std::string(kind) == "exclusive") {
+    const int64_t column = 1 + static_cast<int64_t>(h.Mod(3));
+    a.insert("article_id", static_cast<qint64>(id));
+    a.insert("brief", QString::fromUtf8("摘要 %1").arg(id));
+    a.insert("reading_num", static_cast<qint64>(1000 + h.Mod(5000)));
+    a.insert("comment_num", static_cast<qint64>(h.Mod(31)));
+    a.insert("shareurl", QString("http://127.0.0.1/share/exclusive/%1").arg(id));
+    a.insert("column_id", static_cast<qint64>(column));
+    a.insert("column_name", QString::fromUtf8("独家专栏 %1").arg(column));
+  }
   ReplyData(res, a);
 }
 
