@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 #include "NewsRulesTestUtil.h"
@@ -823,6 +824,43 @@ TEST_F(ExclusiveTest, AnUnloadedColumnAsksForChangesFromNow) {
   EXPECT_TRUE(ops.results[0].second.modified.empty());
   const uint64_t asked = std::stoull(Param(Queries(kInform).front(), "last_time"));
   EXPECT_GE(asked, before_ms);
+}
+
+// ---- teardown ----
+
+TEST_F(LiveNewsTest, TeardownWhileRequestsAreInFlightCallsNobodyLate) {
+  TelegraphSubscriber flashes;
+  GetTelegraphPublisher()->Subscribe(&flashes);
+  ASSERT_TRUE(flashes.WaitFor(TEvent::Counts, 1));
+  DepthSubscriber articles;
+  GetDepthPublisher()->Subscribe(&articles);
+  GetDepthPublisher()->Refresh();
+  ASSERT_TRUE(articles.WaitFor(DEvent::Counts, 1));
+
+  // Every answer from now on is late: a depth fetch, an earlier depth page,
+  // an earlier telegraph page and a column operation are all under way.
+  for (const char* path : {kRoll, kDepth, kColumnArticles}) {
+    ASSERT_TRUE(Service().SetFault(path, R"("delay_ms":400,"count":0)"));
+  }
+  const int roll = Service().RequestCount(kRoll);
+  const int depth = Service().RequestCount(kDepth);
+  std::atomic<int> late{0};
+  GetDepthPublisher()->Refresh();
+  GetDepthPublisher()->RequestEarlierDepth([&](std::list<DepthArticleItem>*) { ++late; });
+  GetTelegraphPublisher()->RequestEarlierTelegraph(1, [&](int, std::list<TelegraphItem>*) { ++late; });
+  GetExclusivePublisher()->RequestArticleListOperation(1, [&](unsigned int, ExclusiveArticleListOperation*) { ++late; });
+  ASSERT_TRUE(Service().WaitForRequests(kDepth, depth + 2));
+  ASSERT_TRUE(Service().WaitForRequests(kRoll, roll + 1));
+  ASSERT_TRUE(Service().WaitForRequests(kColumnArticles, 1));
+
+  DestroyAllPublisher();
+  const size_t flash_events = flashes.Events().size();
+  const size_t article_events = articles.Events().size();
+  DrainTasks();  // the late answers arrive and find their publishers gone
+  Service().ClearFaults();
+  EXPECT_EQ(late.load(), 0);
+  EXPECT_EQ(flashes.Events().size(), flash_events);
+  EXPECT_EQ(articles.Events().size(), article_events);
 }
 
 }  // namespace
