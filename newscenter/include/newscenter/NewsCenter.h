@@ -6,11 +6,9 @@
 // essence, land mines); later factory calls start afresh.  Callers never
 // delete these objects.
 //
-// Where the list publishers plug in: the telegraph, depth and exclusive-column
-// publishers declare their interfaces in newscenter/TelegraphPublisher.h,
-// DepthPublisher.h and ExclusivePublisher.h and define their factories next to
-// their classes with ServiceInstance<...>() from src/ServiceSlots.h; the
-// teardown slots are already reserved in src/Factories.cpp.
+// The telegraph, depth and exclusive-column publishers declare their
+// interfaces in newscenter/TelegraphPublisher.h, DepthPublisher.h and
+// ExclusivePublisher.h; their factories are defined next to their classes.
 #include "newscenter/BaseNewsSubject.h"
 #include "newscenter/CommonPublisher.h"
 #include "newscenter/InformationEssence.h"
