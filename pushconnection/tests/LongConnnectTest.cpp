@@ -60,6 +60,12 @@ class TestLog {
     return common::ws2s(common::FromUtf16(units));
   }
   bool Has(const std::string& text) const { return Text().find(text) != std::string::npos; }
+  int Count(const std::string& text) const {
+    const std::string all = Text();
+    int n = 0;
+    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  }
   bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = 10s) const {
     return testsupport::WaitFor([&] { return Has(text); }, timeout, 20ms);
   }
@@ -497,8 +503,11 @@ TEST_F(LongConnnectTest, ForeignFrameHeaderEndsTheSocketAndReconnects) {
     CLongConnnect conn;
     conn.Init(inbox.Callback());
     ASSERT_TRUE(local.WaitFor([&] { return local.SignedIn() == 1; }));
+    // The log is shared by the modes: each must add its own error line.
+    const int errors = log.Count("CLongConnnect::OnError pError = Success");
     ASSERT_TRUE(local.Send(std::string(R"({"name":"x","mode":")") + mode + "\"}"));
-    ASSERT_TRUE(log.WaitFor("CLongConnnect::OnError pError = Success"));
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return log.Count("CLongConnnect::OnError pError = Success") > errors; }, 10s, 20ms));
     ASSERT_TRUE(local.WaitFor([&] { return local.SignedIn() == 2; }));
     EXPECT_EQ(2, local.Tickets().size());
     // The first socket was given up when the second attempt began.
