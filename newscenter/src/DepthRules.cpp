@@ -122,6 +122,11 @@ void AddFetchedToRecord(const std::list<DepthArticleItem>& fetched, ResponseDept
       if (article.sort_score > mod->sort_score) {
         InsertBySortScore(article, record.added);
         record.modified.erase(mod);
+      } else {
+        // The stream's version is the later one.  A fetched article is newer
+        // than every loaded one of its kind, so it is added with that version;
+        // the modification still moves a copy loaded as the other kind.
+        InsertBySortScore(*mod, record.added);
       }
       continue;
     }

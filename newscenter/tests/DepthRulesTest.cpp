@@ -269,10 +269,36 @@ TEST(DepthRulesTest, OnlyArticlesNewerThanTheirKindAreKept) {
 TEST(DepthRulesTest, FetchedArticlesDeferToTheModificationStream) {
   ResponseDepthData record;
   record.removed = {1};
-  record.modified = {Article(2, 200), Article(3, 300)};
-  newsrules::AddFetchedToRecord({Article(1, 100), Article(2, 250), Article(3, 300), Article(4, 400)}, record);
-  EXPECT_EQ(Ids(record.added), std::vector<unsigned long>({4, 2}));
+  record.modified = {Article(2, 200), Article(3, 300, false, L"edited")};
+  newsrules::AddFetchedToRecord(
+      {Article(1, 100), Article(2, 250, false, L"fetched"), Article(3, 300, false, L"fetched"), Article(4, 400)},
+      record);
+  // 2 was fetched at a newer score than its modification; 3 was edited after
+  // it was published and is added with the edit.
+  EXPECT_EQ(Ids(record.added), std::vector<unsigned long>({4, 3, 2}));
+  EXPECT_EQ(std::next(record.added.begin())->title, L"edited");
+  EXPECT_EQ(record.added.back().title, L"fetched");
   EXPECT_EQ(Ids(record.modified), std::vector<unsigned long>({3}));
+}
+
+TEST(DepthRulesTest, AFetchedArticleEditedInTheStreamReachesTheCacheOnce) {
+  // 5 is new; 6 is loaded as a sticky and became a normal article.
+  newsrules::DepthArticleCache cache;
+  cache.top_items = {Article(6, 600, true, L"sticky")};
+  cache.normal_items = {Article(1, 100)};
+  ResponseDepthData record;
+  record.modified = {Article(6, 600, false, L"normal now"), Article(5, 500, false, L"edited")};
+  newsrules::AddFetchedToRecord({Article(6, 600, false), Article(5, 500, false, L"first draft")}, record);
+  ResponseDepthData response;
+  newsrules::ApplyModifyList(record, 100, cache, response);
+
+  EXPECT_TRUE(cache.top_items.empty());
+  ASSERT_EQ(Ids(cache.normal_items), std::vector<unsigned long>({6, 5, 1}));
+  EXPECT_EQ(cache.normal_items.front().title, L"normal now");
+  EXPECT_EQ(std::next(cache.normal_items.begin())->title, L"edited");
+  EXPECT_EQ(Ids(response.added), std::vector<unsigned long>({6, 5}));
+  EXPECT_EQ(response.removed, std::list<unsigned long>({6}));
+  EXPECT_EQ(Ids(response.modified), std::vector<unsigned long>({6, 5}));
 }
 
 TEST(DepthRulesTest, ModificationsMoveArticlesBetweenStickyAndNormal) {

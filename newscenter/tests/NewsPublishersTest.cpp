@@ -511,9 +511,11 @@ TEST_F(DepthTest, ArticlesShownAndEditedBetweenFetchesArriveWithTheirLatestTitle
   Control("article", QJsonObject{{"operation", "hidden"}, {"id", hidden}});
   ASSERT_TRUE(HasRemoved(Fetch(subscriber).removed, hidden));
 
-  // In one page: the hidden article is shown again and edited, and a new one
-  // (newer than any loaded) is published and edited.
+  // In one page: the hidden article is shown again and edited, a new one
+  // (newer than any loaded) is published and edited, and another new one
+  // appears in the stream only through its edit.
   const int created = 900001;
+  const int edited_only = 900002;
   auto article = [](const char* op, int id, uint64_t score, const char* title) {
     QJsonObject entry = Op(op, id, 2, 1, score, title);
     QJsonObject info = entry.value("info").toObject();
@@ -526,14 +528,16 @@ TEST_F(DepthTest, ArticlesShownAndEditedBetweenFetchesArriveWithTheirLatestTitle
                                 {"entries", QJsonArray{article("show", hidden, normals[1].sort_score, "旧"),
                                                        article("show", created, newest, "初稿"),
                                                        article("modify", hidden, normals[1].sort_score, "重新发布"),
-                                                       article("modify", created, newest, "定稿")}}});
+                                                       article("modify", created, newest, "定稿"),
+                                                       article("modify", edited_only, newest + 1, "改过")}}});
 
   const ResponseDepthData back = Fetch(subscriber);
   std::map<int, std::wstring> titles;
   for (const DepthArticleItem& a : back.added) titles[static_cast<int>(a.id)] = a.title;
   EXPECT_EQ(titles[hidden], L"重新发布");
   EXPECT_EQ(titles[created], L"定稿");
-  EXPECT_EQ(back.added.size(), 2u);
+  EXPECT_EQ(titles[edited_only], L"改过");
+  EXPECT_EQ(back.added.size(), 3u);
   GetDepthPublisher()->Unsubscribe(&subscriber);
 }
 

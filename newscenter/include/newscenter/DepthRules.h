@@ -26,7 +26,8 @@ bool SameBanners(const std::list<DepthBannerItem>& a, const std::list<DepthBanne
 void KeepNewerThanCache(std::list<DepthArticleItem>& articles, uint64_t newest_top, uint64_t newest_normal);
 
 // Adds the freshly fetched articles to the modification record, in the light
-// of what the inform-modify stream reported for them.
+// of what the inform-modify stream reported for them: a removed one is left
+// out; one the stream modified is added with the later of the two versions.
 void AddFetchedToRecord(const std::list<DepthArticleItem>& fetched, ResponseDepthData& record);
 
 // The cache of loaded articles.
