@@ -1,5 +1,7 @@
 #include "qtservices/MoveThreadObject.h"
 
+#include <QThread>
+
 CMoveThreadObject::CMoveThreadObject() : QObject(nullptr) {
   RegisterMetaType();
   connect(this, &CMoveThreadObject::sigAsynMoveThread, this, &CMoveThreadObject::AsynMoveThread,
@@ -17,6 +19,12 @@ base::MainThreadMover CMoveThreadObject::MakeMover(CMoveThreadObject* object) {
 }
 
 void CMoveThreadObject::MoveThread(Func func, bool asynchronous) {
+  if (!asynchronous && QThread::currentThread() == thread()) {
+    // A blocking queued signal to our own thread would be refused by Qt and
+    // the closure lost; we are already where it must run.
+    SyncMoveThread(func);
+    return;
+  }
   if (asynchronous) {
     emit sigAsynMoveThread(func);
   } else {

@@ -49,6 +49,13 @@ TEST(MoveThreadObject, SynchronousMoveHasRunWhenItReturns) {
   EXPECT_TRUE(seen_after_return);
 }
 
+TEST(MoveThreadObject, SynchronousMoveFromTheObjectsOwnThreadRunsAtOnce) {
+  CMoveThreadObject mover;
+  bool ran = false;
+  mover.MoveThread([&] { ran = true; }, false);
+  EXPECT_TRUE(ran);
+}
+
 TEST(MoveThreadObject, EmptyClosureDoesNothing) {
   CMoveThreadObject mover;
   mover.MoveThread(Func(), true);
