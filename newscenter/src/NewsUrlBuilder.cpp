@@ -1,5 +1,7 @@
 #include "newscenter/NewsUrlBuilder.h"
 
+#include <cwctype>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QString>
@@ -165,7 +167,11 @@ std::wstring CNewsUrlBuilder::GetTimeAxisInfoUrl(unsigned long id) const {
 
 std::wstring CNewsUrlBuilder::GetKLineDateQueryUrl(const std::wstring& symbol, const std::wstring& type,
                                                    unsigned long date) const {
-  if (symbol.empty()) return std::wstring();
+  // The symbol lands inside JSON text in the URL: only a real symbol may.
+  if (symbol.empty() || stock::CheckSymbol(symbol.c_str()) == stock::kInvalidSymbol) return std::wstring();
+  for (wchar_t c : type) {
+    if (!iswalnum(c)) return std::wstring();
+  }
   std::wstring url = lumisk::ServiceHosts::QueryHost();
   url += L"/kql?q={%22foo%22:[%22kline.date%22,{%22symbol%22:%22";
   url += symbol;

@@ -277,6 +277,9 @@ TEST(NewsUrlBuilder, OutsideQueryUrls) {
   setenv("QUORVANE_QUERY_HOST", "http://127.0.0.1:9", 1);
   CNewsUrlBuilder* b = CNewsUrlBuilder::GetInstance();
   EXPECT_TRUE(b->GetKLineDateQueryUrl(L"", L"", 20170101).empty());
+  // Text that would break out of the JSON in the query builds no URL.
+  EXPECT_TRUE(b->GetKLineDateQueryUrl(L"sh6\"}]}&x", L"", 1).empty());
+  EXPECT_TRUE(b->GetKLineDateQueryUrl(L"sh600000", L"q%22}", 1).empty());
   EXPECT_EQ(b->GetKLineDateQueryUrl(L"sh600000", L"", 20170101),
             L"http://127.0.0.1:9/kql?q={%22foo%22:[%22kline.date%22,{%22symbol%22:%22sh600000%22,"
             L"%22type%22:%22qfq%22,%22date%22:20170101}]}");
