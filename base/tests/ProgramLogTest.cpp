@@ -26,20 +26,7 @@ std::string LogPath(const std::string& name) {
   return testsupport::TestHome() + "/data/Hollorin/Quorvane/log/" + name + ".log";
 }
 
-// The file decoded from UTF-16LE (surrogate pairs joined), BOM excluded.
-std::wstring Decode(const std::string& bytes) {
-  std::wstring out;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    char32_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      char32_t low = static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
-      u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-      i += 2;
-    }
-    out += static_cast<wchar_t>(u);
-  }
-  return out;
-}
+std::wstring Decode(const std::string& bytes) { return testsupport::DecodeUtf16Le(bytes); }
 
 std::vector<std::wstring> Lines(const std::wstring& text) {
   std::vector<std::wstring> lines;

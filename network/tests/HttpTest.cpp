@@ -31,20 +31,9 @@ std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); 
 std::string S(const std::vector<char>& v) { return std::string(v.begin(), v.end()); }
 std::vector<char> V(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
 
-std::wstring DecodeLog(const std::string& bytes) {
-  std::wstring out;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    out += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  return out;
-}
+using testsupport::DecodeUtf16Le;
 
-int Count(const std::wstring& text, const std::wstring& what) {
-  int n = 0;
-  for (size_t pos = text.find(what); pos != std::wstring::npos; pos = text.find(what, pos + 1)) ++n;
-  return n;
-}
+int Count(const std::wstring& text, const std::wstring& what) { return testsupport::CountOf(text, what); }
 
 QJsonObject EchoData(const std::vector<char>& body) {
   return QJsonDocument::fromJson(QByteArray(body.data(), static_cast<int>(body.size()))).object()["data"].toObject();
@@ -81,7 +70,7 @@ class HttpTest : public ::testing::Test {
   }
   void TearDown() override { CloseProgramLog(); }
 
-  std::wstring Log() { return DecodeLog(testsupport::ReadFile(base::ProgramLogPath())); }
+  std::wstring Log() { return DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath())); }
   std::wstring Url(const std::string& path) { return service_.WideUrl(path); }
 
   testsupport::LocalService service_;

@@ -56,12 +56,7 @@ class Recorder : public IUpdate1<T> {
 // The current program log as text (UTF-16LE with a byte-order mark).
 inline std::wstring LogText() {
   FlushProgramLog();
-  const std::string bytes = testsupport::ReadFile(std::string(base::ProgramLogPath()));
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  return QString::fromUtf16(units.data(), static_cast<int>(units.size())).toStdWString();
+  return testsupport::DecodeUtf16Le(testsupport::ReadFile(std::string(base::ProgramLogPath())));
 }
 
 inline int CountInLog(const std::wstring& text) {

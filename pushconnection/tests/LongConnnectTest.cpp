@@ -52,12 +52,7 @@ class TestLog {
 
   std::string Text() const {
     FlushProgramLog();
-    const std::string raw = testsupport::ReadFile(path_);
-    std::u16string units;
-    for (std::size_t i = 2; i + 1 < raw.size(); i += 2) {
-      units.push_back(static_cast<char16_t>(uint8_t(raw[i]) | (uint8_t(raw[i + 1]) << 8)));
-    }
-    return common::ws2s(common::FromUtf16(units));
+    return common::ws2s(testsupport::DecodeUtf16Le(testsupport::ReadFile(path_)));
   }
   bool Has(const std::string& text) const { return Text().find(text) != std::string::npos; }
   int Count(const std::string& text) const {

@@ -16,15 +16,6 @@
 // QUORVANE_TIME_SCALE=0.001 for this program: the 20-minute keep-alive comes every 1.2 s.
 namespace {
 
-std::wstring DecodeLog(const std::string& bytes) {
-  std::wstring out;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    out += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  return out;
-}
-
 QJsonArray Recorded(testsupport::LocalService& service) {
   const std::string list = service.Requests("/pc/statistics");
   return QJsonDocument::fromJson(QByteArray::fromStdString(list)).array();
@@ -91,7 +82,7 @@ TEST_F(StatisticsTest, InitSendsStartAndResolutionThenKeepAlivesAndDisposeSendsE
     EXPECT_LE(used, elapsed);
   }
 
-  const std::wstring log = DecodeLog(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = start"));
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = resolution, value = "));
   EXPECT_EQ(std::wstring::npos, log.find(L"event = exit"));
@@ -110,7 +101,7 @@ TEST_F(StatisticsTest, StaticReportsOfOtherPrograms) {
   int skin = 0;
   for (const auto& q : reports) skin += q.contains("skin") && q["skin"].toString().isEmpty() ? 1 : 0;
   EXPECT_EQ(1, skin);
-  const std::wstring log = DecodeLog(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = skin, value = null"));
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = open.news.page"));
 }

@@ -34,4 +34,28 @@ std::string ReadFile(const std::string& path) {
   return out.str();
 }
 
+std::wstring DecodeUtf16Le(const std::string& bytes) {
+  std::wstring out;
+  std::size_t i = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' ? 2 : 0;
+  auto unit = [&](std::size_t at) {
+    return static_cast<char32_t>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
+  };
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    }
+    out += static_cast<wchar_t>(u);
+  }
+  return out;
+}
+
+int CountOf(const std::wstring& text, const std::wstring& what) {
+  if (what.empty()) return 0;
+  int n = 0;
+  for (std::size_t pos = text.find(what); pos != std::wstring::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
 }  // namespace testsupport

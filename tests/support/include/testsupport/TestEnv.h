@@ -22,4 +22,10 @@ bool WaitFor(const std::function<bool()>& condition,
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// UTF-16LE bytes (as the program log writes them) as text: a leading
+// byte-order mark is skipped, surrogate pairs are joined.
+std::wstring DecodeUtf16Le(const std::string& bytes);
+// How often `what` occurs in `text`.
+int CountOf(const std::wstring& text, const std::wstring& what);
+
 }  // namespace testsupport
