@@ -35,16 +35,7 @@ std::string Frame(const std::string& body, unsigned char kind = 1, uint32_t tag 
   return out + body;
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
+std::string Hex(const std::string& bytes) { return testsupport::Hex(bytes); }
 
 // A one-connection peer on 127.0.0.1 with blocking calls bounded by time-outs.
 class Peer {

@@ -11,19 +11,11 @@
 #include "common/data.pb.h"
 #include "err_code.pb.h"
 #include "msg.pb.h"
+#include "testsupport/TestEnv.h"
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
+std::string Hex(const std::string& bytes) { return testsupport::Hex(bytes); }
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;

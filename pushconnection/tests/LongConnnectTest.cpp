@@ -28,15 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
+std::string Hex(const std::string& bytes) { return testsupport::Hex(bytes, false); }
 
 // One cycle of the worker under this test's time scale.
 std::chrono::milliseconds Cycle() { return base::ScaledMs(10000); }

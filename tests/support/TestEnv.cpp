@@ -51,6 +51,17 @@ std::wstring DecodeUtf16Le(const std::string& bytes) {
   return out;
 }
 
+std::string Hex(const std::string& bytes, bool spaced) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (spaced && !out.empty()) out.push_back(' ');
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
 int CountOf(const std::wstring& text, const std::wstring& what) {
   if (what.empty()) return 0;
   int n = 0;

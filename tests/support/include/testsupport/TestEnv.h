@@ -25,6 +25,8 @@ std::string ReadFile(const std::string& path);
 // UTF-16LE bytes (as the program log writes them) as text: a leading
 // byte-order mark is skipped, surrogate pairs are joined.
 std::wstring DecodeUtf16Le(const std::string& bytes);
+// Bytes as lower-case hex digits, pairs separated by a blank when `spaced`.
+std::string Hex(const std::string& bytes, bool spaced = true);
 // How often `what` occurs in `text`.
 int CountOf(const std::wstring& text, const std::wstring& what);
 
