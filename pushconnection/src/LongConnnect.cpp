@@ -22,7 +22,6 @@
 #include "base/TimeScale.h"
 #include "client/connect.pb.h"
 #include "client/hi.pb.h"
-#include "common/Hash.h"
 #include "common/Singleton.h"
 #include "common/Strings.h"
 #include "msg.pb.h"
@@ -147,9 +146,8 @@ bool PraseParam(const std::vector<char>& reply, CLongConnnect::Ticket& ticket) {
 }
 
 std::string CLongConnnect::ConnectSign(const std::string& conn_id, const std::string& token) {
-  const std::string joined = "conn_id=" + conn_id + "&token=" + token;
-  const std::string sha1 = common::GetSha1(joined.data(), static_cast<unsigned long>(joined.size()));
-  return common::GetMd5(sha1.data(), static_cast<unsigned long>(sha1.size()));
+  // The sign-in is signed like an API request over exactly these two fields.
+  return common::ws2s(UrlHelper::Signiture({{"conn_id", conn_id}, {"token", token}}));
 }
 
 // ------------------------------------------------------------------ lifecycle
