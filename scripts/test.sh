@@ -16,12 +16,17 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 case "$mode" in
-  plain) dir=${BUILD_DIR:-build}; sanitize=""; select=() ;;
-  tsan)  dir=${BUILD_DIR:-build-tsan}; sanitize=thread; select=(-LE gui) ;;
-  asan)  dir=${BUILD_DIR:-build-asan}; sanitize=address; select=(-LE gui) ;;
+  plain) dir=${BUILD_DIR:-build}; sanitize=""; gui=ON; select=() ;;
+  tsan)  dir=${BUILD_DIR:-build-tsan}; sanitize=thread; gui=OFF; select=(-LE gui) ;;
+  asan)  dir=${BUILD_DIR:-build-asan}; sanitize=address; gui=OFF; select=(-LE gui) ;;
 esac
 
-cmake -S . -B "$dir" -G Ninja -DQUORVANE_SANITIZE="$sanitize" >/dev/null
+# ccache keys on paths relative to the checkout, so clones and work trees share hits.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
+cmake -S . -B "$dir" -G Ninja -DQUORVANE_SANITIZE="$sanitize" -DQUORVANE_GUI="$gui" \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
 ctest --output-on-failure -j "$jobs" "${select[@]}" "$@"

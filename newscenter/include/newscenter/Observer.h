@@ -3,6 +3,7 @@
 // Observers are called on the service's own threads with the service's locks
 // held: copy what is needed, post the work to the GUI thread, and never call
 // back into the same publisher or subject from inside a notification.
+#include "base/Observer.h"  // IUpdate1, ISubject
 #include "newscenter/NewsTypes.h"
 
 // Observer of the list publishers (telegraph, depth).
@@ -13,18 +14,4 @@ class ISubscriber {
   // data: the publisher's response record, valid during the call only.
   virtual void OnUpdate(int error, const void* data) = 0;
   virtual void OnUpdateCountInfo(CountInfoMap counts) { (void)counts; }
-};
-
-// Observer of the per-stock subjects; the record is valid during the call only.
-template <class T>
-class IUpdate1 {
- public:
-  virtual void OnUpdate(const T& data) = 0;
-};
-
-template <class Observer>
-class ISubject {
- public:
-  virtual void Attach(Observer* observer) = 0;
-  virtual void Detach(Observer* observer) = 0;
 };

@@ -1,0 +1,20 @@
+#pragma once
+// The observer interfaces shared by every service (news, user centre, market
+// data) and the views above them. Subjects call observers on their own
+// threads: copy what is needed and post the work to the GUI thread.
+
+// Observer of one record type; the record is valid during the call only.
+template <class T>
+class IUpdate1 {
+ public:
+  virtual ~IUpdate1() = default;
+  virtual void OnUpdate(const T& data) = 0;
+};
+
+template <class Observer>
+class ISubject {
+ public:
+  virtual ~ISubject() = default;
+  virtual void Attach(Observer* observer) = 0;
+  virtual void Detach(Observer* observer) = 0;
+};
