@@ -21,8 +21,10 @@ case "$mode" in
   asan)  dir=${BUILD_DIR:-build-asan}; sanitize=address; gui=OFF; select=(-LE gui) ;;
 esac
 
-# ccache keys on paths relative to the checkout, so clones and work trees share hits.
+# ccache keys on paths relative to the checkout (and not on the build folder),
+# so clones and work trees share hits.
 export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 cmake -S . -B "$dir" -G Ninja -DQUORVANE_SANITIZE="$sanitize" -DQUORVANE_GUI="$gui" \
