@@ -1,162 +1,22 @@
 #include "qtservices/SingleCoreApplication.h"
 
-#include <memory>
-
-#include <QCryptographicHash>
-#include <QDebug>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
-#include <QThread>
-#include <QTimer>
-
-#include "platform/Xdg.h"
-
-namespace {
-
-// The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR, or a
-// private folder of the user under /tmp.
-QString RuntimeFolder() {
-  const QString dir = QString::fromStdString(platform::xdg::RuntimeDir());
-  return dir.isEmpty() ? QDir::tempPath() : dir;
-}
-
-// A file name for the key: readable, but safe whatever characters it holds.
-QString NameForKey(const QString& key) {
-  QString safe;
-  for (QChar c : key.left(40)) {
-    const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                    (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_') ||
-                    c == QLatin1Char('.');
-    safe += ok ? c : QLatin1Char('_');
-  }
-  const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5).toHex().left(12);
-  return safe + QLatin1Char('-') + QString::fromLatin1(digest);
-}
-
-// True when a server accepts under `name` within `timeout_ms`; retries while
-// a first instance that holds the lock may still be starting its server.
-bool ServerAnswers(const QString& name, int timeout_ms) {
-  QElapsedTimer clock;
-  clock.start();
-  for (;;) {
-    QLocalSocket socket;
-    socket.connectToServer(name, QIODevice::WriteOnly);
-    const int left = timeout_ms - int(clock.elapsed());
-    if (socket.waitForConnected(left > 0 ? left : 0)) {
-      socket.abort();
-      return true;
-    }
-    if (clock.elapsed() >= timeout_ms) return false;
-    QThread::msleep(20);
-  }
-}
-
-}  // namespace
+#include "qtservices/SingleInstance.h"
 
 SingleCoreApplication::SingleCoreApplication(int& argc, char** argv, const QString& key)
-    : QCoreApplication(argc, argv), key_(key) {
-  const QString dir = RuntimeFolder();
-  const QString name = NameForKey(key_);
-  serverName_ = dir + QLatin1Char('/') + name + QLatin1String(".sock");
-
-  lock_ = new QLockFile(dir + QLatin1Char('/') + name + QLatin1String(".lock"));
-  lock_->setStaleLockTime(0);  // stale only when its process is gone
-  if (lock_->tryLock(0)) {
-    running_ = false;
-    becomeFirst();
-    return;
-  }
-
-  const QLockFile::LockError error = lock_->error();
-  delete lock_;
-  lock_ = nullptr;
-  running_ = ServerAnswers(serverName_, timeout);
-  if (running_) return;
-
-  if (error == QLockFile::LockFailedError) {
-    // A live process holds the lock but does not answer: do not take its name.
-    qDebug() << "Unable to create single instance.";
-    return;
-  }
-  // The lock cannot be made at all; nobody answers, so serve without it.
-  becomeFirst();
+    : QCoreApplication(argc, argv), instance_(new lumisk::SingleInstance(key, this)) {
+  connect(instance_, &lumisk::SingleInstance::messageAvailable, this, &SingleCoreApplication::messageAvailable);
 }
 
-SingleCoreApplication::~SingleCoreApplication() {
-  if (server_ && server_->isListening()) server_->close();
-  releaseLock();
-}
+SingleCoreApplication::~SingleCoreApplication() { instance_->release(); }
 
-void SingleCoreApplication::becomeFirst() {
-  // A socket file left by a crashed run would make listen() fail.
-  QLocalServer::removeServer(serverName_);
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &SingleCoreApplication::receiveMessage);
-  if (!server_->listen(serverName_)) {
-    qDebug() << "Unable to create single instance." << server_->errorString();
-  }
-}
+bool SingleCoreApplication::isRunning() const { return instance_->isRunning(); }
 
-bool SingleCoreApplication::isRunning() const { return running_; }
+bool SingleCoreApplication::sendMessage(const QString& message) { return instance_->sendMessage(message); }
 
-bool SingleCoreApplication::sendMessage(const QString& message) {
-  if (!running_) return false;
-  QLocalSocket socket;
-  socket.connectToServer(serverName_, QIODevice::WriteOnly);
-  if (!socket.waitForConnected(timeout)) {
-    qDebug() << socket.errorString();
-    return false;
-  }
-  const QByteArray bytes = message.toUtf8();
-  if (socket.write(bytes) != bytes.size() || (!bytes.isEmpty() && !socket.waitForBytesWritten(timeout))) {
-    qDebug() << socket.errorString();
-    return false;
-  }
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeout);
-  return true;
-}
-
-void SingleCoreApplication::receiveMessage() {
-  if (!server_) return;
-  // A message ends when its sender disconnects; the loop is never blocked
-  // waiting for a slow or silent peer.
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    auto data = std::make_shared<QByteArray>();
-    auto done = std::make_shared<bool>(false);
-    auto finish = [this, socket, data, done] {
-      if (*done) return;
-      *done = true;
-      data->append(socket->readAll());
-      if (!data->isEmpty()) emit messageAvailable(QString::fromUtf8(*data));
-      socket->deleteLater();
-    };
-    connect(socket, &QLocalSocket::readyRead, socket, [socket, data] { data->append(socket->readAll()); });
-    connect(socket, &QLocalSocket::disconnected, socket, finish);
-    QTimer::singleShot(timeout, socket, [socket, data, finish] {
-      data->append(socket->readAll());
-      if (data->isEmpty()) qDebug() << "SingleCoreApplication: no message within" << SingleCoreApplication::timeout << "ms";
-      socket->abort();
-      finish();
-    });
-    if (socket->state() != QLocalSocket::ConnectedState) finish();
-  }
-}
+void SingleCoreApplication::receiveMessage() { instance_->receiveMessage(); }
 
 int SingleCoreApplication::exec() {
   const int result = QCoreApplication::exec();
-  releaseLock();
-  running_ = false;
+  instance_->release();
   return result;
-}
-
-void SingleCoreApplication::releaseLock() {
-  if (!lock_) return;
-  lock_->unlock();
-  delete lock_;
-  lock_ = nullptr;
 }

@@ -3,16 +3,13 @@
 #include <QCoreApplication>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
-class QLockFile;
+namespace lumisk {
+class SingleInstance;
+}
 
 // A console application that knows whether another process of the same user
-// already runs under the same key and can hand that process a text message.
-//
-// "Running" means: the key's lock file is held by a live process and its
-// local server accepts a connection.  A lock or socket left behind by a
-// crashed process is taken over, so a crash never locks the user out.
+// already runs under the same key and can hand that process a text message
+// (see lumisk::SingleInstance for what "running" means).
 class SingleCoreApplication : public QCoreApplication {
   Q_OBJECT
 
@@ -26,7 +23,7 @@ class SingleCoreApplication : public QCoreApplication {
   // Sends `message` to the first instance; false in the first instance
   // itself and on any failure.
   bool sendMessage(const QString& message);
-  // Runs the event loop, then gives up the first-instance lock.
+  // Runs the event loop, then gives up the first-instance lock and server.
   int exec();
 
  signals:
@@ -36,14 +33,5 @@ class SingleCoreApplication : public QCoreApplication {
   void receiveMessage();
 
  private:
-  void becomeFirst();
-  void finishMessage(QLocalSocket* socket);
-  void releaseLock();
-
-  QString key_;
-  QString serverName_;
-  QLockFile* lock_ = nullptr;
-  QLocalServer* server_ = nullptr;
-  QLocalSocket* peer_ = nullptr;  // second instance: the connection that proved the first one alive
-  bool running_ = false;
+  lumisk::SingleInstance* instance_;
 };

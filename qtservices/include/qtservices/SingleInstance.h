@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+namespace lumisk {
+
+// One program per user and key: the application objects of the client and of
+// the update checker share it, so both find each other under the same names.
+//
+// "Running" means: the key's lock file (in $XDG_RUNTIME_DIR) is held by a
+// live process and its local server accepts a connection.  A lock or socket
+// left behind by a crashed process is taken over, so a crash never locks the
+// user out.  One text per connection, UTF-8, no length or terminator; a text
+// ends when its sender disconnects or after `timeout` ms.
+class SingleInstance : public QObject {
+  Q_OBJECT
+
+ public:
+  static const int timeout = 1000;  // ms, the limit of every socket wait
+
+  SingleInstance(const QString& key, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  bool isRunning() const { return running_; }
+  // The first instance's server did not listen (empty when it does, and in
+  // a second instance).
+  QString listenError() const { return listenError_; }
+  // Sends `text` to the first instance; false in the first instance itself
+  // and on any failure.
+  bool sendMessage(const QString& text);
+  // Takes the pending connections of the server; each delivers its text
+  // through `messageAvailable` once it is complete.
+  void receiveMessage();
+  // Closes the server and gives up the lock, so a new copy of the program
+  // becomes the first instance; clears the running flag.
+  void release();
+
+ signals:
+  void messageAvailable(const QString& message);
+
+ private:
+  void becomeFirst();
+  void releaseLock();
+
+  QString serverName_;
+  QLockFile* lock_ = nullptr;
+  QLocalServer* server_ = nullptr;
+  QString listenError_;
+  bool running_ = false;
+};
+
+}  // namespace lumisk
