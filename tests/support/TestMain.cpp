@@ -11,6 +11,9 @@
 
 #if defined(QUORVANE_TEST_GUI)
 #include <QApplication>
+#include <memory>
+
+#include "testsupport/GuiApp.h"
 #elif defined(QUORVANE_TEST_QT)
 #include <QCoreApplication>
 #endif
@@ -50,11 +53,19 @@ class FreshHome : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
+#if defined(QUORVANE_TEST_GUI)
+// The default; a test program that needs its own application class defines
+// this function itself (see testsupport/GuiApp.h).
+__attribute__((weak)) QApplication* testsupport::MakeTestApplication(int& argc, char** argv) {
+  return new QApplication(argc, argv);
+}
+#endif
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 #if defined(QUORVANE_TEST_GUI)
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
+  std::unique_ptr<QApplication> app(testsupport::MakeTestApplication(argc, argv));
 #elif defined(QUORVANE_TEST_QT)
   QCoreApplication app(argc, argv);
 #endif
