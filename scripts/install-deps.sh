@@ -16,15 +16,26 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# The UI font "微软雅黑" is drawn with the installed CJK font (fontconfig alias).
+font_conf="$(dirname "$0")/../resources/widgets/fonts/35-quorvane-ui-font.conf"
+install_font_alias() {
+  if ! cmp -s "$font_conf" /etc/fonts/conf.d/35-quorvane-ui-font.conf 2>/dev/null; then
+    $SUDO install -m 0644 "$font_conf" /etc/fonts/conf.d/35-quorvane-ui-font.conf
+  fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  install_font_alias
   exit 0
 fi
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_font_alias

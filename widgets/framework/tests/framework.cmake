@@ -1,0 +1,41 @@
+# Tests of the plug-in framework, the skin and resources, the frameless
+# windows, the object pool and the control utilities.  Widget tests are GUI
+# tests (offscreen, label "gui"); the sanitizer trees do not build widgets/.
+set(_fw ${CMAKE_CURRENT_LIST_DIR})
+
+quorvane_add_test(widgets_plugin_test GUI
+  SOURCES ${_fw}/PluginManagerTest.cpp
+  LIBS Fennimor)
+
+quorvane_add_test(widgets_library_load_test GUI
+  SOURCES ${_fw}/LibraryLoadTest.cpp
+  LIBS Fennimor Qt5::Test)
+
+quorvane_add_test(widgets_global_search_test GUI
+  SOURCES ${_fw}/GlobalSearchTest.cpp
+  LIBS Fennimor Qt5::Test)
+set_target_properties(widgets_global_search_test PROPERTIES AUTOMOC ON)
+
+# The single-instance test starts the probe (a small client) several times.
+add_executable(widgets_single_application_probe ${_fw}/SingleApplicationProbe.cpp)
+target_link_libraries(widgets_single_application_probe PRIVATE Fennimor)
+quorvane_add_test(widgets_single_application_test QT
+  SOURCES ${_fw}/SingleApplicationTest.cpp
+  LIBS Qt5::Core)
+set_tests_properties(widgets_single_application_test PROPERTIES LABELS gui)
+add_dependencies(widgets_single_application_test widgets_single_application_probe)
+
+# A resource package as the resource compiler writes it, for message 10002.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/widgets_skin_test_package.rcc
+  COMMAND Qt5::rcc -binary ${_fw}/package/package.qrc -o ${CMAKE_BINARY_DIR}/bin/widgets_skin_test_package.rcc
+  DEPENDS ${_fw}/package/package.qrc ${_fw}/package/hello.txt
+  WORKING_DIRECTORY ${_fw}/package)
+add_custom_target(widgets_skin_test_package DEPENDS ${CMAKE_BINARY_DIR}/bin/widgets_skin_test_package.rcc)
+quorvane_add_test(widgets_skin_test GUI
+  SOURCES ${_fw}/SkinTest.cpp
+  LIBS Fennimor)
+add_dependencies(widgets_skin_test widgets_skin_test_package)
+
+quorvane_add_test(widgets_frameless_test GUI
+  SOURCES ${_fw}/FramelessTest.cpp
+  LIBS Fennimor)

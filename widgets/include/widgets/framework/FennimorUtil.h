@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+#include "widgets/Export.h"
+
+class QWidget;
+
+// Helpers the widgets of the whole client share: calendar arithmetic, unique
+// time stamps, the minute index of a trading day, rich-text escaping,
+// re-applying style sheets, and placing windows on screens.
+//
+// Screen numbers count from 1 (the first screen); 0 means all screens, -1
+// the last screen, and a number above the screen count the first screen.
+namespace FennimorUtil {
+
+enum PositionInScreen { CenterOfScreen = 0, TopRightOfScreen = 1 };
+
+// Days of the month; 31 also for months outside 1 to 12.
+FENNIMOR_EXPORT unsigned short DayofMonth(int year, int month);
+// 1 Monday to 7 Sunday; 0 for a date that does not exist.
+FENNIMOR_EXPORT int CalDayofWeek(int year, int month, int day);
+// The local time as 17 digits, "yyyyMMddhhmmsszzz", for unique names.
+FENNIMOR_EXPORT QString ConstructDataString();
+// The minute index (0 to 241) of a time HHMM in the trading periods
+// 09:30-11:30 and 13:00-15:00; -1 outside them.
+FENNIMOR_EXPORT int CalcIndexVarTime(unsigned int time);
+// Escapes every "<" of a rich text except the openings of links written
+// with href, closing tags and a "<" at the very end.
+FENNIMOR_EXPORT QString TranslationContent(const QString& content);
+// Sets the widget's style sheet again so that selectors on dynamic
+// properties are evaluated anew after a property changed.
+FENNIMOR_EXPORT void ResetStyleSheet(QWidget* widget);
+// The sub-folder `name` of `dir` (created when missing); `dir` itself when
+// it can be neither entered nor created.
+FENNIMOR_EXPORT QString PathAppend(const QString& dir, const QString& name);
+// `file` inside the application's folder; the first argument is not used.
+FENNIMOR_EXPORT QString FilePath(const QString& unused, const QString& file);
+FENNIMOR_EXPORT QPoint MoveToCenter(int screen);
+FENNIMOR_EXPORT void MoveWidgetToCenter(QWidget* widget, int screen);
+FENNIMOR_EXPORT void MoveWidget(QWidget* widget, int screen, PositionInScreen position);
+// Centres `widget` over `reference`, kept wholly on the reference's screen.
+FENNIMOR_EXPORT void MoveAppointWidget(QWidget* reference, QWidget* widget);
+// The taskbar is the strip of the primary screen that is not available to
+// windows: its edge (1 top, 2 right, 3 bottom, 4 left; 4 without one), its
+// height and its width (0 without one).
+FENNIMOR_EXPORT int MissionToolBar();
+FENNIMOR_EXPORT int MissionToolHeight();
+FENNIMOR_EXPORT int MissionToolWidth();
+// Index (from 0) of the first screen the widget's rectangle overlaps; -1
+// when it lies off every screen.
+FENNIMOR_EXPORT int CheckWidgetScreen(const QWidget* widget);
+FENNIMOR_EXPORT int ScreentIndex(int index);
+// Turns input methods on for the widget and all its descendants.
+FENNIMOR_EXPORT void EndowInput(QWidget* widget);
+
+}  // namespace FennimorUtil
