@@ -39,3 +39,19 @@ add_dependencies(widgets_skin_test widgets_skin_test_package)
 quorvane_add_test(widgets_frameless_test GUI
   SOURCES ${_fw}/FramelessTest.cpp
   LIBS Fennimor)
+
+quorvane_add_test(widgets_object_generator_test GUI
+  SOURCES ${_fw}/ObjectGeneratorTest.cpp
+  LIBS Fennimor
+  TIMEOUT 60)
+set_target_properties(widgets_object_generator_test PROPERTIES AUTOMOC ON)
+
+quorvane_add_test(widgets_util_test GUI
+  SOURCES ${_fw}/FennimorUtilTest.cpp
+  LIBS Fennimor)
+
+# An internal rule, tested on the library's objects (its symbols are hidden
+# in libFennimor.so).
+quorvane_add_test(widgets_taskbar_test QT
+  SOURCES ${_fw}/TaskbarTest.cpp
+  LIBS fennimor_objects)

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWidget>
+
+#include "testsupport/TestEnv.h"
+#include "widgets/framework/FennimorUtil.h"
+
+namespace {
+
+using namespace FennimorUtil;
+
+QRect Screen() { return QGuiApplication::primaryScreen()->geometry(); }
+
+TEST(DateTest, DaysOfMonth) {
+  struct {
+    int year, month;
+    unsigned short days;
+  } cases[] = {{2000, 2, 29}, {1900, 2, 28}, {2024, 2, 29}, {2023, 2, 28}, {2023, 4, 30},
+               {2023, 11, 30}, {2023, 12, 31}, {2023, 13, 31}, {2023, 0, 31}};
+  for (const auto& c : cases) EXPECT_EQ(DayofMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+}
+
+TEST(DateTest, DayOfWeekMondayToSundayAndZeroForDatesThatDoNotExist) {
+  struct {
+    int year, month, day, weekday;
+  } cases[] = {{2026, 12, 14, 1}, {2026, 12, 16, 3}, {2026, 12, 20, 7}, {2024, 2, 29, 4},
+               {2023, 2, 29, 0},  {2024, 13, 1, 0},  {2024, 4, 31, 0},  {2024, 1, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CalDayofWeek(c.year, c.month, c.day), c.weekday) << c.year << "-" << c.month << "-" << c.day;
+  }
+}
+
+TEST(DateTest, TimeStampHasSeventeenDigitsWithTheHour) {
+  const QDateTime before = QDateTime::currentDateTime();
+  const QString stamp = ConstructDataString();
+  const QDateTime after = QDateTime::currentDateTime();
+  ASSERT_TRUE(QRegularExpression("^\\d{17}$").match(stamp).hasMatch()) << stamp.toStdString();
+  const QDateTime read = QDateTime::fromString(stamp, "yyyyMMddhhmmsszzz");
+  ASSERT_TRUE(read.isValid());
+  EXPECT_GE(read, before.addMSecs(-1));
+  EXPECT_LE(read, after);
+}
+
+TEST(TradingMinuteTest, IndexOfTheTradingDay) {
+  struct {
+    unsigned time;
+    int index;
+  } cases[] = {{929, -1}, {930, 0},    {959, 29},   {1000, 30},  {1060, 90}, {1130, 120}, {1131, -1},
+               {1259, -1}, {1300, 121}, {1400, 181}, {1459, 240}, {1500, 241}, {1501, -1}, {0, -1}};
+  for (const auto& c : cases) EXPECT_EQ(CalcIndexVarTime(c.time), c.index) << c.time;
+}
+
+TEST(TranslationContentTest, OnlyLinksAndClosingTagsStayActive) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"1<2", "1&lt;2"},
+      {"<a href=\"https://x.example/a?b=1\">link</a>", "<a href=\"https://x.example/a?b=1\">link</a>"},
+      {"<b>bold</b>", "&lt;b>bold</b>"},
+      {"<p>text</p> and 3<4", "&lt;p>text</p> and 3&lt;4"},
+      {"<a title=\"t\">x</a>", "&lt;a title=\"t\">x</a>"},
+      {"<abbr>x</abbr>", "&lt;abbr>x</abbr>"},
+      {"at the end<", "at the end<"},
+      {"no tags", "no tags"},
+      {"中文<标签>", "中文&lt;标签>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TranslationContent(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+  }
+}
+
+TEST(ResetStyleSheetTest, SelectorsOnADynamicPropertyApplyAfterTheReset) {
+  QLabel label("x");
+  label.setStyleSheet("QLabel{color:#000000;} QLabel[state=\"h\"]{color:#ff0000;}");
+  label.ensurePolished();
+  EXPECT_EQ(label.palette().color(label.foregroundRole()), QColor("#000000"));
+  label.setProperty("state", "h");
+  ResetStyleSheet(&label);
+  EXPECT_EQ(label.palette().color(label.foregroundRole()), QColor("#ff0000"));
+  ResetStyleSheet(nullptr);
+}
+
+TEST(PathTest, SubFolderIsCreatedOrTheFolderItselfWhenThatFails) {
+  const QString root = QString::fromStdString(testsupport::TestHome());
+  const QString sub = PathAppend(root, "cache");
+  EXPECT_EQ(sub, QDir(root).absoluteFilePath("cache"));
+  EXPECT_TRUE(QDir(sub).exists());
+  EXPECT_EQ(PathAppend(root, "cache"), sub);
+
+  QFile blocker(QDir(root).filePath("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_EQ(PathAppend(root, "blocked"), QDir(root).absolutePath());
+
+  EXPECT_EQ(FilePath("ignored", "sounds/new.wav"), QCoreApplication::applicationDirPath() + "/sounds/new.wav");
+}
+
+TEST(ScreenTest, CentresOfScreenNumbers) {
+  const QPoint centre = Screen().center();
+  for (int number : {1, 0, -1, 2, 9}) EXPECT_EQ(MoveToCenter(number), centre) << number;  // one screen here
+  EXPECT_EQ(MoveToCenter(-2), QPoint(0, 0));
+
+  QWidget widget;
+  widget.resize(200, 100);
+  MoveWidgetToCenter(&widget, 1);
+  EXPECT_EQ(widget.geometry().center(), centre);
+  widget.move(0, 0);
+  MoveWidgetToCenter(&widget, 7);  // above the screen count: the first screen
+  EXPECT_EQ(widget.geometry().center(), centre);
+  MoveWidgetToCenter(nullptr, 1);
+
+  MoveWidget(&widget, 1, TopRightOfScreen);
+  EXPECT_EQ(widget.geometry().topRight(), Screen().topRight());
+  MoveWidget(&widget, 0, CenterOfScreen);
+  EXPECT_EQ(widget.geometry().center(), Screen().center());
+  MoveWidget(nullptr, 1, CenterOfScreen);
+  EXPECT_EQ(ScreentIndex(3), 0);
+}
+
+struct AppointCase {
+  const char* name;
+  QRect reference;  // relative to the screen
+  QPoint expected;  // relative to the screen; INT_MIN: centred over the reference
+};
+
+TEST(ScreenTest, PlacedWidgetIsCentredOverTheReferenceAndStaysWhollyOnItsScreen) {
+  const QRect s = Screen();
+  QWidget placed;
+  placed.resize(300, 100);
+  const AppointCase cases[] = {
+      {"middle", QRect(300, 200, 200, 200), QPoint(250, 250)},
+      {"right", QRect(s.width() - 100, 200, 200, 200), QPoint(s.width() - 300, 250)},
+      {"bottom", QRect(200, s.height() - 60, 200, 200), QPoint(150, s.height() - 100)},
+      {"top_left", QRect(-150, -150, 200, 200), QPoint(0, 0)},
+      {"top", QRect(300, -180, 200, 200), QPoint(250, 0)},
+  };
+  for (const AppointCase& c : cases) {
+    QWidget reference;
+    reference.setGeometry(c.reference.translated(s.topLeft()));
+    reference.show();
+    FennimorUtil::MoveAppointWidget(&reference, &placed);
+    EXPECT_EQ(placed.pos(), c.expected + s.topLeft()) << c.name;
+    EXPECT_TRUE(s.contains(placed.geometry())) << c.name;
+  }
+  FennimorUtil::MoveAppointWidget(nullptr, &placed);
+  FennimorUtil::MoveAppointWidget(&placed, nullptr);
+}
+
+TEST(ScreenTest, ScreenOfAWidgetAndTheTaskbarWithoutOne) {
+  QWidget widget;
+  widget.setGeometry(10, 10, 100, 100);
+  EXPECT_EQ(CheckWidgetScreen(&widget), 0);
+  widget.move(-50, -50);  // partly on the screen
+  EXPECT_EQ(CheckWidgetScreen(&widget), 0);
+  widget.move(Screen().right() + 500, Screen().bottom() + 500);
+  EXPECT_EQ(CheckWidgetScreen(&widget), -1);
+  EXPECT_EQ(CheckWidgetScreen(nullptr), -1);
+
+  // This screen keeps no strip from windows.
+  ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), Screen());
+  EXPECT_EQ(MissionToolBar(), 4);
+  EXPECT_EQ(MissionToolHeight(), 0);
+  EXPECT_EQ(MissionToolWidth(), 0);
+}
+
+TEST(EndowInputTest, TurnsInputMethodsOnForTheWidgetAndAllDescendants) {
+  QWidget root;
+  QWidget panel(&root);
+  QLabel label(&panel);
+  QLineEdit edit(&panel);
+  for (QWidget* w : {&root, &panel, static_cast<QWidget*>(&label)}) w->setAttribute(Qt::WA_InputMethodEnabled, false);
+  EndowInput(&root);
+  for (QWidget* w : {&root, &panel, static_cast<QWidget*>(&label), static_cast<QWidget*>(&edit)}) {
+    EXPECT_TRUE(w->testAttribute(Qt::WA_InputMethodEnabled)) << w->metaObject()->className();
+  }
+  EndowInput(nullptr);
+}
+
+}  // namespace
