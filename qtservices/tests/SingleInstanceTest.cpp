@@ -6,47 +6,23 @@
 #include <QProcess>
 #include <QString>
 
-#include "testsupport/QtWait.h"
+#include "testsupport/Program.h"
 #include "testsupport/TestEnv.h"
 
 namespace {
 
-QString Probe() { return QString::fromStdString(testsupport::BinDir()) + "/qtservices_single_instance_probe"; }
+QString Probe() { return testsupport::HelperProgram("qtservices_single_instance_probe"); }
 
 // A first instance running in the background.
-class FirstInstance {
+class FirstInstance : public testsupport::BackgroundProgram {
  public:
-  explicit FirstInstance(const QString& key) {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(Probe(), {"serve", key});
-  }
-  ~FirstInstance() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  bool WaitFor(const QString& line) {
-    return testsupport::QtWaitFor([&] {
-      output_ += QString::fromUtf8(process_.readAllStandardOutput());
-      return output_.split('\n').contains(line);
-    });
-  }
-  QProcess& process() { return process_; }
-  const QString& output() const { return output_; }
-
- private:
-  QProcess process_;
-  QString output_;
+  explicit FirstInstance(const QString& key) : BackgroundProgram(Probe(), {"serve", key}) {}
+  bool WaitFor(const QString& line) { return WaitForLine(line); }
 };
 
 // Starts a second instance that sends `message`; its one output line.
 QString Send(const QString& key, const QString& message) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(Probe(), {"send", key, message});
-  if (!p.waitForFinished(10000)) return "timeout";
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return testsupport::RunProgram(Probe(), {"send", key, message});
 }
 
 QStringList RuntimeFiles() {

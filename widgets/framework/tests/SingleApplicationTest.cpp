@@ -8,55 +8,28 @@
 
 #include <memory>
 
-#include "testsupport/QtWait.h"
-#include "testsupport/TestEnv.h"
+#include "testsupport/Program.h"
 
 namespace {
 
-QString Probe() { return QString::fromStdString(testsupport::BinDir()) + "/widgets_single_application_probe"; }
+QString Probe() { return testsupport::HelperProgram("widgets_single_application_probe"); }
 
 const QString kKey = QStringLiteral("Quorvane");
 
 // A client copy running in the background.
-class Client {
+class Client : public testsupport::BackgroundProgram {
  public:
-  Client() {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(Probe(), {"start", kKey});
-  }
-  ~Client() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  bool WaitFor(const QString& line) {
-    return testsupport::QtWaitFor([&] {
-      output_ += QString::fromUtf8(process_.readAllStandardOutput());
-      return output_.split('\n').contains(line);
-    });
-  }
-  QProcess& process() { return process_; }
-  std::string output() const { return output_.toStdString(); }
-
- private:
-  QProcess process_;
-  QString output_;
+  Client() : BackgroundProgram(Probe(), {"start", kKey}) {}
 };
 
 // Runs one copy to its end; its output.
 QString RunCopy(const QStringList& arguments, int* exit_code = nullptr) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(Probe(), arguments);
-  if (!p.waitForFinished(10000)) return "timeout";
-  if (exit_code) *exit_code = p.exitCode();
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return testsupport::RunProgram(Probe(), arguments, exit_code);
 }
 
 TEST(SingleApplication, SecondStartHandsTheFirstItsMessageAndEndsWithZeroAtOnce) {
   Client first;
-  ASSERT_TRUE(first.WaitFor("ready")) << first.output();
+  ASSERT_TRUE(first.WaitForLine("ready")) << first.text();
 
   QElapsedTimer clock;
   clock.start();
@@ -64,11 +37,11 @@ TEST(SingleApplication, SecondStartHandsTheFirstItsMessageAndEndsWithZeroAtOnce)
   EXPECT_EQ(RunCopy({"start", kKey}, &code), "running=1 sent=1");
   EXPECT_EQ(code, 0);
   EXPECT_LT(clock.elapsed(), 2000);
-  EXPECT_TRUE(first.WaitFor("message=message from other instance.")) << first.output();
+  EXPECT_TRUE(first.WaitForLine("message=message from other instance.")) << first.text();
 
   // A text is cut at a zero byte; other keys are other programs.
   EXPECT_EQ(RunCopy({"send", kKey, QString::fromUtf8("切换\\0tail")}), "running=1 sent=1");
-  EXPECT_TRUE(first.WaitFor(QString::fromUtf8("message=切换"))) << first.output();
+  EXPECT_TRUE(first.WaitForLine(QString::fromUtf8("message=切换"))) << first.text();
   EXPECT_EQ(RunCopy({"send", "Gossamine", "x"}), "running=0 sent=0");
 
   EXPECT_EQ(RunCopy({"send", kKey, "quit"}), "running=1 sent=1");
@@ -80,35 +53,35 @@ TEST(SingleApplication, SecondStartHandsTheFirstItsMessageAndEndsWithZeroAtOnce)
 TEST(SingleApplication, StartAfterTheFirstWasKilledBecomesTheFirst) {
   {
     Client crashed;
-    ASSERT_TRUE(crashed.WaitFor("ready")) << crashed.output();
+    ASSERT_TRUE(crashed.WaitForLine("ready")) << crashed.text();
     crashed.process().kill();  // SIGKILL: lock and socket stay behind
     ASSERT_TRUE(crashed.process().waitForFinished(5000));
   }
   Client next;
-  ASSERT_TRUE(next.WaitFor("ready")) << next.output();
+  ASSERT_TRUE(next.WaitForLine("ready")) << next.text();
   EXPECT_EQ(RunCopy({"start", kKey}), "running=1 sent=1");
-  EXPECT_TRUE(next.WaitFor("message=message from other instance.")) << next.output();
+  EXPECT_TRUE(next.WaitForLine("message=message from other instance.")) << next.text();
 }
 
 TEST(SingleApplication, CopyStartedForARestartBecomesTheFirstWhileTheOldOneWindsDown) {
   auto old = std::make_unique<Client>();
-  ASSERT_TRUE(old->WaitFor("ready")) << old->output();
+  ASSERT_TRUE(old->WaitForLine("ready")) << old->text();
   EXPECT_EQ(RunCopy({"send", kKey, "restart"}), "running=1 sent=1");
-  ASSERT_TRUE(old->WaitFor("exit=773")) << old->output();
+  ASSERT_TRUE(old->WaitForLine("exit=773")) << old->text();
 
   // The old copy still has its application object.
   Client fresh;
-  ASSERT_TRUE(fresh.WaitFor("running=0")) << fresh.output();
-  ASSERT_TRUE(fresh.WaitFor("ready")) << fresh.output();
+  ASSERT_TRUE(fresh.WaitForLine("running=0")) << fresh.text();
+  ASSERT_TRUE(fresh.WaitForLine("ready")) << fresh.text();
   EXPECT_EQ(RunCopy({"start", kKey}), "running=1 sent=1");
-  EXPECT_TRUE(fresh.WaitFor("message=message from other instance.")) << fresh.output();
+  EXPECT_TRUE(fresh.WaitForLine("message=message from other instance.")) << fresh.text();
 
   old->process().write("bye\n");
   ASSERT_TRUE(old->process().waitForFinished(5000));
   EXPECT_EQ(old->process().exitCode(), 0);
   // The old copy's end takes nothing from the new one.
   EXPECT_EQ(RunCopy({"send", kKey, "still here"}), "running=1 sent=1");
-  EXPECT_TRUE(fresh.WaitFor("message=still here")) << fresh.output();
+  EXPECT_TRUE(fresh.WaitForLine("message=still here")) << fresh.text();
 }
 
 }  // namespace

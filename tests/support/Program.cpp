@@ -1,0 +1,38 @@
+#include "testsupport/Program.h"
+
+#include "testsupport/QtWait.h"
+#include "testsupport/TestEnv.h"
+
+namespace testsupport {
+
+BackgroundProgram::BackgroundProgram(const QString& program, const QStringList& arguments) {
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.start(program, arguments);
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+}
+
+bool BackgroundProgram::WaitForLine(const QString& line) {
+  return QtWaitFor([&] {
+    output_ += QString::fromUtf8(process_.readAllStandardOutput());
+    return output_.split('\n').contains(line);
+  });
+}
+
+QString RunProgram(const QString& program, const QStringList& arguments, int* exit_code) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(program, arguments);
+  if (!p.waitForFinished(10000)) return "timeout";
+  if (exit_code) *exit_code = p.exitCode();
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString HelperProgram(const QString& name) { return QString::fromStdString(BinDir()) + QLatin1Char('/') + name; }
+
+}  // namespace testsupport

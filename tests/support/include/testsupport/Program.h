@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace testsupport {
+
+// A helper program of a test running in the background; its standard output
+// is collected line by line, its standard error goes to the test's.  Killed
+// when the object goes if it still runs.  Only in tests linked with a Qt main.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const QString& program, const QStringList& arguments);
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  // Runs the event loop until the program printed `line` (a whole line).
+  bool WaitForLine(const QString& line);
+  QProcess& process() { return process_; }
+  const QString& output() const { return output_; }
+  std::string text() const { return output_.toStdString(); }
+
+ private:
+  QProcess process_;
+  QString output_;
+};
+
+// Runs a helper program to its end (at most 10 s): its output, trimmed, or
+// "timeout"; the exit code goes to `exit_code` when given.
+QString RunProgram(const QString& program, const QStringList& arguments, int* exit_code = nullptr);
+
+// The path of a helper program built beside the tests.
+QString HelperProgram(const QString& name);
+
+}  // namespace testsupport
