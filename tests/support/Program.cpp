@@ -5,8 +5,10 @@
 
 namespace testsupport {
 
-BackgroundProgram::BackgroundProgram(const QString& program, const QStringList& arguments) {
+BackgroundProgram::BackgroundProgram(const QString& program, const QStringList& arguments,
+                                     const QProcessEnvironment& environment) {
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.setProcessEnvironment(environment);
   process_.start(program, arguments);
 }
 

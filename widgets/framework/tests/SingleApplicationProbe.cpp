@@ -8,6 +8,7 @@
 //                        and keeps its application object until a line
 //                        arrives on stdin, as a restarting client does while
 //                        its new copy starts.
+//                        It writes the program log "probe".
 //   send <key> <text>    sends the text ("\0" stands for a zero byte);
 //                        prints "running=N sent=N".
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/ProgramLog.h"
 #include "widgets/framework/SingleApplication.h"
 
 namespace {
@@ -31,15 +33,18 @@ int main(int argc, char** argv) {
   QString text = argc > 3 ? QString::fromUtf8(argv[3]) : QString();
   text.replace(QLatin1String("\\0"), QString(QChar(0)));
 
+  InitLog(L"Hollorin", L"Quorvane", L"probe");  // first, as in the client
   SingleApplication app(argc, argv, key);
   if (mode == "send") {
     const bool sent = app.sendMessage(text);
     Print(QString("running=%1 sent=%2").arg(int(app.isRunning())).arg(int(sent)));
+    CloseProgramLog();
     return 0;
   }
   if (app.isRunning()) {
     const bool sent = app.sendMessage(QStringLiteral("message from other instance."));
     Print(QString("running=1 sent=%1").arg(int(sent)));
+    CloseProgramLog();
     return 0;
   }
   Print(QStringLiteral("running=0"));
@@ -55,5 +60,6 @@ int main(int argc, char** argv) {
     std::string line;
     std::getline(std::cin, line);
   }
+  CloseProgramLog();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "testsupport/Program.h"
+#include "testsupport/TestEnv.h"
 
 namespace {
 
@@ -82,6 +83,23 @@ TEST(SingleApplication, CopyStartedForARestartBecomesTheFirstWhileTheOldOneWinds
   // The old copy's end takes nothing from the new one.
   EXPECT_EQ(RunCopy({"send", kKey, "still here"}), "running=1 sent=1");
   EXPECT_TRUE(fresh.WaitForLine("message=still here")) << fresh.text();
+}
+
+TEST(SingleApplication, AServerThatCannotListenIsLoggedAndTheClientRunsOn) {
+  // No folder for the lock and the socket.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(testsupport::TestHome()) + "/missing/run");
+  testsupport::BackgroundProgram client(Probe(), {"start", kKey}, environment);
+  ASSERT_TRUE(client.WaitForLine("ready")) << client.text();
+  EXPECT_TRUE(client.output().startsWith("running=0"));
+  EXPECT_EQ(client.process().state(), QProcess::Running);
+  client.process().terminate();
+  ASSERT_TRUE(client.process().waitForFinished(5000));
+
+  const std::wstring log = testsupport::DecodeUtf16Le(
+      testsupport::ReadFile(testsupport::TestHome() + "/data/Hollorin/Quorvane/log/probe.log"));
+  EXPECT_EQ(testsupport::CountOf(log, L"SingleApplication::SingleApplication Unable to start the server: "), 1)
+      << std::string(log.begin(), log.end());
 }
 
 }  // namespace

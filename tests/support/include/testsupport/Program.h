@@ -13,7 +13,8 @@ namespace testsupport {
 // when the object goes if it still runs.  Only in tests linked with a Qt main.
 class BackgroundProgram {
  public:
-  BackgroundProgram(const QString& program, const QStringList& arguments);
+  BackgroundProgram(const QString& program, const QStringList& arguments,
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
   ~BackgroundProgram();
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
