@@ -330,7 +330,7 @@ std::vector<Picture> Table() {
   add("PersonalCenter/LogV.png", 19, 19, LetterV(QColor(0xff, 0x8a, 0x00), true));
   add("PersonalCenter/SmallLogV.png", 13, 10, LetterV(QColor(0xff, 0x8a, 0x00), false));
   add("PersonalCenter/NotLogV.png", 19, 19, LetterV(kMuted, true));
-  add("PersonalCenter/Location.png", 12, 14, Pin(kMuted));
+  add("PersonalCenter/Location.png", 9, 11, Pin(kMuted));
   add("PersonalCenter/Close.png", 18, 18, Cross(kMuted));
   add("PersonalCenter/Close_Hover.png", 18, 18, CrossOn(kHover, kWhite));
   add("PersonalCenter/Close_Click.png", 18, 18, CrossOn(kBlue, kWhite));

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{":/MenuCombox/Resources/MenuCombox/point_select.png", 8, 8},
                       PictureCase{":/PersonalCenter/Resources/PersonalCenter/SmallLogV.png", 13, 10},
                       PictureCase{":/PersonalCenter/Resources/PersonalCenter/TelegraphIco.png", 34, 15},
+                      PictureCase{":/PersonalCenter/Resources/PersonalCenter/Location.png", 9, 11},
                       PictureCase{":/PersonalCenter/Resources/PersonalCenter/DethDefault.png", 90, 60},
                       PictureCase{":/Settings/Resources/setting/single_choose_yes.png", 12, 12},
                       PictureCase{":/Settings/Resources/setting/logo.png", 20, 20},
