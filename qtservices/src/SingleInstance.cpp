@@ -37,32 +37,34 @@ QString NameForKey(const QString& key) {
   return safe + QLatin1Char('-') + QString::fromLatin1(digest);
 }
 
-// True when a server accepts under `name` within `timeout_ms`; retries while
+// Connects `socket` to the server `name` within `timeout_ms`; retries while
 // a first instance that holds the lock may still be starting its server.
-bool ServerAnswers(const QString& name, int timeout_ms) {
+bool ConnectWithin(QLocalSocket& socket, const QString& name, int timeout_ms) {
   QElapsedTimer clock;
   clock.start();
   for (;;) {
-    QLocalSocket socket;
     socket.connectToServer(name, QIODevice::WriteOnly);
     const int left = timeout_ms - int(clock.elapsed());
-    if (socket.waitForConnected(left > 0 ? left : 0)) {
-      socket.abort();
-      return true;
-    }
+    if (socket.waitForConnected(left > 0 ? left : 0)) return true;
     if (clock.elapsed() >= timeout_ms) return false;
+    socket.abort();
     QThread::msleep(20);
   }
 }
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
-  const QString dir = RuntimeFolder();
-  const QString name = NameForKey(key);
-  serverName_ = dir + QLatin1Char('/') + name + QLatin1String(".sock");
+QString SingleInstance::LockFileName(const QString& key) {
+  return RuntimeFolder() + QLatin1Char('/') + NameForKey(key) + QLatin1String(".lock");
+}
 
-  lock_ = new QLockFile(dir + QLatin1Char('/') + name + QLatin1String(".lock"));
+QString SingleInstance::ServerName(const QString& key) {
+  return RuntimeFolder() + QLatin1Char('/') + NameForKey(key) + QLatin1String(".sock");
+}
+
+SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
+  serverName_ = ServerName(key);
+  lock_ = new QLockFile(LockFileName(key));
   lock_->setStaleLockTime(0);  // stale only when its process is gone
   if (lock_->tryLock(0)) {
     running_ = false;
@@ -73,16 +75,18 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
   const QLockFile::LockError error = lock_->error();
   delete lock_;
   lock_ = nullptr;
-  running_ = ServerAnswers(serverName_, timeout);
-  if (running_) return;
-
   if (error == QLockFile::LockFailedError) {
-    // A live process holds the lock but does not answer: do not take its name.
-    qDebug() << "Unable to create single instance.";
+    // A live process holds the key: the first instance, even while it is
+    // still starting its server or does not answer.
+    running_ = true;
     return;
   }
-  // The lock cannot be made at all; nobody answers, so serve without it.
-  becomeFirst();
+  // The lock cannot be made at all: a server that answers is the first
+  // instance; otherwise serve without the lock.
+  QLocalSocket probe;
+  running_ = ConnectWithin(probe, serverName_, timeout);
+  probe.abort();
+  if (!running_) becomeFirst();
 }
 
 SingleInstance::~SingleInstance() { release(); }
@@ -103,8 +107,7 @@ void SingleInstance::becomeFirst() {
 bool SingleInstance::sendMessage(const QString& text) {
   if (!running_) return false;
   QLocalSocket socket;
-  socket.connectToServer(serverName_, QIODevice::WriteOnly);
-  if (!socket.waitForConnected(timeout)) {
+  if (!ConnectWithin(socket, serverName_, timeout)) {
     qDebug() << socket.errorString();
     return false;
   }

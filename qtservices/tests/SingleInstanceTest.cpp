@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QProcess>
 #include <QString>
 
+#include "qtservices/SingleInstance.h"
 #include "testsupport/Program.h"
 #include "testsupport/TestEnv.h"
 
@@ -86,4 +89,15 @@ TEST(SingleCoreApplication, StaleSocketWithoutLockIsReplaced) {
   ASSERT_TRUE(next.WaitFor("ready"));
   EXPECT_EQ(Send("Gossamine", "hi"), "running=1 sent=1");
   EXPECT_TRUE(next.WaitFor("message=hi"));
+}
+
+TEST(SingleCoreApplication, FirstInstanceThatDoesNotAcceptMakesTheSendFailAfterTheWait) {
+  // The key is held by a live process that serves nothing (one still
+  // starting, or hung): the second one is not the first, and its text fails.
+  QLockFile key(lumisk::SingleInstance::LockFileName("Gossamine"));
+  ASSERT_TRUE(key.tryLock(0));
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(Send("Gossamine", "hello"), "running=1 sent=0");
+  EXPECT_GE(clock.elapsed(), 1000);
 }

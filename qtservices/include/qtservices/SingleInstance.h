@@ -13,9 +13,10 @@ namespace lumisk {
 // the update checker share it, so both find each other under the same names.
 //
 // "Running" means: the key's lock file (in $XDG_RUNTIME_DIR) is held by a
-// live process and its local server accepts a connection.  A lock or socket
-// left behind by a crashed process is taken over, so a crash never locks the
-// user out.  One text per connection, UTF-8, no length or terminator; a text
+// live process, which serves texts on the key's local socket (a first
+// instance that is still starting, or hangs, counts as running; a text to it
+// fails after `timeout`).  A lock or socket left behind by a crashed process
+// is taken over, so a crash never locks the user out.  One text per connection, UTF-8, no length or terminator; a text
 // ends when its sender disconnects or after `timeout` ms.
 class SingleInstance : public QObject {
   Q_OBJECT
@@ -39,6 +40,10 @@ class SingleInstance : public QObject {
   // Closes the server and gives up the lock, so a new copy of the program
   // becomes the first instance; clears the running flag.
   void release();
+
+  // Where the key's lock file and socket live.
+  static QString LockFileName(const QString& key);
+  static QString ServerName(const QString& key);
 
  signals:
   void messageAvailable(const QString& message);

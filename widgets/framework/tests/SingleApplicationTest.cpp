@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QProcess>
 #include <QString>
 
 #include <memory>
 
+#include "qtservices/SingleInstance.h"
 #include "testsupport/Program.h"
 #include "testsupport/TestEnv.h"
 
@@ -83,6 +85,19 @@ TEST(SingleApplication, CopyStartedForARestartBecomesTheFirstWhileTheOldOneWinds
   // The old copy's end takes nothing from the new one.
   EXPECT_EQ(RunCopy({"send", kKey, "still here"}), "running=1 sent=1");
   EXPECT_TRUE(fresh.WaitForLine("message=still here")) << fresh.text();
+}
+
+TEST(SingleApplication, AFirstThatHoldsTheKeyButDoesNotServeStillEndsTheSecondStart) {
+  // As a first copy does between taking the key and listening (or when it
+  // hangs): the second start hands over nothing within the wait and ends.
+  QLockFile key(lumisk::SingleInstance::LockFileName(kKey));
+  ASSERT_TRUE(key.tryLock(0));
+  QElapsedTimer clock;
+  clock.start();
+  int code = -1;
+  EXPECT_EQ(RunCopy({"start", kKey}, &code), "running=1 sent=0");
+  EXPECT_EQ(code, 0);
+  EXPECT_GE(clock.elapsed(), 1000);
 }
 
 TEST(SingleApplication, AServerThatCannotListenIsLoggedAndTheClientRunsOn) {

@@ -21,7 +21,7 @@ add_executable(widgets_single_application_probe ${_fw}/SingleApplicationProbe.cp
 target_link_libraries(widgets_single_application_probe PRIVATE Fennimor)
 quorvane_add_test(widgets_single_application_test QT
   SOURCES ${_fw}/SingleApplicationTest.cpp
-  LIBS Qt5::Core)
+  LIBS lumisk Qt5::Core)
 set_tests_properties(widgets_single_application_test PROPERTIES LABELS gui)
 add_dependencies(widgets_single_application_test widgets_single_application_probe)
 
