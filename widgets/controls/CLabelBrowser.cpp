@@ -1,0 +1,55 @@
+#include "widgets/controls/CLabelBrowser.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextDocument>
+
+CLabelBrowser::CLabelBrowser(QWidget* parent, bool autoHeight)
+    : QTextBrowser(parent), m_autoHeight(autoHeight) {
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setContentsMargins(0, 0, 0, 0);
+  document()->setDocumentMargin(1);
+  document()->setDefaultStyleSheet("outline:#00FF00 dotted thick;");
+  connect(document(), &QTextDocument::contentsChanged, this, &CLabelBrowser::ResetHeight);
+  connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl&) { m_linkClicked = true; });
+}
+
+void CLabelBrowser::SetAutoHeight(bool autoHeight) {
+  m_autoHeight = autoHeight;
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void CLabelBrowser::ResetHeight() {
+  if (!m_autoHeight) return;
+  setFixedHeight(static_cast<int>(frameWidth() * 2 + document()->size().height()));
+}
+
+bool CLabelBrowser::event(QEvent* event) {
+  if (event->type() == QEvent::Paint || event->type() == QEvent::Show) ResetHeight();
+  return QTextBrowser::event(event);
+}
+
+void CLabelBrowser::resizeEvent(QResizeEvent* event) {
+  ResetHeight();
+  QTextEdit::resizeEvent(event);
+}
+
+void CLabelBrowser::changeEvent(QEvent* event) { QTextEdit::changeEvent(event); }
+
+void CLabelBrowser::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_C) return;
+  QTextBrowser::keyPressEvent(event);
+}
+
+void CLabelBrowser::mousePressEvent(QMouseEvent* event) {
+  m_linkClicked = false;
+  QTextBrowser::mousePressEvent(event);
+}
+
+void CLabelBrowser::mouseReleaseEvent(QMouseEvent* event) {
+  QTextBrowser::mouseReleaseEvent(event);
+  if (!m_linkClicked) event->ignore();
+}

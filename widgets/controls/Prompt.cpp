@@ -1,0 +1,53 @@
+#include "Prompt.h"
+
+#include <QBitmap>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+Prompt::Prompt(QWidget* parent) : QWidget(parent) { Build(); }
+
+Prompt::Prompt(const QString& firstText, const QString& text, QWidget* parent)
+    : QWidget(parent), m_firstText(firstText), m_text(text) {
+  setObjectName("Prompt");
+  Build();
+  setAttribute(Qt::WA_DeleteOnClose, true);
+  setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+  setAttribute(Qt::WA_TranslucentBackground, true);
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
+}
+
+Prompt::~Prompt() { delete m_background; }
+
+void Prompt::Build() {
+  m_background = new QPixmap(":/prompt/Resources/prompt.png");
+  // The widget takes the bubble's shape.
+  setFixedSize(m_background->size());
+  setMask(m_background->mask());
+
+  auto* column = new QVBoxLayout(this);
+  column->setSpacing(0);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addSpacing(11);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  row->setContentsMargins(9, 0, 0, 0);
+  m_labelText = new QLabel(this);
+  m_labelText->setObjectName("LabelText");
+  m_labelText->setStyleSheet("font-size:12px;");
+  m_labelText->setText(m_text);
+  row->addWidget(m_labelText);
+  column->addLayout(row);
+}
+
+void Prompt::SetText(const QString& text) {
+  m_text = text;
+  m_labelText->setText(text);
+}
+
+void Prompt::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(QRect(0, 0, m_background->width(), m_background->height()), QBrush(*m_background));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPaintEvent;
+class QPixmap;
+
+// Speech-bubble tip drawn from a picture, with one short text.  Its users
+// show, move, time and hide it.
+class Prompt : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Prompt(QWidget* parent);
+  // A top-level tip: frameless, on top, shown without taking the focus.
+  // The first text is kept but not shown.
+  Prompt(const QString& firstText, const QString& text, QWidget* parent);
+  ~Prompt() override;
+
+  void SetText(const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Build();
+
+  QString m_firstText;
+  QString m_text;
+  QPixmap* m_background = nullptr;
+  QLabel* m_labelText = nullptr;
+};

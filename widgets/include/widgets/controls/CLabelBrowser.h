@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QTextBrowser>
+
+#include "widgets/Export.h"
+
+// Read-only rich text that behaves like a label: it can grow to the height
+// of its document, opens no links itself, copies nothing on Ctrl+C and lets
+// clicks that hit no link travel on to its parent.
+class FENNIMOR_EXPORT CLabelBrowser : public QTextBrowser {
+  Q_OBJECT
+
+ public:
+  explicit CLabelBrowser(QWidget* parent = nullptr, bool autoHeight = false);
+
+  void SetAutoHeight(bool autoHeight);
+  void ResetHeight();
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool m_autoHeight;
+  bool m_linkClicked = false;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QStringList>
+
+#include "widgets/controls/CComboBox.h"
+
+class QTableWidget;
+
+// Popup combo laying its entries out in a grid of a fixed number of
+// columns, with an optional row of column headers that acts as tabs.
+class FENNIMOR_EXPORT CTablePopupComboBox : public CComboBox {
+  Q_OBJECT
+
+ public:
+  explicit CTablePopupComboBox(CustomPopupComboBox::ItemType type = CustomPopupComboBox::CheckBoxType,
+                               QWidget* parent = nullptr);
+  ~CTablePopupComboBox() override;
+
+  void SetTableColumn(int columns);
+  int GetTablleColumn() const;
+  void SetHorizontalHeaderLabels(const QStringList& labels);
+  void SetHorizontalHeaderVisible(bool visible);
+  void CompletedData();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void AddItem(const QString& text, int id) override;
+  void ResetItemWidth(int width) override;
+  void ResetItemHeight(int height) override;
+  // Fills the rest of the last row with blank buttons.
+  virtual void CompleteItems();
+  void SelectedItems(int id, bool checked) override;
+  void SelectedItems(const QString& text) override;
+  virtual void ColumnHeaderClicked(int column);
+
+  QTableWidget* Table() const;
+  // Puts a new entry into the next cell; returns the row it had to insert,
+  // or −1 when the entry went into an existing row or none was created.
+  int PlaceEntry(const QString& text, int id);
+
+ private slots:
+  void HeaderClicked(int index);
+
+ private:
+  virtual void ConstructView();
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+#include <QStyle>
+
+#include "widgets/Export.h"
+
+// Places items left to right and wraps at the right edge; its height
+// follows its width.  A negative spacing stands for the style's spacing.
+class FENNIMOR_EXPORT FlowLayout : public QLayout {
+ public:
+  explicit FlowLayout(QWidget* parent, int margin = -1, int hSpacing = -1, int vSpacing = -1);
+  explicit FlowLayout(int margin = -1, int hSpacing = -1, int vSpacing = -1);
+  ~FlowLayout() override;
+
+  void addItem(QLayoutItem* item) override;
+  int horizontalSpacing() const;
+  int verticalSpacing() const;
+  Qt::Orientations expandingDirections() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+  int count() const override;
+  QLayoutItem* itemAt(int index) const override;
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+  QSize sizeHint() const override;
+  QLayoutItem* takeAt(int index) override;
+
+ private:
+  int doLayout(const QRect& rect, bool testOnly) const;
+  int smartSpacing(QStyle::PixelMetric metric) const;
+
+  QList<QLayoutItem*> m_items;
+  int m_hSpace;
+  int m_vSpace;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include "widgets/Export.h"
+
+class Prompt;
+
+// Line edit that can show a timed tip just below its lower-left corner
+// (used for input errors).  Typing does not hide the tip; the timer, a click
+// into the field and HidePrompt do.
+class FENNIMOR_EXPORT LineEditPrompt : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit LineEditPrompt(QWidget* parent = nullptr);
+  LineEditPrompt(const QString& text, QWidget* parent = nullptr);
+  ~LineEditPrompt() override;
+
+  void ShowPrompt(const QString& firstText, const QString& text, int msc);
+  void HidePrompt();
+
+ protected slots:
+  void TimeOutSlots();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void Init();
+
+  QTimer m_promptTimer;
+  QPointer<Prompt> m_prompt;
+};

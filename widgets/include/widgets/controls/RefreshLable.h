@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLabel>
+#include <QMovie>
+
+#include "widgets/Export.h"
+
+class QMouseEvent;
+
+// Label that plays a GIF (usually a spinning refresh mark) and reports a
+// click through RefreshClick.
+class FENNIMOR_EXPORT RefreshLable : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit RefreshLable(QWidget* parent = nullptr);
+  ~RefreshLable() override;
+
+  // Give the label its final size first: the movie is scaled to it.
+  void SetGifPath(const QString& path);
+  // Starts at half the GIF's own rate; does nothing again until Stop.
+  void Start();
+  void Restart();
+  void Stop();
+  // Halts and rewinds without making the next Start run.
+  void StopMoive();
+  // NotRunning while there is no movie.
+  QMovie::MovieState GetState();
+
+ signals:
+  void RefreshClick();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  int m_stopped = 1;
+  QMovie* m_movie = nullptr;
+};
