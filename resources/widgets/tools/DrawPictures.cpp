@@ -353,7 +353,7 @@ std::vector<Picture> Table() {
   add("setting/short_setting_press.png", 54, 20, Button(kBlue, kBlue));
   add("logo.png", 36, 36, Logo(kYellow, kDark));
 
-  // Confirm dialog and send prompt.
+  // Confirm dialog and send prompt (the send prompt's kinds are 30 px).
   add("PromptMessage/Delete_Logo.png", 18, 18, Logo(kYellow, kDark));
   add("PromptMessage/Delete_Ico.png", 35, 35, TrashCan(kYellow));
   add("PromptMessage/Delete_check.png", 14, 14, Box(true, kYellow, kDark));
@@ -366,9 +366,9 @@ std::vector<Picture> Table() {
   add("PromptMessage/Delete_Press.png", 54, 20, Button(kBlue, kBlue));
   add("PromptMessage/Cancel.png", 54, 20, Button(kPanel, QColor(0x40, 0x42, 0x45)));
   add("PromptMessage/picture_background.png", 131, 37, Bubble(QColor(0x14, 0x16, 0x17, 0xe6), QColor(0x40, 0x42, 0x45)));
-  add("PromptMessage/error.png", 18, 18, Round(kRed, Sign::kBang));
-  add("PromptMessage/succes.png", 18, 18, Round(QColor(0x1a, 0xad, 0x6b), Sign::kCheck));
-  add("PromptMessage/send.png", 18, 18, Round(kBlue, Sign::kArrow));
+  add("PromptMessage/error.png", 30, 30, Round(kRed, Sign::kBang));
+  add("PromptMessage/succes.png", 30, 30, Round(QColor(0x1a, 0xad, 0x6b), Sign::kCheck));
+  add("PromptMessage/send.png", 30, 30, Round(kBlue, Sign::kArrow));
   add("PromptMessage/cancel_sign.png", 18, 18, Round(kMuted, Sign::kBar));
   (void)kGreen;
   return t;

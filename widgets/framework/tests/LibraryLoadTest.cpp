@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{":/PromptMessage/Resources/PromptMessage/Delete_Ico.png", 35, 35},
                       PictureCase{":/PromptMessage/Resources/PromptMessage/Delete_normal.png", 54, 20},
                       PictureCase{":/PromptMessage/Resources/PromptMessage/Delete_check.png", 14, 14},
-                      PictureCase{":/PromptMessage/Resources/PromptMessage/succes.png", 18, 18}));
+                      PictureCase{":/PromptMessage/Resources/PromptMessage/succes.png", 30, 30}));
 
 TEST(SkinFileTest, IsUtf8WithByteOrderMarkAndCrLfLinesStoredUncompressed) {
   LoadLibrary();
