@@ -95,24 +95,22 @@ int CTablePopupComboBox::PlaceEntry(const QString& text, int id) {
 
 void CTablePopupComboBox::AddItem(const QString& text, int id) { PlaceEntry(text, id); }
 
-void CTablePopupComboBox::ResetItemWidth(int width) {
+void CTablePopupComboBox::ForEachCell(const std::function<void(QWidget*)>& visit) const {
   QTableWidget* table = Table();
   if (!table) return;
   for (int row = 0; row < table->rowCount(); ++row) {
     for (int column = 0; column < table->columnCount(); ++column) {
-      if (QWidget* cell = table->cellWidget(row, column)) cell->setFixedWidth(width);
+      if (QWidget* cell = table->cellWidget(row, column)) visit(cell);
     }
   }
 }
 
+void CTablePopupComboBox::ResetItemWidth(int width) {
+  ForEachCell([width](QWidget* cell) { cell->setFixedWidth(width); });
+}
+
 void CTablePopupComboBox::ResetItemHeight(int height) {
-  QTableWidget* table = Table();
-  if (!table) return;
-  for (int row = 0; row < table->rowCount(); ++row) {
-    for (int column = 0; column < table->columnCount(); ++column) {
-      if (QWidget* cell = table->cellWidget(row, column)) cell->setFixedHeight(height);
-    }
-  }
+  ForEachCell([height](QWidget* cell) { cell->setFixedHeight(height); });
 }
 
 void CTablePopupComboBox::CompleteItems() {

@@ -17,27 +17,15 @@ void LineEditPrompt::Init() {
 }
 
 void LineEditPrompt::ShowPrompt(const QString& firstText, const QString& text, int msc) {
-  m_promptTimer.setInterval(msc);
-  m_promptTimer.start();
-  if (m_prompt) {
-    m_prompt->SetText(text);
-  } else {
-    m_prompt = new Prompt(firstText, text, nullptr);
-  }
-  m_prompt->show();
-  m_prompt->move(mapToGlobal(QPoint(5, height() - 2)));
-  setFocus();
+  ShowFieldPrompt(this, m_promptTimer, m_prompt, firstText, text, msc);
 }
 
 void LineEditPrompt::HidePrompt() {
-  if (m_promptTimer.isActive()) m_promptTimer.stop();
-  if (m_prompt) m_prompt->hide();
+  HideFieldPrompt(m_promptTimer, m_prompt);
 }
 
 void LineEditPrompt::TimeOutSlots() {
-  if (!m_prompt) return;
-  m_prompt->hide();
-  m_promptTimer.stop();
+  FieldPromptTimedOut(m_promptTimer, m_prompt);
 }
 
 void LineEditPrompt::mousePressEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Prompt::Prompt(QWidget* parent) : QWidget(parent) { Build(); }
@@ -50,4 +51,29 @@ void Prompt::SetText(const QString& text) {
 void Prompt::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(QRect(0, 0, m_background->width(), m_background->height()), QBrush(*m_background));
+}
+
+void ShowFieldPrompt(QWidget* field, QTimer& timer, QPointer<Prompt>& tip, const QString& firstText,
+                     const QString& text, int msc) {
+  timer.setInterval(msc);
+  timer.start();
+  if (tip) {
+    tip->SetText(text);
+  } else {
+    tip = new Prompt(firstText, text, nullptr);
+  }
+  tip->show();
+  tip->move(field->mapToGlobal(QPoint(5, field->height() - 2)));
+  field->setFocus();
+}
+
+void HideFieldPrompt(QTimer& timer, Prompt* tip) {
+  if (timer.isActive()) timer.stop();
+  if (tip) tip->hide();
+}
+
+void FieldPromptTimedOut(QTimer& timer, Prompt* tip) {
+  if (!tip) return;
+  tip->hide();
+  timer.stop();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
 class QPaintEvent;
 class QPixmap;
+class QTimer;
 
 // Speech-bubble tip drawn from a picture, with one short text.  Its users
 // show, move, time and hide it.
@@ -32,3 +34,11 @@ class Prompt : public QWidget {
   QPixmap* m_background = nullptr;
   QLabel* m_labelText = nullptr;
 };
+
+// The timed tip of a prompting field (line edit or combo box): created on
+// first use without parent, reused afterwards, shown just below the field's
+// lower-left corner; the field gets the focus.
+void ShowFieldPrompt(QWidget* field, QTimer& timer, QPointer<Prompt>& tip, const QString& firstText,
+                     const QString& text, int msc);
+void HideFieldPrompt(QTimer& timer, Prompt* tip);
+void FieldPromptTimedOut(QTimer& timer, Prompt* tip);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 #include "widgets/controls/CComboBox.h"
 
@@ -43,4 +44,5 @@ class FENNIMOR_EXPORT CTablePopupComboBox : public CComboBox {
 
  private:
   virtual void ConstructView();
+  void ForEachCell(const std::function<void(QWidget*)>& visit) const;
 };
