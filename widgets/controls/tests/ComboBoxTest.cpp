@@ -388,6 +388,15 @@ TEST_F(TabHeaderTest, APressOnAnotherSectionMovesTheBar) {
   ExpectMarked(image, 2, true);
 }
 
+TEST_F(TabHeaderTest, APressBeyondTheLastSectionClearsTheMark) {
+  const int end = header_->sectionViewportPosition(2) + header_->sectionSize(2);
+  ASSERT_LT(end + 5, header_->viewport()->width());
+  QTest::mousePress(header_->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(end + 5, header_->viewport()->height() / 2));
+  const QImage image = header_->grab().toImage();
+  for (int section = 0; section < 3; ++section) ExpectMarked(image, section, false);
+}
+
 TEST(CTablePopupComboBoxTest, HidingThePopupScrollsItToTheTop) {
   CTablePopupComboBox combo;
   for (int i = 0; i < 40; ++i) combo.AddText(QString("E%1").arg(i), i);
