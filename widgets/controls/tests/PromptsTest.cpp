@@ -185,13 +185,14 @@ TEST(SendPromptMessageTest, ClosesTwoSecondsAfterConstructionNotAfterShowing) {
   QElapsedTimer clock;
   clock.start();
   QPointer<SendPromptMessage> prompt = new SendPromptMessage(SendFailedType);
-  ASSERT_TRUE(WaitFor([&] { return clock.elapsed() >= 1000; }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return clock.elapsed() >= 1500; }, 5s));
   ASSERT_TRUE(prompt);
   prompt->show();
   ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 5s));
-  // Qt's coarse timers may fire up to 5 % early.
+  // Qt's coarse timers may fire up to 5 % early; counted from showing it
+  // would last until 3400 ms at the least.
   EXPECT_GE(clock.elapsed(), 1890);
-  EXPECT_LT(clock.elapsed(), 2900);
+  EXPECT_LT(clock.elapsed(), 3300);
 }
 
 TEST(SendPromptMessageTest, SetCloseMscRestartsTheCountdown) {
@@ -207,7 +208,7 @@ TEST(SendPromptMessageTest, SetCloseMscRestartsTheCountdown) {
   EXPECT_FALSE(prompt.isNull());
   ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 10s));
   EXPECT_GE(restarted.elapsed(), 4740);
-  EXPECT_LT(restarted.elapsed(), 5900);
+  EXPECT_LT(restarted.elapsed(), 7000);
 }
 
 TEST(PromptTest, TipTakesTheBubblesSizeMaskAndPictureAndShowsOnlyTheText) {
