@@ -55,3 +55,7 @@ quorvane_add_test(widgets_util_test GUI
 quorvane_add_test(widgets_taskbar_test QT
   SOURCES ${_fw}/TaskbarTest.cpp
   LIBS fennimor_objects)
+
+quorvane_add_test(widgets_rubber_band_test GUI
+  SOURCES ${_fw}/RubberBandTest.cpp
+  LIBS fennimor_objects)
