@@ -161,3 +161,26 @@ TEST(UIContextManagerTest, OneInstanceHoldsTheFrameItIsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy carries both lists: its pages and the ids already built.
+TEST_F(PluginManagerTest, ACopyKnowsThePagesAndTheIdsAlreadyBuilt) {
+  Page telegraph(quorvane::MODULE_TELEGRAPH);
+  Page depth(quorvane::MODULE_DEPTH);
+  manager_.InitializePlugin(quorvane::MODULE_TELEGRAPH);
+
+  auto* copy = new PluginManager(manager_);  // the frame news and deletes its manager
+  copy->InitializePlugin(quorvane::MODULE_TELEGRAPH);
+  copy->InitializePlugin(quorvane::MODULE_DEPTH);
+  EXPECT_EQ(telegraph.built, 1);
+  EXPECT_EQ(depth.built, 1);
+
+  PluginManager assigned;
+  assigned = manager_;
+  assigned.InitializePlugin(quorvane::MODULE_TELEGRAPH);
+  EXPECT_EQ(telegraph.built, 1);
+  delete copy;
+}
+
+}  // namespace

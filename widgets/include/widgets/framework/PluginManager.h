@@ -7,7 +7,8 @@
 
 // The main frame's registry of pages.  It does not own the pages; it builds
 // each module's contents once, on the first request for its id.
-class FENNIMOR_EXPORT PluginManager : public quorvane::IPluginManager {
+// Final: the frame deletes it as a PluginManager, never through the interface.
+class FENNIMOR_EXPORT PluginManager final : public quorvane::IPluginManager {
  public:
   PluginManager() = default;
   PluginManager(const PluginManager& other) = default;
