@@ -1,7 +1,8 @@
 // Helper program for the single-instance tests, started twice or more.
 //   start <key>          what the client does: a second copy hands the first
 //                        "message from other instance." and ends with 0
-//                        ("running=1 sent=N"); a first copy prints
+//                        ("running=1 sent=N", then "send_ms=<time the hand-over
+//                        took>"); a first copy prints
 //                        "running=0", "ready", then "message=<text>" per
 //                        message.  "quit" ends it, "restart" ends its loop
 //                        with the exit code 773; it then prints "exit=<code>"
@@ -11,6 +12,8 @@
 //                        It writes the program log "probe".
 //   send <key> <text>    sends the text ("\0" stands for a zero byte);
 //                        prints "running=N sent=N".
+#include <QElapsedTimer>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -42,8 +45,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (app.isRunning()) {
+    QElapsedTimer clock;
+    clock.start();
     const bool sent = app.sendMessage(QStringLiteral("message from other instance."));
     Print(QString("running=1 sent=%1").arg(int(sent)));
+    Print(QString("send_ms=%1").arg(clock.elapsed()));
     CloseProgramLog();
     return 0;
   }

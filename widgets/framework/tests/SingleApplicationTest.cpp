@@ -2,7 +2,6 @@
 // copy was killed, and while it restarts itself.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QLockFile>
 #include <QProcess>
 #include <QString>
@@ -34,18 +33,26 @@ TEST(SingleApplication, SecondStartHandsTheFirstItsMessageAndEndsWithZeroAtOnce)
   Client first;
   ASSERT_TRUE(first.WaitForLine("ready")) << first.text();
 
-  QElapsedTimer clock;
-  clock.start();
   int code = -1;
-  EXPECT_EQ(RunCopy({"start", kKey}, &code), "running=1 sent=1");
+  const QStringList second = RunCopy({"start", kKey}, &code).split('\n');
+  ASSERT_EQ(second.size(), 2);
+  EXPECT_EQ(second[0], "running=1 sent=1");
   EXPECT_EQ(code, 0);
-  EXPECT_LT(clock.elapsed(), 2000);
+  // The hand-over waits for nothing: well within one 1000 ms socket wait.
+  ASSERT_TRUE(second[1].startsWith("send_ms="));
+  EXPECT_LT(second[1].mid(8).toInt(), 1000);
   EXPECT_TRUE(first.WaitForLine("message=message from other instance.")) << first.text();
 
   // A text is cut at a zero byte; other keys are other programs.
   EXPECT_EQ(RunCopy({"send", kKey, QString::fromUtf8("切换\\0tail")}), "running=1 sent=1");
   EXPECT_TRUE(first.WaitForLine(QString::fromUtf8("message=切换"))) << first.text();
   EXPECT_EQ(RunCopy({"send", "Gossamine", "x"}), "running=0 sent=0");
+
+  // The update checker finds the client under the same key.
+  EXPECT_EQ(testsupport::RunProgram(testsupport::HelperProgram("qtservices_single_instance_probe"),
+                                    {"send", kKey, "-newversion=3.3.0"}),
+            "running=1 sent=1");
+  EXPECT_TRUE(first.WaitForLine("message=-newversion=3.3.0")) << first.text();
 
   EXPECT_EQ(RunCopy({"send", kKey, "quit"}), "running=1 sent=1");
   ASSERT_TRUE(first.process().waitForFinished(10000));
@@ -62,7 +69,7 @@ TEST(SingleApplication, StartAfterTheFirstWasKilledBecomesTheFirst) {
   }
   Client next;
   ASSERT_TRUE(next.WaitForLine("ready")) << next.text();
-  EXPECT_EQ(RunCopy({"start", kKey}), "running=1 sent=1");
+  EXPECT_TRUE(RunCopy({"start", kKey}).startsWith("running=1 sent=1\n"));
   EXPECT_TRUE(next.WaitForLine("message=message from other instance.")) << next.text();
 }
 
@@ -76,7 +83,7 @@ TEST(SingleApplication, CopyStartedForARestartBecomesTheFirstWhileTheOldOneWinds
   Client fresh;
   ASSERT_TRUE(fresh.WaitForLine("running=0")) << fresh.text();
   ASSERT_TRUE(fresh.WaitForLine("ready")) << fresh.text();
-  EXPECT_EQ(RunCopy({"start", kKey}), "running=1 sent=1");
+  EXPECT_TRUE(RunCopy({"start", kKey}).startsWith("running=1 sent=1\n"));
   EXPECT_TRUE(fresh.WaitForLine("message=message from other instance.")) << fresh.text();
 
   old->process().write("bye\n");
@@ -92,12 +99,12 @@ TEST(SingleApplication, AFirstThatHoldsTheKeyButDoesNotServeStillEndsTheSecondSt
   // hangs): the second start hands over nothing within the wait and ends.
   QLockFile key(lumisk::SingleInstance::LockFileName(kKey));
   ASSERT_TRUE(key.tryLock(0));
-  QElapsedTimer clock;
-  clock.start();
   int code = -1;
-  EXPECT_EQ(RunCopy({"start", kKey}, &code), "running=1 sent=0");
+  const QStringList second = RunCopy({"start", kKey}, &code).split('\n');
+  ASSERT_EQ(second.size(), 2);
+  EXPECT_EQ(second[0], "running=1 sent=0");
   EXPECT_EQ(code, 0);
-  EXPECT_GE(clock.elapsed(), 1000);
+  EXPECT_GE(second[1].mid(8).toInt(), 1000);  // the whole wait, then it gives up
 }
 
 TEST(SingleApplication, AServerThatCannotListenIsLoggedAndTheClientRunsOn) {

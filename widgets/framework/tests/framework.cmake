@@ -23,7 +23,7 @@ quorvane_add_test(widgets_single_application_test QT
   SOURCES ${_fw}/SingleApplicationTest.cpp
   LIBS lumisk Qt5::Core)
 set_tests_properties(widgets_single_application_test PROPERTIES LABELS gui)
-add_dependencies(widgets_single_application_test widgets_single_application_probe)
+add_dependencies(widgets_single_application_test widgets_single_application_probe qtservices_single_instance_probe)
 
 # A resource package as the resource compiler writes it, for message 10002.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/widgets_skin_test_package.rcc
