@@ -7,12 +7,14 @@ void RegisterCore(Service& service);
 void RegisterNewsSubjects(Service& service);
 void RegisterLiveNews(Service& service);
 void RegisterPush(Service& service);
+void RegisterMarket(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
   RegisterNewsSubjects(service);
   RegisterLiveNews(service);
   RegisterPush(service);
+  RegisterMarket(service);
 }
 
 }  // namespace localservice

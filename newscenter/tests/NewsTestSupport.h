@@ -20,51 +20,14 @@
 #include "base/TaskManager.h"
 #include "newscenter/NewsCenter.h"
 #include "testsupport/LocalService.h"
+#include "testsupport/Recorder.h"
 #include "testsupport/TestEnv.h"
 
 namespace newstest {
 
-// Keeps a copy of every record it is given.
-template <class T>
-class Recorder : public IUpdate1<T> {
- public:
-  void OnUpdate(const T& data) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    records_.push_back(data);
-  }
-  std::size_t Count() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return records_.size();
-  }
-  T At(std::size_t i) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return records_.at(i);
-  }
-  T Last() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return records_.back();
-  }
-  bool WaitForCount(std::size_t n) {
-    return testsupport::WaitFor([&] { return Count() >= n; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<T> records_;
-};
-
-// The current program log as text (UTF-16LE with a byte-order mark).
-inline std::wstring LogText() {
-  FlushProgramLog();
-  return testsupport::DecodeUtf16Le(testsupport::ReadFile(std::string(base::ProgramLogPath())));
-}
-
-inline int CountInLog(const std::wstring& text) {
-  const std::wstring log = LogText();
-  int n = 0;
-  for (std::size_t pos = log.find(text); pos != std::wstring::npos; pos = log.find(text, pos + 1)) ++n;
-  return n;
-}
+using testsupport::CountInLog;
+using testsupport::LogText;
+using testsupport::Recorder;
 
 // Waits until every transport task that is running has called back.
 inline void DrainTasks() { base::TaskManagerInstance().RevokeAllTasks(false); }

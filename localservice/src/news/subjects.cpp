@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Generated.h"
 #include "Service.h"
 
 namespace localservice {
@@ -18,46 +19,7 @@ namespace localservice {
 namespace {
 
 constexpr int kBadRequest = 1;
-constexpr int64_t kDay = 86400;
-constexpr int64_t kChinaOffset = 8 * 3600;
-
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
-// FNV-1a over the seed and the parts: stable random access to generated data.
-struct Hash {
-  uint64_t h = 1469598103934665603ull;
-  Hash& Add(const std::string& s) {
-    for (unsigned char c : s) {
-      h ^= c;
-      h *= 1099511628211ull;
-    }
-    h ^= 0xff;
-    h *= 1099511628211ull;
-    return *this;
-  }
-  Hash& Add(int64_t v) { return Add(std::to_string(v)); }
-  uint64_t Mod(uint64_t m) const { return m ? (h ^ (h >> 29)) % m : 0; }
-};
-
-Hash H(const Service& s, const std::string& salt) {
-  Hash h;
-  h.Add(static_cast<int64_t>(s.Seed())).Add(salt);
-  return h;
-}
-
-int64_t ToInt(const std::string& text, int64_t fallback) {
-  try {
-    std::size_t used = 0;
-    const long long v = std::stoll(text, &used, 10);
-    return used == text.size() ? v : fallback;
-  } catch (...) {
-    return fallback;
-  }
-}
-
-// yyyymmdd of a China-time day.
-int64_t DateNumber(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
-QDate ChinaDate(int64_t t) { return QDate(1970, 1, 1).addDays((t + kChinaOffset) / kDay); }
 
 // Days of the time axis with events, and how many.
 int EventsOn(const Service& s, int64_t date) {

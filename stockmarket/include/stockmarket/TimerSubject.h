@@ -1,0 +1,345 @@
+#pragma once
+// The subject bases of the market data service.
+//
+// ITimerSubject is the polling subject: one worker thread calls OnTimer (and
+// so Fetch) at GetInterval() seconds while some observer is not paused; keys
+// say what each observer watches; the last record delivered per key is cached
+// so that a view resumed right after a fill is served without a request.
+//
+// Observers are called with one of the subject's locks held (observer lock for
+// Notify/NotifyKey, cache lock for a cached hand-over): copy the record, post
+// the work to the GUI thread, never call back into the same subject.  Lock
+// order: observer lock, key lock, cache lock.
+//
+// The worker must not run while the object is incomplete or dying: the
+// factories create polling subjects with StartPolling<T>(), which starts the
+// worker after construction and stops it in the most-derived destructor
+// (Polled<T>), before any part of the subject is torn down.
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/Observer.h"
+#include "base/TimeScale.h"
+#include "stockmarket/Export.h"
+
+namespace stock {
+
+// The clock of the cache window and request stamps: 100 ns units of a
+// monotonic clock (intervals only, never a date).
+MERROWIN_EXPORT std::int64_t SubjectClockNow();
+
+// The polling period that follows the trading session: the seconds to the
+// next phase boundary at the server time, at most 3600 (3 while trading).
+MERROWIN_EXPORT int MarketPhaseInterval();
+
+namespace testing {
+// Replaces SubjectClockNow (null: the real clock again).
+MERROWIN_EXPORT void SetSubjectClockForTest(std::int64_t (*now_100ns)());
+}  // namespace testing
+
+// A resume hands over the cache when its last write is at most this old.
+constexpr std::int64_t kCacheFreshMs = 300;
+constexpr int kMaxIntervalSeconds = 3600;
+
+}  // namespace stock
+
+// Observer list of the current-stock switcher; `Mutex` is a lock policy
+// (boost::null_mutex for a GUI-thread-only subject).
+template <class Observer, class Mutex>
+class SubjectBase {
+ public:
+  virtual ~SubjectBase() = default;
+  virtual void Attach(Observer* observer) {
+    std::lock_guard<Mutex> lock(mutex_);
+    observers_.push_back(observer);
+  }
+  virtual void Detach(Observer* observer) {
+    std::lock_guard<Mutex> lock(mutex_);
+    auto it = std::find(observers_.begin(), observers_.end(), observer);
+    if (it != observers_.end()) observers_.erase(it);
+  }
+
+ protected:
+  Mutex mutex_;
+  std::vector<Observer*> observers_;
+};
+
+// Base of the on-demand subjects: the observers and the last reply's list.
+template <class Observer, class Data>
+class CBaseStockSubject {
+ public:
+  virtual ~CBaseStockSubject() = default;
+
+  void AttachObserver(Observer* observer) {
+    if (!observer) return;
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+      observers_.push_back(observer);
+  }
+  void DetachObserver(Observer* observer) {
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    auto it = std::find(observers_.begin(), observers_.end(), observer);
+    if (it != observers_.end()) observers_.erase(it);
+  }
+  void StoreData(Data data) {
+    std::lock_guard<std::mutex> lock(data_mutex_);
+    data_ = std::move(data);
+  }
+  void NotifyObservers() {
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    if (observers_.empty()) return;
+    std::lock_guard<std::mutex> data_lock(data_mutex_);
+    for (Observer* observer : observers_) observer->OnUpdate(data_);
+  }
+
+ private:
+  std::mutex observer_mutex_;
+  std::vector<Observer*> observers_;
+  std::mutex data_mutex_;
+  Data data_{};
+};
+
+template <class Observer, class Key, class Data>
+class ITimerSubject : public ISubject<Observer> {
+ public:
+  ITimerSubject() = default;
+  ITimerSubject(const ITimerSubject&) = delete;
+  ITimerSubject& operator=(const ITimerSubject&) = delete;
+  // Joins a worker still running; by now the derived parts are gone, so the
+  // most-derived destructor must have stopped it already (Polled<T> does).
+  ~ITimerSubject() override { StopWorker(); }
+
+  // A new observer starts paused.
+  void Attach(Observer* observer) override {
+    if (!observer) return;
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    AddOnce(observers_, observer);
+    AddOnce(paused_, observer);
+  }
+
+  // Forgets the observer and its key; the cache stays.
+  void Detach(Observer* observer) override {
+    if (!observer) return;
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    std::lock_guard<std::mutex> key_lock(key_mutex_);
+    keys_.erase(observer);
+    Remove(observers_, observer);
+    Remove(paused_, observer);
+  }
+
+  virtual void Refresh() { Fetch(); }
+
+  virtual void Pause(Observer* observer) {
+    if (!observer) return;
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    AddOnce(paused_, observer);
+  }
+
+  // A paused observer becomes active; with `refresh` it gets the cached
+  // record of its key when the cache was written at most 300 ms ago, else a
+  // fetch starts on this thread.
+  virtual void Resume(Observer* observer, bool refresh) {
+    if (!observer) return;
+    bool was_paused = false;
+    {
+      std::lock_guard<std::mutex> lock(observer_mutex_);
+      was_paused = Remove(paused_, observer);
+    }
+    if (!was_paused || !refresh) return;
+    Key key{};
+    if (GetKey(observer, &key)) {
+      const std::int64_t now = stock::SubjectClockNow();
+      std::unique_lock<std::mutex> cache_lock(cache_mutex_);
+      const std::int64_t elapsed_ms = (now - fill_time_) / 10000;
+      if (elapsed_ms <= stock::kCacheFreshMs) {
+        auto it = cache_.find(key);
+        if (it != cache_.end()) {
+          observer->OnUpdate(it->second);
+          return;
+        }
+      }
+    }
+    Refresh();
+  }
+
+  virtual bool IsPaused(Observer* observer) {
+    if (!observer) return false;
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    return std::find(paused_.begin(), paused_.end(), observer) != paused_.end();
+  }
+
+  // A changed key drops the cache entry of the old one.
+  virtual void SetKey(Observer* observer, const Key& key) {
+    if (!observer) return;
+    Key old{};
+    if (GetKey(observer, &old) && !(old == key)) {
+      std::lock_guard<std::mutex> cache_lock(cache_mutex_);
+      cache_.erase(old);
+    }
+    std::lock_guard<std::mutex> key_lock(key_mutex_);
+    keys_[observer] = key;
+  }
+
+  virtual bool GetKey(Observer* observer, Key* key) {
+    if (!observer || !key) return false;
+    std::lock_guard<std::mutex> key_lock(key_mutex_);
+    auto it = keys_.find(observer);
+    if (it == keys_.end()) return false;
+    *key = it->second;
+    return true;
+  }
+
+  virtual void RemoveKey(Observer* observer) {
+    if (!observer) return;
+    std::lock_guard<std::mutex> key_lock(key_mutex_);
+    auto it = keys_.find(observer);
+    if (it == keys_.end()) return;
+    std::lock_guard<std::mutex> cache_lock(cache_mutex_);
+    cache_.erase(it->second);
+    keys_.erase(it);
+  }
+
+  // Appends the distinct keys of the active observers.
+  virtual void GetKeys(std::vector<Key>* keys) {
+    if (!keys) return;
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    std::lock_guard<std::mutex> key_lock(key_mutex_);
+    for (const auto& entry : keys_) {
+      if (std::find(paused_.begin(), paused_.end(), entry.first) != paused_.end()) continue;
+      if (std::find(keys->begin(), keys->end(), entry.second) == keys->end()) keys->push_back(entry.second);
+    }
+  }
+
+  virtual void Fetch() {}
+  virtual void OnTimer() { Fetch(); }
+  virtual int GetInterval() { return 3; }
+
+  // Every observer, paused or not.
+  void Notify(const Data& data) {
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    for (Observer* observer : observers_) observer->OnUpdate(data);
+  }
+
+  // The observers holding `key`; the record is cached when one does.
+  void NotifyKey(const Data& data, const Key& key) {
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    bool cached = false;
+    for (Observer* observer : observers_) {
+      Key held{};
+      if (!GetKey(observer, &held) || !(held == key)) continue;
+      if (!cached) {
+        std::lock_guard<std::mutex> cache_lock(cache_mutex_);
+        cache_[key] = data;
+        fill_time_ = stock::SubjectClockNow();
+        cached = true;
+      }
+      observer->OnUpdate(data);
+    }
+  }
+
+  // Starts the worker; once, on a fully constructed object.
+  void StartWorker() {
+    std::lock_guard<std::mutex> lock(stop_mutex_);
+    if (worker_.joinable() || stop_) return;
+    worker_ = std::thread([this] { Run(); });
+  }
+
+  // Ends the worker's sleep at once and waits for a pass under way.  From the
+  // worker itself (a subject deleted by its own observer) it cannot wait:
+  // the thread is let go and ends at its next check.
+  void StopWorker() {
+    std::thread worker;
+    {
+      std::lock_guard<std::mutex> lock(stop_mutex_);
+      stop_ = true;
+      worker.swap(worker_);
+    }
+    stop_cv_.notify_all();
+    if (!worker.joinable()) return;
+    if (worker.get_id() == std::this_thread::get_id())
+      worker.detach();
+    else
+      worker.join();
+  }
+
+ protected:
+  // Guards the observer lists; subjects keep their own small state under it.
+  std::mutex& ObserverMutex() { return observer_mutex_; }
+
+ private:
+  static void AddOnce(std::vector<Observer*>& list, Observer* observer) {
+    if (std::find(list.begin(), list.end(), observer) == list.end()) list.push_back(observer);
+  }
+  static bool Remove(std::vector<Observer*>& list, Observer* observer) {
+    auto it = std::find(list.begin(), list.end(), observer);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+  }
+
+  bool StopRequested() {
+    std::lock_guard<std::mutex> lock(stop_mutex_);
+    return stop_;
+  }
+
+  void Run() {
+    for (;;) {
+      if (StopRequested()) return;
+      bool poll = false;
+      {
+        std::lock_guard<std::mutex> lock(observer_mutex_);
+        poll = paused_.size() < observers_.size();
+      }
+      if (poll) OnTimer();
+      if (StopRequested()) return;
+      const int seconds = GetInterval();
+      if (seconds <= 0) continue;
+      std::unique_lock<std::mutex> lock(stop_mutex_);
+      stop_cv_.wait_for(lock, base::ScaledMs(static_cast<long long>(seconds) * 1000), [this] { return stop_; });
+    }
+  }
+
+  std::mutex stop_mutex_;
+  std::condition_variable stop_cv_;
+  bool stop_ = false;
+  std::thread worker_;
+
+  std::mutex observer_mutex_;
+  std::vector<Observer*> observers_;
+  std::vector<Observer*> paused_;
+
+  std::mutex key_mutex_;
+  std::map<Observer*, Key> keys_;
+
+  std::mutex cache_mutex_;
+  std::map<Key, Data> cache_;
+  std::int64_t fill_time_ = 0;
+};
+
+namespace stock {
+
+// The most-derived form of every polling subject the factories make: its
+// destructor runs first and stops the worker while the subject is whole.
+template <class Subject>
+class Polled final : public Subject {
+ public:
+  template <class... Args>
+  explicit Polled(Args&&... args) : Subject(std::forward<Args>(args)...) {}
+  ~Polled() override { this->StopWorker(); }
+};
+
+// A polling subject whose worker runs from now on.
+template <class Subject, class... Args>
+Subject* StartPolling(Args&&... args) {
+  Subject* subject = new Polled<Subject>(std::forward<Args>(args)...);
+  subject->StartWorker();
+  return subject;
+}
+
+}  // namespace stock

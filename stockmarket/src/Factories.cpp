@@ -1,0 +1,53 @@
+// Factories and teardown of the market data service.
+#include <cstdlib>
+#include <mutex>
+
+#include "CurrentStock.h"
+#include "IndexMarket.h"
+#include "Services.h"
+#include "StockMarketState.h"
+#include "common/TimeUtils.h"
+#include "stockmarket/StockMarket.h"
+
+namespace {
+
+std::mutex g_lasting_mutex;
+CCurrentStock* g_current_stock = nullptr;
+IStockMarketState* g_market_state = nullptr;
+
+void StopMarketStateAtExit() {
+  std::lock_guard<std::mutex> lock(g_lasting_mutex);
+  if (g_market_state) g_market_state->StopWorker();
+}
+
+}  // namespace
+
+using stock::PollingInstance;
+using stock::ServiceSlot;
+
+extern "C" IStockCommon* GetStockCommon() { return nullptr; }
+
+// Lives until the process ends; reads the reference data through the factory.
+extern "C" ICurrentStock* GetCurrentStock() {
+  std::lock_guard<std::mutex> lock(g_lasting_mutex);
+  if (!g_current_stock) g_current_stock = new CCurrentStock([] { return GetStockCommon(); });
+  return g_current_stock;
+}
+
+extern "C" IIndexMarket* GetIndexMarket() { return PollingInstance<CIndexMarket>(ServiceSlot::IndexMarket); }
+
+// Lives until the process ends.  Its worker is stopped at exit, before the
+// calendar and clock it reads are destroyed: they are touched once here, so
+// their destructors are registered before the stop.
+extern "C" IStockMarketState* GetStockMarketState() {
+  std::lock_guard<std::mutex> lock(g_lasting_mutex);
+  if (!g_market_state) {
+    stock::MarketPhaseInterval();
+    CStockMarketState::StateAt(common::GetCurrentServerTime());
+    g_market_state = stock::StartPolling<CStockMarketState>();
+    std::atexit(StopMarketStateAtExit);
+  }
+  return g_market_state;
+}
+
+extern "C" void DestroyStockMarket() { stock::DestroyServices(); }

@@ -1,0 +1,71 @@
+#include "IndexMarket.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "MarketReply.h"
+#include "MarketUrls.h"
+
+namespace {
+const wchar_t kFetchIndexMarkets[] = L"IndexMarket::FetchIndexMarkets";
+}
+
+CIndexMarket::CIndexMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+
+CIndexMarket::~CIndexMarket() { lifeline_->Cut(); }
+
+void CIndexMarket::Attach(IIndexMarketObserver* observer) {
+  IIndexMarket::Attach(observer);
+  std::lock_guard<std::mutex> lock(ObserverMutex());
+  if (observer && !summaries_.empty()) observer->OnUpdate(summaries_);
+}
+
+void CIndexMarket::Fetch() {
+  const std::int64_t request_time = stock::SubjectClockNow();
+  {
+    std::lock_guard<std::mutex> lock(ObserverMutex());
+    request_time_ = request_time;
+  }
+  const std::wstring url = stock::url::StockDetailList({L"sh000001", L"sz399001", L"sz399006"});
+  stock::GetAsynWhileAlive(url, stock::kShortRequestTimeoutSeconds, lifeline_,
+                           [this, request_time](bool ok, const char* data, unsigned long long size) {
+                             OnReply(ok, data, size, request_time);
+                           });
+}
+
+int CIndexMarket::GetInterval() { return stock::MarketPhaseInterval(); }
+
+void CIndexMarket::OnReply(bool ok, const char* data, unsigned long long size, std::int64_t request_time) {
+  if (!ok) {
+    stock::ReadAsyncReply(ok, data, size, kFetchIndexMarkets, nullptr);  // the failure line
+    return;
+  }
+  {
+    // A newer fetch has started: its reply is the one to show.
+    std::lock_guard<std::mutex> lock(ObserverMutex());
+    if (request_time / 10000 != request_time_ / 10000) return;
+  }
+  QJsonObject root;
+  if (!stock::ReadAsyncReply(ok, data, size, kFetchIndexMarkets, &root)) return;
+  IndexMarketSummaries summaries;
+  const QJsonArray list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
+  for (const QJsonValue& element : list) {
+    const QJsonObject object = element.toObject();
+    IndexMarketSummary summary;
+    summary.code = stock::json::WString(object.value(QStringLiteral("code")));
+    summary.name = stock::json::WString(object.value(QStringLiteral("name")));
+    bool null_value = false;
+    summary.last = stock::json::Double(object.value(QStringLiteral("last")), &null_value);
+    if (null_value) summary.null_mask |= 1;
+    summary.change = stock::json::Double(object.value(QStringLiteral("change")), &null_value);
+    if (null_value) summary.null_mask |= 2;
+    summary.diff = stock::json::Double(object.value(QStringLiteral("diff")), &null_value);
+    if (null_value) summary.null_mask |= 4;
+    summaries.push_back(std::move(summary));
+  }
+  {
+    std::lock_guard<std::mutex> lock(ObserverMutex());
+    summaries_ = summaries;
+  }
+  Notify(summaries);
+}

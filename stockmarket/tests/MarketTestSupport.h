@@ -1,0 +1,100 @@
+#pragma once
+// Shared pieces of the market service tests: a settable subject clock and
+// server clock, the local service, and reply scripts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "base/ProgramLog.h"
+#include "base/TaskManager.h"
+#include "common/TestHooks.h"
+#include "common/TimeUtils.h"
+#include "stockmarket/TimerSubject.h"
+#include "testsupport/LocalService.h"
+#include "testsupport/Recorder.h"
+#include "testsupport/TestEnv.h"
+
+namespace markettest {
+
+using testsupport::CountInLog;
+using testsupport::LogText;
+using testsupport::Recorder;
+
+// The subject clock (100 ns units) stands still until a test moves it.
+class FakeSubjectClock {
+ public:
+  FakeSubjectClock() {
+    Now() = 1000000000;
+    stock::testing::SetSubjectClockForTest(&Read);
+  }
+  ~FakeSubjectClock() { stock::testing::SetSubjectClockForTest(nullptr); }
+  void AdvanceMs(std::int64_t ms) { Now() += ms * 10000; }
+
+ private:
+  static std::atomic<std::int64_t>& Now() {
+    static std::atomic<std::int64_t> now{0};
+    return now;
+  }
+  static std::int64_t Read() { return Now().load(); }
+};
+
+// The server clock stands at a chosen moment (the tick is frozen).
+class FrozenServerClock {
+ public:
+  FrozenServerClock() { common::testing::SetServerClockTickForTest(&Tick); }
+  ~FrozenServerClock() { common::testing::SetServerClockTickForTest(nullptr); }
+  // China time of a yyyymmdd day.
+  void Set(unsigned long date, int hour, int minute, int second = 0) {
+    common::SyncServerTime(common::DateToTime(date, hour, minute, second));
+  }
+
+ private:
+  static std::uint64_t Tick() { return 5000; }
+};
+
+// One local service for the whole test program, with the client pointed at it.
+class ServiceEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    service_.reset(new testsupport::LocalService());
+    ASSERT_TRUE(service_->Running());
+    service_->ApplyToEnvironment();
+  }
+  void TearDown() override { service_.reset(); }
+  static testsupport::LocalService& Service() { return *service_; }
+
+ private:
+  static inline std::unique_ptr<testsupport::LocalService> service_;
+};
+
+inline testsupport::LocalService& Service() { return ServiceEnvironment::Service(); }
+
+// Waits until every transport task that is running has called back.
+inline void DrainTasks() { base::TaskManagerInstance().RevokeAllTasks(false); }
+
+// The next `count` answers of `path` carry exactly `body`, after `delay_ms`.
+inline bool ReplyWith(const std::string& path, const std::string& body, int count = 1, int delay_ms = 0) {
+  QJsonObject members;
+  if (delay_ms > 0) members.insert("delay_ms", delay_ms);
+  members.insert("raw", QString::fromStdString(body));
+  members.insert("count", count);
+  const std::string text = QJsonDocument(members).toJson(QJsonDocument::Compact).toStdString();
+  return Service().SetFault(path, text.substr(1, text.size() - 2));
+}
+
+// The service clock at China time hh:mm:ss of a yyyymmdd day.
+inline bool SetServiceClock(unsigned long date, int hour, int minute, int second = 0) {
+  std::string body;
+  const std::string request =
+      "{\"now\":" + std::to_string(common::DateToTime(date, hour, minute, second)) + "}";
+  return Service().Http("POST", "/__control/clock", request, &body) == 200;
+}
+
+}  // namespace markettest
