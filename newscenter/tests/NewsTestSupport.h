@@ -21,6 +21,7 @@
 #include "newscenter/NewsCenter.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/Recorder.h"
+#include "testsupport/ServiceEnvironment.h"
 #include "testsupport/TestEnv.h"
 
 namespace newstest {
@@ -45,20 +46,7 @@ inline std::string PathOf(const std::wstring& url) {
   return QUrl(QString::fromStdWString(url)).path().toStdString();
 }
 
-// One local service for the whole test program, with the client pointed at it.
-class ServiceEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    service_.reset(new testsupport::LocalService());
-    ASSERT_TRUE(service_->Running());
-    service_->ApplyToEnvironment();
-  }
-  void TearDown() override { service_.reset(); }
-  static testsupport::LocalService& Service() { return *service_; }
-
- private:
-  static inline std::unique_ptr<testsupport::LocalService> service_;
-};
+using testsupport::ServiceEnvironment;
 
 inline testsupport::LocalService& Service() { return ServiceEnvironment::Service(); }
 

@@ -175,6 +175,16 @@ TEST_F(MarketTest, AReplyWithoutErrnoCountsAsSuccess) {
   EXPECT_EQ(1u, a.Last().size());
 }
 
+TEST_F(MarketTest, AReplyWithoutTheListDeliversNoSummaries) {
+  ASSERT_TRUE(ReplyWith(kPath, R"({"errno":0,"data":{"other":[]}})"));
+  IIndexMarket* index = GetIndexMarket();
+  Seen a;
+  index->Attach(&a);
+  index->Refresh();
+  ASSERT_TRUE(a.WaitForCount(1));
+  EXPECT_TRUE(a.Last().empty());
+}
+
 TEST_F(MarketTest, AReplyInFlightAtTheTeardownReachesNoFreedSubject) {
   ASSERT_TRUE(Service().SetFault(kPath, R"("delay_ms":300,"count":1)"));
   IIndexMarket* index = GetIndexMarket();

@@ -19,6 +19,7 @@
 #include "stockmarket/TimerSubject.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/Recorder.h"
+#include "testsupport/ServiceEnvironment.h"
 #include "testsupport/TestEnv.h"
 
 namespace markettest {
@@ -59,20 +60,7 @@ class FrozenServerClock {
   static std::uint64_t Tick() { return 5000; }
 };
 
-// One local service for the whole test program, with the client pointed at it.
-class ServiceEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    service_.reset(new testsupport::LocalService());
-    ASSERT_TRUE(service_->Running());
-    service_->ApplyToEnvironment();
-  }
-  void TearDown() override { service_.reset(); }
-  static testsupport::LocalService& Service() { return *service_; }
-
- private:
-  static inline std::unique_ptr<testsupport::LocalService> service_;
-};
+using testsupport::ServiceEnvironment;
 
 inline testsupport::LocalService& Service() { return ServiceEnvironment::Service(); }
 
