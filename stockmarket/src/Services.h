@@ -72,4 +72,12 @@ Impl* PollingInstance(ServiceSlot slot) {
       AcquireService(slot, [] { return static_cast<void*>(StartPolling<Impl>()); }, &DeleteAs<Impl>));
 }
 
+// The polling ranking instance of `type` in `map`, made with `args`, e.g.
+//   RankingInstance<CStockRanking>(StockRankingMap(five, pool), type, type, five)
+template <class Impl, class... Args>
+Impl* RankingInstance(RankingMap map, int type, Args... args) {
+  return static_cast<Impl*>(AcquireRanking(
+      map, type, [args...] { return static_cast<void*>(StartPolling<Impl>(args...)); }, &DeleteAs<Impl>));
+}
+
 }  // namespace stock

@@ -113,6 +113,28 @@ TEST_F(ServiceTable, TeardownDeletesInItsFixedOrder) {
   EXPECT_EQ("new ranking", Ranking(stock::StockRankingMap(false, false), 1, "new ranking")->name);
 }
 
+// A polling ranking made with its arguments; deleted by the teardown with
+// its worker stopped first.
+class RankingProbe : public ITimerSubject<IUpdate1<int>, int, int> {
+ public:
+  RankingProbe(int type, bool five) : type(type), five(five) {}
+  ~RankingProbe() override { Deleted().push_back("ranking " + std::to_string(type) + (five ? " five" : "")); }
+  int GetInterval() override { return 3600; }
+  const int type;
+  const bool five;
+};
+
+TEST_F(ServiceTable, RankingInstancesAreMadeWithTheirArguments) {
+  RankingProbe* five = stock::RankingInstance<RankingProbe>(stock::StockRankingMap(true, true), 3, 3, true);
+  EXPECT_EQ(five, stock::RankingInstance<RankingProbe>(stock::StockRankingMap(true, true), 3, 9, false));
+  EXPECT_EQ(3, five->type);
+  EXPECT_TRUE(five->five);
+  RankingProbe* plain = stock::RankingInstance<RankingProbe>(stock::StockRankingMap(false, false), 3, 3, false);
+  EXPECT_NE(five, plain);
+  stock::DestroyServices();
+  EXPECT_EQ((std::vector<std::string>{"ranking 3", "ranking 3 five"}), Deleted());
+}
+
 // A destructor that asks its own slot again (a worker finishing a pass)
 // must not deadlock the teardown: the slot is already empty then.
 struct AsksAgain {
