@@ -172,6 +172,27 @@ TEST(TimerSubject, WorkerEndsBeforeTheSubjectsOwnDestructorRuns) {
   EXPECT_FALSE(probe.destructor_saw_pass);
 }
 
+// A subject deleted inside its own pass: the worker cannot wait for itself
+// and must leave without touching the freed subject.
+class SelfDeleting : public ITimerSubject<Observer, std::wstring, std::string> {
+ public:
+  explicit SelfDeleting(std::atomic<bool>* gone) : gone_(gone) {}
+  ~SelfDeleting() override { gone_->store(true); }
+  void Fetch() override { delete this; }
+
+ private:
+  std::atomic<bool>* gone_;
+};
+
+TEST(TimerSubject, ASubjectDeletedOnItsOwnWorkerLetsTheWorkerGo) {
+  std::atomic<bool> gone{false};
+  SelfDeleting* subject = stock::StartPolling<SelfDeleting>(&gone);
+  Seen a;
+  subject->Attach(&a);
+  subject->Resume(&a, false);
+  EXPECT_TRUE(WaitFor([&] { return gone.load(); }));
+}
+
 TEST(TimerSubject, NotifyReachesEveryObserverAndNotifyKeyOnlyTheHolders) {
   CountingSubject subject;
   Seen paused_holder, active_holder, other, keyless;

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -245,22 +246,22 @@ class ITimerSubject : public ISubject<Observer> {
 
   // Starts the worker; once, on a fully constructed object.
   void StartWorker() {
-    std::lock_guard<std::mutex> lock(stop_mutex_);
-    if (worker_.joinable() || stop_) return;
-    worker_ = std::thread([this] { Run(); });
+    std::lock_guard<std::mutex> lock(control_->mutex);
+    if (worker_.joinable() || control_->stop) return;
+    worker_ = std::thread([this, control = control_] { Run(control); });
   }
 
   // Ends the worker's sleep at once and waits for a pass under way.  From the
-  // worker itself (a subject deleted by its own observer) it cannot wait:
-  // the thread is let go and ends at its next check.
+  // worker itself (the subject deleted inside its own pass) it cannot wait:
+  // the thread is let go, and it leaves without touching the subject again.
   void StopWorker() {
     std::thread worker;
     {
-      std::lock_guard<std::mutex> lock(stop_mutex_);
-      stop_ = true;
+      std::lock_guard<std::mutex> lock(control_->mutex);
+      control_->stop = true;
       worker.swap(worker_);
     }
-    stop_cv_.notify_all();
+    control_->wake.notify_all();
     if (!worker.joinable()) return;
     if (worker.get_id() == std::this_thread::get_id())
       worker.detach();
@@ -283,31 +284,37 @@ class ITimerSubject : public ISubject<Observer> {
     return true;
   }
 
-  bool StopRequested() {
-    std::lock_guard<std::mutex> lock(stop_mutex_);
-    return stop_;
-  }
+  // The worker's stop flag and wake-up; shared with the worker so that it
+  // outlives a subject deleted on the worker's own thread.
+  struct WorkerControl {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    bool Stopped() {
+      std::lock_guard<std::mutex> lock(mutex);
+      return stop;
+    }
+  };
 
-  void Run() {
+  void Run(const std::shared_ptr<WorkerControl>& control) {
     for (;;) {
-      if (StopRequested()) return;
+      if (control->Stopped()) return;
       bool poll = false;
       {
         std::lock_guard<std::mutex> lock(observer_mutex_);
         poll = paused_.size() < observers_.size();
       }
       if (poll) OnTimer();
-      if (StopRequested()) return;
+      if (control->Stopped()) return;
       const int seconds = GetInterval();
       if (seconds <= 0) continue;
-      std::unique_lock<std::mutex> lock(stop_mutex_);
-      stop_cv_.wait_for(lock, base::ScaledMs(static_cast<long long>(seconds) * 1000), [this] { return stop_; });
+      std::unique_lock<std::mutex> lock(control->mutex);
+      control->wake.wait_for(lock, base::ScaledMs(static_cast<long long>(seconds) * 1000),
+                             [&control] { return control->stop; });
     }
   }
 
-  std::mutex stop_mutex_;
-  std::condition_variable stop_cv_;
-  bool stop_ = false;
+  std::shared_ptr<WorkerControl> control_ = std::make_shared<WorkerControl>();
   std::thread worker_;
 
   std::mutex observer_mutex_;
