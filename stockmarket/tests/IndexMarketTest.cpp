@@ -22,9 +22,14 @@ class MarketTest : public ::testing::Test {
     ASSERT_TRUE(SetServiceClock(20261216, 10, 0, 0));
   }
   void TearDown() override {
+    EndBeforeTheObserversGo();
+    CloseProgramLog();
+  }
+  // Active observers are polled for: end the subjects and their replies
+  // while the test's observers still exist.
+  static void EndBeforeTheObserversGo() {
     DestroyStockMarket();
     DrainTasks();
-    CloseProgramLog();
   }
 };
 
@@ -53,6 +58,7 @@ TEST_F(MarketTest, IndexSummariesReachEveryObserverAndLaterAttachesAtOnce) {
   ASSERT_EQ(1u, late.Count());
   EXPECT_EQ(L"sz399001", late.Last()[1].code);
   EXPECT_TRUE(index->IsPaused(&late));
+  EndBeforeTheObserversGo();
 }
 
 TEST_F(MarketTest, ResumingAnIndexObserverAlwaysFetches) {
@@ -206,6 +212,7 @@ TEST_F(MarketTest, TheWorkerPollsWhileAnObserverIsActive) {
   index->Resume(&a, false);
   ASSERT_TRUE(a.WaitForCount(3));
   EXPECT_GE(Service().RequestCount(kPath), 3);
+  EndBeforeTheObserversGo();
 }
 
 TEST_F(MarketTest, FactoriesAfterTheTeardown) {
