@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QTableView>
+
+#include "widgets/Export.h"
+
+class QSortFilterProxyModel;
+class QTimer;
+class CustomHeaderView;
+class CustomTableModel;
+
+// A table view with a CustomHeaderView, whole-row single selection, mouse
+// tracking and signals for the cursor keys and the hovered cell.
+class FENNIMOR_EXPORT CustomTableViewBase : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit CustomTableViewBase(QWidget* parent = nullptr);
+  ~CustomTableViewBase() override;
+
+  CustomHeaderView* horizontalHeader() const;
+
+ signals:
+  void MoveDownUpCursorItem(const QModelIndex& index);
+  void MoveLeftCursorItem(const QModelIndex& index);
+  void MoveRightCursorItem(const QModelIndex& index);
+  void MovePageUpCursorItem(const QModelIndex& index);
+  void MovePageDownCursorItem(const QModelIndex& index);
+  void CustomMouseHover(const QModelIndex& index);
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+ private:
+  CustomHeaderView* m_header;
+};
+
+// The table of the market lists: an optional companion keeps the first
+// columns fixed while the rest scrolls sideways, header clicks reach the
+// model's sort hook, and the model hears which rows are on screen once
+// scrolling pauses, so long lists load only those.
+class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
+  Q_OBJECT
+
+ public:
+  CustomTableView(bool frozen, QWidget* parent = nullptr);
+  ~CustomTableView() override;
+
+  void SetCustomModel(CustomTableModel* model, QSortFilterProxyModel* proxy, int frozenColumns);
+
+  int GetTableHeaderHegiht();
+  void SetTableHeaderHegiht(int height);
+  int GetDefaultRowHeight();
+  void SetDefaultRowHeight(int height);
+  void SetDefaultColumWidth(int width);
+  void SetColumWidth(int column, int width);
+  void SetRowHeight(int row, int height);
+  void SetVerticalHeadVisible(bool visible);
+  void SetHorizontalHeaderVisible(bool visible);
+  void SetHorizontalBar(bool on);
+  void SetVerticalBar(bool on);
+  void SetHorizontalResizeMode(QHeaderView::ResizeMode mode);
+  void SetForbidColumnSort(int column, bool forbid);
+  void SetMinColumnWidth(int column, int width);
+  void SetMaxColumnWidth(int column, int width);
+  void SetShowGrid(bool show);
+  void SetItemDelegate(QAbstractItemDelegate* delegate);
+  void SetSelectionBehavior(QAbstractItemView::SelectionBehavior behavior);
+  void SetSelectionMode(QAbstractItemView::SelectionMode mode);
+  void SetInitSelectRow(int row);
+  void SetHoverFixedColumn(int column);
+  void SetSortIndicatorShow(bool show);
+  void ResetView();
+
+  // The frozen companion, null without one.
+  CustomTableViewBase* FrozenView() const { return m_frozenView; }
+
+ signals:
+  void DoubleCilckItem(const QModelIndex& index);
+  void ClickItem(const QModelIndex& index);
+  void RightMenu(const QPoint& pos);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void changeEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private slots:
+  void UpdateSectionWidth(int logicalIndex, int oldSize, int newSize);
+  void UpdateFrozenSectionWidth(int logicalIndex, int oldSize, int newSize);
+  void DoubleCilckItemSlots(const QModelIndex& index);
+  void CilckItemSlots(const QModelIndex& index);
+  void VerticalScrollBarChangeSlots(int value);
+  void FrozenScrollBarChangeSlots(int value);
+  void SelectionSlots(const QItemSelection& selected, const QItemSelection& deselected);
+  void FrozenSelectionSlots(const QItemSelection& selected, const QItemSelection& deselected);
+  void ClickHorizontalHeaderViewSlots(int logicalIndex, Qt::SortOrder order);
+  void UpdateSectionView();
+  void CustomMouseHoverSlots(const QModelIndex& index);
+  void ClickedRightMenu(const QPoint& pos);
+  void FrozenMoveLeftCursorSlots(const QModelIndex& index);
+  void FrozenMoveRightCursorSlots(const QModelIndex& index);
+  void MovePageDownCursorItemSlots(const QModelIndex& index);
+  void MovePageUpCursorItemSlots(const QModelIndex& index);
+
+ private:
+  void InitializeUi(bool frozen);
+  void InitFrozenTableView();
+  void UpdateFrozenTableGeometry();
+  // Reports [first, last] to the model, clamped to its rows; nothing for an
+  // empty model.
+  void ReportSection();
+  void RepaintRow(int row);
+  void ScrollHorizontallyBy(int pixels);
+
+  CustomTableViewBase* m_frozenView = nullptr;
+  CustomTableModel* m_model = nullptr;
+  int m_frozenCount = 0;
+  int m_rowHeight = 30;
+  QTimer* m_settleTimer = nullptr;
+  int m_firstRow = 0;
+  int m_sectionFirst = 0;
+  int m_sectionLast = 0;
+  bool m_firstShowPending = true;
+  int m_visibleRows = 0;
+  int m_hoverRow = -1;
+  bool m_resizing = false;
+  Qt::SortOrder m_lastSortOrder = Qt::AscendingOrder;
+  int m_lastSortColumn = -1;
+  int m_initSelectRow = -1;
+  int m_hoverColumn = -1;
+  bool m_sortingOn = true;
+};

@@ -1,0 +1,7 @@
+# Tests of the table framework: model, view, header and delegates.  GUI tests
+# (offscreen, label "gui"); the sanitizer trees do not build widgets/.
+set(_tbl ${CMAKE_CURRENT_LIST_DIR})
+
+quorvane_add_test(widgets_table_test GUI
+  SOURCES ${_tbl}/TableTest.cpp
+  LIBS Fennimor Qt5::Test)
