@@ -8,6 +8,7 @@ void RegisterNewsSubjects(Service& service);
 void RegisterLiveNews(Service& service);
 void RegisterPush(Service& service);
 void RegisterMarket(Service& service);
+void RegisterPictures(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
@@ -15,6 +16,7 @@ void RegisterModules(Service& service) {
   RegisterLiveNews(service);
   RegisterPush(service);
   RegisterMarket(service);
+  RegisterPictures(service);
 }
 
 }  // namespace localservice

@@ -17,3 +17,24 @@ quorvane_add_test(widgets_bars_layouts_test GUI
 quorvane_add_test(widgets_combo_test GUI
   SOURCES ${_ctl}/ComboBoxTest.cpp
   LIBS Fennimor Qt5::Test)
+
+# The menu entries; the combo menus' options are internal, so this test
+# links the library's objects.
+quorvane_add_test(widgets_menus_test GUI
+  SOURCES ${_ctl}/MenusTest.cpp
+  LIBS fennimor_objects Qt5::Test)
+set_target_properties(widgets_menus_test PROPERTIES AUTOMOC ON)
+
+# The picture cache against the local service's generated pictures.
+quorvane_add_test(widgets_picture_control_test GUI
+  SOURCES ${_ctl}/PictureControlTest.cpp
+  LIBS Fennimor)
+add_dependencies(widgets_picture_control_test quorvane-localservice)
+quorvane_add_test(widgets_picture_wipe_test GUI
+  SOURCES ${_ctl}/PictureWipeTest.cpp
+  LIBS Fennimor)
+
+quorvane_add_test(widgets_image_view_test GUI
+  SOURCES ${_ctl}/ImageViewTest.cpp
+  LIBS Fennimor Qt5::Test)
+add_dependencies(widgets_image_view_test quorvane-localservice)

@@ -59,3 +59,9 @@ quorvane_add_test(widgets_taskbar_test QT
 quorvane_add_test(widgets_rubber_band_test GUI
   SOURCES ${_fw}/RubberBandTest.cpp
   LIBS fennimor_objects)
+
+# The tray icon over a recording backend (offscreen has no tray).
+quorvane_add_test(widgets_system_tray_test GUI
+  SOURCES ${_fw}/SystemTrayTest.cpp
+  LIBS Fennimor Qt5::Test)
+target_compile_definitions(widgets_system_tray_test PRIVATE QUORVANE_TEST_VERSION="${PROJECT_VERSION}")

@@ -1,0 +1,132 @@
+#include "widgets/controls/ImageView.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QUrl>
+
+#include "base/MainThread.h"
+#include "qtservices/ImageProcessCache.h"
+
+ImageView::ImageView(QWidget* parent, QString path, MODE mode, int width, int height)
+    : QLabel(parent), m_mode(mode), m_width(width), m_height(height) {
+  base::MainThreadTaskManageInstance().Register(this);
+  SetBackgroundImage(path);
+}
+
+ImageView::ImageView(QWidget* parent, const QPixmap& picture, MODE mode, int width, int height)
+    : QLabel(parent), m_mode(mode), m_width(width), m_height(height) {
+  base::MainThreadTaskManageInstance().Register(this);
+  SetBackgroundImage(picture);
+}
+
+ImageView::~ImageView() { base::MainThreadTaskManageInstance().Unregister(this); }
+
+void ImageView::Load(QString& pathOrUrl) {
+  if (pathOrUrl.isEmpty()) return;
+  if (!IsHttpURL(pathOrUrl)) {
+    SetBackgroundImage(pathOrUrl);
+    return;
+  }
+  // The cache may answer on a download thread; the widget is touched on
+  // the GUI thread only, and only while it still exists.
+  ImageView* self = this;
+  ImageProcessCache::Instance()->AsynImageCache(pathOrUrl, m_width, m_height,
+                                                [self](bool success, const QString& path) {
+                                                  base::MainThreadTaskManageInstance().AsyncEmit(
+                                                      self, [self, success, path] { self->UpdateImage(success, path); });
+                                                });
+}
+
+void ImageView::Load(const QPixmap& picture) { SetBackgroundImage(picture); }
+
+void ImageView::SetBackgroundImage(QString& path) { SetBackgroundImage(QPixmap(path)); }
+
+void ImageView::SetBackgroundImage(const QPixmap& picture) {
+  switch (m_mode) {
+    case RESIZE_TO_PICTURE:
+      setPixmap(picture);
+      resize(picture.width(), picture.height());
+      break;
+    case FIX_TO_PICTURE:
+      setPixmap(picture);
+      setFixedSize(picture.width(), picture.height());
+      break;
+    case FIX_TO_SIZE:
+      setPixmap(picture);
+      setFixedSize(m_width, m_height);
+      break;
+    default:
+      setPixmap(picture);
+      break;
+  }
+  update();
+}
+
+void ImageView::AddText(QPoint& position, QFont& font, QString& text, QColor& colour) {
+  std::unique_ptr<TextItem> item(new TextItem);
+  item->position = position;
+  item->font = font;
+  item->colour = colour;
+  item->text = text;
+  m_texts.push_back(std::move(item));
+}
+
+void ImageView::SetWidgitBackgroundImage(QWidget* widget, QString normal, QString hover, QString pressed,
+                                         bool fixSize) {
+  if (!widget) return;
+  QString style = QString("QWidget{border-image:url(%1);}").arg(normal);
+  if (!hover.isEmpty()) style += QString("QWidget:hover{border-image:url(%1);}").arg(hover);
+  if (!pressed.isEmpty()) style += QString("QWidget:pressed{border-image:url(%1);}").arg(pressed);
+  widget->setStyleSheet(style);
+  if (fixSize) {
+    const QImage image(normal);
+    widget->setFixedHeight(image.height());
+    widget->setFixedWidth(image.width());
+  }
+}
+
+void ImageView::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  QPainter painter(this);
+  for (const auto& item : m_texts) {
+    painter.setPen(QPen(item->colour));
+    painter.setFont(item->font);
+    painter.drawText(item->position, item->text);
+  }
+}
+
+bool ImageView::IsHttpURL(QString& text) {
+  const QString scheme = QUrl(text).scheme();
+  return scheme.compare("http", Qt::CaseInsensitive) == 0 || scheme.compare("https", Qt::CaseInsensitive) == 0;
+}
+
+void ImageView::UpdateImage(bool success, const QString& path) {
+  if (!success) return;
+  QString local = path;
+  SetBackgroundImage(local);
+}
+
+WindowImageView::WindowImageView(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+
+WindowImageView::~WindowImageView() = default;
+
+void WindowImageView::SetBackImage(const QString& path, int width, int height) {
+  const QSize target = (width != 0 && height != 0) ? QSize(width, height) : size();
+  const QPixmap picture =
+      QPixmap::fromImage(QImage(path).scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  QPalette palette;
+  palette.setBrush(QPalette::Window, QBrush(picture));
+  setPalette(palette);
+}
+
+void WindowImageView::SetClickLock(bool) {}
+
+void WindowImageView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit Clicked(true);
+}
+
+void WindowImageView::enterEvent(QEvent*) { emit MouseCross(true); }
+
+void WindowImageView::leaveEvent(QEvent*) { emit MouseCross(false); }

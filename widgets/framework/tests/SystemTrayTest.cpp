@@ -1,0 +1,264 @@
+// The tray icon over a backend that records what the notification area
+// would show: menu, blinking, tool tips, clicks, hover and balloons.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "testsupport/QtWait.h"
+#include "widgets/controls/CActionItem.h"
+#include "widgets/framework/SystemTrayIcon.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Recorded {
+  int adds = 0;
+  int removes = 0;
+  std::vector<std::pair<qint64, bool>> icons;  // (ms since start, shown)
+  QString toolTip;
+  QStringList balloons;
+  QRect geometry;
+  QElapsedTimer clock;
+};
+
+class RecordingBackend : public CTrayBackend {
+ public:
+  explicit RecordingBackend(Recorded* record) : m_record(record) { m_record->clock.start(); }
+  bool Add(const QIcon&, const QString& toolTip) override {
+    ++m_record->adds;
+    m_record->toolTip = toolTip;
+    return true;
+  }
+  bool SetIcon(const QIcon& icon) override {
+    m_record->icons.emplace_back(m_record->clock.elapsed(), !icon.isNull());
+    return true;
+  }
+  bool SetToolTip(const QString& toolTip) override {
+    m_record->toolTip = toolTip;
+    return true;
+  }
+  bool ShowMessage(const QString& title, const QString& message, QSystemTrayIcon::MessageIcon icon,
+                   int timeoutMs) override {
+    m_record->balloons << QString("%1|%2|%3|%4").arg(title).arg(message).arg(int(icon)).arg(timeoutMs);
+    return true;
+  }
+  void Remove() override { ++m_record->removes; }
+  QRect Geometry() const override { return m_record->geometry; }
+  void Click(QSystemTrayIcon::ActivationReason reason) { emit Activated(reason); }
+
+ private:
+  Recorded* m_record;
+};
+
+QIcon AppIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::red);
+  return QIcon(pixmap);
+}
+
+class SystemTrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto owned = std::make_unique<RecordingBackend>(&record);
+    backend = owned.get();
+    tray = std::make_unique<CSystemTrayIcon>(AppIcon(), nullptr, std::move(owned));
+    tray->Show();
+  }
+  void TearDown() override {
+    tray.reset();
+    EXPECT_EQ(record.removes, 1);
+  }
+  Recorded record;
+  RecordingBackend* backend = nullptr;
+  std::unique_ptr<CSystemTrayIcon> tray;
+};
+
+TEST_F(SystemTrayTest, MenuHoldsTheEntriesInOrderWithOneSeparator) {
+  CTrayMenu* menu = tray->Menu();
+  EXPECT_EQ(menu->objectName(), "TrayMenu");
+  EXPECT_TRUE(menu->styleSheet().startsWith("QMenu#TrayMenu{margin: 0px;}"));
+  QStringList seen;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) {
+      seen << "|";
+      continue;
+    }
+    auto* item = qobject_cast<CActionItem*>(action);
+    ASSERT_NE(item, nullptr);
+    auto* content = static_cast<CActionContentWidget*>(item->contentWidget());
+    seen << content->GetContentText();
+  }
+  EXPECT_EQ(seen, (QStringList{"意见反馈", "打开主界面", "打开mini界面", "|", "切换账号", "退出"}));
+  auto* quit = static_cast<CActionItem*>(menu->actions().last());
+  EXPECT_EQ(quit->contentWidget()->toolTip(), "<p style = 'color:balck;font-size:12px;'>点击退出Quorvane");
+  EXPECT_TRUE(quit->contentWidget()->styleSheet().contains(":/trayIcon/Resources/trayIcon/quit_hover.png"));
+  EXPECT_EQ(record.adds, 1);
+  tray->Show();
+  EXPECT_EQ(record.adds, 1);  // once
+}
+
+TEST_F(SystemTrayTest, EntriesEmitTheirSignals) {
+  struct Case {
+    int index;
+    const char* signal;
+  };
+  const Case cases[] = {{0, SIGNAL(OpenFeedback())},
+                        {1, SIGNAL(ShowMainWidget())},
+                        {2, SIGNAL(ShowMiniWidget())},
+                        {4, SIGNAL(SwitchAccount())},
+                        {5, SIGNAL(AppQuit())}};
+  for (const Case& c : cases) {
+    QSignalSpy spy(tray.get(), c.signal);
+    tray->Menu()->actions()[c.index]->trigger();
+    EXPECT_EQ(spy.count(), 1) << c.signal;
+  }
+  QAction* added = tray->AddAction("More", QIcon());
+  EXPECT_EQ(tray->Menu()->actions().last(), added);
+}
+
+TEST_F(SystemTrayTest, BlinkingTogglesEvery400MsAndStoppingRestoresIconAndToolTip) {
+  tray->SetToolTips("before");
+  tray->SetWaverable(true);
+  EXPECT_TRUE(tray->IsBlinking());
+  EXPECT_EQ(record.toolTip, "");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.icons.size() >= 3; }, 5s));
+  EXPECT_FALSE(record.icons[0].second);
+  EXPECT_TRUE(record.icons[1].second);
+  EXPECT_FALSE(record.icons[2].second);
+  for (std::size_t i = 1; i < 3; ++i) {
+    const qint64 gap = record.icons[i].first - record.icons[i - 1].first;
+    EXPECT_GE(gap, 350) << i;
+    EXPECT_LE(gap, 800) << i;
+  }
+  // Stop while blank: the icon comes back with the version in the tip.
+  ASSERT_FALSE(tray->IsIconShown());
+  tray->SetWaverable(false);
+  EXPECT_FALSE(tray->IsBlinking());
+  EXPECT_TRUE(tray->IsIconShown());
+  EXPECT_TRUE(record.icons.back().second);
+  EXPECT_EQ(record.toolTip, QString("QuorvaneV") + QUORVANE_TEST_VERSION);
+  const std::size_t settled = record.icons.size();
+  QTest::qWait(900);
+  EXPECT_EQ(record.icons.size(), settled);
+}
+
+TEST_F(SystemTrayTest, EnterPausesTheBlinkAndLeaveResumesIt) {
+  tray->SetWaverable(true);
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(tray.get(), &enter);
+  QTest::qWait(1000);
+  EXPECT_TRUE(record.icons.empty());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(tray.get(), &leave);
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !record.icons.empty(); }, 3s));
+}
+
+TEST_F(SystemTrayTest, ToolTipIsCutTo127Characters) {
+  const QString longTip(200, QChar(0x4e2d));
+  EXPECT_TRUE(tray->SetToolTips(longTip));
+  EXPECT_EQ(record.toolTip.size(), 127);
+  EXPECT_EQ(record.toolTip, longTip.left(127));
+  EXPECT_EQ(tray->GetToolTips(), longTip);
+}
+
+TEST_F(SystemTrayTest, ClicksByReasonAndBlinking) {
+  QSignalSpy last(tray.get(), &CSystemTrayIcon::PopLastMessage);
+  QSignalSpy dbl(tray.get(), &CSystemTrayIcon::DblClickTray);
+  backend->Click(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(last.count(), 0);
+  tray->SetWaverable(true);
+  backend->Click(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(last.count(), 1);
+  backend->Click(QSystemTrayIcon::DoubleClick);
+  EXPECT_EQ(dbl.count(), 1);
+  QSignalSpy main(tray.get(), &CSystemTrayIcon::ShowMainWidget);
+  emit backend->MessageClicked();
+  EXPECT_EQ(main.count(), 1);
+}
+
+TEST_F(SystemTrayTest, RightClickShowsTheMenuKeptOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  struct Case {
+    QPoint click;
+    bool shiftedLeft;
+    bool shiftedUp;
+  };
+  const Case cases[] = {{QPoint(100, 100), false, false},
+                        {QPoint(screen.right() - 10, 10), true, false},
+                        {QPoint(100, screen.bottom() - 10), false, true}};
+  for (const Case& c : cases) {
+    QCursor::setPos(c.click);
+    ASSERT_EQ(QCursor::pos(), c.click);
+    QSignalSpy popup(tray.get(), &CSystemTrayIcon::ShowPopupWidget);
+    backend->Click(QSystemTrayIcon::Context);
+    CTrayMenu* menu = tray->Menu();
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return menu->isVisible(); }, 2s));
+    ASSERT_EQ(popup.count(), 1);
+    EXPECT_EQ(popup.at(0).at(0).toPoint(), c.click);
+    EXPECT_FALSE(popup.at(0).at(1).toBool());
+    const QPoint expected(c.click.x() - (c.shiftedLeft ? menu->width() : 0),
+                          c.click.y() - (c.shiftedUp ? menu->height() : 0));
+    EXPECT_EQ(menu->pos(), expected) << c.click.x() << "," << c.click.y();
+    menu->hide();
+  }
+}
+
+TEST_F(SystemTrayTest, HoverPopsUpOnlyWhileBlinkingAndLeaveFollows) {
+  record.geometry = QRect(300, 200, 20, 20);
+  {
+    QCursor::setPos(310, 210);
+    QSignalSpy popup(tray.get(), &CSystemTrayIcon::ShowPopupWidget);
+    QTest::qWait(1300);  // more than a round of the hover check
+    EXPECT_EQ(popup.count(), 0);  // not blinking: no pop-up
+    QCursor::setPos(10, 10);
+    // Leaving always closes the pop-up.
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() == 1; }, 3s));
+    EXPECT_FALSE(popup.at(0).at(1).toBool());
+  }
+  tray->SetWaverable(true);
+  QSignalSpy popup(tray.get(), &CSystemTrayIcon::ShowPopupWidget);
+  QCursor::setPos(305, 205);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 1; }, 3s));
+  EXPECT_EQ(popup.at(0).at(0).toPoint(), QPoint(310, 210));
+  EXPECT_TRUE(popup.at(0).at(1).toBool());
+  QCursor::setPos(10, 10);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 2; }, 3s));
+  EXPECT_FALSE(popup.at(1).at(1).toBool());
+}
+
+TEST_F(SystemTrayTest, NoIconRectangleMeansNoHover) {
+  tray->SetWaverable(true);
+  QSignalSpy popup(tray.get(), &CSystemTrayIcon::ShowPopupWidget);
+  QCursor::setPos(0, 0);
+  QTest::qWait(1300);
+  EXPECT_EQ(popup.count(), 0);
+}
+
+TEST_F(SystemTrayTest, BalloonsFollowTheExplorerSetting) {
+  const std::wstring key = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+  const QString longText(300, 'm');
+  const QString longTitle(100, 't');
+  EXPECT_TRUE(tray->ShowMessage(longTitle, longText, QSystemTrayIcon::Warning, 3000));  // absent: on
+  ASSERT_EQ(record.balloons.size(), 1);
+  EXPECT_EQ(record.balloons[0], QString("%1|%2|2|3000").arg(longTitle.left(63)).arg(longText.left(255)));
+  ASSERT_TRUE(platform::registry::SetInt64(key, L"EnableBalloonTips", 0));
+  EXPECT_FALSE(tray->ShowMessage("t", "m", QSystemTrayIcon::Information, 1000));
+  EXPECT_EQ(record.balloons.size(), 1);
+  ASSERT_TRUE(platform::registry::SetInt64(key, L"EnableBalloonTips", 1));
+  EXPECT_TRUE(tray->ShowMessage("t", "m", QSystemTrayIcon::Information, 1000));
+  EXPECT_EQ(record.balloons.size(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "widgets/Export.h"
+
+// A label showing a local picture or one fetched through the image cache,
+// sized by its mode, with text items painted over it.  Remote answers reach
+// it on the GUI thread; an answer for a destroyed view is dropped.
+class FENNIMOR_EXPORT ImageView : public QLabel {
+  Q_OBJECT
+
+ public:
+  enum MODE { RESIZE_TO_PICTURE = 1, FIX_TO_PICTURE = 2, FIX_TO_SIZE = 3 };
+
+  ImageView(QWidget* parent, QString path, MODE mode, int width, int height);
+  ImageView(QWidget* parent, const QPixmap& picture, MODE mode, int width, int height);
+  ~ImageView() override;
+
+  // Empty: nothing; an http or https URL: fetched at the view's size (the
+  // picture shown so far stays until a successful answer); otherwise a
+  // local file.
+  void Load(QString& pathOrUrl);
+  void Load(const QPixmap& picture);
+  void SetBackgroundImage(QString& path);
+  void SetBackgroundImage(const QPixmap& picture);
+  // Painted from the next repaint on.
+  void AddText(QPoint& position, QFont& font, QString& text, QColor& colour);
+
+  // Normal, hover and pressed backgrounds through a style sheet; with
+  // `fixSize` the widget takes the normal picture's size.
+  static void SetWidgitBackgroundImage(QWidget* widget, QString normal, QString hover, QString pressed,
+                                       bool fixSize);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct TextItem {
+    QPoint position;
+    QFont font;
+    QColor colour;
+    QString text;
+  };
+
+  static bool IsHttpURL(QString& text);
+  void UpdateImage(bool success, const QString& path);
+
+  MODE m_mode;
+  int m_width;
+  int m_height;
+  std::vector<std::unique_ptr<TextItem>> m_texts;
+};
+
+// A widget painting a picture, stretched to a size, as its background.
+class FENNIMOR_EXPORT WindowImageView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit WindowImageView(QWidget* parent = nullptr);
+  ~WindowImageView() override;
+
+  // Width or height 0: stretched to the widget's current size.
+  void SetBackImage(const QString& path, int width, int height);
+  void SetClickLock(bool lock);
+
+ signals:
+  void Clicked(bool value);
+  void MouseCross(bool value);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void enterEvent(QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+};

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "widgets/Export.h"
+
+class CActionItem;
+
+// What the tray icon needs of the desktop's notification area.  The client
+// uses a QSystemTrayIcon; tests put in a backend that records the calls.
+// A backend reports clicks with Activated (Trigger for a left click,
+// DoubleClick, Context for a right click) and balloon clicks with
+// MessageClicked.
+class FENNIMOR_EXPORT CTrayBackend : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CTrayBackend(QObject* parent = nullptr);
+  ~CTrayBackend() override;
+
+  // Puts the icon into the notification area.
+  virtual bool Add(const QIcon& icon, const QString& toolTip) = 0;
+  // A null icon blanks the entry (a transparent picture).
+  virtual bool SetIcon(const QIcon& icon) = 0;
+  virtual bool SetToolTip(const QString& toolTip) = 0;
+  virtual bool ShowMessage(const QString& title, const QString& message, QSystemTrayIcon::MessageIcon icon,
+                           int timeoutMs) = 0;
+  virtual void Remove() = 0;
+  // The icon's rectangle on the screen; empty when the desktop does not tell.
+  virtual QRect Geometry() const = 0;
+
+ signals:
+  void Activated(QSystemTrayIcon::ActivationReason reason);
+  void MessageClicked();
+};
+
+// The backend of the client: a QSystemTrayIcon.
+FENNIMOR_EXPORT std::unique_ptr<CTrayBackend> CreateQtTrayBackend();
+
+// The tray menu; FixedPostion comes before the menu handles its show event,
+// so a handler can still move it.
+class FENNIMOR_EXPORT CTrayMenu : public QMenu {
+  Q_OBJECT
+
+ public:
+  explicit CTrayMenu(QWidget* parent = nullptr);
+
+ signals:
+  void FixedPostion();
+
+ protected:
+  bool event(QEvent* event) override;
+};
+
+// Tells when the pointer comes to rest on the tray icon and when it leaves
+// it.  The desktop reports no pointer moves over the icon, so a timer on the
+// GUI thread compares the cursor with the icon's rectangle every second.
+class FENNIMOR_EXPORT CSystemTrayPos {
+ public:
+  explicit CSystemTrayPos(std::function<QRect()> iconRect);
+  virtual ~CSystemTrayPos();
+  CSystemTrayPos(const CSystemTrayPos&) = delete;
+  CSystemTrayPos& operator=(const CSystemTrayPos&) = delete;
+
+  // One round of the timer, with the cursor at `cursor`.
+  void Check(const QPoint& cursor);
+  bool IsHovering() const { return m_hovering != 0; }
+
+ protected:
+  virtual void Hover() = 0;
+  virtual void Leave() = 0;
+
+ private:
+  QPoint m_lastPos;
+  int m_hovering = 0;
+  std::function<QRect()> m_iconRect;
+  QTimer m_timer;
+};
+
+// Hands hover and leave to a target; nothing happens while none is set.
+class FENNIMOR_EXPORT CMsgTrayPos : public CSystemTrayPos {
+ public:
+  explicit CMsgTrayPos(std::function<QRect()> iconRect);
+  ~CMsgTrayPos() override;
+  void SetTarget(std::function<void()> hover, std::function<void()> leave);
+
+ protected:
+  void Hover() override;
+  void Leave() override;
+
+ private:
+  std::function<void()> m_hover;
+  std::function<void()> m_leave;
+};
+
+// The client's icon in the notification area with its menu, blinking while
+// unread messages wait, the hover pop-up signal and balloon messages.
+class FENNIMOR_EXPORT CSystemTrayIcon : public QObject {
+  Q_OBJECT
+
+ public:
+  CSystemTrayIcon(const QIcon& icon, QObject* parent);
+  // With a backend of the caller's (tests).
+  CSystemTrayIcon(const QIcon& icon, QObject* parent, std::unique_ptr<CTrayBackend> backend);
+  ~CSystemTrayIcon() override;
+
+  void Show();
+  void SetWaverable(bool waver);
+  // Toggles the shown icon between blank and the stored icon.
+  bool SetTrayIcon(const QIcon& unused);
+  const QIcon& GetTrayIcon() const;
+  // The icon shows at most 127 characters of the tool tip.
+  bool SetToolTips(const QString& tip);
+  const QString& GetToolTips() const;
+  // False when balloon tips are switched off ("EnableBalloonTips" 0).
+  bool ShowMessage(const QString& title, const QString& message, QSystemTrayIcon::MessageIcon icon, int timeoutMs);
+  QAction* AddAction(const QString& text, QIcon unused);
+  QRect GetIconRect() const;
+
+  CTrayMenu* Menu() const { return m_trayMenu; }
+  bool IsBlinking() const { return m_blinkTimerId != 0; }
+  bool IsIconShown() const { return m_iconShown; }
+
+ signals:
+  void DblClickTray();
+  void OpenFeedback();
+  void ShowMainWidget();
+  void ShowMiniWidget();
+  void SwitchAccount();
+  void ShowPopupWidget(const QPoint& pos, bool show = true);
+  void PopLastMessage();
+  void AppQuit();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private slots:
+  void TrayActivateSlot(QSystemTrayIcon::ActivationReason reason);
+  void MessageClickedSlot();
+
+ private:
+  void CreateMenu();
+  void PlaceMenu();
+  void ContextClick(const QPoint& pos);
+  void HoverHandling();
+  void LeaveHandling();
+
+  bool m_blinkEnabled = true;
+  int m_blinkTimerId = 0;
+  QIcon m_icon;
+  bool m_iconShown = true;
+  QPoint m_menuPoint;
+  bool m_shown = false;
+  CTrayMenu* m_trayMenu = nullptr;
+  CActionItem* m_feedback = nullptr;
+  CActionItem* m_openMain = nullptr;
+  CActionItem* m_openMini = nullptr;
+  CActionItem* m_switchAccount = nullptr;
+  CActionItem* m_quit = nullptr;
+  QString m_toolTip;
+  std::unique_ptr<CTrayBackend> m_backend;
+  CMsgTrayPos m_trayPos;
+};
