@@ -20,6 +20,7 @@
 #include "base/MainThread.h"
 #include "base/Utf.h"
 #include "base/WideFormat.h"
+#include "base/Xdg.h"
 
 namespace {
 
@@ -266,14 +267,8 @@ void ResetLocked(LogState& s) {
 extern "C" {
 
 void InitLog(const wchar_t* maker, const wchar_t* product, const wchar_t* name) {
-  std::string folder;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
-    folder = data;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    folder = std::string(home) + "/.local/share";
-  } else {
-    return;
-  }
+  std::string folder = base::xdg::DataHome();
+  if (folder.empty()) return;
   if (maker && *maker) folder += "/" + base::WideToUtf8(maker);
   if (product && *product) folder += "/" + base::WideToUtf8(product);
   const std::wstring stem = name ? std::wstring(name) : ExeStem();

@@ -122,4 +122,19 @@ std::wstring Utf16ToWide(const std::u16string& text) {
   return out;
 }
 
+namespace {
+
+template <class String>
+String LowerAscii(String text) {
+  for (auto& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<typename String::value_type>(c + ('a' - 'A'));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string AsciiLower(const std::string& text) { return LowerAscii(text); }
+std::wstring AsciiLower(const std::wstring& text) { return LowerAscii(text); }
+
 }  // namespace base

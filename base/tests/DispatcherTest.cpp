@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "messages/UserMessages.h"
-
 namespace {
 
 struct CountedMessage : base::Message {
@@ -20,6 +18,12 @@ struct CountedMessage : base::Message {
 };
 int CountedMessage::constructed = 0;
 int CountedMessage::unhandled = 0;
+
+// A plain message of its own type for the delivery-order cases.
+struct PlainMessage : base::Message {
+  enum { kType = 1002 };
+  int GetType() override { return kType; }
+};
 
 }  // namespace
 
@@ -53,9 +57,9 @@ TEST(Dispatcher, OneOwnerTwoCallbacksInOrderAndUnregisterRemovesBoth) {
   base::CDispatcherManager dispatcher;
   int owner = 0;
   std::vector<int> calls;
-  dispatcher.Register<UserAvatarChangedMsg>([&](UserAvatarChangedMsg*) { calls.push_back(1); }, &owner);
-  dispatcher.Register<UserAvatarChangedMsg>([&](UserAvatarChangedMsg*) { calls.push_back(2); }, &owner);
-  UserAvatarChangedMsg message(L"big.png", L"small.png");
+  dispatcher.Register<PlainMessage>([&](PlainMessage*) { calls.push_back(1); }, &owner);
+  dispatcher.Register<PlainMessage>([&](PlainMessage*) { calls.push_back(2); }, &owner);
+  PlainMessage message;
   dispatcher.onMessage(&message);
   EXPECT_EQ((std::vector<int>{1, 2}), calls);
   dispatcher.Unregister(1002, &owner);
@@ -69,21 +73,21 @@ TEST(Dispatcher, CallbackRemovingOthersDuringDeliveryIsSafe) {
   // Owners are ordered by address: use array slots to know the order.
   int owners[3] = {};
   std::vector<int> calls;
-  dispatcher.Register<UserAvatarChangedMsg>(
-      [&](UserAvatarChangedMsg*) {
+  dispatcher.Register<PlainMessage>(
+      [&](PlainMessage*) {
         calls.push_back(0);
         dispatcher.Unregister(1002, &owners[0]);  // itself
         dispatcher.Unregister(1002, &owners[2]);  // a later one
       },
       &owners[0]);
-  dispatcher.Register<UserAvatarChangedMsg>([&](UserAvatarChangedMsg*) { calls.push_back(1); }, &owners[1]);
-  dispatcher.Register<UserAvatarChangedMsg>([&](UserAvatarChangedMsg*) { calls.push_back(2); }, &owners[2]);
-  UserAvatarChangedMsg message;
+  dispatcher.Register<PlainMessage>([&](PlainMessage*) { calls.push_back(1); }, &owners[1]);
+  dispatcher.Register<PlainMessage>([&](PlainMessage*) { calls.push_back(2); }, &owners[2]);
+  PlainMessage message;
   dispatcher.onMessage(&message);
   EXPECT_EQ((std::vector<int>{0, 1}), calls);
 }
 
-TEST(Dispatcher, ClearKeepsDefaultHandlerAndMessageCarriesAvatars) {
+TEST(Dispatcher, ClearKeepsDefaultHandler) {
   base::CDispatcherManager dispatcher;
   int owner = 0, calls = 0;
   dispatcher.Register<CountedMessage>([&](CountedMessage*) { ++calls; }, &owner);
@@ -93,27 +97,21 @@ TEST(Dispatcher, ClearKeepsDefaultHandlerAndMessageCarriesAvatars) {
   dispatcher.onMessage(&message);
   EXPECT_EQ(0, calls);
   EXPECT_EQ(1, CountedMessage::unhandled);
-
-  UserAvatarChangedMsg avatar(L"头像.png", L"s.png");
-  EXPECT_EQ(1002, avatar.GetType());
-  EXPECT_EQ(L"头像.png", avatar.GetAvatar(true));
-  EXPECT_EQ(L"s.png", avatar.GetAvatar(false));
-  EXPECT_EQ(L"", UserAvatarChangedMsg().GetAvatar(true));
 }
 
 TEST(Dispatcher, CallbackRegisteredDuringDeliveryWaitsForTheNextMessage) {
   base::CDispatcherManager dispatcher;
   int owners[2] = {};
   std::vector<int> calls;
-  dispatcher.Register<UserAvatarChangedMsg>(
-      [&](UserAvatarChangedMsg*) {
+  dispatcher.Register<PlainMessage>(
+      [&](PlainMessage*) {
         calls.push_back(0);
         if (calls.size() == 1) {
-          dispatcher.Register<UserAvatarChangedMsg>([&](UserAvatarChangedMsg*) { calls.push_back(1); }, &owners[1]);
+          dispatcher.Register<PlainMessage>([&](PlainMessage*) { calls.push_back(1); }, &owners[1]);
         }
       },
       &owners[0]);
-  UserAvatarChangedMsg message;
+  PlainMessage message;
   dispatcher.onMessage(&message);
   EXPECT_EQ((std::vector<int>{0}), calls);
   dispatcher.onMessage(&message);

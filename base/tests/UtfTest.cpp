@@ -50,3 +50,20 @@ TEST(Utf, NarrowFormatArgumentsDecodeTheSameWay) {
     EXPECT_EQ(base::Utf8ToWide(bytes), base::FormatWide(L"%S", bytes)) << bytes;
   }
 }
+
+TEST(Utf, AsciiLowerFoldsOnlyAsciiLetters) {
+  struct Case {
+    std::wstring in, out;
+  };
+  const Case cases[] = {
+      {L"HKEY_Current_User", L"hkey_current_user"},
+      {L"ÄÖÜ Straße", L"ÄÖÜ straße"},  // only A-Z fold
+      {L"@[`{", L"@[`{"},              // neighbours of the letter ranges
+      {std::wstring(L"A\0B", 3), std::wstring(L"a\0b", 3)},
+      {L"", L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.out, base::AsciiLower(c.in));
+    EXPECT_EQ(base::WideToUtf8(c.out), base::AsciiLower(base::WideToUtf8(c.in)));
+  }
+}

@@ -97,21 +97,9 @@ std::string ws2s(const std::wstring& text, unsigned int code_page) {
   return out;
 }
 
-std::string to_lower(const std::string& text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
+std::string to_lower(const std::string& text) { return base::AsciiLower(text); }
 
-std::wstring to_lower(const std::wstring& text) {
-  std::wstring out(text);
-  for (wchar_t& c : out) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
-  }
-  return out;
-}
+std::wstring to_lower(const std::wstring& text) { return base::AsciiLower(text); }
 
 int Compare(const std::wstring& a, const std::wstring& b, bool case_sensitive) {
   const std::u16string ua = Utf16UpToZero(a);

@@ -1,15 +1,16 @@
-# Tests of the telegraph, depth and exclusive-column publishers.
+# Tests of the telegraph, depth and exclusive-column publishers and their
+# rules: internals of Bratheon, so they link its objects.
 quorvane_add_test(news_list_rules_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/TelegraphRulesTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/DepthRulesTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/ExclusiveRulesTest.cpp
-  LIBS Bratheon)
+  LIBS Bratheon_internal)
 
 # The publishers against the local service; 10 s polls become 100 ms.
 quorvane_add_test(news_publishers_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/NewsPublishersTest.cpp
-  LIBS Bratheon
+  LIBS Bratheon_internal lumisk Tallomir
   ENV QUORVANE_TIME_SCALE=0.01
   TIMEOUT 120)
 add_dependencies(news_publishers_tests quorvane-localservice)

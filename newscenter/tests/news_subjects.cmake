@@ -1,14 +1,17 @@
 # Tests of the news service frame, counts, timeline and per-stock subjects.
+# The frame and subject tests reach internals (reply readers, URL builder,
+# service slots) and link Bratheon's objects; the timing test uses only the
+# library's interface.
 set(news_test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 
 quorvane_add_test(news_frame_tests
   SOURCES ${news_test_dir}/NewsFrameTest.cpp
-  LIBS Bratheon
+  LIBS Bratheon_internal Tallomir
   ALSO_ENV TZ=Asia/Shanghai)
 
 quorvane_add_test(news_subjects_tests
   SOURCES ${news_test_dir}/NewsSubjectsTest.cpp
-  LIBS Bratheon
+  LIBS Bratheon_internal Skellan Tallomir
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 120)
 add_dependencies(news_subjects_tests quorvane-localservice)

@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "common/Strings.h"
+#include "base/Utf.h"
 #include "platform/CommandLine.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Xdg.h"
@@ -27,22 +27,22 @@ std::string Extra(const desktop::Entry& entry, const std::string& key) {
 std::string FilePath(const std::wstring& name) {
   const std::string dir = xdg::AutostartDir();
   if (dir.empty() || name.empty()) return std::string();
-  return dir + "/" + desktop::FileNameFor(common::ws2s(name));
+  return dir + "/" + desktop::FileNameFor(base::WideToUtf8(name));
 }
 
 bool Set(const std::wstring& name, const std::wstring& command_line) {
   const std::string path = FilePath(name);
   if (path.empty()) return false;
   desktop::Entry entry;
-  entry.name = common::ws2s(name);
-  for (const std::wstring& arg : SplitCommandLine(command_line)) entry.exec.push_back(common::ws2s(arg));
+  entry.name = base::WideToUtf8(name);
+  for (const std::wstring& arg : SplitCommandLine(command_line)) entry.exec.push_back(base::WideToUtf8(arg));
   if (entry.exec.empty()) return false;
   const std::string& program = entry.exec.front();
   const std::size_t slash = program.rfind('/');
   if (slash != std::string::npos && slash > 0) entry.working_dir = program.substr(0, slash);
   entry.comment = "Starts " + entry.name + " with the session";
-  entry.extra.emplace_back(kNameKey, common::ws2s(name));
-  entry.extra.emplace_back(kCommandKey, common::ws2s(command_line));
+  entry.extra.emplace_back(kNameKey, base::WideToUtf8(name));
+  entry.extra.emplace_back(kCommandKey, base::WideToUtf8(command_line));
   entry.extra.emplace_back("X-GNOME-Autostart-enabled", "true");
   return desktop::Write(path, entry);
 }
@@ -54,10 +54,10 @@ bool Get(const std::wstring& name, std::wstring* command_line) {
   if (command_line) {
     const std::string kept = Extra(entry, kCommandKey);
     if (!kept.empty()) {
-      *command_line = common::s2ws(kept);
+      *command_line = base::Utf8ToWide(kept);
     } else {
       std::vector<std::wstring> args;
-      for (const std::string& a : entry.exec) args.push_back(common::s2ws(a));
+      for (const std::string& a : entry.exec) args.push_back(base::Utf8ToWide(a));
       *command_line = JoinCommandLine(args);
     }
   }
@@ -81,7 +81,7 @@ std::vector<std::wstring> Names() {
     desktop::Entry entry;
     if (!desktop::Read(dir + "/" + file, &entry)) continue;
     const std::string name = Extra(entry, kNameKey);
-    if (!name.empty()) names.push_back(common::s2ws(name));
+    if (!name.empty()) names.push_back(base::Utf8ToWide(name));
   }
   closedir(d);
   return names;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "common/Strings.h"
+#include "base/Utf.h"
 #include "platform/Xdg.h"
 
 extern char** environ;
@@ -144,18 +144,18 @@ bool IsInFolder(const std::string& exe, const std::string& folder) {
 
 bool NameMatches(const std::string& actual, const std::string& wanted, bool ignore_case) {
   auto same = [ignore_case](const std::string& a, const std::string& b) {
-    return ignore_case ? common::to_lower(a) == common::to_lower(b) : a == b;
+    return ignore_case ? base::AsciiLower(a) == base::AsciiLower(b) : a == b;
   };
   if (same(actual, wanted)) return true;
   if (wanted.size() > 4) {
-    const std::string ending = common::to_lower(wanted.substr(wanted.size() - 4));
+    const std::string ending = base::AsciiLower(wanted.substr(wanted.size() - 4));
     if (ending == ".exe") return same(actual, wanted.substr(0, wanted.size() - 4));
   }
   return false;
 }
 
 std::string ResolveProgramPath(const std::string& program) {
-  if (program.size() > 4 && common::to_lower(program.substr(program.size() - 4)) == ".exe" &&
+  if (program.size() > 4 && base::AsciiLower(program.substr(program.size() - 4)) == ".exe" &&
       ::access(program.c_str(), F_OK) != 0) {
     const std::string bare = program.substr(0, program.size() - 4);
     if (::access(bare.c_str(), F_OK) == 0) return bare;
@@ -169,7 +169,7 @@ std::string NamedLock::PathFor(const std::wstring& name) {
   const std::string dir = xdg::RuntimeDir();
   if (dir.empty()) return std::string();
   std::string safe;
-  for (unsigned char c : common::ws2s(name)) {
+  for (unsigned char c : base::WideToUtf8(name)) {
     const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                       c == '_' || c == '.' || c >= 0x80;
     safe += keep ? static_cast<char>(c) : '_';

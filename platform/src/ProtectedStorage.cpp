@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/Strings.h"
+#include "base/Utf.h"
 #include "platform/Xdg.h"
 
 namespace platform {
@@ -142,12 +142,12 @@ bool Unprotect(const std::string& text, std::string* plain) {
   return true;
 }
 
-std::wstring ProtectText(const std::wstring& plain) { return common::s2ws(Protect(common::ws2s(plain))); }
+std::wstring ProtectText(const std::wstring& plain) { return base::Utf8ToWide(Protect(base::WideToUtf8(plain))); }
 
 bool UnprotectText(const std::wstring& text, std::wstring* plain) {
   std::string bytes;
-  if (!Unprotect(common::ws2s(text), &bytes)) return false;
-  if (plain) *plain = common::s2ws(bytes);
+  if (!Unprotect(base::WideToUtf8(text), &bytes)) return false;
+  if (plain) *plain = base::Utf8ToWide(bytes);
   return true;
 }
 

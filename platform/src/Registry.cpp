@@ -5,7 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "common/Strings.h"
+#include "base/Utf.h"
 #include "platform/Autostart.h"
 #include "platform/Ini.h"
 #include "platform/Xdg.h"
@@ -55,17 +55,17 @@ std::string Decode(const std::string& text) {
   return out;
 }
 
-std::string ValueKey(const std::wstring& name) { return name.empty() ? "@" : Encode(common::ws2s(name), true); }
+std::string ValueKey(const std::wstring& name) { return name.empty() ? "@" : Encode(base::WideToUtf8(name), true); }
 
-std::wstring NameOfKey(const std::string& stored) { return stored == "@" ? std::wstring() : common::s2ws(Decode(stored)); }
+std::wstring NameOfKey(const std::string& stored) { return stored == "@" ? std::wstring() : base::Utf8ToWide(Decode(stored)); }
 
 bool IsRunKey(const std::wstring& canonical) {
-  const std::wstring lower = common::to_lower(canonical);
+  const std::wstring lower = base::AsciiLower(canonical);
   return lower == L"hkey_current_user\\software\\microsoft\\windows\\currentversion\\run" ||
          lower == L"hkey_local_machine\\software\\microsoft\\windows\\currentversion\\run";
 }
 
-std::string Section(const std::wstring& canonical) { return Encode(common::ws2s(canonical), true); }
+std::string Section(const std::wstring& canonical) { return Encode(base::WideToUtf8(canonical), true); }
 
 // Holds the exclusive lock of the registry file while it lives.
 class WriteLock {
@@ -132,7 +132,7 @@ std::wstring CanonicalKey(const std::wstring& key) {
     }
   }
   if (parts.empty()) return std::wstring();
-  const std::wstring root = common::to_lower(parts[0]);
+  const std::wstring root = base::AsciiLower(parts[0]);
   if (root == L"hkcu" || root == L"hkey_current_user") parts[0] = L"HKEY_CURRENT_USER";
   else if (root == L"hklm" || root == L"hkey_local_machine") parts[0] = L"HKEY_LOCAL_MACHINE";
   else if (root == L"hkcr" || root == L"hkey_classes_root") parts[0] = L"HKEY_CLASSES_ROOT";
@@ -149,7 +149,7 @@ bool GetString(const std::wstring& key, const std::wstring& name, std::wstring* 
   if (IsRunKey(canonical)) return autostart::Get(name, value);
   std::string stored;
   if (!Current().Get(Section(canonical), ValueKey(name), &stored)) return false;
-  if (value) *value = common::s2ws(Decode(stored));
+  if (value) *value = base::Utf8ToWide(Decode(stored));
   return true;
 }
 
@@ -159,7 +159,7 @@ bool SetString(const std::wstring& key, const std::wstring& name, const std::wst
   if (IsRunKey(canonical)) return autostart::Set(name, value);
   const std::string section = Section(canonical);
   const std::string entry = ValueKey(name);
-  const std::string data = Encode(common::ws2s(value), false);
+  const std::string data = Encode(base::WideToUtf8(value), false);
   return Modify([&](IniDocument& ini) {
     ini.Set(section, entry, data);
     return true;
@@ -241,9 +241,9 @@ std::vector<std::wstring> SubKeys(const std::wstring& key) {
   for (const std::string& s : Current().Sections()) {
     if (!StartsWithKey(s, section)) continue;
     const std::string rest = s.substr(section.size() + 1);
-    const std::wstring child = common::s2ws(Decode(rest.substr(0, rest.find('\\'))));
+    const std::wstring child = base::Utf8ToWide(Decode(rest.substr(0, rest.find('\\'))));
     bool seen = false;
-    for (const std::wstring& existing : subs) seen = seen || common::Compare(existing, child, false) == 0;
+    for (const std::wstring& existing : subs) seen = seen || base::AsciiLower(existing) == base::AsciiLower(child);
     if (!seen) subs.push_back(child);
   }
   return subs;

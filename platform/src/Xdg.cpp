@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/Xdg.h"
 
 namespace platform {
 namespace xdg {
@@ -20,15 +21,6 @@ std::string Env(const char* name) {
 std::string StripTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-// An XDG base variable counts only when it holds an absolute path.
-std::string BaseDir(const char* variable, const char* fallback_below_home) {
-  std::string value = Env(variable);
-  if (!value.empty() && value[0] == '/') return StripTrailingSlash(value);
-  const std::string home = Home();
-  if (home.empty()) return std::string();
-  return home + "/" + fallback_below_home;
 }
 
 // One entry of user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop".
@@ -59,21 +51,11 @@ std::string UserDir(const char* key, const char* fallback) {
 
 }  // namespace
 
-std::string Home() {
-  std::string home = Env("HOME");
-  if (!home.empty()) return StripTrailingSlash(home);
-  struct passwd pwd;
-  struct passwd* result = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(getuid(), &pwd, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir) {
-    return StripTrailingSlash(result->pw_dir);
-  }
-  return std::string();
-}
-
-std::string DataHome() { return BaseDir("XDG_DATA_HOME", ".local/share"); }
-std::string ConfigHome() { return BaseDir("XDG_CONFIG_HOME", ".config"); }
-std::string CacheHome() { return BaseDir("XDG_CACHE_HOME", ".cache"); }
+// The base folders are resolved once, in the base runtime.
+std::string Home() { return base::xdg::Home(); }
+std::string DataHome() { return base::xdg::DataHome(); }
+std::string ConfigHome() { return base::xdg::ConfigHome(); }
+std::string CacheHome() { return base::xdg::CacheHome(); }
 
 std::string RuntimeDir() {
   std::string value = Env("XDG_RUNTIME_DIR");

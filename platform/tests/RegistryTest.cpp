@@ -4,7 +4,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/Strings.h"
 #include "platform/Autostart.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Registry.h"

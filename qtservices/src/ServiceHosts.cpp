@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QString>
 
+#include "platform/Xdg.h"
+
 namespace lumisk {
 
 namespace {
@@ -78,14 +80,6 @@ std::wstring ServiceHosts::TestApiHost() { return Lookup(kTestApi); }
 std::wstring ServiceHosts::StaticHost() { return Lookup(kStatic); }
 std::wstring ServiceHosts::QueryHost() { return Lookup(kQuery); }
 
-std::string ServiceHosts::SettingsFile() {
-  std::string base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
-    base = config;
-  } else if (const char* home = std::getenv("HOME")) {
-    base = std::string(home) + "/.config";
-  }
-  return base + "/Hollorin/Quorvane/hosts.ini";
-}
+std::string ServiceHosts::SettingsFile() { return platform::xdg::ProductConfigDir() + "/hosts.ini"; }
 
 }  // namespace lumisk

@@ -222,3 +222,8 @@ TEST(ServiceHosts, ComeFromEnvironmentThenFileThenDefault) {
 }
 
 }  // namespace
+
+TEST(ServiceHostsFile, ARelativeConfigHomeIsIgnored) {
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  EXPECT_EQ(testsupport::TestHome() + "/.config/Hollorin/Quorvane/hosts.ini", lumisk::ServiceHosts::SettingsFile());
+}

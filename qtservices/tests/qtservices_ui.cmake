@@ -8,11 +8,11 @@ quorvane_add_test(qtservices_image_filter_test QT
 
 quorvane_add_test(qtservices_pixmap_test GUI
   SOURCES ${_qs}/PixmapTest.cpp
-  LIBS lumisk Qt5::Widgets)
+  LIBS lumisk quorvane_messages Qt5::Widgets)
 
 quorvane_add_test(qtservices_utils_test QT
   SOURCES ${_qs}/UtilsTest.cpp
-  LIBS lumisk Qt5::Network)
+  LIBS lumisk Tallomir Qt5::Network)
 
 add_executable(qtservices_single_instance_probe ${_qs}/SingleInstanceProbe.cpp)
 target_link_libraries(qtservices_single_instance_probe PRIVATE lumisk)
@@ -23,5 +23,5 @@ add_dependencies(qtservices_single_instance_test qtservices_single_instance_prob
 
 quorvane_add_test(qtservices_image_cache_test QT
   SOURCES ${_qs}/ImageCacheTest.cpp
-  LIBS lumisk)
+  LIBS lumisk Tallomir)
 add_dependencies(qtservices_image_cache_test quorvane-localservice)

@@ -6,13 +6,14 @@
 
 #include <boost/function.hpp>
 
+#include "base/Export.h"
 #include "base/Message.h"
 
 namespace base {
 
 // Routes a message synchronously, on the sender's thread, to every callback
 // registered for its type id; unhandled messages go to the default handler.
-class CDispatcherManager {
+class FENDREL_EXPORT CDispatcherManager {
  public:
   CDispatcherManager();
   CDispatcherManager(const CDispatcherManager& other);
@@ -44,6 +45,6 @@ class CDispatcherManager {
   mutable std::mutex mutex_;
 };
 
-CDispatcherManager& DispatcherInstance();
+FENDREL_EXPORT CDispatcherManager& DispatcherInstance();
 
 }  // namespace base

@@ -6,6 +6,7 @@
 
 #include <boost/function.hpp>
 
+#include "base/Export.h"
 #include "base/Func.h"
 
 namespace base {
@@ -18,7 +19,7 @@ typedef boost::function<void(void*, void*)> MessageHandler;
 // Carries closures to the GUI thread; a closure runs only if its owner is
 // still registered when the GUI thread reaches it.  Register, Unregister and
 // delivery happen on the GUI thread only; AsyncEmit from any thread.
-class CMainThreadTaskManager {
+class FENDREL_EXPORT CMainThreadTaskManager {
  public:
   void Init(const MainThreadMover& mover);
   void Register(void* owner);
@@ -37,7 +38,7 @@ class CMainThreadTaskManager {
 
 // A message payload handed over with AsyncEmitA's free flag; released with
 // the deleter it was made with, after every handler has run.
-class CMainThreadMessageManager {
+class FENDREL_EXPORT CMainThreadMessageManager {
  public:
   void Init(const MainThreadMover& mover);
   void Register(int id, const MessageHandler& handler, void* owner);
@@ -74,11 +75,11 @@ class CMainThreadMessageManager {
   MainThreadMover mover_;
 };
 
-CMainThreadTaskManager& MainThreadTaskManageInstance();
-CMainThreadMessageManager& MainThreadMessageManageInstance();
-void SetMainThreadId(unsigned long id);
-bool IsRunInMainThread();
+FENDREL_EXPORT CMainThreadTaskManager& MainThreadTaskManageInstance();
+FENDREL_EXPORT CMainThreadMessageManager& MainThreadMessageManageInstance();
+FENDREL_EXPORT void SetMainThreadId(unsigned long id);
+FENDREL_EXPORT bool IsRunInMainThread();
 // The kernel id of the calling thread, as the log and SetMainThreadId use it.
-unsigned long CurrentThreadId();
+FENDREL_EXPORT unsigned long CurrentThreadId();
 
 }  // namespace base

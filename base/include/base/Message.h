@@ -2,11 +2,13 @@
 
 #include <boost/function.hpp>
 
+#include "base/Export.h"
+
 namespace base {
 
 // An event routed by the dispatcher.  Each message class returns one constant
 // type id from GetType and is default-constructible.
-class Message {
+class FENDREL_EXPORT Message {
  public:
   Message() = default;
   virtual int GetType() = 0;
@@ -14,7 +16,7 @@ class Message {
   virtual ~Message() = default;
 };
 
-class Callback {
+class FENDREL_EXPORT Callback {
  public:
   virtual ~Callback() = default;
   virtual void Invoke(Message* message) = 0;

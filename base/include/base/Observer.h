@@ -3,16 +3,18 @@
 // data) and the views above them. Subjects call observers on their own
 // threads: copy what is needed and post the work to the GUI thread.
 
+#include "base/Export.h"
+
 // Observer of one record type; the record is valid during the call only.
 template <class T>
-class IUpdate1 {
+class FENDREL_EXPORT IUpdate1 {
  public:
   virtual ~IUpdate1() = default;
   virtual void OnUpdate(const T& data) = 0;
 };
 
 template <class Observer>
-class ISubject {
+class FENDREL_EXPORT ISubject {
  public:
   virtual ~ISubject() = default;
   virtual void Attach(Observer* observer) = 0;

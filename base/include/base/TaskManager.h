@@ -6,13 +6,14 @@
 #include <mutex>
 #include <thread>
 
+#include "base/Export.h"
 #include "base/Func.h"
 
 namespace base {
 
 // Runs every closure on a thread of its own; at most `limit` at once (-1: no
 // limit), the rest wait and start oldest first as running tasks complete.
-class TaskManager {
+class FENDREL_EXPORT TaskManager {
  public:
   struct TaskPara {
     unsigned long id;
@@ -54,6 +55,6 @@ class TaskManager {
   bool revoked_ = false;
 };
 
-TaskManager& TaskManagerInstance();
+FENDREL_EXPORT TaskManager& TaskManagerInstance();
 
 }  // namespace base

@@ -7,12 +7,13 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "base/Export.h"
 #include "base/Func.h"
 
 namespace base {
 
 // A fixed set of workers taking closures first in first out.
-class CThreadPool {
+class FENDREL_EXPORT CThreadPool {
  public:
   CThreadPool() = default;
   ~CThreadPool();
@@ -36,7 +37,7 @@ class CThreadPool {
   std::atomic<int> init_count_{0};
 };
 
-CThreadPool& TaskPoolInstance();
-CThreadPool& SingleTaskPoolInstance();
+FENDREL_EXPORT CThreadPool& TaskPoolInstance();
+FENDREL_EXPORT CThreadPool& SingleTaskPoolInstance();
 
 }  // namespace base

@@ -6,10 +6,12 @@
 // layer throws; its users catch CppSQLite3Exception.
 #include <string>
 
+#include "common/Export.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
-class CppSQLite3Exception {
+class TALLOMIR_EXPORT CppSQLite3Exception {
  public:
   CppSQLite3Exception(int code, const std::string& message);
   int errorCode() const { return code_; }
@@ -24,7 +26,7 @@ class CppSQLite3Exception {
 };
 
 // A prepared statement that yields rows; move-only.
-class CppSQLite3Query {
+class TALLOMIR_EXPORT CppSQLite3Query {
  public:
   CppSQLite3Query() = default;
   CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof);
@@ -50,7 +52,7 @@ class CppSQLite3Query {
 };
 
 // A statement with "?" parameters, bound from 1; move-only.
-class CppSQLite3Statement {
+class TALLOMIR_EXPORT CppSQLite3Statement {
  public:
   CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt);
   CppSQLite3Statement(CppSQLite3Statement&& other) noexcept;
@@ -71,7 +73,7 @@ class CppSQLite3Statement {
   sqlite3_stmt* stmt_;
 };
 
-class CppSQLite3DB {
+class TALLOMIR_EXPORT CppSQLite3DB {
  public:
   CppSQLite3DB();
   ~CppSQLite3DB();

@@ -4,6 +4,8 @@
 // (sent as `channel`) and the developers' test-mode switches.
 #include <string>
 
+#include "common/Export.h"
+
 namespace common {
 
 // Registry key and value of the stored user id (current user).
@@ -14,24 +16,24 @@ constexpr const wchar_t* kUserGuidValue = L"guid";
 // when it is shorter than `size`.  The stored value is eight lower-case hex
 // digits of the CRC-32 of the id's UTF-16LE bytes followed by the id; a
 // missing or damaged value is rebuilt from the machine and stored again.
-bool GetUserGuid(wchar_t* buffer, unsigned long size);
+TALLOMIR_EXPORT bool GetUserGuid(wchar_t* buffer, unsigned long size);
 // The stored form of a machine id: "%08x" of its CRC-32 and the id, lower case.
-std::wstring MakeUserGuidRecord(const std::wstring& machine_id);
+TALLOMIR_EXPORT std::wstring MakeUserGuidRecord(const std::wstring& machine_id);
 
 // The first line of the file ".channel" beside the program; "unknow" when
 // the file is missing or unreadable.
-std::wstring GetChannel();
+TALLOMIR_EXPORT std::wstring GetChannel();
 
 // True when the file "brumtest" exists beside the program; decided at the
 // first call and kept for the process.
-bool IsTestMode();
+TALLOMIR_EXPORT bool IsTestMode();
 // Keys of the section [test] of "brumtest", read from the file on each call;
 // the default when not in test mode, when the file is gone or the key absent.
-bool GetTestValueBool(const wchar_t* key, bool default_value);
-int GetTestValueInt(const wchar_t* key, int default_value);
-std::wstring GetTestValueString(const wchar_t* key, const wchar_t* default_value);
+TALLOMIR_EXPORT bool GetTestValueBool(const wchar_t* key, bool default_value);
+TALLOMIR_EXPORT int GetTestValueInt(const wchar_t* key, int default_value);
+TALLOMIR_EXPORT std::wstring GetTestValueString(const wchar_t* key, const wchar_t* default_value);
 
-class Utils {
+class TALLOMIR_EXPORT Utils {
  public:
   // 256 16-bit words of an ATA IDENTIFY DEVICE answer.  Linux fills the
   // text fields from sysfs, already in reading order (no byte swap needed).

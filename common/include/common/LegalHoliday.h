@@ -7,11 +7,12 @@
 #include <mutex>
 #include <vector>
 
+#include "common/Export.h"
 #include "common/Singleton.h"
 
 namespace common {
 
-class LegalHoliday {
+class TALLOMIR_EXPORT LegalHoliday {
  public:
   LegalHoliday();
   ~LegalHoliday();

@@ -5,6 +5,8 @@
 // by the server clock; phases are decided in China time.
 #include <string>
 
+#include "common/Export.h"
+
 namespace stock {
 
 // The phase of a moment.
@@ -30,27 +32,27 @@ enum StockStatus {
   kRoutineSuspension = 11, kWarningSuspension = 12, kUnknownStatus = 0xFFFF,
 };
 
-MarketStatus CheckMarketStatus(unsigned long moment);
+TALLOMIR_EXPORT MarketStatus CheckMarketStatus(unsigned long moment);
 // Seconds until the next phase boundary, at least 3.
-long TimeSpanToNextMarketStatus(unsigned long moment);
+TALLOMIR_EXPORT long TimeSpanToNextMarketStatus(unsigned long moment);
 // The nearest trading day before `date` (0: today by the server clock); the
 // date itself when the 14 days before it are all holidays.
-unsigned long GetLastTradingDate(unsigned long date);
+TALLOMIR_EXPORT unsigned long GetLastTradingDate(unsigned long date);
 // Today when it is a trading day, else the last trading day before it.
-unsigned long GetLatestTradingDate();
+TALLOMIR_EXPORT unsigned long GetLatestTradingDate();
 
-SymbolType CheckSymbol(const wchar_t* symbol);
-IndexType CheckIndexType(const wchar_t* symbol);
-PlateType CheckPlateType(const wchar_t* symbol);
-StockStatus ConvertStockStatus(const std::wstring& code);
+TALLOMIR_EXPORT SymbolType CheckSymbol(const wchar_t* symbol);
+TALLOMIR_EXPORT IndexType CheckIndexType(const wchar_t* symbol);
+TALLOMIR_EXPORT PlateType CheckPlateType(const wchar_t* symbol);
+TALLOMIR_EXPORT StockStatus ConvertStockStatus(const std::wstring& code);
 // Only the Shanghai composite index (sh000001, any letter case).
-bool IsSupportUnusualEvent(const wchar_t* symbol);
+TALLOMIR_EXPORT bool IsSupportUnusualEvent(const wchar_t* symbol);
 
 // <application data>/Hollorin/Quorvane/stocks, its "K" sub folder, and the
 // K-line file of a symbol in it; not created.  Empty when the
 // application-data folder is unknown.
-std::wstring GetStockDataPath();
-std::wstring GetKLineMetaFilePath();
-std::wstring GetKLineFilePath(const wchar_t* symbol);
+TALLOMIR_EXPORT std::wstring GetStockDataPath();
+TALLOMIR_EXPORT std::wstring GetKLineMetaFilePath();
+TALLOMIR_EXPORT std::wstring GetKLineFilePath(const wchar_t* symbol);
 
 }  // namespace stock

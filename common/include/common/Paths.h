@@ -6,6 +6,8 @@
 // Hollorin/Quorvane.  Paths are read from the environment on every call.
 #include <string>
 
+#include "common/Export.h"
+
 namespace common {
 
 // Buffer getters: build the path, then copy at most size - 1 characters and a
@@ -13,51 +15,51 @@ namespace common {
 // answers true).  A size of 0 or a null buffer writes nothing.
 //
 // $XDG_DATA_HOME (the application-data folder); the token is ignored.
-bool GetAppDataDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
+TALLOMIR_EXPORT bool GetAppDataDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
 // The per-user install root, ~/.local/opt (programs are installed below it).
-bool GetProgramFilesDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
+TALLOMIR_EXPORT bool GetProgramFilesDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
 // The user's templates folder (XDG_TEMPLATES_DIR, default ~/Templates); it is
 // not a folder for temporary files.
-bool GetTempDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
+TALLOMIR_EXPORT bool GetTempDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
 // The running program's executable (/proc/self/exe).
-bool GetAppPath(wchar_t* buffer, unsigned long size);
+TALLOMIR_EXPORT bool GetAppPath(wchar_t* buffer, unsigned long size);
 // Its folder, without trailing "/"; false when there is no component to drop.
-bool GetAppDir(wchar_t* buffer, unsigned long size);
+TALLOMIR_EXPORT bool GetAppDir(wchar_t* buffer, unsigned long size);
 // The executable's file name without folder and extension.
-bool GetAppName(wchar_t* buffer, unsigned long size);
+TALLOMIR_EXPORT bool GetAppName(wchar_t* buffer, unsigned long size);
 // $WINDIR or null (no such folder on Linux unless the variable is set).
-const wchar_t* GetWinDir();
+TALLOMIR_EXPORT const wchar_t* GetWinDir();
 
 // std::wstring forms of the getters above (empty on failure).
-std::wstring AppDataDir();
-std::wstring ProgramFilesDir();
-std::wstring AppPath();
-std::wstring AppDir();
+TALLOMIR_EXPORT std::wstring AppDataDir();
+TALLOMIR_EXPORT std::wstring ProgramFilesDir();
+TALLOMIR_EXPORT std::wstring AppPath();
+TALLOMIR_EXPORT std::wstring AppDir();
 
 // The product's folders: <application data>/Hollorin/<product>/<sub> with
 // sub "Persistent", "log", "image" or "dump_files"; created with their
 // parents when `create`; empty when the application-data folder is unknown.
-std::wstring GetPersistentFolder(const wchar_t* product, bool create);
-std::wstring GetLogFolder(const wchar_t* product, bool create);
-std::wstring GetImageFolder(const wchar_t* product, bool create);
-std::wstring GetDumpFolder(const wchar_t* product, bool create);
+TALLOMIR_EXPORT std::wstring GetPersistentFolder(const wchar_t* product, bool create);
+TALLOMIR_EXPORT std::wstring GetLogFolder(const wchar_t* product, bool create);
+TALLOMIR_EXPORT std::wstring GetImageFolder(const wchar_t* product, bool create);
+TALLOMIR_EXPORT std::wstring GetDumpFolder(const wchar_t* product, bool create);
 // <application data>/Hollorin/Quorvane, without trailing "/".
-std::wstring GetProductDataFolder();
+TALLOMIR_EXPORT std::wstring GetProductDataFolder();
 
 // Joins folder and file with one "/" ("\" counts as a separator too); an
 // absolute file replaces the folder; "." and ".." parts are resolved.
-std::wstring PathCombine1(const wchar_t* folder, const wchar_t* file);
+TALLOMIR_EXPORT std::wstring PathCombine1(const wchar_t* folder, const wchar_t* file);
 // The path itself when it is a folder, else the path without its last part.
-std::wstring PathFindFolder(const wchar_t* path);
+TALLOMIR_EXPORT std::wstring PathFindFolder(const wchar_t* path);
 // Non-empty and names an existing file or folder.
-bool IsPathFileExisting(const wchar_t* path);
-bool IsDir(const wchar_t* path);
+TALLOMIR_EXPORT bool IsPathFileExisting(const wchar_t* path);
+TALLOMIR_EXPORT bool IsDir(const wchar_t* path);
 // An absolute path whose nearest existing folder lies on a local, writable
 // file system (the Linux form of "a fixed disk").
-bool IsValidDriver(const wchar_t* path);
+TALLOMIR_EXPORT bool IsValidDriver(const wchar_t* path);
 // Every occurrence of `from` replaced by `to`, searching on after each
 // inserted text.
-std::wstring TrimBackslash(const std::wstring& text, const std::wstring& from, const std::wstring& to);
+TALLOMIR_EXPORT std::wstring TrimBackslash(const std::wstring& text, const std::wstring& from, const std::wstring& to);
 
 // Special folder ids (Windows CSIDL values) and their Linux folders.
 constexpr int CSIDL_DESKTOP = 0x0000;
@@ -80,11 +82,11 @@ constexpr int CSIDL_PROGRAM_FILESX86 = 0x002a;
 // The folder of a special folder id; empty for ids without a Linux folder.
 // "All users" folders are the current user's (a per-user installation).
 // `redirect` only matters for CSIDL_SYSTEM, which has no 32-bit twin here.
-std::wstring GetSpecialFolderPath(int csidl, bool redirect);
+TALLOMIR_EXPORT std::wstring GetSpecialFolderPath(int csidl, bool redirect);
 
 // Expands "^%257%rest" (ProgramData), "^%258%rest" (program files),
 // "%firefox%..." (the first Firefox profile's cache) and "%VAR%" environment
 // references in place; other paths stay unchanged.
-void EnvironmentPathConver(std::wstring& path, bool use_special_folder, bool program_files_x86);
+TALLOMIR_EXPORT void EnvironmentPathConver(std::wstring& path, bool use_special_folder, bool program_files_x86);
 
 }  // namespace common

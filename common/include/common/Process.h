@@ -14,56 +14,58 @@
 #include <string>
 #include <vector>
 
+#include "common/Export.h"
+
 namespace common {
 
 // ---- processes ----
-bool CheckExeIsRunning(const wchar_t* exe_name);   // exact (case-sensitive) file name
-unsigned long GetProcessID(const wchar_t* path);   // file name without regard to case; 0 when none
-bool IsAppExist(const wchar_t* mutex_name);
+TALLOMIR_EXPORT bool CheckExeIsRunning(const wchar_t* exe_name);   // exact (case-sensitive) file name
+TALLOMIR_EXPORT unsigned long GetProcessID(const wchar_t* path);   // file name without regard to case; 0 when none
+TALLOMIR_EXPORT bool IsAppExist(const wchar_t* mutex_name);
 // A handle for the life of the process (release with CloseAppMutex); null
 // when another holder (this process included) has the mutex.
-void* CreateAppMutex(const wchar_t* mutex_name);
-void CloseAppMutex(void* handle);
+TALLOMIR_EXPORT void* CreateAppMutex(const wchar_t* mutex_name);
+TALLOMIR_EXPORT void CloseAppMutex(void* handle);
 // False when no such process runs.  Raising another program's window is the
 // single-instance socket's business on Linux, so nothing else happens.
-bool ShowApp(const wchar_t* path);
-bool TerminateApp(const wchar_t* path);            // always true
-bool TerminateAppIgnoreSelf(const wchar_t* path);  // always true
+TALLOMIR_EXPORT bool ShowApp(const wchar_t* path);
+TALLOMIR_EXPORT bool TerminateApp(const wchar_t* path);            // always true
+TALLOMIR_EXPORT bool TerminateAppIgnoreSelf(const wchar_t* path);  // always true
 // Starts the program (its folder as working folder) with the parameters split
 // by the Windows rules; waits for its end when asked.  `show` has no effect.
-bool ExecuteExe(const wchar_t* program, const wchar_t* parameters, bool wait, bool show);
+TALLOMIR_EXPORT bool ExecuteExe(const wchar_t* program, const wchar_t* parameters, bool wait, bool show);
 // Same as ExecuteExe: there is no elevation prompt.
-bool ExecuteExeAsAdmin(const wchar_t* program, const wchar_t* parameters, bool wait);
-bool LauncherApp(const wchar_t* program, const wchar_t* arguments, bool wait, unsigned long show);
+TALLOMIR_EXPORT bool ExecuteExeAsAdmin(const wchar_t* program, const wchar_t* parameters, bool wait);
+TALLOMIR_EXPORT bool LauncherApp(const wchar_t* program, const wchar_t* arguments, bool wait, unsigned long show);
 // A plain start (no Task Scheduler): ExecuteExe without waiting.
-bool RunAsStdUser(const wchar_t* program, const wchar_t* parameters);
+TALLOMIR_EXPORT bool RunAsStdUser(const wchar_t* program, const wchar_t* parameters);
 // The watchdog: after `milliseconds` the process ends with exit code -1 (255)
 // unless CancelTerminateSelf came first.  Measured on the monotonic clock.
-void* ForceTerminateSelf(int milliseconds);
-void CancelTerminateSelf(void* watchdog);
+TALLOMIR_EXPORT void* ForceTerminateSelf(int milliseconds);
+TALLOMIR_EXPORT void CancelTerminateSelf(void* watchdog);
 // dlopen/dlsym; the library stays loaded.
-void* LibraryContainsInterface(const wchar_t* library, const char* export_name);
+TALLOMIR_EXPORT void* LibraryContainsInterface(const wchar_t* library, const char* export_name);
 
 // ---- files and folders ----
 // Copies a file.  The target is replaced through a temporary file and a
 // rename, so a target that a running program uses keeps working for that
 // program and is never seen half-written.
-bool CopyFileExW(const wchar_t* source, const wchar_t* target, int fail_if_exists);
-bool CopyDirectory(const wchar_t* source, const wchar_t* target);
+TALLOMIR_EXPORT bool CopyFileExW(const wchar_t* source, const wchar_t* target, int fail_if_exists);
+TALLOMIR_EXPORT bool CopyDirectory(const wchar_t* source, const wchar_t* target);
 // Deletes a file or a folder with everything in it (into the XDG trash when
 // `allow_undo`).  Refuses "/", the home folder and its ancestors.
-bool DeleteDirectory(const wchar_t* path, bool allow_undo);
-bool ForceRemoveFile(const wchar_t* path);
-int GetFileSize(const wchar_t* path);  // whole kilobytes
-bool MakeSureDirPathExist(const wchar_t* path);
+TALLOMIR_EXPORT bool DeleteDirectory(const wchar_t* path, bool allow_undo);
+TALLOMIR_EXPORT bool ForceRemoveFile(const wchar_t* path);
+TALLOMIR_EXPORT int GetFileSize(const wchar_t* path);  // whole kilobytes
+TALLOMIR_EXPORT bool MakeSureDirPathExist(const wchar_t* path);
 // Opens an existing folder in the desktop's file manager (xdg-open).
-void OpenFolder(const wchar_t* path);
+TALLOMIR_EXPORT void OpenFolder(const wchar_t* path);
 // Appends the file's lines (UTF-8, without line ends; "\r\n" counts as one
 // end) to `lines`: a line longer than 126 bytes gives several entries of at
 // most 126 bytes, never splitting a UTF-8 sequence; the text after the last
 // line feed is one more entry (so a file ending with a line feed gives a last
 // empty entry).  False when the file cannot be opened.
-bool ReadFileByRow(const wchar_t* path, std::vector<std::wstring>& lines);
+TALLOMIR_EXPORT bool ReadFileByRow(const wchar_t* path, std::vector<std::wstring>& lines);
 
 // The installer's marker file; a program folder is removed by DelSelf only
 // when it holds this file.
@@ -72,6 +74,6 @@ constexpr const wchar_t* kInstallMarkerFile = L".quorvane-install";
 // everything in it.  The folder is removed only when it holds the marker
 // file, lies strictly inside the install root (ProgramFilesDir) and is not
 // "/", the home folder or an ancestor of it.  True when something was removed.
-bool DelSelf(bool whole_folder);
+TALLOMIR_EXPORT bool DelSelf(bool whole_folder);
 
 }  // namespace common

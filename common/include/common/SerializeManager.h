@@ -10,10 +10,11 @@
 #include <string>
 
 #include "common/CppSQLite3.h"
+#include "common/Export.h"
 
 namespace common {
 
-class SerializeManager {
+class TALLOMIR_EXPORT SerializeManager {
  public:
   // The product's database, "Quorvane.db".
   SerializeManager();
@@ -99,8 +100,8 @@ inline void SerializeManager::SaveValue(const std::wstring& table, const std::ws
 }
 
 // The process-wide store of the product's database.
-SerializeManager& SinglePersistentInstance();
+TALLOMIR_EXPORT SerializeManager& SinglePersistentInstance();
 // A second process-wide store, opened with the first call's name.
-SerializeManager& PersistentInstance(const std::wstring& name);
+TALLOMIR_EXPORT SerializeManager& PersistentInstance(const std::wstring& name);
 
 }  // namespace common

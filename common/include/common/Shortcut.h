@@ -13,6 +13,8 @@
 // start-menu link is made: the program folder fills the applications menu.
 #include <string>
 
+#include "common/Export.h"
+
 namespace common {
 
 enum LinkType {
@@ -25,34 +27,34 @@ enum LinkType {
 };
 
 // Never restarts the computer; answers 0 (the privilege "cannot be had").
-int RebootSystem();
+TALLOMIR_EXPORT int RebootSystem();
 // The taskbar button belongs to the window system: nothing happens.
-void modifyTaskbar(void* window, bool show);
+TALLOMIR_EXPORT void modifyTaskbar(void* window, bool show);
 
 // Writes one desktop entry: Exec = target and arguments (Windows command-line
 // rules), Path = the target's folder, Icon and Comment when given.  The file
 // is executable (0755) so desktops trust it.  Each step is logged.
-bool CreateLinkIcon(std::wstring target, std::wstring shortcut_file, std::wstring arguments, std::wstring icon,
-                    std::wstring description);
-void CreateShortcut(int type, std::wstring target, std::wstring name, std::wstring arguments, std::wstring icon,
-                    std::wstring folder_name);
-int DeleteShortcut(int type, std::wstring& folder, std::wstring& name, std::wstring folder_name);
-void GetShortcutPath(int type, std::wstring& path);
-std::wstring GetFolder(int type);
+TALLOMIR_EXPORT bool CreateLinkIcon(std::wstring target, std::wstring shortcut_file, std::wstring arguments, std::wstring icon,
+                                    std::wstring description);
+TALLOMIR_EXPORT void CreateShortcut(int type, std::wstring target, std::wstring name, std::wstring arguments, std::wstring icon,
+                                    std::wstring folder_name);
+TALLOMIR_EXPORT int DeleteShortcut(int type, std::wstring& folder, std::wstring& name, std::wstring folder_name);
+TALLOMIR_EXPORT void GetShortcutPath(int type, std::wstring& path);
+TALLOMIR_EXPORT std::wstring GetFolder(int type);
 // The file a shortcut `name` has in `folder`.
-std::wstring ShortcutFile(const std::wstring& folder, const std::wstring& name);
+TALLOMIR_EXPORT std::wstring ShortcutFile(const std::wstring& folder, const std::wstring& name);
 
-void CreateDesktopShortcut(std::wstring target, std::wstring name);
-void CreateQucklaunchShortcut(std::wstring target, std::wstring name);
-void CreateStartMenuShortcut(std::wstring target, std::wstring name);
-void CreateStartMenuProgramFolder(std::wstring folder, std::wstring target, std::wstring name, std::wstring arguments,
-                                  std::wstring icon);
-void CreateTaskbarShortcut(std::wstring folder, std::wstring name);
-void DeleteQuicklaunchShortcut(std::wstring name);
-void DeleteStartMenuProgramFolder(std::wstring folder_name);
-void DeleteTaskbarShortcut(std::wstring folder, std::wstring name);
-void PinToStartMenu(std::wstring name, bool pin);
-void PinToStartMenuShortcut(std::wstring path, bool pin);
-void PinToTaskBarShortCut(std::wstring path, bool pin);
+TALLOMIR_EXPORT void CreateDesktopShortcut(std::wstring target, std::wstring name);
+TALLOMIR_EXPORT void CreateQucklaunchShortcut(std::wstring target, std::wstring name);
+TALLOMIR_EXPORT void CreateStartMenuShortcut(std::wstring target, std::wstring name);
+TALLOMIR_EXPORT void CreateStartMenuProgramFolder(std::wstring folder, std::wstring target, std::wstring name, std::wstring arguments,
+                                                  std::wstring icon);
+TALLOMIR_EXPORT void CreateTaskbarShortcut(std::wstring folder, std::wstring name);
+TALLOMIR_EXPORT void DeleteQuicklaunchShortcut(std::wstring name);
+TALLOMIR_EXPORT void DeleteStartMenuProgramFolder(std::wstring folder_name);
+TALLOMIR_EXPORT void DeleteTaskbarShortcut(std::wstring folder, std::wstring name);
+TALLOMIR_EXPORT void PinToStartMenu(std::wstring name, bool pin);
+TALLOMIR_EXPORT void PinToStartMenuShortcut(std::wstring path, bool pin);
+TALLOMIR_EXPORT void PinToTaskBarShortCut(std::wstring path, bool pin);
 
 }  // namespace common

@@ -6,14 +6,17 @@
 #include <string>
 #include <utility>
 
+#include "common/Export.h"
+
 namespace pattern {
 
 // The lazily created instance of T: a function-local static, built on the
 // first call (once, also when threads race) and destroyed at process exit.
-// Shared libraries built from this header share one instance per T (the
-// static has vague linkage and default visibility).
+// Shared libraries built from this header share one instance per T: the
+// template is exported, so the static has vague linkage and default
+// visibility whenever T is exported too.
 template <class T>
-class CSingleton {
+class TALLOMIR_EXPORT CSingleton {
  public:
   static T* GetInstance() {
     static T instance;
@@ -27,7 +30,7 @@ class CSingleton {
 // A product of the registry (a window that exists once per class name and
 // id).  The registry calls OnCreate right after creating it and OnRelease
 // right before deleting it.
-struct IProduct {
+struct TALLOMIR_EXPORT IProduct {
   virtual void OnCreate() {}
   virtual void OnRelease() {}
   virtual ~IProduct() = default;
@@ -37,7 +40,7 @@ namespace common {
 
 // The registry of products, one list per class name.  Used on the GUI thread
 // only: it has no lock.
-class TProductLazyFactorys {
+class TALLOMIR_EXPORT TProductLazyFactorys {
  public:
   struct Entry {
     std::wstring id;
@@ -100,7 +103,7 @@ class TProductLazyFactorys {
 // Class name -> entries (id, object).  Kept for completeness; unused.
 using TLazyFactorys = std::map<std::wstring, std::list<std::pair<std::wstring, void*>>>;
 
-class CSingletonMgr {
+class TALLOMIR_EXPORT CSingletonMgr {
  public:
   CSingletonMgr();
   CSingletonMgr(const CSingletonMgr& other);
@@ -118,7 +121,7 @@ class CSingletonMgr {
 }  // namespace common
 
 // The library's own marker class; it has no members.
-class Tallomir {
+class TALLOMIR_EXPORT Tallomir {
  public:
   Tallomir();
   Tallomir(const Tallomir&);

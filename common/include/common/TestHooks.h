@@ -6,17 +6,19 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Export.h"
+
 namespace common {
 namespace testing {
 
 // Makes GetAppDir (and with it ".channel", "brumtest" and DelSelf) answer
 // `folder` instead of the executable's folder; an empty text undoes it.
-void SetAppDirForTest(const std::wstring& folder);
+TALLOMIR_EXPORT void SetAppDirForTest(const std::wstring& folder);
 // Forgets the remembered answer of IsTestMode.
-void ResetTestModeForTest();
+TALLOMIR_EXPORT void ResetTestModeForTest();
 // Replaces the monotonic millisecond tick of the server clock (null: the real
 // steady clock) and forgets any synchronisation.
-void SetServerClockTickForTest(std::uint64_t (*tick_ms)());
+TALLOMIR_EXPORT void SetServerClockTickForTest(std::uint64_t (*tick_ms)());
 
 }  // namespace testing
 }  // namespace common

@@ -15,49 +15,51 @@
 
 #include <boost/function.hpp>
 
+#include "network/Export.h"
+
 // (ok, data, size): data points at the body's first byte (null when empty)
 // and is valid only during the call; (false, null, 0) on failure.
 typedef boost::function<void(bool, const char*, unsigned long long)> HttpResponseCallback;
 typedef boost::function<void(bool)> HttpDownloadCallback;
 
-bool GetSync(const std::wstring& url, std::vector<char>& output, const std::map<std::string, std::string>& params,
-             unsigned int timeout);
+SKELLAN_EXPORT bool GetSync(const std::wstring& url, std::vector<char>& output, const std::map<std::string, std::string>& params,
+                            unsigned int timeout);
 // Each attempt starts from an empty output; true at the first success.
-bool GetSyncWithRetry(const std::wstring& url, std::vector<char>& output,
-                      const std::map<std::string, std::string>& params, unsigned int attempts, unsigned int timeout);
-void GetAsyn(const std::wstring& url, const HttpResponseCallback& callback,
-             const std::map<std::string, std::string>& params, unsigned int timeout);
-void GetAsynWithRetry(const std::wstring& url, const HttpResponseCallback& callback,
-                      const std::map<std::string, std::string>& params, unsigned int attempts, unsigned int timeout);
-bool PostSync(const std::wstring& url, std::vector<char>& output, const std::map<std::string, std::string>& params,
-              unsigned int timeout);
-void PostAsyn(const std::wstring& url, const HttpResponseCallback& callback,
-              const std::map<std::string, std::string>& params, unsigned int timeout);
+SKELLAN_EXPORT bool GetSyncWithRetry(const std::wstring& url, std::vector<char>& output,
+                                     const std::map<std::string, std::string>& params, unsigned int attempts, unsigned int timeout);
+SKELLAN_EXPORT void GetAsyn(const std::wstring& url, const HttpResponseCallback& callback,
+                            const std::map<std::string, std::string>& params, unsigned int timeout);
+SKELLAN_EXPORT void GetAsynWithRetry(const std::wstring& url, const HttpResponseCallback& callback,
+                                     const std::map<std::string, std::string>& params, unsigned int attempts, unsigned int timeout);
+SKELLAN_EXPORT bool PostSync(const std::wstring& url, std::vector<char>& output, const std::map<std::string, std::string>& params,
+                             unsigned int timeout);
+SKELLAN_EXPORT void PostAsyn(const std::wstring& url, const HttpResponseCallback& callback,
+                             const std::map<std::string, std::string>& params, unsigned int timeout);
 // The file is written to a temporary file beside `path` and moved into place
 // only when the transfer succeeded; otherwise `path` is left untouched.
-bool DownloadFileSync(const std::wstring& url, const std::wstring& path,
-                      const std::map<std::string, std::string>& params, unsigned int timeout);
-bool DownloadFileSyncWithRetry(const std::wstring& url, const std::wstring& path,
-                               const std::map<std::string, std::string>& params, unsigned int attempts,
-                               unsigned int timeout);
-void DownloadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpDownloadCallback& callback,
-                      const std::map<std::string, std::string>& params, unsigned int timeout);
+SKELLAN_EXPORT bool DownloadFileSync(const std::wstring& url, const std::wstring& path,
+                                     const std::map<std::string, std::string>& params, unsigned int timeout);
+SKELLAN_EXPORT bool DownloadFileSyncWithRetry(const std::wstring& url, const std::wstring& path,
+                                              const std::map<std::string, std::string>& params, unsigned int attempts,
+                                              unsigned int timeout);
+SKELLAN_EXPORT void DownloadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpDownloadCallback& callback,
+                                     const std::map<std::string, std::string>& params, unsigned int timeout);
 // The form holds the parameter map, then the file as the field "filename".
-bool UploadFileSync(const std::wstring& url, const std::wstring& path, std::vector<char>& output,
-                    const std::map<std::string, std::string>& params, unsigned int timeout);
-void UploadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpResponseCallback& callback,
-                    const std::map<std::string, std::string>& params, unsigned int timeout);
+SKELLAN_EXPORT bool UploadFileSync(const std::wstring& url, const std::wstring& path, std::vector<char>& output,
+                                   const std::map<std::string, std::string>& params, unsigned int timeout);
+SKELLAN_EXPORT void UploadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpResponseCallback& callback,
+                                   const std::map<std::string, std::string>& params, unsigned int timeout);
 
 // True when the body is a JSON object whose top-level "errno" is the number 0.
 // A body that is not JSON at all is judged by the bytes "errno":0 anywhere.
-bool CheckResult(const std::vector<char>& body);
+SKELLAN_EXPORT bool CheckResult(const std::vector<char>& body);
 
 // Kept for programs that call them; the TLS library does its own locking.
-void OpensslThreadSetup();
-void OpensslThreadCleanup();
+SKELLAN_EXPORT void OpensslThreadSetup();
+SKELLAN_EXPORT void OpensslThreadCleanup();
 
 namespace network {
 // The URL as it may be written to the log: the values of secret parameters
 // (token, passwords and their digests, SMS codes) left out.
-std::string MaskUrl(const std::string& url);
+SKELLAN_EXPORT std::string MaskUrl(const std::string& url);
 }  // namespace network

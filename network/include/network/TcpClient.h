@@ -8,7 +8,9 @@
 #include <functional>
 #include <mutex>
 
-class CTcpClient {
+#include "network/Export.h"
+
+class SKELLAN_EXPORT CTcpClient {
  public:
   typedef std::function<void()> ConnectCallback;
   // Called once per received frame; `data` is valid only during the call.

@@ -5,6 +5,7 @@
 
 #include <boost/function.hpp>
 
+#include "newscenter/Export.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/NewsTypes.h"
 
@@ -14,7 +15,7 @@
 // a requester's callback holds a Lifeline (NewsReply.h), not a bare `this`.
 typedef boost::function<void(CountInfoMap*)> CountInfoCallback;
 
-class ICommonPublisher {
+class BRATHEON_EXPORT ICommonPublisher {
  public:
   virtual void RequestCountInfo(const std::vector<unsigned long>& ids, CountInfoCallback callback) = 0;
 };

@@ -7,6 +7,8 @@
 
 #include <boost/function.hpp>
 
+#include "newscenter/Export.h"
+
 class ISubscriber;
 
 struct DepthArticleRec {
@@ -53,7 +55,7 @@ struct ResponseDepthData {
 
 typedef boost::function<void(std::list<DepthArticleItem>*)> DepthPageCallback;
 
-class IDepthPublisher {
+class BRATHEON_EXPORT IDepthPublisher {
  public:
   virtual void Subscribe(ISubscriber* subscriber) = 0;
   virtual void Unsubscribe(ISubscriber* subscriber) = 0;

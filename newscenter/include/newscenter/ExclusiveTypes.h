@@ -6,6 +6,8 @@
 
 #include <boost/function.hpp>
 
+#include "newscenter/Export.h"
+
 struct ExclusiveColumn {
   unsigned int column_id = 0;
   std::wstring title;
@@ -55,7 +57,7 @@ typedef boost::function<void(std::list<ExclusiveColumn>*)> ExclusiveColumnListCa
 typedef boost::function<void(unsigned int, std::list<ExclusiveColumnArticle>*)> ExclusiveArticleListCallback;
 typedef boost::function<void(unsigned int, ExclusiveArticleListOperation*)> ExclusiveOperationCallback;
 
-class IExclusivePublisher {
+class BRATHEON_EXPORT IExclusivePublisher {
  public:
   virtual void RequestColumnList(const ExclusiveColumnListCallback& callback) = 0;
   virtual void RequestArticleList(unsigned int column_id, const ExclusiveArticleListCallback& callback) = 0;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "newscenter/BaseNewsSubject.h"
+#include "newscenter/Export.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/Observer.h"
 
@@ -25,7 +26,7 @@ struct InformationEssence {
 
 typedef IUpdate1<std::list<InformationEssence>> IInformationEssenceObserve;
 
-class IInformationEssence : public ISubject<IUpdate1<std::list<InformationEssence>>> {
+class BRATHEON_EXPORT IInformationEssence : public ISubject<IUpdate1<std::list<InformationEssence>>> {
  public:
   virtual void FetchInformationEssence(unsigned long long last_time, int refresh_type, int rn) = 0;
 };

@@ -11,6 +11,7 @@
 // ExclusivePublisher.h; their factories are defined next to their classes.
 #include "newscenter/BaseNewsSubject.h"
 #include "newscenter/CommonPublisher.h"
+#include "newscenter/Export.h"
 #include "newscenter/InformationEssence.h"
 #include "newscenter/NewsTypes.h"
 #include "newscenter/Observer.h"
@@ -25,15 +26,15 @@ class IDepthPublisher;
 class IExclusivePublisher;
 
 extern "C" {
-ITelegraphPublisher* GetTelegraphPublisher();
-IDepthPublisher* GetDepthPublisher();
-ITimelinePublisher* GetTimelinePublisher();
-IExclusivePublisher* GetExclusivePublisher();
-ICommonPublisher* GetCommonPublisher();
-IStockNews* GetStockNews();
-IStockAnnouncement* GetStockAnnouncement();
-IStockLandMine* GetStockLandMine();
-IStockUnusualTrading* GetStockUnusualTrading();
-IInformationEssence* GetInformationEssence();
-void DestroyAllPublisher();
+BRATHEON_EXPORT ITelegraphPublisher* GetTelegraphPublisher();
+BRATHEON_EXPORT IDepthPublisher* GetDepthPublisher();
+BRATHEON_EXPORT ITimelinePublisher* GetTimelinePublisher();
+BRATHEON_EXPORT IExclusivePublisher* GetExclusivePublisher();
+BRATHEON_EXPORT ICommonPublisher* GetCommonPublisher();
+BRATHEON_EXPORT IStockNews* GetStockNews();
+BRATHEON_EXPORT IStockAnnouncement* GetStockAnnouncement();
+BRATHEON_EXPORT IStockLandMine* GetStockLandMine();
+BRATHEON_EXPORT IStockUnusualTrading* GetStockUnusualTrading();
+BRATHEON_EXPORT IInformationEssence* GetInformationEssence();
+BRATHEON_EXPORT void DestroyAllPublisher();
 }

@@ -4,10 +4,11 @@
 // held: copy what is needed, post the work to the GUI thread, and never call
 // back into the same publisher or subject from inside a notification.
 #include "base/Observer.h"  // IUpdate1, ISubject
+#include "newscenter/Export.h"
 #include "newscenter/NewsTypes.h"
 
 // Observer of the list publishers (telegraph, depth).
-class ISubscriber {
+class BRATHEON_EXPORT ISubscriber {
  public:
   virtual void OnStartUpdate() {}
   // error: 1 when the refresh's requests failed at the transport level.

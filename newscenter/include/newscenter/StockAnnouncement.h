@@ -4,6 +4,7 @@
 #include <string>
 
 #include "newscenter/BaseNewsSubject.h"
+#include "newscenter/Export.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/Observer.h"
 
@@ -23,7 +24,7 @@ struct StockAnnouncement {
 
 typedef IUpdate1<StockAnnouncement> IStockAnnouncementObserve;
 
-class IStockAnnouncement : public ISubject<IUpdate1<StockAnnouncement>> {
+class BRATHEON_EXPORT IStockAnnouncement : public ISubject<IUpdate1<StockAnnouncement>> {
  public:
   // page counts from 0.
   virtual void RequestStockAnnouncementList(std::wstring stock, int page, int rn) = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "newscenter/BaseNewsSubject.h"
+#include "newscenter/Export.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/Observer.h"
 
@@ -32,7 +33,7 @@ struct StockLandMineRange {
 
 typedef IUpdate1<StockLandMine> IStockLandMineObserve;
 
-class IStockLandMine : public ISubject<IUpdate1<StockLandMine>> {
+class BRATHEON_EXPORT IStockLandMine : public ISubject<IUpdate1<StockLandMine>> {
  public:
   // Dates as yyyymmdd; end_date 0 is today's server date.
   virtual void RequestStockLandMineList(std::wstring stock, unsigned long start_date, unsigned long end_date) = 0;

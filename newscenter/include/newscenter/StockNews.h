@@ -4,6 +4,7 @@
 #include <string>
 
 #include "newscenter/BaseNewsSubject.h"
+#include "newscenter/Export.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/Observer.h"
 
@@ -28,7 +29,7 @@ struct StockNewsInfo {
 
 typedef IUpdate1<StockNewsInfo> IStockNewsObserve;
 
-class IStockNews : public ISubject<IUpdate1<StockNewsInfo>> {
+class BRATHEON_EXPORT IStockNews : public ISubject<IUpdate1<StockNewsInfo>> {
  public:
   // type 1 (stock) or 2 (plate); refresh_type 0 the newest, 1 older than last_time.
   virtual void RequestStockNewsList(int type, std::wstring unique_key, unsigned long long last_time,

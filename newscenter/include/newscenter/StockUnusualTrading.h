@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "newscenter/BaseNewsSubject.h"
+#include "newscenter/Export.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/Observer.h"
 
@@ -34,7 +35,7 @@ struct StockUnusualTradingInfo {
 
 typedef IUpdate1<StockUnusualTradingInfo> IStockUnusualTradingObserve;
 
-class IStockUnusualTrading : public ISubject<IUpdate1<StockUnusualTradingInfo>> {
+class BRATHEON_EXPORT IStockUnusualTrading : public ISubject<IUpdate1<StockUnusualTradingInfo>> {
  public:
   virtual void FetchStockUnusualTrading(std::wstring stock) = 0;
 };

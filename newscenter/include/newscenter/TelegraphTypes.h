@@ -6,6 +6,8 @@
 
 #include <boost/function.hpp>
 
+#include "newscenter/Export.h"
+
 class ISubscriber;
 
 struct TelegraphItem {
@@ -34,7 +36,7 @@ struct ResponseTelegraphData {
 // (1 when the request failed at the transport, else 0; the page's flashes)
 typedef boost::function<void(int, std::list<TelegraphItem>*)> TelegraphPageCallback;
 
-class ITelegraphPublisher {
+class BRATHEON_EXPORT ITelegraphPublisher {
  public:
   virtual void Subscribe(ISubscriber* subscriber) = 0;
   virtual void Unsubscribe(ISubscriber* subscriber) = 0;

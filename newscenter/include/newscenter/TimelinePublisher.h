@@ -6,6 +6,8 @@
 
 #include <boost/function.hpp>
 
+#include "newscenter/Export.h"
+
 struct TimelineEventItem {
   int id = 0;
   std::wstring title;
@@ -20,7 +22,7 @@ typedef boost::function<void(std::list<TimelineReddot>*)> TimelineReddotCallback
 typedef boost::function<void(std::list<TimelineEventItem>*)> TimelineEventListCallback;
 typedef boost::function<void(TimelineEventItem*)> TimelineEventDetailCallback;
 
-class ITimelinePublisher {
+class BRATHEON_EXPORT ITimelinePublisher {
  public:
   // Dates as "yyyyMMdd".
   virtual void RequestReddot(const wchar_t* start_date, const wchar_t* end_date, TimelineReddotCallback callback) = 0;

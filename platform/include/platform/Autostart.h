@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
+
 namespace platform {
 namespace autostart {
 
-std::string FilePath(const std::wstring& name);
-bool Set(const std::wstring& name, const std::wstring& command_line);
-bool Get(const std::wstring& name, std::wstring* command_line);
-bool Remove(const std::wstring& name);  // true when no entry is left
-std::vector<std::wstring> Names();
+TALLOMIR_EXPORT std::string FilePath(const std::wstring& name);
+TALLOMIR_EXPORT bool Set(const std::wstring& name, const std::wstring& command_line);
+TALLOMIR_EXPORT bool Get(const std::wstring& name, std::wstring* command_line);
+TALLOMIR_EXPORT bool Remove(const std::wstring& name);  // true when no entry is left
+TALLOMIR_EXPORT std::vector<std::wstring> Names();
 
 }  // namespace autostart
 }  // namespace platform

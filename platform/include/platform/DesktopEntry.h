@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Export.h"
+
 namespace platform {
 namespace desktop {
 
@@ -22,27 +24,27 @@ struct Entry {
 
 // One argument of an Exec line: quoted when it holds a reserved character,
 // "%" doubled.
-std::string QuoteExecArgument(const std::string& argument);
+TALLOMIR_EXPORT std::string QuoteExecArgument(const std::string& argument);
 // The Exec value: the quoted arguments joined by blanks, then escaped as a
 // desktop-file string value (backslash, newline, tab, carriage return).
-std::string BuildExecValue(const std::vector<std::string>& argv);
+TALLOMIR_EXPORT std::string BuildExecValue(const std::vector<std::string>& argv);
 // The reverse of BuildExecValue; false for an unbalanced quote.
-bool ParseExecValue(const std::string& value, std::vector<std::string>* argv);
+TALLOMIR_EXPORT bool ParseExecValue(const std::string& value, std::vector<std::string>* argv);
 
 // Escapes / unescapes a desktop-file string value (\s \n \t \r \\).
-std::string EscapeValue(const std::string& value);
-std::string UnescapeValue(const std::string& value);
+TALLOMIR_EXPORT std::string EscapeValue(const std::string& value);
+TALLOMIR_EXPORT std::string UnescapeValue(const std::string& value);
 
 // Writes the file atomically (temporary file and rename) with `mode`; the
 // folder is created when missing.
-bool Write(const std::string& path, const Entry& entry, unsigned int mode = 0644);
+TALLOMIR_EXPORT bool Write(const std::string& path, const Entry& entry, unsigned int mode = 0644);
 // Reads the [Desktop Entry] group; false when the file is unreadable or no
 // desktop entry.
-bool Read(const std::string& path, Entry* entry);
+TALLOMIR_EXPORT bool Read(const std::string& path, Entry* entry);
 
 // A file name made of `name`: characters outside letters, digits, "-", "_"
 // and "." become "_"; a trailing ".lnk" is dropped; ".desktop" is appended.
-std::string FileNameFor(const std::string& name);
+TALLOMIR_EXPORT std::string FileNameFor(const std::string& name);
 
 }  // namespace desktop
 }  // namespace platform

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
+
 namespace platform {
 
-class IniDocument {
+class TALLOMIR_EXPORT IniDocument {
  public:
   // False when the file cannot be read (the document is then empty).
   bool Load(const std::string& path);
@@ -43,14 +45,14 @@ class IniDocument {
 };
 
 // Compares two names without regard to ASCII case.
-bool EqualsIgnoreAsciiCase(const std::string& a, const std::string& b);
+TALLOMIR_EXPORT bool EqualsIgnoreAsciiCase(const std::string& a, const std::string& b);
 
 // The Windows profile reads (GetPrivateProfileInt / GetPrivateProfileString)
 // over an INI file: the integer is the leading optionally signed decimal
 // number of the value (0 when it has none); the text loses one pair of
 // matching surrounding quotes.  `found` tells whether the key exists.
-int ProfileInt(const IniDocument& ini, const std::string& section, const std::string& key, int fallback);
-std::string ProfileString(const IniDocument& ini, const std::string& section, const std::string& key,
-                          const std::string& fallback);
+TALLOMIR_EXPORT int ProfileInt(const IniDocument& ini, const std::string& section, const std::string& key, int fallback);
+TALLOMIR_EXPORT std::string ProfileString(const IniDocument& ini, const std::string& section, const std::string& key,
+                                          const std::string& fallback);
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
+
 namespace platform {
 namespace process {
 
@@ -19,8 +21,8 @@ struct SpawnOptions {
 // argv[0] is `program`.  A program without "/" is looked up in PATH.  False
 // when it cannot be started; with `wait` the exit status (or 128 + signal) is
 // put into `exit_code`.  `pid` receives the child's id.
-bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
-           int* exit_code = nullptr, int* pid = nullptr);
+TALLOMIR_EXPORT bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
+                           int* exit_code = nullptr, int* pid = nullptr);
 
 struct Info {
   int pid = 0;
@@ -30,29 +32,29 @@ struct Info {
 
 // Live processes of the calling user whose executable can be resolved
 // (zombies and other users' processes are left out).
-std::vector<Info> SameUserProcesses();
+TALLOMIR_EXPORT std::vector<Info> SameUserProcesses();
 // True when `pid` is a live process of the calling user.
-bool IsSameUser(int pid);
+TALLOMIR_EXPORT bool IsSameUser(int pid);
 // Sends `signal` to `pid` only when it is a process of the calling user.
-bool SignalSameUser(int pid, int signal);
+TALLOMIR_EXPORT bool SignalSameUser(int pid, int signal);
 
 // True when `exe` lies in `folder` or below it (both resolved).
-bool IsInFolder(const std::string& exe, const std::string& folder);
+TALLOMIR_EXPORT bool IsInFolder(const std::string& exe, const std::string& folder);
 
 // Compares a process name with a name as the Windows parts give it: equal, or
 // equal after dropping a trailing ".exe" from `wanted`.
-bool NameMatches(const std::string& actual, const std::string& wanted, bool ignore_case);
+TALLOMIR_EXPORT bool NameMatches(const std::string& actual, const std::string& wanted, bool ignore_case);
 
 // A program named the Windows way ("x.exe") that does not exist while "x"
 // does is "x"; any other path is returned unchanged.
-std::string ResolveProgramPath(const std::string& program);
+TALLOMIR_EXPORT std::string ResolveProgramPath(const std::string& program);
 
 }  // namespace process
 
 // A named lock for the life of the object: an exclusive flock on
 // $XDG_RUNTIME_DIR/quorvane-<name>.lock.  flock locks belong to the open file,
 // so a second holder in the same process is refused as well.
-class NamedLock {
+class TALLOMIR_EXPORT NamedLock {
  public:
   // Null when the lock is held elsewhere (or the folder is unusable).
   static std::unique_ptr<NamedLock> TryAcquire(const std::wstring& name);

@@ -8,19 +8,21 @@
 // lost key, a changed byte) counts as absent.
 #include <string>
 
+#include "platform/Export.h"
+
 namespace platform {
 namespace protect {
 
-std::string KeyFilePath();
+TALLOMIR_EXPORT std::string KeyFilePath();
 
 // Empty when the key cannot be had or the encryption fails.
-std::string Protect(const std::string& plain);
+TALLOMIR_EXPORT std::string Protect(const std::string& plain);
 // False when the text is not protected text of this user's key.
-bool Unprotect(const std::string& text, std::string* plain);
+TALLOMIR_EXPORT bool Unprotect(const std::string& text, std::string* plain);
 
 // The same for wide text (UTF-8 inside).
-std::wstring ProtectText(const std::wstring& plain);
-bool UnprotectText(const std::wstring& text, std::wstring* plain);
+TALLOMIR_EXPORT std::wstring ProtectText(const std::wstring& plain);
+TALLOMIR_EXPORT bool UnprotectText(const std::wstring& text, std::wstring* plain);
 
 }  // namespace protect
 }  // namespace platform

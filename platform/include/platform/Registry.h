@@ -19,33 +19,35 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
+
 namespace platform {
 namespace registry {
 
 // The INI file behind the registry.
-std::string FilePath();
+TALLOMIR_EXPORT std::string FilePath();
 
 // False when the key or value is absent (or the key path has no valid root).
-bool GetString(const std::wstring& key, const std::wstring& name, std::wstring* value);
-bool SetString(const std::wstring& key, const std::wstring& name, const std::wstring& value);
+TALLOMIR_EXPORT bool GetString(const std::wstring& key, const std::wstring& name, std::wstring* value);
+TALLOMIR_EXPORT bool SetString(const std::wstring& key, const std::wstring& name, const std::wstring& value);
 // Numbers are stored as decimal text; GetInt64 is false for a value that is
 // not a decimal number.
-bool GetInt64(const std::wstring& key, const std::wstring& name, long long* value);
-bool SetInt64(const std::wstring& key, const std::wstring& name, long long value);
+TALLOMIR_EXPORT bool GetInt64(const std::wstring& key, const std::wstring& name, long long* value);
+TALLOMIR_EXPORT bool SetInt64(const std::wstring& key, const std::wstring& name, long long value);
 
-bool HasValue(const std::wstring& key, const std::wstring& name);
+TALLOMIR_EXPORT bool HasValue(const std::wstring& key, const std::wstring& name);
 // True when the value is gone afterwards (also when it never existed).
-bool DeleteValue(const std::wstring& key, const std::wstring& name);
+TALLOMIR_EXPORT bool DeleteValue(const std::wstring& key, const std::wstring& name);
 // Removes the key with all its values and sub keys; true when gone afterwards.
-bool DeleteKey(const std::wstring& key);
-bool KeyExists(const std::wstring& key);
-std::vector<std::wstring> ValueNames(const std::wstring& key);
+TALLOMIR_EXPORT bool DeleteKey(const std::wstring& key);
+TALLOMIR_EXPORT bool KeyExists(const std::wstring& key);
+TALLOMIR_EXPORT std::vector<std::wstring> ValueNames(const std::wstring& key);
 // Names of the direct sub keys.
-std::vector<std::wstring> SubKeys(const std::wstring& key);
+TALLOMIR_EXPORT std::vector<std::wstring> SubKeys(const std::wstring& key);
 
 // The canonical spelling of a key path (full root name, "\" separators, no
 // empty parts); empty when the root is not known.
-std::wstring CanonicalKey(const std::wstring& key);
+TALLOMIR_EXPORT std::wstring CanonicalKey(const std::wstring& key);
 
 }  // namespace registry
 }  // namespace platform

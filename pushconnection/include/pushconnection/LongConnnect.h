@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "qtservices/Export.h"
+
 class CTcpClient;
 
 // (mid, name, content, content length) of a received envelope; the pointers
@@ -25,7 +27,7 @@ class CTcpClient;
 typedef std::function<void(uint64_t mid, const char* name, const void* data, uint32_t length)>
     LongConnectReceiveCallback;
 
-class CLongConnnect {
+class LUMISK_EXPORT CLongConnnect {
  public:
   enum Status {
     ES_IDLE = 0,        // no usable connection; the next action fetches a ticket
@@ -103,7 +105,7 @@ class CLongConnnect {
 
 // Checks a ticket reply and fills `ticket`; false (with a log line) when the
 // reply is not usable.
-bool PraseParam(const std::vector<char>& reply, CLongConnnect::Ticket& ticket);
+LUMISK_EXPORT bool PraseParam(const std::vector<char>& reply, CLongConnnect::Ticket& ticket);
 
 // The reply as it may be logged: the value of every "token" member left out.
-std::string MaskTicketReply(const std::string& reply);
+LUMISK_EXPORT std::string MaskTicketReply(const std::string& reply);

@@ -11,7 +11,9 @@
 
 #include <boost/function.hpp>
 
-class CDownloader {
+#include "qtservices/Export.h"
+
+class LUMISK_EXPORT CDownloader {
  public:
   typedef boost::function<void(bool)> Callback;
 

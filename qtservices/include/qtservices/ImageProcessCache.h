@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include "qtservices/Export.h"
+
 // Handed back untouched with every answer of AsynImageCache2, so a caller can
 // tell which of its items a picture belongs to.
 struct AdditionalInfo {
@@ -30,7 +32,7 @@ enum IMAGE_FORMAT {
 // size: downloaded once per URL and size, cropped to the size's aspect ratio
 // (keeping the centre) and scaled.  Answers come on the requester's thread
 // when the file is already there, otherwise on the download's task thread.
-class ImageProcessCache : public QObject {
+class LUMISK_EXPORT ImageProcessCache : public QObject {
   Q_OBJECT
 
  public:

@@ -8,10 +8,12 @@
 #include <QSize>
 #include <QString>
 
+#include "qtservices/Export.h"
+
 // A small separable filter kit: the blur of ImageUtils::GaussFilter runs on it.
 namespace ImageGaussian {
 
-struct alloc_t {
+struct LUMISK_EXPORT alloc_t {
   static void* allocate(std::size_t bytes) { return std::malloc(bytes); }
   static void free(void* p) { std::free(p); }
 };
@@ -79,31 +81,31 @@ typedef void (*maker_t)(filter_t& filter, int radius);
 typedef void (*runner_t)(const filter_t& filter, bitmap_t& bitmap);
 
 // Gaussian weights with sigma = radius / 3 (not normalised).
-void MakeGauss(filter_t& filter, int radius);
+LUMISK_EXPORT void MakeGauss(filter_t& filter, int radius);
 // Normalises the weights, then a horizontal and a vertical pass with the
 // edge pixels repeated.
-void RunSeparable(const filter_t& filter, bitmap_t& bitmap);
+LUMISK_EXPORT void RunSeparable(const filter_t& filter, bitmap_t& bitmap);
 
 // False without touching the bitmap for a radius below 1.
-bool Filter(maker_t maker, runner_t runner, bitmap_t& bitmap, int radius);
+LUMISK_EXPORT bool Filter(maker_t maker, runner_t runner, bitmap_t& bitmap, int radius);
 
 }  // namespace ImageGaussian
 
 namespace ImageUtils {
 
 // Blurred copy in Format_RGB888; a radius below 1 only converts.
-QImage GaussFilter(const QImage& image, int radius);
+LUMISK_EXPORT QImage GaussFilter(const QImage& image, int radius);
 // Fixed 5x5 smoothing of the red channel written as grey; border kept.
-bool ImageGaussianFiltering(QImage& image);
+LUMISK_EXPORT bool ImageGaussianFiltering(QImage& image);
 
-QPixmap PixmapToRound(const QPixmap& pixmap, int radius, int factor);
+LUMISK_EXPORT QPixmap PixmapToRound(const QPixmap& pixmap, int radius, int factor);
 // The picture file scaled to `size` with rounded corners; served from the
 // pixmap cache after the first call.
-QPixmap ToPixmap(const QString& path, const QSize& size, int radius);
-QPixmap ToRoundPixmap(const QString& path, const QSize& size);
+LUMISK_EXPORT QPixmap ToPixmap(const QString& path, const QSize& size, int radius);
+LUMISK_EXPORT QPixmap ToRoundPixmap(const QString& path, const QSize& size);
 // The picture shown where the mask picture is transparent (not cached).
-QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size);
+LUMISK_EXPORT QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size);
 // The picture as a circle inside a grey translucent ring.
-QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
+LUMISK_EXPORT QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
 
 }  // namespace ImageUtils

@@ -5,12 +5,13 @@
 
 #include "base/Func.h"
 #include "base/MainThread.h"
+#include "qtservices/Export.h"
 
 Q_DECLARE_METATYPE(Func)
 
 // Carries closures from any thread to the thread that owns this object (the
 // GUI thread), through queued signals to itself.
-class CMoveThreadObject : public QObject {
+class LUMISK_EXPORT CMoveThreadObject : public QObject {
   Q_OBJECT
 
  public:

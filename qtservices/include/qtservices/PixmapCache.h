@@ -6,9 +6,11 @@
 #include <QSize>
 #include <QString>
 
+#include "qtservices/Export.h"
+
 // The shape of a cached pixmap: its size and three values chosen by the
 // producer (corner radius, ring width, ring alpha ...).
-struct PixmapKey {
+struct LUMISK_EXPORT PixmapKey {
   QSize size{0, 0};
   int first = 0;
   int second = 0;
@@ -25,7 +27,7 @@ struct PixmapKey {
 
 // Finished pixmaps by picture file and shape, so a widget asking again gets
 // the same pixmap without loading and shaping it anew.
-class CImageCache {
+class LUMISK_EXPORT CImageCache {
  public:
   static CImageCache* Instance();
 

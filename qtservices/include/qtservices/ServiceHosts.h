@@ -17,11 +17,13 @@
 // without a port gets ":8090".  Trailing "/" are dropped.
 #include <string>
 
+#include "qtservices/Export.h"
+
 namespace lumisk {
 
 constexpr int kDefaultLocalServicePort = 8090;
 
-class ServiceHosts {
+class LUMISK_EXPORT ServiceHosts {
  public:
   static std::wstring ApiHost();
   static std::wstring TestApiHost();

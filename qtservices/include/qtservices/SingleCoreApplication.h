@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "qtservices/Export.h"
+
 namespace lumisk {
 class SingleInstance;
 }
@@ -10,7 +12,7 @@ class SingleInstance;
 // A console application that knows whether another process of the same user
 // already runs under the same key and can hand that process a text message
 // (see lumisk::SingleInstance for what "running" means).
-class SingleCoreApplication : public QCoreApplication {
+class LUMISK_EXPORT SingleCoreApplication : public QCoreApplication {
   Q_OBJECT
 
  public:

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "qtservices/Export.h"
+
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
@@ -18,7 +20,7 @@ namespace lumisk {
 // fails after `timeout`).  A lock or socket left behind by a crashed process
 // is taken over, so a crash never locks the user out.  One text per connection, UTF-8, no length or terminator; a text
 // ends when its sender disconnects or after `timeout` ms.
-class SingleInstance : public QObject {
+class LUMISK_EXPORT SingleInstance : public QObject {
   Q_OBJECT
 
  public:

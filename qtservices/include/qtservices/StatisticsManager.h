@@ -10,7 +10,9 @@
 
 #include <boost/thread/thread.hpp>
 
-class StatisticsManager {
+#include "qtservices/Export.h"
+
+class LUMISK_EXPORT StatisticsManager {
  public:
   StatisticsManager();
   ~StatisticsManager();

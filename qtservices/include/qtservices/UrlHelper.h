@@ -8,7 +8,9 @@
 #include <mutex>
 #include <string>
 
-class UrlHelper {
+#include "qtservices/Export.h"
+
+class LUMISK_EXPORT UrlHelper {
  public:
   typedef std::map<std::string, std::string> Params;
 

@@ -5,27 +5,29 @@
 #include <QDate>
 #include <QString>
 
+#include "qtservices/Export.h"
+
 namespace utils {
 
 // Numbers with the Chinese units 万 (10^4) and 亿 (10^8); negative values are
 // never scaled.
-QString FormatNum(double value);
-QString CalcUnit(double value);
-double CalcNum(double value, int decimals);
+LUMISK_EXPORT QString FormatNum(double value);
+LUMISK_EXPORT QString CalcUnit(double value);
+LUMISK_EXPORT double CalcNum(double value, int decimals);
 
 // "星期一" ... "星期日"; empty for an invalid date.
-QString GetDayOfWeek(const QDate& date);
+LUMISK_EXPORT QString GetDayOfWeek(const QDate& date);
 
 // Start with the session: an XDG autostart entry for the client program.
-bool GetAutoStartState();
-void SetAutoStartState(bool on);
+LUMISK_EXPORT bool GetAutoStartState();
+LUMISK_EXPORT void SetAutoStartState(bool on);
 
 // The installed version as the installer recorded it; empty when absent.
-QString GetQuorvaneVersion();
+LUMISK_EXPORT QString GetQuorvaneVersion();
 
 // With the test switch TestNetwork on, Qt's network classes go through the
 // system proxy for `address`; otherwise nothing changes.
-void InitSystempProxy(const wchar_t* address);
+LUMISK_EXPORT void InitSystempProxy(const wchar_t* address);
 
 }  // namespace utils
 
@@ -34,7 +36,7 @@ namespace lumisk {
 // Lower-case hexadecimal MD5 of the first n UTF-8 bytes of the text, n being
 // its length in UTF-16 code units (the whole text for ASCII).  The server
 // checks password digests made this way, so the bytes must stay as they are.
-std::wstring Encrypt_MD5(const wchar_t* text);
-std::wstring EncryptUserId(unsigned int id);
+LUMISK_EXPORT std::wstring Encrypt_MD5(const wchar_t* text);
+LUMISK_EXPORT std::wstring EncryptUserId(unsigned int id);
 
 }  // namespace lumisk
