@@ -440,6 +440,26 @@ TEST(CustomHeaderViewTest, WidthLimits) {
   }
 }
 
+TEST(CustomHeaderViewTest, ColumnLineAfterEveryColumnButTheLast) {
+  RecordingModel model(3, 3);
+  CustomTableViewBase view;
+  view.setModel(&model);
+  CustomHeaderView* header = view.horizontalHeader();
+  header->setStyleSheet("QHeaderView::section{background:#ffffff;border:none;}");
+  header->SetColumnLine(QColor(255, 0, 255));
+  for (int c = 0; c < 3; ++c) header->resizeSection(c, 80);
+  view.resize(400, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const QImage image = header->grab().toImage();
+  const int y = header->height() / 2;
+  const QColor magenta(255, 0, 255);
+  EXPECT_EQ(image.pixelColor(header->sectionViewportPosition(0) + 79, y), magenta);
+  EXPECT_EQ(image.pixelColor(header->sectionViewportPosition(1) + 79, y), magenta);
+  EXPECT_NE(image.pixelColor(header->sectionViewportPosition(2) + 79, y), magenta);
+  EXPECT_NE(image.pixelColor(header->sectionViewportPosition(0) + 40, y), magenta);
+}
+
 // ---- delegate ----
 
 struct DelegateFixture : ViewFixture {
