@@ -38,3 +38,11 @@ quorvane_add_test(widgets_image_view_test GUI
   SOURCES ${_ctl}/ImageViewTest.cpp
   LIBS Fennimor Qt5::Test)
 add_dependencies(widgets_image_view_test quorvane-localservice)
+
+quorvane_add_test(widgets_confirm_dialog_test GUI
+  SOURCES ${_ctl}/ConfirmDialogTest.cpp
+  LIBS Fennimor Qt5::Test)
+
+quorvane_add_test(widgets_menu_combo_test GUI
+  SOURCES ${_ctl}/MenuComboTest.cpp
+  LIBS Fennimor Qt5::Test)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "widgets/controls/IdentityRecords.h"
+#include "widgets/Export.h"
+
+class QLineEdit;
+class QPushButton;
+class CComboxMenu;
+class CCustomAction;
+
+// Looks like a combo box and opens a two-level menu: categories, each with
+// a submenu of its options.  Choosing an option shows "category,option".
+class FENNIMOR_EXPORT CCustomMenuCombox : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CCustomMenuCombox(QWidget* parent = nullptr);
+  ~CCustomMenuCombox() override;
+
+  void SetCustomHight(int height);
+  void SetCustomWidth(int width);
+  void SetCurrentText(const QString& text);
+  QString GetCurrentText();
+  int GetParentCurrentID();
+  int GetChildeCurrentID();
+  // Preselects the option of that id (and its category).
+  void SetCurrentIDs(const QString& optionId);
+  // True: the normal look; false: the error look ("WidgetState" "error").
+  void SetErrorStyle(bool normal);
+  // Adds a submenu per category that has options; nothing is removed.
+  void AddTexts(const std::vector<AuthIdentityItem>& entries);
+
+ protected slots:
+  void ShowMenu(bool checked);
+  void SetLineText(CCustomAction* option);
+
+ private:
+  void AddChildMenu(int categoryId, const QString& name, const std::vector<AuthIdentityInfo>& options);
+
+  QWidget* m_back = nullptr;
+  QLineEdit* m_lineEdit = nullptr;
+  QPushButton* m_menuButton = nullptr;
+  CComboxMenu* m_menu = nullptr;
+  QMap<int, QString> m_categoryNames;
+  QMap<int, AuthIdentityInfo> m_options;
+  std::vector<AuthIdentityItem> m_entries;
+  int m_categoryId = 0;
+  int m_optionId = 0;
+};
