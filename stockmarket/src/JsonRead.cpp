@@ -50,7 +50,5 @@ uint64_t ToUInt64(double value) {
   return static_cast<uint64_t>(value);
 }
 
-std::wstring WString(const QJsonValue& value) { return value.isString() ? value.toString().toStdWString() : std::wstring(); }
-
 }  // namespace json
 }  // namespace stock

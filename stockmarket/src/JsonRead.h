@@ -1,6 +1,6 @@
 #pragma once
 // Reading replies and JSON values for the K-line, minute-line and reference
-// data services.
+// data services (stock::json::WString and Double are in MarketReply.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,9 +28,6 @@ uint32_t ToUInt32(double value);
 uint64_t ToUInt64(double value);
 // A JSON number as unsigned 64-bit (as ToUInt64); other values 0.
 inline uint64_t UInt64(const QJsonValue& value) { return ToUInt64(value.toDouble()); }
-
-// Text values as wide strings; anything else empty.
-std::wstring WString(const QJsonValue& value);
 
 }  // namespace json
 }  // namespace stock

@@ -6,3 +6,12 @@ quorvane_add_test(market_kline_rules_tests
     ${CMAKE_CURRENT_LIST_DIR}/KLinePackageIndexTest.cpp
   LIBS merrowin_internal ZLIB::ZLIB
   ALSO_ENV TZ=Asia/Shanghai)
+
+# Reference data against the local service; Init's 10 s limit becomes 2 s.
+quorvane_add_test(market_reference_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockCommonTest.cpp
+  LIBS merrowin_internal
+  ENV QUORVANE_TIME_SCALE=0.2
+  ALSO_ENV TZ=Asia/Shanghai
+  TIMEOUT 180)
+add_dependencies(market_reference_tests quorvane-localservice)

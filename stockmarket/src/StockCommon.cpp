@@ -1,0 +1,549 @@
+#include "StockCommon.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "JsonRead.h"
+#include "MarketReply.h"
+#include "MarketUrls.h"
+#include "VersionRules.h"
+#include "base/ProgramLog.h"
+#include "base/TaskManager.h"
+#include "base/TimeScale.h"
+#include "common/LegalHoliday.h"
+#include "common/MarketStatus.h"
+#include "common/Paths.h"
+#include "common/Strings.h"
+#include "common/TimeUtils.h"
+#include "network/Http.h"
+#include "stockmarket/KLineTypes.h"
+#include "zlibwrap/ZLibWrap.h"
+
+namespace {
+
+constexpr unsigned kReferenceTimeout = 8;
+constexpr int kLoaders = 5;
+constexpr int kInitLimitMs = 10000;
+constexpr int kWaitStepMs = 300;
+
+typedef std::map<std::string, std::string> ParamMap;
+
+bool Fetch(const std::wstring& url, std::vector<char>* body) {
+  body->clear();
+  return GetSync(url, *body, ParamMap(), kReferenceTimeout) && !body->empty();
+}
+
+bool SameItems(const std::vector<BaseInfoItem>& a, const std::vector<BaseInfoItem>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const BaseInfoItem& x, const BaseInfoItem& y) {
+    return x.code == y.code && x.name == y.name && x.pinyin == y.pinyin && x.kind == y.kind;
+  });
+}
+
+int BoardKind(const QString& board) {
+  if (board.compare(QLatin1String("MB"), Qt::CaseInsensitive) == 0) return 6;
+  if (board.compare(QLatin1String("GEM"), Qt::CaseInsensitive) == 0) return 4;
+  if (board.compare(QLatin1String("SME"), Qt::CaseInsensitive) == 0) return 5;
+  return 1;
+}
+
+// Items of an array of objects; false when it is no array.
+bool ReadItems(const QJsonValue& value, const char* code_key, std::vector<BaseInfoItem>* items,
+               int (*kind_of)(const QJsonObject&)) {
+  if (!value.isArray()) return false;
+  for (const QJsonValue& element : value.toArray()) {
+    const QJsonObject o = element.toObject();
+    BaseInfoItem item;
+    item.code = stock::json::WString(o.value(QLatin1String(code_key)));
+    item.name = stock::json::WString(o.value(QStringLiteral("n")));
+    item.pinyin = stock::json::WString(o.value(QStringLiteral("py")));
+    item.kind = kind_of(o);
+    items->push_back(std::move(item));
+  }
+  return true;
+}
+
+int StockKind(const QJsonObject& o) { return BoardKind(o.value(QStringLiteral("b")).toString()); }
+int PlateKind(const QJsonObject& o) {
+  const int t = o.value(QStringLiteral("t")).toInt(0);
+  return t == 1 ? 1 : (t == 3 ? 2 : 0);
+}
+int NoKind(const QJsonObject&) { return 0; }
+
+// Replaces `held` when the new contents differ.
+void Replace(std::vector<BaseInfoItem>& held, std::vector<BaseInfoItem>&& fresh) {
+  if (!SameItems(held, fresh)) held = std::move(fresh);
+}
+
+}  // namespace
+
+CStockCommon::CStockCommon() : life_(std::make_shared<base::Lifeline>()) {}
+
+CStockCommon::~CStockCommon() {
+  life_->Cut();
+  std::thread refresh;
+  {
+    std::lock_guard<std::mutex> lock(refresh_mutex_);
+    stop_refresh_ = true;
+    refresh.swap(refresh_);
+  }
+  refresh_cv_.notify_all();
+  if (refresh.joinable()) refresh.join();
+  // The waiter of a running Init gives up at once; loaders finish their request.
+  std::unique_lock<std::mutex> lock(task_mutex_);
+  closing_ = true;
+  task_cv_.notify_all();
+  task_cv_.wait(lock, [this] { return tasks_ == 0; });
+}
+
+bool CStockCommon::AddTask(const boost::function<void()>& task) {
+  {
+    std::lock_guard<std::mutex> lock(task_mutex_);
+    ++tasks_;
+  }
+  if (base::TaskManagerInstance().AddTask([this, task] {
+        task();
+        TaskEnded();
+      }) == base::TaskManager::kRefused) {
+    TaskEnded();
+    return false;
+  }
+  return true;
+}
+
+void CStockCommon::TaskEnded() {
+  std::lock_guard<std::mutex> lock(task_mutex_);
+  --tasks_;
+  task_cv_.notify_all();
+}
+
+void CStockCommon::Init(boost::function<void(bool)> done) {
+  InitLegalHolidays();
+  unsigned generation = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!done.empty()) done_.push_back(done);
+    // A load under way answers this caller too.
+    if (loading_) return;
+    loading_ = true;
+    failed_ = false;
+    wait_ms_ = 0;
+    loaders_done_ = 0;
+    generation = ++generation_;
+  }
+  bool (CStockCommon::*loaders[kLoaders])() = {&CStockCommon::InitBaseInfo, &CStockCommon::InitPlateItemList,
+                                               &CStockCommon::InitIndexItemList, &CStockCommon::CheckKLineMeta,
+                                               &CStockCommon::InitStockInPlates};
+  for (auto loader : loaders) {
+    if (!AddTask([this, generation, loader] { RunLoader(generation, loader); })) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (generation == generation_) failed_ = true;
+    }
+  }
+  if (!AddTask([this, generation] { Wait(generation); })) Wait(generation);
+}
+
+void CStockCommon::RunLoader(unsigned generation, bool (CStockCommon::*loader)()) {
+  const bool ok = (this->*loader)();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (generation != generation_ || !loading_) return;  // a finished load
+  if (ok)
+    ++loaders_done_;
+  else
+    failed_ = true;
+}
+
+void CStockCommon::Wait(unsigned generation) {
+  bool ok = false;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (failed_ || wait_ms_ > kInitLimitMs) break;
+      if (loaders_done_ >= kLoaders) {
+        ok = true;
+        break;
+      }
+      wait_ms_ += kWaitStepMs;
+    }
+    std::unique_lock<std::mutex> lock(task_mutex_);
+    if (task_cv_.wait_for(lock, base::ScaledMs(kWaitStepMs), [this] { return closing_; })) break;
+  }
+  std::vector<boost::function<void(bool)>> callers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (generation != generation_) return;
+    callers.swap(done_);
+    loading_ = false;
+    failed_ = false;
+    wait_ms_ = 0;
+    loaders_done_ = 0;
+    if (!ok) base_date_ = 0;
+  }
+  for (const auto& done : callers) done(ok);
+  if (ok) StartRefresh();
+}
+
+void CStockCommon::StartRefresh() {
+  std::lock_guard<std::mutex> lock(refresh_mutex_);
+  // One refresh thread for the object's life, however many Init succeed.
+  if (refresh_.joinable() || stop_refresh_) return;
+  refresh_ = std::thread([this] { RefreshLoop(); });
+}
+
+bool CStockCommon::IsRefreshing() {
+  std::lock_guard<std::mutex> lock(refresh_mutex_);
+  return refresh_.joinable();
+}
+
+int64_t CStockCommon::RefreshWaitSeconds(int64_t now) {
+  const uint32_t today = common::TimeToDate(now);
+  const int64_t marks[] = {common::DateToTime(today, 9, 14, 0), common::DateToTime(today, 12, 45, 0),
+                           common::DateToTime(today, 18, 30, 0)};
+  int64_t wait = 7200;
+  for (int64_t mark : marks) {
+    if (mark > now) {
+      wait = mark - now;
+      break;
+    }
+  }
+  return std::min<int64_t>(wait, 7200);
+}
+
+void CStockCommon::RefreshLoop() {
+  for (;;) {
+    const int64_t now = common::GetCurrentServerTime();
+    const int64_t wait = RefreshWaitSeconds(now);
+    {
+      std::unique_lock<std::mutex> lock(refresh_mutex_);
+      if (refresh_cv_.wait_for(lock, base::ScaledMs(wait * 1000), [this] { return stop_refresh_; })) return;
+    }
+    if (now < common::DateToTime(common::TimeToDate(now), 9, 14, 0)) {
+      InitBaseInfo();
+      InitPlateItemList();
+      InitIndexItemList();
+      InitLegalHolidays();
+      InitStockInPlates();
+    }
+    {
+      std::lock_guard<std::mutex> lock(refresh_mutex_);
+      if (stop_refresh_) return;
+    }
+    CheckKLineMeta();
+  }
+}
+
+std::vector<BaseInfoItem> CStockCommon::GetStocks(stock::StockType type) {
+  const int64_t now = common::GetCurrentServerTime();
+  const uint32_t today = common::TimeToDate(now);
+  bool reload = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reload = shenzhen_.empty() || (base_date_ != today && now > common::DateToTime(today, 9, 14, 0));
+  }
+  if (reload) InitBaseInfo();
+  std::lock_guard<std::mutex> lock(mutex_);
+  switch (type) {
+    case stock::kShanghaiAShares: return shanghai_;
+    case stock::kShenzhenAShares: return shenzhen_;
+    case stock::kGrowthBoard: return gem_;
+    case stock::kSmeBoard: return sme_;
+    default: return all_;
+  }
+}
+
+std::vector<BaseInfoItem> CStockCommon::GetPlates(stock::PlateType type) {
+  bool empty = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    empty = industry_.empty();
+  }
+  if (empty) InitPlateItemList();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return type == stock::kConceptPlate ? concept_ : industry_;
+}
+
+std::vector<BaseInfoItem> CStockCommon::GetIndexes(stock::IndexType type) {
+  bool empty = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    empty = sh_indexes_.empty();
+  }
+  if (empty) InitIndexItemList();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return type == stock::kShenzhenIndex ? sz_indexes_ : sh_indexes_;
+}
+
+bool CStockCommon::InitBaseInfo() {
+  const int64_t asked = common::GetCurrentServerTime();
+  std::vector<char> body;
+  if (!Fetch(stock::url::BasicInfo(), &body)) return false;
+  QJsonObject root;
+  if (!stock::json::ParseReply(body.data(), body.size(), L"StockCommon::InitBaseInfoItems Json Parse Error Code: %d",
+                               L"StockCommon::InitBaseInfo Response Error Code: %d", &root))
+    return false;
+  std::vector<BaseInfoItem> sh, sz;
+  // A reply without its lists is a failed load, not an empty market.
+  if (!ReadItems(root.value(QStringLiteral("sh")), "c", &sh, &StockKind) ||
+      !ReadItems(root.value(QStringLiteral("sz")), "c", &sz, &StockKind))
+    return false;
+  const uint32_t asked_date = common::TimeToDate(asked);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!SameItems(shanghai_, sh) || !SameItems(shenzhen_, sz)) {
+    shanghai_ = std::move(sh);
+    shenzhen_ = std::move(sz);
+    all_ = shanghai_;
+    all_.insert(all_.end(), shenzhen_.begin(), shenzhen_.end());
+    gem_.clear();
+    sme_.clear();
+    for (const BaseInfoItem& item : all_) {
+      if (item.kind == 4) gem_.push_back(item);
+    }
+    for (const BaseInfoItem& item : all_) {
+      if (item.kind == 5) sme_.push_back(item);
+    }
+  }
+  if (asked >= common::DateToTime(asked_date, 9, 14, 0)) base_date_ = asked_date;
+  return true;
+}
+
+bool CStockCommon::InitPlateItemList() {
+  std::vector<char> body;
+  if (!Fetch(stock::url::PlateItems(), &body)) return false;
+  QJsonObject root;
+  if (!stock::json::ParseReply(body.data(), body.size(), L"StockCommon::InitPlateItemList Json Parse Error Code: %d",
+                               L"StockCommon::InitPlateItem Response Error Code: %d", &root))
+    return false;
+  std::vector<BaseInfoItem> plates;
+  if (!ReadItems(root.value(QStringLiteral("bk_lists")), "bk", &plates, &PlateKind)) return false;
+  std::vector<BaseInfoItem> industry, concept;
+  for (BaseInfoItem& item : plates) {
+    if (item.kind == 1) industry.push_back(std::move(item));
+    else if (item.kind == 2) concept.push_back(std::move(item));
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  Replace(industry_, std::move(industry));
+  Replace(concept_, std::move(concept));
+  return true;
+}
+
+bool CStockCommon::InitIndexItemList() {
+  std::vector<char> body;
+  GetSync(stock::url::IndexItems(), body, ParamMap(), kReferenceTimeout);
+  if (body.empty()) return false;
+  QJsonObject root;
+  if (!stock::json::ParseReply(body.data(), body.size(), L"StockCommon::InitIndexItemList Json Parse Error Code: %d",
+                               L"StockCommon::InitIndexItem Response Error Code: %d", &root))
+    return false;
+  const QJsonObject data = root.value(QStringLiteral("data")).toObject();
+  std::vector<BaseInfoItem> sh, sz;
+  if (!ReadItems(data.value(QStringLiteral("sh")), "c", &sh, &NoKind) ||
+      !ReadItems(data.value(QStringLiteral("sz")), "c", &sz, &NoKind))
+    return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  Replace(sh_indexes_, std::move(sh));
+  Replace(sz_indexes_, std::move(sz));
+  return true;
+}
+
+bool CStockCommon::InitStockInPlates() {
+  std::vector<char> body;
+  if (!Fetch(stock::url::StockInPlates(), &body)) return false;
+  QJsonParseError error;
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), static_cast<int>(body.size())), &error);
+  if (error.error != QJsonParseError::NoError) {
+    WriteProgramLogNoMask(L"StockCommon::InitStockInPlates Json Parse Error Code: %d", static_cast<int>(error.error));
+    return false;
+  }
+  const QJsonObject root = document.object();
+  const int errnum = root.value(QStringLiteral("errno")).toInt(0);
+  if (errnum != 0) {
+    WriteProgramLogNoMask(L"StockCommon::InitStockInPlates Response Error Code: %d", errnum);
+    return false;
+  }
+  const QJsonValue data = root.value(QStringLiteral("data"));
+  if (!data.isObject()) return false;
+  std::vector<PlateRow> rows;
+  const QJsonObject table = data.toObject();
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    PlateRow row;
+    row.symbol = it.key().toStdWString();
+    for (const QJsonValue& pair : it.value().toArray()) {
+      const QJsonArray fields = pair.toArray();
+      row.plates.push_back(StockItem{stock::json::WString(fields.at(0)), stock::json::WString(fields.at(1))});
+    }
+    rows.push_back(std::move(row));
+  }
+  std::sort(rows.begin(), rows.end(), [](const PlateRow& a, const PlateRow& b) { return a.symbol < b.symbol; });
+  std::lock_guard<std::mutex> lock(mutex_);
+  stock_plates_.swap(rows);
+  return true;
+}
+
+bool CStockCommon::GetStockPlates(const wchar_t* symbol, std::vector<StockItem>* plates) {
+  if (!plates) return false;
+  bool empty = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    empty = stock_plates_.empty();
+  }
+  if (empty) InitStockInPlates();
+  plates->clear();
+  if (!symbol) return false;
+  const std::wstring key = symbol;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = std::lower_bound(stock_plates_.begin(), stock_plates_.end(), key,
+                             [](const PlateRow& row, const std::wstring& k) { return row.symbol < k; });
+  if (it != stock_plates_.end() && it->symbol == key) *plates = it->plates;
+  return !plates->empty();
+}
+
+void CStockCommon::InitLegalHolidays() {
+  const int year = static_cast<int>(common::GetCurrentServerDate() / 10000);
+  base::LifelinePtr life = life_;
+  GetAsyn(
+      stock::url::TradeDates(year),
+      [life, year](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] {
+          if (!ok) {
+            WriteProgramLogString(-1, L"StockCommon::InitLegalHolidays Failed.");
+            return;
+          }
+          if (!data || size == 0) return;
+          QJsonObject root;
+          if (!stock::json::ParseReply(data, size, L"StockCommon::InitLegalHolidays Json Parse Error Code: %d",
+                                       L"StockCommon::InitLegalHolidays Response Error Code: %d", &root))
+            return;
+          const QJsonArray list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
+          if (list.isEmpty()) return;
+          std::vector<unsigned long> dates;
+          for (const QJsonValue& element : list) {
+            // Month and day with any separator become yyyymmdd of the year.
+            const uint32_t date = stock::json::DigitsNumber(QString::number(year) + element.toString());
+            if (date != 0) dates.push_back(date);
+          }
+          pattern::CSingleton<common::LegalHoliday>::GetInstance()->SetHolidays(year, dates);
+        });
+      },
+      ParamMap(), kReferenceTimeout);
+}
+
+std::wstring CStockCommon::KLineMetaPath() {
+  const std::wstring folder = stock::GetKLineMetaFilePath();
+  return folder.empty() ? folder : folder + L"/kline.meta.gzip";
+}
+
+bool CStockCommon::GetStockVersion(std::wstring* version) {
+  std::vector<char> body;
+  if (!Fetch(stock::url::StockVersion(), &body)) return false;
+  QJsonObject root;
+  if (!stock::json::ParseReply(body.data(), body.size(), nullptr, nullptr, &root)) return false;
+  *version = stock::json::WString(root.value(QStringLiteral("version")));
+  return true;
+}
+
+bool CStockCommon::CheckKLineMeta() {
+  std::wstring server;
+  if (!GetStockVersion(&server) || server.empty()) return false;
+  const std::wstring path = KLineMetaPath();
+  if (path.empty()) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!meta_.version.empty()) {
+      if (!stock::IsNewerVersion(server, common::s2ws(meta_.version))) return true;
+    } else if (common::IsPathFileExisting(path.c_str()) &&
+               !stock::IsNewerVersion(server, ReadKLineMetaVersion(path))) {
+      LoadKLineMeta(path);
+      return true;
+    }
+  }
+  const QString folder = QString::fromStdWString(stock::GetKLineMetaFilePath());
+  if (!QDir(folder).exists()) QDir().mkpath(folder);
+  if (!DownloadFileSyncWithRetry(stock::url::KLineMeta(), path, ParamMap(), 3, 30)) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  LoadKLineMeta(path);
+  return true;
+}
+
+namespace {
+
+// Calls `line(key, value)` for each "key:value" line of an unpacked meta file.
+template <class Line>
+bool ForEachMetaLine(const std::wstring& path, Line line) {
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  if (!GZipExtract(path.c_str(), &data, &size)) return false;
+  const char* text = reinterpret_cast<const char*>(data);
+  const char* end = text + size;
+  for (const char* p = text; p < end;) {
+    const char* feed = std::find(p, end, '\n');
+    const char* colon = std::find(p, feed, ':');
+    if (colon != feed && !line(std::string(p, colon), std::string(colon + 1, feed))) break;
+    p = feed + 1;
+  }
+  delete[] data;
+  return true;
+}
+
+}  // namespace
+
+std::wstring CStockCommon::ReadKLineMetaVersion(const std::wstring& path) {
+  std::string version;
+  ForEachMetaLine(path, [&](const std::string& key, const std::string& value) {
+    if (key != "v") return true;
+    version = value;
+    return false;
+  });
+  return common::s2ws(version);
+}
+
+void CStockCommon::LoadKLineMeta(const std::wstring& path) {
+  KLineMeta fresh;
+  const bool read = ForEachMetaLine(path, [&](const std::string& key, const std::string& value) {
+    if (key == "v") {
+      fresh.version = value;
+    } else if (key == "p") {
+      fresh.p = static_cast<int>(stock::json::DigitsNumber(QString::fromStdString(value)));
+    } else {
+      SymbolCounts& entry = fresh.symbols[key];
+      entry.text = value;
+      entry.counts.clear();
+    }
+    return true;
+  });
+  if (read) meta_ = std::move(fresh);
+}
+
+KLinePackageInfo CStockCommon::GetKLinePackageInfo(const wchar_t* symbol, int period, int rights) {
+  KLinePackageInfo info;
+  std::lock_guard<std::mutex> lock(mutex_);
+  info.version = common::s2ws(meta_.version);
+  if (!symbol) return info;
+  auto it = meta_.symbols.find(common::ws2s(symbol));
+  if (it == meta_.symbols.end()) return info;
+  SymbolCounts& entry = it->second;
+  if (entry.counts.empty()) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(entry.text), &error);
+    if (error.error != QJsonParseError::NoError) {
+      WriteProgramLogNoMask(L"StockCommon::ParseComplexTypeCount Json Parse Error Code: %d",
+                            static_cast<int>(error.error));
+      return info;
+    }
+    const QJsonObject periods = document.object();
+    for (auto p = periods.begin(); p != periods.end(); ++p) {
+      const int period_code = p.key() == QLatin1String("d") ? 1 : p.key() == QLatin1String("w") ? 2 : p.key() == QLatin1String("m") ? 3 : 0;
+      const QJsonObject adjustments = p.value().toObject();
+      for (auto r = adjustments.begin(); r != adjustments.end(); ++r) {
+        const int rights_code = r.key() == QLatin1String("b") ? 1 : r.key() == QLatin1String("q") ? 2 : r.key() == QLatin1String("h") ? 3 : 0;
+        entry.counts[MakeKLineCode(period_code, rights_code)] = r.value().toInt(0);
+      }
+    }
+  }
+  auto count = entry.counts.find(MakeKLineCode(period, rights));
+  if (count != entry.counts.end()) info.count = count->second;
+  return info;
+}
