@@ -15,3 +15,11 @@ quorvane_add_test(market_reference_tests
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 180)
 add_dependencies(market_reference_tests quorvane-localservice)
+
+# The K-line subject against the local service's packages.
+quorvane_add_test(market_kline_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockKLineTest.cpp
+  LIBS merrowin_internal
+  ALSO_ENV TZ=Asia/Shanghai
+  TIMEOUT 240)
+add_dependencies(market_kline_tests quorvane-localservice)

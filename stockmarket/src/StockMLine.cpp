@@ -1,0 +1,137 @@
+#include "StockMLine.h"
+
+#include <QJsonDocument>
+
+#include "JsonRead.h"
+#include "MLineRules.h"
+#include "MarketReply.h"
+#include "MarketUrls.h"
+#include "SymbolRules.h"
+#include "base/ProgramLog.h"
+#include "base/TaskManager.h"
+#include "network/Http.h"
+
+namespace {
+
+constexpr unsigned kHistoryTimeout = 3;
+const wchar_t kFetchFailed[] = L"StockMLine::FetchMLine Failed.";
+const wchar_t kFetchParse[] = L"StockMLine::FetchMLine Json Parse Error Code: %d";
+const wchar_t kFetchError[] = L"StockMLine::FetchMLine Response Error Code: %d";
+
+// The checks of a reply to the today or single-day request.
+bool ReadReply(bool ok, const char* data, unsigned long long size, QJsonObject* root) {
+  if (!ok) {
+    WriteProgramLogString(-1, kFetchFailed);
+    return false;
+  }
+  if (!data || size == 0) return false;
+  return stock::json::ParseReply(data, static_cast<size_t>(size), kFetchParse, kFetchError, root);
+}
+
+}  // namespace
+
+CStockMLine::CStockMLine() : life_(std::make_shared<base::Lifeline>()) {}
+
+CStockMLine::~CStockMLine() { life_->Cut(); }
+
+int CStockMLine::GetInterval() { return stock::MarketPhaseInterval(); }
+
+void CStockMLine::Fetch() {
+  std::vector<std::wstring> keys, symbols;
+  GetKeys(&keys);
+  for (const std::wstring& key : keys)
+    if (stock::IsSafeSymbol(key)) symbols.push_back(key);
+  if (symbols.empty()) return;
+  stock::GetAsynWhileAlive(stock::url::DayMinutes(symbols), stock::kRequestTimeoutSeconds, life_,
+                           [this](bool ok, const char* data, unsigned long long size) {
+                             QJsonObject root;
+                             if (!ReadReply(ok, data, size, &root)) return;
+                             for (const StockMLineData& record : stock::ParseTodayMLines(root)) Notify(record);
+                           });
+}
+
+int CStockMLine::FetchMLine(const wchar_t* symbol, int days, int date) {
+  const std::wstring name = symbol ? symbol : L"";
+  if (date != 0) {
+    if (!stock::IsSafeSymbol(name)) return 0;
+    base::LifelinePtr life = life_;
+    base::TaskManagerInstance().AddTask([this, life, name, days, date] {
+      life->Run([&] {
+        std::lock_guard<std::mutex> lock(data_mutex_);
+        StockMLineData result;
+        result.symbol = name;
+        FetchHistoryMLine(&result.days, name, static_cast<unsigned long>(date), days);
+        if (!result.days.empty()) Notify(result);
+      });
+    });
+    return 0;
+  }
+  StockMLineData empty;
+  empty.symbol = name;
+  Notify(empty);
+  if (!stock::IsSafeSymbol(name)) return 0;
+  stock::GetAsynWhileAlive(stock::url::DayMinutes({name}), stock::kRequestTimeoutSeconds, life_,
+                           [this, name, days](bool ok, const char* data, unsigned long long size) {
+                             OnToday(ok, data, size, name, days);
+                           });
+  return 0;
+}
+
+void CStockMLine::OnToday(bool ok, const char* data, unsigned long long size, const std::wstring& symbol, int days) {
+  std::vector<StockMLineData> today;
+  QJsonObject root;
+  if (ReadReply(ok, data, size, &root)) today = stock::ParseTodayMLines(root);
+  std::lock_guard<std::mutex> lock(data_mutex_);
+  int remaining = days;
+  unsigned long end_date = 0;
+  if (!today.empty()) {
+    remaining = days - 1;
+    if (!today.front().days.empty()) end_date = today.front().days.front().date;
+  }
+  StockMLineData result;
+  result.symbol = symbol;
+  if (remaining > 0 && end_date != 0) FetchHistoryMLine(&result.days, symbol, end_date, remaining);
+  if (!today.empty()) result.days.splice(result.days.end(), today.front().days);
+  Notify(result);
+}
+
+void CStockMLine::FetchMLineOfDay(const wchar_t* symbol, int date, const boost::function<void(const MLineDay&)>& done) {
+  if (!stock::IsSafeSymbol(symbol)) return;
+  const std::wstring name = symbol;
+  stock::GetAsynWhileAlive(stock::url::PastDayMinutes(name, static_cast<unsigned long>(date)),
+                           stock::kRequestTimeoutSeconds, life_,
+                           [date, done](bool ok, const char* data, unsigned long long size) {
+                             QJsonObject root;
+                             if (!ReadReply(ok, data, size, &root)) return;
+                             MLineDay day;
+                             day.date = static_cast<uint32_t>(date);
+                             stock::ParseMinutes(root.value(QStringLiteral("data")).toObject()
+                                                     .value(QStringLiteral("list")).toArray(),
+                                                 0, &day);
+                             if (!done.empty()) done(day);
+                           });
+}
+
+void CStockMLine::FetchHistoryMLine(std::list<MLineDay>* out, const std::wstring& symbol, unsigned long date,
+                                    int count) {
+  if (symbol.empty() || date == 0 || count <= 0 || !stock::IsSafeSymbol(symbol)) return;
+  out->clear();
+  auto cached = history_.find(symbol);
+  if (cached != history_.end()) *out = stock::LookUpMLineDays(cached->second, date, count);
+  if (static_cast<int>(out->size()) >= count) return;
+  const unsigned long before = out->empty() ? date : out->front().date;
+  std::vector<char> body;
+  const std::wstring url = stock::url::PastDaysMinutes(symbol, before, count - static_cast<int>(out->size()));
+  if (!GetSync(url, body, std::map<std::string, std::string>(), kHistoryTimeout) || body.empty()) {
+    WriteProgramLogNoMask(L"StockMLine::FetchHistoryMLine Failed.");
+    return;
+  }
+  QJsonObject root;
+  if (!stock::json::ParseReply(body.data(), body.size(), L"StockMLine::FetchHistoryMLine Json Parse Error Code: %d",
+                               L"StockMLine::FetchHistoryMLine Response Error Code: %d", &root))
+    return;
+  std::list<MLineDay> fetched = stock::ParseHistoryMLines(root);
+  if (fetched.empty()) return;
+  stock::StoreMLineDays(history_[symbol], fetched);
+  out->splice(out->begin(), fetched);
+}
