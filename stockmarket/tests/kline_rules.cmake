@@ -23,3 +23,11 @@ quorvane_add_test(market_kline_tests
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 240)
 add_dependencies(market_kline_tests quorvane-localservice)
+
+# The minute-line subject against the local service.
+quorvane_add_test(market_mline_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockMLineTest.cpp
+  LIBS merrowin_internal
+  ALSO_ENV TZ=Asia/Shanghai
+  TIMEOUT 180)
+add_dependencies(market_mline_tests quorvane-localservice)
