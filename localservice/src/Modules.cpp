@@ -9,6 +9,7 @@ void RegisterLiveNews(Service& service);
 void RegisterPush(Service& service);
 void RegisterMarket(Service& service);
 void RegisterPictures(Service& service);
+void RegisterKLine(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
@@ -17,6 +18,7 @@ void RegisterModules(Service& service) {
   RegisterPush(service);
   RegisterMarket(service);
   RegisterPictures(service);
+  RegisterKLine(service);
 }
 
 }  // namespace localservice
