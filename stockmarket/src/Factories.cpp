@@ -5,6 +5,9 @@
 #include "CurrentStock.h"
 #include "IndexMarket.h"
 #include "Services.h"
+#include "StockCommon.h"
+#include "StockKLine.h"
+#include "StockMLine.h"
 #include "StockMarketState.h"
 #include "common/TimeUtils.h"
 #include "stockmarket/StockMarket.h"
@@ -25,7 +28,11 @@ void StopMarketStateAtExit() {
 using stock::PollingInstance;
 using stock::ServiceSlot;
 
-extern "C" IStockCommon* GetStockCommon() { return nullptr; }
+extern "C" IStockCommon* GetStockCommon() { return stock::ServiceInstance<CStockCommon>(ServiceSlot::StockCommon); }
+
+extern "C" IStockKLine* GetStockKLine() { return PollingInstance<CStockKLine>(ServiceSlot::StockKLine); }
+
+extern "C" IStockMLine* GetStockMLine() { return PollingInstance<CStockMLine>(ServiceSlot::StockMLine); }
 
 // Lives until the process ends; reads the reference data through the factory.
 extern "C" ICurrentStock* GetCurrentStock() {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "SymbolRules.h"
 #include "common/MarketStatus.h"
 #include "common/Singleton.h"
 #include "common/Strings.h"
@@ -24,14 +25,6 @@ const char* Word(int code, const char* const* words, int count, const char* fall
   return words[code - 1];
 }
 
-bool PathSafeSymbol(const std::wstring& symbol) {
-  if (symbol.size() != 8) return false;
-  for (wchar_t c : symbol) {
-    const bool alnum = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-    if (!alnum) return false;
-  }
-  return CheckSymbol(symbol.c_str()) != kInvalidSymbol;
-}
 
 Params Ranked(const char* kind_name, const std::string& kind, const std::string& sort_key, int direction) {
   Params params;
@@ -216,14 +209,14 @@ std::wstring StockInPlates() {
 std::wstring KLineMeta() { return lumisk::ServiceHosts::StaticHost() + L"/kline.meta.gzip"; }
 
 std::wstring KLinePackage(const std::wstring& symbol, int period, int rights, int package) {
-  if (!PathSafeSymbol(symbol)) return std::wstring();
+  if (!IsSafeSymbol(symbol)) return std::wstring();
   return lumisk::ServiceHosts::StaticHost() + L"/kline." + symbol + L"." +
          common::s2ws(KLinePeriodWord(period), 65001) + L"." + common::s2ws(KLineRightsWord(rights), 65001) +
          L"." + std::to_wstring(package) + L".gzip";
 }
 
 std::wstring KLineQuery(const std::wstring& symbol, int period, int rights) {
-  if (!PathSafeSymbol(symbol)) return std::wstring();
+  if (!IsSafeSymbol(symbol)) return std::wstring();
   const wchar_t* table = period == 2 ? L"kline.week" : period == 3 ? L"kline.month" : L"kline.day";
   return lumisk::ServiceHosts::QueryHost() + L"/kql?q={%22foo%22:[%22" + table + L"%22,{%22symbol%22:%22" +
          symbol + L"%22,%22mtime%22:0,%22type%22:%22" + common::s2ws(KLineRightsWord(rights), 65001) +

@@ -182,8 +182,8 @@ void CStockCommon::Wait(unsigned generation) {
     loaders_done_ = 0;
     if (!ok) base_date_ = 0;
   }
-  for (const auto& done : callers) done(ok);
   if (ok) StartRefresh();
+  for (const auto& done : callers) done(ok);
 }
 
 void CStockCommon::StartRefresh() {

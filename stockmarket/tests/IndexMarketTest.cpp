@@ -220,8 +220,10 @@ TEST_F(MarketTest, FactoriesAfterTheTeardown) {
   EXPECT_EQ(index, GetIndexMarket());
   ICurrentStock* current = GetCurrentStock();
   IStockMarketState* state = GetStockMarketState();
-  EXPECT_EQ(nullptr, GetStockCommon());
-  EXPECT_FALSE(current->Init());
+  IStockCommon* common = GetStockCommon();
+  ASSERT_NE(nullptr, common);
+  EXPECT_EQ(common, GetStockCommon());
+  EXPECT_TRUE(current->Init());
   current->SetSwitchType(10);
   BaseInfoItem item;
   item.code = L"sh600000";
@@ -238,6 +240,7 @@ TEST_F(MarketTest, FactoriesAfterTheTeardown) {
   EXPECT_EQ(current, GetCurrentStock());
   EXPECT_EQ(L"sh600000", GetCurrentStock()->GetCurrentItem().symbol);
   EXPECT_EQ(state, GetStockMarketState());
+  EXPECT_NE(nullptr, GetStockCommon()) << "made afresh";
   IIndexMarket* fresh = GetIndexMarket();
   Seen b;
   fresh->Attach(&b);

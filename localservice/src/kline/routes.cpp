@@ -308,7 +308,7 @@ void OneDayMinutes(const Service& s, const World& world, const Call& call, httpl
 
 void RegisterKLine(Service& service) {
   Service* s = &service;
-  auto world = std::make_shared<World>(service);
+  auto world = market::SharedWorld(service);
   kline::RegisterReferenceRoutes(service, world);
   service.Get("/kline\\.meta\\.gzip", [s, world](const Call&, httplib::Response& res) {
     res.set_content(Gzip(MetaText(*s, *world)), "application/octet-stream");

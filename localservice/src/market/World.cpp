@@ -313,5 +313,14 @@ QJsonObject World::Quote(const Instrument& item, int64_t now) const {
   return q;
 }
 
+std::shared_ptr<World> SharedWorld(const Service& service) {
+  static std::mutex mutex;
+  static std::map<const Service*, std::shared_ptr<World>> worlds;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::shared_ptr<World>& world = worlds[&service];
+  if (!world) world = std::make_shared<World>(service);
+  return world;
+}
+
 }  // namespace market
 }  // namespace localservice

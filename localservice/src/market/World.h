@@ -6,6 +6,7 @@
 // phases (China time, the client's session rules) and stays still outside them.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ class World {
   mutable std::mutex calendar_mutex_;
   std::map<int, std::vector<int64_t>> holidays_;
 };
+
+// The one world of a service, shared by the modules that draw from it (the
+// quotes here, the K-lines and minute lines of kline/).
+std::shared_ptr<World> SharedWorld(const Service& service);
 
 }  // namespace market
 }  // namespace localservice

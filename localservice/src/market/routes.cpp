@@ -27,7 +27,7 @@ bool ReadSymbols(const Call& call, std::vector<std::string>* symbols) {
 }  // namespace
 
 void RegisterMarket(Service& service) {
-  auto world = std::make_shared<market::World>(service);
+  auto world = market::SharedWorld(service);
   Service* s = &service;
 
   // Quotes of the listed symbols in request order; unknown symbols are left out.

@@ -11,6 +11,8 @@
 #include "stockmarket/Export.h"
 #include "stockmarket/IndexMarket.h"
 #include "stockmarket/StockCommon.h"
+#include "stockmarket/StockKLine.h"
+#include "stockmarket/StockMLine.h"
 #include "stockmarket/StockMarketState.h"
 
 class IPlateMarket;
@@ -20,8 +22,6 @@ class IOptionalStockMarket;
 class ISingleStockMarket;
 class IStockRanking;
 class IPlateRanking;
-class IStockMLine;
-class IStockKLine;
 class IStockUnusualEvent;
 class IStockPurchase;
 class IMarginTrade;
@@ -31,11 +31,12 @@ class IStockDistribution;
 class IMoneyEffect;
 
 extern "C" {
-// Null until the reference data is built.
 MERROWIN_EXPORT IStockCommon* GetStockCommon();
 MERROWIN_EXPORT ICurrentStock* GetCurrentStock();
 MERROWIN_EXPORT IIndexMarket* GetIndexMarket();
 MERROWIN_EXPORT IStockMarketState* GetStockMarketState();
+MERROWIN_EXPORT IStockMLine* GetStockMLine();
+MERROWIN_EXPORT IStockKLine* GetStockKLine();
 MERROWIN_EXPORT void DestroyStockMarket();
 
 // Not built yet: declared only.
@@ -48,8 +49,6 @@ MERROWIN_EXPORT ISingleStockMarket* GetSingleStockMarket();
 MERROWIN_EXPORT IStockRanking* GetStockRanking(int stockType, bool fiveMinuteChange, bool pool);
 // One instance per plate type and flag.
 MERROWIN_EXPORT IPlateRanking* GetPlateRanking(int plateType, bool pool);
-MERROWIN_EXPORT IStockMLine* GetStockMLine();
-MERROWIN_EXPORT IStockKLine* GetStockKLine();
 MERROWIN_EXPORT IStockUnusualEvent* GetStockUnusualEvent();
 MERROWIN_EXPORT IStockPurchase* GetStockPurchase();
 MERROWIN_EXPORT IMarginTrade* GetMarginTrade();
