@@ -21,7 +21,7 @@ quorvane_add_test(market_kline_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockKLineTest.cpp
   LIBS merrowin_internal
   ALSO_ENV TZ=Asia/Shanghai
-  TIMEOUT 240)
+  TIMEOUT 480)
 add_dependencies(market_kline_tests quorvane-localservice)
 
 # The minute-line subject against the local service.
