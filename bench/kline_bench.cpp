@@ -122,7 +122,7 @@ void BM_MLinePoll(benchmark::State& state) {
   }
 }
 
-void BM_MLinePollJsonOnly(benchmark::State& state) {
+void BM_JsonParseOfPoll(benchmark::State& state) {
   const QByteArray body = PollReply();
   for (auto _ : state) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
@@ -135,8 +135,8 @@ void BM_MLinePollJsonOnly(benchmark::State& state) {
 BENCHMARK(BM_KLineLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gunzip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MLinePoll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MLinePollJsonOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParseOfPoll)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(argc, argv, {{"BM_KLineLoad", "BM_Gunzip"}, {"BM_MLinePoll", "BM_MLinePollJsonOnly"}});
+  return bench::RunWithRatios(argc, argv, {{"BM_KLineLoad", "BM_Gunzip"}, {"BM_MLinePoll", "BM_JsonParseOfPoll"}});
 }

@@ -180,8 +180,9 @@ void AddKLineBlock(std::vector<KLineItem>& bars, std::vector<KLineItem> block) {
     return;
   }
   if (block.back().date < bars.front().date) {
-    block.insert(block.end(), bars.begin(), bars.end());
-    bars.swap(block);
+    // Loads read the newest package first: most blocks go in front, and an
+    // insertion into the grown vector moves bars in place.
+    bars.insert(bars.begin(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
     return;
   }
   if (block.front().date > bars.back().date) {
