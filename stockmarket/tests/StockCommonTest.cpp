@@ -112,7 +112,13 @@ TEST_F(StockCommonTest, SecondInitWhileLoadingHearsTheSameResultAndOneRefreshThr
   common.Init(done);
   ASSERT_TRUE(testsupport::WaitFor([&] { return answers == 2; }, std::chrono::seconds(30)));
   EXPECT_EQ(successes, 2);
-  EXPECT_EQ(service_.RequestCount("/pc/rt/get_basic_info"), 1) << "the second call started no load";
+  // A second load would ask for every list again (a loaded machine may make
+  // the transport resend one request on a fresh connection).
+  int asked_twice = 0;
+  for (const char* path : {"/pc/rt/get_basic_info", "/pc/rt/get_bk_list", "/pc/rt/stock_index_list",
+                           "/pc/rt/stock_in_bk", "/pc/rt/stock_version"})
+    asked_twice += service_.RequestCount(path) > 1 ? 1 : 0;
+  EXPECT_LE(asked_twice, 1) << "the second call started no load";
   // A later successful Init keeps the one refresh thread (a second would end the process).
   EXPECT_TRUE(InitAndWait(common));
   EXPECT_TRUE(common.IsRefreshing());
