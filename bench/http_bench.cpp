@@ -1,6 +1,8 @@
 // Requests per second of GetAsyn with 64 requests in flight against the local
-// service, beside plain libcurl easy requests of the same URLs, one after the
-// other, in the same run.
+// service, beside plain libcurl doing the same: a multi handle with the same
+// 64 requests in flight, one fresh easy handle and connection per request (as
+// GetAsyn has), in the same run.  The ratio is the cost of the library, not of
+// a difference in parallelism.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -58,8 +60,9 @@ void BM_GetAsyn(benchmark::State& state) {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-void BM_CurlEasy(benchmark::State& state) {
+void BM_CurlMulti(benchmark::State& state) {
   const std::vector<std::string> urls = Urls();
+  CURLM* multi = curl_multi_init();
   int failures = 0;
   for (auto _ : state) {
     for (const auto& url : urls) {
@@ -68,16 +71,30 @@ void BM_CurlEasy(benchmark::State& state) {
       curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
-      if (curl_easy_perform(easy) != CURLE_OK) ++failures;
-      curl_easy_cleanup(easy);
+      // Each GetAsyn request opens its own connection; so does each here.
+      curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+      curl_multi_add_handle(multi, easy);
     }
+    int running = 0;
+    do {
+      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+      if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        if (msg->data.result != CURLE_OK) ++failures;
+        curl_multi_remove_handle(multi, msg->easy_handle);
+        curl_easy_cleanup(msg->easy_handle);
+      }
+    } while (running);
   }
+  curl_multi_cleanup(multi);
   if (failures) state.SkipWithError("failed requests");
   state.SetItemsProcessed(state.iterations() * kInFlight);
 }
 
 BENCHMARK(BM_GetAsyn)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlEasy)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -95,7 +112,7 @@ int main(int argc, char** argv) {
   testsupport::LocalService service;
   if (!service.Running()) return 1;
   g_service = &service;
-  const int rc = bench::RunWithRatios(argc, argv, {{"BM_GetAsyn", "BM_CurlEasy"}});
+  const int rc = bench::RunWithRatios(argc, argv, {{"BM_GetAsyn", "BM_CurlMulti"}});
   base::TaskManagerInstance().RevokeAllTasks(true);
   return rc;
 }

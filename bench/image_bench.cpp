@@ -2,15 +2,19 @@
 // - GaussFilter on a 1920x1080 picture at radius 10, beside QImage::scaled
 //   smooth down to a quarter and up again of the same picture;
 // - the image cache answering 200 requests for 20 distinct URLs (one download
-//   each), beside the same 20 downloads and processings done one by one.
+//   each), beside the same 20 downloads and processings run all at once, one
+//   thread each (the cache runs its downloads in parallel too), so the ratio
+//   is the cache's own cost, not a difference in parallelism.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QBuffer>
@@ -83,18 +87,24 @@ void BM_ImageCache(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRequests);
 }
 
-void BM_DownloadAndProcessEach(benchmark::State& state) {
+void BM_DownloadAndProcessInParallel(benchmark::State& state) {
   const QString folder = QString::fromStdWString(common::GetProductDataFolder()) + "/bench-baseline";
   QDir().mkpath(folder);
   for (auto _ : state) {
+    std::atomic<int> failed{0};
+    std::vector<std::thread> workers;
     for (int i = 0; i < kUrls; ++i) {
-      const QString path = folder + "/pic" + QString::number(i) + ".download";
-      QString result;
-      if (!DownloadFileSync(Url(i), path.toStdWString(), {}, 60) ||
-          !ImageProcessCache::ImageProcessing(path, result, 120, 80)) {
-        state.SkipWithError("failed download");
-      }
+      workers.emplace_back([&, i] {
+        const QString path = folder + "/pic" + QString::number(i) + ".download";
+        QString result;
+        if (!DownloadFileSync(Url(i), path.toStdWString(), {}, 60) ||
+            !ImageProcessCache::ImageProcessing(path, result, 120, 80)) {
+          ++failed;
+        }
+      });
     }
+    for (std::thread& worker : workers) worker.join();
+    if (failed) state.SkipWithError("failed download");
   }
   state.SetItemsProcessed(state.iterations() * kUrls);
 }
@@ -102,7 +112,7 @@ void BM_DownloadAndProcessEach(benchmark::State& state) {
 BENCHMARK(BM_GaussFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaledDownUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageCache)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DownloadAndProcessEach)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadAndProcessInParallel)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void Quiet(QtMsgType type, const QMessageLogContext&, const QString& text) {
   if (type != QtDebugMsg && type != QtInfoMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -142,7 +152,7 @@ int main(int argc, char** argv) {
         service.PutFile("/files/bench/pic" + std::to_string(i) + ".png", bytes.toStdString());
       }
       rc = bench::RunWithRatios(argc, argv,
-                                {{"BM_GaussFilter", "BM_ScaledDownUp"}, {"BM_ImageCache", "BM_DownloadAndProcessEach"}});
+                                {{"BM_GaussFilter", "BM_ScaledDownUp"}, {"BM_ImageCache", "BM_DownloadAndProcessInParallel"}});
     }
     base::TaskManagerInstance().RevokeAllTasks(true);
   }

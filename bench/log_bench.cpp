@@ -1,5 +1,7 @@
-// The program log with 8 writing threads against a plain mutex-guarded fwrite
-// of the same bytes: the ratio of the two is what to watch.
+// The program log with 8 writing threads beside two peers writing the same
+// bytes per line: one write(2) per line to a descriptor kept open with
+// O_APPEND (the fair peer: each line reaches the file at once, as the log's
+// do), and a mutex-guarded, buffered fwrite to a file kept open.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,8 +10,13 @@
 #include <mutex>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "BenchRatio.h"
 #include "base/ProgramLog.h"
+#include "base/Utf.h"
+#include "base/WideFormat.h"
 
 namespace {
 
@@ -35,14 +42,47 @@ void BM_ProgramLog(benchmark::State& state) {
   if (state.thread_index() == 0) CloseProgramLog();
 }
 
+// One log line as the log writes it: prefixes, text, "\r\n", UTF-16LE.
+const std::string& LineBytes() {
+  static const std::string bytes = [] {
+    const std::wstring text = base::FormatWide(L"%10u %10.3f %s<%u>:: ", 123456789u, 12.345, L"bench", 4242u) +
+                              base::FormatWide(kLine, 42) + L"\r\n";
+    std::string out;
+    for (char16_t unit : base::WideToUtf16(text)) {
+      out += static_cast<char>(unit & 0xFF);
+      out += static_cast<char>(unit >> 8);
+    }
+    return out;
+  }();
+  return bytes;
+}
+
+int g_append = -1;
+
+// The fair peer: every line is one write(2) to a descriptor kept open with
+// O_APPEND; the kernel orders the writers.
+void BM_AppendWrite(benchmark::State& state) {
+  if (state.thread_index() == 0) {
+    g_append = ::open((Folder() + "/append.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+  }
+  const std::string& line = LineBytes();
+  for (auto _ : state) {
+    if (::write(g_append, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      state.SkipWithError("write failed");
+      break;
+    }
+  }
+  if (state.thread_index() == 0) ::close(g_append);
+}
+
 std::mutex g_plain_mutex;
 FILE* g_plain = nullptr;
 
-// The baseline: the same UTF-16 bytes, appended under a mutex to a file that
-// stays open.
+// The buffered peer: the same bytes, appended under a mutex through stdio's
+// buffer to a file that stays open (lines reach the file in blocks).
 void BM_PlainFwrite(benchmark::State& state) {
   if (state.thread_index() == 0) g_plain = std::fopen((Folder() + "/plain.log").c_str(), "wb");
-  static const std::string line(2 * 100, 'x');  // about one log line
+  const std::string& line = LineBytes();
   for (auto _ : state) {
     std::lock_guard<std::mutex> lock(g_plain_mutex);
     std::fwrite(line.data(), 1, line.size(), g_plain);
@@ -52,7 +92,10 @@ void BM_PlainFwrite(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_AppendWrite)->Threads(8)->UseRealTime();
 BENCHMARK(BM_PlainFwrite)->Threads(8)->UseRealTime();
 BENCHMARK(BM_ProgramLog)->Threads(8)->UseRealTime();
 
-int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, {{"BM_ProgramLog", "BM_PlainFwrite"}}); }
+int main(int argc, char** argv) {
+  return bench::RunWithRatios(argc, argv, {{"BM_ProgramLog", "BM_AppendWrite"}, {"BM_ProgramLog", "BM_PlainFwrite"}});
+}

@@ -42,3 +42,14 @@ function(quorvane_library name folder)
     EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${folder}/Export.h)
   quorvane_library_add(${name} INCLUDE_DIRS ${CMAKE_CURRENT_BINARY_DIR}/include ${ARGN})
 endfunction()
+
+# quorvane_check_exports(<Lib> MUST <names...> MUST_NOT <names...>)
+# A test that reads the library's dynamic symbols: the names of MUST (parts
+# of its interface) are there, the names of MUST_NOT (its internals) are not.
+function(quorvane_check_exports name)
+  cmake_parse_arguments(E "" "" "MUST;MUST_NOT" ${ARGN})
+  add_test(NAME ${name}_exports
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${name}>
+            "-DMUST=${E_MUST}" "-DMUST_NOT=${E_MUST_NOT}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+  set_tests_properties(${name}_exports PROPERTIES LABELS service)
+endfunction()

@@ -7,6 +7,16 @@
 # carry the label "gui" and the sanitizer runs skip them.
 # ENV adds environment settings; ALSO_ENV registers the same program a second
 # time as "<name>_alt" with those settings on top (for instance another TZ).
+# The environment every test program runs with (sanitizer options, offscreen
+# Qt, a zone that is not China's).
+function(quorvane_test_env out)
+  set(${out} "QT_QPA_PLATFORM=offscreen" "TZ=America/New_York"
+      "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp"
+      "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+      "QUORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+      PARENT_SCOPE)
+endfunction()
+
 function(quorvane_add_test name)
   cmake_parse_arguments(T "GUI;QT" "TIMEOUT" "SOURCES;LIBS;ENV;ALSO_ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -21,11 +31,8 @@ function(quorvane_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen" "TZ=America/New_York"
-          "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp"
-          "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
-          "QUORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-          ${T_ENV})
+  quorvane_test_env(env)
+  list(APPEND env ${T_ENV})
   set(labels service)
   if(T_GUI)
     set(labels gui)
