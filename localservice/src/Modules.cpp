@@ -10,6 +10,7 @@ void RegisterPush(Service& service);
 void RegisterMarket(Service& service);
 void RegisterPictures(Service& service);
 void RegisterKLine(Service& service);
+void RegisterAccounts(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
@@ -19,6 +20,7 @@ void RegisterModules(Service& service) {
   RegisterMarket(service);
   RegisterPictures(service);
   RegisterKLine(service);
+  RegisterAccounts(service);
 }
 
 }  // namespace localservice

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/Message.h"
 
-// Announces a changed avatar; carries the two avatar paths (large, small).
+// The signed-in user's profile changed; receivers read it from the user centre.
+class UserDetailChangedMsg : public base::Message {
+ public:
+  enum { kType = 1001 };
+  int GetType() override { return kType; }
+};
+
+// Announces a changed avatar of the signed-in user: the previous picture
+// (first) and the new one (second).
 class UserAvatarChangedMsg : public base::Message {
  public:
   enum { kType = 1002 };
@@ -16,4 +25,35 @@ class UserAvatarChangedMsg : public base::Message {
  private:
   std::wstring first_;
   std::wstring second_;
+};
+
+// A user's avatar picture is on disk now (a downloaded file or a default
+// picture's resource path).
+class UserAvatarDownloadedMsg : public base::Message {
+ public:
+  enum { kType = 1003 };
+  UserAvatarDownloadedMsg() = default;
+  UserAvatarDownloadedMsg(uint32_t uid, const std::wstring& path) : uid_(uid), path_(path) {}
+  int GetType() override { return kType; }
+  bool OnUnhandled() override { return true; }
+  virtual uint32_t GetUserId() const { return uid_; }
+  virtual const wchar_t* GetPath() const { return path_.c_str(); }
+
+ private:
+  uint32_t uid_ = 0;
+  std::wstring path_;
+};
+
+// The signed-in user's certification status changed (3: in review).
+class AuthorizeStatusUpdateMsg : public base::Message {
+ public:
+  enum { kType = 1004 };
+  AuthorizeStatusUpdateMsg() = default;
+  explicit AuthorizeStatusUpdateMsg(int32_t status) : status_(status) {}
+  int GetType() override { return kType; }
+  bool OnUnhandled() override { return true; }
+  virtual int32_t GetStatus() const { return status_; }
+
+ private:
+  int32_t status_ = 0;
 };

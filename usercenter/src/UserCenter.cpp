@@ -1,0 +1,97 @@
+// CUserCenter: construction and teardown, the session fields, the getters
+// and the folders of each user's files.
+#include <memory>
+
+#include "UserCenterImpl.h"
+#include "UserRequestBuilder.h"
+#include "PictureFiles.h"
+#include "base/MainThread.h"
+#include "common/Paths.h"
+#include "qtservices/Utils.h"
+
+CUserCenter::CUserCenter() : life_(std::make_shared<base::Lifeline>()) {
+  base::MainThreadTaskManageInstance().Register(this);
+  GetMessageCenter()->GetSystemMessageSubject()->Attach(this, true);
+}
+
+CUserCenter::~CUserCenter() {
+  // Answers still on their way find the lifeline cut and leave this object alone.
+  life_->Cut();
+  base::MainThreadTaskManageInstance().Unregister(this);
+  GetMessageCenter()->GetSystemMessageSubject()->Detach(this);
+}
+
+// The sign-in session, registration, password reset and SMS codes come with
+// the sign-in flow; until then these calls start nothing and never complete.
+void CUserCenter::Login(const wchar_t*, const wchar_t*, const Done&) {}
+void CUserCenter::Logout() {}
+void CUserCenter::ClearUserInfo() {}
+void CUserCenter::Register(const UserRegisterInfo&, const Done&) {}
+void CUserCenter::ModifyPassword(const PasswordResetInfo&, const Done&) {}
+void CUserCenter::SendCaptcha(const wchar_t*, const wchar_t*, const Done&) {}
+void CUserCenter::VerifyCaptcha(const wchar_t*, const Done&) {}
+void CUserCenter::OnUpdate(const std::list<SystemMessage>&, bool) {}
+
+uint32_t CUserCenter::GetUid() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return uid_;
+}
+
+std::wstring CUserCenter::GetToken() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return token_;
+}
+
+UserDetail CUserCenter::GetUserDetail() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return userDetail_;
+}
+
+UserAuthenticationInfo CUserCenter::GetAuthenticationInfo() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return authenticationInfo_;
+}
+
+AuthenticationConfig CUserCenter::GetAuthenticationConfig() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return authenticationConfig_;
+}
+
+void CUserCenter::StoreSignedInUser(uint32_t uid, const std::wstring& account) {
+  CUserRequestBuilder::GetInstance()->SetUid(uid);
+  std::lock_guard<std::mutex> lock(lock_);
+  uid_ = uid;
+  account_ = account;
+}
+
+void CUserCenter::StoreUserDetail(const UserDetail& detail) {
+  std::lock_guard<std::mutex> lock(lock_);
+  userDetail_ = detail;
+}
+
+void CUserCenter::PostToGui(const std::function<void()>& closure) {
+  base::MainThreadTaskManageInstance().AsyncEmit(this, closure);
+}
+
+std::wstring CUserCenter::GetHistoryFolder(uint32_t uid) {
+  if (uid == 0) uid = GetUid();
+  const std::wstring product = common::GetProductDataFolder();
+  if (product.empty()) return std::wstring();
+  const std::wstring folder = product + L"/history/" + lumisk::EncryptUserId(uid);
+  usercenter::MakeFolder(folder);
+  return folder;
+}
+
+std::wstring CUserCenter::GetAvatarFolder(uint32_t uid) {
+  const std::wstring history = GetHistoryFolder(uid);
+  if (history.empty()) return history;
+  usercenter::MakeFolder(history + L"/avatar");
+  return history + L"/avatar";
+}
+
+std::wstring CUserCenter::GetCardFolder(uint32_t uid) {
+  const std::wstring history = GetHistoryFolder(uid);
+  if (history.empty()) return history;
+  usercenter::MakeFolder(history + L"/card");
+  return history + L"/card";
+}

@@ -1,0 +1,174 @@
+// The profile of a user and the avatar pictures.
+#include <chrono>
+#include <thread>
+
+#include "AccessReply.h"
+#include "PictureFiles.h"
+#include "UserCenterImpl.h"
+#include "UserRequestBuilder.h"
+#include "base/Dispatcher.h"
+#include "base/TimeScale.h"
+#include "messages/UserMessages.h"
+#include "network/Http.h"
+
+using usercenter::CheckReply;
+using usercenter::RequestLogTexts;
+namespace json = usercenter::json;
+
+namespace {
+
+constexpr RequestLogTexts kRequestUserDetailLog = {L"UserCenter::RequestUserDetail Code fail",
+                                                   L"UserCenter::RequestUserDetail Json Parse Error Code: %d",
+                                                   nullptr};
+constexpr RequestLogTexts kModifyUserDetailLog = {L"UserCenter::ModifyUserDetail Code fail",
+                                                  L"UserCenter::ModifyUserDetail Json Parse Error Code: %d",
+                                                  L"UserCenter::ModifyUserDetail Response Error Code: %d"};
+
+// Older pictures stay a moment after a download, so a view that still shows
+// one is not left with a missing file.
+constexpr long long kCleanUpDelayMs = 3000;
+
+template <class M>
+void Dispatch(M message) {
+  base::DispatcherInstance().onMessage(&message);
+}
+
+}  // namespace
+
+const wchar_t* CUserCenter::DefaultAvatar(int32_t sex) {
+  switch (sex) {
+    case 1:
+      return L":/personalData/Resources/personaldata/default_header_man.png";
+    case 2:
+      return L":/personalData/Resources/personaldata/default_header_woman.png";
+    default:
+      return L":/personalData/Resources/personaldata/default_header_other.png";
+  }
+}
+
+void CUserCenter::ParseUserDetail(UserDetail& detail, const QJsonObject& reply) {
+  const QJsonObject d = json::Object(reply, "data");
+  if (d.isEmpty()) return;
+  detail.phone = std::to_wstring(json::UInt64(d.value(QStringLiteral("phone"))));
+  detail.uname = json::Text(d.value(QStringLiteral("uname")));
+  detail.sex = json::Int(d.value(QStringLiteral("sex")));
+  detail.avatar = usercenter::TrimAvatarUrl(json::Text(d.value(QStringLiteral("avatar"))));
+  detail.city = json::Text(d.value(QStringLiteral("city")));
+  detail.intro = json::Text(d.value(QStringLiteral("intro")));
+  detail.attention_industry = json::Text(d.value(QStringLiteral("attention_industry")));
+  detail.investment = json::Text(d.value(QStringLiteral("investment")));
+  detail.invest_style = json::Text(d.value(QStringLiteral("invest_style")));
+  detail.authorization = json::Int(d.value(QStringLiteral("authorization")));
+  detail.authorize_status = json::Int(d.value(QStringLiteral("authorize_status")));
+  detail.vondrel_authorize_status = json::Int(d.value(QStringLiteral("vondrel_authorize_status")));
+  detail.comment_status = json::Int(d.value(QStringLiteral("comment_status")));
+  detail.expertise = json::Text(d.value(QStringLiteral("expertise")));
+  detail.identity = json::Text(d.value(QStringLiteral("identity")));
+  if (detail.avatar.empty()) detail.avatarPath = DefaultAvatar(detail.sex);
+}
+
+std::wstring CUserCenter::ResolveAvatar(uint32_t uid, int32_t sex, const std::wstring& url) {
+  if (url.empty()) return DefaultAvatar(sex);
+  const std::wstring folder = GetAvatarFolder(uid);
+  if (folder.empty()) return DefaultAvatar(sex);
+  const std::wstring name = usercenter::PictureFileName(url);
+  const std::wstring path = folder + L"/" + name;
+  std::wstring old;
+  uint32_t cur = 0;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    old = userDetail_.avatarPath;
+    cur = uid_;
+  }
+  const uint32_t owner = uid != 0 ? uid : cur;
+  if (usercenter::FileExists(path)) return path;
+  // The signed-in user sees the default picture until the download arrives.
+  const std::wstring result = (owner == cur && old.empty()) ? std::wstring(DefaultAvatar(sex)) : path;
+  base::LifelinePtr life = life_;
+  usercenter::DownloadPicture(url, folder, name, [this, life, owner, old, folder, name](bool ok) {
+    if (!ok) return;
+    if (!life->Run([&] { OnAvatarDownloaded(ok, owner, old, folder, name); })) return;
+    std::this_thread::sleep_for(base::ScaledMs(kCleanUpDelayMs));
+    usercenter::RemoveOtherPictures(folder, name);
+  });
+  return result;
+}
+
+void CUserCenter::OnAvatarDownloaded(bool ok, uint32_t owner, const std::wstring& old, const std::wstring& folder,
+                                     const std::wstring& name) {
+  if (!ok) return;
+  const std::wstring path = folder + L"/" + name;
+  bool own = false;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    own = uid_ == owner;
+    if (own) userDetail_.avatarPath = path;
+  }
+  PostToGui([owner, path] { Dispatch(UserAvatarDownloadedMsg(owner, path)); });
+  if (own && path != old) PostToGui([old, path] { Dispatch(UserAvatarChangedMsg(old, path)); });
+}
+
+void CUserCenter::RequestUserDetail(uint32_t uid, const boost::function<void(AccessError, UserDetail)>& done) {
+  CUserRequestBuilder* builder = CUserRequestBuilder::GetInstance();
+  if (builder->GetUid() == 0) return;
+  base::LifelinePtr life = life_;
+  GetAsyn(
+      builder->UserDetailUrl(uid),
+      [this, life, uid, done](bool ok, const char* data, unsigned long long size) {
+        QJsonObject root;
+        const AccessError error = CheckReply(ok, data, size, kRequestUserDetailLog, &root);
+        UserDetail record;
+        if (error.code == 0) {
+          ParseUserDetail(record, root);
+          if (!life->Run([&] { record.avatarPath = ResolveAvatar(uid, record.sex, record.avatar); })) return;
+        }
+        if (done) done(error, record);
+      },
+      CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);
+}
+
+void CUserCenter::ModifyUserDetail(const UserDetail& detail, const Done& done) {
+  CUserRequestBuilder* builder = CUserRequestBuilder::GetInstance();
+  if (builder->GetUid() == 0) return;
+  CUserRequestBuilder::Params params;
+  const std::wstring url = builder->ModifyUserDetailUrl(params, detail);
+  base::LifelinePtr life = life_;
+  PostAsyn(
+      url,
+      [this, life, detail, done](bool ok, const char* data, unsigned long long size) {
+        const AccessError error = CheckReply(ok, data, size, kModifyUserDetailLog, nullptr);
+        if (error.code == 0 && !life->Run([&] { StoreModifiedDetail(detail); })) return;
+        if (done) done(error);
+      },
+      params, usercenter::kRequestTimeoutSeconds);
+}
+
+// The reply to a profile change carries no profile: the values asked for
+// become the stored profile.
+void CUserCenter::StoreModifiedDetail(const UserDetail& detail) {
+  UserDetail s = GetUserDetail();
+  const bool avatar_changed = !detail.avatar.empty() && detail.avatar != s.avatar;
+  const bool changed = detail.sex != s.sex || detail.attention_industry != s.attention_industry ||
+                       detail.city != s.city || detail.intro != s.intro || detail.investment != s.investment ||
+                       detail.invest_style != s.invest_style || detail.uname != s.uname || avatar_changed;
+  s.attention_industry = detail.attention_industry;
+  s.city = detail.city;
+  s.intro = detail.intro;
+  s.investment = detail.investment;
+  s.invest_style = detail.invest_style;
+  s.uname = detail.uname;
+  if (avatar_changed) {
+    s.avatar = detail.avatar;
+    s.avatarPath = ResolveAvatar(GetUid(), detail.sex, detail.avatar);
+  }
+  if (detail.avatar.empty() && detail.sex != s.sex && s.avatar.empty()) {
+    // Without a picture of their own the user's default follows the sex.
+    const std::wstring picture = DefaultAvatar(detail.sex);
+    s.avatarPath = picture;
+    const uint32_t uid = GetUid();
+    PostToGui([uid, picture] { Dispatch(UserAvatarDownloadedMsg(uid, picture)); });
+  }
+  s.sex = detail.sex;
+  StoreUserDetail(s);
+  if (changed) PostToGui([] { Dispatch(UserDetailChangedMsg()); });
+}

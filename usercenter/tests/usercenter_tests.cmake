@@ -1,0 +1,28 @@
+# Tests of the user centre.  The internal ones link the library's objects.
+set(ulvenor_test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+
+quorvane_add_test(user_request_builder_tests
+  SOURCES ${ulvenor_test_dir}/RequestBuilderTest.cpp
+  LIBS ulvenor_objects Qt5::Core lumisk)
+
+quorvane_add_test(usercenter_reply_tests
+  SOURCES ${ulvenor_test_dir}/ReplyTest.cpp ${ulvenor_test_dir}/PictureFilesTest.cpp
+  LIBS ulvenor_objects Tallomir Qt5::Core)
+
+# The services against the local service; GUI-thread messages need a Qt loop.
+quorvane_add_test(usercenter_service_tests
+  SOURCES
+    ${ulvenor_test_dir}/ServiceObjectsTest.cpp
+    ${ulvenor_test_dir}/ProfileTest.cpp
+    ${ulvenor_test_dir}/AuthenticationTest.cpp
+    ${ulvenor_test_dir}/UploadTest.cpp
+  LIBS ulvenor_objects lumisk Qt5::Core
+  QT
+  ENV QUORVANE_TIME_SCALE=0.01
+  TIMEOUT 180)
+add_dependencies(usercenter_service_tests quorvane-localservice)
+
+# Only what the shared library exports.
+quorvane_add_test(usercenter_api_tests
+  SOURCES ${ulvenor_test_dir}/ApiTest.cpp
+  LIBS Ulvenor)
