@@ -23,6 +23,7 @@
 #include "qtservices/MoveThreadObject.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/ServiceEnvironment.h"
 #include "testsupport/TestEnv.h"
 
 namespace usertest {
@@ -42,22 +43,17 @@ const std::wstring kManPicture = L":/personalData/Resources/personaldata/default
 const std::wstring kWomanPicture = L":/personalData/Resources/personaldata/default_header_woman.png";
 const std::wstring kOtherPicture = L":/personalData/Resources/personaldata/default_header_other.png";
 
-// One local service and the GUI-thread mover for the whole program.
-class Environment : public ::testing::Environment {
+// The shared local service, plus the GUI-thread mover for messages 1001 to 1004.
+class Environment : public testsupport::ServiceEnvironment {
  public:
   void SetUp() override {
-    service_.reset(new testsupport::LocalService());
-    ASSERT_TRUE(service_->Running());
-    service_->ApplyToEnvironment();
+    testsupport::ServiceEnvironment::SetUp();
     CMoveThreadObject::RegisterMetaType();
     mover_.reset(new CMoveThreadObject);
     base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(mover_.get()));
   }
-  void TearDown() override { service_.reset(); }
-  static testsupport::LocalService& Service() { return *service_; }
 
  private:
-  static inline std::unique_ptr<testsupport::LocalService> service_;
   static inline std::unique_ptr<CMoveThreadObject> mover_;
 };
 
