@@ -11,6 +11,7 @@ void RegisterMarket(Service& service);
 void RegisterPictures(Service& service);
 void RegisterKLine(Service& service);
 void RegisterAccounts(Service& service);
+void RegisterSignIn(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
@@ -21,6 +22,7 @@ void RegisterModules(Service& service) {
   RegisterPictures(service);
   RegisterKLine(service);
   RegisterAccounts(service);
+  RegisterSignIn(service);
 }
 
 }  // namespace localservice

@@ -29,7 +29,8 @@ class CUserOptionalStock : public IUserOptionalStock {
  public:
   void Attach(Observer*) override {}
   void Detach(Observer*) override {}
-  void FetchStockSymbols(const boost::function<void(AccessError)>&) override {}
+  // Asks the server for the list; the completion hears the reply's result.
+  void FetchStockSymbols(const boost::function<void(AccessError)>& done) override;
   void UpdateStockSymbols(const std::vector<std::wstring>&) override {}
   void AddStockSymbol(const std::wstring&) override {}
   void RemoveStockSymbol(const std::wstring&) override {}

@@ -7,11 +7,13 @@
 #include "PictureFiles.h"
 #include "base/MainThread.h"
 #include "common/Paths.h"
+#include "common/TimeUtils.h"
 #include "qtservices/Utils.h"
 
 CUserCenter::CUserCenter() : life_(std::make_shared<base::Lifeline>()) {
   base::MainThreadTaskManageInstance().Register(this);
   GetMessageCenter()->GetSystemMessageSubject()->Attach(this, true);
+  refreshThread_ = std::thread([this] { RefreshTokenLoop(); });
 }
 
 CUserCenter::~CUserCenter() {
@@ -19,18 +21,23 @@ CUserCenter::~CUserCenter() {
   life_->Cut();
   base::MainThreadTaskManageInstance().Unregister(this);
   GetMessageCenter()->GetSystemMessageSubject()->Detach(this);
+  SaveLastLoginTime(common::GetCurrentServerTime());
+  {
+    std::lock_guard<std::mutex> lock(refreshMutex_);
+    stopRefresh_ = true;
+  }
+  refreshWake_.notify_all();
+  if (refreshThread_.joinable()) refreshThread_.join();
+  std::lock_guard<std::mutex> lock(attemptLock_);
+  attempts_.clear();
 }
 
-// The sign-in session, registration, password reset and SMS codes come with
-// the sign-in flow; until then these calls start nothing and never complete.
-void CUserCenter::Login(const wchar_t*, const wchar_t*, const Done&) {}
-void CUserCenter::Logout() {}
-void CUserCenter::ClearUserInfo() {}
+// Registration, password reset and SMS codes come with the account pages;
+// until then these calls start nothing and never complete.
 void CUserCenter::Register(const UserRegisterInfo&, const Done&) {}
 void CUserCenter::ModifyPassword(const PasswordResetInfo&, const Done&) {}
 void CUserCenter::SendCaptcha(const wchar_t*, const wchar_t*, const Done&) {}
 void CUserCenter::VerifyCaptcha(const wchar_t*, const Done&) {}
-void CUserCenter::OnUpdate(const std::list<SystemMessage>&, bool) {}
 
 uint32_t CUserCenter::GetUid() {
   std::lock_guard<std::mutex> lock(lock_);

@@ -1,7 +1,10 @@
 #pragma once
 // CUserCenter: the signed-in account, its profile, avatar and certification.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <thread>
 #include <map>
 #include <mutex>
 #include <string>
@@ -67,6 +70,23 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
   void StoreSignedInUser(uint32_t uid, const std::wstring& account);
   void StoreUserDetail(const UserDetail& detail);
 
+  // The session token: handed to the request signing, kept, and remembered
+  // (protected) for the account when the user asked for it.  Empty: nothing.
+  void StoreToken(const std::wstring& token);
+  // The last sign-in time (server seconds) of the signed-in account; 0: nothing.
+  void SaveLastLoginTime(int64_t t);
+  // A new token for `token`; empty when there is none (or the request failed).
+  std::wstring RefreshToken(const std::wstring& token);
+  // Whether a sign-in with a typed password keeps its password form and
+  // token for the next start (default yes).  Without it the account's
+  // remembered values are removed at the next successful sign-in.
+  void SetRememberPassword(bool remember) { remember_ = remember; }
+  // Sign-in attempts still running.
+  std::size_t AttemptCount() {
+    std::lock_guard<std::mutex> lock(attemptLock_);
+    return attempts_.size();
+  }
+
   static const wchar_t* DefaultAvatar(int32_t sex);
   // The profile in the "data" object of a reply; a reply without a
   // non-empty "data" object leaves `detail` as it was.
@@ -75,6 +95,16 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
   static AuthenticationConfig ParseAuthenticationConfig(const QJsonObject& reply);
 
  private:
+  struct LoginRun;
+  void LoginTask(const std::shared_ptr<LoginRun>& run);
+  void OnLoginResponse(const std::shared_ptr<LoginRun>& run, bool ok, const char* data, unsigned long long size);
+  void WaitLoginSteps(const std::shared_ptr<LoginRun>& run, AccessError result);
+  void AddCompletedStep(int64_t key);
+  // Ends an attempt: true when its callback may be called.
+  bool FinishAttempt(int64_t key);
+  void ForgetSession();
+  void RefreshTokenLoop();
+
   void OnAvatarDownloaded(bool ok, uint32_t owner, const std::wstring& old, const std::wstring& folder,
                           const std::wstring& name);
   void StoreModifiedDetail(const UserDetail& detail);
@@ -93,4 +123,10 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
 
   std::mutex attemptLock_;  // guards attempts_; taken after lock_ when both are held
   std::map<int64_t, LoginAttempt> attempts_;
+
+  std::atomic<bool> remember_{true};
+  std::mutex refreshMutex_;
+  std::condition_variable refreshWake_;
+  bool stopRefresh_ = false;
+  std::thread refreshThread_;
 };

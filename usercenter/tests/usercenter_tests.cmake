@@ -26,3 +26,21 @@ add_dependencies(usercenter_service_tests quorvane-localservice)
 quorvane_add_test(usercenter_api_tests
   SOURCES ${ulvenor_test_dir}/ApiTest.cpp
   LIBS Ulvenor)
+
+# The sign-in session; follow-up waits run at a tenth of their length.
+quorvane_add_test(usercenter_signin_tests
+  SOURCES ${ulvenor_test_dir}/SignInTest.cpp
+  LIBS ulvenor_objects lumisk Tallomir Qt5::Core
+  QT
+  ENV QUORVANE_TIME_SCALE=0.1
+  TIMEOUT 180)
+add_dependencies(usercenter_signin_tests quorvane-localservice)
+
+# The token refresh: a day of 86400000 ms scaled to about 1.7 s.
+quorvane_add_test(usercenter_token_refresh_tests
+  SOURCES ${ulvenor_test_dir}/TokenRefreshTest.cpp
+  LIBS ulvenor_objects lumisk Tallomir Qt5::Core
+  QT
+  ENV QUORVANE_TIME_SCALE=0.00002
+  TIMEOUT 120)
+add_dependencies(usercenter_token_refresh_tests quorvane-localservice)
