@@ -32,13 +32,6 @@ CUserCenter::~CUserCenter() {
   attempts_.clear();
 }
 
-// Registration, password reset and SMS codes come with the account pages;
-// until then these calls start nothing and never complete.
-void CUserCenter::Register(const UserRegisterInfo&, const Done&) {}
-void CUserCenter::ModifyPassword(const PasswordResetInfo&, const Done&) {}
-void CUserCenter::SendCaptcha(const wchar_t*, const wchar_t*, const Done&) {}
-void CUserCenter::VerifyCaptcha(const wchar_t*, const Done&) {}
-
 uint32_t CUserCenter::GetUid() {
   std::lock_guard<std::mutex> lock(lock_);
   return uid_;
