@@ -12,6 +12,7 @@ void RegisterPictures(Service& service);
 void RegisterKLine(Service& service);
 void RegisterAccounts(Service& service);
 void RegisterSignIn(Service& service);
+void RegisterMessages(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
@@ -23,6 +24,7 @@ void RegisterModules(Service& service) {
   RegisterKLine(service);
   RegisterAccounts(service);
   RegisterSignIn(service);
+  RegisterMessages(service);
 }
 
 }  // namespace localservice

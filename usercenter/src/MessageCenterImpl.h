@@ -1,18 +1,41 @@
 #pragma once
-// CMessageCenter: owns the system and comment message subjects (and, with
-// the push work, the push connection).
+// CMessageCenter: owns the system and comment message subjects and the push
+// connection over which the server announces new messages.
+#include <cstdint>
+#include <mutex>
+
 #include "MessageSubjects.h"
+#include "base/Lifeline.h"
 #include "usercenter/MessageCenter.h"
+
+class CLongConnnect;
 
 class CMessageCenter : public IMessageCenter {
  public:
-  // The unread counts and the push connection come with the push work;
-  // until then Init starts nothing.
-  void Init() override {}
+  CMessageCenter();
+  ~CMessageCenter() override;
+  CMessageCenter(const CMessageCenter&) = delete;
+  CMessageCenter& operator=(const CMessageCenter&) = delete;
+
+  void Init() override;
   ICommentMessageSubject* GetCommentMessageSubject() override { return &commentSubject_; }
   ISystemMessageSubject* GetSystemMessageSubject() override { return &systemSubject_; }
 
+  // The reply of the unread-count request; starts the push connection.
+  void InitLongConnect(bool ok, const char* data, unsigned long long size);
+  // Every envelope the push connection does not handle itself.
+  void OnRecieve(uint64_t mid, const char* name, const void* data, uint32_t size);
+
+  CSystemMessageSubject& SystemSubject() { return systemSubject_; }
+  CCommentMessageSubject& CommentSubject() { return commentSubject_; }
+  bool HasConnection();
+
  private:
+  void StartConnection();
+
+  base::LifelinePtr life_;
+  std::mutex connectionLock_;  // guards connection_
+  CLongConnnect* connection_ = nullptr;
   CCommentMessageSubject commentSubject_;
   CSystemMessageSubject systemSubject_;
 };

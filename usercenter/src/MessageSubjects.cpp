@@ -1,7 +1,16 @@
 #include "MessageSubjects.h"
 
+#include <QJsonDocument>
+
+#include <chrono>
+
 #include "AccessReply.h"
 #include "PictureFiles.h"
+#include "UserCenterImpl.h"
+#include "UserRequestBuilder.h"
+#include "base/ProgramLog.h"
+#include "base/TaskManager.h"
+#include "network/Http.h"
 
 namespace usercenter {
 namespace {
@@ -46,3 +55,166 @@ CommentMessage ReadCommentMessage(const QJsonObject& element) {
 }
 
 }  // namespace usercenter
+
+namespace usercenter {
+
+const wchar_t* const SystemKind::kFetchFailed = L"MessageCenter::GetSystemMsg failed.";
+const wchar_t* const SystemKind::kParseError = L"MessageCenter::NotifySystemMsg Json Parse Error Code: %d";
+const wchar_t* const SystemKind::kResponseError = L"MessageCenter::NotifySystemMsg Response Error Code: %d";
+const wchar_t* const CommentKind::kFetchFailed = L"MessageCenter::GetCommentMsg failed.";
+const wchar_t* const CommentKind::kParseError = L"MessageCenter::NotifyCommentMsg Json Parse Error Code: %d";
+const wchar_t* const CommentKind::kResponseError = L"MessageCenter::NotifyCommentMsg Response Error Code: %d";
+
+std::wstring SystemKind::ListUrl(uint64_t lastTime, int32_t rn) {
+  return CUserRequestBuilder::GetInstance()->SystemMessageListUrl(lastTime, rn);
+}
+
+std::wstring CommentKind::ListUrl(uint64_t lastTime, int32_t rn) {
+  return CUserRequestBuilder::GetInstance()->CommentRemindListUrl(lastTime, rn);
+}
+
+CommentMessage CommentKind::Read(const QJsonObject& element) {
+  CommentMessage message = ReadCommentMessage(element);
+  message.avatarPath =
+      static_cast<CUserCenter*>(GetUserCenter())->ResolveAvatar(message.uid, message.sex, message.avatar);
+  return message;
+}
+
+}  // namespace usercenter
+
+namespace {
+
+constexpr unsigned kNewestTimeoutSeconds = 30;
+constexpr unsigned kPageTimeoutSeconds = 5;
+constexpr int kPageSize = 10;
+
+// "errno" 0 and the reply object; false for anything else.
+bool ParsePage(const std::vector<char>& body, QJsonObject* root) {
+  if (body.empty()) return false;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(body.data(), static_cast<int>(body.size())), &error);
+  if (error.error != QJsonParseError::NoError) return false;
+  *root = doc.object();
+  return usercenter::json::Int(root->value(QStringLiteral("errno"))) == 0;
+}
+
+}  // namespace
+
+template <class Kind>
+std::list<typename Kind::Record> CMessageSubject<Kind>::Filter(const QJsonArray& data, uint64_t cutOff) const {
+  std::list<T> out;
+  for (const QJsonValue& value : data) {
+    const QJsonObject element = value.toObject();
+    const std::wstring showurl = usercenter::json::Text(element.value(QStringLiteral("showurl")));
+    if (!showurl.empty()) {
+      const int32_t type = usercenter::json::Int(element.value(QStringLiteral("article_type")));
+      if (std::find(acceptedArticleTypes_.begin(), acceptedArticleTypes_.end(), type) == acceptedArticleTypes_.end())
+        continue;
+    }
+    if (Kind::kTypeFilter) {
+      const int32_t type = usercenter::json::Int(element.value(QStringLiteral("type")));
+      if (type < 1 || type > 8) continue;
+    }
+    if (usercenter::json::DecimalTextUInt64(element.value(QStringLiteral("timestamp"))) <= cutOff) continue;
+    out.push_back(Kind::Read(element));
+  }
+  return out;
+}
+
+template <class Kind>
+void CMessageSubject<Kind>::FetchNewest(int count, bool initial) {
+  base::LifelinePtr life = life_;
+  GetAsyn(
+      Kind::ListUrl(0, count),
+      [this, life, initial](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] { OnNewest(ok, data, size, initial); });
+      },
+      CUserRequestBuilder::Params(), kNewestTimeoutSeconds);
+}
+
+template <class Kind>
+void CMessageSubject<Kind>::OnNewest(bool ok, const char* data, unsigned long long size, bool initial) {
+  if (!ok) WriteProgramLogString(-1, Kind::kFetchFailed);
+  const QByteArray bytes = (ok && data) ? QByteArray(data, static_cast<int>(size)) : QByteArray();
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError) {
+    WriteProgramLogNoMask(Kind::kParseError, static_cast<int>(error.error));
+    return;
+  }
+  const QJsonObject root = doc.object();
+  const int code = usercenter::json::Int(root.value(QStringLiteral("errno")));
+  if (code != 0) {
+    WriteProgramLogNoMask(Kind::kResponseError, code);
+    return;
+  }
+  uint64_t cutOff = 0;
+  {
+    std::lock_guard<std::mutex> lock(messageLock_);
+    if (!messages_.empty()) cutOff = messages_.front().timestamp;
+  }
+  const QJsonArray array = root.value(QStringLiteral("data")).toArray();
+  std::list<T> fresh = Filter(array, cutOff);
+  {
+    // Another fetch may have put the same messages in front meanwhile: only
+    // what is still newer than the newest held is new.
+    std::lock_guard<std::mutex> lock(messageLock_);
+    const uint64_t newest = messages_.empty() ? 0 : messages_.front().timestamp;
+    fresh.remove_if([newest](const T& m) { return m.timestamp <= newest; });
+    messages_.insert(messages_.begin(), fresh.begin(), fresh.end());
+  }
+  if (!fresh.empty()) {
+    Notify(fresh, initial);
+  } else if (initial && !array.isEmpty()) {
+    // The newest page held only filtered messages: load older ones instead.
+    Refresh();
+  }
+}
+
+template <class Kind>
+void CMessageSubject<Kind>::Refresh() {
+  base::LifelinePtr life = life_;
+  base::TaskManagerInstance().AddTask([this, life] { life->Run([&] { RefreshTask(); }); });
+}
+
+template <class Kind>
+void CMessageSubject<Kind>::RefreshTask() {
+  uint64_t cursor = ~0ull;
+  {
+    std::lock_guard<std::mutex> lock(messageLock_);
+    if (!messages_.empty()) cursor = messages_.back().timestamp;
+  }
+  std::list<T> page;
+  for (int pages = 0; pages < usercenter::kMaxRefreshPages; ++pages) {
+    std::vector<char> body;
+    QJsonObject root;
+    if (!GetSync(Kind::ListUrl(cursor, kPageSize), body, CUserRequestBuilder::Params(), kPageTimeoutSeconds) ||
+        !ParsePage(body, &root))
+      break;
+    const QJsonArray data = root.value(QStringLiteral("data")).toArray();
+    bool moved = false;
+    if (!data.isEmpty()) {
+      const double last = data.last().toObject().value(QStringLiteral("timestamp")).toString().toDouble();
+      if (last <= static_cast<double>(cursor) && static_cast<uint64_t>(last) != cursor) {
+        cursor = static_cast<uint64_t>(last);
+        moved = true;
+      }
+    }
+    page.splice(page.end(), Filter(data, 0));
+    // A page that does not move the cursor would come back the same.
+    if (!page.empty() || data.isEmpty() || !moved) break;
+  }
+  {
+    // Keep the held list in order: only what is older than the oldest held.
+    std::lock_guard<std::mutex> lock(messageLock_);
+    if (!messages_.empty()) {
+      const uint64_t oldest = messages_.back().timestamp;
+      page.remove_if([oldest](const T& m) { return m.timestamp >= oldest; });
+    }
+    messages_.insert(messages_.end(), page.begin(), page.end());
+  }
+  Notify(page, true);
+}
+
+template class CMessageSubject<usercenter::SystemKind>;
+template class CMessageSubject<usercenter::CommentKind>;

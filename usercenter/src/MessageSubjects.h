@@ -4,10 +4,14 @@
 // server replies.
 #include <algorithm>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include <QJsonArray>
 #include <QJsonObject>
+
+#include "base/Lifeline.h"
 
 #include "usercenter/MessageTypes.h"
 
@@ -17,6 +21,31 @@ namespace usercenter {
 // message's avatar is shortened but not resolved to a local picture here.
 SystemMessage ReadSystemMessage(const QJsonObject& element);
 CommentMessage ReadCommentMessage(const QJsonObject& element);
+
+// How one kind of message is fetched and read.
+struct SystemKind {
+  typedef SystemMessage Record;
+  static constexpr bool kTypeFilter = true;
+  static const wchar_t* const kFetchFailed;
+  static const wchar_t* const kParseError;
+  static const wchar_t* const kResponseError;
+  static std::wstring ListUrl(uint64_t lastTime, int32_t rn);
+  static SystemMessage Read(const QJsonObject& element) { return ReadSystemMessage(element); }
+};
+
+struct CommentKind {
+  typedef CommentMessage Record;
+  static constexpr bool kTypeFilter = false;
+  static const wchar_t* const kFetchFailed;
+  static const wchar_t* const kParseError;
+  static const wchar_t* const kResponseError;
+  static std::wstring ListUrl(uint64_t lastTime, int32_t rn);
+  // Also the local picture of the author's avatar.
+  static CommentMessage Read(const QJsonObject& element);
+};
+
+// The pages one Refresh may fetch while every element is filtered out.
+constexpr int kMaxRefreshPages = 20;
 
 }  // namespace usercenter
 
@@ -29,10 +58,15 @@ class CBaseMessageSubject {
   const std::vector<int32_t> acceptedArticleTypes_;
 };
 
-template <class T>
-class CMessageSubject : public CBaseMessageSubject, public IMessageSubject<IMessageObserver<std::list<T>>> {
+template <class Kind>
+class CMessageSubject : public CBaseMessageSubject,
+                        public IMessageSubject<IMessageObserver<std::list<typename Kind::Record>>> {
  public:
+  typedef typename Kind::Record T;
   typedef IMessageObserver<std::list<T>> Observer;
+
+  CMessageSubject() : life_(std::make_shared<base::Lifeline>()) {}
+  ~CMessageSubject() override { life_->Cut(); }
 
   // An observer already attached is neither added again nor notified.
   void Attach(Observer* observer, bool notifyNow) override {
@@ -54,15 +88,43 @@ class CMessageSubject : public CBaseMessageSubject, public IMessageSubject<IMess
     if (it != observers_.end()) observers_.erase(it);
   }
 
-  // Older pages come with the message centre's fetches.
-  void Refresh() override {}
+  // Loads the next older page on a task thread.
+  void Refresh() override;
+
+  // Fetches the `count` newest messages; those newer than the newest held
+  // reach the observers with `initial`.
+  void FetchNewest(int count, bool initial);
+
+  // The reply of a newest-messages fetch.
+  void OnNewest(bool ok, const char* data, unsigned long long size, bool initial);
+
+  std::list<T> Held() {
+    std::lock_guard<std::mutex> lock(messageLock_);
+    return messages_;
+  }
 
  protected:
+  // The elements of `data` that pass the filters, read as records.
+  std::list<T> Filter(const QJsonArray& data, uint64_t cutOff) const;
+  void Notify(const std::list<T>& list, bool initial) {
+    std::lock_guard<std::mutex> lock(observerLock_);
+    for (Observer* o : observers_) o->OnUpdate(list, initial);
+  }
+  void RefreshTask();
+
+  base::LifelinePtr life_;
   std::mutex observerLock_;
   std::list<Observer*> observers_;
   std::mutex messageLock_;
   std::list<T> messages_;
 };
 
-class CSystemMessageSubject : public CMessageSubject<SystemMessage> {};
-class CCommentMessageSubject : public CMessageSubject<CommentMessage> {};
+class CSystemMessageSubject : public CMessageSubject<usercenter::SystemKind> {
+ public:
+  void GetSystemMsg(int count, bool initial) { FetchNewest(count, initial); }
+};
+
+class CCommentMessageSubject : public CMessageSubject<usercenter::CommentKind> {
+ public:
+  void GetCommentMsg(int count, bool initial) { FetchNewest(count, initial); }
+};

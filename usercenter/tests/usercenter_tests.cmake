@@ -30,6 +30,7 @@ quorvane_add_test(usercenter_api_tests
 # The sign-in session; follow-up waits run at a tenth of their length.
 quorvane_add_test(usercenter_signin_tests
   SOURCES ${ulvenor_test_dir}/SignInTest.cpp ${ulvenor_test_dir}/RegistrationTest.cpp
+    ${ulvenor_test_dir}/MessageCenterTest.cpp
   LIBS ulvenor_objects lumisk Tallomir Qt5::Core
   QT
   ENV QUORVANE_TIME_SCALE=0.1

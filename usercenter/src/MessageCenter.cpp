@@ -1,0 +1,138 @@
+// The message centre: unread counts at start, the push connection and what
+// its notices set off.
+#include "MessageCenterImpl.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <chrono>
+#include <thread>
+
+#include "AccessReply.h"
+#include "UserRequestBuilder.h"
+#include "base/ProgramLog.h"
+#include "base/TimeScale.h"
+#include "client/client_push.pb.h"
+#include "common/data.pb.h"
+#include "network/Http.h"
+#include "pushconnection/LongConnnect.h"
+#include "usercenter/UserCenter.h"
+
+namespace json = usercenter::json;
+
+namespace {
+
+constexpr long long kNoticeDelayMs = 1000;
+constexpr int kNoticeFetchCount = 10;
+constexpr int kKnownFetchCount = 3;
+
+}  // namespace
+
+CMessageCenter::CMessageCenter() : life_(std::make_shared<base::Lifeline>()) {}
+
+CMessageCenter::~CMessageCenter() {
+  life_->Cut();
+  CLongConnnect* connection = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(connectionLock_);
+    std::swap(connection, connection_);
+  }
+  // Dispose closes the socket and waits for a receive callback under way,
+  // which may still look for the connection (and finds none).
+  if (connection) {
+    connection->Dispose();
+    delete connection;
+  }
+}
+
+bool CMessageCenter::HasConnection() {
+  std::lock_guard<std::mutex> lock(connectionLock_);
+  return connection_ != nullptr;
+}
+
+void CMessageCenter::Init() {
+  if (HasConnection()) return;
+  base::LifelinePtr life = life_;
+  GetAsyn(
+      CUserRequestBuilder::GetInstance()->MessageCenterUrl(),
+      [this, life](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] { InitLongConnect(ok, data, size); });
+      },
+      CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);
+}
+
+void CMessageCenter::InitLongConnect(bool ok, const char* data, unsigned long long size) {
+  if (!ok) WriteProgramLogString(-1, L"MessageCenter::GetMessageCenter failed.");
+  const QByteArray bytes = (ok && data) ? QByteArray(data, static_cast<int>(size)) : QByteArray();
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError) {
+    WriteProgramLogNoMask(L"MessageCenter::InitLongConnect Json Parse Error Code: %d", static_cast<int>(error.error));
+  } else {
+    const QJsonObject root = doc.object();
+    const int code = json::Int(root.value(QStringLiteral("errno")));
+    if (code != 0) WriteProgramLogNoMask(L"MessageCenter::InitLongConnect Response Error Code: %d", code);
+    for (const QJsonValue& value : root.value(QStringLiteral("data")).toArray()) {
+      const QJsonObject element = value.toObject();
+      const int reddot = json::Int(element.value(QStringLiteral("reddot")));
+      const int type = json::Int(element.value(QStringLiteral("type")));
+      const int count = reddot != 0 ? reddot : kKnownFetchCount;
+      if (type == 1) systemSubject_.GetSystemMsg(count, reddot == 0);
+      if (type == 2) commentSubject_.GetCommentMsg(count, reddot == 0);
+    }
+  }
+  StartConnection();
+}
+
+// One connection per centre, also when two unread-count replies arrive.
+void CMessageCenter::StartConnection() {
+  const std::string uid = std::to_string(GetUserCenter()->GetUid());
+  std::lock_guard<std::mutex> lock(connectionLock_);
+  if (connection_) return;
+  connection_ = new CLongConnnect;
+  connection_->SetUid(uid);
+  connection_->Init([this](uint64_t mid, const char* name, const void* data, uint32_t size) {
+    OnRecieve(mid, name, data, size);
+  });
+}
+
+void CMessageCenter::OnRecieve(uint64_t mid, const char* name, const void* data, uint32_t size) {
+  const std::string envelope = name ? name : "";
+  // Contents only to the program log, and not the bytes: a notice is not
+  // ours to copy out.
+  WriteProgramLogNoMask(L"MessageCenter::OnRecieve mid = %I64d; name = %S; size = %d",
+                        static_cast<long long>(mid), envelope.c_str(), static_cast<int>(size));
+  {
+    im::client::NotifyMessageResponse response;
+    response.set_err_code(im::OK);
+    std::string bytes;
+    std::lock_guard<std::mutex> lock(connectionLock_);
+    if (connection_ && response.SerializeToString(&bytes) && !bytes.empty())
+      connection_->Write(0, envelope.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
+  if (envelope != "send_message" && envelope != "notify_message") return;
+  im::client::NotifyMessageRequest request;
+  if (!request.ParseFromArray(data, static_cast<int>(size))) {
+    WriteProgramLogString(-1, L"MessageCenter::OnRecieve NotifyMessageRequest error");
+    return;
+  }
+  const im::common::NotifyMessage& notify = request.msg();
+  if (notify.channel_type() != im::common::PUSH) {
+    WriteProgramLogString(-1, L"MessageCenter::OnRecieve NotifyMessage error");
+    return;
+  }
+  WriteProgramLogNoMask(L"MessageCenter::OnRecieve ChannelType = %d", static_cast<int>(notify.channel_type()));
+  if (notify.data().empty()) return;
+  im::common::PushMessage push;
+  if (!push.ParseFromString(notify.data())) return;
+  WriteProgramLogNoMask(L"MessageCenter::OnRecieve title = %S, content = %S", push.title().c_str(),
+                        push.content().c_str());
+  const int type = push.has_extra() ? push.extra().push_type() : 0;
+  if (type == 2 || type == 3) {
+    std::this_thread::sleep_for(base::ScaledMs(kNoticeDelayMs));
+    if (type == 2) systemSubject_.GetSystemMsg(kNoticeFetchCount, false);
+    if (type == 3) commentSubject_.GetCommentMsg(kNoticeFetchCount, false);
+    return;
+  }
+  WriteProgramLogNoMask(L"MessageCenter::OnRecieve PushType = %d", type);
+}

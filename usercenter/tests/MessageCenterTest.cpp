@@ -1,0 +1,246 @@
+// The message centre against the local service and its push server: unread
+// counts, pushed notices with their acknowledgements, reconnection, and the
+// subjects' filters and older pages.
+#include <QJsonArray>
+
+#include "MessageCenterImpl.h"
+#include "UserCenterTestSupport.h"
+
+using namespace usertest;
+
+namespace {
+
+template <class Record>
+class Recorder : public IMessageObserver<std::list<Record>> {
+ public:
+  void OnUpdate(const std::list<Record>& messages, bool initial) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back({std::vector<Record>(messages.begin(), messages.end()), initial});
+  }
+  struct Call {
+    std::vector<Record> messages;
+    bool initial;
+  };
+  std::vector<Call> Calls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  // Every message handed over so far, in order.
+  std::vector<Record> All() {
+    std::vector<Record> out;
+    for (const Call& c : Calls()) out.insert(out.end(), c.messages.begin(), c.messages.end());
+    return out;
+  }
+  bool WaitForMessages(std::size_t n) {
+    return testsupport::QtWaitFor([&] { return All().size() >= n; }, std::chrono::seconds(20));
+  }
+  bool WaitForCalls(std::size_t n) {
+    return testsupport::QtWaitFor([&] { return Calls().size() >= n; }, std::chrono::seconds(20));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Call> calls_;
+};
+
+class Messages : public SignedIn {
+ protected:
+  void SetUp() override {
+    SignedIn::SetUp();
+    Control("/__control/messages/add", "{\"clear\":true}");
+    Control("/__control/push/reset", "");
+    centre_msg_ = static_cast<CMessageCenter*>(GetMessageCenter());
+  }
+  void TearDown() override {
+    centre_msg_->SystemSubject().Detach(&system_);
+    centre_msg_->CommentSubject().Detach(&comment_);
+    SignedIn::TearDown();
+  }
+  std::string Control(const std::string& path, const std::string& body) {
+    std::string reply;
+    Service().Http("POST", path, body, &reply);
+    return reply;
+  }
+  void AddSystem(const std::string& text, int type = 3) {
+    Control("/__control/messages/add",
+            "{\"kind\":\"system\",\"message\":{\"message\":\"" + text + "\",\"type\":" + std::to_string(type) + "}}");
+  }
+  void AddComment(const std::string& text) {
+    Control("/__control/messages/add", "{\"kind\":\"comment\",\"message\":{\"uid\":\"100001\",\"uname\":\"晨光\","
+                                       "\"reply_comment\":\"" + text + "\",\"sex\":1}}");
+  }
+  QJsonObject PushState(const std::string& query = std::string()) {
+    std::string body;
+    Service().Http("GET", "/__control/push/state" + query, "", &body);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value("data").toObject();
+  }
+  int SignedInConnections() {
+    int n = 0;
+    for (const QJsonValue& c : PushState().value("connections").toArray())
+      n += c.toObject().value("signed_in").toBool() && c.toObject().value("open").toBool() ? 1 : 0;
+    return n;
+  }
+  bool Push(int pushType, const std::string& mode = "frame") {
+    const std::string json = "{\"name\":\"notify_message\",\"mid\":7,\"mode\":\"" + mode +
+                             "\",\"notify\":{\"channel_type\":8,\"push_type\":" + std::to_string(pushType) +
+                             ",\"title\":\"新消息\",\"content\":\"有人回复了你\"}}";
+    return Control("/__control/push/send", json).find("\"errno\":0") != std::string::npos;
+  }
+  void StartCentre() {
+    centre_msg_->SystemSubject().Attach(&system_, false);
+    centre_msg_->CommentSubject().Attach(&comment_, false);
+    centre_msg_->Init();
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return SignedInConnections() == 1; }, std::chrono::seconds(20)));
+  }
+
+  CMessageCenter* centre_msg_ = nullptr;
+  Recorder<SystemMessage> system_;
+  Recorder<CommentMessage> comment_;
+};
+
+TEST_F(Messages, UnreadCountsFillTheSubjectsAndPushesBringNewMessages) {
+  AddSystem("欢迎");
+  AddSystem("维护通知");
+  StartCentre();
+  // Two unread system messages arrive as unread; no unread comments: the
+  // newest (none here) as already known.
+  ASSERT_TRUE(system_.WaitForMessages(2));
+  EXPECT_FALSE(system_.Calls().at(0).initial);
+  EXPECT_EQ(L"维护通知", system_.All().at(0).message);
+  EXPECT_EQ("2", Requests("/pc/msg/syslist").at(0).value("query").toObject().value("rn").toString().toStdString());
+  ASSERT_TRUE(Service().WaitForRequests("/pc/msg/comment_remind_list", 1));
+  EXPECT_EQ("3", Requests("/pc/msg/comment_remind_list").at(0).value("query").toObject().value("rn").toString().toStdString());
+  EXPECT_EQ("100002", PushState().value("tickets").toArray().at(0).toObject().value("uid").toString().toStdString());
+
+  AddSystem("新公告");
+  ASSERT_TRUE(Push(2));
+  ASSERT_TRUE(system_.WaitForMessages(3));
+  EXPECT_EQ(L"新公告", system_.Calls().back().messages.at(0).message);
+  EXPECT_FALSE(system_.Calls().back().initial);
+  EXPECT_EQ(3u, centre_msg_->SystemSubject().Held().size());
+
+  AddComment("说得好");
+  ASSERT_TRUE(Push(3));
+  ASSERT_TRUE(comment_.WaitForMessages(1));
+  const CommentMessage reply = comment_.All().at(0);
+  EXPECT_EQ(L"说得好", reply.reply_comment);
+  EXPECT_EQ(100001u, reply.uid);
+  EXPECT_EQ(kManPicture, reply.avatarPath);
+
+  // Every notice is acknowledged with mid 0, its own name and 08 00.
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] { return PushState("?name=notify_message").value("received").toArray().size() >= 2; },
+      std::chrono::seconds(10)));
+  for (const QJsonValue& ack : PushState("?name=notify_message").value("received").toArray()) {
+    EXPECT_EQ("0800", ack.toObject().value("content_hex").toString().toStdString());
+    EXPECT_EQ("0", ack.toObject().value("mid").toVariant().toString().toStdString());
+  }
+  // A second Init with the connection in place asks for nothing.
+  const int before = Service().RequestCount("/pc/msg/center");
+  centre_msg_->Init();
+  EXPECT_EQ(before, Service().RequestCount("/pc/msg/center"));
+  // Contents reach the program log, the connection's token never.
+  const std::wstring log = LogText();
+  EXPECT_NE(std::wstring::npos, log.find(L"title = 新消息, content = 有人回复了你"));
+  const QString token = PushState().value("tickets").toArray().at(0).toObject().value("token").toString();
+  EXPECT_EQ(std::wstring::npos, log.find(token.toStdWString()));
+}
+
+// The server drops the socket: the connection comes back, and a repeated
+// notice brings no message twice.
+TEST_F(Messages, AReconnectedPushBringsNoDuplicates) {
+  StartCentre();
+  AddSystem("一");
+  ASSERT_TRUE(Push(2));
+  ASSERT_TRUE(system_.WaitForMessages(1));
+
+  ASSERT_TRUE(Push(0, "close"));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return PushState().value("connections").toArray().size() >= 2 &&
+                                                  SignedInConnections() == 1; },
+                                     std::chrono::seconds(30)));
+  AddSystem("二");
+  const int before = Service().RequestCount("/pc/msg/syslist");
+  ASSERT_TRUE(Push(2));
+  ASSERT_TRUE(Push(2));
+  ASSERT_TRUE(Service().WaitForRequests("/pc/msg/syslist", before + 2));
+  ASSERT_TRUE(system_.WaitForMessages(2));
+  // Both fetches have answered; the second found nothing new.
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre_msg_->SystemSubject().Held().size() == 2; },
+                                     std::chrono::seconds(5)));
+  const std::vector<SystemMessage> all = system_.All();
+  ASSERT_EQ(2u, all.size());
+  EXPECT_EQ(L"一", all[0].message);
+  EXPECT_EQ(L"二", all[1].message);
+}
+
+TEST_F(Messages, NoticesOfOtherKindsAreAcknowledgedAndLogged) {
+  StartCentre();
+  ASSERT_TRUE(Push(0));
+  ASSERT_TRUE(Control("/__control/push/send", "{\"name\":\"other\",\"content_hex\":\"0102\"}").find("\"errno\":0") !=
+              std::string::npos);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return PushState("?name=other").value("received").toArray().size() == 1; },
+                                     std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] { return LogText().find(L"MessageCenter::OnRecieve PushType = 0") != std::wstring::npos; },
+      std::chrono::seconds(10)));
+  EXPECT_EQ(0u, system_.Calls().size());
+}
+
+// Filters: system types 1 to 8 only; a message with a page only for article
+// types -1, 2, 3; nothing at or before the newest held.
+TEST_F(Messages, TheFiltersDropWhatTheViewsCannotShow) {
+  const char* body =
+      "{\"errno\":0,\"data\":["
+      "{\"message\":\"a\",\"type\":3,\"timestamp\":\"40\"},"
+      "{\"message\":\"b\",\"type\":9,\"timestamp\":\"39\"},"
+      "{\"message\":\"c\",\"type\":0,\"timestamp\":\"38\"},"
+      "{\"message\":\"d\",\"type\":2,\"showurl\":\"http://x\",\"article_type\":5,\"timestamp\":\"37\"},"
+      "{\"message\":\"e\",\"type\":2,\"showurl\":\"http://x\",\"article_type\":2,\"article_columnid\":4,\"timestamp\":\"36\"},"
+      "{\"message\":\"f\",\"type\":1,\"timestamp\":\"0\"},"
+      "{\"message\":\"g\",\"type\":1,\"flush_user\":2,\"timestamp\":\"35\"}]}";
+  centre_msg_->SystemSubject().Attach(&system_, false);
+  ASSERT_TRUE(ReplyRaw("/pc/msg/syslist", body));
+  centre_msg_->SystemSubject().GetSystemMsg(4, false);
+  ASSERT_TRUE(system_.WaitForCalls(1));
+  std::wstring got;
+  for (const SystemMessage& m : system_.All()) got += m.message;
+  EXPECT_EQ(L"aeg", got);
+  EXPECT_EQ(2, system_.All().at(1).article_type);
+  EXPECT_EQ(4, system_.All().at(1).article_columnid);
+  EXPECT_EQ(-1, system_.All().at(0).article_type);
+  EXPECT_FALSE(system_.All().at(2).flush_user);
+}
+
+// Older pages: an all-filtered newest page with nothing unread leads to
+// older pages; a server that keeps sending the same filtered page is left
+// after a bounded number of pages, and observers still hear (empty) news.
+TEST_F(Messages, OlderPagesStopWhenTheCursorStandsStill) {
+  centre_msg_->SystemSubject().Attach(&system_, false);
+  const char* filtered = "{\"errno\":0,\"data\":[{\"message\":\"x\",\"type\":9,\"timestamp\":\"50\"}]}";
+  ASSERT_TRUE(ReplyRaw("/pc/msg/syslist", filtered, 0));
+  centre_msg_->SystemSubject().GetSystemMsg(3, true);
+  ASSERT_TRUE(system_.WaitForCalls(1));
+  EXPECT_TRUE(system_.Calls().at(0).initial);
+  EXPECT_TRUE(system_.Calls().at(0).messages.empty());
+  const std::vector<QJsonObject> sent = Requests("/pc/msg/syslist");
+  // The newest fetch, the first older page from the all-ones time, then one
+  // page at the cursor 50 that did not move it.
+  ASSERT_EQ(3u, sent.size());
+  EXPECT_EQ("18446744073709551615", sent[1].value("query").toObject().value("last_time").toString().toStdString());
+  EXPECT_EQ("0", sent[1].value("query").toObject().value("refresh_type").toString().toStdString());
+  EXPECT_EQ("50", sent[2].value("query").toObject().value("last_time").toString().toStdString());
+  EXPECT_EQ("1", sent[2].value("query").toObject().value("refresh_type").toString().toStdString());
+  Service().ClearFaults("/pc/msg/syslist");
+
+  // With messages held, the next older page starts at the oldest of them.
+  for (int i = 0; i < 12; ++i) AddSystem("m" + std::to_string(i));
+  centre_msg_->SystemSubject().GetSystemMsg(10, false);
+  ASSERT_TRUE(system_.WaitForMessages(10));
+  centre_msg_->SystemSubject().Refresh();
+  ASSERT_TRUE(system_.WaitForMessages(12));
+  EXPECT_TRUE(system_.Calls().back().initial);
+  EXPECT_EQ(L"m0", system_.All().back().message);
+  EXPECT_EQ(12u, centre_msg_->SystemSubject().Held().size());
+}
+
+}  // namespace
