@@ -159,14 +159,10 @@ void CUserCenter::OnLoginResponse(const std::shared_ptr<LoginRun>& run, bool ok,
     }
     return;
   }
-  {
+  if (!AttemptLive(run->key)) {
     // A cancelled attempt keeps nothing of its answer.
-    std::lock_guard<std::mutex> lock(attemptLock_);
-    auto it = attempts_.find(run->key);
-    if (it == attempts_.end() || it->second.state == -1) {
-      if (it != attempts_.end()) attempts_.erase(it);
-      return;
-    }
+    FinishAttempt(run->key);
+    return;
   }
   SaveLastLoginTime(common::GetCurrentServerTime());
   UserDetail detail;
@@ -174,6 +170,12 @@ void CUserCenter::OnLoginResponse(const std::shared_ptr<LoginRun>& run, bool ok,
   StoreUserDetail(detail);
   StoreSignedInUser(newUid, run->account);
   StoreToken(token);
+  if (!AttemptLive(run->key)) {
+    // Cleared while this answer was being stored: undo it.
+    FinishAttempt(run->key);
+    ForgetSession();
+    return;
+  }
   const std::wstring name = ValueName(run->account);
   if (remember_) {
     WriteProtected(kRecordsKey, name, run->form);
@@ -228,6 +230,12 @@ void CUserCenter::AddCompletedStep(int64_t key) {
   std::lock_guard<std::mutex> lock(attemptLock_);
   auto it = attempts_.find(key);
   if (it != attempts_.end()) ++it->second.completedSteps;
+}
+
+bool CUserCenter::AttemptLive(int64_t key) {
+  std::lock_guard<std::mutex> lock(attemptLock_);
+  auto it = attempts_.find(key);
+  return it != attempts_.end() && it->second.state != -1;
 }
 
 bool CUserCenter::FinishAttempt(int64_t key) {

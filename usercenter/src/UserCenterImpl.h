@@ -100,6 +100,7 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
   void OnLoginResponse(const std::shared_ptr<LoginRun>& run, bool ok, const char* data, unsigned long long size);
   void WaitLoginSteps(const std::shared_ptr<LoginRun>& run, AccessError result);
   void AddCompletedStep(int64_t key);
+  bool AttemptLive(int64_t key);
   // Ends an attempt: true when its callback may be called.
   bool FinishAttempt(int64_t key);
   void ForgetSession();
