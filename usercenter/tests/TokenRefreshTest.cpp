@@ -26,11 +26,15 @@ TEST(TokenRefresh, TheSessionTokenIsReplacedOnceADay) {
   EXPECT_EQ("tok-1", sent.front().value("query").toObject().value("token").toString().toStdString());
   // The next signed request carries the new token; the remembered one is sealed.
   std::wstring stored, plain;
-  ASSERT_TRUE(platform::registry::GetString(L"HKEY_CURRENT_USER\\SOFTWARE\\Hollorin\\Quorvane\\Records_t",
-                                            lumisk::Encrypt_MD5(L"13800001111"), &stored));
+  // The registry is written just after the token changes.
+  EXPECT_TRUE(testsupport::QtWaitFor(
+      [&] {
+        return platform::registry::GetString(L"HKEY_CURRENT_USER\\SOFTWARE\\Hollorin\\Quorvane\\Records_t",
+                                             lumisk::Encrypt_MD5(L"13800001111"), &stored) &&
+               platform::protect::UnprotectText(stored, &plain) && plain == L"tok-2";
+      },
+      std::chrono::seconds(10)));
   EXPECT_EQ(std::wstring::npos, stored.find(L"tok-2"));
-  ASSERT_TRUE(platform::protect::UnprotectText(stored, &plain));
-  EXPECT_EQ(L"tok-2", plain);
 
   // A failed refresh keeps the token in use.
   ASSERT_TRUE(Service().SetFault("/pc/user/refresh_token", "\"errno\":40002,\"count\":0"));
