@@ -4,6 +4,7 @@
 
 #include "CurrentStock.h"
 #include "IndexMarket.h"
+#include "SingleStockMarket.h"
 #include "Services.h"
 #include "StockCommon.h"
 #include "StockKLine.h"
@@ -42,6 +43,10 @@ extern "C" ICurrentStock* GetCurrentStock() {
 }
 
 extern "C" IIndexMarket* GetIndexMarket() { return PollingInstance<CIndexMarket>(ServiceSlot::IndexMarket); }
+
+extern "C" ISingleStockMarket* GetSingleStockMarket() {
+  return PollingInstance<CSingleStockMarket>(ServiceSlot::SingleStockMarket);
+}
 
 // Lives until the process ends.  Its worker is stopped at exit, before the
 // calendar and clock it reads are destroyed: they are touched once here, so

@@ -1,0 +1,15 @@
+# Tests of the quote record, the quote subjects, the ranked lists, rankings
+# and market statistics.
+quorvane_add_test(market_quote_rules_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/QuoteRulesTest.cpp
+  LIBS merrowin_internal)
+
+# Against the local service; 3 s poll intervals become 30 ms.
+quorvane_add_test(market_quote_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/QuoteServiceMain.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/SingleStockMarketTest.cpp
+  LIBS merrowin_internal
+  ENV QUORVANE_TIME_SCALE=0.01
+  ALSO_ENV TZ=Asia/Shanghai
+  TIMEOUT 240)
+add_dependencies(market_quote_tests quorvane-localservice)
