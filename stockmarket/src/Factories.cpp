@@ -4,6 +4,7 @@
 
 #include "CurrentStock.h"
 #include "IndexMarket.h"
+#include "RankedMarket.h"
 #include "SingleStockMarket.h"
 #include "Services.h"
 #include "StockCommon.h"
@@ -43,6 +44,14 @@ extern "C" ICurrentStock* GetCurrentStock() {
 }
 
 extern "C" IIndexMarket* GetIndexMarket() { return PollingInstance<CIndexMarket>(ServiceSlot::IndexMarket); }
+
+extern "C" IStockMarket* GetStockMarket() { return PollingInstance<CStockMarket>(ServiceSlot::StockMarket); }
+
+extern "C" IPlateMarket* GetPlateMarket() { return PollingInstance<CPlateMarket>(ServiceSlot::PlateMarket); }
+
+extern "C" IPlateStockMarket* GetPlateStockMarket() {
+  return PollingInstance<CPlateStockMarket>(ServiceSlot::PlateStockMarket);
+}
 
 extern "C" ISingleStockMarket* GetSingleStockMarket() {
   return PollingInstance<CSingleStockMarket>(ServiceSlot::SingleStockMarket);

@@ -61,6 +61,9 @@ class World {
   double PriceAt(const Instrument& item, const QDate& day, int second) const;
   // The quote object of the market replies at the service moment `now`.
   QJsonObject Quote(const Instrument& item, int64_t now) const;
+  // The stocks of a segment word ("cn_a", "sh_a", "sz_a", "gem", "sme");
+  // `known` false for any other word.
+  std::vector<const Instrument*> Segment(const std::string& word, bool* known) const;
 
  private:
   double ChangeOf(const Instrument& item, const SessionPoint& point) const;

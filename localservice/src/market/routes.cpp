@@ -11,6 +11,10 @@
 #include "World.h"
 
 namespace localservice {
+namespace market {
+void RegisterMarketLists(Service& service, const std::shared_ptr<World>& world);
+}
+
 namespace {
 
 constexpr int kBadRequest = 1;
@@ -29,6 +33,7 @@ bool ReadSymbols(const Call& call, std::vector<std::string>* symbols) {
 void RegisterMarket(Service& service) {
   auto world = market::SharedWorld(service);
   Service* s = &service;
+  market::RegisterMarketLists(service, world);
 
   // Quotes of the listed symbols in request order; unknown symbols are left out.
   service.Get("/pc/rt/stock_detail_list", [world, s](const Call& call, httplib::Response& res) {

@@ -10,6 +10,7 @@
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/Export.h"
 #include "stockmarket/IndexMarket.h"
+#include "stockmarket/RankedMarket.h"
 #include "stockmarket/SingleStockMarket.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockKLine.h"

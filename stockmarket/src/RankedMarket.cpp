@@ -1,0 +1,233 @@
+#include "RankedMarket.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "MarketReply.h"
+#include "MarketUrls.h"
+#include "QuoteRules.h"
+#include "common/TimeUtils.h"
+
+namespace {
+
+const wchar_t kFetchStockMarkets[] = L"StockMarket::FetchStockMarkets";
+const wchar_t kFetchStockItems[] = L"StockMarket::FetchStockItems";
+const wchar_t kFetchPlateMarkets[] = L"PlateMarket::FetchPlateMarkets";
+const wchar_t kFetchPlateItems[] = L"PlateMarket::FetchPlateItems";
+const wchar_t kFetchMembers[] = L"PlateStockMarket::FetchStockMarkets";
+
+QJsonArray DataArray(const QJsonObject& root) { return root.value(QStringLiteral("data")).toArray(); }
+
+stock::MarketStatus PhaseNow() {
+  return stock::CheckMarketStatus(static_cast<unsigned long>(common::GetCurrentServerTime()));
+}
+
+// A code-and-name listing: only the newest call hears, and a current reply
+// that failed in any way gives an empty list.
+void StartListing(const std::wstring& url, stock::NewestCall* newest, const base::LifelinePtr& life,
+                  const wchar_t* operation, const StockItemsDone& done) {
+  const std::int64_t call_time = newest->Start();
+  stock::GetAsynWhileAlive(
+      url, stock::kRequestTimeoutSeconds, life,
+      [newest, operation, done, call_time](bool ok, const char* data, unsigned long long size) {
+        if (!ok) stock::ReadAsyncReply(ok, data, size, operation, nullptr);  // the failure line
+        if (!newest->IsCurrent(call_time)) return;
+        std::vector<StockItem> items;
+        QJsonObject root;
+        if (ok && stock::ReadAsyncReply(ok, data, size, operation, &root)) {
+          for (const QJsonValue& element : DataArray(root)) {
+            const QJsonObject object = element.toObject();
+            StockItem item;
+            item.code = stock::json::WString(object.value(QStringLiteral("code")));
+            item.name = stock::json::WString(object.value(QStringLiteral("name")));
+            items.push_back(std::move(item));
+          }
+        }
+        if (done) done(items);
+      });
+}
+
+}  // namespace
+
+namespace stock {
+
+std::int64_t NewestCall::Start() {
+  const std::int64_t now = SubjectClockNow();
+  std::lock_guard<std::mutex> lock(mutex_);
+  latest_ = now;
+  return now;
+}
+
+bool NewestCall::IsCurrent(std::int64_t call_time) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return (call_time - latest_) / 10000 == 0;
+}
+
+StockMarketSummary ReadSummary(const QJsonObject& object) {
+  StockMarketSummary row;
+  row.code = json::WString(object.value(QStringLiteral("code")));
+  row.name = json::WString(object.value(QStringLiteral("name")));
+  row.last.Set(json::Double(object.value(QStringLiteral("last"))));
+  row.change.Set(json::Double(object.value(QStringLiteral("change"))));
+  row.diff.Set(json::Double(object.value(QStringLiteral("diff"))));
+  row.tr.Set(json::Double(object.value(QStringLiteral("tr"))));
+  return row;
+}
+
+}  // namespace stock
+
+// --- stock segment -----------------------------------------------------------
+
+CStockMarket::CStockMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+
+CStockMarket::~CStockMarket() { lifeline_->Cut(); }
+
+void CStockMarket::Fetch() {
+  std::vector<StockRangeRankingTarget> keys;
+  GetKeys(&keys);
+  for (const StockRangeRankingTarget& key : keys) {
+    if (key.stockType != 0 && key.sortKey != 0)
+      FetchStockMarkets(key.start, key.end, key.sortKey, key.sortType, key.stockType);
+  }
+}
+
+int CStockMarket::GetInterval() { return stock::MarketPhaseInterval(); }
+
+void CStockMarket::FetchStockMarkets(int start, int end, int sortKey, int sortType, int stockType) {
+  StockRangeRankingTarget key;
+  key.stockType = stockType;
+  key.sortKey = sortKey;
+  key.sortType = sortType;
+  key.start = start;
+  key.end = end;
+  stock::GetAsynWhileAlive(stock::url::StockList(start, end, sortKey, sortType, stockType),
+                           stock::kRequestTimeoutSeconds, lifeline_,
+                           [this, key](bool ok, const char* data, unsigned long long size) {
+                             OnTable(ok, data, size, key);
+                           });
+}
+
+void CStockMarket::OnTable(bool ok, const char* data, unsigned long long size, const StockRangeRankingTarget& key) {
+  QJsonObject root;
+  if (!stock::ReadAsyncReply(ok, data, size, kFetchStockMarkets, &root)) return;
+  const QJsonArray array = DataArray(root);
+  StockMarketItems rows;
+  rows.reserve(static_cast<std::size_t>(array.size()));
+  for (const QJsonValue& element : array) {
+    rows.push_back(stock::quote::ReadStockRow(element.toObject()));
+    stock::quote::ApplyListDisplayRules(PhaseNow(), &rows.back());
+  }
+  {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    stock::quote::MarkListTrends(previous_, &rows);
+    previous_ = rows;
+  }
+  NotifyKey(rows, key);
+}
+
+void CStockMarket::FetchStockItems(int stockType, int sortKey, int sortType, const StockItemsDone& done) {
+  StartListing(stock::url::StockPriceList(sortKey, sortType, stockType), &listing_, lifeline_, kFetchStockItems,
+               done);
+}
+
+// --- plates ------------------------------------------------------------------
+
+CPlateMarket::CPlateMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+
+CPlateMarket::~CPlateMarket() { lifeline_->Cut(); }
+
+void CPlateMarket::Fetch() {
+  std::vector<PlateRangeRankingTarget> keys;
+  GetKeys(&keys);
+  for (const PlateRangeRankingTarget& key : keys) {
+    if (key.plateType != 0 && key.sortKey != 0)
+      FetchPlateMarkets(key.start, key.end, key.sortKey, key.sortType, key.plateType);
+  }
+}
+
+int CPlateMarket::GetInterval() { return stock::MarketPhaseInterval(); }
+
+void CPlateMarket::FetchPlateMarkets(int start, int end, int sortKey, int sortType, int plateType) {
+  PlateRangeRankingTarget key;
+  key.plateType = plateType;
+  key.sortKey = sortKey;
+  key.sortType = sortType;
+  key.start = start;
+  key.end = end;
+  stock::GetAsynWhileAlive(stock::url::PlateList(start, end, sortKey, sortType, plateType),
+                           stock::kRequestTimeoutSeconds, lifeline_,
+                           [this, key](bool ok, const char* data, unsigned long long size) {
+                             OnTable(ok, data, size, key);
+                           });
+}
+
+void CPlateMarket::OnTable(bool ok, const char* data, unsigned long long size, const PlateRangeRankingTarget& key) {
+  QJsonObject root;
+  if (!stock::ReadAsyncReply(ok, data, size, kFetchPlateMarkets, &root)) return;
+  StockMarketItems rows;
+  for (const QJsonValue& element : DataArray(root)) rows.push_back(stock::quote::ReadPlateRow(element.toObject()));
+  NotifyKey(rows, key);
+}
+
+void CPlateMarket::FetchPlateItems(int plateType, int sortKey, int sortType, const StockItemsDone& done) {
+  StartListing(stock::url::PlatePriceList(sortKey, sortType, plateType), &listing_, lifeline_, kFetchPlateItems,
+               done);
+}
+
+// --- members of a plate --------------------------------------------------------
+
+CPlateStockMarket::CPlateStockMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+
+CPlateStockMarket::~CPlateStockMarket() { lifeline_->Cut(); }
+
+void CPlateStockMarket::Fetch() {
+  std::vector<PlateStockRankingTarget> keys;
+  GetKeys(&keys);
+  for (const PlateStockRankingTarget& key : keys) {
+    if (!key.plateCode.empty() && key.sortKey != 0)
+      FetchStockMarkets(key.plateCode.c_str(), key.start, key.end, key.sortKey, key.sortType);
+  }
+}
+
+int CPlateStockMarket::GetInterval() { return stock::MarketPhaseInterval(); }
+
+void CPlateStockMarket::FetchStockMarkets(const wchar_t* plateCode, int start, int end, int sortKey, int sortType) {
+  if (!plateCode) return;
+  PlateStockRankingTarget key;
+  key.plateCode = plateCode;
+  key.sortKey = sortKey;
+  key.sortType = sortType;
+  key.start = start;
+  key.end = end;
+  const std::int64_t request_time = stock::SubjectClockNow();
+  {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    latest_request_[key] = request_time;
+  }
+  stock::GetAsynWhileAlive(stock::url::PlateStockList(key.plateCode, sortKey, sortType, start, end),
+                           stock::kRequestTimeoutSeconds, lifeline_,
+                           [this, key, request_time](bool ok, const char* data, unsigned long long size) {
+                             OnMembers(ok, data, size, key, request_time);
+                           });
+}
+
+void CPlateStockMarket::OnMembers(bool ok, const char* data, unsigned long long size,
+                                  const PlateStockRankingTarget& key, std::int64_t request_time) {
+  if (!ok) {
+    stock::ReadAsyncReply(ok, data, size, kFetchMembers, nullptr);  // the failure line
+    return;
+  }
+  {
+    // A newer request of the same key is under way: its reply is the one to show.
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    auto it = latest_request_.find(key);
+    if (it != latest_request_.end() && (request_time - it->second) / 10000 != 0) return;
+  }
+  QJsonObject root;
+  if (!stock::ReadAsyncReply(ok, data, size, kFetchMembers, &root)) return;
+  PlateStockMarketData members;
+  members.total_num = stock::quote::ToInt32(root.value(QStringLiteral("total_num")).toDouble(0));
+  for (const QJsonValue& element : DataArray(root))
+    members.items.push_back(stock::ReadSummary(element.toObject()));
+  NotifyKey(members, key);
+}
