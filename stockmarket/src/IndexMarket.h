@@ -15,6 +15,7 @@ class CIndexMarket : public IIndexMarket {
   void Attach(IIndexMarketObserver* observer) override;
   void Fetch() override;
   int GetInterval() override;
+  void EndReplies() override { lifeline_->Cut(); }
 
  private:
   void OnReply(bool ok, const char* data, unsigned long long size, std::int64_t request_time);

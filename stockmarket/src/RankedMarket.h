@@ -30,6 +30,7 @@ class CStockMarket : public IStockMarket {
 
   void Fetch() override;
   int GetInterval() override;
+  void EndReplies() override { lifeline_->Cut(); }
   void FetchStockItems(int stockType, int sortKey, int sortType, const StockItemsDone& done) override;
 
   void FetchStockMarkets(int start, int end, int sortKey, int sortType, int stockType);
@@ -51,6 +52,7 @@ class CPlateMarket : public IPlateMarket {
 
   void Fetch() override;
   int GetInterval() override;
+  void EndReplies() override { lifeline_->Cut(); }
   void FetchPlateItems(int plateType, int sortKey, int sortType, const StockItemsDone& done) override;
 
   void FetchPlateMarkets(int start, int end, int sortKey, int sortType, int plateType);
@@ -71,6 +73,7 @@ class CPlateStockMarket : public IPlateStockMarket {
 
   void Fetch() override;
   int GetInterval() override;
+  void EndReplies() override { lifeline_->Cut(); }
   void FetchStockMarkets(const wchar_t* plateCode, int start, int end, int sortKey, int sortType) override;
 
  private:

@@ -16,6 +16,7 @@ class CSingleStockMarket : public ISingleStockMarket {
   void SetKey(IStockMarketItemObserver* observer, const std::wstring& symbol) override;
   void Fetch() override;
   int GetInterval() override;
+  void EndReplies() override { lifeline_->Cut(); }
 
   void FetchStockMarket(const wchar_t* symbol);
 

@@ -219,6 +219,10 @@ class ITimerSubject : public ISubject<Observer> {
 
   virtual void Fetch() {}
   virtual void OnTimer() { Fetch(); }
+  // Called by the most-derived destructor (Polled<T>) after the worker has
+  // stopped and while the subject is still whole: a subject whose replies run
+  // on transport threads ends them here, before its own destructor begins.
+  virtual void EndReplies() {}
   virtual int GetInterval() { return 3; }
 
   // Every observer, paused or not.
@@ -338,7 +342,10 @@ class Polled final : public Subject {
  public:
   template <class... Args>
   explicit Polled(Args&&... args) : Subject(std::forward<Args>(args)...) {}
-  ~Polled() override { this->StopWorker(); }
+  ~Polled() override {
+    this->StopWorker();
+    this->EndReplies();
+  }
 };
 
 // A polling subject whose worker runs from now on.
