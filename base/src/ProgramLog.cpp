@@ -89,6 +89,8 @@ struct LogState {
   std::thread flusher;
   std::condition_variable stop_signal;
   bool stop = false;
+  // Set by the one CloseProgramLog that does the closing; others return.
+  bool closing = false;
 };
 
 LogState& State() {
@@ -260,6 +262,7 @@ void ResetLocked(LogState& s) {
   s.buffered = false;
   s.buffer_capacity = 0;
   s.stop = false;
+  s.closing = false;
 }
 
 }  // namespace
@@ -368,15 +371,21 @@ void FlushProgramLog() {}
 
 void CloseProgramLog() {
   LogState& s = State();
+  std::thread flusher;
   {
     std::lock_guard<std::mutex> lock(s.lock);
-    if (!s.open) return;
+    if (!s.open || s.closing) return;
+    s.closing = true;
     s.stop = true;
+    flusher.swap(s.flusher);
   }
   s.stop_signal.notify_all();
-  // Joined, never abandoned: the thread works on this state's buffer.
-  if (s.flusher.joinable()) s.flusher.join();
+  // Joined, never abandoned: the thread works on this state's buffer.  Only
+  // this caller holds it, so a second closer cannot join it again.
+  if (flusher.joinable()) flusher.join();
   std::lock_guard<std::mutex> lock(s.lock);
+  // Lines buffered after the flush thread's last turn still reach the file.
+  if (!s.buffer.empty()) Append(s, TargetOf(s), kLine, s.buffer);
   s.buffered = false;
   s.buffer.clear();
   s.max_size = 0;
@@ -387,6 +396,7 @@ void CloseProgramLog() {
   if (s.flags & kFlagTimes) header += L"End Time: " + DateTimeText(static_cast<std::uint32_t>(MonotonicMs()));
   Append(s, TargetOf(s), kEndHeader, base::WideToUtf16(header));
   s.open = false;
+  s.closing = false;
   s.path.clear();
 }
 

@@ -13,22 +13,18 @@ struct TaskManager::Running {
   bool ended = false;
 };
 
-namespace {
-std::condition_variable& EndedSignal() {
-  static std::condition_variable* signal = new std::condition_variable;
-  return *signal;
-}
-}  // namespace
-
 TaskManager::TaskManager() = default;
 
 TaskManager::~TaskManager() {
   std::map<unsigned long, Func> waiting;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    revoked_ = true;
     waiting.swap(waiting_);
-    running_.clear();
   }
+  waiting.clear();  // outside the lock: a closure's destructor may add tasks
+  std::unique_lock<std::mutex> lock(mutex_);
+  ended_.wait(lock, [this] { return threads_ == 0; });
 }
 
 void TaskManager::Initialize(long limit) {
@@ -59,6 +55,7 @@ void TaskManager::BeginTask(TaskPara* para) {
   running_[id] = std::make_shared<Running>();
   try {
     std::thread(&TaskManager::PerformTask, static_cast<void*>(para)).detach();
+    ++threads_;
   } catch (const std::system_error&) {
     // No thread: the task must not hold a slot.  It waits again and starts
     // on the next completion.
@@ -84,13 +81,12 @@ int TaskManager::PerformTask(void* raw) {
   }
   // The closure and what it holds go only after the next task has started.
   delete para;
-  if (running && running->revoked) {
-    {
-      std::lock_guard<std::mutex> lock(manager->mutex_);
-      running->ended = true;
-    }
-    EndedSignal().notify_all();
-  }
+  // The last touch of the manager: notified under the lock, so a destructor
+  // woken by it cannot free the manager before this thread lets go.
+  std::lock_guard<std::mutex> lock(manager->mutex_);
+  if (running && running->revoked) running->ended = true;
+  --manager->threads_;
+  manager->ended_.notify_all();
   return 1;
 }
 
@@ -128,7 +124,7 @@ void TaskManager::RemoveTask(unsigned long id) {
 
 void TaskManager::WaitForRevoked(const std::map<unsigned long, std::shared_ptr<Running>>& revoked) {
   std::unique_lock<std::mutex> lock(mutex_);
-  EndedSignal().wait(lock, [&] {
+  ended_.wait(lock, [&] {
     for (const auto& entry : revoked) {
       if (!entry.second->ended) return false;
     }

@@ -2,11 +2,9 @@
 
 namespace base {
 
-CThreadPool::~CThreadPool() {
-  // Workers are not waited for here; Uninit does that.
-  boost::lock_guard<boost::mutex> lock(mutex_);
-  tasks_.clear();
-}
+// The workers capture `this`: they are stopped and joined before the
+// members they use go away.
+CThreadPool::~CThreadPool() { Uninit(); }
 
 bool CThreadPool::Init(int workers) {
   // Counted per pool, so each pool gets its workers on its own first Init.

@@ -259,3 +259,124 @@ TEST(ProgramLog, ScrambledFileReadsBackWithOneKeyByte) {
   }
   EXPECT_NE(std::wstring::npos, Decode(bytes).find(L"\r\nHello 行情\r\n"));
 }
+
+namespace {
+
+// Holds the log file's lock so the flush thread stops inside its append,
+// after it has taken the buffer.
+class StalledFlush {
+ public:
+  explicit StalledFlush(const std::string& path) {
+    holder_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ok_ = holder_ >= 0 && ::flock(holder_, LOCK_EX) == 0;
+    watch_ = ::inotify_init1(IN_CLOEXEC);
+    ok_ = ok_ && watch_ >= 0 && ::inotify_add_watch(watch_, path.c_str(), IN_OPEN) >= 0;
+  }
+  ~StalledFlush() {
+    Release();
+    if (watch_ >= 0) ::close(watch_);
+  }
+  bool Ok() const { return ok_; }
+  // True once the flush thread has opened the file (and so waits for the lock).
+  bool WaitForFlushThread() {
+    pollfd event{watch_, POLLIN, 0};
+    return ::poll(&event, 1, 5000) == 1;
+  }
+  void Release() {
+    if (holder_ < 0) return;
+    ::flock(holder_, LOCK_UN);
+    ::close(holder_);
+    holder_ = -1;
+  }
+
+ private:
+  int holder_ = -1;
+  int watch_ = -1;
+  bool ok_ = false;
+};
+
+std::vector<int> NumberedLines(const std::wstring& text) {
+  std::vector<int> numbers;
+  const std::wregex line(L":: line (\\d+) end");
+  for (const std::wstring& l : Lines(text)) {
+    std::wsmatch m;
+    if (std::regex_search(l, m, line)) numbers.push_back(std::stoi(m[1].str()));
+  }
+  return numbers;
+}
+
+}  // namespace
+
+TEST(ProgramLog, BufferedLinesReachTheFileWhileTheLogStaysOpen) {
+  const std::string path = testsupport::TestHome() + "/open.log";
+  const std::wstring wide(path.begin(), path.end());
+  LogGuard guard;
+  InitProgramLogExByBuf(-1, L"buf", wide.c_str());
+  WriteProgramLogNoMask(L"line %d end", 1);
+  EXPECT_TRUE(testsupport::WaitFor(
+      [&] { return NumberedLines(Decode(testsupport::ReadFile(path))) == std::vector<int>{1}; }));
+}
+
+TEST(ProgramLog, FullBufferDropsWholeLinesAndTakesNewOnesAfterItsFlush) {
+  const std::string path = testsupport::TestHome() + "/full.log";
+  const std::wstring wide(path.begin(), path.end());
+  LogGuard guard;
+  // A buffer of 1000 UTF-16 units holds about twenty of the lines below.
+  InitProgramLog(-1, 0xB8000004, 1000, 0x500000, 0x200000, L"buf", wide.c_str());
+  StalledFlush stall(path);
+  ASSERT_TRUE(stall.Ok());
+  WriteProgramLogNoMask(L"line %d end", 0);
+  ASSERT_TRUE(stall.WaitForFlushThread());
+
+  for (int i = 1; i <= 100; ++i) WriteProgramLogNoMask(L"line %d end", i);
+  stall.Release();
+  // What the buffer held arrives whole and in order; the rest was dropped.
+  std::vector<int> kept;
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    kept = NumberedLines(Decode(testsupport::ReadFile(path)));
+    return kept.size() > 1;
+  }));
+  ASSERT_GT(kept.size(), 5u);
+  ASSERT_LT(kept.size(), 50u);
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(static_cast<int>(i), kept[i]);
+
+  // Flushed, the buffer takes lines again.
+  WriteProgramLogNoMask(L"line %d end", 1000);
+  CloseProgramLog();
+  kept = NumberedLines(Decode(testsupport::ReadFile(path)));
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(1000, kept.back());
+  const std::wstring text = Decode(testsupport::ReadFile(path));
+  EXPECT_EQ(1, testsupport::CountOf(text, L"End Time"));
+}
+
+TEST(ProgramLog, CloseFromTwoThreadsAtOnceClosesOnce) {
+  const std::string path = testsupport::TestHome() + "/twice.log";
+  const std::wstring wide(path.begin(), path.end());
+  InitProgramLogExByBuf(-1, L"buf", wide.c_str());
+  StalledFlush stall(path);
+  ASSERT_TRUE(stall.Ok());
+  WriteProgramLogNoMask(L"line %d end", 0);
+  ASSERT_TRUE(stall.WaitForFlushThread());
+
+  // The first closer waits for the stalled flush thread; the second must
+  // return instead of joining that thread a second time.
+  std::atomic<int> returned{0};
+  std::thread a([&] {
+    CloseProgramLog();
+    ++returned;
+  });
+  std::thread b([&] {
+    CloseProgramLog();
+    ++returned;
+  });
+  EXPECT_TRUE(testsupport::WaitFor([&] { return returned >= 1; }));
+  stall.Release();
+  a.join();
+  b.join();
+  EXPECT_EQ(2, returned.load());
+  EXPECT_EQ("", base::ProgramLogPath());
+  const std::wstring text = Decode(testsupport::ReadFile(path));
+  EXPECT_EQ(1, testsupport::CountOf(text, L"End Time"));
+  EXPECT_EQ(std::vector<int>{0}, NumberedLines(text));
+}

@@ -241,3 +241,60 @@ TEST(TaskManager, NextTaskStartsBeforeTheCompletedClosureIsReleased) {
   EXPECT_TRUE(WaitFor([&] { return second_ran.load(); }));
   manager.RevokeAllTasks(true);
 }
+
+TEST(TaskManager, DestructorWaitsUntilItsTaskThreadsLetGo) {
+  auto* manager = new base::TaskManager;
+  manager->Initialize(1);
+  Gate gate;
+  std::atomic<bool> started{false}, waiting_ran{false}, deleted{false};
+  manager->AddTask([&] {
+    started = true;
+    gate.Wait();
+  });
+  manager->AddTask([&] { waiting_ran = true; });  // waits behind the first
+  ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+  std::thread deleter([&] {
+    delete manager;
+    deleted = true;
+  });
+  // The running task's thread still completes on the manager afterwards: the
+  // destructor returns only once it has (under ASan a late touch would show).
+  EXPECT_FALSE(WaitFor([&] { return deleted.load(); }, std::chrono::milliseconds(300)));
+  gate.Open();
+  deleter.join();
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(waiting_ran);  // dropped, not started by the last completion
+}
+
+// Each manager waits on its own condition with its own lock: two managers
+// revoking at the same time each return once their own task has ended.
+TEST(TaskManager, TwoManagersRevokingAtOnceEachWaitForTheirOwnTask) {
+  base::TaskManager first, second;
+  Gate first_gate, second_gate;
+  std::atomic<int> started{0};
+  first.AddTask([&] {
+    ++started;
+    first_gate.Wait();
+  });
+  second.AddTask([&] {
+    ++started;
+    second_gate.Wait();
+  });
+  ASSERT_TRUE(WaitFor([&] { return started == 2; }));
+  std::atomic<bool> first_back{false}, second_back{false};
+  std::thread a([&] {
+    first.RevokeAllTasks(true);
+    first_back = true;
+  });
+  std::thread b([&] {
+    second.RevokeAllTasks(true);
+    second_back = true;
+  });
+  second_gate.Open();
+  EXPECT_TRUE(WaitFor([&] { return second_back.load(); }));
+  EXPECT_FALSE(first_back);
+  first_gate.Open();
+  EXPECT_TRUE(WaitFor([&] { return first_back.load(); }));
+  a.join();
+  b.join();
+}

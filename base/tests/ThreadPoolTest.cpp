@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -88,4 +90,31 @@ TEST(ThreadPool, EachPoolCountsItsOwnInit) {
   EXPECT_TRUE(WaitFor([&] { return ran == 2; }));
   a.Uninit();
   b.Uninit();
+}
+
+namespace {
+
+int ThreadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST(ThreadPool, DestroyedWithoutUninitItStopsAndJoinsItsWorkers) {
+  const int before = ThreadsOfThisProcess();
+  std::atomic<int> ran{0};
+  {
+    base::CThreadPool pool;
+    pool.Init(3);
+    EXPECT_GE(ThreadsOfThisProcess(), before + 3);
+    for (int i = 0; i < 3; ++i) pool.AddTask([&] { ++ran; });
+    ASSERT_TRUE(WaitFor([&] { return ran == 3; }));
+  }
+  // Joined by the destructor: no worker is left waiting on the freed pool.
+  EXPECT_TRUE(WaitFor([&] { return ThreadsOfThisProcess() <= before; }));
 }

@@ -18,14 +18,15 @@
 namespace common {
 namespace {
 
+// Never destroyed: read by task threads that may run while the process exits.
 std::mutex& OverrideLock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* const lock = new std::mutex;
+  return *lock;
 }
 
 std::wstring& AppDirOverride() {
-  static std::wstring folder;
-  return folder;
+  static std::wstring* const folder = new std::wstring;
+  return *folder;
 }
 
 bool CopyOut(const std::wstring& text, wchar_t* buffer, unsigned long size) {

@@ -25,9 +25,11 @@ struct ServerClock {
   std::uint64_t (*tick_source)() = nullptr;
 };
 
+// The clock and the hook live until the process ends: poll threads read
+// them while it exits.
 ServerClock& Clock() {
-  static ServerClock clock;
-  return clock;
+  static ServerClock* const clock = new ServerClock;
+  return *clock;
 }
 
 std::uint64_t SteadyMs() {
@@ -36,13 +38,13 @@ std::uint64_t SteadyMs() {
 }
 
 std::mutex& HookLock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* const lock = new std::mutex;
+  return *lock;
 }
 
 WindowTopHook& Hook() {
-  static WindowTopHook hook;
-  return hook;
+  static WindowTopHook* const hook = new WindowTopHook;
+  return *hook;
 }
 
 }  // namespace

@@ -160,10 +160,21 @@ class CTcpClient::Impl {
  public:
   Impl() : io(1) {}
 
+  // Ends the connection; on the I/O thread once run() has returned, or on
+  // the disposing thread after the I/O thread has ended.
+  static void Finish(Impl* impl) {
+    if (impl->connection) impl->connection->Close();
+    impl->connection.reset();
+    delete impl;
+  }
+
   boost::asio::io_context io;
   std::unique_ptr<Connection> connection;
   std::thread thread;
   bool initCalled = false;
+  // Set on the I/O thread itself when a callback disposed the client: the
+  // thread then finishes the teardown after the callback has returned.
+  bool disposedFromCallback = false;
 };
 
 CTcpClient::CTcpClient() : m_pImpl(new Impl) {}
@@ -184,7 +195,10 @@ bool CTcpClient::Init(const char* host, const char* port, const ConnectCallback&
           resolver.resolve(host ? host : "", port ? port : "");
       impl.connection.reset(new Connection(impl.io, on_connected, on_data, on_error));
       impl.connection->Start(endpoints);
-      impl.thread = std::thread([&impl] { impl.io.run(); });
+      impl.thread = std::thread([&impl] {
+        impl.io.run();
+        if (impl.disposedFromCallback) Impl::Finish(&impl);
+      });
       return true;
     } catch (const std::exception& e) {
       failure = e.what();
@@ -227,8 +241,14 @@ void CTcpClient::Dispose() {
   }
   if (!impl) return;
   impl->io.stop();
+  if (impl->thread.joinable() && impl->thread.get_id() == std::this_thread::get_id()) {
+    // Disposed (or deleted) from one of its own callbacks: the thread cannot
+    // join itself.  The handler under way still uses the connection, so the
+    // thread finishes the teardown once run() returns; no further handler runs.
+    impl->disposedFromCallback = true;
+    impl->thread.detach();
+    return;
+  }
   if (impl->thread.joinable()) impl->thread.join();
-  if (impl->connection) impl->connection->Close();
-  impl->connection.reset();
-  delete impl;
+  Impl::Finish(impl);
 }

@@ -360,10 +360,16 @@ TEST_F(TcpClientTest, DisposeOfAnIdleConnectionIsPromptAndFinal) {
   ASSERT_TRUE(peer.Accept());
   ASSERT_TRUE(testsupport::WaitFor([&] { return ev.Connected() == 1; }));
 
-  const auto start = std::chrono::steady_clock::now();
-  client->Dispose();
+  // The peer stays silent and keeps the socket open: Dispose must not wait
+  // for it (a wait for the pending read would never end).
+  std::atomic<bool> returned{false};
+  std::thread disposer([&] {
+    client->Dispose();
+    returned = true;
+  });
+  EXPECT_TRUE(testsupport::WaitFor([&] { return returned.load(); }));
+  disposer.join();
   ev.disposed = true;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 
   // The socket is closed, and the spent client stays silent.
   EXPECT_EQ("", peer.Read(1, 2s));
@@ -385,6 +391,44 @@ TEST_F(TcpClientTest, DestructorWithoutDisposeStopsTheClient) {
     ASSERT_TRUE(testsupport::WaitFor([&] { return ev.Connected() == 1; }));
   }
   EXPECT_EQ("", peer.Read(1, 2s));
+}
+
+// An owner may delete its client from inside any of the client's callbacks
+// (the I/O thread cannot join itself): the client ends after that callback,
+// closes the socket and calls nothing more.
+TEST_F(TcpClientTest, DeletedFromItsOwnCallbackItEndsAfterThatCallback) {
+  enum class In { Connect, Data, Error };
+  for (In where : {In::Connect, In::Data, In::Error}) {
+    SCOPED_TRACE(static_cast<int>(where));
+    Peer peer;
+    CTcpClient* client = new CTcpClient;
+    std::atomic<bool> deleted{false};
+    std::atomic<int> lateCalls{0};
+    std::atomic<int> frames{0};
+    auto on = [&](In event) {
+      if (deleted) {
+        ++lateCalls;
+      } else if (event == where) {
+        deleted = true;
+        delete client;
+      }
+    };
+    ASSERT_TRUE(client->Init(
+        "127.0.0.1", peer.Port(), [&] { on(In::Connect); },
+        [&](const void*, unsigned int) {
+          ++frames;
+          on(In::Data);
+        },
+        [&](const char*) { on(In::Error); }));
+    ASSERT_TRUE(peer.Accept());
+    if (where == In::Data) peer.Send(Frame("one") + Frame("two"));
+    if (where == In::Error) peer.Send(Frame("x", 2));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return deleted.load(); }));
+    // The socket is closed by the client's own thread once the callback ended.
+    EXPECT_EQ("", peer.Read(1, 5s));
+    EXPECT_EQ(0, lateCalls.load());
+    EXPECT_EQ(where == In::Data ? 1 : 0, frames.load());
+  }
 }
 
 }  // namespace

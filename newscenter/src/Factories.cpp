@@ -13,8 +13,10 @@ struct Slot {
   void (*destroy)(void*) = nullptr;
 };
 
+// Never destroyed: a publisher nobody tore down may still reach its slot
+// from its own thread while the process exits.
 Slot* Slots() {
-  static Slot table[static_cast<int>(ServiceSlot::Count)];
+  static Slot* const table = new Slot[static_cast<int>(ServiceSlot::Count)];
   return table;
 }
 

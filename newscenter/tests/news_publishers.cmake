@@ -14,3 +14,9 @@ quorvane_add_test(news_publishers_tests
   ENV QUORVANE_TIME_SCALE=0.01
   TIMEOUT 120)
 add_dependencies(news_publishers_tests quorvane-localservice)
+
+# A process that exits while task threads still use the services.
+quorvane_add_test(news_process_exit_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ProcessExitTest.cpp
+  LIBS Bratheon
+  TIMEOUT 60)

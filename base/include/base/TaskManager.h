@@ -22,6 +22,8 @@ class FENDREL_EXPORT TaskManager {
   };
 
   TaskManager();
+  // Refuses new tasks, drops the waiting ones and waits until every task
+  // thread of this manager has let go of it.
   ~TaskManager();
   TaskManager(const TaskManager&) = delete;
   TaskManager& operator=(const TaskManager&) = delete;
@@ -48,6 +50,10 @@ class FENDREL_EXPORT TaskManager {
   void WaitForRevoked(const std::map<unsigned long, std::shared_ptr<Running>>& revoked);
 
   std::mutex mutex_;
+  // Waited on with mutex_ only: revokers and the destructor.
+  std::condition_variable ended_;
+  // Task threads that may still touch this manager.
+  long threads_ = 0;
   std::map<unsigned long, Func> waiting_;
   std::map<unsigned long, std::shared_ptr<Running>> running_;
   unsigned long counter_ = 0;

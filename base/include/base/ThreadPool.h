@@ -16,6 +16,7 @@ namespace base {
 class FENDREL_EXPORT CThreadPool {
  public:
   CThreadPool() = default;
+  // Uninit: no worker outlives the pool.
   ~CThreadPool();
   CThreadPool(const CThreadPool&) = delete;
   CThreadPool& operator=(const CThreadPool&) = delete;

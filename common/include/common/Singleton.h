@@ -10,17 +10,18 @@
 
 namespace pattern {
 
-// The lazily created instance of T: a function-local static, built on the
-// first call (once, also when threads race) and destroyed at process exit.
-// Shared libraries built from this header share one instance per T: the
-// template is exported, so the static has vague linkage and default
-// visibility whenever T is exported too.
+// The lazily created instance of T: built on the first call (once, also
+// when threads race) and never destroyed, so task, poll and I/O threads that
+// still run while the process exits never find it gone.  Shared libraries
+// built from this header share one instance per T: the template is exported,
+// so the static has vague linkage and default visibility whenever T is
+// exported too.
 template <class T>
 class TALLOMIR_EXPORT CSingleton {
  public:
   static T* GetInstance() {
-    static T instance;
-    return &instance;
+    static T* const instance = new T;
+    return instance;
   }
   CSingleton& operator=(const CSingleton&) { return *this; }
 };

@@ -39,7 +39,8 @@ class SKELLAN_EXPORT CTcpClient {
   void Write(void* data, unsigned int length);
 
   // Ends the connection and the I/O thread; no callback runs after it returns.
-  // Never call it from inside a callback.
+  // From inside a callback (also by deleting the client there) it returns at
+  // once and the I/O thread ends the connection after that callback.
   void Dispose();
 
   class Impl;
