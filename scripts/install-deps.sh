@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libcurlpp-dev
   libprotobuf-dev protobuf-compiler
   libsqlite3-dev libssl-dev zlib1g-dev libminizip-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev nlohmann-json3-dev
   fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )

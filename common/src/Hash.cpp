@@ -1,27 +1,14 @@
 #include "common/Hash.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <openssl/evp.h>
+#include <zlib.h>
 
 #include "Md5.h"
 
 namespace common {
 namespace {
-
-const std::array<std::uint32_t, 256>& CrcTable() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);  // 0x04C11DB7 reflected
-      t[i] = c;
-    }
-    return t;
-  }();
-  return table;
-}
 
 std::string Hex(const unsigned char* bytes, std::size_t n) {
   static const char digits[] = "0123456789abcdef";
@@ -41,11 +28,8 @@ void Sha1Bytes(const void* data, unsigned long length, unsigned char out[20]) {
 }  // namespace
 
 unsigned long GetCRC32(const void* data, unsigned long length) {
-  const auto& table = CrcTable();
-  std::uint32_t value = 0xFFFFFFFFu;
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (unsigned long i = 0; i < length; ++i) value = (value >> 8) ^ table[(value ^ p[i]) & 0xFF];
-  return value ^ 0xFFFFFFFFu;
+  if (!data || length == 0) return 0;
+  return crc32_z(0, static_cast<const Bytef*>(data), length);
 }
 
 std::string GetMd5(const void* data, unsigned long length) {

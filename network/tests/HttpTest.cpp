@@ -323,6 +323,25 @@ TEST(CheckResult, JudgesTheTopLevelErrno) {
       {std::string("\0\"errno\":0\0", 11), true},
       {R"({"errno": 0,)", false},
       {"garbage", false},
+      // The last top-level "errno" counts; only a number equal to 0 is 0.
+      {R"({"errno":1,"errno":0})", true},
+      {R"({"errno":0,"errno":1})", false},
+      {R"({"errno":-0})", true},
+      {R"({"errno":0e5})", true},
+      {R"({"errno":1e-400})", true},
+      {R"({"errno":18446744073709551615})", false},
+      {R"({"errno":null})", false},
+      {R"({"errno":false})", false},
+      {R"({"errno":{}})", false},
+      {R"({"errno":[0]})", false},
+      {R"( {"errno" : 0} )", true},
+      {R"({"errno": 0} x)", false},
+      {R"({"errno": 1e400})", false},
+      {"{\"errno\": 0, \"t\": \"\\u00e4\\ud83d\\ude00 行情\"}", true},
+      // Nesting: deep is still JSON, too deep is not (and the bytes decide).
+      {R"({"errno": 0, "d":)" + std::string(500, '[') + std::string(500, ']') + "}", true},
+      {R"({"errno": 0, "d":)" + std::string(600, '[') + std::string(600, ']') + "}", false},
+      {R"({"errno":0, "d":)" + std::string(600, '[') + std::string(600, ']') + "}", true},
   };
   for (const auto& c : cases) EXPECT_EQ(c.second, CheckResult(V(c.first))) << c.first;
 }

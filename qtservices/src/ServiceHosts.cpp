@@ -1,6 +1,11 @@
 #include "qtservices/ServiceHosts.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <QHostAddress>
 #include <QSettings>
@@ -62,13 +67,59 @@ QString Normalise(QString value, bool test) {
   return url;
 }
 
+// The settings file's values, parsed again only when the file is replaced or
+// changed (path, inode, size or modification time differ).  Never destroyed:
+// signing runs on task threads until the process ends.
+class FileValues {
+ public:
+  QString Value(const char* key) {
+    const std::string path = ServiceHosts::SettingsFile();
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!loaded_ || path != path_ || exists != exists_ ||
+        (exists && (st.st_ino != ino_ || st.st_size != size_ || st.st_mtim.tv_sec != mtime_.tv_sec ||
+                    st.st_mtim.tv_nsec != mtime_.tv_nsec))) {
+      values_.clear();
+      if (exists) {
+        QSettings file(QString::fromStdString(path), QSettings::IniFormat);
+        for (const HostSetting* s : {&kApi, &kTestApi, &kStatic, &kQuery}) {
+          values_[s->key] = file.value(s->key).toString();
+        }
+      }
+      loaded_ = true;
+      path_ = path;
+      exists_ = exists;
+      ino_ = exists ? st.st_ino : 0;
+      size_ = exists ? st.st_size : 0;
+      mtime_ = exists ? st.st_mtim : timespec{};
+    }
+    auto it = values_.find(key);
+    return it == values_.end() ? QString() : it->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool loaded_ = false;
+  std::string path_;
+  bool exists_ = false;
+  ino_t ino_ = 0;
+  off_t size_ = 0;
+  timespec mtime_{};
+  std::map<std::string, QString> values_;
+};
+
+FileValues& SettingsFileValues() {
+  static FileValues* const values = new FileValues;
+  return *values;
+}
+
 std::wstring Lookup(const HostSetting& setting) {
   if (const char* env = std::getenv(setting.env)) {
     const QString url = Normalise(QString::fromUtf8(env), setting.test);
     if (!url.isEmpty()) return url.toStdWString();
   }
-  QSettings file(QString::fromStdString(ServiceHosts::SettingsFile()), QSettings::IniFormat);
-  const QString url = Normalise(file.value(setting.key).toString(), setting.test);
+  const QString url = Normalise(SettingsFileValues().Value(setting.key), setting.test);
   if (!url.isEmpty()) return url.toStdWString();
   return QString("http://127.0.0.1:%1").arg(kDefaultLocalServicePort).toStdWString();
 }

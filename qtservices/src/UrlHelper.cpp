@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QByteArray>
+
 #include "common/Hash.h"
 #include "common/Identity.h"
 #include "common/Strings.h"
@@ -23,21 +25,11 @@ std::string Sign(const Params& params) {
   return common::GetMd5(sha1.data(), static_cast<unsigned long>(sha1.size()));
 }
 
+// Everything but the unreserved characters (letters, digits, "-._~") as
+// %XX with upper-case digits, byte by byte.  (QUrl's form of this takes
+// text: it would turn NUL and bytes that are not UTF-8 into other bytes.)
 std::string Encode(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size() * 3);
-  for (unsigned char c : value) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return QByteArray::fromRawData(value.data(), static_cast<int>(value.size())).toPercentEncoding().toStdString();
 }
 
 std::string Query(const Params& params) {

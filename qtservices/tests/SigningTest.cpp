@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,28 @@ TEST_F(SigningTest, ValuesArePercentEncodedInTheQueryButSignedRaw) {
     ASSERT_TRUE(GetSync(W(url), body, Params(), 30));
     EXPECT_EQ(0, ServerErrno(body));
   }
+}
+
+TEST_F(SigningTest, EveryByteOutsideTheUnreservedSetIsEncodedWithUpperCaseDigits) {
+  std::string all;
+  std::string expected;
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    all += c;
+    if (std::isalnum(b) && b < 128) {
+      expected += c;
+    } else if (c == '-' || c == '.' || c == '_' || c == '~') {
+      expected += c;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      expected += '%';
+      expected += kHex[b >> 4];
+      expected += kHex[b & 15];
+    }
+  }
+  EXPECT_EQ(expected, Value(N(helper_.GetSigniture(L"/p", Params{{"v", all}})), "v"));
+  // NUL bytes anywhere, also first and last.
+  EXPECT_EQ("%00a%00%00b%00", Value(N(helper_.GetSigniture(L"/p", Params{{"v", std::string("\0a\0\0b\0", 6)}})), "v"));
 }
 
 TEST_F(SigningTest, BadPathGivesEmptyUrl) {
@@ -219,6 +243,36 @@ TEST(ServiceHosts, ComeFromEnvironmentThenFileThenDefault) {
   EXPECT_EQ(L"https://static.example.test", lumisk::ServiceHosts::StaticHost());
   unsetenv("QUORVANE_API_HOST");
   unsetenv("QUORVANE_STATIC_HOST");
+}
+
+// The settings file is parsed once and again only when it changes.
+TEST(ServiceHosts, SettingsFileIsReadAgainOnlyWhenItChanges) {
+  unsetenv("QUORVANE_API_HOST");
+  namespace fs = std::filesystem;
+  const std::string file = lumisk::ServiceHosts::SettingsFile();
+  fs::create_directories(fs::path(file).parent_path());
+  std::ofstream(file) << "[hosts]\napi=https://a.example.test\n";
+  EXPECT_EQ(L"https://a.example.test", lumisk::ServiceHosts::ApiHost());
+  const fs::file_time_type stamp = fs::last_write_time(file);
+
+  // Same file, size and time: the parsed values stand.
+  {
+    std::fstream same(file, std::ios::in | std::ios::out);
+    same.seekp(std::string("[hosts]\napi=https://").size());
+    same << 'b';
+  }
+  fs::last_write_time(file, stamp);
+  EXPECT_EQ(L"https://a.example.test", lumisk::ServiceHosts::ApiHost());
+
+  // A new modification time: read again.
+  fs::last_write_time(file, stamp + std::chrono::seconds(1));
+  EXPECT_EQ(L"https://b.example.test", lumisk::ServiceHosts::ApiHost());
+  // Replaced by another file, and removed.
+  std::ofstream(file + ".new") << "[hosts]\napi=https://c.example.test\n";
+  fs::rename(file + ".new", file);
+  EXPECT_EQ(L"https://c.example.test", lumisk::ServiceHosts::ApiHost());
+  fs::remove(file);
+  EXPECT_EQ(L"http://127.0.0.1:8090", lumisk::ServiceHosts::ApiHost());
 }
 
 }  // namespace
