@@ -141,12 +141,16 @@ TEST(MainThreadMessageManager, OwnedPayloadIsFreedAfterHandlersAlsoWithoutHandle
 }
 
 TEST(MainThread, IsRunInMainThreadFollowsTheStoredId) {
+  // Starts from no stored id and leaves none behind, whatever ran before.
+  base::SetMainThreadId(0);
   EXPECT_FALSE(base::IsRunInMainThread());
   base::SetMainThreadId(base::CurrentThreadId());
   EXPECT_TRUE(base::IsRunInMainThread());
   bool on_worker = true;
   std::thread([&] { on_worker = base::IsRunInMainThread(); }).join();
   EXPECT_FALSE(on_worker);
+  base::SetMainThreadId(0);
+  EXPECT_FALSE(base::IsRunInMainThread());
 }
 
 TEST(MainThreadMessageManager, WithoutMoverThePayloadStaysWithTheSender) {

@@ -109,25 +109,40 @@ TEST_F(ServerClockTest, MoveTimeRelativeNow) {
 }
 
 TEST_F(ServerClockTest, ReadersNeverSeeATornPair) {
-  // Each sync moves base and tick together so the reading stays 5000 s.
+  // Every sync moves the base by 1000 s and the tick by 1000 s together, so a
+  // consistent reading is always 5000 + tick / 1000.  A base read with the
+  // other sync's tick is 1000 s off.
+  constexpr std::uint64_t kStepMs = 1000 * 1000;
+  g_tick = 0;
+  common::SyncServerTime(5000);
   std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::atomic<long> reads{0};
+  // Writes go on while the readers make their first 30 000 reads.
   std::thread writer([&] {
-    for (int i = 0; i < 2000; ++i) common::SyncServerTime(5000);
+    for (std::uint64_t i = 1; reads < 30000 && i < 100000000; ++i) {
+      g_tick = i * kStepMs;
+      common::SyncServerTime(5000 + static_cast<std::int64_t>(i) * 1000);
+    }
     stop = true;
   });
   std::vector<std::thread> readers;
-  std::atomic<int> wrong{0};
   for (int r = 0; r < 3; ++r) {
     readers.emplace_back([&] {
       while (!stop) {
+        const std::uint64_t before = g_tick;
         const std::int64_t t = common::GetCurrentServerTime();
-        if (t != 5000 && t < 1000000000) ++wrong;
+        const std::uint64_t after = g_tick;
+        if (t < 5000 + static_cast<std::int64_t>(before / 1000) || t > 5000 + static_cast<std::int64_t>(after / 1000))
+          ++wrong;
+        ++reads;
       }
     });
   }
   writer.join();
   for (auto& t : readers) t.join();
   EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(reads.load(), 0);
 }
 
 TEST(TimeUtils, SetWindowTopCallsTheHook) {

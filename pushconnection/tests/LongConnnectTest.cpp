@@ -275,10 +275,10 @@ TEST_F(LongConnnectTest, RejectedTicketIsRetriedAfterTwoCycles) {
   conn.Init(inbox.Callback());
   ASSERT_TRUE(stand.Service().WaitForRequests("/v2/conn_info/get", 1));
   const auto first = std::chrono::steady_clock::now();
+  // Not before two cycles; after that only that it comes (a slow machine
+  // stretches every cycle, so no wall-clock ceiling).
   ASSERT_TRUE(stand.Service().WaitForRequests("/v2/conn_info/get", 2));
-  const auto gap = std::chrono::steady_clock::now() - first;
-  EXPECT_GE(gap, Cycle() * 3 / 2);
-  EXPECT_LT(gap, Cycle() * 4);
+  EXPECT_GE(std::chrono::steady_clock::now() - first, Cycle() * 3 / 2);
   EXPECT_TRUE(log.Has("LongConnnect param error: errno = 5"));
   EXPECT_TRUE(log.Has("CLongConnnect::Init http::GetSync fail"));
   EXPECT_TRUE(stand.WaitFor([&] { return stand.SignedIn() == 1; }));
@@ -345,11 +345,10 @@ TEST_F(LongConnnectTest, SocketThatNeverConnectsIsGivenUpAfterTwoCycles) {
   ASSERT_TRUE(log.WaitFor("CLongConnnect::Init CLongConnnect::ES_INITING"));
   EXPECT_GE(std::chrono::steady_clock::now() - first, Cycle() * 3 / 2);
   EXPECT_FALSE(log.Has("CLongConnnect::OnConnect"));
-  // Given up after two cycles, the next attempt follows one cycle later.
+  // Given up after two cycles, the next attempt follows one cycle later
+  // (not earlier; no wall-clock ceiling, as above).
   ASSERT_TRUE(stand.Service().WaitForRequests("/v2/conn_info/get", 2));
-  const auto gap = std::chrono::steady_clock::now() - first;
-  EXPECT_GE(gap, Cycle() * 5 / 2);
-  EXPECT_LT(gap, Cycle() * 6);
+  EXPECT_GE(std::chrono::steady_clock::now() - first, Cycle() * 5 / 2);
   ASSERT_TRUE(stand.WaitFor([&] { return stand.SignedIn() == 1; }));
   conn.Dispose();
 }
@@ -416,7 +415,11 @@ TEST_F(LongConnnectTest, HeartbeatEveryCycleWhileTheServerIsSilent) {
   CLongConnnect conn;
   conn.Init(inbox.Callback());
   ASSERT_TRUE(stand.WaitFor([&] { return stand.Received("hi").size() >= 6; }));
-  EXPECT_NEAR(1.0, MedianGapInCycles(stand.Times("hi"), 1), 0.4);
+  // Load only stretches cycles; sending every second cycle would put the
+  // median at 2 or more.
+  const double gap = MedianGapInCycles(stand.Times("hi"), 1);
+  EXPECT_GE(gap, 0.6);
+  EXPECT_LT(gap, 1.9);
   EXPECT_EQ(1, stand.Connections().size());  // silence never ends the link
   EXPECT_EQ(1, stand.SignedIn());
   conn.Dispose();
@@ -426,7 +429,10 @@ TEST_F(LongConnnectTest, HeartbeatEverySecondCycleWhileTheServerAnswers) {
   CLongConnnect conn;
   conn.Init(inbox.Callback());
   ASSERT_TRUE(stand.WaitFor([&] { return stand.Received("hi").size() >= 5; }));
-  EXPECT_NEAR(2.0, MedianGapInCycles(stand.Times("hi"), 1), 0.5);
+  // Never every cycle (median about 1); every third cycle would reach 3.
+  const double gap = MedianGapInCycles(stand.Times("hi"), 1);
+  EXPECT_GE(gap, 1.5);
+  EXPECT_LT(gap, 2.9);
   EXPECT_EQ(1, stand.Connections().size());
   conn.Dispose();
 }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "base/ProgramLog.h"
+#include "base/TimeScale.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/TestEnv.h"
 
@@ -65,10 +66,13 @@ TEST_F(StatisticsTest, InitSendsStartAndResolutionThenKeepAlivesAndDisposeSendsE
       << resolution.value("resolution").toString().toStdString();
 
   ASSERT_TRUE(testsupport::WaitFor([&] { return CountEp(Reports(service_), "hi") >= 1; }));
+  const auto hi_seen = std::chrono::steady_clock::now();
 
-  const auto before = std::chrono::steady_clock::now();
+  // The worker sleeps a whole keep-alive period after each "hi": Dispose
+  // wakes it instead of waiting the period out (which would end about one
+  // period after `hi_seen`).
   manager.Dispose();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now(), hi_seen + base::ScaledMs(1200000) * 3 / 4);
   const long long elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - init).count();
   ASSERT_TRUE(testsupport::WaitFor([&] { return CountEp(Reports(service_), "exit") == 1; }));
