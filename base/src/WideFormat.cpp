@@ -98,6 +98,20 @@ std::wstring Glibc(const Spec& s) {
   }
 }
 
+// The most one conversion may produce, whatever the caller's limit.
+constexpr std::size_t kConversionCap = std::size_t(1) << 22;
+
+// A width or precision as written ("123", "*" resolved by the caller), or
+// the cap plus one when it is larger than any output could be.
+std::size_t Amount(const std::wstring& digits) {
+  std::size_t value = 0;
+  for (wchar_t c : digits) {
+    value = value * 10 + static_cast<std::size_t>(c - L'0');
+    if (value > kConversionCap) return kConversionCap + 1;
+  }
+  return value;
+}
+
 // Formats one conversion with swprintf into `out`.
 template <typename... Args>
 bool Emit(std::wstring& out, std::size_t max_chars, const std::wstring& spec, Args... args) {
@@ -109,7 +123,7 @@ bool Emit(std::wstring& out, std::size_t max_chars, const std::wstring& spec, Ar
     return out.size() < max_chars;
   }
   // swprintf cannot tell "too small" from "bad conversion": grow to a cap.
-  const std::size_t cap = std::min<std::size_t>(max_chars + 16, std::size_t(1) << 22);
+  const std::size_t cap = std::min<std::size_t>(max_chars + 16, kConversionCap);
   if (cap <= 256) return false;
   std::vector<wchar_t> buffer(std::min<std::size_t>(1024, cap));
   for (;;) {
@@ -185,13 +199,30 @@ bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format
     if (spec.precision == L".*") star_precision = va_arg(ap, int);
     // Stars are resolved here so each conversion is formatted on its own.
     if (spec.width == L"*") {
-      if (star_width < 0) {
+      long long width = star_width;  // INT_MIN negates safely here
+      if (width < 0) {
         spec.flags += L'-';
-        star_width = -star_width;
+        width = -width;
       }
-      spec.width = std::to_wstring(star_width);
+      spec.width = std::to_wstring(width);
     }
     if (spec.precision == L".*") spec.precision = star_precision < 0 ? L"" : L"." + std::to_wstring(star_precision);
+    // A width or precision beyond what the output can hold is never padded
+    // out (glibc would spend minutes on INT_MAX): the text cannot fit.
+    // Strings only take up to the precision, so theirs is cut to the limit.
+    const std::size_t limit = std::min(max_chars, kConversionCap);
+    if (Amount(spec.width) >= limit) {
+      ok = false;
+      break;
+    }
+    if (spec.precision.size() > 1 && Amount(spec.precision.substr(1)) >= limit) {
+      const wchar_t c = spec.conversion;
+      if (c != L's' && c != L'S' && c != L'c' && c != L'C') {
+        ok = false;
+        break;
+      }
+      spec.precision = L"." + std::to_wstring(limit);
+    }
     const std::wstring g = Glibc(spec);
     const std::wstring& len = spec.length;
     switch (spec.conversion) {

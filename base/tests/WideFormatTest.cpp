@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(WideFormat, TranslatesWindowsConversionsForGlibc) {
   const struct {
     const wchar_t* in;
@@ -35,4 +37,40 @@ TEST(WideFormat, TooLongTextGivesFalseAndEmpty) {
   EXPECT_FALSE(format(5, L"%s", L"abcde"));
   EXPECT_EQ(L"", out);
   EXPECT_FALSE(format(100, L"bad %n", nullptr));
+}
+
+// Widths and precisions come from formats and arguments alike; the extreme
+// ones end at once with "does not fit" instead of overflowing or padding
+// gigabytes.
+TEST(WideFormat, ExtremeWidthsAndPrecisionsStayWithinTheOutputLimit) {
+  std::wstring out;
+  auto format = [&](std::size_t max, const wchar_t* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    bool ok = base::VFormatWide(out, max, fmt, args);
+    va_end(args);
+    return ok;
+  };
+  // Without the limit INT_MIN is negated (undefined; UBSan reports it) and
+  // INT_MAX keeps the C library padding for minutes (the test times out).
+  EXPECT_FALSE(format(10240, L"[%*d]", INT_MIN, 5));
+  EXPECT_FALSE(format(10240, L"[%*d]", INT_MAX, 5));
+  EXPECT_FALSE(format(10240, L"[%*s]", INT_MAX, L"x"));
+  EXPECT_FALSE(format(10240, L"[%.*f]", INT_MAX, 1.5));
+  EXPECT_FALSE(format(10240, L"[%.*d]", INT_MAX, 5));
+  EXPECT_FALSE(format(10240, L"[%2147483647d]", 5));
+  EXPECT_FALSE(format(10240, L"[%99999999999999999999999d]", 5));
+  EXPECT_FALSE(format(10240, L"[%.2147483648f]", 1.5));
+  EXPECT_EQ(L"", out);
+  EXPECT_TRUE(base::FormatWide(L"%*d", INT_MAX, 5).empty());
+  EXPECT_TRUE(base::FormatWide(L"%*d", INT_MIN, 5).empty());
+  // A string's precision only takes characters: a huge one keeps the text.
+  EXPECT_TRUE(format(10240, L"[%.*s]", INT_MAX, L"abc"));
+  EXPECT_EQ(L"[abc]", out);
+  // Widths up to the limit still pad, negative ones to the left.
+  EXPECT_TRUE(format(10240, L"[%*d]", -5, 42));
+  EXPECT_EQ(L"[42   ]", out);
+  EXPECT_TRUE(format(10240, L"%*d", 10000, 7));
+  EXPECT_EQ(10000u, out.size());
+  EXPECT_FALSE(format(10240, L"%*d", 10240, 7));
 }

@@ -162,12 +162,11 @@ std::wstring GetKLineMetaFilePath() {
 }
 
 std::wstring GetKLineFilePath(const wchar_t* symbol) {
-  const std::wstring name = symbol ? symbol : L"";
-  // Symbols come from server replies: one that would name another folder
-  // gets no file.
-  if (name == L"." || name == L".." || name.find_first_of(L"/\\") != std::wstring::npos) return std::wstring();
+  // Symbols come from server replies: only plain text names a file (an empty
+  // one would name the folder itself, "." or "/" another one).
+  if (!IsPlainSymbolText(symbol)) return std::wstring();
   const std::wstring folder = GetKLineMetaFilePath();
-  return folder.empty() ? folder : folder + L"/" + name;
+  return folder.empty() ? folder : folder + L"/" + symbol;
 }
 
 }  // namespace stock

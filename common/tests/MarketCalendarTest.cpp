@@ -137,7 +137,12 @@ TEST(Symbols, KLineFolders) {
   EXPECT_EQ(stock::GetStockDataPath(), data + L"/Hollorin/Quorvane/stocks");
   EXPECT_EQ(stock::GetKLineMetaFilePath(), data + L"/Hollorin/Quorvane/stocks/K");
   EXPECT_EQ(stock::GetKLineFilePath(L"sh600000"), data + L"/Hollorin/Quorvane/stocks/K/sh600000");
-  for (const wchar_t* symbol : {L"../../x", L"sh/60000", L"..\\evil", L"..", L"."}) {
+  // Only plain letters and digits name a file; the empty symbol would name
+  // the folder itself.
+  for (const wchar_t* symbol : {L"../../x", L"sh/60000", L"..\\evil", L"..", L".", L"", L"sh\"}]}&x", L"sh60 000",
+                                L"sh60000\n", L"行情60000", L"sh6000.0"}) {
     EXPECT_EQ(stock::GetKLineFilePath(symbol), L"") << symbol;
   }
+  EXPECT_EQ(stock::GetKLineFilePath(nullptr), L"");
+  EXPECT_EQ(stock::GetKLineFilePath(L"BK300001"), data + L"/Hollorin/Quorvane/stocks/K/BK300001");
 }

@@ -1,6 +1,8 @@
 #include "newscenter/NewsListRules.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,27 +66,53 @@ void FilterInformModifyList(std::vector<QJsonObject>& list, const InformModifyFi
   }
 }
 
+// One pass with an index by id.  For each id the entries are taken in list
+// order against the id's pending entry (the one the rules compare later
+// entries with):
+//   - pending "del"/"hidden", next not "show": the next goes, the pending one
+//     stays and no longer takes part (the entry after the next one is
+//     compared with nothing before it);
+//   - pending "show", next "modify": folded into the show, which stays pending;
+//   - otherwise the pending entry goes and the next one is pending.
+// This is the pairwise rule applied front to back, without comparing every
+// entry with every other.
 void DedupeInformModifyList(std::vector<QJsonObject>& list) {
   if (list.size() < 2) return;
-  size_t a = 0;
-  while (a + 1 < list.size()) {
-    const int id = list[a].value(QStringLiteral("id")).toInt();
-    size_t i = a + 1;
-    while (i < list.size() && list[i].value(QStringLiteral("id")).toInt() != id) ++i;
-    if (i == list.size()) {
-      ++a;
+  enum Op { kOther, kDel, kShow, kModify };
+  std::vector<Op> ops(list.size());
+  std::vector<bool> keep(list.size(), true);
+  std::unordered_map<int, size_t> pending;
+  pending.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    ops[i] = IsOp(list[i], "del") || IsOp(list[i], "hidden") ? kDel
+             : IsOp(list[i], "show")                         ? kShow
+             : IsOp(list[i], "modify")                       ? kModify
+                                                             : kOther;
+    const int id = list[i].value(QStringLiteral("id")).toInt();
+    auto found = pending.find(id);
+    if (found == pending.end()) {
+      pending.emplace(id, i);
       continue;
     }
-    if ((IsOp(list[a], "del") || IsOp(list[a], "hidden")) && !IsOp(list[i], "show")) {
-      list.erase(list.begin() + static_cast<long>(i));
-      ++a;
-    } else if (IsOp(list[a], "show") && IsOp(list[i], "modify")) {
+    const size_t a = found->second;
+    if (ops[a] == kDel && ops[i] != kShow) {
+      keep[i] = false;
+      pending.erase(found);
+    } else if (ops[a] == kShow && ops[i] == kModify) {
       FoldModifyIntoShow(list[a], list[i]);
-      list.erase(list.begin() + static_cast<long>(i));  // a stays: later entries of the id still count
+      keep[i] = false;
     } else {
-      list.erase(list.begin() + static_cast<long>(a));
+      keep[a] = false;
+      found->second = i;
     }
   }
+  size_t out = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!keep[i]) continue;
+    if (out != i) list[out] = std::move(list[i]);
+    ++out;
+  }
+  list.resize(out);
 }
 
 void LogInformModifyFailure(const newscenter::ReplyLogTexts& log, const std::wstring& url) {
@@ -101,13 +129,16 @@ bool ReadInformModifyPage(const std::vector<char>& body, const InformModifyFilte
   if (newscenter::ReadReplyBody(body.data(), body.size(), log, &root) != newscenter::ReplyStatus::Read) return false;
   server_time = newscenter::json::UInt64(root.value(QStringLiteral("time")));
   const QJsonArray data = root.value(QStringLiteral("data")).toArray();
-  entries = static_cast<size_t>(data.size());
+  // A reply carries at most kMaxInformModifyEntries; the position moves only
+  // as far as the entries taken, so the next page goes on from there.
+  entries = std::min(static_cast<size_t>(data.size()), kMaxInformModifyEntries);
   if (entries == 0) return true;
   const uint64_t first = newscenter::json::UInt64(data.first().toObject().value(QStringLiteral("operation_time")));
-  const uint64_t last = newscenter::json::UInt64(data.last().toObject().value(QStringLiteral("operation_time")));
+  const uint64_t last = newscenter::json::UInt64(
+      data.at(static_cast<int>(entries) - 1).toObject().value(QStringLiteral("operation_time")));
   modify_time = first > last ? first : last;
   kept.reserve(entries);
-  for (const QJsonValue& v : data) kept.push_back(v.toObject());
+  for (size_t i = 0; i < entries; ++i) kept.push_back(data.at(static_cast<int>(i)).toObject());
   FilterInformModifyList(kept, filter);
   DedupeInformModifyList(kept);
   return true;

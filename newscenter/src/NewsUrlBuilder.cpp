@@ -167,11 +167,11 @@ std::wstring CNewsUrlBuilder::GetTimeAxisInfoUrl(unsigned long id) const {
 
 std::wstring CNewsUrlBuilder::GetKLineDateQueryUrl(const std::wstring& symbol, const std::wstring& type,
                                                    unsigned long date) const {
-  // The symbol lands inside JSON text in the URL: only a real symbol may.
-  if (symbol.empty() || stock::CheckSymbol(symbol.c_str()) == stock::kInvalidSymbol) return std::wstring();
-  for (wchar_t c : type) {
-    if (!iswalnum(c)) return std::wstring();
-  }
+  // The symbol and the type land inside JSON text in the URL: only a real
+  // symbol of plain letters and digits may, and a plain type.
+  if (stock::CheckSymbol(symbol.c_str()) == stock::kInvalidSymbol || !stock::IsPlainSymbolText(symbol.c_str()))
+    return std::wstring();
+  if (!type.empty() && !stock::IsPlainSymbolText(type.c_str())) return std::wstring();
   std::wstring url = lumisk::ServiceHosts::QueryHost();
   url += L"/kql?q={%22foo%22:[%22kline.date%22,{%22symbol%22:%22";
   url += symbol;

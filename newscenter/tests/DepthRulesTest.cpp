@@ -1,4 +1,7 @@
+#include <chrono>
 #include <map>
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,80 @@ TEST(InformModifyRulesTest, DedupeKeepsOneEntryPerId) {
     newsrules::DedupeInformModifyList(list);
     EXPECT_EQ(Summary(list), c.expected);
   }
+}
+
+// The de-duplication rule as stated, position by position (quadratic): the
+// reference the indexed form must match.
+void DedupeByTheRule(std::vector<QJsonObject>& list) {
+  auto op = [&](size_t i) { return list[i].value("operation").toString(); };
+  auto is_del = [&](size_t i) { return op(i) == "del" || op(i) == "hidden"; };
+  size_t a = 0;
+  while (list.size() >= 2 && a + 1 < list.size()) {
+    const int id = list[a].value("id").toInt();
+    size_t i = a + 1;
+    while (i < list.size() && list[i].value("id").toInt() != id) ++i;
+    if (i == list.size()) {
+      ++a;
+    } else if (is_del(a) && op(i) != "show") {
+      list.erase(list.begin() + static_cast<long>(i));
+      ++a;
+    } else if (op(a) == "show" && op(i) == "modify") {
+      newsrules::FoldModifyIntoShow(list[a], list[i]);
+      list.erase(list.begin() + static_cast<long>(i));
+    } else {
+      list.erase(list.begin() + static_cast<long>(a));
+    }
+  }
+}
+
+TEST(InformModifyRulesTest, DedupeMatchesTheRuleOnMixedLists) {
+  const char* ops[] = {"show", "modify", "del", "hidden", "other"};
+  std::mt19937 random(20170101);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<QJsonObject> list;
+    const int ids = 1 + static_cast<int>(random() % 6);
+    const size_t size = random() % 24;
+    for (size_t i = 0; i < size; ++i) {
+      const int id = static_cast<int>(random() % static_cast<unsigned>(ids));
+      list.push_back(Op(ops[random() % 5], id, 2, 1, 0, std::to_string(i).c_str()));
+    }
+    std::vector<QJsonObject> expected = list;
+    DedupeByTheRule(expected);
+    newsrules::DedupeInformModifyList(list);
+    ASSERT_EQ(Summary(expected), Summary(list)) << "round " << round;
+  }
+}
+
+TEST(InformModifyRulesTest, AReplyOfSixteenThousandEntriesIsReducedInOnePass) {
+  // 16 000 entries over 8 000 ids took 14.5 s when every entry was compared
+  // with every other; the indexed pass takes milliseconds.
+  std::vector<QJsonObject> list;
+  for (int i = 0; i < 8000; ++i) list.push_back(Op("show", i, 2, 1, 0, "a"));
+  for (int i = 0; i < 8000; ++i) list.push_back(Op("modify", i, 2, 1, 0, "b"));
+  const auto start = std::chrono::steady_clock::now();
+  newsrules::DedupeInformModifyList(list);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_EQ(list.size(), 8000u);
+  EXPECT_EQ(Summary({list.front(), list.back()}), "show 0:b+modify,show 7999:b+modify");
+}
+
+TEST(InformModifyRulesTest, AReplyLargerThanTheBoundIsTakenUpToTheBound) {
+  std::vector<QJsonObject> entries;
+  for (int i = 0; i < 16000; ++i) entries.push_back(Op("modify", 100 + i, 2, 1, 0, "", 5000 + static_cast<uint64_t>(i)));
+  const std::string body = newstest::InformModifyPage(entries, 77);
+  uint64_t modify_time = 1;
+  uint64_t server_time = 0;
+  std::vector<QJsonObject> kept;
+  size_t taken = 0;
+  ASSERT_TRUE(newsrules::ReadInformModifyPage(std::vector<char>(body.begin(), body.end()),
+                                              newsrules::InformModifyFilter(), newscenter::logtext::kDepthInformModify,
+                                              modify_time, server_time, kept, taken));
+  EXPECT_EQ(taken, newsrules::kMaxInformModifyEntries);
+  ASSERT_EQ(kept.size(), newsrules::kMaxInformModifyEntries);
+  EXPECT_EQ(kept.back().value("id").toInt(), static_cast<int>(100 + newsrules::kMaxInformModifyEntries - 1));
+  // The next page starts after the last entry taken: nothing is skipped.
+  EXPECT_EQ(modify_time, 5000 + newsrules::kMaxInformModifyEntries - 1);
+  EXPECT_EQ(server_time, 77u);
 }
 
 DepthArticleItem Article(unsigned long id, uint64_t score, bool top = false, const wchar_t* title = L"") {

@@ -278,8 +278,17 @@ TEST(NewsUrlBuilder, OutsideQueryUrls) {
   CNewsUrlBuilder* b = CNewsUrlBuilder::GetInstance();
   EXPECT_TRUE(b->GetKLineDateQueryUrl(L"", L"", 20170101).empty());
   // Text that would break out of the JSON in the query builds no URL.
-  EXPECT_TRUE(b->GetKLineDateQueryUrl(L"sh6\"}]}&x", L"", 1).empty());
-  EXPECT_TRUE(b->GetKLineDateQueryUrl(L"sh600000", L"q%22}", 1).empty());
+  // Eight characters with the right prefix pass CheckSymbol; they still
+  // build no URL unless they are plain letters and digits.
+  const struct {
+    const wchar_t* symbol;
+    const wchar_t* type;
+  } hostile[] = {{L"sh6\"}]}&x", L""}, {L"sh\"}]}&x", L""},     {L"sh%22}]}x", L""}, {L"sz39 001", L""},
+                 {L"sh60000中", L""},  {L"sh600000", L"q%22}"}, {L"sh600000", L"中"}, {L"sh600000", L"q f"}};
+  for (const auto& c : hostile) {
+    EXPECT_TRUE(b->GetKLineDateQueryUrl(c.symbol, c.type, 1).empty())
+        << QString::fromWCharArray(c.symbol).toStdString() << " " << QString::fromWCharArray(c.type).toStdString();
+  }
   EXPECT_EQ(b->GetKLineDateQueryUrl(L"sh600000", L"", 20170101),
             L"http://127.0.0.1:9/kql?q={%22foo%22:[%22kline.date%22,{%22symbol%22:%22sh600000%22,"
             L"%22type%22:%22qfq%22,%22date%22:20170101}]}");

@@ -53,6 +53,19 @@ TALLOMIR_EXPORT bool IsSupportUnusualEvent(const wchar_t* symbol);
 // application-data folder is unknown.
 TALLOMIR_EXPORT std::wstring GetStockDataPath();
 TALLOMIR_EXPORT std::wstring GetKLineMetaFilePath();
+// Empty for a symbol that is not plain text (see IsPlainSymbolText).
 TALLOMIR_EXPORT std::wstring GetKLineFilePath(const wchar_t* symbol);
+
+// True for a non-empty text of ASCII letters and digits only: the one form of
+// a symbol (from a server reply or a user) that may be pasted into a URL,
+// JSON text or a file name.  CheckSymbol alone passes "sh\"}]}&x".
+inline bool IsPlainSymbolText(const wchar_t* text) {
+  if (!text || !*text) return false;
+  for (; *text; ++text) {
+    const wchar_t c = *text;
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'))) return false;
+  }
+  return true;
+}
 
 }  // namespace stock

@@ -26,6 +26,9 @@ constexpr size_t kFullPage = 100;
 // Upper bound of pages read by one fetch, so a server that keeps sending
 // full pages cannot hold a fetch forever.
 constexpr int kMaxPagesPerFetch = 50;
+// The most inform-modify entries one reply may carry (a page is 100); the
+// rest of a larger reply is left to the next page.
+constexpr size_t kMaxInformModifyEntries = 2000;
 
 // The next page is requested only after a full page that moved the position on.
 inline bool WantNextPage(size_t page_size, uint64_t before, uint64_t after, int pages_read) {
@@ -139,7 +142,8 @@ int MergeInformModifyPages(Record& record, uint64_t& modify_time, uint64_t& serv
                            const newscenter::ReplyLogTexts& log);
 
 // One page of the loop: reads the body; false when it could not be read
-// (the loop stops).  `entries` is the page's size as received.  The failure
+// (the loop stops).  `entries` is the number of entries taken (the size as
+// received, at most kMaxInformModifyEntries).  The failure
 // line of `log` takes the URL (without secret values).
 bool ReadInformModifyPage(const std::vector<char>& body, const InformModifyFilter& filter,
                           const newscenter::ReplyLogTexts& log, uint64_t& modify_time, uint64_t& server_time,
