@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -9,6 +10,12 @@
 
 namespace common {
 namespace {
+
+// OpenSSL frees its digest tables in an exit handler by default, while task
+// and I/O threads may still hash (signatures, the push sign-in).  Asked first
+// (this library is loaded before anything above it that uses OpenSSL), it
+// keeps them to the end of the process instead.
+const bool g_openssl_kept_until_exit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 std::string Hex(const unsigned char* bytes, std::size_t n) {
   static const char digits[] = "0123456789abcdef";
