@@ -409,8 +409,9 @@ TEST_F(TcpClientTest, DeletedFromItsOwnCallbackItEndsAfterThatCallback) {
       if (deleted) {
         ++lateCalls;
       } else if (event == where) {
+        CTcpClient* doomed = client;  // read before the test thread may go on
         deleted = true;
-        delete client;
+        delete doomed;
       }
     };
     ASSERT_TRUE(client->Init(
