@@ -330,6 +330,9 @@ Service::Service(uint64_t seed, std::map<std::string, std::string> options) : im
   // Enough workers for benchmarks with many requests in flight and tests with delays.
   impl_->server.new_task_queue = [] { return new httplib::ThreadPool(96); };
   impl_->server.set_keep_alive_max_count(1000);
+  // Clients reuse connections: without it each reply written in two parts
+  // waits for the client's delayed acknowledgement (about 40 ms).
+  impl_->server.set_tcp_nodelay(true);
   // The library listens with a backlog of 5; remember the socket to widen it.
   impl_->server.set_socket_options([impl = impl_.get()](socket_t sock) {
     httplib::default_socket_options(sock);
