@@ -15,7 +15,6 @@
 #include "common/Singleton.h"
 #include "common/TimeUtils.h"
 #include "newscenter/NewsCenter.h"
-#include "newscenter/NewsUrlBuilder.h"
 #include "qtservices/UrlHelper.h"
 #include "testsupport/TestEnv.h"
 
@@ -28,10 +27,9 @@ void UseTheServices() {
     UrlHelper::Params params;
     params["id"] = std::to_string(g_rounds.load());
     const std::wstring url = pattern::CSingleton<UrlHelper>::GetInstance()->GetSigniture(L"/pc/x", params);
-    const std::wstring news = CNewsUrlBuilder::GetInstance()->GetTimeAxisInfoUrl(7);
     GetStockNews();
     GetCommonPublisher();
-    WriteProgramLogNoMask(L"round %ld %d", g_rounds.load(), static_cast<int>(url.size() + news.size()));
+    WriteProgramLogNoMask(L"round %ld %d", g_rounds.load(), static_cast<int>(url.size()));
     common::GetCurrentServerTime();
     common::AppDataDir();
     ++g_rounds;

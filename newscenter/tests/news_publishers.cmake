@@ -18,5 +18,5 @@ add_dependencies(news_publishers_tests quorvane-localservice)
 # A process that exits while task threads still use the services.
 quorvane_add_test(news_process_exit_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ProcessExitTest.cpp
-  LIBS Bratheon
+  LIBS Bratheon lumisk Skellan Tallomir Fendrel
   TIMEOUT 60)
