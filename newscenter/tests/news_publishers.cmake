@@ -7,11 +7,12 @@ quorvane_add_test(news_list_rules_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/ExclusiveRulesTest.cpp
   LIBS Bratheon_internal)
 
-# The publishers against the local service; 10 s polls become 100 ms.
+# The publishers against the local service; 10 s polls become 100 ms.  Each
+# parsed flash is written to Qt's debug output, which would bury a failure.
 quorvane_add_test(news_publishers_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/NewsPublishersTest.cpp
   LIBS Bratheon_internal lumisk Tallomir
-  ENV QUORVANE_TIME_SCALE=0.01
+  ENV QUORVANE_TIME_SCALE=0.01 QT_LOGGING_RULES=default.debug=false
   TIMEOUT 120)
 add_dependencies(news_publishers_tests quorvane-localservice)
 
