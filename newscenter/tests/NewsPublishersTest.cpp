@@ -290,9 +290,13 @@ TEST_F(TelegraphTest, AServerThatDoesNotMoveOnCannotHoldThePoll) {
   const size_t before = subscriber.CountOf(TEvent::Update);
   ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, before + 3));
   GetTelegraphPublisher()->Unsubscribe(&subscriber);
+  DestroyAllPublisher();
+  DrainTasks();
   Service().ClearFaults(kRoll);
-  // Two requests for the first such poll, one for each later one.
-  EXPECT_LE(Service().RequestCount(kRoll), static_cast<int>(before + 3 + 3));
+  // One request per delivered poll, one more for the first full page and at
+  // most one for a poll cut short by the unsubscription: a poll that followed
+  // the unmoving pages would ask on and on without delivering.
+  EXPECT_LE(Service().RequestCount(kRoll), static_cast<int>(subscriber.CountOf(TEvent::Update) + 2));
   std::set<int> ids;
   for (const TEvent& e : subscriber.Events()) {
     if (e.kind != TEvent::Update) continue;
@@ -322,7 +326,8 @@ TEST_F(TelegraphTest, FailedPollsReportErrorThenCountsOfTheCache) {
 }
 
 TEST_F(TelegraphTest, RefreshDuringAPollIsDropped) {
-  ASSERT_TRUE(Service().SetFault(kRoll, R"("delay_ms":600,"count":1)"));
+  // Long enough that the refreshes below come while the poll is under way.
+  ASSERT_TRUE(Service().SetFault(kRoll, R"("delay_ms":1500,"count":1)"));
   TelegraphSubscriber subscriber;
   GetTelegraphPublisher()->Subscribe(&subscriber);
   ASSERT_TRUE(Service().WaitForRequests(kRoll, 1));
@@ -842,22 +847,30 @@ TEST_F(LiveNewsTest, TeardownWhileRequestsAreInFlightCallsNobodyLate) {
   ASSERT_TRUE(articles.WaitFor(DEvent::Counts, 1));
 
   // Every answer from now on is late: a depth fetch, an earlier depth page,
-  // an earlier telegraph page and a column operation are all under way.
+  // an earlier telegraph page and a column operation are all under way.  The
+  // delay outlasts a slow machine's start of all four; an answer that still
+  // comes before the teardown is not late.
   for (const char* path : {kRoll, kDepth, kColumnArticles}) {
-    ASSERT_TRUE(Service().SetFault(path, R"("delay_ms":400,"count":0)"));
+    ASSERT_TRUE(Service().SetFault(path, R"("delay_ms":1500,"count":0)"));
   }
   const int roll = Service().RequestCount(kRoll);
   const int depth = Service().RequestCount(kDepth);
+  std::atomic<bool> torn_down{false};
   std::atomic<int> late{0};
+  auto answered = [&] {
+    if (torn_down) ++late;
+  };
   GetDepthPublisher()->Refresh();
-  GetDepthPublisher()->RequestEarlierDepth([&](std::list<DepthArticleItem>*) { ++late; });
-  GetTelegraphPublisher()->RequestEarlierTelegraph(1, [&](int, std::list<TelegraphItem>*) { ++late; });
-  GetExclusivePublisher()->RequestArticleListOperation(1, [&](unsigned int, ExclusiveArticleListOperation*) { ++late; });
+  GetDepthPublisher()->RequestEarlierDepth([&](std::list<DepthArticleItem>*) { answered(); });
+  GetTelegraphPublisher()->RequestEarlierTelegraph(1, [&](int, std::list<TelegraphItem>*) { answered(); });
+  GetExclusivePublisher()->RequestArticleListOperation(
+      1, [&](unsigned int, ExclusiveArticleListOperation*) { answered(); });
   ASSERT_TRUE(Service().WaitForRequests(kDepth, depth + 2));
   ASSERT_TRUE(Service().WaitForRequests(kRoll, roll + 1));
   ASSERT_TRUE(Service().WaitForRequests(kColumnArticles, 1));
 
   DestroyAllPublisher();
+  torn_down = true;
   const size_t flash_events = flashes.Events().size();
   const size_t article_events = articles.Events().size();
   DrainTasks();  // the late answers arrive and find their publishers gone
