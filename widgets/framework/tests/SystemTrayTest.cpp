@@ -133,7 +133,8 @@ TEST_F(SystemTrayTest, BlinkingTogglesEvery400MsAndStoppingRestoresIconAndToolTi
   tray->SetWaverable(true);
   EXPECT_TRUE(tray->IsBlinking());
   EXPECT_EQ(record.toolTip, "");
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.icons.size() >= 3; }, 5s));
+  // Three toggles and blank now (a slow machine may have seen more).
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.icons.size() >= 3 && !tray->IsIconShown(); }, 5s));
   EXPECT_FALSE(record.icons[0].second);
   EXPECT_TRUE(record.icons[1].second);
   EXPECT_FALSE(record.icons[2].second);
