@@ -276,8 +276,9 @@ void CUserCenter::WaitLoginSteps(const std::shared_ptr<LoginRun>& run, AccessErr
     run->done(result);
     return;
   }
-  run->done(result);
+  // Stored before the caller hears of it, so what it reads next is there.
   SaveLastLoginTime(common::GetCurrentServerTime());
+  run->done(result);
 }
 
 void CUserCenter::ForgetSession() {
