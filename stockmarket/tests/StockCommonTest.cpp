@@ -101,7 +101,10 @@ TEST_F(StockCommonTest, InitLoadsEveryListAndTheCalendar) {
 }
 
 TEST_F(StockCommonTest, SecondInitWhileLoadingHearsTheSameResultAndOneRefreshThreadRuns) {
-  service_.SetFault("/pc/rt/get_bk_list", R"("delay_ms":300,"count":1)");
+  // Init reads the holidays before it starts loading: the first load must
+  // still be under way when a slow machine gets to the second call, and end
+  // well within Init's limit (2 s at this test's time scale).
+  ASSERT_TRUE(service_.SetFault("/pc/rt/get_bk_list", R"("delay_ms":1000,"count":1)"));
   CStockCommon common;
   std::atomic<int> answers{0}, successes{0};
   auto done = [&](bool ok) {
