@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/SerializeManager.h"
+#include "../settings/UserSection.h"
 #include "widgets/framework/FennimorUtil.h"
 
 namespace {
@@ -159,9 +160,8 @@ void DeletePromptMessage::InitializeUI() {
   connect(m_cancel, &QPushButton::clicked, this, &DeletePromptMessage::reject);
 }
 
-// The settings table of the signed-in user, by id.  Until the user centre
-// library is linked here nobody counts as signed in: table "0".
-QString DeletePromptMessage::UserTable() const { return QString::number(0); }
+// The settings table of the signed-in user, by id ("0" when nobody is).
+QString DeletePromptMessage::UserTable() const { return QString::fromStdWString(settings::UserSection()); }
 
 void DeletePromptMessage::SetPromptMessage(const DeletePromptStruct& prompt) {
   m_title->setText(prompt.title);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "usercenter/UserCenter.h"
 
 namespace settings {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 std::mutex g_mutex;
 std::function<uint32_t()> g_source;
 
-uint32_t UserCentreUid() { return 0; }
+uint32_t UserCentreUid() { return GetUserCenter()->GetUid(); }
 
 }  // namespace
 

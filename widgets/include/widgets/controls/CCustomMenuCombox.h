@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "widgets/controls/IdentityRecords.h"
+#include "usercenter/UserTypes.h"
 #include "widgets/Export.h"
 
 class QLineEdit;

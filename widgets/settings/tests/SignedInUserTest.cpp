@@ -1,0 +1,151 @@
+// The per-user settings follow the user signed in at the user centre: the
+// shortcut switch, the settings dialog and the confirm dialog's "do not ask
+// again" all live in the table named by that user's id.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <mutex>
+
+#include "base/MainThread.h"
+#include "base/TaskManager.h"
+#include "common/SerializeManager.h"
+#include "qtservices/MoveThreadObject.h"
+#include "testsupport/QtWait.h"
+#include "testsupport/ServiceEnvironment.h"
+#include "usercenter/UserCenter.h"
+#include "widgets/controls/DeletePromptMessage.h"
+#include "widgets/settings/CGlobalSettings.h"
+#include "widgets/settings/ShortCutKey.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Environment : public testsupport::ServiceEnvironment {
+ public:
+  void SetUp() override {
+    testsupport::ServiceEnvironment::SetUp();
+    CMoveThreadObject::RegisterMetaType();
+    mover_.reset(new CMoveThreadObject);
+    base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(mover_.get()));
+  }
+
+ private:
+  static inline std::unique_ptr<CMoveThreadObject> mover_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+constexpr uint32_t kUser = 100002;  // a seeded account of the local service
+
+// The seeded account's phone number as the service holds it.
+std::wstring PhoneOf(uint32_t uid) {
+  std::string body;
+  Environment::Service().Http("GET", "/__control/accounts", "", &body);
+  for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value("data").toArray()) {
+    const QJsonObject a = v.toObject();
+    if (static_cast<uint32_t>(a.value("uid").toDouble()) == uid) return a.value("phone").toString().toStdWString();
+  }
+  return std::wstring();
+}
+
+class SignedInUser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Environment::Service().Reset());
+    const std::wstring phone = PhoneOf(kUser);
+    ASSERT_FALSE(phone.empty());
+    std::mutex mutex;
+    bool done = false;
+    int code = -99;
+    GetUserCenter()->Login(phone.c_str(), L"123456", [&](AccessError e) {
+      std::lock_guard<std::mutex> lock(mutex);
+      code = e.code;
+      done = true;
+    });
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return done;
+    }, 30s));
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(GetUserCenter()->GetUid(), kUser);
+  }
+  void TearDown() override {
+    base::TaskManagerInstance().RevokeAllTasks(false);
+    DestroyUserCenter();
+  }
+  const std::wstring table_ = std::to_wstring(kUser);
+};
+
+TEST_F(SignedInUser, ShortcutSwitchIsReadFromTheUsersTable) {
+  common::SinglePersistentInstance().SaveValue(table_, L"ShortCutKeyActive", L"0");
+  Fennimor::ShortCutKey registry;
+  QWidget window;
+  window.resize(200, 100);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  int calls = 0;
+  registry.AttachShortKey(static_cast<Fennimor::SHORTCUTKEY_EVENT>(3), &window, [&](bool) { ++calls; },
+                          Qt::WindowShortcut);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_EQ(calls, 0);
+  common::SinglePersistentInstance().SaveValue(table_, L"ShortCutKeyActive", L"1");
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SignedInUser, SettingsDialogLoadsAndSavesTheUsersTable) {
+  common::SinglePersistentInstance().SaveValue(table_, L"SoundActive", false);
+  CGlobalSettings dialog;
+  auto* sound = dialog.findChild<QCheckBox*>("m_Sound");
+  ASSERT_NE(sound, nullptr);
+  EXPECT_FALSE(sound->isChecked());
+  dialog.findChild<QCheckBox*>("m_OpenShortCurKey")->setChecked(false);
+  dialog.SaveConfigure();
+  const auto stored = common::SinglePersistentInstance().GetValues(table_);
+  EXPECT_EQ(stored.at(L"ShortCutKeyActive"), L"0");
+  EXPECT_EQ(stored.at(L"SoundActive"), L"0");
+  EXPECT_TRUE(common::SinglePersistentInstance().GetValues(L"0").empty());
+}
+
+TEST_F(SignedInUser, DoNotAskAgainBelongsToTheUser) {
+  DeletePromptStruct prompt;
+  prompt.title = "Remove";
+  prompt.content = "Remove?";
+  prompt.okText = "OK";
+  prompt.cancelText = "Cancel";
+  prompt.showCheck = true;
+  prompt.key = "Mine";
+
+  // Ticked and confirmed: stored for this user only.
+  DeletePromptMessage dialog;
+  dialog.SetPromptMessage(prompt);
+  QTimer::singleShot(0, &dialog, [&] {
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+    dialog.findChild<QPushButton*>("BtnOk")->click();
+  });
+  EXPECT_EQ(dialog.PromptExec(), 1);
+  EXPECT_EQ(common::SinglePersistentInstance().GetValue(table_, L"PormptMine", L"absent"), L"1");
+  EXPECT_EQ(common::SinglePersistentInstance().GetValue(L"0", L"PormptMine", L"absent"), L"absent");
+
+  // The user's stored choice answers at once.
+  DeletePromptMessage again;
+  again.SetPromptMessage(prompt);
+  bool shown = false;
+  QTimer::singleShot(0, &again, [&] {
+    shown = again.isVisible();
+    again.reject();
+  });
+  EXPECT_EQ(again.PromptExec(), 1);
+  EXPECT_FALSE(shown);
+}
+
+}  // namespace
