@@ -13,6 +13,7 @@ void RegisterKLine(Service& service);
 void RegisterAccounts(Service& service);
 void RegisterSignIn(Service& service);
 void RegisterMessages(Service& service);
+void RegisterWeb(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
@@ -25,6 +26,7 @@ void RegisterModules(Service& service) {
   RegisterAccounts(service);
   RegisterSignIn(service);
   RegisterMessages(service);
+  RegisterWeb(service);
 }
 
 }  // namespace localservice

@@ -5,77 +5,28 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
-#include <mutex>
 
-#include "base/MainThread.h"
 #include "base/TaskManager.h"
 #include "common/SerializeManager.h"
-#include "qtservices/MoveThreadObject.h"
-#include "testsupport/QtWait.h"
-#include "testsupport/ServiceEnvironment.h"
-#include "usercenter/UserCenter.h"
+#include "testsupport/UserSession.h"
 #include "widgets/controls/DeletePromptMessage.h"
 #include "widgets/settings/CGlobalSettings.h"
 #include "widgets/settings/ShortCutKey.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-class Environment : public testsupport::ServiceEnvironment {
- public:
-  void SetUp() override {
-    testsupport::ServiceEnvironment::SetUp();
-    CMoveThreadObject::RegisterMetaType();
-    mover_.reset(new CMoveThreadObject);
-    base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(mover_.get()));
-  }
-
- private:
-  static inline std::unique_ptr<CMoveThreadObject> mover_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
 
 constexpr uint32_t kUser = 100002;  // a seeded account of the local service
-
-// The seeded account's phone number as the service holds it.
-std::wstring PhoneOf(uint32_t uid) {
-  std::string body;
-  Environment::Service().Http("GET", "/__control/accounts", "", &body);
-  for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value("data").toArray()) {
-    const QJsonObject a = v.toObject();
-    if (static_cast<uint32_t>(a.value("uid").toDouble()) == uid) return a.value("phone").toString().toStdWString();
-  }
-  return std::wstring();
-}
 
 class SignedInUser : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Environment::Service().Reset());
-    const std::wstring phone = PhoneOf(kUser);
-    ASSERT_FALSE(phone.empty());
-    std::mutex mutex;
-    bool done = false;
-    int code = -99;
-    GetUserCenter()->Login(phone.c_str(), L"123456", [&](AccessError e) {
-      std::lock_guard<std::mutex> lock(mutex);
-      code = e.code;
-      done = true;
-    });
-    ASSERT_TRUE(testsupport::QtWaitFor([&] {
-      std::lock_guard<std::mutex> lock(mutex);
-      return done;
-    }, 30s));
-    ASSERT_EQ(code, 0);
-    ASSERT_EQ(GetUserCenter()->GetUid(), kUser);
+    ASSERT_TRUE(testsupport::ServiceEnvironment::Service().Reset());
+    ASSERT_TRUE(testsupport::SignIn(kUser));
   }
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);

@@ -1,0 +1,111 @@
+// Pages for the client's embedded web view and the stock profile of its
+// local F10 page.
+//   GET /pc/rt/stock_info?stock=sh600000   the profile sections of a stock
+//   GET /web/page/<name>                   a small test page (unsigned)
+//   GET /web/redirect?to=<url>             302 to a loopback URL (unsigned)
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <cmath>
+#include <random>
+
+#include "Service.h"
+#include "market/World.h"
+
+namespace localservice {
+namespace {
+
+double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+// The four sections, drawn from the stock's own generator.
+QJsonObject StockInfo(const market::Instrument& stock, uint64_t seed) {
+  std::mt19937_64 rng(seed ^ stock.salt);
+  auto uniform = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+
+  static const char* const kIndustries[] = {"主营业务", "其他业务", "投资收益", "技术服务"};
+  QJsonArray industries;
+  const int count = 1 + static_cast<int>(rng() % 4);
+  for (int i = 0; i < count; ++i) {
+    industries.append(QJsonObject{{"name", QString::fromUtf8(kIndustries[i])},
+                                  {"income", std::round(uniform(1e6, 5e10))},
+                                  {"profit", std::round(uniform(-1e8, 5e9))}});
+  }
+  const QJsonObject bizinfo{{"date", "2024-06-30"}, {"meta", QJsonObject{{"industries", industries}}}};
+
+  const QJsonObject summary{{"rpt_date", "2024-09-30"},
+                            {"eps", Round2(uniform(-1, 5))},
+                            {"naps", Round2(uniform(1, 30))},
+                            {"income", std::round(uniform(1e8, 3e11))},
+                            {"income_yoy_change", Round2(uniform(-40, 60))},
+                            {"np", std::round(uniform(-1e9, 5e10))},
+                            {"np_yoy_change", Round2(uniform(-60, 80))},
+                            {"roe", Round2(uniform(-10, 30))},
+                            {"npr", Round2(uniform(-5, 40))},
+                            {"upps", Round2(uniform(0, 10))},
+                            {"lar", Round2(uniform(10, 90))}};
+  const QJsonObject fpi{{"summary", summary}};
+
+  QJsonArray dividends;
+  for (int year = 2023; year >= 2021; --year) {
+    dividends.append(QJsonObject{{"pub_date", QString("%1-06-1%2").arg(year).arg(year % 10)},
+                                 {"desc", QString::fromUtf8("10派%1元(含税)").arg(Round2(uniform(0.5, 8)))}});
+  }
+  const QJsonObject dividend{{"list", dividends}};
+
+  const QJsonObject holders{{"shareholders_report_date", "2024-09-30"},
+                            {"shares", std::round(stock.total_shares)},
+                            {"a_cs", std::round(stock.shares)},
+                            {"a_cs_holders", static_cast<double>(20000 + rng() % 400000)},
+                            {"avg_as_change", Round2(uniform(-20, 20))},
+                            {"fund_holding_num", static_cast<double>(rng() % 300)},
+                            {"fund_holding_cs_ratio", Round2(uniform(0, 30))},
+                            {"fund_holding_report_date", "2024-06-30"}};
+  const QJsonObject shareholders{{"summary", holders}};
+
+  return QJsonObject{{"bizinfo", bizinfo}, {"fpi", fpi}, {"dividend", dividend}, {"shareholders", shareholders}};
+}
+
+bool IsLoopbackUrl(const std::string& url) {
+  for (const char* prefix : {"http://127.0.0.1:", "http://localhost:"}) {
+    if (url.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RegisterWeb(Service& service) {
+  auto world = market::SharedWorld(service);
+  const uint64_t seed = service.Seed();
+
+  // An unknown symbol has an empty list: the page shows that it has no data.
+  service.Get("/pc/rt/stock_info", [world, seed](const Call& call, httplib::Response& res) {
+    QJsonObject list;
+    const market::Instrument* item = world->Find(call.Param("stock"));
+    if (item && item->kind == market::Instrument::kStock) list = StockInfo(*item, seed);
+    ReplyData(res, QJsonObject{{"list", list}});
+  });
+
+  // Writes into its title whether the script bridge reached it.
+  service.Get(
+      "/web/page/([A-Za-z0-9_.-]+)",
+      [](const Call& call, httplib::Response& res) {
+        const std::string name = call.http->matches[1].str();
+        res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + name +
+                            "</title></head><body><p id=\"name\">" + name +
+                            "</p><script>document.title = typeof window.QuorvaneBridge;</script></body></html>",
+                        "text/html; charset=utf-8");
+      },
+      Sign::None);
+
+  service.Get(
+      "/web/redirect",
+      [](const Call& call, httplib::Response& res) {
+        const std::string to = call.Param("to");
+        if (!IsLoopbackUrl(to)) return ReplyError(res, 1, "to");
+        res.set_redirect(to);
+      },
+      Sign::None);
+}
+
+}  // namespace localservice

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "widgets/Export.h"
+
+// The script interface of the embedded pages, offered as
+// window.QuorvaneBridge.  Its parent is the widget that owns the view.
+class FENNIMOR_EXPORT CWebBridge : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CWebBridge(QObject* parent);
+  ~CWebBridge() override;
+
+ public slots:
+  // webApi + "?" + common parameters (and `params` when bAddToUrlQuery) +
+  // "&sign=..."; the signature covers `params` either way.  "" on bad JSON.
+  QString BuildUrl(const QString& webApi, const QString& params, bool bAddToUrlQuery = false);
+  // BuildUrl of the API host followed by webApi.
+  QString BuildAbsoluteUrl(const QString& webApi, const QString& params, bool bAddToUrlQuery = false);
+  // "personal_center" with options {"uid": n} opens that user's centre.
+  void ShowDialog(const QString& dialog_name, const QString& options = QString());
+  void UpdateCollectionStatus(unsigned long ulArticleId, int status);
+  // {"uid":<number>,"uname":"<name>"} of the signed-in user.
+  QString GetUserInfo();
+
+ private:
+  void OpenPersonalCenter(unsigned long uid);
+};

@@ -1,0 +1,107 @@
+#include "widgets/web/CWebBridge.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariant>
+#include <QWidget>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "base/Dispatcher.h"
+#include "base/ProgramLog.h"
+#include "common/Singleton.h"
+#include "messages/CollectionMessages.h"
+#include "qtservices/UrlHelper.h"
+#include "usercenter/UserCenter.h"
+
+namespace {
+
+// The JSON text's top-level object; false (and the parser's error code) on a
+// parse error.  An empty text is a parse error too.
+bool ParseObject(const QString& text, QJsonObject* object, int* error) {
+  QJsonParseError parse;
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parse);
+  *error = parse.error;
+  if (parse.error != QJsonParseError::NoError) return false;
+  *object = doc.object();
+  return true;
+}
+
+// A number, or a numeric string, as the user id's low 32 bits; 0 otherwise.
+uint32_t UidOf(const QJsonValue& value) {
+  const double number = value.toVariant().toDouble();
+  if (!std::isfinite(number) || std::fabs(number) >= 9.2e18) return 0;
+  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(number)));
+}
+
+}  // namespace
+
+// The personal centre window comes with the personal-centre area.
+void CWebBridge::OpenPersonalCenter(unsigned long uid) {
+  (void)uid;
+}
+
+CWebBridge::CWebBridge(QObject* parent) : QObject(parent) {}
+
+CWebBridge::~CWebBridge() = default;
+
+QString CWebBridge::BuildUrl(const QString& webApi, const QString& params, bool bAddToUrlQuery) {
+  QJsonObject object;
+  int error = 0;
+  if (!ParseObject(params, &object, &error)) {
+    WriteProgramLogNoMask(L"WebBridge::BuildUrl Json Parse Error Code: %d", error);
+    WriteProgramLogNoMask(L"WebBridge::BuildUrl webApi: %s", webApi.toStdWString().c_str());
+    WriteProgramLogNoMask(L"WebBridge::BuildUrl Params: %s", params.toStdWString().c_str());
+    return QString();
+  }
+  UrlHelper::Params map;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    // Strings as they are, numbers as decimal text, booleans as words;
+    // null, arrays and objects as empty text.
+    map[it.key().toStdString()] = it.value().toVariant().toString().toStdString();
+  }
+  return QString::fromStdWString(
+      pattern::CSingleton<UrlHelper>::GetInstance()->Signiture(webApi.toStdWString(), map, bAddToUrlQuery));
+}
+
+QString CWebBridge::BuildAbsoluteUrl(const QString& webApi, const QString& params, bool bAddToUrlQuery) {
+  QString path = webApi;
+  if (!path.isEmpty() && !path.startsWith('/')) path.prepend('/');
+  return BuildUrl(QString::fromStdWString(pattern::CSingleton<UrlHelper>::GetInstance()->GetHost()) + path, params,
+                  bAddToUrlQuery);
+}
+
+void CWebBridge::ShowDialog(const QString& dialog_name, const QString& options) {
+  if (dialog_name != "personal_center") {
+    WriteProgramLogNoMask(L"WebBridge::ShowDialog DialogName: %s", dialog_name.toStdWString().c_str());
+    return;
+  }
+  unsigned long uid = GetUserCenter()->GetUid();
+  if (!options.isEmpty()) {
+    QJsonObject object;
+    int error = 0;
+    if (ParseObject(options, &object, &error)) {
+      if (const uint32_t given = UidOf(object.value("uid"))) uid = given;
+    } else {
+      WriteProgramLogNoMask(L"WebBridge::ShowDialog Json Parse Error Code: %d", error);
+      WriteProgramLogNoMask(L"WebBridge::ShowDialog options: %s", options.toStdWString().c_str());
+    }
+  }
+  OpenPersonalCenter(uid);
+}
+
+void CWebBridge::UpdateCollectionStatus(unsigned long ulArticleId, int status) {
+  CollectionStatusUpdateMsg message(static_cast<int>(ulArticleId), status);
+  base::DispatcherInstance().onMessage(&message);
+}
+
+QString CWebBridge::GetUserInfo() {
+  IUserCenter* centre = GetUserCenter();
+  const uint32_t uid = centre->GetUid();
+  QJsonObject info;
+  info.insert("uid", static_cast<double>(uid));
+  info.insert("uname", uid ? QString::fromStdWString(centre->GetUserDetail().uname) : QString());
+  return QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact));
+}

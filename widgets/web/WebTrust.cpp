@@ -1,0 +1,45 @@
+#include "WebTrust.h"
+
+#include <QUrlQuery>
+#include <string>
+
+#include "qtservices/ServiceHosts.h"
+#include "qtservices/UrlHelper.h"
+
+namespace web {
+namespace {
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+  if (!a.isValid() || !b.isValid() || a.host().isEmpty()) return false;
+  const QString scheme = a.scheme().toLower();
+  if (scheme != b.scheme().toLower()) return false;
+  const int fallback = scheme == "https" ? 443 : scheme == "http" ? 80 : -1;
+  return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(fallback) == b.port(fallback);
+}
+
+}  // namespace
+
+bool IsTrustedOrigin(const QUrl& url) {
+  if (url.scheme().compare("qrc", Qt::CaseInsensitive) == 0) return true;
+  const QString scheme = url.scheme().toLower();
+  if (scheme != "http" && scheme != "https") return false;
+  for (const std::wstring& host : {lumisk::ServiceHosts::ApiHost(), lumisk::ServiceHosts::TestApiHost(),
+                                   lumisk::ServiceHosts::StaticHost(), lumisk::ServiceHosts::QueryHost()}) {
+    if (SameOrigin(url, QUrl(QString::fromStdWString(host)))) return true;
+  }
+  return false;
+}
+
+QString DecoratedUrl(const QString& text, const QString& token) {
+  if (text.isEmpty() || text.startsWith("qrc:///")) return text;
+  if (!text.contains('#') && text.endsWith('/')) return text;
+  QUrl url(text, QUrl::TolerantMode);
+  if (!IsTrustedOrigin(url)) return text;
+  QUrlQuery query(url);
+  query.addQueryItem("sv", QString::fromLatin1(QUrl::toPercentEncoding(UrlHelper::kClientVersion)));
+  query.addQueryItem("token", QString::fromLatin1(QUrl::toPercentEncoding(token)));
+  url.setQuery(query);
+  return url.toString(QUrl::FullyEncoded);
+}
+
+}  // namespace web

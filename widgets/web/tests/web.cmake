@@ -1,0 +1,11 @@
+# Tests of the web view, the script bridge, the article window and the local
+# F10 page, against the local service with a user signed in.  GUI tests
+# (offscreen); they link the library's objects to reach the origin rule.
+set(_web ${CMAKE_CURRENT_LIST_DIR})
+
+quorvane_add_test(widgets_web_test GUI
+  SOURCES ${_web}/WebTest.cpp
+  LIBS fennimor_objects Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.1)
+set_target_properties(widgets_web_test PROPERTIES AUTOMOC ON)
+add_dependencies(widgets_web_test quorvane-localservice)
