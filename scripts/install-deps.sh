@@ -12,6 +12,7 @@ packages=(
   libprotobuf-dev protobuf-compiler
   libsqlite3-dev libssl-dev zlib1g-dev libminizip-dev
   libcpp-httplib-dev nlohmann-json3-dev
+  libjs-jquery
   fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )

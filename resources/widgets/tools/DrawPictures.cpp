@@ -296,6 +296,19 @@ Draw Gradient(const QColor& top, const QColor& bottom) {
   };
 }
 
+// A clock face with two hands.
+Draw Clock(const QColor& color) {
+  return [=](QPainter& p, const QRectF& r) {
+    const QRectF face = r.adjusted(1, 1, -1, -1);
+    p.setPen(Pen(color, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(face);
+    const QPointF c = face.center();
+    p.drawLine(c, QPointF(c.x(), face.top() + face.height() * 0.22));
+    p.drawLine(c, QPointF(face.right() - face.width() * 0.25, c.y()));
+  };
+}
+
 std::vector<Picture> Table() {
   std::vector<Picture> t;
   auto add = [&t](const QString& path, int w, int h, Draw draw) { t.push_back({path, w, h, std::move(draw)}); };
@@ -370,6 +383,15 @@ std::vector<Picture> Table() {
   add("PromptMessage/succes.png", 30, 30, Round(QColor(0x1a, 0xad, 0x6b), Sign::kCheck));
   add("PromptMessage/send.png", 30, 30, Round(kBlue, Sign::kArrow));
   add("PromptMessage/cancel_sign.png", 18, 18, Round(kMuted, Sign::kBar));
+
+  // Article window title bar.
+  add("webcomment/res/Clock.png", 13, 13, Clock(kMuted));
+  add("webcomment/res/TitleBack.png", 4, 32, Gradient(QColor(0x2a, 0x2f, 0x36), kPanel));
+
+  // Tab buttons of the local F10 page.
+  add("webpage/F10/res/btn-bg-normal.png", 69, 24, Button(kPanel, QColor(0x40, 0x42, 0x45)));
+  add("webpage/F10/res/btn-bg-hover.png", 69, 24, Button(QColor(0x10, 0x28, 0x48), kBlue));
+  add("webpage/F10/res/btn-bg-active.png", 69, 24, Button(kBlue, kBlue));
   (void)kGreen;
   return t;
 }

@@ -9,3 +9,13 @@ quorvane_add_test(widgets_web_test GUI
   ENV QUORVANE_TIME_SCALE=0.1)
 set_target_properties(widgets_web_test PROPERTIES AUTOMOC ON)
 add_dependencies(widgets_web_test quorvane-localservice)
+
+quorvane_add_test(widgets_article_window_test GUI
+  SOURCES ${_web}/ArticleWindowTest.cpp
+  LIBS Fennimor Qt5::Test Qt5::WebKitWidgets)
+
+quorvane_add_test(widgets_f10_page_test GUI
+  SOURCES ${_web}/F10PageTest.cpp
+  LIBS Fennimor Ulvenor lumisk Qt5::Test Qt5::WebKitWidgets
+  ENV QUORVANE_TIME_SCALE=0.1)
+add_dependencies(widgets_f10_page_test quorvane-localservice)

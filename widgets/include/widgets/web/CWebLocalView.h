@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "common/Singleton.h"
+#include "widgets/Export.h"
+#include "widgets/framework/WidgetResizeHandler.h"
+
+class QLabel;
+class CWebBridge;
+class WebWidget;
+
+// The article window's title bar: its picture stretched across.
+class FENNIMOR_EXPORT CWebTitleWidget : public QWidget {
+ public:
+  explicit CWebTitleWidget(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The article window: a web view under a title bar with the article's time
+// and a close button.  Frameless it is the process's one free-standing
+// window (CreateWebLoaclView); embedded it is a panel of another window.
+class FENNIMOR_EXPORT CWebLocalView : public QWidget, public IProduct {
+  Q_OBJECT
+
+ public:
+  explicit CWebLocalView(bool frameless = true, QWidget* parent = nullptr);
+  ~CWebLocalView() override;
+
+  // Shows the free-standing window with the page, centred on the screen of
+  // `widget` (kept where it is when null).
+  static void CreateWebLoaclView(const QString& url, const QString& time, QWidget* widget);
+
+  void LoadURL(const QString& url);
+  void SetTitleTime(const QString& time);
+  void SetWindowTitle(const QString& title);
+  void SetCombinationWidget(QWidget* widget);
+  void SetFlag(const QString& name, const QString& value);
+
+ signals:
+  void hideWidget();
+
+ public slots:
+  // Frameless: hides the window; embedded: emits hideWidget.
+  void CloseSlots();
+  void CollectionSlots();
+  void MessageSlots();
+  void ReadingSlots();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+
+ private:
+  void InitializeUI();
+
+  QLabel* m_time = nullptr;
+  QLabel* m_clock = nullptr;
+  WidgetResizeHandler m_resize;
+  WebWidget* m_web = nullptr;
+  CWebBridge* m_bridge = nullptr;
+  bool m_frameless = true;
+  QWidget* m_combination = nullptr;
+  QString m_flagName;
+  QString m_flagValue;
+  int m_shadowWidth = 22;
+};

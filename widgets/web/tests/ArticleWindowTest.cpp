@@ -1,0 +1,151 @@
+// The article window: one free-standing window for the process, its title
+// bar, closing, placement and the painted shadow; the embedded panel.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebView>
+
+#include "common/Singleton.h"
+#include "testsupport/QtWait.h"
+#include "widgets/web/CWebLocalView.h"
+#include "widgets/web/WebWidget.h"
+
+namespace {
+
+const wchar_t kName[] = L"CWebLocalView";
+
+common::TProductLazyFactorys* Registry() {
+  return pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
+}
+
+CWebLocalView* TheWindow() {
+  auto& list = Registry()->Products()[kName];
+  return list.empty() ? nullptr : dynamic_cast<CWebLocalView*>(list.front().product);
+}
+
+QString PageOf(CWebLocalView* view) { return view->findChild<WebWidget*>("WebWidget")->Url(); }
+
+struct ArticleWindow : ::testing::Test {
+  void TearDown() override { Registry()->ClearAll(); }
+};
+
+TEST_F(ArticleWindow, OneWindowServesEveryArticle) {
+  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "2024-01-02  09:30", nullptr);
+  CWebLocalView* first = TheWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(first->windowTitle(), QStringLiteral("文章详情"));
+  EXPECT_EQ(first->findChild<QLabel*>("ReviewDate")->text(), "2024-01-02  09:30");
+
+  const QString second = "data:text/html,b";
+  CWebLocalView::CreateWebLoaclView(second, "2024-01-03  10:00", nullptr);
+  EXPECT_EQ(Registry()->GetProductCount(kName), 1);
+  EXPECT_EQ(TheWindow(), first);
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return PageOf(first) == second; })) << PageOf(first).toStdString();
+  EXPECT_EQ(first->findChild<QLabel*>("ReviewDate")->text(), "2024-01-03  10:00");
+}
+
+TEST_F(ArticleWindow, PlacedOnTheWidgetsScreenOrLeftWhereItIs) {
+  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "t", nullptr);
+  CWebLocalView* view = TheWindow();
+  ASSERT_NE(view, nullptr);
+  view->move(123, 45);
+  const QPoint before = view->pos();
+  CWebLocalView::CreateWebLoaclView("qrc:///b.html", "t", nullptr);
+  EXPECT_EQ(view->pos(), before);
+
+  QWidget anchor;
+  anchor.setGeometry(10, 10, 50, 50);
+  anchor.show();
+  CWebLocalView::CreateWebLoaclView("qrc:///c.html", "t", &anchor);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_LE((view->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+}
+
+TEST_F(ArticleWindow, MinimisedWindowIsRestored) {
+  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "t", nullptr);
+  CWebLocalView* view = TheWindow();
+  view->showMinimized();
+  ASSERT_TRUE(view->isMinimized());
+  CWebLocalView::CreateWebLoaclView("qrc:///b.html", "t", nullptr);
+  EXPECT_FALSE(view->isMinimized());
+  EXPECT_TRUE(view->isVisible());
+}
+
+TEST_F(ArticleWindow, CloseButtonHidesWithoutQuitting) {
+  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "t", nullptr);
+  CWebLocalView* view = TheWindow();
+  EXPECT_FALSE(view->testAttribute(Qt::WA_QuitOnClose));
+  EXPECT_TRUE(view->windowFlags().testFlag(Qt::FramelessWindowHint));
+  QSignalSpy last(qApp, &QGuiApplication::lastWindowClosed);
+  QSignalSpy hidden(view, &CWebLocalView::hideWidget);
+  view->findChild<QPushButton*>("ButtonClose")->click();
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_EQ(hidden.count(), 0);
+  EXPECT_EQ(TheWindow(), view);  // still the process's window
+  QCoreApplication::processEvents();
+  EXPECT_EQ(last.count(), 0);
+}
+
+TEST_F(ArticleWindow, AnotherProductUnderTheKeyIsLeftAlone) {
+  struct Other : IProduct {
+    explicit Other(void*) {}
+  };
+  Registry()->GetProduct<Other>(kName, kName);
+  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "t", nullptr);
+  EXPECT_EQ(Registry()->GetProductCount(kName), 1);
+  EXPECT_EQ(TheWindow(), nullptr);
+}
+
+TEST_F(ArticleWindow, TitleBarAndShadowAsDrawn) {
+  CWebLocalView view;
+  view.resize(500, 400);
+  view.SetTitleTime("2024-01-02  09:30");
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  auto* title = view.findChild<QWidget*>("WidgetTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->height(), 32);
+  EXPECT_EQ(title->geometry().topLeft(), QPoint(22, 22));
+  EXPECT_EQ(view.findChild<QPushButton*>("ButtonClose")->size(), QSize(18, 18));
+
+  const QImage image = view.grab().toImage();
+  // Rings darken towards the content (antialiased lines share pixels with
+  // their neighbours, so each pixel is near its ring's alpha).
+  struct Case {
+    int x;
+    int alpha;
+  } rings[] = {{1, 1}, {5, 6}, {10, 25}, {15, 58}, {21, 96}};
+  int previous = 0;
+  for (const Case& c : rings) {
+    const QColor pixel = image.pixelColor(c.x, 200);
+    EXPECT_NEAR(pixel.alpha(), c.alpha, 8) << c.x;
+    EXPECT_GT(pixel.alpha(), previous) << c.x;
+    EXPECT_EQ(pixel.red(), 0) << c.x;
+    previous = pixel.alpha();
+  }
+  EXPECT_EQ(image.pixelColor(0, 200).alpha(), 0);
+}
+
+TEST_F(ArticleWindow, EmbeddedPanelOnlyAsksToBeHidden) {
+  QWidget owner;
+  auto* panel = new CWebLocalView(false, &owner);
+  owner.resize(300, 300);
+  panel->resize(300, 300);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  EXPECT_EQ(panel->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+  QSignalSpy hidden(panel, &CWebLocalView::hideWidget);
+  panel->findChild<QPushButton*>("ButtonClose")->click();
+  EXPECT_EQ(hidden.count(), 1);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->findChild<QWidget*>("WidgetTitle")->geometry().topLeft(), QPoint(0, 0));  // no shadow margin
+}
+
+}  // namespace
