@@ -1,0 +1,7 @@
+# Tests of the personal centre: tab button, list items, paged lists and the
+# window.  GUI tests; the parts are internal, so they link the objects.
+set(_per ${CMAKE_CURRENT_LIST_DIR})
+
+quorvane_add_test(widgets_personal_tab_test GUI
+  SOURCES ${_per}/TabButtonTest.cpp
+  LIBS fennimor_objects Qt5::Test)
