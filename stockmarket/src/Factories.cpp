@@ -5,6 +5,7 @@
 #include "CurrentStock.h"
 #include "IndexMarket.h"
 #include "RankedMarket.h"
+#include "Ranking.h"
 #include "SingleStockMarket.h"
 #include "Services.h"
 #include "StockCommon.h"
@@ -51,6 +52,15 @@ extern "C" IPlateMarket* GetPlateMarket() { return PollingInstance<CPlateMarket>
 
 extern "C" IPlateStockMarket* GetPlateStockMarket() {
   return PollingInstance<CPlateStockMarket>(ServiceSlot::PlateStockMarket);
+}
+
+extern "C" IStockRanking* GetStockRanking(int stockType, bool fiveMinuteChange, bool pool) {
+  return stock::RankingInstance<CStockRanking>(stock::StockRankingMap(fiveMinuteChange, pool), stockType, stockType,
+                                               fiveMinuteChange);
+}
+
+extern "C" IPlateRanking* GetPlateRanking(int plateType, bool pool) {
+  return stock::RankingInstance<CPlateRanking>(stock::PlateRankingMap(pool), plateType, plateType);
 }
 
 extern "C" ISingleStockMarket* GetSingleStockMarket() {

@@ -9,6 +9,7 @@ quorvane_add_test(market_quote_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/QuoteServiceMain.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/SingleStockMarketTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/RankedMarketTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/RankingTest.cpp
   LIBS merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.01
   ALSO_ENV TZ=Asia/Shanghai

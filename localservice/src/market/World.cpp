@@ -309,6 +309,22 @@ QJsonObject World::Quote(const Instrument& item, int64_t now) const {
       q.insert("lead", QString::fromUtf8(lead->name.c_str()));
       q.insert("lead_change", Round2(lead_change));
     }
+    if (item.kind == Instrument::kPlate) {
+      // Net inflow of big orders (hundreds of millions), following the change;
+      // days in a row the plate closed higher, at most ten.
+      const double change = preclose > 0 ? (last - preclose) / preclose * 100.0 : 0.0;
+      q.insert("bpin", Round2(change * 8.0 + 4.0 * (Hash(day_hash).Add("bpin").Unit() - 0.5)));
+      int rising_days = 0;
+      QDate day = PreviousTradingDay(point.day);
+      for (double close = preclose; rising_days < 10; ++rising_days) {
+        const QDate before = PreviousTradingDay(day);
+        const double earlier = CloseOn(item, before);
+        if (!(close > earlier)) break;
+        close = earlier;
+        day = before;
+      }
+      q.insert("cud", rising_days);
+    }
   }
   return q;
 }

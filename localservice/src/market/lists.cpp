@@ -2,6 +2,7 @@
 // and the members of a plate, and their code-and-name listings.  Every row is
 // the world's quote of that moment, so a table row matches the single quote.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <QJsonArray>
@@ -108,6 +109,41 @@ void RegisterMarketLists(Service& service, const std::shared_ptr<World>& world) 
     std::vector<Row> rows;
     if (!segment_rows(call, &rows)) return ReplyError(res, kBadRequest, "stock_type");
     ReplyData(res, Page(rows, ToInt(call.Param("start"), 0), ToInt(call.Param("end"), 0)));
+  });
+
+  // Rankings: the first "num" rows of the sorted segment or plate kind.
+  service.Get("/pc/rt/get_stock_rank", [segment_rows](const Call& call, httplib::Response& res) {
+    std::vector<Row> rows;
+    if (!segment_rows(call, &rows)) return ReplyError(res, kBadRequest, "stock_type");
+    ReplyData(res, Page(rows, 0, ToInt(call.Param("num"), 0)));
+  });
+
+  // The whole segment by the change of the last five minutes: "change" holds
+  // that change, every other member is the quote's; sorted by it unless
+  // another key is asked for.
+  service.Get("/pc/rt/stock_five_change", [world, s](const Call& call, httplib::Response& res) {
+    bool known = false;
+    const int64_t now = s->Now();
+    const SessionPoint point = world->SessionAt(now);
+    std::vector<Row> rows;
+    for (const Instrument* item : world->Segment(call.Param("stock_type"), &known)) {
+      QJsonObject quote = world->Quote(*item, now);
+      const double before = world->PriceAt(*item, point.day, std::max(point.second - 300, 0));
+      const double last = quote.value("last").toDouble();
+      quote.insert("change", before > 0 ? std::round((last - before) / before * 10000.0) / 100.0 : 0.0);
+      rows.push_back({item, quote});
+    }
+    if (!known) return ReplyError(res, kBadRequest, "stock_type");
+    Sort(&rows, call.Param("sort_key"), call.Param("sort_type"));
+    ReplyData(res, Page(rows, 0, static_cast<int64_t>(rows.size())));
+  });
+
+  service.Get("/pc/rt/get_bk_rank", [world, s](const Call& call, httplib::Response& res) {
+    const int kind = PlateKind(call.Param("bk_type"));
+    if (kind == 0) return ReplyError(res, kBadRequest, "bk_type");
+    std::vector<Row> rows = PlateRows(*world, kind, s->Now());
+    Sort(&rows, call.Param("sort_key"), call.Param("sort_type"));
+    ReplyData(res, Page(rows, 0, ToInt(call.Param("num"), 0)));
   });
 
   service.Get("/pc/rt/stock_price_list", [segment_rows](const Call& call, httplib::Response& res) {

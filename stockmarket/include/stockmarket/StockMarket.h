@@ -11,6 +11,7 @@
 #include "stockmarket/Export.h"
 #include "stockmarket/IndexMarket.h"
 #include "stockmarket/RankedMarket.h"
+#include "stockmarket/Ranking.h"
 #include "stockmarket/SingleStockMarket.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockKLine.h"

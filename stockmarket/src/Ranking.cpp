@@ -1,0 +1,129 @@
+#include "Ranking.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "MarketReply.h"
+#include "MarketUrls.h"
+#include "QuoteRules.h"
+#include "RankedMarket.h"
+
+namespace {
+const wchar_t kFetchStockRanking[] = L"StockRanking::FetchStockRanking";
+const wchar_t kFetchPlateRanking[] = L"PlateRanking::FetchPlateRanking";
+
+RankingTarget Target(int sortKey, int sortType, int num) {
+  RankingTarget key;
+  key.sortKey = sortKey;
+  key.sortType = sortType;
+  key.num = num;
+  return key;
+}
+}  // namespace
+
+namespace stock {
+
+void MarkRankingTrends(const StockMarketSummaries& previous, StockMarketSummaries* rows) {
+  if (previous.empty()) return;
+  std::unordered_map<std::wstring, std::vector<std::size_t>> unused;
+  for (std::size_t i = previous.size(); i-- > 0;) unused[previous[i].code].push_back(i);
+  for (StockMarketSummary& row : *rows) {
+    auto it = unused.find(row.code);
+    if (it == unused.end() || it->second.empty()) continue;
+    const StockMarketSummary& old = previous[it->second.back()];
+    it->second.pop_back();
+    auto trend = [](double now, double before) -> std::int16_t { return now > before ? 1 : (now == before ? 0 : -1); };
+    row.last.trend = trend(row.last.value, old.last.value);
+    row.change.trend = trend(row.change.value, old.change.value);
+    row.diff.trend = trend(row.diff.value, old.diff.value);
+    row.tr.trend = trend(row.tr.value, old.tr.value);
+  }
+}
+
+}  // namespace stock
+
+CStockRanking::CStockRanking(int stockType, bool fiveMinuteChange)
+    : stock_type_(stockType), five_minute_change_(fiveMinuteChange), lifeline_(std::make_shared<base::Lifeline>()) {}
+
+CStockRanking::~CStockRanking() { lifeline_->Cut(); }
+
+void CStockRanking::Fetch() {
+  std::vector<RankingTarget> keys;
+  GetKeys(&keys);
+  for (const RankingTarget& key : keys) {
+    if (key.sortKey != 0) FetchStockRanking(key.sortKey, key.sortType, key.num);
+  }
+}
+
+int CStockRanking::GetInterval() { return stock::MarketPhaseInterval(); }
+
+void CStockRanking::FetchStockRanking(int sortKey, int sortType, int num) {
+  const RankingTarget key = Target(sortKey, sortType, num);
+  const std::wstring url = five_minute_change_ ? stock::url::StockFiveMinuteChange(stock_type_, sortKey, sortType)
+                                               : stock::url::StockRank(stock_type_, sortKey, sortType, num);
+  stock::GetAsynWhileAlive(url, stock::kRequestTimeoutSeconds, lifeline_,
+                           [this, key](bool ok, const char* data, unsigned long long size) {
+                             OnReply(ok, data, size, key);
+                           });
+}
+
+void CStockRanking::OnReply(bool ok, const char* data, unsigned long long size, const RankingTarget& key) {
+  QJsonObject root;
+  if (!stock::ReadAsyncReply(ok, data, size, kFetchStockRanking, &root)) return;
+  const QJsonArray array = root.value(QStringLiteral("data")).toArray();
+  // A negative count asks for no rows.
+  const int rows_wanted = std::min(std::max(key.num, 0), static_cast<int>(array.size()));
+  StockMarketSummaries rows;
+  rows.reserve(static_cast<std::size_t>(rows_wanted));
+  for (int i = 0; i < rows_wanted; ++i) rows.push_back(stock::ReadSummary(array.at(i).toObject()));
+  {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    stock::MarkRankingTrends(previous_, &rows);
+    previous_ = rows;
+  }
+  NotifyKey(rows, key);
+}
+
+CPlateRanking::CPlateRanking(int plateType) : plate_type_(plateType), lifeline_(std::make_shared<base::Lifeline>()) {}
+
+CPlateRanking::~CPlateRanking() { lifeline_->Cut(); }
+
+void CPlateRanking::Fetch() {
+  std::vector<RankingTarget> keys;
+  GetKeys(&keys);
+  for (const RankingTarget& key : keys) {
+    if (key.sortKey != 0) FetchPlateRanking(key.sortKey, key.sortType, key.num);
+  }
+}
+
+int CPlateRanking::GetInterval() { return stock::MarketPhaseInterval(); }
+
+void CPlateRanking::FetchPlateRanking(int sortKey, int sortType, int num) {
+  const RankingTarget key = Target(sortKey, sortType, num);
+  stock::GetAsynWhileAlive(stock::url::PlateRank(plate_type_, sortKey, sortType, num), stock::kRequestTimeoutSeconds,
+                           lifeline_, [this, key](bool ok, const char* data, unsigned long long size) {
+                             OnReply(ok, data, size, key);
+                           });
+}
+
+void CPlateRanking::OnReply(bool ok, const char* data, unsigned long long size, const RankingTarget& key) {
+  QJsonObject root;
+  if (!stock::ReadAsyncReply(ok, data, size, kFetchPlateRanking, &root)) return;
+  PlateMarketSummaries rows;
+  for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
+    const QJsonObject object = element.toObject();
+    PlateMarketSummary row;
+    row.code = stock::json::WString(object.value(QStringLiteral("bk")));
+    row.name = stock::json::WString(object.value(QStringLiteral("name")));
+    row.change = stock::json::Double(object.value(QStringLiteral("change")));
+    row.bpin = stock::json::Double(object.value(QStringLiteral("bpin")));
+    row.cud = stock::quote::ToInt32(stock::json::Double(object.value(QStringLiteral("cud"))));
+    row.lead = stock::json::WString(object.value(QStringLiteral("lead")));
+    row.lead_change = stock::json::Double(object.value(QStringLiteral("lead_change")));
+    rows.push_back(std::move(row));
+  }
+  NotifyKey(rows, key);
+}
