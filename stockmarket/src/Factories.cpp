@@ -4,11 +4,14 @@
 
 #include "CurrentStock.h"
 #include "IndexMarket.h"
+#include "MarketBreadth.h"
+#include "OnDemandMarket.h"
 #include "RankedMarket.h"
 #include "Ranking.h"
 #include "SingleStockMarket.h"
 #include "Services.h"
 #include "StockCommon.h"
+#include "StockFlows.h"
 #include "StockKLine.h"
 #include "StockMLine.h"
 #include "StockMarketState.h"
@@ -79,6 +82,28 @@ extern "C" IStockMarketState* GetStockMarketState() {
     std::atexit(StopMarketStateAtExit);
   }
   return g_market_state;
+}
+
+extern "C" IMoneyEffect* GetMoneyEffect() { return PollingInstance<CMoneyEffect>(ServiceSlot::MoneyEffect); }
+
+extern "C" IStrengthRating* GetStrengthRating() {
+  return PollingInstance<CStrengthRating>(ServiceSlot::StrengthRating);
+}
+
+extern "C" IStockDistribution* GetStockDistribution() {
+  return PollingInstance<CStockDistribution>(ServiceSlot::StockDistribution);
+}
+
+extern "C" IStockUnusualEvent* GetStockUnusualEvent() {
+  return PollingInstance<CStockUnusualEvent>(ServiceSlot::StockUnusualEvent);
+}
+
+extern "C" IStockInOut* GetStockInOut() { return PollingInstance<CStockInOut>(ServiceSlot::StockInOut); }
+
+extern "C" IMarginTrade* GetMarginTrade() { return stock::ServiceInstance<CMarginTrade>(ServiceSlot::MarginTrade); }
+
+extern "C" IStockPurchase* GetStockPurchase() {
+  return stock::ServiceInstance<CStockPurchase>(ServiceSlot::StockPurchase);
 }
 
 extern "C" void DestroyStockMarket() { stock::DestroyServices(); }

@@ -110,6 +110,8 @@ TEST_F(RankingTest, TheFiveMinuteRankingIsAnotherInstanceThatCutsTheWholeList) {
   const std::string sent = Service().Requests(kFive);
   EXPECT_EQ(std::string::npos, sent.find("\"num\"")) << sent;
   EXPECT_NE(std::string::npos, sent.find("\"sort_key\":\"change\"")) << sent;
+  DestroyStockMarket();  // before the observers go: the instance keeps polling
+  DrainTasks();
 }
 
 TEST_F(RankingTest, RowsAreMarkedExactlyAgainstThePreviousReply) {

@@ -15,3 +15,16 @@ quorvane_add_test(market_quote_tests
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 240)
 add_dependencies(market_quote_tests quorvane-localservice)
+
+# Rankings' neighbours: market breadth, on-demand lists, unusual events and
+# capital flows, against the local service; 3 s poll intervals become 30 ms.
+quorvane_add_test(market_statistics_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/QuoteServiceMain.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/MarketBreadthTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/OnDemandMarketTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/StockFlowsTest.cpp
+  LIBS merrowin_internal
+  ENV QUORVANE_TIME_SCALE=0.01
+  ALSO_ENV TZ=Asia/Shanghai
+  TIMEOUT 240)
+add_dependencies(market_statistics_tests quorvane-localservice)

@@ -13,6 +13,7 @@
 namespace localservice {
 namespace market {
 void RegisterMarketLists(Service& service, const std::shared_ptr<World>& world);
+void RegisterMarketStatistics(Service& service, const std::shared_ptr<World>& world);
 }
 
 namespace {
@@ -34,6 +35,7 @@ void RegisterMarket(Service& service) {
   auto world = market::SharedWorld(service);
   Service* s = &service;
   market::RegisterMarketLists(service, world);
+  market::RegisterMarketStatistics(service, world);
 
   // Quotes of the listed symbols in request order; unknown symbols are left out.
   service.Get("/pc/rt/stock_detail_list", [world, s](const Call& call, httplib::Response& res) {

@@ -10,13 +10,17 @@
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/Export.h"
 #include "stockmarket/IndexMarket.h"
+#include "stockmarket/MarketBreadth.h"
+#include "stockmarket/OnDemandMarket.h"
 #include "stockmarket/RankedMarket.h"
 #include "stockmarket/Ranking.h"
 #include "stockmarket/SingleStockMarket.h"
 #include "stockmarket/StockCommon.h"
+#include "stockmarket/StockInOut.h"
 #include "stockmarket/StockKLine.h"
 #include "stockmarket/StockMLine.h"
 #include "stockmarket/StockMarketState.h"
+#include "stockmarket/StockUnusualEvent.h"
 
 class IPlateMarket;
 class IPlateStockMarket;
@@ -42,11 +46,9 @@ MERROWIN_EXPORT IStockMLine* GetStockMLine();
 MERROWIN_EXPORT IStockKLine* GetStockKLine();
 MERROWIN_EXPORT void DestroyStockMarket();
 
-// Not built yet: declared only.
 MERROWIN_EXPORT IPlateMarket* GetPlateMarket();
 MERROWIN_EXPORT IPlateStockMarket* GetPlateStockMarket();
 MERROWIN_EXPORT IStockMarket* GetStockMarket();
-MERROWIN_EXPORT IOptionalStockMarket* GetOptionalStockMarket();
 MERROWIN_EXPORT ISingleStockMarket* GetSingleStockMarket();
 // One instance per stock type and flag pair.
 MERROWIN_EXPORT IStockRanking* GetStockRanking(int stockType, bool fiveMinuteChange, bool pool);
@@ -59,4 +61,7 @@ MERROWIN_EXPORT IStockInOut* GetStockInOut();
 MERROWIN_EXPORT IStrengthRating* GetStrengthRating();
 MERROWIN_EXPORT IStockDistribution* GetStockDistribution();
 MERROWIN_EXPORT IMoneyEffect* GetMoneyEffect();
+
+// Not built yet: declared only.
+MERROWIN_EXPORT IOptionalStockMarket* GetOptionalStockMarket();
 }

@@ -232,9 +232,15 @@ class ITimerSubject : public ISubject<Observer> {
   }
 
   // The observers holding `key`; the record is cached when one does.
-  void NotifyKey(const Data& data, const Key& key) {
+  void NotifyKey(const Data& data, const Key& key) { DeliverToKey(data, key, true); }
+
+  // The same without caching: for subjects whose every resume asks anew.
+  void NotifyKeyUncached(const Data& data, const Key& key) { DeliverToKey(data, key, false); }
+
+ private:
+  void DeliverToKey(const Data& data, const Key& key, bool cache) {
     std::lock_guard<std::mutex> lock(observer_mutex_);
-    bool cached = false;
+    bool cached = !cache;
     for (Observer* observer : observers_) {
       Key held{};
       if (!GetKey(observer, &held) || !(held == key)) continue;
@@ -248,6 +254,7 @@ class ITimerSubject : public ISubject<Observer> {
     }
   }
 
+ public:
   // Starts the worker; once, on a fully constructed object.
   void StartWorker() {
     std::lock_guard<std::mutex> lock(control_->mutex);

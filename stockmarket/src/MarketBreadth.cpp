@@ -1,0 +1,97 @@
+#include "MarketBreadth.h"
+
+#include <QJsonArray>
+
+#include "MarketReply.h"
+#include "MarketUrls.h"
+#include "QuoteRules.h"
+#include "common/TimeUtils.h"
+
+namespace stock {
+namespace {
+
+QJsonArray List(const QJsonObject& root) {
+  return root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
+}
+
+std::int32_t Int(const QJsonObject& object, const char* name) {
+  return quote::ToInt32(json::Double(object.value(QLatin1String(name))));
+}
+
+}  // namespace
+
+bool IsToday(unsigned long date) { return date == 0 || date == common::GetCurrentServerDate(); }
+
+template <class Interface, class Data>
+template <class Reader>
+void DatedStatistic<Interface, Data>::Get(const std::wstring& url, const wchar_t* operation, unsigned long date,
+                                          Reader read) {
+  GetAsynWhileAlive(url, kShortRequestTimeoutSeconds, lifeline_,
+                    [this, operation, date, read](bool ok, const char* data, unsigned long long size) {
+                      QJsonObject root;
+                      if (!ReadAsyncReply(ok, data, size, operation, &root)) return;
+                      this->NotifyKey(read(root), date);
+                    });
+}
+
+MoneyEffectItems ReadMoneyEffect(const QJsonObject& root) {
+  MoneyEffectItems items;
+  for (const QJsonValue& element : List(root)) {
+    const QJsonObject object = element.toObject();
+    MoneyEffectItem item;
+    item.time = Int(object, "time");
+    item.average = json::Double(object.value(QStringLiteral("average")));
+    items.push_back(item);
+  }
+  return items;
+}
+
+StrengthRatingItems ReadStrengthRating(const QJsonObject& root) {
+  StrengthRatingItems items;
+  for (const QJsonValue& element : List(root)) {
+    const QJsonObject object = element.toObject();
+    StrengthRatingItem item;
+    item.min = Int(object, "min");
+    item.up = Int(object, "up");
+    item.down = Int(object, "down");
+    items.push_back(item);
+  }
+  return items;
+}
+
+DistributionItem ReadDistribution(const QJsonObject& root) {
+  const QJsonObject data = root.value(QStringLiteral("data")).toObject();
+  DistributionItem item;
+  item.up = Int(data, "up");
+  item.nochange = Int(data, "nochange");
+  item.down = Int(data, "down");
+  std::vector<DistributionBucket> buckets;
+  // Summed wide: a 32-bit sum of large counts would overflow.
+  long long sum = 0;
+  for (const QJsonValue& value : data.value(QStringLiteral("list")).toArray()) {
+    DistributionBucket bucket;
+    bucket.count = quote::ToInt32(json::Double(value));
+    sum += bucket.count;
+    buckets.push_back(bucket);
+  }
+  for (DistributionBucket& bucket : buckets)
+    bucket.ratio = sum == 0 ? 0.0 : static_cast<double>(bucket.count) / static_cast<double>(sum);
+  const std::size_t half = buckets.size() / 2;
+  item.first_half.assign(buckets.begin(), buckets.begin() + static_cast<std::ptrdiff_t>(half));
+  item.second_half.assign(buckets.begin() + static_cast<std::ptrdiff_t>(half), buckets.end());
+  return item;
+}
+
+}  // namespace stock
+
+void CMoneyEffect::FetchMoneyEffect(unsigned long date) {
+  Get(stock::url::MoneyEffect(date), L"MoneyEffect::FetchMoneyEffect", date, &stock::ReadMoneyEffect);
+}
+
+void CStrengthRating::FetchStrengthRating(unsigned long date) {
+  Get(stock::url::StrengthRating(date), L"StrengthRating::FetchStrengthRating", date, &stock::ReadStrengthRating);
+}
+
+void CStockDistribution::FetchDistribution(unsigned long date) {
+  Get(stock::url::Distribution(date), L"StockDistribution::FetchDistribution", date, &stock::ReadDistribution);
+}
