@@ -63,6 +63,17 @@ bool NewestCall::IsCurrent(std::int64_t call_time) {
   return (call_time - latest_) / 10000 == 0;
 }
 
+StockMarketItems ReadStockTable(const QJsonObject& root, MarketStatus phase) {
+  const QJsonArray array = DataArray(root);
+  StockMarketItems rows;
+  rows.reserve(static_cast<std::size_t>(array.size()));
+  for (const QJsonValue& element : array) {
+    rows.push_back(quote::ReadStockRow(element.toObject()));
+    quote::ApplyListDisplayRules(phase, &rows.back());
+  }
+  return rows;
+}
+
 StockMarketSummary ReadSummary(const QJsonObject& object) {
   StockMarketSummary row;
   row.code = json::WString(object.value(QStringLiteral("code")));
@@ -110,13 +121,7 @@ void CStockMarket::FetchStockMarkets(int start, int end, int sortKey, int sortTy
 void CStockMarket::OnTable(bool ok, const char* data, unsigned long long size, const StockRangeRankingTarget& key) {
   QJsonObject root;
   if (!stock::ReadAsyncReply(ok, data, size, kFetchStockMarkets, &root)) return;
-  const QJsonArray array = DataArray(root);
-  StockMarketItems rows;
-  rows.reserve(static_cast<std::size_t>(array.size()));
-  for (const QJsonValue& element : array) {
-    rows.push_back(stock::quote::ReadStockRow(element.toObject()));
-    stock::quote::ApplyListDisplayRules(PhaseNow(), &rows.back());
-  }
+  StockMarketItems rows = stock::ReadStockTable(root, PhaseNow());
   {
     std::lock_guard<std::mutex> lock(list_mutex_);
     stock::quote::MarkListTrends(previous_, &rows);

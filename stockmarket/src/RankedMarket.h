@@ -86,6 +86,9 @@ class CPlateStockMarket : public IPlateStockMarket {
 };
 
 namespace stock {
+// The rows of a stock table reply ("data") with the table rules of `phase`,
+// one phase for the whole reply.
+StockMarketItems ReadStockTable(const QJsonObject& root, MarketStatus phase);
 // One element of a reply into a short quote row; every value present.
 StockMarketSummary ReadSummary(const QJsonObject& object);
 }  // namespace stock
