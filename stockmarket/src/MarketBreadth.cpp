@@ -10,10 +10,6 @@
 namespace stock {
 namespace {
 
-QJsonArray List(const QJsonObject& root) {
-  return root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
-}
-
 std::int32_t Int(const QJsonObject& object, const char* name) {
   return quote::ToInt32(json::Double(object.value(QLatin1String(name))));
 }
@@ -36,7 +32,7 @@ void DatedStatistic<Interface, Data>::Get(const std::wstring& url, const wchar_t
 
 MoneyEffectItems ReadMoneyEffect(const QJsonObject& root) {
   MoneyEffectItems items;
-  for (const QJsonValue& element : List(root)) {
+  for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject object = element.toObject();
     MoneyEffectItem item;
     item.time = Int(object, "time");
@@ -48,7 +44,7 @@ MoneyEffectItems ReadMoneyEffect(const QJsonObject& root) {
 
 StrengthRatingItems ReadStrengthRating(const QJsonObject& root) {
   StrengthRatingItems items;
-  for (const QJsonValue& element : List(root)) {
+  for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject object = element.toObject();
     StrengthRatingItem item;
     item.min = Int(object, "min");

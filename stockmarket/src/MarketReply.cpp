@@ -53,5 +53,9 @@ double Double(const QJsonValue& value, bool* was_null) {
 
 std::wstring WString(const QJsonValue& value) { return value.toString().toStdWString(); }
 
+QJsonArray DataList(const QJsonObject& root) {
+  return root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
+}
+
 }  // namespace json
 }  // namespace stock

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -41,6 +42,8 @@ namespace json {
 // A number, 0 for anything else; `was_null` tells a JSON null.
 double Double(const QJsonValue& value, bool* was_null = nullptr);
 std::wstring WString(const QJsonValue& value);
+// The array "list" of the object "data" of a reply; empty when either is missing.
+QJsonArray DataList(const QJsonObject& root);
 }  // namespace json
 
 }  // namespace stock

@@ -9,10 +9,6 @@
 
 namespace {
 
-QJsonArray List(const QJsonObject& root) {
-  return root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
-}
-
 QJsonObject Member(const QJsonObject& object, const char* name) { return object.value(QLatin1String(name)).toObject(); }
 
 float Float(const QJsonObject& object, const char* name) {
@@ -43,7 +39,7 @@ void FetchInto(Subject* subject, const std::wstring& url, const wchar_t* operati
 namespace stock {
 
 MarginTradeItems ReadMarginTrade(const QJsonObject& root) {
-  const QJsonArray list = List(root);
+  const QJsonArray list = json::DataList(root);
   MarginTradeItems items;
   std::uint64_t previous = 0;
   for (int i = list.size() - 1; i >= 0; --i) {
@@ -68,7 +64,7 @@ MarginTradeItems ReadMarginTrade(const QJsonObject& root) {
 
 StockPurchaseItems ReadPurchases(const QJsonObject& root) {
   StockPurchaseItems items;
-  for (const QJsonValue& element : List(root)) {
+  for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject o = element.toObject();
     StockPurchaseItem item;
     item.code = Text(o, "code");

@@ -18,10 +18,6 @@ namespace {
 const wchar_t kFetchUnusualEvent[] = L"StockUnusualEvent::FetchUnusualEvent";
 const wchar_t kFetchStockInOut[] = L"StockInOut::FetchStockInOutInfo";
 
-QJsonArray List(const QJsonObject& root) {
-  return root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
-}
-
 // The market-phase interval held to at least `floor` seconds.
 int IntervalAtLeast(int floor) { return std::max(floor, stock::MarketPhaseInterval()); }
 
@@ -31,7 +27,7 @@ namespace stock {
 
 StockUnusualEventItems ReadUnusualEvents(const QJsonObject& root) {
   StockUnusualEventItems items;
-  for (const QJsonValue& element : List(root)) {
+  for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject object = element.toObject();
     StockUnusualEventItem item;
     item.symbol = L"SH000001";
@@ -44,7 +40,7 @@ StockUnusualEventItems ReadUnusualEvents(const QJsonObject& root) {
 
 std::vector<StockInOutItem> ReadInOut(const QJsonObject& root) {
   std::vector<StockInOutItem> items;
-  for (const QJsonValue& element : List(root)) {
+  for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject object = element.toObject();
     if (object.isEmpty()) continue;
     StockInOutItem item;

@@ -14,8 +14,6 @@ namespace {
 const char kMoney[] = "/pc/rt/stock_min_average";
 const char kStrength[] = "/pc/rt/stock_min_num";
 const char kDistribution[] = "/pc/rt/stock_distribute_num";
-const unsigned long kToday = 20261216;      // a Wednesday
-const unsigned long kYesterday = 20261215;
 
 QJsonObject Json(const char* text) { return QJsonDocument::fromJson(text).object(); }
 
@@ -30,21 +28,7 @@ int RequestsFor(const char* path, unsigned long date) {
   return Occurrences(Service().Requests(path), "\"date\":\"" + std::to_string(date) + "\"");
 }
 
-class BreadthTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitLog(L"Hollorin", L"Quorvane", L"breadthtest");
-    ASSERT_TRUE(Service().Reset());
-    server_.Set(kToday, 10, 0, 0);
-    ASSERT_TRUE(SetServiceClock(kToday, 10, 0, 0));
-  }
-  void TearDown() override {
-    DestroyStockMarket();
-    DrainTasks();
-    CloseProgramLog();
-  }
-  FrozenServerClock server_;
-};
+class BreadthTest : public MarketDayTest {};
 
 int BucketSum(const DistributionItem& item) {
   int sum = 0;
@@ -225,17 +209,10 @@ TEST_F(BreadthTest, SeriesReadTheirPointsWithZerosForMissingMembers) {
   EXPECT_TRUE(stock::ReadStrengthRating(Json(R"({"errno":0})")).empty());
 }
 
-struct FailureCase {
-  const char* name;
-  const char* path;
-  const char* fault;
-  const wchar_t* line;
-};
-
-class BreadthFailure : public BreadthTest, public ::testing::WithParamInterface<FailureCase> {};
+class BreadthFailure : public BreadthTest, public ::testing::WithParamInterface<PathFailure> {};
 
 TEST_P(BreadthFailure, IsLoggedAndDeliversNothing) {
-  const FailureCase& c = GetParam();
+  const PathFailure& c = GetParam();
   ASSERT_TRUE(Service().SetFault(c.path, std::string(c.fault) + R"(,"count":1)"));
   CMoneyEffect money;
   CStrengthRating strength;
@@ -264,12 +241,12 @@ TEST_P(BreadthFailure, IsLoggedAndDeliversNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Breadth, BreadthFailure,
     ::testing::Values(
-        FailureCase{"money_transport", kMoney, R"("body":"drop")", L"MoneyEffect::FetchMoneyEffect Failed."},
-        FailureCase{"money_errno", kMoney, R"("errno":3)", L"MoneyEffect::FetchMoneyEffect Response Error Code: 3"},
-        FailureCase{"strength_json", kStrength, R"("body":"malformed")", L"StrengthRating::FetchStrengthRating Json Parse Error Code: "},
-        FailureCase{"strength_late", kStrength, R"("delay_ms":4500)", L"StrengthRating::FetchStrengthRating Failed."},
-        FailureCase{"distribution_errno", kDistribution, R"("errno":11)", L"StockDistribution::FetchDistribution Response Error Code: 11"},
-        FailureCase{"distribution_status", kDistribution, R"("status":502)", L"StockDistribution::FetchDistribution Failed."}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+        PathFailure{"money_transport", kMoney, R"("body":"drop")", L"MoneyEffect::FetchMoneyEffect Failed."},
+        PathFailure{"money_errno", kMoney, R"("errno":3)", L"MoneyEffect::FetchMoneyEffect Response Error Code: 3"},
+        PathFailure{"strength_json", kStrength, R"("body":"malformed")", L"StrengthRating::FetchStrengthRating Json Parse Error Code: "},
+        PathFailure{"strength_late", kStrength, R"("delay_ms":4500)", L"StrengthRating::FetchStrengthRating Failed."},
+        PathFailure{"distribution_errno", kDistribution, R"("errno":11)", L"StockDistribution::FetchDistribution Response Error Code: 11"},
+        PathFailure{"distribution_status", kDistribution, R"("status":502)", L"StockDistribution::FetchDistribution Failed."}),
+    PathFailureName);
 
 }  // namespace

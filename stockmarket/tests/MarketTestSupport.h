@@ -16,6 +16,7 @@
 #include "base/TaskManager.h"
 #include "common/TestHooks.h"
 #include "common/TimeUtils.h"
+#include "stockmarket/StockMarket.h"
 #include "stockmarket/TimerSubject.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/Recorder.h"
@@ -84,5 +85,38 @@ inline bool SetServiceClock(unsigned long date, int hour, int minute, int second
       "{\"now\":" + std::to_string(common::DateToTime(date, hour, minute, second)) + "}";
   return Service().Http("POST", "/__control/clock", request, &body) == 200;
 }
+
+// A trading day for the tests against the local service: a fresh program
+// log and service, and both clocks at 10:00 on Wednesday 16 December 2026.
+// Teardown deletes the market services and waits for their replies.
+class MarketDayTest : public ::testing::Test {
+ protected:
+  static constexpr unsigned long kToday = 20261216;
+  static constexpr unsigned long kYesterday = 20261215;
+
+  void SetUp() override {
+    InitLog(L"Hollorin", L"Quorvane", L"markettest");
+    ASSERT_TRUE(Service().Reset());
+    server_.Set(kToday, 10, 0, 0);
+    ASSERT_TRUE(SetServiceClock(kToday, 10, 0, 0));
+  }
+  void TearDown() override {
+    DestroyStockMarket();
+    DrainTasks();
+    CloseProgramLog();
+  }
+
+  FrozenServerClock server_;
+};
+
+// A fault of one path and the log line it must leave.
+struct PathFailure {
+  const char* name;
+  const char* path;
+  const char* fault;
+  const wchar_t* line;
+};
+
+inline std::string PathFailureName(const ::testing::TestParamInfo<PathFailure>& info) { return info.param.name; }
 
 }  // namespace markettest

@@ -23,22 +23,7 @@ std::string Day(int date, double sh_close, double sz_close, double sh_balance, d
   return "{\"sh\":" + side(sh_close, sh_balance) + ",\"sz\":" + side(sz_close, sz_balance) + "}";
 }
 
-class OnDemandTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitLog(L"Hollorin", L"Quorvane", L"ondemandtest");
-    ASSERT_TRUE(Service().Reset());
-    server_.Set(20261216, 10, 0, 0);
-    ASSERT_TRUE(SetServiceClock(20261216, 10, 0, 0));
-  }
-  void TearDown() override {
-    DestroyStockMarket();
-    DrainTasks();
-    CloseProgramLog();
-  }
-
-  FrozenServerClock server_;
-};
+class OnDemandTest : public MarketDayTest {};
 
 TEST_F(OnDemandTest, MarginDaysComeOldestFirstWithTheirChange) {
   IMarginTrade* margin = GetMarginTrade();
@@ -141,18 +126,11 @@ TEST_F(OnDemandTest, AnObserverGetsOnlyRepliesAfterItAttached) {
   EXPECT_EQ(2u, early.Count());
 }
 
-struct FailureCase {
-  const char* name;
-  const char* path;
-  const char* fault;
-  const wchar_t* line;
-};
-
-class OnDemandFailure : public OnDemandTest, public ::testing::WithParamInterface<FailureCase> {};
+class OnDemandFailure : public OnDemandTest, public ::testing::WithParamInterface<PathFailure> {};
 
 // Observers keep what they have: nothing is delivered.
 TEST_P(OnDemandFailure, IsLoggedAndDeliversNothing) {
-  const FailureCase& c = GetParam();
+  const PathFailure& c = GetParam();
   ASSERT_TRUE(Service().SetFault(c.path, std::string(c.fault) + R"(,"count":1)"));
   CMarginTrade margin;
   CStockPurchase purchase;
@@ -173,12 +151,12 @@ TEST_P(OnDemandFailure, IsLoggedAndDeliversNothing) {
 INSTANTIATE_TEST_SUITE_P(
     OnDemand, OnDemandFailure,
     ::testing::Values(
-        FailureCase{"margin_transport", kMargin, R"("body":"drop")", L"CMarginTrade::FetchMarginTradeInfo Failed."},
-        FailureCase{"margin_errno", kMargin, R"("errno":12)", L"CMarginTrade::FetchMarginTradeInfo Response Error Code: 12"},
-        FailureCase{"margin_json", kMargin, R"("body":"malformed")", L"CMarginTrade::FetchMarginTradeInfo Json Parse Error Code: "},
-        FailureCase{"purchase_transport", kPurchase, R"("status":404)", L"CStockPurchase::FetchPurchaseInfo Failed."},
-        FailureCase{"purchase_errno", kPurchase, R"("errno":13)", L"CStockPurchase::FetchPurchaseInfo Response Error Code: 13"},
-        FailureCase{"purchase_json", kPurchase, R"("body":"truncated")", L"CStockPurchase::FetchPurchaseInfo Json Parse Error Code: "}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+        PathFailure{"margin_transport", kMargin, R"("body":"drop")", L"CMarginTrade::FetchMarginTradeInfo Failed."},
+        PathFailure{"margin_errno", kMargin, R"("errno":12)", L"CMarginTrade::FetchMarginTradeInfo Response Error Code: 12"},
+        PathFailure{"margin_json", kMargin, R"("body":"malformed")", L"CMarginTrade::FetchMarginTradeInfo Json Parse Error Code: "},
+        PathFailure{"purchase_transport", kPurchase, R"("status":404)", L"CStockPurchase::FetchPurchaseInfo Failed."},
+        PathFailure{"purchase_errno", kPurchase, R"("errno":13)", L"CStockPurchase::FetchPurchaseInfo Response Error Code: 13"},
+        PathFailure{"purchase_json", kPurchase, R"("body":"truncated")", L"CStockPurchase::FetchPurchaseInfo Json Parse Error Code: "}),
+    PathFailureName);
 
 }  // namespace

@@ -19,19 +19,8 @@ const char kListing[] = "/pc/rt/stock_price_list";
 typedef Recorder<StockMarketItems> SeenRows;
 typedef Recorder<PlateStockMarketData> SeenMembers;
 
-class RankedTest : public ::testing::Test {
+class RankedTest : public MarketDayTest {
  protected:
-  void SetUp() override {
-    InitLog(L"Hollorin", L"Quorvane", L"rankedtest");
-    ASSERT_TRUE(Service().Reset());
-    server_.Set(20261216, 10, 0, 0);
-    ASSERT_TRUE(SetServiceClock(20261216, 10, 0, 0));
-  }
-  void TearDown() override {
-    DestroyStockMarket();
-    DrainTasks();
-    CloseProgramLog();
-  }
   static StockRangeRankingTarget Target(int type, int key, int sort, int start, int end) {
     StockRangeRankingTarget t;
     t.stockType = type;
@@ -41,8 +30,6 @@ class RankedTest : public ::testing::Test {
     t.end = end;
     return t;
   }
-
-  FrozenServerClock server_;
 };
 
 TEST_F(RankedTest, ATableRowMatchesTheSingleQuoteOfItsStock) {
@@ -288,14 +275,7 @@ TEST_F(RankedTest, AnOvertakenMemberReplyOfTheSameKeyIsDropped) {
   EXPECT_EQ(0, a.Last().total_num);  // absent
 }
 
-struct FailureCase {
-  const char* name;
-  const char* path;
-  const char* fault;
-  const wchar_t* line;
-};
-
-class TableFailure : public RankedTest, public ::testing::WithParamInterface<FailureCase> {};
+class TableFailure : public RankedTest, public ::testing::WithParamInterface<PathFailure> {};
 
 TEST_P(TableFailure, IsLoggedAndDeliversNothing) {
   ASSERT_TRUE(Service().SetFault(GetParam().path, std::string(GetParam().fault) + R"(,"count":1)"));
@@ -331,12 +311,12 @@ TEST_P(TableFailure, IsLoggedAndDeliversNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Ranked, TableFailure,
     ::testing::Values(
-        FailureCase{"table_transport", kTable, R"("body":"drop")", L"StockMarket::FetchStockMarkets Failed."},
-        FailureCase{"table_errno", kTable, R"("errno":4)", L"StockMarket::FetchStockMarkets Response Error Code: 4"},
-        FailureCase{"plates_json", kPlates, R"("body":"malformed")", L"PlateMarket::FetchPlateMarkets Json Parse Error Code: "},
-        FailureCase{"plates_transport", kPlates, R"("status":500)", L"PlateMarket::FetchPlateMarkets Failed."},
-        FailureCase{"members_transport", kMembers, R"("body":"drop")", L"PlateStockMarket::FetchStockMarkets Failed."},
-        FailureCase{"members_errno", kMembers, R"("errno":6)", L"PlateStockMarket::FetchStockMarkets Response Error Code: 6"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+        PathFailure{"table_transport", kTable, R"("body":"drop")", L"StockMarket::FetchStockMarkets Failed."},
+        PathFailure{"table_errno", kTable, R"("errno":4)", L"StockMarket::FetchStockMarkets Response Error Code: 4"},
+        PathFailure{"plates_json", kPlates, R"("body":"malformed")", L"PlateMarket::FetchPlateMarkets Json Parse Error Code: "},
+        PathFailure{"plates_transport", kPlates, R"("status":500)", L"PlateMarket::FetchPlateMarkets Failed."},
+        PathFailure{"members_transport", kMembers, R"("body":"drop")", L"PlateStockMarket::FetchStockMarkets Failed."},
+        PathFailure{"members_errno", kMembers, R"("errno":6)", L"PlateStockMarket::FetchStockMarkets Response Error Code: 6"}),
+    PathFailureName);
 
 }  // namespace

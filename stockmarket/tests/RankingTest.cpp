@@ -24,22 +24,7 @@ RankingTarget Target(int sort_key, int sort_type, int num) {
   return t;
 }
 
-class RankingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitLog(L"Hollorin", L"Quorvane", L"rankingtest");
-    ASSERT_TRUE(Service().Reset());
-    server_.Set(20261216, 10, 0, 0);
-    ASSERT_TRUE(SetServiceClock(20261216, 10, 0, 0));
-  }
-  void TearDown() override {
-    DestroyStockMarket();
-    DrainTasks();
-    CloseProgramLog();
-  }
-
-  FrozenServerClock server_;
-};
+class RankingTest : public MarketDayTest {};
 
 TEST_F(RankingTest, ANewTargetAsksForTenDescendingRowsOnceItHasASortKey) {
   const RankingTarget fresh;
@@ -222,18 +207,11 @@ TEST_F(RankingTest, PlateRankingsKeepEveryRowAndReadTheirMembers) {
   ranking->Detach(&b);
 }
 
-struct FailureCase {
-  const char* name;
-  const char* path;
-  const char* fault;
-  const wchar_t* line;
-};
-
-class RankingFailure : public RankingTest, public ::testing::WithParamInterface<FailureCase> {};
+class RankingFailure : public RankingTest, public ::testing::WithParamInterface<PathFailure> {};
 
 // A failed reply delivers nothing and the previous rows stay the base of the marks.
 TEST_P(RankingFailure, IsLoggedDeliversNothingAndKeepsThePreviousRows) {
-  const FailureCase& c = GetParam();
+  const PathFailure& c = GetParam();
   const bool stock = std::string(c.path) != kPlateRank;
   ASSERT_TRUE(ReplyWith(c.path, R"({"data":[{"code":"a","last":2}]})"));
   ASSERT_TRUE(Service().SetFault(c.path, std::string(c.fault) + R"(,"count":1)"));
@@ -268,12 +246,12 @@ TEST_P(RankingFailure, IsLoggedDeliversNothingAndKeepsThePreviousRows) {
 INSTANTIATE_TEST_SUITE_P(
     Rankings, RankingFailure,
     ::testing::Values(
-        FailureCase{"stock_transport", kRank, R"("body":"drop")", L"StockRanking::FetchStockRanking Failed."},
-        FailureCase{"stock_errno", kRank, R"("errno":7)", L"StockRanking::FetchStockRanking Response Error Code: 7"},
-        FailureCase{"five_json", kFive, R"("body":"malformed")", L"StockRanking::FetchStockRanking Json Parse Error Code: "},
-        FailureCase{"plate_status", kPlateRank, R"("status":500)", L"PlateRanking::FetchPlateRanking Failed."},
-        FailureCase{"plate_errno", kPlateRank, R"("errno":8)", L"PlateRanking::FetchPlateRanking Response Error Code: 8"},
-        FailureCase{"plate_json", kPlateRank, R"("body":"truncated")", L"PlateRanking::FetchPlateRanking Json Parse Error Code: "}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+        PathFailure{"stock_transport", kRank, R"("body":"drop")", L"StockRanking::FetchStockRanking Failed."},
+        PathFailure{"stock_errno", kRank, R"("errno":7)", L"StockRanking::FetchStockRanking Response Error Code: 7"},
+        PathFailure{"five_json", kFive, R"("body":"malformed")", L"StockRanking::FetchStockRanking Json Parse Error Code: "},
+        PathFailure{"plate_status", kPlateRank, R"("status":500)", L"PlateRanking::FetchPlateRanking Failed."},
+        PathFailure{"plate_errno", kPlateRank, R"("errno":8)", L"PlateRanking::FetchPlateRanking Response Error Code: 8"},
+        PathFailure{"plate_json", kPlateRank, R"("body":"truncated")", L"PlateRanking::FetchPlateRanking Json Parse Error Code: "}),
+    PathFailureName);
 
 }  // namespace

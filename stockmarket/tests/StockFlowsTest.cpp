@@ -15,8 +15,6 @@ namespace {
 
 const char kMonitor[] = "/pc/monitor/get_monitor";
 const char kInOut[] = "/pc/rt/stock_in_out";
-const unsigned long kToday = 20261216;
-const unsigned long kYesterday = 20261215;
 
 QJsonObject Json(const std::string& text) { return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(); }
 
@@ -27,22 +25,7 @@ std::string SentDate(const std::string& requests) {
   return requests.substr(at + key.size(), requests.find('"', at + key.size()) - at - key.size());
 }
 
-class FlowsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitLog(L"Hollorin", L"Quorvane", L"flowstest");
-    ASSERT_TRUE(Service().Reset());
-    server_.Set(kToday, 10, 0, 0);
-    ASSERT_TRUE(SetServiceClock(kToday, 10, 0, 0));
-  }
-  void TearDown() override {
-    DestroyStockMarket();
-    DrainTasks();
-    CloseProgramLog();
-  }
-
-  FrozenServerClock server_;
-};
+class FlowsTest : public MarketDayTest {};
 
 // --- unusual events --------------------------------------------------------------
 
