@@ -14,6 +14,7 @@ void RegisterAccounts(Service& service);
 void RegisterSignIn(Service& service);
 void RegisterMessages(Service& service);
 void RegisterWeb(Service& service);
+void RegisterAccountLists(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
@@ -27,6 +28,7 @@ void RegisterModules(Service& service) {
   RegisterSignIn(service);
   RegisterMessages(service);
   RegisterWeb(service);
+  RegisterAccountLists(service);
 }
 
 }  // namespace localservice

@@ -25,3 +25,20 @@ TEST(UserMessages, AvatarChangedCarriesBothPathsThroughTheDispatcher) {
   dispatcher.onMessage(&avatar);
   EXPECT_EQ((std::vector<std::wstring>{L"头像.png", L"s.png"}), seen);
 }
+
+TEST(UserMessages, WatchListChangeCarriesOperationAndSymbol) {
+  OptionalStockMessage fresh;
+  EXPECT_EQ(1005, fresh.GetType());
+  EXPECT_TRUE(fresh.OnUnhandled());
+  EXPECT_EQ(0, fresh.GetOperation());
+  EXPECT_STREQ(L"", fresh.GetSymbol());
+
+  base::CDispatcherManager dispatcher;
+  int owner = 0;
+  std::vector<std::pair<int, std::wstring>> seen;
+  dispatcher.Register<OptionalStockMessage>(
+      [&](OptionalStockMessage* m) { seen.emplace_back(m->GetOperation(), m->GetSymbol()); }, &owner);
+  OptionalStockMessage removed(OptionalStockMessage::kRemoved, L"sz000001");
+  dispatcher.onMessage(&removed);
+  EXPECT_EQ((std::vector<std::pair<int, std::wstring>>{{1, L"sz000001"}}), seen);
+}

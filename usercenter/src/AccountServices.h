@@ -1,38 +1,131 @@
 #pragma once
-// The collection, comment and watch-list services.  Their requests come with
-// the work on collections, comments and the watch-list; until then the
-// operations start nothing and never complete, and the watch-list is empty.
+// The collection, comment and watch-list services.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/Lifeline.h"
 #include "usercenter/UserCollection.h"
 #include "usercenter/UserComment.h"
 #include "usercenter/UserOptionalStock.h"
 
 class CUserCollection : public IUserCollection {
  public:
-  void GetList(unsigned long, unsigned long long,
-               const boost::function<void(AccessError, std::vector<CollectionItem>)>&) override {}
-  void Add(unsigned long, const boost::function<void(AccessError)>&) override {}
-  void Remove(unsigned long, const boost::function<void(AccessError)>&) override {}
+  CUserCollection();
+  ~CUserCollection() override;
+  CUserCollection(const CUserCollection&) = delete;
+  CUserCollection& operator=(const CUserCollection&) = delete;
+
+  void GetList(unsigned long uid, unsigned long long time,
+               const boost::function<void(AccessError, std::vector<CollectionItem>)>& done) override;
+  void Add(unsigned long articleId, const boost::function<void(AccessError)>& done) override;
+  void Remove(unsigned long articleId, const boost::function<void(AccessError)>& done) override;
+
+  // Entries of one list reply: an element of "data" as a record.
+  static CollectionItem ReadItem(const QJsonObject& element);
+  // The page size delivered to the caller.
+  static constexpr std::size_t kPageLimit = 10;
+
+ private:
+  typedef boost::function<void(AccessError, std::vector<CollectionItem>)> ListDone;
+  void OnList(bool ok, const char* data, unsigned long long size, unsigned long uid, unsigned long long time,
+              const ListDone& done);
+  bool Accepted(int32_t type) const;
+
+  const std::vector<int> kinds_;  // the kinds the client shows
+  base::LifelinePtr life_;
 };
 
 class CUserComment : public IUserComment {
  public:
-  void Create(const CommentCreateRequest&, const boost::function<void(AccessError, ArticleComment)>&) override {}
-  void Remove(unsigned long, const boost::function<void(AccessError)>&) override {}
-  void GetList(unsigned long, unsigned long,
-               const boost::function<void(AccessError, std::vector<ArticleComment>, std::vector<ArticleComment>)>&)
-      override {}
-  void GetUserList(unsigned long, unsigned long,
-                   const boost::function<void(AccessError, std::vector<PersonalCommentItem>)>&) override {}
+  CUserComment();
+  ~CUserComment() override;
+  CUserComment(const CUserComment&) = delete;
+  CUserComment& operator=(const CUserComment&) = delete;
+
+  void Create(const CommentCreateRequest& comment,
+              const boost::function<void(AccessError, ArticleComment)>& done) override;
+  void Remove(unsigned long commentId, const boost::function<void(AccessError)>& done) override;
+  void GetList(unsigned long articleId, unsigned long maxId,
+               const boost::function<void(AccessError, std::vector<ArticleComment>, std::vector<ArticleComment>)>& done)
+      override;
+  void GetUserList(unsigned long uid, unsigned long lastId,
+                   const boost::function<void(AccessError, std::vector<PersonalCommentItem>)>& done) override;
+
+  static ArticleComment ReadArticleComment(const QJsonObject& object);
+  static PersonalCommentItem ReadPersonalItem(const QJsonObject& element);
+
+ private:
+  typedef boost::function<void(AccessError, std::vector<PersonalCommentItem>)> UserListDone;
+  void OnUserList(bool ok, const char* data, unsigned long long size, unsigned long uid, unsigned long lastId,
+                  const UserListDone& done);
+
+  const std::vector<int> kinds_;  // the article kinds the client shows
+  base::LifelinePtr life_;
 };
 
+// The account's watch-list.  The server keeps the whole list and every change
+// sends the whole list, so nothing is sent before a fetch has succeeded:
+// until then changes are applied locally and kept, a fetch is started, and a
+// successful fetch replays them onto the server's list and sends the result.
 class CUserOptionalStock : public IUserOptionalStock {
  public:
-  void Attach(Observer*) override {}
-  void Detach(Observer*) override {}
-  // Asks the server for the list; the completion hears the reply's result.
+  CUserOptionalStock();
+  ~CUserOptionalStock() override;
+  CUserOptionalStock(const CUserOptionalStock&) = delete;
+  CUserOptionalStock& operator=(const CUserOptionalStock&) = delete;
+
+  void Attach(Observer* observer) override;
+  void Detach(Observer* observer) override;
   void FetchStockSymbols(const boost::function<void(AccessError)>& done) override;
-  void UpdateStockSymbols(const std::vector<std::wstring>&) override {}
-  void AddStockSymbol(const std::wstring&) override {}
-  void RemoveStockSymbol(const std::wstring&) override {}
-  bool IsOptionalStock(const std::wstring&) override { return false; }
+  // Symbols that are not stock, index or plate symbols are left out.
+  void UpdateStockSymbols(const std::vector<std::wstring>& symbols) override;
+  // Only symbols of a known form are added.
+  void AddStockSymbol(const std::wstring& symbol) override;
+  void RemoveStockSymbol(const std::wstring& symbol) override;
+  bool IsOptionalStock(const std::wstring& symbol) override;
+
+  // Whether a fetch has succeeded, so that the local list stands for the server's.
+  bool IsLoaded();
+  // A symbol of a known market form, made of ASCII letters and digits.
+  static bool IsAcceptedSymbol(const std::wstring& symbol);
+  // The symbols of a fetch reply; elements that are not texts or are empty are skipped.
+  static std::vector<std::wstring> ReadSymbols(const QJsonObject& reply);
+
+ private:
+  struct Change {
+    enum Kind { kAdd, kRemove, kReplace } kind;
+    std::wstring symbol;               // kAdd, kRemove
+    std::vector<std::wstring> symbols;  // kReplace
+  };
+  // The list after `change`; false when it changes nothing.
+  static bool ApplyTo(const Change& change, std::vector<std::wstring>* list, bool loaded);
+  // Applies a change locally, sends or keeps it, notifies; false when it changed nothing.
+  bool ApplyChange(const Change& change);
+  // Called with symbolLock_ held.
+  void Send(const std::vector<std::wstring>& symbols, unsigned int timeout);
+  void StartFetch(const boost::function<void(AccessError)>& done);
+  void OnFetched(bool ok, const char* data, unsigned long long size, const boost::function<void(AccessError)>& done);
+  void NotifyObservers();
+  void Announce(int operation, const std::wstring& symbol);
+
+  base::LifelinePtr life_;
+
+  std::mutex observerLock_;  // taken before symbolLock_ where both are held
+  std::vector<Observer*> observers_;
+
+  std::mutex symbolLock_;  // guards the fields below
+  std::vector<std::wstring> symbols_;
+  bool loaded_ = false;
+  bool fetching_ = false;
+  bool sending_ = false;  // an update is under way
+  bool resend_ = false;   // and the list changed since it left
+  std::vector<Change> pending_;  // changes made before the list was loaded
 };
+
+namespace usercenter {
+// Whether the watch-list object exists now (without creating it).
+bool OptionalStockExists();
+}  // namespace usercenter

@@ -44,6 +44,23 @@ extern "C" IUserComment* GetUserComment() { return Instance<CUserComment>(kComme
 extern "C" IUserOptionalStock* GetUserOptionalStock() { return Instance<CUserOptionalStock>(kOptionalStock); }
 extern "C" IMessageCenter* GetMessageCenter() { return Instance<CMessageCenter>(kMessageCenter); }
 
+namespace usercenter {
+bool OptionalStockExists() {
+  ServiceSlot& slot = Slots()[kOptionalStock];
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  return slot.object != nullptr;
+}
+}  // namespace usercenter
+
+// Under the slot's lock, so the watch-list cannot be deleted during the
+// detach, and without creating one: a subject torn down after the user centre
+// must not bring it back.
+extern "C" void DetachUserOptionalStock(IUserOptionalStock::Observer* observer) {
+  ServiceSlot& slot = Slots()[kOptionalStock];
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  if (slot.object) static_cast<CUserOptionalStock*>(slot.object)->Detach(observer);
+}
+
 // A slot is emptied before its object is deleted, so a destructor that reaches
 // another factory (the user centre detaching from the message centre) never
 // waits on its own slot.

@@ -1,21 +1,242 @@
-// The account's watch-list request.
+// The account's watch-list: the local copy, its observers, the whole-list
+// sends and the announcements of each add and remove.
+#include <algorithm>
+
 #include "AccessReply.h"
 #include "AccountServices.h"
 #include "UserRequestBuilder.h"
+#include "base/Dispatcher.h"
+#include "base/MainThread.h"
+#include "base/ProgramLog.h"
+#include "common/MarketStatus.h"
+#include "messages/UserMessages.h"
 #include "network/Http.h"
 
 namespace {
+
 constexpr usercenter::RequestLogTexts kFetchLog = {L"UserOptionalStock::FetchStockSymbols failed.",
                                                    L"UserOptionalStock::FetchStockSymbols Json Parse Error Code: %d",
                                                    L"UserOptionalStock::FetchStockSymbols Response Error Code: %d"};
+constexpr usercenter::RequestLogTexts kUpdateLog = {L"UserOptionalStock::UpdateStockSymbols failed.",
+                                                    L"UserOptionalStock::UpdateStockSymbols Json Parse Error Code: %d",
+                                                    L"UserOptionalStock::UpdateStockSymbols Response Error Code: %d"};
+constexpr unsigned int kUpdateTimeoutSeconds = 5;
+constexpr unsigned int kFinalUpdateTimeoutSeconds = 3;
+
+bool Contains(const std::vector<std::wstring>& list, const std::wstring& symbol) {
+  return std::find(list.begin(), list.end(), symbol) != list.end();
+}
+
 }  // namespace
 
-void CUserOptionalStock::FetchStockSymbols(const boost::function<void(AccessError)>& done) {
+CUserOptionalStock::CUserOptionalStock() : life_(std::make_shared<base::Lifeline>()) {
+  base::MainThreadTaskManageInstance().Register(this);
+}
+
+CUserOptionalStock::~CUserOptionalStock() {
+  life_->Cut();
+  {
+    // Only a loaded list stands for the account's; a partial one would
+    // replace the server's list.
+    std::lock_guard<std::mutex> lock(symbolLock_);
+    if (loaded_) {
+      sending_ = false;
+      Send(symbols_, kFinalUpdateTimeoutSeconds);
+    }
+  }
+  base::MainThreadTaskManageInstance().Unregister(this);
+}
+
+bool CUserOptionalStock::IsAcceptedSymbol(const std::wstring& symbol) {
+  return symbol.find(L'\0') == std::wstring::npos && stock::IsPlainSymbolText(symbol.c_str()) &&
+         stock::CheckSymbol(symbol.c_str()) != stock::kInvalidSymbol;
+}
+
+std::vector<std::wstring> CUserOptionalStock::ReadSymbols(const QJsonObject& reply) {
+  std::vector<std::wstring> symbols;
+  const QJsonArray array = usercenter::json::Object(reply, "data").value(QStringLiteral("stock")).toArray();
+  for (const QJsonValue& element : array) {
+    const std::wstring symbol = usercenter::json::Text(element);
+    if (!symbol.empty()) symbols.push_back(symbol);
+  }
+  return symbols;
+}
+
+void CUserOptionalStock::Attach(Observer* observer) {
+  if (!observer) return;
+  std::lock_guard<std::mutex> lock(observerLock_);
+  if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
+  observers_.push_back(observer);
+  std::lock_guard<std::mutex> symbols(symbolLock_);
+  if (!symbols_.empty()) observer->OnUpdate(symbols_);
+}
+
+void CUserOptionalStock::Detach(Observer* observer) {
+  std::lock_guard<std::mutex> lock(observerLock_);
+  auto it = std::find(observers_.begin(), observers_.end(), observer);
+  if (observer && it != observers_.end()) observers_.erase(it);
+}
+
+void CUserOptionalStock::NotifyObservers() {
+  std::lock_guard<std::mutex> lock(observerLock_);
+  if (observers_.empty()) return;
+  std::lock_guard<std::mutex> symbols(symbolLock_);
+  for (Observer* observer : observers_) observer->OnUpdate(symbols_);
+}
+
+bool CUserOptionalStock::IsLoaded() {
+  std::lock_guard<std::mutex> lock(symbolLock_);
+  return loaded_;
+}
+
+bool CUserOptionalStock::IsOptionalStock(const std::wstring& symbol) {
+  std::lock_guard<std::mutex> lock(symbolLock_);
+  return Contains(symbols_, symbol);
+}
+
+void CUserOptionalStock::FetchStockSymbols(const boost::function<void(AccessError)>& done) { StartFetch(done); }
+
+void CUserOptionalStock::StartFetch(const boost::function<void(AccessError)>& done) {
+  {
+    std::lock_guard<std::mutex> lock(symbolLock_);
+    fetching_ = true;
+  }
+  base::LifelinePtr life = life_;
   GetAsyn(
       CUserRequestBuilder::GetInstance()->OptionalListUrl(),
-      [done](bool ok, const char* data, unsigned long long size) {
-        const AccessError error = usercenter::CheckReply(ok, data, size, kFetchLog, nullptr);
-        if (done) done(error);
+      [this, life, done](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] { OnFetched(ok, data, size, done); });
       },
       CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);
+}
+
+void CUserOptionalStock::OnFetched(bool ok, const char* data, unsigned long long size,
+                                   const boost::function<void(AccessError)>& done) {
+  QJsonObject root;
+  const AccessError error = usercenter::CheckReply(ok, data, size, kFetchLog, &root);
+  if (error.code != 0) {
+    std::lock_guard<std::mutex> lock(symbolLock_);
+    fetching_ = false;
+  } else {
+    std::vector<std::wstring> fetched = ReadSymbols(root);
+    bool send = false;
+    {
+      std::lock_guard<std::mutex> lock(symbolLock_);
+      // Changes made before the list was loaded go onto the server's list.
+      for (const Change& change : pending_) ApplyTo(change, &fetched, false);
+      send = !pending_.empty();
+      pending_.clear();
+      symbols_ = fetched;
+      loaded_ = true;
+      fetching_ = false;
+      if (send) Send(symbols_, kUpdateTimeoutSeconds);
+    }
+    NotifyObservers();
+  }
+  if (done) done(error);
+}
+
+bool CUserOptionalStock::ApplyTo(const Change& change, std::vector<std::wstring>* list, bool loaded) {
+  switch (change.kind) {
+    case Change::kAdd:
+      if (Contains(*list, change.symbol)) return false;
+      list->insert(list->begin(), change.symbol);
+      return true;
+    case Change::kRemove: {
+      auto it = std::find(list->begin(), list->end(), change.symbol);
+      if (it == list->end()) return false;
+      list->erase(it);
+      return true;
+    }
+    case Change::kReplace:
+      if (loaded) {
+        *list = change.symbols;
+      } else {
+        // A new order of a list that lacked the server's symbols: those
+        // symbols follow it instead of being dropped.
+        std::vector<std::wstring> merged = change.symbols;
+        for (const std::wstring& symbol : *list) {
+          if (!Contains(change.symbols, symbol)) merged.push_back(symbol);
+        }
+        *list = merged;
+      }
+      return true;
+  }
+  return false;
+}
+
+bool CUserOptionalStock::ApplyChange(const Change& change) {
+  bool fetch = false;
+  {
+    std::lock_guard<std::mutex> lock(symbolLock_);
+    if (!ApplyTo(change, &symbols_, true)) return false;
+    if (loaded_) {
+      Send(symbols_, kUpdateTimeoutSeconds);
+    } else {
+      pending_.push_back(change);
+      fetch = !fetching_ && CUserRequestBuilder::GetInstance()->GetUid() != 0;
+    }
+  }
+  NotifyObservers();
+  if (fetch) StartFetch(boost::function<void(AccessError)>());
+  return true;
+}
+
+void CUserOptionalStock::Send(const std::vector<std::wstring>& symbols, unsigned int timeout) {
+  // One send at a time: two sends under way could reach the server in the
+  // wrong order and leave it an older list.  A change made meanwhile is sent
+  // when the answer is in, with the list as it stands then.
+  if (sending_) {
+    resend_ = true;
+    return;
+  }
+  sending_ = true;
+  const int count = static_cast<int>(symbols.size());
+  base::LifelinePtr life = life_;
+  GetAsyn(
+      CUserRequestBuilder::GetInstance()->OptionalUpdateUrl(symbols),
+      [this, life, count](bool ok, const char* data, unsigned long long size) {
+        if (!ok) {
+          WriteProgramLogString(-1, kUpdateLog.failed);
+        } else if (data && size != 0) {
+          if (usercenter::CheckReply(ok, data, size, kUpdateLog, nullptr).code == 0)
+            WriteProgramLogNoMask(L"Update Stock Count Is: %d", count);
+        }
+        life->Run([&] {
+          std::lock_guard<std::mutex> lock(symbolLock_);
+          sending_ = false;
+          if (resend_) {
+            resend_ = false;
+            Send(symbols_, kUpdateTimeoutSeconds);
+          }
+        });
+      },
+      CUserRequestBuilder::Params(), timeout);
+}
+
+void CUserOptionalStock::Announce(int operation, const std::wstring& symbol) {
+  base::MainThreadTaskManageInstance().AsyncEmit(this, [operation, symbol] {
+    OptionalStockMessage message(operation, symbol);
+    base::DispatcherInstance().onMessage(&message);
+  });
+}
+
+void CUserOptionalStock::UpdateStockSymbols(const std::vector<std::wstring>& symbols) {
+  Change change{Change::kReplace, std::wstring(), {}};
+  for (const std::wstring& symbol : symbols) {
+    if (IsAcceptedSymbol(symbol)) change.symbols.push_back(symbol);
+  }
+  ApplyChange(change);
+}
+
+void CUserOptionalStock::AddStockSymbol(const std::wstring& symbol) {
+  if (!IsAcceptedSymbol(symbol)) return;
+  if (ApplyChange(Change{Change::kAdd, symbol, {}})) Announce(OptionalStockMessage::kAdded, symbol);
+}
+
+void CUserOptionalStock::RemoveStockSymbol(const std::wstring& symbol) {
+  if (!IsOptionalStock(symbol)) return;
+  WriteProgramLogString(-1, L"=====================================");
+  WriteProgramLogNoMask(L"Remove Stock Is: %s", symbol.c_str());
+  if (ApplyChange(Change{Change::kRemove, symbol, {}})) Announce(OptionalStockMessage::kRemoved, symbol);
 }

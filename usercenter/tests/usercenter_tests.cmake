@@ -45,3 +45,12 @@ quorvane_add_test(usercenter_token_refresh_tests
   ENV QUORVANE_TIME_SCALE=0.00002
   TIMEOUT 120)
 add_dependencies(usercenter_token_refresh_tests quorvane-localservice)
+
+# Collections, comments and the watch-list against the local service.
+quorvane_add_test(usercenter_lists_tests
+  SOURCES ${ulvenor_test_dir}/CollectionTest.cpp ${ulvenor_test_dir}/CommentTest.cpp
+    ${ulvenor_test_dir}/WatchListTest.cpp
+  LIBS ulvenor_objects lumisk Tallomir Qt5::Core
+  QT
+  TIMEOUT 180)
+add_dependencies(usercenter_lists_tests quorvane-localservice)

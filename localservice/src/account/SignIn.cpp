@@ -178,11 +178,6 @@ void RegisterSignIn(Service& service) {
     ReplyData(res, QJsonValue());
   });
 
-  // The account's watch-list (empty unless a test scripts the reply).
-  service.Get("/api.php/v1/optional/get_list", [](const Call&, httplib::Response& res) {
-    ReplyData(res, QJsonArray());
-  });
-
   // For tests: every account's uid, phone and e-mail.
   service.Control("GET", "/__control/accounts", [](const Call&, httplib::Response& res) {
     QJsonArray list;

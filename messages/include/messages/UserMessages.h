@@ -57,3 +57,21 @@ class AuthorizeStatusUpdateMsg : public base::Message {
  private:
   int32_t status_ = 0;
 };
+
+// The account's watch-list changed: operation 0 a symbol was added, 1 one
+// was removed.
+class OptionalStockMessage : public base::Message {
+ public:
+  enum { kType = 1005 };
+  enum Operation { kAdded = 0, kRemoved = 1 };
+  OptionalStockMessage() = default;
+  OptionalStockMessage(int operation, const std::wstring& symbol) : operation_(operation), symbol_(symbol) {}
+  int GetType() override { return kType; }
+  bool OnUnhandled() override { return true; }
+  virtual int GetOperation() const { return operation_; }
+  virtual const wchar_t* GetSymbol() const { return symbol_.c_str(); }
+
+ private:
+  int operation_ = 0;
+  std::wstring symbol_;
+};

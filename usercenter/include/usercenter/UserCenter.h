@@ -57,4 +57,7 @@ ULVENOR_EXPORT IUserComment* GetUserComment();
 ULVENOR_EXPORT IUserOptionalStock* GetUserOptionalStock();
 ULVENOR_EXPORT IMessageCenter* GetMessageCenter();
 ULVENOR_EXPORT void DestroyUserCenter();
+// Detaches the observer from the watch-list when one exists; never creates
+// it (for observers that may outlive DestroyUserCenter).
+ULVENOR_EXPORT void DetachUserOptionalStock(IUserOptionalStock::Observer* observer);
 }

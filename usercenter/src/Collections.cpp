@@ -1,0 +1,117 @@
+// The account's article collections.
+#include <algorithm>
+
+#include "AccessReply.h"
+#include "AccountServices.h"
+#include "UserRequestBuilder.h"
+#include "network/Http.h"
+
+using usercenter::CheckReply;
+using usercenter::RequestLogTexts;
+namespace json = usercenter::json;
+
+namespace {
+
+constexpr RequestLogTexts kAddLog = {L"UserCollection::Add failed.", L"UserCollection::Add Json Parse Error Code: %d",
+                                     L"UserCollection::Add Response Error Code: %d"};
+constexpr RequestLogTexts kRemoveLog = {L"UserCollection::Remove failed.",
+                                        L"UserCollection::Remove Json Parse Error Code: %d",
+                                        L"UserCollection::Remove Response Error Code: %d"};
+constexpr RequestLogTexts kListLog = {L"UserCollection::GetList failed.",
+                                      L"UserCollection::GetList Json Parse Error Code: %d",
+                                      L"UserCollection::GetList Response Error Code: %d"};
+constexpr unsigned int kListTimeoutSeconds = 5;
+
+// A JSON text holding a decimal number, as a 32-bit id.
+uint32_t TextId(const QJsonValue& value) { return static_cast<uint32_t>(json::DecimalTextUInt64(value)); }
+
+bool Flag(const QJsonValue& value) { return value.isDouble() && value.toDouble() != 0; }
+
+}  // namespace
+
+CUserCollection::CUserCollection() : kinds_{-1, 0, 2}, life_(std::make_shared<base::Lifeline>()) {}
+
+CUserCollection::~CUserCollection() { life_->Cut(); }
+
+bool CUserCollection::Accepted(int32_t type) const {
+  return std::find(kinds_.begin(), kinds_.end(), type) != kinds_.end();
+}
+
+CollectionItem CUserCollection::ReadItem(const QJsonObject& e) {
+  CollectionItem item;
+  item.id = TextId(e.value(QStringLiteral("id")));
+  item.articleid = TextId(e.value(QStringLiteral("articleid")));
+  item.type = json::Int(e.value(QStringLiteral("type")));
+  item.column_id = json::Int(e.value(QStringLiteral("column_id")));
+  item.type_name = json::Text(e.value(QStringLiteral("type_name")));
+  item.title = json::Text(e.value(QStringLiteral("title")));
+  item.brief = json::Text(e.value(QStringLiteral("brief")));
+  item.ctime = json::DecimalTextUInt64(e.value(QStringLiteral("ctime")));
+  item.time = json::DecimalTextUInt64(e.value(QStringLiteral("time")));
+  item.img = json::Text(e.value(QStringLiteral("img")));
+  item.is_del = Flag(e.value(QStringLiteral("is_del")));
+  item.schema = json::Text(e.value(QStringLiteral("schema")));
+  item.showurl = json::Text(e.value(QStringLiteral("showurl")));
+  return item;
+}
+
+void CUserCollection::GetList(unsigned long uid, unsigned long long time, const ListDone& done) {
+  base::LifelinePtr life = life_;
+  GetAsyn(
+      CUserRequestBuilder::GetInstance()->GetCollectionUrl(static_cast<uint32_t>(uid), time),
+      [this, life, uid, time, done](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] { OnList(ok, data, size, uid, time, done); });
+      },
+      CUserRequestBuilder::Params(), kListTimeoutSeconds);
+}
+
+void CUserCollection::OnList(bool ok, const char* data, unsigned long long size, unsigned long uid,
+                             unsigned long long time, const ListDone& done) {
+  QJsonObject root;
+  const AccessError error = CheckReply(ok, data, size, kListLog, &root);
+  std::vector<CollectionItem> items;
+  if (error.code == 0) {
+    const QJsonArray array = root.value(QStringLiteral("data")).toArray();
+    unsigned long long cursor = time;
+    if (!array.isEmpty()) cursor = json::DecimalTextUInt64(array.last().toObject().value(QStringLiteral("time")));
+    for (const QJsonValue& element : array) {
+      const QJsonObject entry = element.toObject();
+      if (Accepted(json::Int(entry.value(QStringLiteral("type"))))) items.push_back(ReadItem(entry));
+    }
+    // A page the filter emptied is followed by the next one, as long as the
+    // cursor moves on: a cursor that stands still or reads no number would
+    // ask for the same page (or the first) again and again.
+    if (items.empty() && !array.isEmpty() && cursor != 0 && cursor != time) {
+      GetList(uid, cursor, done);
+      return;
+    }
+  }
+  if (items.size() > kPageLimit) items.resize(kPageLimit);
+  if (done) done(error, items);
+}
+
+void CUserCollection::Add(unsigned long articleId, const boost::function<void(AccessError)>& done) {
+  base::LifelinePtr life = life_;
+  GetAsyn(
+      CUserRequestBuilder::GetInstance()->AddCollectionUrl(static_cast<uint32_t>(articleId)),
+      [life, done](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] {
+          const AccessError error = CheckReply(ok, data, size, kAddLog, nullptr);
+          if (done) done(error);
+        });
+      },
+      CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);
+}
+
+void CUserCollection::Remove(unsigned long articleId, const boost::function<void(AccessError)>& done) {
+  base::LifelinePtr life = life_;
+  GetAsyn(
+      CUserRequestBuilder::GetInstance()->DeleteCollectionUrl(static_cast<uint32_t>(articleId)),
+      [life, done](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] {
+          const AccessError error = CheckReply(ok, data, size, kRemoveLog, nullptr);
+          if (done) done(error);
+        });
+      },
+      CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);
+}
