@@ -268,24 +268,21 @@ QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize&
   return QPixmap::fromImage(result);
 }
 
-QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
-  const PixmapKey key(size, size.height() / 2, ringWidth, ringAlpha);
-  QPixmap cached = CImageCache::Instance()->Find(path, key);
-  if (!cached.isNull()) return cached;
-
-  const QPixmap loaded = LoadPicture(path);
-  if (loaded.isNull()) return QPixmap();
-  const QPixmap picture = loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  if (picture.isNull()) return QPixmap();
+QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  const QImage loaded = reader.read();
+  if (loaded.isNull()) return QImage();
+  const QImage picture = loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (picture.isNull()) return QImage();
 
   const QSize bigSize(RoundHalfAway(picture.width() * 4.0), RoundHalfAway(picture.height() * 4.0));
   const QImage big =
-      picture.scaled(bigSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage().convertToFormat(
-          QImage::Format_ARGB32);
+      picture.scaled(bigSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
   const int W = big.width();
   const int H = big.height();
   const int m = std::min(W, H);
-  if (m <= 0) return QPixmap();
+  if (m <= 0) return QImage();
 
   const RoundedRect outer(0, 0, W, H, m / 2);
   const RoundedRect inner(ringWidth, ringWidth, W - 2.0 * ringWidth, H - 2.0 * ringWidth, W / 2 - ringWidth);
@@ -306,9 +303,14 @@ QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth,
       }
     }
   }
+  return shaped.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
-  const QPixmap result = QPixmap::fromImage(
-      shaped.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
+  const PixmapKey key(size, size.height() / 2, ringWidth, ringAlpha);
+  QPixmap cached = CImageCache::Instance()->Find(path, key);
+  if (!cached.isNull()) return cached;
+  const QPixmap result = QPixmap::fromImage(ToRingRoundImage(path, size, ringWidth, ringAlpha));
   if (result.isNull()) return QPixmap();
   QPixmap stored = CImageCache::Instance()->Insert(path, key, result);
   return stored;

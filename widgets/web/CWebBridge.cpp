@@ -15,6 +15,7 @@
 #include "messages/CollectionMessages.h"
 #include "qtservices/UrlHelper.h"
 #include "usercenter/UserCenter.h"
+#include "widgets/personal/CPersonalCenter.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ uint32_t UidOf(const QJsonValue& value) {
 }
 
 }  // namespace
-
-// The personal centre window comes with the personal-centre area.
-void CWebBridge::OpenPersonalCenter(unsigned long uid) {
-  (void)uid;
-}
 
 CWebBridge::CWebBridge(QObject* parent) : QObject(parent) {}
 
@@ -89,7 +85,7 @@ void CWebBridge::ShowDialog(const QString& dialog_name, const QString& options) 
       WriteProgramLogNoMask(L"WebBridge::ShowDialog options: %s", options.toStdWString().c_str());
     }
   }
-  OpenPersonalCenter(uid);
+  if (auto* widget = qobject_cast<QWidget*>(parent())) CPersonalCenter::CreatPersonalCenter(widget, uid);
 }
 
 void CWebBridge::UpdateCollectionStatus(unsigned long ulArticleId, int status) {

@@ -107,5 +107,7 @@ LUMISK_EXPORT QPixmap ToRoundPixmap(const QString& path, const QSize& size);
 LUMISK_EXPORT QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size);
 // The picture as a circle inside a grey translucent ring.
 LUMISK_EXPORT QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
+// The same picture as an image, for worker threads (not cached).
+LUMISK_EXPORT QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
 
 }  // namespace ImageUtils

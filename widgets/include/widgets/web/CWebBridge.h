@@ -25,7 +25,4 @@ class FENNIMOR_EXPORT CWebBridge : public QObject {
   void UpdateCollectionStatus(unsigned long ulArticleId, int status);
   // {"uid":<number>,"uname":"<name>"} of the signed-in user.
   QString GetUserInfo();
-
- private:
-  void OpenPersonalCenter(unsigned long uid);
 };

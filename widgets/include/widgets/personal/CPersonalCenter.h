@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include "common/Singleton.h"
+#include "usercenter/UserTypes.h"
+#include "widgets/Export.h"
+#include "widgets/framework/WidgetResizeHandler.h"
+
+class CPersonalScrollarea;
+class CPersonalTabButton;
+class CWebLocalView;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+// A user's personal centre: profile over a blurred avatar, the user's
+// collections and comments page by page, and the article clicked in them in
+// a panel to the right.  One window per user id, kept in the product
+// registry under "CPersonalCenter".
+class FENNIMOR_EXPORT CPersonalCenter : public QWidget, public IProduct {
+  Q_OBJECT
+
+ public:
+  explicit CPersonalCenter(QWidget* parent = nullptr);
+  ~CPersonalCenter() override;
+
+  // Opens (creating it when needed) the window of user `userId` on the
+  // screen of `parent`; refused beyond 20 windows.
+  static void CreatPersonalCenter(QWidget* parent, unsigned long userId);
+
+  void InitializePersonalCenterData(unsigned long userId);
+  // Hides the article panel: the window is 370 wide again.
+  void SetWidgetSize();
+  unsigned long GetUserID() const { return m_userId; }
+  void adjustPosition(QWidget* widget);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private slots:
+  void CloseSlots(bool checked = false);
+  void ClickedItemSlots(const QString& url);
+  void HideWebWidget();
+
+ private:
+  void InitializeUI();
+  void UpdateUserDetail(UserDetail detail);
+  void UpdateHeadPicture(QPixmap head, QPixmap background);
+  void HeadPicProcessing(const QString& path);
+  void ShowPage(int index);
+  // Takes the window out of the registry, which deletes it later.
+  void RemoveFromRegistry();
+
+  QLabel* LabelIdentity = nullptr;
+  QLabel* LabelNickname = nullptr;
+  QLabel* LabelGoodField = nullptr;
+  QLabel* LabelLocation = nullptr;
+  QLabel* HeadPicture = nullptr;
+  unsigned short m_shadowWidth = 5;
+  WidgetResizeHandler m_resize;
+  unsigned long m_userId = 0;
+  CPersonalTabButton* TabButtonCollection = nullptr;
+  CPersonalTabButton* TabButtonComment = nullptr;
+  CPersonalScrollarea* m_collections = nullptr;
+  CPersonalScrollarea* m_comments = nullptr;
+  QPushButton* ButtonAuthentication = nullptr;
+  QLabel* LabelPanel = nullptr;
+  QStackedWidget* m_pages = nullptr;
+  CWebLocalView* m_web = nullptr;
+
+  static int nPersonalCenterNums;
+  static int nPersonalLastFlag;
+};

@@ -1,0 +1,470 @@
+#include "widgets/personal/CPersonalCenter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+#include "CPersonalScrollarea.h"
+#include "CPersonalTabButton.h"
+#include "base/Dispatcher.h"
+#include "base/MainThread.h"
+#include "base/TaskManager.h"
+#include "common/TimeUtils.h"
+#include "messages/UserMessages.h"
+#include "qtservices/ImageUtils.h"
+#include "usercenter/UserCenter.h"
+#include "widgets/controls/SendPromptMessage.h"
+#include "widgets/web/CWebLocalView.h"
+
+int CPersonalCenter::nPersonalCenterNums = 0;
+int CPersonalCenter::nPersonalLastFlag = 0;
+
+namespace {
+
+const wchar_t kProductName[] = L"CPersonalCenter";
+constexpr int kPanelWidth = 360;
+constexpr int kWebWidth = 440;
+constexpr int kMaxWindows = 20;
+
+const char kStyle[] =
+    "QWidget#WidgetPersonal{background-color:#23272d;}QLabel#LabelPanel{background-color:#141617;}QWidget#"
+    "WidgetSplitline{background-color:#141617;}QLabel#LabelNickname{color:#ffffff;font-weight:bold;text-align:left;"
+    "font-size:18px;}QLabel#LabelIdentity,QLabel#LabelGoodField,QLabel#LabelLocation{color:#ffffff;font-weight:bold;"
+    "text-align:left;font-size:12px;}QPushButton#ButtonAuthentication{background-color:transparent;border:0 "
+    "0px;padding:0 0px;margin:0 0px;}QPushButton#ButtonClose{border-image:url(:/PersonalCenter/Resources/"
+    "PersonalCenter/Close.png);}QPushButton#ButtonClose:hover{border-image:url(:/PersonalCenter/Resources/"
+    "PersonalCenter/Close_Hover.png);}QPushButton#ButtonClose:pressed{border-image:url(:/PersonalCenter/Resources/"
+    "PersonalCenter/Close_Click.png);}";
+
+common::TProductLazyFactorys* Registry() {
+  return pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
+}
+
+int ShadowAlpha(int d) {
+  const double e = d <= 3 ? 1.1 : d <= 5 ? 1.2 : d <= 8 ? 1.3 : d <= 10 ? 1.4 : 1.5;
+  return std::min(255, static_cast<int>(std::pow(d, e)));
+}
+
+// The screen's number, -1 standing for the default screen.
+QRect ScreenGeometry(int number) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  QScreen* screen = number >= 0 && number < screens.size() ? screens[number] : QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+int ScreenNumberOf(QWidget* widget) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  int number = screens.indexOf(QGuiApplication::primaryScreen());
+  if (QScreen* screen = QGuiApplication::screenAt(widget->mapToGlobal(widget->rect().center()))) {
+    const int found = screens.indexOf(screen);
+    if (found != -1) number = found;
+  }
+  return number;
+}
+
+QImage ReadImage(const QString& path) {
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  return reader.read();
+}
+
+}  // namespace
+
+CPersonalCenter::CPersonalCenter(QWidget* parent) : QWidget(parent) {
+  m_resize.setWidgetResizable(true);
+  m_resize.activateOn(this);
+  base::MainThreadTaskManageInstance().Register(this);
+  setObjectName("CPersonalCenter");
+  setWindowFlags(Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
+  setStyleSheet(kStyle);
+  InitializeUI();
+  base::DispatcherInstance().Register<UserAvatarDownloadedMsg>(
+      boost::function<void(UserAvatarDownloadedMsg*)>([this](UserAvatarDownloadedMsg* m) {
+        if (m->GetType() == UserAvatarDownloadedMsg::kType && m->GetUserId() == m_userId) {
+          HeadPicProcessing(QString::fromWCharArray(m->GetPath()));
+        }
+      }),
+      this);
+}
+
+CPersonalCenter::~CPersonalCenter() {
+  base::MainThreadTaskManageInstance().Unregister(this);
+  base::DispatcherInstance().Unregister(UserAvatarDownloadedMsg::kType, this);
+}
+
+void CPersonalCenter::InitializeUI() {
+  auto* root = new QHBoxLayout(this);
+  root->setSpacing(0);
+  root->setMargin(m_shadowWidth);
+  setFixedWidth(2 * m_shadowWidth + kPanelWidth);
+
+  auto* personal = new QWidget;
+  personal->setObjectName("WidgetPersonal");
+  personal->setAttribute(Qt::WA_StyledBackground);
+  personal->setFixedWidth(kPanelWidth);
+  root->addWidget(personal);
+  m_web = new CWebLocalView(false, nullptr);
+  m_web->setFixedWidth(kWebWidth);
+  m_web->hide();
+  root->addWidget(m_web);
+
+  auto* column = new QVBoxLayout(personal);
+  column->setMargin(0);
+  column->setSpacing(0);
+
+  LabelPanel = new QLabel;
+  LabelPanel->setObjectName("LabelPanel");
+  LabelPanel->setFixedHeight(158);
+  auto* panel = new QVBoxLayout(LabelPanel);
+  panel->setContentsMargins(0, 0, 0, 0);
+  panel->setSpacing(0);
+  auto* closeRow = new QHBoxLayout;
+  closeRow->setContentsMargins(0, 10, 10, 0);
+  closeRow->setSpacing(0);
+  closeRow->addStretch(1);
+  auto* close = new QPushButton;
+  close->setObjectName("ButtonClose");
+  close->setFixedSize(18, 18);
+  closeRow->addWidget(close);
+  panel->addLayout(closeRow);
+
+  auto* info = new QHBoxLayout;
+  info->setContentsMargins(34, 25, 0, 0);
+  info->setSpacing(16);
+  auto* avatar = new QVBoxLayout;
+  avatar->setMargin(0);
+  avatar->setSpacing(0);
+  HeadPicture = new QLabel;
+  HeadPicture->setObjectName("HeadPicture");
+  HeadPicture->setFixedSize(88, 88);
+  avatar->addWidget(HeadPicture);
+  avatar->addStretch(1);
+  info->addLayout(avatar);
+
+  auto* text = new QVBoxLayout;
+  text->setContentsMargins(0, 12, 0, 0);
+  text->setSpacing(0);
+  auto* nameRow = new QHBoxLayout;
+  nameRow->setMargin(0);
+  nameRow->setSpacing(0);
+  nameRow->setAlignment(Qt::AlignLeft);
+  LabelNickname = new QLabel;
+  LabelNickname->setObjectName("LabelNickname");
+  ButtonAuthentication = new QPushButton;
+  ButtonAuthentication->setObjectName("ButtonAuthentication");
+  ButtonAuthentication->setFixedSize(19, 19);
+  ButtonAuthentication->setIcon(QIcon(":/PersonalCenter/Resources/PersonalCenter/LogV.png"));
+  ButtonAuthentication->setIconSize(QSize(19, 19));
+  ButtonAuthentication->hide();
+  nameRow->addWidget(LabelNickname);
+  nameRow->addWidget(ButtonAuthentication);
+  nameRow->addStretch(1);
+  text->addLayout(nameRow);
+  text->addSpacing(4);
+  auto* identityRow = new QHBoxLayout;
+  identityRow->setMargin(0);
+  identityRow->setSpacing(6);
+  identityRow->setAlignment(Qt::AlignLeft);
+  LabelIdentity = new QLabel;
+  LabelIdentity->setObjectName("LabelIdentity");
+  LabelGoodField = new QLabel;
+  LabelGoodField->setObjectName("LabelGoodField");
+  identityRow->addWidget(LabelIdentity);
+  identityRow->addWidget(LabelGoodField);
+  identityRow->addStretch(1);
+  text->addLayout(identityRow);
+  text->addSpacing(15);
+  auto* locationRow = new QHBoxLayout;
+  locationRow->setMargin(0);
+  locationRow->setSpacing(6);
+  locationRow->setAlignment(Qt::AlignLeft);
+  auto* pin = new QLabel;
+  pin->setObjectName("LabelShowLocation");
+  pin->setFixedSize(9, 11);
+  pin->setPixmap(QPixmap(":/PersonalCenter/Resources/PersonalCenter/Location.png"));
+  LabelLocation = new QLabel;
+  LabelLocation->setObjectName("LabelLocation");
+  locationRow->addWidget(pin);
+  locationRow->addWidget(LabelLocation);
+  locationRow->addStretch(1);
+  text->addLayout(locationRow);
+  text->addStretch(1);
+  info->addLayout(text);
+  info->addStretch(1);
+  panel->addLayout(info);
+  column->addWidget(LabelPanel);
+
+  auto* tabs = new QHBoxLayout;
+  tabs->setSpacing(0);
+  tabs->setContentsMargins(0, 6, 0, 3);
+  TabButtonCollection = new CPersonalTabButton;
+  TabButtonCollection->setFixedSize(144, 38);
+  TabButtonCollection->SetText(QStringLiteral("我的收藏"));
+  TabButtonComment = new CPersonalTabButton;
+  TabButtonComment->setFixedSize(144, 38);
+  TabButtonComment->SetText(QStringLiteral("我的评论"));
+  auto* split = new QVBoxLayout;
+  split->setMargin(0);
+  split->setSpacing(0);
+  auto* line = new QWidget;
+  line->setObjectName("WidgetSplitline");
+  line->setAttribute(Qt::WA_StyledBackground);
+  line->setFixedSize(1, 18);
+  split->addWidget(line);
+  tabs->addStretch(1);
+  tabs->addWidget(TabButtonCollection);
+  tabs->addStretch(1);
+  tabs->addLayout(split);
+  tabs->addStretch(1);
+  tabs->addWidget(TabButtonComment);
+  tabs->addStretch(1);
+  column->addLayout(tabs);
+
+  m_pages = new QStackedWidget;
+  m_pages->setContentsMargins(0, 0, 0, 0);
+  m_collections = new CPersonalScrollarea(0, nullptr);
+  m_comments = new CPersonalScrollarea(1, nullptr);
+  m_pages->addWidget(m_collections);
+  m_pages->addWidget(m_comments);
+  column->addWidget(m_pages);
+  TabButtonCollection->SetSelected(true);
+  TabButtonComment->SetSelected(false);
+
+  connect(close, &QPushButton::clicked, this, &CPersonalCenter::CloseSlots);
+  connect(m_web, &CWebLocalView::hideWidget, this, &CPersonalCenter::HideWebWidget);
+  connect(m_collections, &CPersonalScrollarea::ClickedItem, this, &CPersonalCenter::ClickedItemSlots);
+  connect(m_comments, &CPersonalScrollarea::ClickedItem, this, &CPersonalCenter::ClickedItemSlots);
+  connect(TabButtonCollection, &CPersonalTabButton::Click, this, [this] {
+    if (m_pages->currentIndex() != 0) ShowPage(0);
+  });
+  connect(TabButtonComment, &CPersonalTabButton::Click, this, [this] {
+    if (m_pages->currentIndex() != 1) ShowPage(1);
+  });
+}
+
+void CPersonalCenter::ShowPage(int index) {
+  m_pages->setCurrentIndex(index);
+  TabButtonComment->SetSelected(index == 1);
+  TabButtonCollection->SetSelected(index == 0);
+}
+
+void CPersonalCenter::CreatPersonalCenter(QWidget* parent, unsigned long userId) {
+  common::TProductLazyFactorys* registry = Registry();
+  const int before = registry->GetProductCount(kProductName);
+  const std::wstring key = QString::number(userId).toStdWString();
+  auto* window = dynamic_cast<CPersonalCenter*>(registry->GetProduct<CPersonalCenter>(kProductName, key));
+  if (!window) return;
+  const int screen = parent ? ScreenNumberOf(parent) : -1;
+  const int after = registry->GetProductCount(kProductName);
+  if (after > kMaxWindows) {
+    registry->RemoveProduct(kProductName, key);
+    auto* prompt = new SendPromptMessage(SendFailedType, nullptr);
+    prompt->SetContext(QStringLiteral("页面打开过多眼睛会累的。"));
+    prompt->SetCenterPosition(ScreenGeometry(screen).center());
+    prompt->show();
+    return;
+  }
+  window->InitializePersonalCenterData(userId);
+  window->SetWidgetSize();
+
+  bool place = false;
+  if (nPersonalLastFlag != screen) {
+    nPersonalLastFlag = screen;
+    nPersonalCenterNums = 0;
+    place = true;
+  } else if (after != before) {
+    ++nPersonalCenterNums;
+    place = true;
+  }
+  if (place) {
+    window->setAttribute(Qt::WA_Moved, false);
+    const QRect geometry = ScreenGeometry(screen);
+    const QPoint origin = geometry.center() - window->rect().center();
+    QPoint position = origin + QPoint(10 * nPersonalCenterNums, 30 * nPersonalCenterNums);
+    window->resize(2 * window->m_shadowWidth + kPanelWidth, 550);
+    if (!geometry.contains(QPoint(position.x(), position.y() + 250))) {
+      nPersonalCenterNums = 0;
+      position = origin;
+    }
+    window->move(position);
+  }
+  if (window->isMinimized()) window->showNormal();
+  common::SetWindowTop(window);
+  window->show();
+  window->activateWindow();
+}
+
+void CPersonalCenter::InitializePersonalCenterData(unsigned long userId) {
+  m_userId = userId;
+  if (userId != GetUserCenter()->GetUid()) {
+    void* owner = this;
+    GetUserCenter()->RequestUserDetail(static_cast<uint32_t>(userId), [owner](AccessError error, UserDetail detail) {
+      if (error.code != 0) return;
+      base::MainThreadTaskManageInstance().AsyncEmit(
+          owner, [owner, detail] { static_cast<CPersonalCenter*>(owner)->UpdateUserDetail(detail); });
+    });
+    TabButtonCollection->SetText(QStringLiteral("TA的收藏"));
+    TabButtonComment->SetText(QStringLiteral("TA的评论"));
+  } else {
+    UpdateUserDetail(GetUserCenter()->GetUserDetail());
+  }
+  m_collections->InitializeCollectionData(userId);
+  ShowPage(0);
+}
+
+void CPersonalCenter::UpdateUserDetail(UserDetail detail) {
+  QFont font(QStringLiteral("微软雅黑"));
+  font.setPixelSize(18);
+  const QFontMetrics metrics(font);
+  const QString name = QString::fromStdWString(detail.uname);
+  const QString shown = metrics.horizontalAdvance(name) >= 145 ? metrics.elidedText(name, Qt::ElideRight, 145) : name;
+  LabelNickname->setText(shown);
+  LabelNickname->setToolTip(name);
+  setWindowTitle(shown + QStringLiteral("的个人主页"));
+  LabelLocation->setText(detail.city.empty() ? QStringLiteral("暂无") : QString::fromStdWString(detail.city));
+  ButtonAuthentication->setVisible(detail.authorization == 1 || detail.authorization == 3);
+  if (!detail.avatarPath.empty()) HeadPicProcessing(QString::fromStdWString(detail.avatarPath));
+  LabelGoodField->setText(QString::fromStdWString(detail.expertise));
+  LabelIdentity->setText(QString::fromStdWString(detail.identity));
+  m_comments->InitializeCommentData(m_userId, detail);
+}
+
+void CPersonalCenter::HeadPicProcessing(const QString& path) {
+  void* owner = this;
+  const QSize size(88, 88);
+  base::TaskManagerInstance().AddTask([owner, path, size] {
+    // Images here; the GUI thread makes the pixmaps.
+    const QImage head = ImageUtils::ToRingRoundImage(path, size, 15, 110);
+    const QImage picture = ReadImage(path);
+    QImage background;
+    if (!picture.isNull()) {
+      background = ImageUtils::GaussFilter(
+          picture.scaled(kPanelWidth, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation), 50);
+    }
+    base::MainThreadTaskManageInstance().AsyncEmit(owner, [owner, head, background] {
+      static_cast<CPersonalCenter*>(owner)->UpdateHeadPicture(QPixmap::fromImage(head),
+                                                              QPixmap::fromImage(background));
+    });
+  });
+}
+
+void CPersonalCenter::UpdateHeadPicture(QPixmap head, QPixmap background) {
+  HeadPicture->setPixmap(head);
+  LabelPanel->setPixmap(background);
+}
+
+void CPersonalCenter::SetWidgetSize() {
+  m_web->hide();
+  setFixedWidth(2 * m_shadowWidth + kPanelWidth);
+}
+
+void CPersonalCenter::ClickedItemSlots(const QString& url) {
+  m_web->show();
+  setFixedWidth(2 * m_shadowWidth + kPanelWidth + kWebWidth);
+  m_web->LoadURL(url);
+}
+
+void CPersonalCenter::HideWebWidget() {
+  m_web->hide();
+  setFixedWidth(2 * m_shadowWidth + kPanelWidth);
+}
+
+void CPersonalCenter::RemoveFromRegistry() {
+  // Never deleted from inside its own handlers: out of the registry now,
+  // deleted once the event loop is back.
+  hide();
+  common::TProductLazyFactorys::List& list = Registry()->Products()[kProductName];
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->product != static_cast<IProduct*>(this)) continue;
+    list.erase(it);
+    OnRelease();
+    deleteLater();
+    break;
+  }
+  if (nPersonalCenterNums > 0) --nPersonalCenterNums;
+}
+
+void CPersonalCenter::CloseSlots(bool) {
+  if (m_userId == GetUserCenter()->GetUid()) {
+    hide();
+    m_web->hide();
+    return;
+  }
+  RemoveFromRegistry();
+}
+
+void CPersonalCenter::closeEvent(QCloseEvent* event) {
+  event->accept();
+  RemoveFromRegistry();
+}
+
+void CPersonalCenter::paintEvent(QPaintEvent*) {
+  const int w = m_shadowWidth;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(QRect(w, w, width() - 2 * w, height() - 2 * w), Qt::white);
+  for (int i = 0; i < w; ++i) {
+    const int d = w - i;
+    painter.setPen(QColor(0, 0, 0, ShadowAlpha(d)));
+    painter.drawRect(rect().adjusted(d, d, -d, -d));
+  }
+}
+
+// QDialog::adjustPosition's rule, for a window that is no dialog.
+void CPersonalCenter::adjustPosition(QWidget* w) {
+  if (w) w = w->window();
+  QScreen* screen = nullptr;
+  if (w) screen = w->screen();
+  if (!screen) screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = this->screen();
+  const QRect desk = screen ? screen->availableGeometry() : QRect();
+
+  int extraw = 0, extrah = 0;
+  const QWidgetList list = QApplication::topLevelWidgets();
+  for (int i = 0; (extraw == 0 || extrah == 0) && i < list.size(); ++i) {
+    QWidget* current = list.at(i);
+    if (current->isVisible()) {
+      const int framew = current->geometry().x() - current->x();
+      const int frameh = current->geometry().y() - current->y();
+      extraw = std::max(extraw, framew);
+      extrah = std::max(extrah, frameh);
+    }
+  }
+  if (extraw == 0 || extrah == 0 || extraw >= 10 || extrah >= 40) {
+    extraw = 10;
+    extrah = 40;
+  }
+
+  QPoint p;
+  if (w) {
+    if (w->windowHandle() && w->windowHandle()->property("_q_embedded_native_parent_handle").value<WId>()) {
+      p = w->pos();
+    } else {
+      p = w->mapToGlobal(w->rect().center());
+    }
+  } else {
+    p = desk.center();
+  }
+  p = QPoint(p.x() - width() / 2 - extraw, p.y() - height() / 2 - extrah);
+  if (p.x() + extraw + width() > desk.x() + desk.width()) p.setX(desk.x() + desk.width() - width() - extraw);
+  if (p.x() < desk.x()) p.setX(desk.x());
+  if (p.y() + extrah + height() > desk.y() + desk.height()) p.setY(desk.y() + desk.height() - height() - extrah);
+  if (p.y() < desk.y()) p.setY(desk.y());
+  move(p);
+}

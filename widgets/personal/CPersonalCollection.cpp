@@ -1,0 +1,240 @@
+#include "CPersonalCollection.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "PersonalTime.h"
+#include "base/MainThread.h"
+#include "base/TaskManager.h"
+#include "qtservices/ImageProcessCache.h"
+#include "usercenter/UserCenter.h"
+#include "widgets/controls/ElidedLabel.h"
+#include "widgets/controls/SendPromptMessage.h"
+
+namespace {
+
+const char kStyle[] =
+    "QWidget#WidgetCollectionBack{background-color:#23272d;border-top: 1px solid #1c1e22;}"
+    "QWidget#WidgetCollectionBack[Combination ='true']{border-left: 4px solid #1c1e22;border-top: 0px solid "
+    "#141617;background-color:#23272d;}"
+    "QWidget#WidgetCollectionBack[BackgroundState='click']{background-color:#141617;border-top: 1px solid #1c1e22;}"
+    "QLabel#LabelTitle{padding:-2px;color:#ffffff;text-align:left;font-weight:bold;font-size:14px;}"
+    "QLabel#LabelContext{color:#cccccc;text-align:left;font-size:12px;}"
+    "QLabel#LabelShowTxt,QLabel#LabelTime{color:#818181;text-align:left;font-size:10px;}"
+    "QLabel#LabelDelShow{color:#8f8f8f;text-align:left;font-size:12px;}"
+    "QPushButton#ButtonDelAciton{background:transparent;padding:0px;color:#748caa;boreder:0px;text-align:left;font-"
+    "size:12px;}"
+    "QPushButton#ButtonDelAciton:hover{background:transparent;padding:0px;color:#4773aa;boreder:0px;text-align:left;"
+    "font-size:12px;}"
+    "QPushButton#ButtonDelAciton:pressed{background:transparent;padding:0px;color:#3167aa;boreder:0px;text-align:"
+    "left;font-size:12px;}";
+
+QString TagPicture(int kind) {
+  if (kind == -1) return ":/PersonalCenter/Resources/PersonalCenter/TelegraphIco.png";
+  if (kind == 2) return ":/PersonalCenter/Resources/PersonalCenter/DepthIco.png";
+  return ":/PersonalCenter/Resources/PersonalCenter/ReferenceIco.png";
+}
+
+int LineHeight(int pixelSize) {
+  QFont font(QStringLiteral("微软雅黑"));
+  font.setPixelSize(pixelSize);
+  return QFontMetrics(font).height();
+}
+
+}  // namespace
+
+CPersonalCollection::CPersonalCollection(int kind, bool combination) : m_kind(kind), m_combination(combination) {
+  setObjectName("CPersonalCollection");
+  setStyleSheet(kStyle);
+  InitializeUI();
+  base::MainThreadTaskManageInstance().Register(this);
+}
+
+CPersonalCollection::~CPersonalCollection() { base::MainThreadTaskManageInstance().Unregister(this); }
+
+void CPersonalCollection::InitializeUI() {
+  auto* box = new QHBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  m_back = new QWidget;
+  m_back->setObjectName("WidgetCollectionBack");
+  m_back->setAttribute(Qt::WA_StyledBackground);
+  box->addWidget(m_back);
+  if (m_combination) {
+    m_back->setProperty("Combination", "true");
+    RefreshStyle();
+  }
+  m_backLayout = new QVBoxLayout(m_back);
+  if (m_combination) {
+    m_backLayout->setContentsMargins(10, 0, 0, 0);
+  } else {
+    m_backLayout->setContentsMargins(14, 14, 8, 5);
+  }
+  m_backLayout->setSpacing(0);
+}
+
+void CPersonalCollection::SetCollectionData(unsigned long ownerUid, const CollectionItem& item) {
+  m_ownerUid = static_cast<uint32_t>(ownerUid);
+  m_deleted = item.is_del;
+  m_articleId = static_cast<int>(item.articleid);
+  m_time = item.time;
+  if (m_deleted) {
+    InitializeDeletedUI();
+    return;
+  }
+  InitializeNormalUI();
+  if (!item.showurl.empty()) m_url = QString::fromStdWString(item.showurl);
+  m_context->SetContentText(QString::fromStdWString(m_kind == 2 ? item.brief : item.title));
+  m_timeLabel->setText(personal::DisplayTime(item.time));
+  if (m_title) m_title->SetContentText(QString::fromStdWString(item.title));
+  if (!item.img.empty() && m_picture) {
+    m_textColumn->setContentsMargins(0, 0, 12, 0);
+    const QString url = QString::fromStdWString(item.img);
+    void* owner = this;
+    base::TaskManagerInstance().AddTask([owner, url] {
+      ImageProcessCache::Instance()->AsynImageCache(url, 90, 60, [owner](bool ok, const QString& path) {
+        base::MainThreadTaskManageInstance().AsyncEmit(
+            owner, [owner, ok, path] { static_cast<CPersonalCollection*>(owner)->UpdatePicture(ok, path); });
+      });
+    });
+  } else if (m_picture) {
+    m_picture->hide();
+    m_textColumn->setContentsMargins(0, 0, 0, 0);
+  }
+}
+
+void CPersonalCollection::InitializeNormalUI() {
+  m_contentRow = new QHBoxLayout;
+  m_contentRow->setContentsMargins(0, 0, 8, 3);
+  m_contentRow->setSpacing(0);
+  m_textColumn = new QVBoxLayout;
+  m_textColumn->setContentsMargins(0, 0, 0, 0);
+  m_textColumn->setSpacing(0);
+  if (m_kind == 2) {
+    m_title = new ElidedLabel;
+    m_title->setObjectName("LabelTitle");
+    m_title->SetLineNum(1);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_title->setMinimumSize(16777215, LineHeight(14));
+    m_title->setMaximumSize(16777215, LineHeight(14));
+    m_textColumn->addWidget(m_title);
+    m_textColumn->addSpacing(4);
+  }
+  m_context = new ElidedLabel;
+  m_context->setObjectName("LabelContext");
+  m_context->setWordWrap(true);
+  m_context->SetLineNum(2);
+  m_context->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_context->setMinimumSize(16777215, 2 * LineHeight(12));
+  m_context->setMaximumSize(16777215, 2 * LineHeight(12));
+  m_textColumn->addWidget(m_context);
+  m_contentRow->addLayout(m_textColumn);
+  if (m_kind == 2) {
+    auto* pictureColumn = new QVBoxLayout;
+    pictureColumn->setContentsMargins(0, 0, 0, 0);
+    pictureColumn->setSpacing(0);
+    m_picture = new QLabel;
+    m_picture->setObjectName("LabelPic");
+    m_picture->setFixedSize(90, 60);
+    m_picture->setPixmap(QPixmap(":/PersonalCenter/Resources/PersonalCenter/DethDefault.png"));
+    pictureColumn->addWidget(m_picture);
+    pictureColumn->addStretch(1);
+    m_contentRow->addLayout(pictureColumn);
+  }
+  m_backLayout->addLayout(m_contentRow);
+
+  auto* footer = new QHBoxLayout;
+  footer->setContentsMargins(0, 0, 0, 0);
+  m_tag = new QLabel;
+  m_tag->setObjectName("LabelTag");
+  m_tag->setFixedSize(34, 15);
+  m_tag->setPixmap(QPixmap(TagPicture(m_kind)));
+  footer->addWidget(m_tag);
+  footer->addSpacing(10);
+  if (!m_combination) {
+    auto* collected = new QLabel(QStringLiteral("收藏于"));
+    collected->setObjectName("LabelShowTxt");
+    footer->addWidget(collected);
+    footer->addSpacing(6);
+  }
+  m_timeLabel = new QLabel;
+  m_timeLabel->setObjectName("LabelTime");
+  footer->addWidget(m_timeLabel);
+  footer->addStretch(1);
+  m_backLayout->addLayout(footer);
+  m_backLayout->addStretch(1);
+}
+
+void CPersonalCollection::InitializeDeletedUI() {
+  if (m_combination) {
+    m_backLayout->setContentsMargins(10, 0, 0, 0);
+  } else {
+    m_backLayout->setContentsMargins(14, 14, 8, 14);
+  }
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  auto* notice = new QLabel(QStringLiteral("抱歉，此文章已被删除。"));
+  notice->setObjectName("LabelDelShow");
+  row->addWidget(notice);
+  row->addStretch(1);
+  if (GetUserCenter()->GetUid() == m_ownerUid) {
+    auto* remove = new QPushButton(QStringLiteral("删除"));
+    remove->setObjectName("ButtonDelAciton");
+    remove->setCursor(Qt::PointingHandCursor);
+    connect(remove, &QPushButton::clicked, this, &CPersonalCollection::DeleteCollectionSlots);
+    row->addWidget(remove);
+  }
+  m_backLayout->addLayout(row);
+  m_backLayout->addStretch(1);
+}
+
+void CPersonalCollection::RefreshStyle() { setStyleSheet(kStyle); }
+
+void CPersonalCollection::SetClickBackground() {
+  m_back->setProperty("BackgroundState", "click");
+  RefreshStyle();
+}
+
+void CPersonalCollection::ResetBackground() {
+  m_back->setProperty("BackgroundState", "");
+  RefreshStyle();
+}
+
+void CPersonalCollection::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (!m_deleted) emit Clicked(m_url);
+  emit ChangeBackground(this);
+}
+
+void CPersonalCollection::UpdatePicture(bool ok, const QString& path) {
+  if (!ok || !m_picture) return;
+  const QImage image(path);
+  if (!image.isNull()) m_picture->setPixmap(QPixmap::fromImage(image));
+}
+
+void CPersonalCollection::DeleteCollectionSlots(bool) {
+  void* owner = this;
+  GetUserCollection()->Remove(static_cast<unsigned long>(m_articleId), [owner](AccessError error) {
+    base::MainThreadTaskManageInstance().AsyncEmit(
+        owner, [owner, error] { static_cast<CPersonalCollection*>(owner)->DeleteCollectionCallback(error); });
+  });
+}
+
+void CPersonalCollection::DeleteCollectionCallback(const AccessError& error) {
+  if (error.code == 0) {
+    hide();
+    return;
+  }
+  QWidget* parent = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+  auto* prompt = new SendPromptMessage(SendFailedType, parent);
+  prompt->SetContext(QStringLiteral("删除失败，请重试。"));
+  prompt->activateWindow();
+  prompt->show();
+}
