@@ -1,0 +1,545 @@
+// The personal centre against the local service, signed in: entries, paged
+// lists, the window and the bridge that opens it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "../CPersonalCollection.h"
+#include "../CPersonalComment.h"
+#include "../CPersonalScrollarea.h"
+#include "../CPersonalTabButton.h"
+#include "base/Dispatcher.h"
+#include "base/ProgramLog.h"
+#include "messages/UserMessages.h"
+#include "base/TaskManager.h"
+#include "common/Singleton.h"
+#include "testsupport/TestEnv.h"
+#include "testsupport/UserSession.h"
+#include "widgets/controls/CLabelBrowser.h"
+#include "widgets/controls/SendPromptMessage.h"
+#include "widgets/personal/CPersonalCenter.h"
+#include "widgets/web/CWebBridge.h"
+#include "widgets/web/CWebLocalView.h"
+
+namespace {
+
+using testsupport::ServiceEnvironment;
+using namespace std::chrono_literals;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
+
+constexpr uint32_t kMe = 100002;
+constexpr uint32_t kOther = 100003;
+const wchar_t kProduct[] = L"CPersonalCenter";
+
+common::TProductLazyFactorys* Registry() {
+  return pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
+}
+
+CPersonalCenter* WindowOf(uint32_t uid) {
+  for (auto& e : Registry()->Products()[kProduct]) {
+    if (e.id == std::to_wstring(uid)) return dynamic_cast<CPersonalCenter*>(e.product);
+  }
+  return nullptr;
+}
+
+bool Control(const std::string& path, const QJsonObject& body) {
+  return ServiceEnvironment::Service().Http("POST", path, QJsonDocument(body).toJson().toStdString(), nullptr) == 200;
+}
+
+int Requests(const std::string& path) { return ServiceEnvironment::Service().RequestCount(path); }
+
+QJsonObject Collection(int article, int type, qint64 time, bool deleted = false, const QString& img = QString()) {
+  return QJsonObject{{"id", QString::number(article + 900000)},
+                     {"articleid", QString::number(article)},
+                     {"type", type},
+                     {"column_id", 0},
+                     {"type_name", "t"},
+                     {"title", QString("title %1").arg(article)},
+                     {"brief", QString("brief %1").arg(article)},
+                     {"ctime", QString::number(time)},
+                     {"time", QString::number(time)},
+                     {"img", img},
+                     {"is_del", deleted ? 1 : 0},
+                     {"schema", ""},
+                     {"showurl", QString("/detail/%1").arg(article)}};
+}
+
+QJsonObject User(uint32_t uid, const QString& name, int authorization = 0) {
+  return QJsonObject{{"uid", static_cast<double>(uid)}, {"name", name}, {"avatar", ""},
+                     {"authorization", QString::number(authorization)}};
+}
+
+QJsonObject CommentInfo(int id, const QString& content, const QJsonObject& repliedTo, int wait = 0, int del = 0) {
+  QJsonObject info{{"comment_id", id}, {"content", content}, {"ctime", "1700000000"}, {"is_del", del}, {"wait", wait}};
+  if (!repliedTo.isEmpty()) info.insert("org_user", repliedTo);
+  return info;
+}
+
+QJsonObject Article(int id, bool deleted = false) {
+  return QJsonObject{{"article_id", id},       {"content", QString("article %1").arg(id)},
+                     {"brief", "b"},           {"ctime", "1700000000"},
+                     {"is_del", deleted ? 1 : 0}, {"item_id", QString::number(id)},
+                     {"schema", ""},           {"showurl", QString("/detail/%1").arg(id)},
+                     {"type_id", 3},           {"column_id", 0},
+                     {"type_name", "t"},       {"img", ""}};
+}
+
+// A user-list entry as the service sends it: the answered comment inside
+// the comment.
+QJsonObject Entry(QJsonObject comment, const QJsonObject& answered, const QJsonObject& article) {
+  if (!answered.isEmpty()) comment.insert("org_comment_info", answered);
+  return QJsonObject{{"comment_info", comment}, {"article_info", article}};
+}
+
+class Personal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitLog(L"Hollorin", L"Quorvane", L"personaltest");
+    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+    ASSERT_TRUE(Control("/__control/lists/clear", QJsonObject()));
+    ASSERT_TRUE(testsupport::SignIn(kMe));
+  }
+  void TearDown() override {
+    Registry()->ClearAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    base::TaskManagerInstance().RevokeAllTasks(false);
+    DestroyUserCenter();
+    CloseProgramLog();
+  }
+  void Collections(uint32_t uid, const QJsonArray& entries) {
+    ASSERT_TRUE(Control("/__control/collections", QJsonObject{{"uid", static_cast<double>(uid)}, {"entries", entries}}));
+  }
+  void Comments(uint32_t uid, const QJsonArray& entries) {
+    ASSERT_TRUE(Control("/__control/comments", QJsonObject{{"uid", static_cast<double>(uid)}, {"entries", entries}}));
+  }
+  template <class T>
+  static QList<T*> Items(QWidget* list) {
+    QList<T*> visible;
+    for (T* item : list->findChildren<T*>()) {
+      if (!item->property("Combination").isValid() && item->objectName() != "DetailedCollection") visible << item;
+    }
+    return visible;
+  }
+  static bool WaitItems(QWidget* list, int n, bool comments = false) {
+    return testsupport::QtWaitFor(
+        [&] { return (comments ? Items<CPersonalComment>(list).size() : Items<CPersonalCollection>(list).size()) == n; },
+        20s);
+  }
+  static SendPromptMessage* Prompt() {
+    for (QWidget* w : QApplication::allWidgets()) {
+      if (auto* p = qobject_cast<SendPromptMessage*>(w)) {
+        if (p->isVisible()) return p;
+      }
+    }
+    return nullptr;
+  }
+};
+
+// ---- entries ----
+
+TEST_F(Personal, CollectionEntriesByKindAndClicks) {
+  CPersonalCollection depth(2, false);
+  depth.SetCollectionData(kMe, [] {
+    CollectionItem item;
+    item.articleid = 7;
+    item.title = L"深度标题";
+    item.brief = L"摘要";
+    item.time = 1700000000;
+    item.showurl = L"http://x/7";
+    return item;
+  }());
+  EXPECT_NE(depth.findChild<QLabel*>("LabelTitle"), nullptr);
+  EXPECT_FALSE(depth.findChild<QLabel*>("LabelPic")->isVisibleTo(&depth));  // no picture
+  EXPECT_EQ(depth.findChild<QLabel*>("LabelTime")->text(),
+            QDateTime::fromSecsSinceEpoch(1700000000).toString("yyyy-MM-dd  hh:mm"));
+  EXPECT_TRUE(depth.findChild<QLabel*>("LabelTime")->text().contains("  "));
+  EXPECT_EQ(depth.findChild<QLabel*>("LabelShowTxt")->text(), QStringLiteral("收藏于"));
+
+  QSignalSpy clicked(&depth, &CPersonalCollection::Clicked);
+  QSignalSpy selected(&depth, &CPersonalCollection::ChangeBackground);
+  depth.resize(360, 100);
+  QTest::mouseClick(&depth, Qt::RightButton);
+  QTest::mouseClick(&depth, Qt::MiddleButton);
+  EXPECT_EQ(clicked.count() + selected.count(), 0);
+  QTest::mouseClick(&depth, Qt::LeftButton);
+  ASSERT_EQ(clicked.count(), 1);
+  EXPECT_EQ(clicked[0][0].toString(), "http://x/7");
+  EXPECT_EQ(selected.count(), 1);
+
+  CPersonalCollection flash(-1, true);
+  CollectionItem item;
+  item.title = L"电报";
+  item.brief = L"not shown";
+  flash.SetCollectionData(kMe, item);
+  EXPECT_EQ(flash.findChild<QLabel*>("LabelTitle"), nullptr);
+  EXPECT_EQ(flash.findChild<QLabel*>("LabelPic"), nullptr);
+  EXPECT_EQ(flash.findChild<QLabel*>("LabelShowTxt"), nullptr);  // combination: no "收藏于"
+}
+
+TEST_F(Personal, DeletedCollectionOffersRemovalToTheOwnerOnly) {
+  for (uint32_t owner : {kMe, kOther}) {
+    CPersonalCollection entry(0, false);
+    CollectionItem item;
+    item.is_del = true;
+    entry.SetCollectionData(owner, item);
+    EXPECT_EQ(entry.findChild<QLabel*>("LabelDelShow")->text(), QStringLiteral("抱歉，此文章已被删除。"));
+    EXPECT_EQ(entry.findChild<QPushButton*>("ButtonDelAciton") != nullptr, owner == kMe) << owner;
+    QSignalSpy clicked(&entry, &CPersonalCollection::Clicked);
+    QSignalSpy selected(&entry, &CPersonalCollection::ChangeBackground);
+    entry.resize(360, 60);
+    QTest::mouseClick(&entry, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(selected.count(), 1);
+  }
+}
+
+TEST_F(Personal, FailedRemovalKeepsTheEntryAndSaysSo) {
+  Collections(kMe, {Collection(5, 0, 1700000100, true)});
+  QWidget holder;
+  CPersonalScrollarea list(0, &holder);
+  holder.resize(360, 400);
+  list.resize(360, 400);
+  holder.show();
+  list.InitializeCollectionData(kMe);
+  ASSERT_TRUE(WaitItems(&list, 1));
+  CPersonalCollection* entry = Items<CPersonalCollection>(&list).first();
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault("/pc/collection/delete_collection", R"("errno":40031,"count":1)"));
+  entry->findChild<QPushButton*>("ButtonDelAciton")->click();
+  ASSERT_TRUE(testsupport::QtWaitFor([] { return Prompt() != nullptr; }, 20s));
+  EXPECT_TRUE(Prompt()->findChildren<QLabel*>().size() > 0);
+  bool said = false;
+  for (QLabel* l : Prompt()->findChildren<QLabel*>()) said = said || l->text() == QStringLiteral("删除失败，请重试。");
+  EXPECT_TRUE(said);
+  EXPECT_TRUE(entry->isVisible());
+
+  entry->findChild<QPushButton*>("ButtonDelAciton")->click();
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !entry->isVisible(); }, 20s));
+  EXPECT_EQ(Requests("/pc/collection/delete_collection"), 2);
+}
+
+TEST_F(Personal, OtherUsersTextsAreNeverMarkup) {
+  Comments(kMe, {Entry(CommentInfo(31, "me <i>too</i>", User(kOther, "<b>x</b>", 1)),
+                       CommentInfo(30, "<img src=file:///etc/passwd>", User(9, "s")), Article(70))});
+  QWidget holder;
+  CPersonalScrollarea list(1, &holder);
+  holder.resize(360, 400);
+  list.resize(360, 400);
+  holder.show();
+  list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
+  ASSERT_TRUE(WaitItems(&list, 1, true));
+  CPersonalComment* comment = Items<CPersonalComment>(&list).first();
+  auto* reply = comment->findChild<CLabelBrowser*>("LabelBrowserReplyContext");
+  auto* quoted = comment->findChild<CLabelBrowser*>("LabelBrowserReplyHisContext");
+  ASSERT_TRUE(reply && quoted);
+  EXPECT_TRUE(reply->toPlainText().contains(QStringLiteral("回复<b>x</b>"))) << reply->toPlainText().toStdString();
+  EXPECT_TRUE(reply->toPlainText().endsWith(QStringLiteral("：me <i>too</i>")));
+  EXPECT_TRUE(reply->toHtml().contains("SmallLogV.png"));  // the badge is ours
+  EXPECT_TRUE(quoted->toPlainText().contains(QStringLiteral("回复s")));
+  EXPECT_TRUE(quoted->toPlainText().endsWith("<img src=file:///etc/passwd>"));
+  EXPECT_FALSE(quoted->toHtml().contains("src=\"file:"));
+  EXPECT_EQ(comment->findChild<QLabel*>("LabelHisTime")->text(),
+            QDateTime::fromSecsSinceEpoch(1700000000).toString("yyyy-MM-dd  hh:mm"));
+
+  // A user link opens that user's centre and does not select the entry;
+  // anything but a positive id opens nothing.
+  QSignalSpy selected(comment, &CPersonalComment::ChangeBackground);
+  for (const char* link : {"file:///etc/passwd", "0", "-5", "abc"}) emit reply->anchorClicked(QUrl(link));
+  EXPECT_EQ(Registry()->GetProductCount(kProduct), 0);
+  emit reply->anchorClicked(QUrl(QString::number(kOther)));
+  EXPECT_NE(WindowOf(kOther), nullptr);
+  EXPECT_EQ(selected.count(), 0);
+}
+
+TEST_F(Personal, RepliesToDeletedCommentsAndArticles) {
+  Comments(kMe, {
+                    Entry(CommentInfo(43, "c", User(kOther, "o")), CommentInfo(42, "waiting", User(0, ""), 2),
+                          Article(71)),
+                    Entry(CommentInfo(41, "c", User(kOther, "o")), CommentInfo(40, "there", User(0, "")),
+                          Article(72, true)),
+                    Entry(CommentInfo(39, "direct", QJsonObject()), QJsonObject(), Article(73, true)),
+                    Entry(CommentInfo(38, "r", User(kOther, "o")), CommentInfo(37, "", User(0, "")), Article(74)),
+                });
+  QWidget holder;
+  CPersonalScrollarea list(1, &holder);
+  holder.resize(360, 600);
+  list.resize(360, 600);
+  holder.show();
+  list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
+  ASSERT_TRUE(WaitItems(&list, 4, true));
+  const QList<CPersonalComment*> items = Items<CPersonalComment>(&list);
+  auto notice = [](CPersonalComment* c) { return c->findChild<QLabel*>("LabelDelShow")->text(); };
+  EXPECT_EQ(notice(items[0]), QStringLiteral("抱歉，此评论已被删除。"));
+  EXPECT_EQ(items[0]->findChild<QPushButton*>("ButtonDelAciton"), nullptr);
+  EXPECT_EQ(notice(items[1]), QStringLiteral("抱歉，此文章已被删除。"));
+  EXPECT_NE(items[1]->findChild<QPushButton*>("ButtonDelAciton"), nullptr);  // my own centre
+  EXPECT_EQ(notice(items[2]), QStringLiteral("抱歉，此文章已被删除。"));
+  EXPECT_EQ(items[2]->findChild<CLabelBrowser*>("LabelBrowserContext")->toPlainText(), "direct");
+  EXPECT_EQ(notice(items[3]), QStringLiteral("抱歉，此评论已被删除。"));  // empty content
+}
+
+TEST_F(Personal, DirectCommentShowsItsArticleAndAClickSelectsTheEntry) {
+  Comments(kMe, {Entry(CommentInfo(51, "direct", QJsonObject()), QJsonObject(), Article(80))});
+  QWidget holder;
+  CPersonalScrollarea list(1, &holder);
+  holder.resize(360, 400);
+  list.resize(360, 400);
+  holder.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+  list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
+  ASSERT_TRUE(WaitItems(&list, 1, true));
+  CPersonalComment* comment = Items<CPersonalComment>(&list).first();
+  EXPECT_EQ(comment->findChild<QLabel*>("LabelOneSlfe")->text(),
+            QString::fromStdWString(GetUserCenter()->GetUserDetail().uname));
+  auto* article = comment->findChild<CPersonalCollection*>("DetailedCollection");
+  ASSERT_NE(article, nullptr);
+  EXPECT_EQ(article->findChild<QLabel*>("LabelShowTxt"), nullptr);
+  QSignalSpy clicked(&list, &CPersonalScrollarea::ClickedItem);
+  QTest::mouseClick(article, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+  ASSERT_EQ(clicked.count(), 1);
+  EXPECT_EQ(clicked[0][0].toString(), "/detail/80");
+  EXPECT_EQ(comment->findChild<QWidget*>("PersonalCommentBack")->property("BackgroundState").toString(), "click");
+  EXPECT_EQ(article->findChild<QWidget*>("WidgetCollectionBack")->property("BackgroundState").toString(), "click");
+}
+
+// ---- paged lists ----
+
+TEST_F(Personal, ScrollingNearTheEndAsksOnceForTheNextPage) {
+  QJsonArray entries;
+  for (int i = 0; i < 25; ++i) entries.append(Collection(1000 + i * 5 + 1, 0, 1700000000 + i));
+  Collections(kMe, entries);
+  QWidget holder;
+  CPersonalScrollarea list(0, &holder);
+  holder.resize(360, 250);
+  list.resize(360, 250);
+  holder.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+  list.InitializeCollectionData(kMe);
+  ASSERT_TRUE(WaitItems(&list, 10));
+  QScrollBar* bar = list.findChild<QScrollArea*>("scrollArea")->verticalScrollBar();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return bar->isVisible() && bar->maximum() > 10; }));
+  EXPECT_EQ(bar->value(), 0);
+  const int before = Requests("/pc/collection/get_collection");
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault("/pc/collection/get_collection", R"("delay_ms":1500,"count":1)"));
+
+  bar->setValue(bar->maximum() - 6);  // not yet within 5 of the end
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Requests("/pc/collection/get_collection"), before);
+  bar->setValue(bar->maximum() - 5);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Requests("/pc/collection/get_collection") == before + 1; }));
+  bar->setValue(bar->maximum() - 1);
+  bar->setValue(bar->maximum());
+  const int end = bar->maximum();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Requests("/pc/collection/get_collection"), before + 1);
+  ASSERT_TRUE(WaitItems(&list, 20));
+  EXPECT_EQ(Requests("/pc/collection/get_collection"), before + 1);
+
+  // Once the answer is in, the end asks again.
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return bar->maximum() > end; }));
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(WaitItems(&list, 25));
+  EXPECT_EQ(Requests("/pc/collection/get_collection"), before + 2);
+}
+
+TEST_F(Personal, AnEmptyListNeverSticksAndANewFirstPageWins) {
+  Collections(kOther, {Collection(2001, 0, 1700000001)});
+  QWidget holder;
+  CPersonalScrollarea list(0, &holder);
+  holder.resize(360, 250);
+  list.resize(360, 250);
+  holder.show();
+  // The wheel on an empty list sends nothing and marks nothing.
+  QWheelEvent wheel(QPointF(10, 10), list.mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&list, &wheel);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Requests("/pc/collection/get_collection"), 0);
+
+  // A slow first page of one user, then another user's: the slow answer is dropped.
+  QJsonArray mine;
+  for (int i = 0; i < 3; ++i) mine.append(Collection(3001 + i * 5, 0, 1700000000 + i));
+  Collections(kMe, mine);
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault("/pc/collection/get_collection", R"("delay_ms":1000,"count":1)"));
+  list.InitializeCollectionData(kMe);
+  list.InitializeCollectionData(kOther);
+  ASSERT_TRUE(WaitItems(&list, 1));
+  ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests("/pc/collection/get_collection", 2));
+  EXPECT_FALSE(testsupport::QtWaitFor([&] { return Items<CPersonalCollection>(&list).size() != 1; }, 2500ms));
+
+  // Now the one entry is there, the wheel asks for more.
+  QApplication::sendEvent(&list, &wheel);
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return Requests("/pc/collection/get_collection") == 3; }));
+}
+
+// ---- the window ----
+
+TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
+  CPersonalCenter::CreatPersonalCenter(nullptr, kMe);
+  CPersonalCenter* mine = WindowOf(kMe);
+  ASSERT_NE(mine, nullptr);
+  auto tabs = [](CPersonalCenter* w) {
+    QStringList texts;
+    for (CPersonalTabButton* b : w->findChildren<CPersonalTabButton*>()) texts << b->findChild<QLabel*>()->text();
+    return texts;
+  };
+  EXPECT_EQ(tabs(mine), (QStringList{QStringLiteral("我的收藏"), QStringLiteral("我的评论")}));
+  EXPECT_EQ(mine->width(), 370);
+  EXPECT_EQ(mine->findChild<QLabel*>("LabelNickname")->text().isEmpty(), false);
+
+  CPersonalCenter::CreatPersonalCenter(nullptr, kOther);
+  CPersonalCenter* other = WindowOf(kOther);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(tabs(other), (QStringList{QStringLiteral("TA的收藏"), QStringLiteral("TA的评论")}));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !other->findChild<QLabel*>("LabelNickname")->text().isEmpty(); }, 20s));
+  EXPECT_TRUE(other->windowTitle().endsWith(QStringLiteral("的个人主页")));
+  // A downloaded picture of that user becomes the round head and the
+  // blurred header; one of another user changes nothing.
+  const QString file = QString::fromStdString(testsupport::TestHome()) + "/avatar.png";
+  QImage picture(120, 120, QImage::Format_RGB32);
+  picture.fill(QColor("#3366cc"));
+  ASSERT_TRUE(picture.save(file));
+  auto* head = other->findChild<QLabel*>("HeadPicture");
+  auto* panel = other->findChild<QLabel*>("LabelPanel");
+  auto hasPictures = [&] {
+    return head->pixmap() && !head->pixmap()->isNull() && panel->pixmap() && !panel->pixmap()->isNull();
+  };
+  UserAvatarDownloadedMsg elsewhere(kMe, file.toStdWString());
+  base::DispatcherInstance().onMessage(&elsewhere);
+  EXPECT_FALSE(testsupport::QtWaitFor(hasPictures, 1000ms));
+  UserAvatarDownloadedMsg arrived(kOther, file.toStdWString());
+  base::DispatcherInstance().onMessage(&arrived);
+  ASSERT_TRUE(testsupport::QtWaitFor(hasPictures, 20s));
+  EXPECT_EQ(head->pixmap()->size(), QSize(88, 88));
+  EXPECT_EQ(head->pixmap()->toImage().pixelColor(0, 0).alpha(), 0);  // outside the circle
+  EXPECT_EQ(head->pixmap()->toImage().pixelColor(44, 44), QColor("#3366cc"));
+  EXPECT_EQ(panel->pixmap()->size(), QSize(360, 158));
+
+  // The own window hides on its close button and stays; another user's goes.
+  mine->findChild<QPushButton*>("ButtonClose")->click();
+  EXPECT_FALSE(mine->isVisible());
+  EXPECT_EQ(WindowOf(kMe), mine);
+  QPointer<CPersonalCenter> gone(other);
+  other->findChild<QPushButton*>("ButtonClose")->click();
+  EXPECT_EQ(WindowOf(kOther), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
+
+  // Closed by the system, the own window goes too.
+  QPointer<CPersonalCenter> own(mine);
+  CPersonalCenter::CreatPersonalCenter(nullptr, kMe);
+  mine->close();
+  EXPECT_EQ(WindowOf(kMe), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(own.isNull());
+}
+
+TEST_F(Personal, ArticleClickWidensAndTheWebPanelNarrows) {
+  Collections(kMe, {Collection(4001, 0, 1700000001)});
+  CPersonalCenter::CreatPersonalCenter(nullptr, kMe);
+  CPersonalCenter* mine = WindowOf(kMe);
+  ASSERT_NE(mine, nullptr);
+  auto* list = mine->findChild<QStackedWidget*>()->widget(0);
+  ASSERT_TRUE(WaitItems(list, 1));
+  QTest::mouseClick(Items<CPersonalCollection>(list).first(), Qt::LeftButton);
+  EXPECT_EQ(mine->width(), 810);
+  auto* panel = mine->findChild<CWebLocalView*>();
+  EXPECT_TRUE(panel->isVisible());
+  panel->findChild<QPushButton*>("ButtonClose")->click();
+  EXPECT_EQ(mine->width(), 370);
+  EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(Personal, NewWindowsCascadeAndTheTwentyFirstIsRefused) {
+  QWidget anchor;
+  anchor.setGeometry(20, 20, 50, 50);
+  anchor.show();
+  CPersonalCenter::CreatPersonalCenter(&anchor, 300000);  // on screen 0: the next null parent restarts
+  QList<QPoint> placed;
+  for (uint32_t uid : {300001u, 300002u, 300003u}) {
+    CPersonalCenter::CreatPersonalCenter(nullptr, uid);
+    ASSERT_NE(WindowOf(uid), nullptr);
+    EXPECT_EQ(WindowOf(uid)->size(), QSize(370, 550));
+    placed << WindowOf(uid)->pos();
+  }
+  EXPECT_EQ(placed[1] - placed[0], QPoint(10, 30));
+  EXPECT_EQ(placed[2] - placed[0], QPoint(20, 60));
+  // Re-opening an existing window on the same screen does not move it.
+  WindowOf(300001)->move(5, 5);
+  CPersonalCenter::CreatPersonalCenter(nullptr, 300001);
+  EXPECT_EQ(WindowOf(300001)->pos(), QPoint(5, 5));
+
+  for (uint32_t uid = 300004; Registry()->GetProductCount(kProduct) < 20; ++uid) {
+    CPersonalCenter::CreatPersonalCenter(nullptr, uid);
+  }
+  ASSERT_EQ(Registry()->GetProductCount(kProduct), 20);
+  CPersonalCenter::CreatPersonalCenter(nullptr, 399999);
+  EXPECT_EQ(Registry()->GetProductCount(kProduct), 20);
+  EXPECT_EQ(WindowOf(399999), nullptr);
+  ASSERT_NE(Prompt(), nullptr);
+  bool said = false;
+  for (QLabel* l : Prompt()->findChildren<QLabel*>()) said = said || l->text() == QStringLiteral("页面打开过多眼睛会累的。");
+  EXPECT_TRUE(said);
+}
+
+TEST_F(Personal, LongNamesAreElidedWithTheFullNameAsToolTip) {
+  const QString name = QString(30, QChar(0x540D));  // 名 × 30
+  const QJsonObject profile{{"errno", 0},
+                            {"errmsg", ""},
+                            {"data", QJsonObject{{"uid", static_cast<double>(kOther)}, {"uname", name},
+                                                 {"sex", 1}, {"avatar", ""}, {"city", ""}, {"authorization", 3},
+                                                 {"expertise", "e"}, {"identity", "i"}}}};
+  const QJsonObject fault{{"raw", QString::fromUtf8(QJsonDocument(profile).toJson(QJsonDocument::Compact))},
+                          {"count", 1}};
+  const std::string text = QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString();
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault("/pc/user_detail/information", text.substr(1, text.size() - 2)));
+  CPersonalCenter::CreatPersonalCenter(nullptr, kOther);
+  CPersonalCenter* other = WindowOf(kOther);
+  QLabel* label = other->findChild<QLabel*>("LabelNickname");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !label->text().isEmpty(); }, 20s));
+  QFont font(QStringLiteral("微软雅黑"));
+  font.setPixelSize(18);
+  EXPECT_LE(QFontMetrics(font).horizontalAdvance(label->text()), 145);
+  EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(label->toolTip(), name);
+  EXPECT_EQ(other->findChild<QLabel*>("LabelLocation")->text(), QStringLiteral("暂无"));
+  EXPECT_TRUE(other->findChild<QPushButton*>("ButtonAuthentication")->isVisibleTo(other));
+}
+
+// ---- the bridge opens centres ----
+
+TEST_F(Personal, BridgeOpensTheCentreOfTheGivenUser) {
+  QWidget owner;
+  CWebBridge bridge(&owner);
+  bridge.ShowDialog("personal_center", R"({"uid":"123"})");
+  EXPECT_NE(WindowOf(123), nullptr);
+  bridge.ShowDialog("personal_center", R"({"uid":456})");
+  EXPECT_NE(WindowOf(456), nullptr);
+  bridge.ShowDialog("personal_center", R"({"uid":0})");
+  bridge.ShowDialog("personal_center", "{bad");
+  EXPECT_NE(WindowOf(kMe), nullptr);
+  const int count = Registry()->GetProductCount(kProduct);
+  bridge.ShowDialog("Personal_Center", R"({"uid":789})");
+  EXPECT_EQ(Registry()->GetProductCount(kProduct), count);
+  FlushProgramLog();
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  EXPECT_NE(log.find(L"WebBridge::ShowDialog DialogName: Personal_Center"), std::wstring::npos);
+  EXPECT_NE(log.find(L"WebBridge::ShowDialog options: {bad"), std::wstring::npos);
+  // Without a parent widget nothing opens.
+  CWebBridge orphan(nullptr);
+  orphan.ShowDialog("personal_center", R"({"uid":999})");
+  EXPECT_EQ(WindowOf(999), nullptr);
+}
+
+}  // namespace
