@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <cmath>
 
+#include "../framework/ShadowRings.h"
 #include "CPersonalScrollarea.h"
 #include "CPersonalTabButton.h"
 #include "base/Dispatcher.h"
@@ -51,11 +51,6 @@ const char kStyle[] =
 
 common::TProductLazyFactorys* Registry() {
   return pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
-}
-
-int ShadowAlpha(int d) {
-  const double e = d <= 3 ? 1.1 : d <= 5 ? 1.2 : d <= 8 ? 1.3 : d <= 10 ? 1.4 : 1.5;
-  return std::min(255, static_cast<int>(std::pow(d, e)));
 }
 
 // The screen's number, -1 standing for the default screen.
@@ -415,15 +410,8 @@ void CPersonalCenter::closeEvent(QCloseEvent* event) {
 }
 
 void CPersonalCenter::paintEvent(QPaintEvent*) {
-  const int w = m_shadowWidth;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(QRect(w, w, width() - 2 * w, height() - 2 * w), Qt::white);
-  for (int i = 0; i < w; ++i) {
-    const int d = w - i;
-    painter.setPen(QColor(0, 0, 0, ShadowAlpha(d)));
-    painter.drawRect(rect().adjusted(d, d, -d, -d));
-  }
+  fennimor::PaintShadow(painter, rect(), m_shadowWidth);
 }
 
 // QDialog::adjustPosition's rule, for a window that is no dialog.

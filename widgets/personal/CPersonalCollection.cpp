@@ -15,25 +15,21 @@
 #include "qtservices/ImageProcessCache.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/ElidedLabel.h"
-#include "widgets/controls/SendPromptMessage.h"
+#include "PersonalShared.h"
 
 namespace {
 
-const char kStyle[] =
+const char kOwnStyle[] =
     "QWidget#WidgetCollectionBack{background-color:#23272d;border-top: 1px solid #1c1e22;}"
     "QWidget#WidgetCollectionBack[Combination ='true']{border-left: 4px solid #1c1e22;border-top: 0px solid "
     "#141617;background-color:#23272d;}"
     "QWidget#WidgetCollectionBack[BackgroundState='click']{background-color:#141617;border-top: 1px solid #1c1e22;}"
     "QLabel#LabelTitle{padding:-2px;color:#ffffff;text-align:left;font-weight:bold;font-size:14px;}"
     "QLabel#LabelContext{color:#cccccc;text-align:left;font-size:12px;}"
-    "QLabel#LabelShowTxt,QLabel#LabelTime{color:#818181;text-align:left;font-size:10px;}"
-    "QLabel#LabelDelShow{color:#8f8f8f;text-align:left;font-size:12px;}"
-    "QPushButton#ButtonDelAciton{background:transparent;padding:0px;color:#748caa;boreder:0px;text-align:left;font-"
-    "size:12px;}"
-    "QPushButton#ButtonDelAciton:hover{background:transparent;padding:0px;color:#4773aa;boreder:0px;text-align:left;"
-    "font-size:12px;}"
-    "QPushButton#ButtonDelAciton:pressed{background:transparent;padding:0px;color:#3167aa;boreder:0px;text-align:"
-    "left;font-size:12px;}";
+    "QLabel#LabelShowTxt,QLabel#LabelTime{color:#818181;text-align:left;font-size:10px;}";
+
+QString Style() { return QString(kOwnStyle) + personal::DeleteButtonStyle(); }
+
 
 QString TagPicture(int kind) {
   if (kind == -1) return ":/PersonalCenter/Resources/PersonalCenter/TelegraphIco.png";
@@ -51,7 +47,7 @@ int LineHeight(int pixelSize) {
 
 CPersonalCollection::CPersonalCollection(int kind, bool combination) : m_kind(kind), m_combination(combination) {
   setObjectName("CPersonalCollection");
-  setStyleSheet(kStyle);
+  setStyleSheet(Style());
   InitializeUI();
   base::MainThreadTaskManageInstance().Register(this);
 }
@@ -185,9 +181,7 @@ void CPersonalCollection::InitializeDeletedUI() {
   row->addWidget(notice);
   row->addStretch(1);
   if (GetUserCenter()->GetUid() == m_ownerUid) {
-    auto* remove = new QPushButton(QStringLiteral("删除"));
-    remove->setObjectName("ButtonDelAciton");
-    remove->setCursor(Qt::PointingHandCursor);
+    auto* remove = personal::NewDeleteButton();
     connect(remove, &QPushButton::clicked, this, &CPersonalCollection::DeleteCollectionSlots);
     row->addWidget(remove);
   }
@@ -195,7 +189,7 @@ void CPersonalCollection::InitializeDeletedUI() {
   m_backLayout->addStretch(1);
 }
 
-void CPersonalCollection::RefreshStyle() { setStyleSheet(kStyle); }
+void CPersonalCollection::RefreshStyle() { setStyleSheet(Style()); }
 
 void CPersonalCollection::SetClickBackground() {
   m_back->setProperty("BackgroundState", "click");
@@ -232,9 +226,5 @@ void CPersonalCollection::DeleteCollectionCallback(const AccessError& error) {
     hide();
     return;
   }
-  QWidget* parent = parentWidget() ? parentWidget()->parentWidget() : nullptr;
-  auto* prompt = new SendPromptMessage(SendFailedType, parent);
-  prompt->SetContext(QStringLiteral("删除失败，请重试。"));
-  prompt->activateWindow();
-  prompt->show();
+  personal::ShowRemovalFailed(this);
 }

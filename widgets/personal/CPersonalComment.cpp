@@ -14,12 +14,12 @@
 #include "qtservices/ImageUtils.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/CLabelBrowser.h"
-#include "widgets/controls/SendPromptMessage.h"
+#include "PersonalShared.h"
 #include "widgets/personal/CPersonalCenter.h"
 
 namespace {
 
-const char kStyle[] =
+const char kOwnStyle[] =
     "QWidget#PersonalCommentBack{background-color:#23272d;border-top: 1px solid #1c1e22;}"
     "QWidget#PersonalCommentBack[BackgroundState='click']{background-color:#141617;border-top: 1px solid #1c1e22;}"
     "QWidget#WidgetOthersContext{border-left: 4px solid #1c1e22;}"
@@ -27,14 +27,10 @@ const char kStyle[] =
     "CLabelBrowser#LabelBrowserReplyContext,CLabelBrowser#LabelBrowserContext,CLabelBrowser#"
     "LabelBrowserReplyHisContext{background:transparent;border:0px;padding:0px;color:#cccccc;text-align:left;font-"
     "size:12px;}"
-    "QLabel#LabelOneSlfe{color:#748caa;text-align:left;font-size:12px;}"
-    "QLabel#LabelDelShow{color:#8f8f8f;text-align:left;font-size:12px;}"
-    "QPushButton#ButtonDelAciton{background:transparent;padding:0px;color:#748caa;boreder:0px;text-align:left;font-"
-    "size:12px;}"
-    "QPushButton#ButtonDelAciton:hover{background:transparent;padding:0px;color:#4773aa;boreder:0px;text-align:left;"
-    "font-size:12px;}"
-    "QPushButton#ButtonDelAciton:pressed{background:transparent;padding:0px;color:#3167aa;boreder:0px;text-align:"
-    "left;font-size:12px;}";
+    "QLabel#LabelOneSlfe{color:#748caa;text-align:left;font-size:12px;}";
+
+QString Style() { return QString(kOwnStyle) + personal::DeleteButtonStyle(); }
+
 
 const char kBadge[] = "<img src=':/PersonalCenter/Resources/PersonalCenter/SmallLogV.png'/>";
 
@@ -68,7 +64,7 @@ int ArticleKind(const ArticleInfo& article) {
 }  // namespace
 
 CPersonalComment::CPersonalComment() {
-  setStyleSheet(kStyle);
+  setStyleSheet(Style());
   InitializeUI();
   base::MainThreadTaskManageInstance().Register(this);
   base::DispatcherInstance().Register<UserAvatarDownloadedMsg>(
@@ -237,9 +233,7 @@ void CPersonalComment::ShowDeletedNotice(int which) {
   if (which == 0) {
     row->addStretch(1);
     if (GetUserCenter()->GetUid() == m_ownerUid) {
-      auto* remove = new QPushButton(QStringLiteral("删除"));
-      remove->setObjectName("ButtonDelAciton");
-      remove->setCursor(Qt::PointingHandCursor);
+      auto* remove = personal::NewDeleteButton();
       connect(remove, &QPushButton::clicked, this, &CPersonalComment::DeleteCommentSlots);
       row->addWidget(remove);
     }
@@ -260,7 +254,7 @@ void CPersonalComment::OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message) 
   SetHeadPicture(QString::fromWCharArray(message->GetPath()));
 }
 
-void CPersonalComment::RefreshStyle() { setStyleSheet(kStyle); }
+void CPersonalComment::RefreshStyle() { setStyleSheet(Style()); }
 
 void CPersonalComment::SetClickBackground() {
   m_back->setProperty("BackgroundState", "click");
@@ -313,9 +307,5 @@ void CPersonalComment::DeleteCommentCallback(const AccessError& error) {
     hide();
     return;
   }
-  QWidget* parent = parentWidget() ? parentWidget()->parentWidget() : nullptr;
-  auto* prompt = new SendPromptMessage(SendFailedType, parent);
-  prompt->SetContext(QStringLiteral("删除失败，请重试。"));
-  prompt->activateWindow();
-  prompt->show();
+  personal::ShowRemovalFailed(this);
 }

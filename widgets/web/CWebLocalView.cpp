@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <cmath>
 
+#include "../framework/ShadowRings.h"
 #include "common/TimeUtils.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
@@ -25,12 +25,6 @@ const char kStyle[] =
     "QPushButton:hover{border-image:url(:/PersonalCenter/Resources/PersonalCenter/Close_Hover.png);}"
     "QPushButton:pressed{border-image:url(:/PersonalCenter/Resources/PersonalCenter/Close_Click.png);}"
     "QLabel#ReviewDate{color:#ffffff;text-align:left;font-size:12px;}";
-
-// Alpha of the shadow ring at distance d from the content.
-int ShadowAlpha(int d) {
-  const double e = d <= 3 ? 1.1 : d <= 5 ? 1.2 : d <= 8 ? 1.3 : d <= 10 ? 1.4 : 1.5;
-  return std::min(255, static_cast<int>(std::pow(d, e)));
-}
 
 }  // namespace
 
@@ -161,14 +155,7 @@ bool CWebLocalView::eventFilter(QObject* watched, QEvent* event) {
 void CWebLocalView::paintEvent(QPaintEvent* event) {
   const int m = layout() ? layout()->margin() : m_shadowWidth;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(rect().adjusted(m, m, -m, -m), Qt::white);
-  for (int i = 0; i < m; ++i) {
-    const int d = m - i;
-    QColor color(0, 0, 0, ShadowAlpha(d));
-    painter.setPen(color);
-    painter.drawRect(rect().adjusted(d, d, -d, -d));
-  }
+  fennimor::PaintShadow(painter, rect(), m);
   QWidget::paintEvent(event);
 }
 
