@@ -413,7 +413,7 @@ TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
   auto* head = other->findChild<QLabel*>("HeadPicture");
   auto* panel = other->findChild<QLabel*>("LabelPanel");
   auto hasPictures = [&] {
-    return head->pixmap() && !head->pixmap()->isNull() && panel->pixmap() && !panel->pixmap()->isNull();
+    return !head->pixmap(Qt::ReturnByValue).isNull() && !panel->pixmap(Qt::ReturnByValue).isNull();
   };
   UserAvatarDownloadedMsg elsewhere(kMe, file.toStdWString());
   base::DispatcherInstance().onMessage(&elsewhere);
@@ -421,10 +421,10 @@ TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
   UserAvatarDownloadedMsg arrived(kOther, file.toStdWString());
   base::DispatcherInstance().onMessage(&arrived);
   ASSERT_TRUE(testsupport::QtWaitFor(hasPictures, 20s));
-  EXPECT_EQ(head->pixmap()->size(), QSize(88, 88));
-  EXPECT_EQ(head->pixmap()->toImage().pixelColor(0, 0).alpha(), 0);  // outside the circle
-  EXPECT_EQ(head->pixmap()->toImage().pixelColor(44, 44), QColor("#3366cc"));
-  EXPECT_EQ(panel->pixmap()->size(), QSize(360, 158));
+  EXPECT_EQ(head->pixmap(Qt::ReturnByValue).size(), QSize(88, 88));
+  EXPECT_EQ(head->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0).alpha(), 0);  // outside the circle
+  EXPECT_EQ(head->pixmap(Qt::ReturnByValue).toImage().pixelColor(44, 44), QColor("#3366cc"));
+  EXPECT_EQ(panel->pixmap(Qt::ReturnByValue).size(), QSize(360, 158));
 
   // The own window hides on its close button and stays; another user's goes.
   mine->findChild<QPushButton*>("ButtonClose")->click();
