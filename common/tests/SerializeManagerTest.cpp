@@ -63,7 +63,12 @@ TEST(SerializeManager, TypedValues) {
   store.SaveValue(L"t", L"n", -5);
   store.SaveValue(L"t", L"word", L"abc");
   EXPECT_EQ(store.GetValue(L"t", L"n", 0), -5);
-  EXPECT_EQ(store.GetValue(L"t", L"word", 7), 0);
+  // Text that is not a value of the type gives the default.
+  EXPECT_EQ(store.GetValue(L"t", L"word", 7), 7);
+  EXPECT_TRUE(store.GetValue(L"t", L"word", true));
+  store.SaveValue(L"t", L"two", 2);
+  EXPECT_FALSE(store.GetValue(L"t", L"two", false));
+  EXPECT_TRUE(store.GetValue(L"t", L"n", true));
   EXPECT_EQ(store.GetValue(L"t", L"missing", 1), 1);
   EXPECT_EQ(store.GetValue(L"t", L"missing", L"sh000001"), L"sh000001");
   store.SaveValue(L"t", L"blanks", std::wstring(L"  two words  "));

@@ -1,4 +1,5 @@
 #include "messages/UserMessages.h"
+#include "messages/CollectionMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +42,27 @@ TEST(UserMessages, WatchListChangeCarriesOperationAndSymbol) {
   OptionalStockMessage removed(OptionalStockMessage::kRemoved, L"sz000001");
   dispatcher.onMessage(&removed);
   EXPECT_EQ((std::vector<std::pair<int, std::wstring>>{{1, L"sz000001"}}), seen);
+}
+
+TEST(CollectionMessages, CarryArticleAndStatusAndAreNotHandledByDefault) {
+  CollectionStatusUpdateMsg empty;
+  EXPECT_EQ(201, empty.GetType());
+  EXPECT_EQ(0, empty.GetArticleId());
+  EXPECT_EQ(0, empty.GetStatus());
+  EXPECT_FALSE(empty.OnUnhandled());
+
+  base::CDispatcherManager dispatcher;
+  int owner = 0;
+  std::vector<int> seen;
+  // Two registrations of one owner both receive; one unregistration removes both.
+  for (int i = 0; i < 2; ++i) {
+    dispatcher.Register<CollectionStatusUpdateMsg>(
+        [&](CollectionStatusUpdateMsg* m) { seen.push_back(m->GetArticleId() * 10 + m->GetStatus()); }, &owner);
+  }
+  CollectionStatusUpdateMsg collected(7001, 1);
+  dispatcher.onMessage(&collected);
+  EXPECT_EQ((std::vector<int>{70011, 70011}), seen);
+  dispatcher.Unregister(CollectionStatusUpdateMsg::kType, &owner);
+  dispatcher.onMessage(&collected);
+  EXPECT_EQ(2u, seen.size());
 }

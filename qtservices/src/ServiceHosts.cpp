@@ -27,6 +27,7 @@ const HostSetting kApi{"QUORVANE_API_HOST", "hosts/api", false};
 const HostSetting kTestApi{"QUORVANE_TEST_API_HOST", "hosts/test_api", true};
 const HostSetting kStatic{"QUORVANE_STATIC_HOST", "hosts/static", false};
 const HostSetting kQuery{"QUORVANE_QUERY_HOST", "hosts/query", false};
+const HostSetting kHome{"QUORVANE_HOME_HOST", "hosts/home", false};
 
 // Only a literal loopback address or "localhost": a name such as
 // "127.example.org" is an ordinary remote host.
@@ -83,7 +84,7 @@ class FileValues {
       values_.clear();
       if (exists) {
         QSettings file(QString::fromStdString(path), QSettings::IniFormat);
-        for (const HostSetting* s : {&kApi, &kTestApi, &kStatic, &kQuery}) {
+        for (const HostSetting* s : {&kApi, &kTestApi, &kStatic, &kQuery, &kHome}) {
           values_[s->key] = file.value(s->key).toString();
         }
       }
@@ -130,6 +131,7 @@ std::wstring ServiceHosts::ApiHost() { return Lookup(kApi); }
 std::wstring ServiceHosts::TestApiHost() { return Lookup(kTestApi); }
 std::wstring ServiceHosts::StaticHost() { return Lookup(kStatic); }
 std::wstring ServiceHosts::QueryHost() { return Lookup(kQuery); }
+std::wstring ServiceHosts::HomePage() { return Lookup(kHome) + L"/"; }
 
 std::string ServiceHosts::SettingsFile() { return platform::xdg::ProductConfigDir() + "/hosts.ini"; }
 

@@ -200,6 +200,18 @@ TEST_F(SigningTest, TestUrlSwitchSelectsTheTestHostAtTheNextCall) {
   EXPECT_EQ(0u, N(helper_.GetSigniture(L"/p", Params())).find(service_.BaseUrl() + "/p?"));
 }
 
+TEST(ServiceHosts, HomePageIsAHostSettingThatDefaultsToTheLocalService) {
+  unsetenv("QUORVANE_HOME_HOST");
+  EXPECT_EQ(L"http://127.0.0.1:8090/", lumisk::ServiceHosts::HomePage());
+  const std::string file = lumisk::ServiceHosts::SettingsFile();
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::ofstream(file) << "[hosts]\nhome=https://www.example.test/\n";
+  EXPECT_EQ(L"https://www.example.test/", lumisk::ServiceHosts::HomePage());
+  setenv("QUORVANE_HOME_HOST", "http://127.0.0.1:4321", 1);
+  EXPECT_EQ(L"http://127.0.0.1:4321/", lumisk::ServiceHosts::HomePage());
+  unsetenv("QUORVANE_HOME_HOST");
+}
+
 TEST(ServiceHosts, ComeFromEnvironmentThenFileThenDefault) {
   for (const char* name : {"QUORVANE_API_HOST", "QUORVANE_TEST_API_HOST", "QUORVANE_STATIC_HOST",
                            "QUORVANE_QUERY_HOST"}) {

@@ -163,7 +163,7 @@ std::wstring LocalService::WideUrl(const std::string& path) const {
 void LocalService::ApplyToEnvironment() const {
   const std::string url = BaseUrl();
   for (const char* name : {"QUORVANE_API_HOST", "QUORVANE_TEST_API_HOST", "QUORVANE_STATIC_HOST",
-                           "QUORVANE_QUERY_HOST"}) {
+                           "QUORVANE_QUERY_HOST", "QUORVANE_HOME_HOST"}) {
     setenv(name, url.c_str(), 1);
   }
 }

@@ -31,10 +31,13 @@ class TALLOMIR_EXPORT SerializeManager {
 
   // Typed access: values are stored as their text (an int in decimal, a bool
   // as "1" or "0", a wide string unchanged).
+  // Stored text that is not a value of T gives the default.
   template <class T>
   T GetValue(const std::wstring& table, const std::wstring& key, const T& default_value) {
     std::wstring name = table;
-    return S2T<T>(GetValueImpl(name, key, T2S(default_value)));
+    T value = default_value;
+    TryS2T<T>(GetValueImpl(name, key, T2S(default_value)), value);
+    return value;
   }
   template <class T>
   void SaveValue(const std::wstring& table, const std::wstring& key, const T& value) {
@@ -61,6 +64,17 @@ class TALLOMIR_EXPORT SerializeManager {
     in >> value;
     return in.fail() ? T{} : value;
   }
+  // Reads `text` into `value`; false (value untouched) when it is not a value of T.
+  template <class T>
+  static bool TryS2T(const std::wstring& text, T& value) {
+    std::wistringstream in(text);
+    in.imbue(std::locale::classic());
+    T parsed{};
+    in >> parsed;
+    if (in.fail()) return false;
+    value = parsed;
+    return true;
+  }
 
   // The database file of this store (UTF-8).
   std::string FilePath() const { return path_; }
@@ -85,6 +99,11 @@ std::wstring SerializeManager::T2S<std::wstring>(const std::wstring& value);
 template <>
 inline std::wstring SerializeManager::S2T<std::wstring>(const std::wstring& text) {
   return text;
+}
+template <>
+inline bool SerializeManager::TryS2T<std::wstring>(const std::wstring& text, std::wstring& value) {
+  value = text;
+  return true;
 }
 template <>
 inline std::wstring SerializeManager::T2S<bool>(const bool& value) {

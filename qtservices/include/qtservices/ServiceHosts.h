@@ -6,9 +6,9 @@
 //
 // Sources, first match wins:
 //   1. environment variables QUORVANE_API_HOST, QUORVANE_TEST_API_HOST,
-//      QUORVANE_STATIC_HOST, QUORVANE_QUERY_HOST;
+//      QUORVANE_STATIC_HOST, QUORVANE_QUERY_HOST, QUORVANE_HOME_HOST;
 //   2. the settings file $XDG_CONFIG_HOME/Hollorin/Quorvane/hosts.ini, section
-//      [hosts], keys api, test_api, static, query;
+//      [hosts], keys api, test_api, static, query, home;
 //   3. the local service, http://127.0.0.1:8090 (kDefaultLocalServicePort).
 //
 // Plain http is kept only for loopback hosts and the test API host; any other
@@ -29,6 +29,9 @@ class LUMISK_EXPORT ServiceHosts {
   static std::wstring TestApiHost();
   static std::wstring StaticHost();
   static std::wstring QueryHost();
+  // The service's home page (the start-up warm-up request, the title bar's
+  // logo link): the home host followed by "/".
+  static std::wstring HomePage();
   // The settings file (UTF-8 path).
   static std::string SettingsFile();
 };

@@ -26,7 +26,7 @@ class LocalService {
   std::wstring WideUrl(const std::string& path) const;
 
   // Points the client's host settings (QUORVANE_API_HOST, QUORVANE_TEST_API_HOST,
-  // QUORVANE_STATIC_HOST, QUORVANE_QUERY_HOST) at this service.
+  // QUORVANE_STATIC_HOST, QUORVANE_QUERY_HOST, QUORVANE_HOME_HOST) at this service.
   void ApplyToEnvironment() const;
 
   // Appends a fault script step for `path`; `members` are the JSON members of

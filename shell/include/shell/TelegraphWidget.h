@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <list>
+#include <map>
+
+#include "newscenter/Observer.h"
+#include "newscenter/TelegraphTypes.h"
+#include "shell/Export.h"
+#include "widgets/framework/UIPlugin.h"
+
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+class RefreshLable;
+class CTelegraphSeparateItem;
+class TelegraphWidgetDay;
+class CollectionStatusUpdateMsg;
+
+// The telegraph page (module 1): the live flashes grouped by day, newest
+// first, under a fixed header with the date of the day at the top of the view.
+class PONTIVAR_EXPORT CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UIPluginBase {
+  Q_OBJECT
+
+ public:
+  explicit CTelegraphWidget(QWidget* parent = nullptr);
+  ~CTelegraphWidget() override;
+
+  quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_TELEGRAPH; }
+  QWidget* PluginWidget() override { return this; }
+  void InitializePlugin() override;
+
+  // Publisher threads: copy and post to the GUI thread.
+  void OnStartUpdate() override;
+  void OnUpdate(int error, const void* data) override;
+  void OnUpdateCountInfo(CountInfoMap counts) override;
+
+  // What the page shows, for its owner and tests.
+  int DayCount() const;
+  TelegraphWidgetDay* DayAt(int index) const;
+  CTelegraphSeparateItem* FixedHeader() const { return m_header; }
+  QScrollArea* ScrollArea() const { return m_scrollArea; }
+  RefreshLable* RefreshIcon() const { return m_refresh; }
+  uint64_t EarliestSortScore() const { return m_earliest; }
+  bool IsLoading() const { return m_loading; }
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private slots:
+  void LoadMore(int value);
+  void RefreshSlots();
+  void StopRefreshSlots();
+  void RemoveDayWidget();
+
+ private:
+  void UpdateTelegraphData(const ResponseTelegraphData& data);
+  void InsertTelegraph(const TelegraphItem& item);
+  void RemoveTelegraph(int id);
+  bool TakeTelegraph(int id);
+  void ModifyTelegraph(const TelegraphItem& item);
+  void UpdateCountInfoInMainThread(const CountInfoMap& counts);
+  void OnCollectionStatusUpdate(CollectionStatusUpdateMsg* message);
+  void AppendEarlierTelegraph(int error, const std::list<TelegraphItem>& items);
+  void StartRefreshAnimation();
+  void StopRefreshLater(int error);
+  void ResetEarliestSortScore();
+  void RequestEarlier();
+  void MarkFirstGroup();
+  void InitializeUI();
+
+  bool m_loading = false;
+  uint64_t m_earliest = ~0ull;
+  QScrollArea* m_scrollArea = nullptr;
+  QVBoxLayout* m_dayLayout = nullptr;
+  QHBoxLayout* m_pageLayout = nullptr;
+  RefreshLable* m_refresh = nullptr;
+  QWidget* m_content = nullptr;
+  QWidget* m_frame = nullptr;
+  CTelegraphSeparateItem* m_header = nullptr;
+  bool m_subscribed = false;
+};

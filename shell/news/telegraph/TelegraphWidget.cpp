@@ -1,0 +1,312 @@
+#include "shell/TelegraphWidget.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "Services.h"
+#include "base/Dispatcher.h"
+#include "base/MainThread.h"
+#include "base/ProgramLog.h"
+#include "messages/CollectionMessages.h"
+#include "shell/PageSupport.h"
+#include "shell/TelegraphWidgetDay.h"
+#include "widgets/controls/RefreshLable.h"
+
+CTelegraphWidget::CTelegraphWidget(QWidget* parent) : QWidget(parent) {
+  setObjectName("TelegraphWidget");
+  setAutoFillBackground(true);
+  base::MainThreadTaskManageInstance().Register(this);
+  RegisterPluginManager();
+}
+
+CTelegraphWidget::~CTelegraphWidget() {
+  UnregisterPluginManager();
+  if (m_subscribed) {
+    if (ITelegraphPublisher* publisher = telegraph::Publisher()) publisher->Unsubscribe(this);
+  }
+  base::MainThreadTaskManageInstance().Unregister(this);
+  base::DispatcherInstance().Unregister(CollectionStatusUpdateMsg::kType, this);
+}
+
+void CTelegraphWidget::InitializePlugin() {
+  ScopeTimer timer(L"快讯页面构造时长");
+  InitializeUI();
+  if (ITelegraphPublisher* publisher = telegraph::Publisher()) {
+    m_subscribed = true;
+    publisher->Subscribe(this);
+  }
+  base::DispatcherInstance().Register<CollectionStatusUpdateMsg>(
+      [this](CollectionStatusUpdateMsg* message) { OnCollectionStatusUpdate(message); }, this);
+}
+
+void CTelegraphWidget::InitializeUI() {
+  m_pageLayout = new QHBoxLayout(this);
+  m_pageLayout->setContentsMargins(0, 0, 0, 0);
+  m_pageLayout->setSpacing(0);
+  m_frame = new QWidget(this);
+  m_content = new QWidget(m_frame);
+  m_dayLayout = new QVBoxLayout;
+  m_dayLayout->setContentsMargins(0, 0, 0, 10);
+  m_dayLayout->setSpacing(0);
+  m_scrollArea = new QScrollArea(m_frame);
+  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &CTelegraphWidget::LoadMore);
+  m_scrollArea->setObjectName("ScrollArea");
+  m_content->setObjectName("WidgetFrameBorder");
+  m_scrollArea->setWidgetResizable(true);
+  QVBoxLayout* contentLayout = new QVBoxLayout(m_content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  contentLayout->setSpacing(0);
+  contentLayout->addLayout(m_dayLayout);
+  contentLayout->addStretch(1);
+  m_scrollArea->setWidget(m_content);
+  m_scrollArea->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+  m_scrollArea->horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+  QVBoxLayout* frameLayout = new QVBoxLayout;
+  frameLayout->setContentsMargins(0, 0, 0, 0);
+  frameLayout->setSpacing(0);
+  m_header = new CTelegraphSeparateItem(this, 1);
+  frameLayout->addWidget(m_header);
+  frameLayout->addWidget(m_scrollArea);
+  m_frame->setLayout(frameLayout);
+  m_pageLayout->addWidget(m_frame);
+  m_refresh = new RefreshLable(this);
+  m_refresh->setObjectName("m_refreshlabel");
+  m_refresh->setFixedSize(28, 28);
+  m_refresh->SetGifPath(":/telegraph/Resources/telegraph/frush.gif");
+  m_refresh->move(width() - 28, 2);
+  m_refresh->raise();
+  connect(m_refresh, &RefreshLable::RefreshClick, this, &CTelegraphWidget::RefreshSlots);
+  m_refresh->Start();
+}
+
+void CTelegraphWidget::resizeEvent(QResizeEvent* event) {
+  if (m_refresh) m_refresh->move(width() - 28, 2);
+  QWidget::resizeEvent(event);
+}
+
+// ---- publisher threads ----
+
+void CTelegraphWidget::OnStartUpdate() {
+  base::MainThreadTaskManageInstance().AsyncEmit(this, [this] { StartRefreshAnimation(); });
+}
+
+void CTelegraphWidget::OnUpdate(int error, const void* data) {
+  if (!data) return;
+  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, error] { StopRefreshLater(error); });
+  const ResponseTelegraphData copy = *static_cast<const ResponseTelegraphData*>(data);
+  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { UpdateTelegraphData(copy); });
+}
+
+void CTelegraphWidget::OnUpdateCountInfo(CountInfoMap counts) {
+  if (counts.empty()) return;
+  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, counts] { UpdateCountInfoInMainThread(counts); });
+}
+
+// ---- GUI thread ----
+
+void CTelegraphWidget::StartRefreshAnimation() {
+  if (!m_refresh) return;
+  const QMovie::MovieState state = m_refresh->GetState();
+  if (state == QMovie::NotRunning || state == QMovie::Paused) m_refresh->Start();
+}
+
+void CTelegraphWidget::StopRefreshLater(int error) {
+  if (error == 0) QTimer::singleShot(1000, this, &CTelegraphWidget::StopRefreshSlots);
+}
+
+void CTelegraphWidget::StopRefreshSlots() {
+  if (m_refresh) m_refresh->Stop();
+}
+
+void CTelegraphWidget::RefreshSlots() {
+  StartRefreshAnimation();
+  if (m_scrollArea) m_scrollArea->verticalScrollBar()->setValue(0);
+  if (ITelegraphPublisher* publisher = telegraph::Publisher()) publisher->Refresh();
+}
+
+void CTelegraphWidget::UpdateTelegraphData(const ResponseTelegraphData& data) {
+  if (!m_dayLayout) return;
+  if (!data.added.empty()) {
+    setUpdatesEnabled(false);
+    for (const TelegraphItem& item : data.added) InsertTelegraph(item);
+    setUpdatesEnabled(true);
+  }
+  for (unsigned long id : data.removed) RemoveTelegraph(static_cast<int>(id));
+  for (const TelegraphItem& item : data.modified) ModifyTelegraph(item);
+}
+
+int CTelegraphWidget::DayCount() const { return m_dayLayout ? m_dayLayout->count() : 0; }
+
+TelegraphWidgetDay* CTelegraphWidget::DayAt(int index) const {
+  if (!m_dayLayout) return nullptr;
+  QLayoutItem* entry = m_dayLayout->itemAt(index);
+  return entry ? qobject_cast<TelegraphWidgetDay*>(entry->widget()) : nullptr;
+}
+
+void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
+  // One row per flash id: a flash that comes back with another time moves
+  // to that time instead of being shown twice.
+  for (int i = 0; i < DayCount(); ++i) {
+    TelegraphWidgetDay* day = DayAt(i);
+    CTelegraphWidgetItem* shown = day ? day->FindTelegraph(item.id) : nullptr;
+    if (!shown) continue;
+    if (shown->GetTelegraphTime() != telegraph::FlashTime(item.sort_score)) TakeTelegraph(item.id);
+    break;
+  }
+  if (m_earliest > item.sort_score || m_earliest == 0) m_earliest = item.sort_score;
+  const QDate d = telegraph::FlashTime(item.sort_score).date();
+  int index = 0;
+  for (; index < DayCount(); ++index) {
+    TelegraphWidgetDay* day = DayAt(index);
+    if (!day) continue;
+    if (day->GetDate() < d) break;
+    if (day->GetDate() == d) {
+      day->AddTelegraph(item);
+      return;
+    }
+  }
+  TelegraphWidgetDay* day = new TelegraphWidgetDay(d, nullptr);
+  connect(day, &TelegraphWidgetDay::MessageEmpty, this, &CTelegraphWidget::RemoveDayWidget);
+  day->AddTelegraph(item);
+  m_dayLayout->insertWidget(index, day);
+  MarkFirstGroup();
+}
+
+void CTelegraphWidget::MarkFirstGroup() {
+  if (TelegraphWidgetDay* first = DayAt(0)) first->SetFirst(true);
+  if (TelegraphWidgetDay* second = DayAt(1)) second->SetFirst(false);
+}
+
+void CTelegraphWidget::RemoveTelegraph(int id) {
+  WriteProgramLogNoMask(L"移除电报条目ID：%d", id);
+  TakeTelegraph(id);
+}
+
+bool CTelegraphWidget::TakeTelegraph(int id) {
+  TelegraphWidgetDay* holder = nullptr;
+  int index = 0;
+  for (; index < DayCount(); ++index) {
+    TelegraphWidgetDay* day = DayAt(index);
+    if (day && day->RemoveTelegraph(id)) {
+      holder = day;
+      break;
+    }
+  }
+  if (!holder) return false;
+  const int at = m_dayLayout->indexOf(holder);
+  if (at < 0) {
+    // The group went with its last flash: when it was the last group, the
+    // earliest flash is now the last flash of the group before it.
+    if (index == DayCount()) ResetEarliestSortScore();
+  } else if (holder->IsLastRemoved() && at == DayCount() - 1) {
+    m_earliest = holder->GetEarliestTime();
+  }
+  return true;
+}
+
+void CTelegraphWidget::ResetEarliestSortScore() {
+  if (DayCount() == 0) {
+    m_earliest = 0;
+    return;
+  }
+  TelegraphWidgetDay* last = DayAt(DayCount() - 1);
+  m_earliest = last ? last->GetEarliestTime() : 0;
+}
+
+void CTelegraphWidget::ModifyTelegraph(const TelegraphItem& item) {
+  WriteProgramLogNoMask(L"修改电报条目ID：%d", item.id);
+  for (int i = 0; i < DayCount(); ++i) {
+    TelegraphWidgetDay* day = DayAt(i);
+    if (day && day->ModifyTelegraph(item)) return;
+  }
+}
+
+void CTelegraphWidget::UpdateCountInfoInMainThread(const CountInfoMap& counts) {
+  for (const auto& entry : counts) {
+    for (int i = 0; i < DayCount(); ++i) {
+      TelegraphWidgetDay* day = DayAt(i);
+      if (day && day->UpdateCountInfo(entry.first, entry.second)) break;
+    }
+  }
+}
+
+void CTelegraphWidget::OnCollectionStatusUpdate(CollectionStatusUpdateMsg* message) {
+  for (int i = 0; i < DayCount(); ++i) {
+    TelegraphWidgetDay* day = DayAt(i);
+    if (day && day->UpdateCollectionStatus(message)) return;
+  }
+}
+
+void CTelegraphWidget::RemoveDayWidget() {
+  TelegraphWidgetDay* day = qobject_cast<TelegraphWidgetDay*>(sender());
+  if (!day || !m_dayLayout) return;
+  const int at = m_dayLayout->indexOf(day);
+  if (at >= 0) delete m_dayLayout->takeAt(at);
+  day->close();
+  day->deleteLater();
+  if (at == 0) MarkFirstGroup();
+}
+
+// ---- earlier flashes ----
+
+void CTelegraphWidget::LoadMore(int value) {
+  QScrollBar* bar = m_scrollArea ? m_scrollArea->verticalScrollBar() : nullptr;
+  if (!bar || !bar->isVisible() || value < bar->maximum() - 5 || m_loading) return;
+  RequestEarlier();
+}
+
+void CTelegraphWidget::wheelEvent(QWheelEvent* event) {
+  QScrollBar* bar = m_scrollArea ? m_scrollArea->verticalScrollBar() : nullptr;
+  const int steps = (event->angleDelta().y() / 8) / 15;
+  if (bar && !m_loading && ((steps == -1 && !bar->isVisible()) || bar->value() == bar->maximum())) {
+    RequestEarlier();
+  }
+  QWidget::wheelEvent(event);
+}
+
+void CTelegraphWidget::RequestEarlier() {
+  ITelegraphPublisher* publisher = telegraph::Publisher();
+  if (!publisher) return;
+  m_loading = true;
+  // With nothing shown the request asks for the newest page (0), not for
+  // flashes older than the end of time.
+  const uint64_t lastTime = DayCount() == 0 ? 0 : m_earliest;
+  void* owner = this;
+  CTelegraphWidget* self = this;
+  publisher->RequestEarlierTelegraph(lastTime, [owner, self](int error, std::list<TelegraphItem>* items) {
+    std::list<TelegraphItem> copy;
+    if (items) copy = *items;
+    base::MainThreadTaskManageInstance().AsyncEmit(owner,
+                                                   [self, error, copy] { self->AppendEarlierTelegraph(error, copy); });
+  });
+}
+
+void CTelegraphWidget::AppendEarlierTelegraph(int, const std::list<TelegraphItem>& items) {
+  setUpdatesEnabled(false);
+  for (const TelegraphItem& item : items) InsertTelegraph(item);
+  setUpdatesEnabled(true);
+  m_loading = false;
+}
+
+// ---- fixed header ----
+
+void CTelegraphWidget::paintEvent(QPaintEvent* event) {
+  if (m_header && m_dayLayout) {
+    const int pageY = mapToGlobal(QPoint(0, 0)).y();
+    for (int i = 0; i < DayCount(); ++i) {
+      TelegraphWidgetDay* day = DayAt(i);
+      if (!day) continue;
+      CTelegraphSeparateItem* header = day->GetSeparateItem();
+      if (header->mapToGlobal(QPoint(0, 0)).y() - pageY <= 0) m_header->SetDate(day->GetDate());
+      if (i == 0) {
+        day->SetHeaderVisible(false);
+        if (m_scrollArea->verticalScrollBar()->value() <= 3) m_header->SetDate(day->GetDate());
+      }
+    }
+  }
+  QWidget::paintEvent(event);
+}

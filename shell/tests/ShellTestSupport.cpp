@@ -1,0 +1,69 @@
+#include "ShellTestSupport.h"
+
+#include <thread>
+
+#include <QCoreApplication>
+
+#include "base/MainThread.h"
+#include "base/ProgramLog.h"
+#include "common/TimeUtils.h"
+#include "qtservices/MoveThreadObject.h"
+#include "testsupport/QtWait.h"
+#include "testsupport/TestEnv.h"
+
+namespace shelltest {
+
+void InitGuiThread() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  CMoveThreadObject::RegisterMetaType();
+  static CMoveThreadObject mover;
+  base::SetMainThreadId(base::CurrentThreadId());
+  base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
+  base::MainThreadMessageManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
+}
+
+bool WaitGui(const std::function<bool()>& condition) {
+  return testsupport::QtWaitFor(condition, std::chrono::seconds(5));
+}
+
+void OpenLog() { InitLog(L"Hollorin", L"Quorvane", L"ShellTest"); }
+
+std::wstring Log() {
+  FlushProgramLog();
+  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+}
+
+void CloseLog() { CloseProgramLog(); }
+
+void FakePublisher::AnswerEarlier(std::list<TelegraphItem> items) {
+  TelegraphPageCallback callback = pending;
+  std::thread([callback, items]() mutable { callback(0, &items); }).join();
+}
+
+void FakeCollection::Answer(int code) {
+  boost::function<void(AccessError)> done = pending;
+  std::thread([done, code] {
+    AccessError error;
+    error.code = code;
+    done(error);
+  }).join();
+}
+
+TelegraphItem Flash(int id, uint64_t seconds, const std::wstring& content) {
+  TelegraphItem item;
+  item.id = id;
+  item.sort_score = seconds;
+  item.ctime = seconds;
+  item.content = content;
+  item.showurl = L"http://127.0.0.1/telegraph/" + std::to_wstring(id);
+  return item;
+}
+
+uint64_t China(int year, int month, int day, int hour, int minute) {
+  return static_cast<uint64_t>(common::DateToTime(static_cast<unsigned long>(year * 10000 + month * 100 + day), hour,
+                                                  minute, 0));
+}
+
+}  // namespace shelltest

@@ -1,0 +1,66 @@
+#pragma once
+// What the shell's GUI tests share: the GUI-thread hand-off, stand-in
+// services that answer when the test says so, and the program log's text.
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "newscenter/TelegraphTypes.h"
+#include "usercenter/UserCollection.h"
+
+namespace shelltest {
+
+// Binds the main-thread managers to a mover on the test's thread (once).
+void InitGuiThread();
+// Runs posted closures and events until `condition` holds (5 s at most).
+bool WaitGui(const std::function<bool()>& condition);
+// Opens the program log in the test's home; Log() reads it back.
+void OpenLog();
+std::wstring Log();
+void CloseLog();
+
+class FakePublisher : public ITelegraphPublisher {
+ public:
+  void Subscribe(ISubscriber* subscriber) override { subscribers.push_back(subscriber); }
+  void Unsubscribe(ISubscriber* subscriber) override { subscribers.remove(subscriber); }
+  void Refresh() override { ++refreshes; }
+  void RequestEarlierTelegraph(uint64_t last_time, const TelegraphPageCallback& callback) override {
+    requests.push_back(last_time);
+    pending = callback;
+  }
+  // Answers the last request for earlier flashes from another thread.
+  void AnswerEarlier(std::list<TelegraphItem> items);
+
+  std::list<ISubscriber*> subscribers;
+  std::vector<uint64_t> requests;
+  TelegraphPageCallback pending;
+  int refreshes = 0;
+};
+
+class FakeCollection : public IUserCollection {
+ public:
+  void GetList(unsigned long, unsigned long long,
+               const boost::function<void(AccessError, std::vector<CollectionItem>)>&) override {}
+  void Add(unsigned long id, const boost::function<void(AccessError)>& done) override {
+    calls.push_back("add " + std::to_string(id));
+    pending = done;
+  }
+  void Remove(unsigned long id, const boost::function<void(AccessError)>& done) override {
+    calls.push_back("remove " + std::to_string(id));
+    pending = done;
+  }
+  // Answers the last call with `code` from another thread.
+  void Answer(int code);
+
+  std::vector<std::string> calls;
+  boost::function<void(AccessError)> pending;
+};
+
+// A flash at `seconds` (China time) with its id and text.
+TelegraphItem Flash(int id, uint64_t seconds, const std::wstring& content = L"flash");
+// Seconds since 1970 of a China-time date and clock time.
+uint64_t China(int year, int month, int day, int hour, int minute);
+
+}  // namespace shelltest

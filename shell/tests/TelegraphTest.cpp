@@ -1,0 +1,358 @@
+// The telegraph page, its day groups and rows, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include "ShellTestSupport.h"
+#include "testsupport/QtWait.h"
+#include "base/Dispatcher.h"
+#include "messages/CollectionMessages.h"
+#include "news/telegraph/Services.h"
+#include "shell/TelegraphWidget.h"
+#include "shell/TelegraphWidgetDay.h"
+#include "standins/WebLocalView.h"
+#include "widgets/controls/CLabelBrowser.h"
+#include "widgets/controls/LabelLink.h"
+#include "widgets/controls/RefreshLable.h"
+#include "widgets/controls/SendPromptMessage.h"
+
+using namespace shelltest;
+
+namespace {
+
+std::vector<int> Ids(TelegraphWidgetDay* day) {
+  std::vector<int> ids;
+  for (int i = 0; i < day->Count(); ++i) ids.push_back(day->ItemAt(i)->GetTelegraphId());
+  return ids;
+}
+
+QString TopState(TelegraphWidgetDay* day, int index) {
+  return day->ItemAt(index)->Frame()->property("WidgetState").toString();
+}
+
+class TelegraphTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGuiThread();
+    telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
+  }
+  void TearDown() override {
+    page.reset();
+    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    telegraph::SetServicesForTest(nullptr, nullptr);
+  }
+  CTelegraphWidget* MakePage() {
+    page.reset(new CTelegraphWidget(nullptr));
+    page->resize(800, 600);
+    page->InitializePlugin();
+    page->show();
+    return page.get();
+  }
+  // Hands a record to the page as the publisher does and waits until shown.
+  void Deliver(const ResponseTelegraphData& data) {
+    page->OnUpdate(0, &data);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  void Added(std::list<TelegraphItem> items) {
+    ResponseTelegraphData data;
+    data.added = std::move(items);
+    Deliver(data);
+  }
+  int Shown() const {
+    int n = 0;
+    for (int i = 0; i < page->DayCount(); ++i) n += page->DayAt(i)->Count();
+    return n;
+  }
+
+  FakePublisher publisher;
+  FakeCollection collection;
+  std::unique_ptr<CTelegraphWidget> page;
+};
+
+}  // namespace
+
+TEST(TelegraphHeader, ShowsDateAndWeekdayAndIgnoresAnInvalidDate) {
+  CTelegraphSeparateItem header(nullptr, 0);
+  header.SetDate(QDate(2017, 6, 5));
+  EXPECT_EQ(QString::fromUtf8("2017年06月05日 星期一"), header.findChild<QLabel*>("CTelegraphSeparateItem_DateLabel")->text());
+  header.SetDate(QDate());
+  EXPECT_EQ(QDate(2017, 6, 5), header.GetDate());
+  EXPECT_EQ(30, header.height() > 0 ? header.maximumHeight() : 0);
+  EXPECT_FALSE(header.findChild<QLabel*>("CTelegraphSeparateItem_TitleLabel")->isVisibleTo(&header));
+  EXPECT_NE(nullptr, header.findChild<QLabel*>("CTelegraphSeparateItem_SpaingLabel"));
+
+  CTelegraphSeparateItem fixed(nullptr, 1);
+  EXPECT_EQ(QString::fromUtf8("Quorvane快讯"), fixed.findChild<QLabel*>("CTelegraphSeparateItem_TitleLabel")->text());
+  EXPECT_EQ(QString::fromUtf8("10秒自动刷新"), fixed.findChild<QLabel*>("CTelegraphSeparateItem_FrushTitle")->text());
+  EXPECT_TRUE(fixed.findChild<QLabel*>("CTelegraphSeparateItem_TitleLabel")->isVisibleTo(&fixed));
+  EXPECT_EQ(nullptr, fixed.findChild<QLabel*>("CTelegraphSeparateItem_SpaingLabel"));
+}
+
+TEST(TelegraphDay, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
+  InitGuiThread();
+  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  const uint64_t nine = China(2026, 12, 16, 9, 0);
+  day.AddTelegraph(Flash(1, nine));
+  EXPECT_EQ("top", TopState(&day, 0));
+  day.AddTelegraph(Flash(2, nine + 60));
+  day.AddTelegraph(Flash(3, nine - 60));
+  day.AddTelegraph(Flash(4, nine));
+  EXPECT_EQ((std::vector<int>{2, 1, 4, 3}), Ids(&day));
+  // The newest has no line above it, every other one has.
+  EXPECT_EQ("top", TopState(&day, 0));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ("notop", TopState(&day, i)) << i;
+  EXPECT_EQ(static_cast<unsigned>(nine - 60), day.GetEarliestTime());
+
+  // Removing the first: the next loses its line.
+  EXPECT_TRUE(day.RemoveTelegraph(2));
+  EXPECT_EQ("top", TopState(&day, 0));
+  // Removing the oldest moves the earliest time to the new oldest.
+  EXPECT_TRUE(day.RemoveTelegraph(3));
+  EXPECT_TRUE(day.IsLastRemoved());
+  EXPECT_EQ(static_cast<unsigned>(nine), day.GetEarliestTime());
+  EXPECT_FALSE(day.RemoveTelegraph(99));
+  int empties = 0;
+  QObject::connect(&day, &TelegraphWidgetDay::MessageEmpty, [&] { ++empties; });
+  EXPECT_TRUE(day.RemoveTelegraph(1));
+  EXPECT_EQ(0, empties);
+  EXPECT_TRUE(day.RemoveTelegraph(4));
+  EXPECT_EQ(1, empties);
+}
+
+TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
+  InitGuiThread();
+  OpenLog();
+  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  const uint64_t t = China(2026, 12, 16, 10, 0);
+  day.AddTelegraph(Flash(7, t));
+  day.AddTelegraph(Flash(7, t));
+  EXPECT_EQ(1, day.Count());
+  EXPECT_NE(std::wstring::npos, Log().find(L"新增电报条目ID：7时，该条目已存在"));
+  CloseLog();
+}
+
+TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
+  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  TelegraphItem item = Flash(5, China(2026, 12, 16, 9, 7), L"<b>x</b><a href='u'>y</a>");
+  item.reading_num = 12345;
+  item.comment_num = 7;
+  item.bold = true;
+  day.AddTelegraph(item);
+  CTelegraphWidgetItem* row = day.ItemAt(0);
+  EXPECT_EQ("09:07", row->TimeLabel()->text());
+  EXPECT_EQ("12345", row->ReadNumber()->text());
+  EXPECT_EQ("7", row->CommentNumber()->text());
+  EXPECT_TRUE(row->Text()->property("fontColor").toBool());
+  // The bold tag shows as text; the anchor stays a link.
+  QTextDocument* doc = row->Text()->document();
+  EXPECT_EQ("<b>xy", doc->toPlainText().trimmed());
+  QTextCursor cursor(doc);
+  cursor.movePosition(QTextCursor::End);  // the format of the last character, "y"
+  EXPECT_TRUE(cursor.charFormat().isAnchor());
+  EXPECT_EQ("u", cursor.charFormat().anchorHref());
+
+  item.bold = false;
+  row->SetTelegraphData(item);
+  EXPECT_FALSE(row->Text()->property("fontColor").toBool());
+  QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+  QApplication::sendEvent(row, &enter);
+  EXPECT_NE(-1, row->Text()->styleSheet().indexOf("#ff9a00"));
+  QApplication::sendEvent(row, &leave);
+  EXPECT_NE(-1, row->Text()->styleSheet().indexOf("#ffcc33"));
+}
+
+TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {
+  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  day.AddTelegraph(Flash(8, China(2026, 12, 16, 9, 0)));
+  CTelegraphWidgetItem* row = day.ItemAt(0);
+  EXPECT_EQ(QString::fromUtf8("收藏"), row->CollectLabel()->text());
+
+  row->CollectButton()->click();
+  ASSERT_EQ(1u, collection.calls.size());
+  EXPECT_EQ("add 8", collection.calls[0]);
+  collection.Answer(40001);
+  QWidget* prompt = nullptr;
+  ASSERT_TRUE(WaitGui([&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<SendPromptMessage*>(w) && w->isVisible()) prompt = w;
+    }
+    return prompt != nullptr;
+  }));
+  EXPECT_TRUE(prompt->findChildren<QLabel*>().size() > 0);
+  bool saysFailed = false;
+  for (QLabel* label : prompt->findChildren<QLabel*>()) saysFailed |= label->text() == QString::fromUtf8("收藏失败");
+  EXPECT_TRUE(saysFailed);
+  EXPECT_FALSE(row->IsCollected());
+  EXPECT_EQ(QString::fromUtf8("收藏"), row->CollectLabel()->text());
+  EXPECT_NE(-1, row->CollectButton()->styleSheet().indexOf("CollectionNo.png"));
+
+  row->CollectButton()->click();
+  collection.Answer(0);
+  ASSERT_TRUE(WaitGui([&] { return row->IsCollected(); }));
+  EXPECT_EQ(QString::fromUtf8("已收藏"), row->CollectLabel()->text());
+  EXPECT_NE(-1, row->CollectButton()->styleSheet().indexOf("Collection.png"));
+
+  // A second click removes the collection.
+  emit row->CollectLabel()->ClickLabel();
+  EXPECT_EQ("remove 8", collection.calls.back());
+  collection.Answer(0);
+  ASSERT_TRUE(WaitGui([&] { return !row->IsCollected(); }));
+  EXPECT_EQ(QString::fromUtf8("收藏"), row->CollectLabel()->text());
+}
+
+TEST_F(TelegraphTest, AnAnswerForADeletedRowIsDropped) {
+  auto* day = new TelegraphWidgetDay(QDate(2026, 12, 16));
+  day->AddTelegraph(Flash(9, China(2026, 12, 16, 9, 0)));
+  day->ItemAt(0)->CollectButton()->click();
+  delete day;
+  collection.Answer(0);  // must not touch the deleted row
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  SUCCEED();
+}
+
+TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
+  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  day.AddTelegraph(Flash(10, China(2026, 12, 16, 9, 5)));
+  emit day.ItemAt(0)->CommentNumber()->ClickLabel();
+  ASSERT_NE(nullptr, CWebLocalView::Current());
+  EXPECT_EQ("http://127.0.0.1/telegraph/10", CWebLocalView::Current()->Url());
+  EXPECT_EQ("2026-12-16  09:05", CWebLocalView::Current()->windowTitle());
+}
+
+TEST_F(TelegraphTest, TwoDaysInTwoGroupsNewestFirst) {
+  MakePage();
+  ASSERT_EQ(1u, publisher.subscribers.size());
+  const uint64_t d15 = China(2026, 12, 15, 23, 59), d16 = China(2026, 12, 16, 0, 1), d14 = China(2026, 12, 14, 8, 0);
+  Added({Flash(1, d15), Flash(2, d16)});
+  ASSERT_EQ(2, page->DayCount());
+  EXPECT_EQ(QDate(2026, 12, 16), page->DayAt(0)->GetDate());
+  EXPECT_EQ(QDate(2026, 12, 15), page->DayAt(1)->GetDate());
+  // A day older than all goes last; one between goes between.
+  Added({Flash(3, d14)});
+  Added({Flash(4, China(2026, 12, 15, 9, 0))});
+  ASSERT_EQ(3, page->DayCount());
+  EXPECT_EQ(QDate(2026, 12, 14), page->DayAt(2)->GetDate());
+  EXPECT_EQ((std::vector<int>{1, 4}), Ids(page->DayAt(1)));
+  EXPECT_EQ(d14, page->EarliestSortScore());
+  // The fixed header shows the first day while the list is at the top.
+  page->repaint();
+  EXPECT_EQ(QDate(2026, 12, 16), page->FixedHeader()->GetDate());
+  EXPECT_FALSE(page->DayAt(0)->GetSeparateItem()->isVisibleTo(page->DayAt(0)));
+}
+
+TEST_F(TelegraphTest, FlashThatReturnsWithAnotherTimeMovesAndRemovalLeavesNoCopy) {
+  MakePage();
+  Added({Flash(1, China(2026, 12, 16, 9, 0)), Flash(2, China(2026, 12, 16, 8, 0))});
+  Added({Flash(2, China(2026, 12, 16, 10, 0))});
+  EXPECT_EQ(2, Shown());
+  EXPECT_EQ((std::vector<int>{2, 1}), Ids(page->DayAt(0)));
+  // Moved to another day.
+  Added({Flash(1, China(2026, 12, 15, 9, 0))});
+  EXPECT_EQ(2, Shown());
+  ASSERT_EQ(2, page->DayCount());
+  ResponseTelegraphData removal;
+  removal.removed = {1, 2};
+  Deliver(removal);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(0, page->DayCount());
+  EXPECT_EQ(0u, page->EarliestSortScore());
+}
+
+TEST_F(TelegraphTest, RemovalsModificationsCountsAndCollectionMessages) {
+  MakePage();
+  const uint64_t a = China(2026, 12, 16, 9, 0), b = China(2026, 12, 15, 9, 0), c = China(2026, 12, 15, 8, 0);
+  Added({Flash(1, a), Flash(2, b), Flash(3, c)});
+  // Removing the oldest moves the earliest sort score to the new oldest.
+  ResponseTelegraphData data;
+  data.removed = {3};
+  Deliver(data);
+  EXPECT_EQ(b, page->EarliestSortScore());
+  // Its group disappears with the last flash of the day: the earliest moves to the day before.
+  data.removed = {2};
+  Deliver(data);
+  EXPECT_EQ(1, page->DayCount());
+  EXPECT_EQ(a, page->EarliestSortScore());
+
+  // A modified flash keeps its place even with another time.
+  Added({Flash(4, a - 60)});
+  ResponseTelegraphData mod;
+  TelegraphItem changed = Flash(4, a + 3600, L"changed");
+  mod.modified = {changed};
+  Deliver(mod);
+  EXPECT_EQ((std::vector<int>{1, 4}), Ids(page->DayAt(0)));
+  EXPECT_EQ("changed", page->DayAt(0)->ItemAt(1)->Text()->toPlainText().trimmed());
+
+  CountInfoMap counts;
+  counts[4] = CountInfo{321, 9};
+  counts[99] = CountInfo{1, 1};
+  page->OnUpdateCountInfo(counts);
+  ASSERT_TRUE(WaitGui([&] { return page->DayAt(0)->ItemAt(1)->ReadNumber()->text() == "321"; }));
+  EXPECT_EQ("9", page->DayAt(0)->ItemAt(1)->CommentNumber()->text());
+
+  CollectionStatusUpdateMsg collected(1, 1), unknown(77, 1);
+  base::DispatcherInstance().onMessage(&unknown);
+  base::DispatcherInstance().onMessage(&collected);
+  EXPECT_TRUE(page->DayAt(0)->ItemAt(0)->IsCollected());
+  EXPECT_FALSE(page->DayAt(0)->ItemAt(1)->IsCollected());
+}
+
+TEST_F(TelegraphTest, ScrollingNearTheEndAsksForEarlierFlashesOnceUntilAnswered) {
+  MakePage();
+  std::list<TelegraphItem> many;
+  for (int i = 0; i < 40; ++i) many.push_back(Flash(100 + i, China(2026, 12, 16, 9, 0) - i * 60));
+  Added(many);
+  QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+  ASSERT_TRUE(WaitGui([&] { return bar->isVisible() && bar->maximum() > 10; }));
+  bar->setValue(bar->maximum() - 6);
+  EXPECT_TRUE(publisher.requests.empty());
+  bar->setValue(bar->maximum() - 5);
+  ASSERT_EQ(1u, publisher.requests.size());
+  EXPECT_EQ(China(2026, 12, 16, 9, 0) - 39 * 60, publisher.requests[0]);
+  bar->setValue(bar->maximum());
+  bar->setValue(bar->maximum() - 1);
+  EXPECT_EQ(1u, publisher.requests.size());
+  publisher.AnswerEarlier({Flash(500, China(2026, 12, 15, 9, 0))});
+  ASSERT_TRUE(WaitGui([&] { return !page->IsLoading(); }));
+  EXPECT_EQ(2, page->DayCount());
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(2u, publisher.requests.size());
+}
+
+TEST_F(TelegraphTest, WheelWithNothingShownAsksForTheNewestPage) {
+  MakePage();
+  QWheelEvent wheel(QPointF(10, 10), page->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(page.get(), &wheel);
+  ASSERT_EQ(1u, publisher.requests.size());
+  EXPECT_EQ(0u, publisher.requests[0]);
+  QApplication::sendEvent(page.get(), &wheel);
+  EXPECT_EQ(1u, publisher.requests.size());
+}
+
+TEST_F(TelegraphTest, RefreshIconSpinsUntilASuccessfulUpdateAndAClickRefreshes) {
+  MakePage();
+  RefreshLable* icon = page->RefreshIcon();
+  EXPECT_EQ(QSize(28, 28), icon->size());
+  EXPECT_EQ(QPoint(800 - 28, 2), icon->pos());
+  EXPECT_EQ(QMovie::Running, icon->GetState());
+  ResponseTelegraphData empty;
+  page->OnUpdate(1, &empty);  // a failed fetch leaves it spinning (a stop would come after 1000 ms)
+  EXPECT_FALSE(testsupport::QtWaitFor([&] { return icon->GetState() != QMovie::Running; },
+                                      std::chrono::milliseconds(1500)));
+  page->OnUpdate(0, &empty);
+  ASSERT_TRUE(WaitGui([&] { return icon->GetState() != QMovie::Running; }));
+  QTest::mouseClick(icon, Qt::LeftButton);
+  EXPECT_EQ(1, publisher.refreshes);
+  EXPECT_EQ(QMovie::Running, icon->GetState());
+}
