@@ -35,6 +35,11 @@ std::wstring Log() {
   return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
 }
 
+bool LogHas(const std::wstring& text) {
+  return testsupport::WaitFor([&] { return Log().find(text) != std::wstring::npos; }, std::chrono::seconds(10),
+                              std::chrono::milliseconds(20));
+}
+
 void CloseLog() { CloseProgramLog(); }
 
 void FakePublisher::AnswerEarlier(std::list<TelegraphItem> items) {

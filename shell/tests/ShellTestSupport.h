@@ -19,6 +19,8 @@ bool WaitGui(const std::function<bool()>& condition);
 // Opens the program log in the test's home; Log() reads it back.
 void OpenLog();
 std::wstring Log();
+// Waits until the log (written by a flusher thread) holds `text`.
+bool LogHas(const std::wstring& text);
 void CloseLog();
 
 class FakePublisher : public ITelegraphPublisher {

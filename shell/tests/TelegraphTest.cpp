@@ -137,7 +137,7 @@ TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
   day.AddTelegraph(Flash(7, t));
   day.AddTelegraph(Flash(7, t));
   EXPECT_EQ(1, day.Count());
-  EXPECT_NE(std::wstring::npos, Log().find(L"新增电报条目ID：7时，该条目已存在"));
+  EXPECT_TRUE(LogHas(L"新增电报条目ID：7时，该条目已存在"));
   CloseLog();
 }
 

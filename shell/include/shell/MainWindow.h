@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <map>
+
+#include "shell/Export.h"
+#include "shell/PageSupport.h"
+#include "widgets/framework/WidgetResizeHandler.h"
+
+class QScrollArea;
+class QStackedLayout;
+class QStackedWidget;
+class QVBoxLayout;
+class CGlobalSettings;
+class CFeedBackWidget;
+class CSystemTrayIcon;
+class CWindowTitle;
+class NavigationPanel;
+class QuickSearchStock;
+
+// The frameless main window: title bar, navigation column, the stack of the
+// seven pages and the status bar.  It remembers its place and size per user
+// and keeps itself on a visible screen.  Closing only hides it until the
+// quit state is set.
+class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  CQuorvaMainWindow();
+  ~CQuorvaMainWindow() override;
+
+  void SetQuitState(bool quit) { m_quit = quit; }
+  int GetMarginSize() const { return m_margin; }
+  CSystemTrayIcon* GetTray() const { return m_tray; }
+
+  NavigationPanel* Navigation() const { return m_navigation; }
+  QStackedWidget* Pages() const { return m_pages; }
+  CWindowTitle* Title() const { return m_title; }
+  QuickSearchStock* QuickSearch() const { return m_quickSearch; }
+  CGlobalSettings* Settings() const { return m_settings; }
+  QScrollArea* StatusArea() const { return m_statusArea; }
+  int PreviousPage() const { return m_previousPage; }
+
+ signals:
+  void CloseWindow();
+  void StartTelegraph();
+
+ public slots:
+  void ShowFeedBack();
+  void ShowGlobalSearch(QString content);
+
+ private slots:
+  void ShowSettingsWindow(bool show);
+  void PopItemClicked(short id, bool showWidget);
+  void ShortCutKeySlots(bool check);
+  void InitGlobalShortKey();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void InitializeUI();
+  void InitializeMainPage();
+  void StorageScreenInfo();
+  void CreateTray();
+  void PageToggle(int id, bool on);
+  void PageClick(int id);
+  void PlaceOnShow();
+  std::wstring Section() const;
+
+  bool m_quit = false;
+  short m_margin = 5;
+  std::map<int, ISwitchCallBack*> m_switches;
+  CGlobalSettings* m_settings = nullptr;
+  NavigationPanel* m_navigation = nullptr;
+  QStackedWidget* m_pages = nullptr;
+  CWindowTitle* m_title = nullptr;
+  QScrollArea* m_statusArea = nullptr;
+  QStackedLayout* m_overlay = nullptr;
+  QVBoxLayout* m_outer = nullptr;
+  WidgetResizeHandler m_resizeHandler;
+  CFeedBackWidget* m_feedback = nullptr;
+  CSystemTrayIcon* m_tray = nullptr;
+  QuickSearchStock* m_quickSearch = nullptr;
+  int m_previousPage = 0;
+};
+
+namespace Pontivar {
+// The one main window: created on the first call.
+PONTIVAR_EXPORT CQuorvaMainWindow* CreateMainWindow();
+// Sets the quit state and closes the window, which deletes it.
+PONTIVAR_EXPORT void DestoryMainWindow();
+}  // namespace Pontivar

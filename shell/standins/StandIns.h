@@ -1,0 +1,210 @@
+#pragma once
+// Plain stand-ins for the windows and pages of other areas that the main
+// window and the frame already use: the start-up dialog and the account
+// windows, the market pages and their search and F10 windows, the depth,
+// internal-reference, time-axis and message pages, the status bar, the tray
+// message popup, the feedback dialog and the personal centre.  Each has the
+// names, operations and signals the shell calls and connects, and nothing
+// behind them: pages are empty, dialogs close when asked.  Each goes when
+// its own area lands.
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include "shell/PageSupport.h"
+#include "widgets/framework/UIPlugin.h"
+
+// The start-up dialog: signs nobody in; it reports a successful sign-in (uid
+// 0) once the event loop runs after it was shown.
+class StartupDialog : public QWidget {
+  Q_OBJECT
+
+ public:
+  static StartupDialog* getInstance();
+  void ShowAndReport();
+
+ signals:
+  void signalLoginSuccess();
+
+ private:
+  StartupDialog();
+  bool m_reported = false;
+};
+
+// The personal information panel beside the avatar.
+class CAbstractInformationPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CAbstractInformationPanel(QWidget* parent = nullptr);
+  void SetPanelVisible(bool visible);
+
+ signals:
+  void CertificatProgress();
+  void CertificatStart();
+  void EditData();
+};
+
+// The three account dialogs: created by Instance, Existing is null before.
+#define QUORVANE_STANDIN_DIALOG(Name)          \
+  class Name : public QDialog {                \
+   public:                                     \
+    static Name* Instance();                   \
+    static Name* Existing();                   \
+    void RefreshData() {}                      \
+                                               \
+   private:                                    \
+    Name() = default;                          \
+  };
+QUORVANE_STANDIN_DIALOG(CEditUserInfoWidget)
+QUORVANE_STANDIN_DIALOG(EditUserAuthenticationInfo)
+QUORVANE_STANDIN_DIALOG(QuorvaAuthentication)
+#undef QUORVANE_STANDIN_DIALOG
+
+// The personal centre window.
+class CPersonalCenter {
+ public:
+  static void CreatPersonalCenter(QWidget* parent, unsigned int uid);
+};
+
+// An empty page plug-in of module `id`.
+class CStandInPage : public QWidget, public quorvane::UIPluginBase, public ISwitchCallBack {
+  Q_OBJECT
+
+ public:
+  CStandInPage(quorvane::EModuleCommand id, QWidget* parent);
+  ~CStandInPage() override;
+  quorvane::EModuleCommand GetDescriptor() override { return m_id; }
+  QWidget* PluginWidget() override { return this; }
+  void InitializePlugin() override;
+  void OnPageShow(bool shown) override { m_shown = shown; }
+  bool IsInitialized() const { return m_initialized; }
+  bool IsShown() const { return m_shown; }
+
+ private:
+  quorvane::EModuleCommand m_id;
+  bool m_initialized = false;
+  bool m_shown = false;
+};
+
+// Stock kinds are the market views' stock::OptionalType; an int stands in.
+class OptionalStockWidget : public CStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit OptionalStockWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_OPTIONAL_STOCK, parent) {}
+  void SetStock(int kind, const QString& symbol, bool open);
+  const QString& Symbol() const { return m_symbol; }
+
+ private:
+  QString m_symbol;
+};
+
+class StockQuotationWidget : public CStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit StockQuotationWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_QUOTATION, parent) {}
+
+ signals:
+  void ButtonDbClicked(int kind, const QString& symbol, bool open);
+};
+
+class DepthMainWidget : public CStandInPage {
+ public:
+  explicit DepthMainWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_DEPTH, parent) {}
+};
+
+class InternalReferenceWidget : public CStandInPage {
+ public:
+  explicit InternalReferenceWidget(QWidget* parent)
+      : CStandInPage(quorvane::MODULE_INTERNAL_REFERENCE, parent) {}
+};
+
+class CTimeAxisWidget : public CStandInPage {
+ public:
+  explicit CTimeAxisWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_TIME_AXIS, parent) {}
+};
+
+class MsgModuleWidget : public CStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit MsgModuleWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_MESSAGE, parent) {}
+  void ClearAllNumbers() { ++m_cleared; }
+  void SelectTab(int tab) { m_tab = tab; }
+  int Cleared() const { return m_cleared; }
+  int Tab() const { return m_tab; }
+
+ signals:
+  void signalNewMessageReceived(int count);
+
+ private:
+  int m_cleared = 0;
+  int m_tab = -1;
+};
+
+// The status bar (module 8, not a page of the stack).
+class CWindowStateBar : public QWidget, public quorvane::UIPluginBase {
+  Q_OBJECT
+
+ public:
+  explicit CWindowStateBar(QWidget* parent = nullptr);
+  ~CWindowStateBar() override;
+  quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_STATE_BAR; }
+  QWidget* PluginWidget() override { return this; }
+  void InitializePlugin() override {}
+
+ signals:
+  void LanuchGlobalSearch();
+};
+
+class QuickSearchStock : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit QuickSearchStock(QWidget* parent = nullptr) : QWidget(parent) {}
+  void SetSearchContent(const QString& content) { m_content = content; }
+  const QString& Content() const { return m_content; }
+
+ signals:
+  void RowDbClicked(const QString& symbol);
+
+ private:
+  QString m_content;
+};
+
+class CStockF10Dialog {
+ public:
+  static CStockF10Dialog* GetInstance();
+  void SetMoveMainWidget(QWidget* widget) { m_main = widget; }
+
+ private:
+  QWidget* m_main = nullptr;
+};
+
+// The tray's message popup.
+class CMessagePopupWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  static CMessagePopupWidget* Instance();
+  void Show(const QPoint& pos);
+  void Hide();
+  void PopLastMessage() {}
+
+ signals:
+  void ShowMessageWidget(short type, bool show);
+  void TrayIconFlicker(bool flicker);
+
+ private:
+  CMessagePopupWidget() = default;
+};
+
+class CFeedBackWidget : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CFeedBackWidget(QWidget* parent = nullptr);
+};

@@ -1,0 +1,317 @@
+// Title bar, navigation panel and main window, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <iostream>
+
+#include "ShellTestSupport.h"
+#include "base/Dispatcher.h"
+#include "common/SerializeManager.h"
+#include "messages/UserMessages.h"
+#include "news/telegraph/Services.h"
+#include "shell/FrameWork.h"
+#include "shell/MainWindow.h"
+#include "shell/NavigationPanel.h"
+#include "shell/WindowTitle.h"
+#include "standins/StandIns.h"
+#include "testsupport/QtWait.h"
+#include "widgets/framework/UIContextManager.h"
+
+using namespace shelltest;
+
+namespace {
+
+QString Look(CNavigationButton* button) { return button->TextLabel()->property("state").toString(); }
+
+void Press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGuiThread();
+    // The settings store is one per process: each test starts from an empty section.
+    common::SinglePersistentInstance().DeleteTable(L"0");
+    telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
+    frame.reset(new FrameWork);
+    UIContextManager::getInstance().SetMainFrame(frame.get());
+  }
+  void TearDown() override {
+    Pontivar::DestoryMainWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UIContextManager::getInstance().SetMainFrame(nullptr);
+    frame.reset();
+    telegraph::SetServicesForTest(nullptr, nullptr);
+  }
+  CQuorvaMainWindow* Window() {
+    CQuorvaMainWindow* window = Pontivar::CreateMainWindow();
+    return window;
+  }
+
+  FakePublisher publisher;
+  FakeCollection collection;
+  std::unique_ptr<FrameWork> frame;
+};
+
+}  // namespace
+
+TEST(TitleBar, DoubleClickMaximisesAndRestoresOnlyInsideTheMainWindow) {
+  CWindowTitle lone;
+  QSignalSpy loneSpy(&lone, &CWindowTitle::ShowMaximize);
+  QTest::mouseDClick(&lone, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+  EXPECT_EQ(0, loneSpy.count());
+  EXPECT_EQ(38, lone.maximumHeight());
+  EXPECT_EQ(QString::fromUtf8("最大化"), lone.MaximizeButton()->toolTip());
+  for (const char* name : {"MiniBtn", "minimizeBtn", "m_MaximizeBtn", "closeBtn"}) {
+    CTitleButton* button = lone.findChild<CTitleButton*>(name);
+    ASSERT_NE(nullptr, button) << name;
+    EXPECT_EQ(QSize(24, 24), button->maximumSize()) << name;
+  }
+}
+
+TEST_F(MainWindowTest, TitleBarDoubleClicksToggleMaximised) {
+  CQuorvaMainWindow* window = Window();
+  window->show();
+  CWindowTitle* title = window->Title();
+  QSignalSpy spy(title, &CWindowTitle::ShowMaximize);
+  QTest::mouseDClick(title, Qt::RightButton, Qt::NoModifier, QPoint(300, 10));
+  EXPECT_EQ(0, spy.count());
+  QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+  ASSERT_EQ(1, spy.count());
+  EXPECT_TRUE(spy[0][0].toBool());
+  EXPECT_FALSE(title->MaximizeButton()->property("state").toBool());
+  EXPECT_EQ(QString::fromUtf8("还原"), title->MaximizeButton()->toolTip());
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return window->isMaximized(); }));
+  // Maximised: no frame margin.
+  EXPECT_EQ(0, window->layout()->contentsMargins().left());
+  QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+  ASSERT_EQ(2, spy.count());
+  EXPECT_FALSE(spy[1][0].toBool());
+  EXPECT_TRUE(title->MaximizeButton()->property("state").toBool());
+  EXPECT_EQ(QString::fromUtf8("最大化"), title->MaximizeButton()->toolTip());
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !window->isMaximized(); }));
+  EXPECT_EQ(5, window->layout()->contentsMargins().left());
+}
+
+TEST(TitleButton, PressedIsPaintedLightGreyEvenWhileHovered) {
+  CTitleButton button;
+  button.setStyleSheet("CTitleButton{border:0;background:transparent;}");  // as the skin does
+  button.resize(24, 24);
+  button.show();
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(&button, &enter);
+  EXPECT_EQ(QColor(229, 229, 229), QColor(button.grab().toImage().pixel(1, 1)));
+  QTest::mousePress(&button, Qt::LeftButton);
+  EXPECT_TRUE(button.IsPressed());
+  EXPECT_EQ(QColor(205, 205, 205), QColor(button.grab().toImage().pixel(1, 1)));
+  QTest::mouseRelease(&button, Qt::LeftButton);
+}
+
+TEST(NavigationButton, UnreadBadgeSizesAndCap) {
+  InitGuiThread();
+  CNavigationButton button;
+  button.resize(56, 64);
+  button.show();
+  const struct {
+    int count;
+    const char* text;
+    QSize size;
+    int stored;
+  } cases[] = {{5, "5", {16, 16}, 5},   {12, "12", {20, 16}, 12}, {13, "13", {20, 16}, 13},
+               {150, "99+", {25, 16}, 99}, {50, "50", {20, 16}, 50}};
+  for (const auto& c : cases) {
+    button.SetUnreadCount(c.count);
+    EXPECT_TRUE(button.Badge()->isVisible()) << c.count;
+    EXPECT_EQ(c.text, button.Badge()->text()) << c.count;
+    EXPECT_EQ(c.size, button.Badge()->size()) << c.count;
+    EXPECT_EQ(c.stored, button.UnreadCount()) << c.count;
+    EXPECT_EQ(QPoint(56 - c.size.width() - 3, 8), button.Badge()->pos()) << c.count;
+  }
+  button.SetUnreadCount(0);
+  EXPECT_FALSE(button.Badge()->isVisible());
+}
+
+TEST(NavigationPanelTest, PressVersusSelectPageSignalOrders) {
+  InitGuiThread();
+  NavigationPanel panel;
+  panel.show();
+  std::vector<std::string> events;
+  QObject::connect(&panel, &NavigationPanel::ButtonToggle, [&](int id, bool on) {
+    events.push_back("toggle " + std::to_string(id) + (on ? " on" : " off"));
+  });
+  QObject::connect(&panel, &NavigationPanel::ButtonClick, [&](int id) { events.push_back("click " + std::to_string(id)); });
+
+  EXPECT_EQ(56, panel.maximumWidth());
+  EXPECT_EQ(QString::fromUtf8("快讯"), panel.Button(1)->TextLabel()->text());
+  EXPECT_EQ(QString::fromUtf8("专栏"), panel.Button(5)->TextLabel()->text());
+  EXPECT_EQ("c", Look(panel.Button(1)));
+
+  // The current button again: a click, no toggle.
+  Press(panel.Button(1));
+  EXPECT_EQ((std::vector<std::string>{"click 1"}), events);
+  events.clear();
+  // Another button: the old one off first.
+  Press(panel.Button(4));
+  EXPECT_EQ((std::vector<std::string>{"toggle 1 off", "click 4", "toggle 4 on"}), events);
+  events.clear();
+  // SelectPage: the new one on first.
+  panel.SelectPage(2);
+  EXPECT_EQ((std::vector<std::string>{"click 2", "toggle 2 on", "toggle 4 off"}), events);
+  events.clear();
+  panel.SelectPage(0);
+  panel.SelectPage(8);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(panel.Button(2), panel.CurrentButton());
+  EXPECT_EQ("c", Look(panel.Button(2)));
+  EXPECT_EQ("", Look(panel.Button(4)));
+
+  // Hovering a checked button keeps its look; an unchecked one shows "h".
+  QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+  QApplication::sendEvent(panel.Button(2), &enter);
+  EXPECT_EQ("c", Look(panel.Button(2)));
+  QApplication::sendEvent(panel.Button(3), &enter);
+  EXPECT_EQ("h", Look(panel.Button(3)));
+  QApplication::sendEvent(panel.Button(3), &leave);
+  EXPECT_EQ("", Look(panel.Button(3)));
+
+  // The settings button toggles on its own.
+  QSignalSpy settings(&panel, &NavigationPanel::ShowSettings);
+  Press(panel.SettingButton());
+  EXPECT_TRUE(panel.SettingButton()->IsChecked());
+  EXPECT_TRUE(settings.last()[0].toBool());
+  panel.ResetSettingButton();
+  EXPECT_FALSE(panel.SettingButton()->IsChecked());
+}
+
+TEST(NavigationPanelTest, AvatarOfAnotherUserIsIgnoredAndNoDialogIsCreatedToBeClosed) {
+  InitGuiThread();
+  {
+    NavigationPanel panel;
+    const qint64 before = panel.AvatarButton()->Icon()->pixmap(Qt::ReturnByValue).cacheKey();
+    UserAvatarDownloadedMsg other(4242, L"/nonexistent.png");
+    base::DispatcherInstance().onMessage(&other);
+    const qint64 after = panel.AvatarButton()->Icon()->pixmap(Qt::ReturnByValue).cacheKey();
+    EXPECT_EQ(before, after);
+  }
+  EXPECT_EQ(nullptr, CEditUserInfoWidget::Existing());
+  EXPECT_EQ(nullptr, EditUserAuthenticationInfo::Existing());
+  EXPECT_EQ(nullptr, QuorvaAuthentication::Existing());
+}
+
+TEST_F(MainWindowTest, FirstShowIsCentredAndRemembered) {
+  OpenLog();
+  // The offscreen screen is 800 x 600: a window as high as the available area goes to (1, 1).
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_LE(available.height(), 600);
+  CQuorvaMainWindow* window = Window();
+  window->show();
+  EXPECT_EQ(QPoint(1, 1), window->pos());
+  EXPECT_EQ(QSize(1000, 600), window->size());
+  common::SerializeManager& store = common::SinglePersistentInstance();
+  EXPECT_EQ(L"0", store.GetValue<std::wstring>(L"0", L"MainFirstShow", L"?"));
+  EXPECT_TRUE(LogHas(L"主窗口位置异常，并进行修复，修复后位置：(1,1)"));
+  // A lower one is centred on the available area.
+  window->hide();
+  store.SaveValue<bool>(L"0", L"MainFirstShow", true);
+  store.SaveValue<int>(L"0", L"Main_Width", 720);
+  store.SaveValue<int>(L"0", L"Main_Height", 560);
+  window->show();
+  EXPECT_EQ(QPoint((available.width() - 720) / 2, (available.height() - 560) / 2), window->pos());
+  EXPECT_EQ(L"0", store.GetValue<std::wstring>(L"0", L"MainFirstShow", L"?"));
+  EXPECT_TRUE(LogHas(L"用户屏幕rect记录："));
+  EXPECT_TRUE(LogHas(L"快讯页面构造时长:"));
+  // Pages: telegraph, status bar and messages are built at start, the others on first open.
+  auto* messages = qobject_cast<MsgModuleWidget*>(window->Pages()->widget(6));
+  auto* depth = qobject_cast<CStandInPage*>(window->Pages()->widget(3));
+  ASSERT_NE(nullptr, messages);
+  EXPECT_TRUE(messages->IsInitialized());
+  EXPECT_FALSE(depth->IsInitialized());
+  window->Navigation()->SelectPage(4);
+  EXPECT_TRUE(depth->IsInitialized());
+  EXPECT_TRUE(depth->IsShown());
+  EXPECT_EQ(3, window->Pages()->currentIndex());
+  CloseLog();
+}
+
+TEST_F(MainWindowTest, OffScreenPlaceIsRepaired) {
+  common::SerializeManager& store = common::SinglePersistentInstance();
+  store.SaveValue<bool>(L"0", L"MainFirstShow", false);
+  store.SaveValue<int>(L"0", L"Main_X", 20000);
+  store.SaveValue<int>(L"0", L"Main_Y", 20000);
+  store.SaveValue<int>(L"0", L"Main_Width", 720);
+  store.SaveValue<int>(L"0", L"Main_Height", 560);
+  CQuorvaMainWindow* window = Window();
+  window->show();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(QPoint((available.width() - 720) / 2, (available.height() - 560) / 2), window->pos());
+  // A place on a screen stays.
+  window->hide();
+  store.SaveValue<int>(L"0", L"Main_X", 30);
+  store.SaveValue<int>(L"0", L"Main_Y", 40);
+  window->show();
+  EXPECT_EQ(QPoint(30, 40), window->pos());
+}
+
+TEST_F(MainWindowTest, EscapeReturnsToThePageLeftByAClickAndBackAgain) {
+  CQuorvaMainWindow* window = Window();
+  window->show();
+  QApplication::setActiveWindow(window);
+  Press(window->Navigation()->Button(4));
+  EXPECT_EQ(3, window->Pages()->currentIndex());
+  EXPECT_EQ(0, window->PreviousPage());
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_EQ(0, window->Pages()->currentIndex());
+  EXPECT_EQ(window->Navigation()->Button(1), window->Navigation()->CurrentButton());
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_EQ(3, window->Pages()->currentIndex());
+}
+
+TEST_F(MainWindowTest, MessageCountsReachTheBadgeAndPopupRowsOpenTheMessagePage) {
+  CQuorvaMainWindow* window = Window();
+  window->show();
+  auto* messages = qobject_cast<MsgModuleWidget*>(window->Pages()->widget(6));
+  emit messages->signalNewMessageReceived(12);
+  EXPECT_EQ("12", window->Navigation()->Button(7)->Badge()->text());
+  emit CMessagePopupWidget::Instance()->ShowMessageWidget(1, false);
+  EXPECT_EQ(1, messages->Cleared());
+  EXPECT_EQ(0, window->Pages()->currentIndex());
+  emit CMessagePopupWidget::Instance()->ShowMessageWidget(2, true);
+  EXPECT_EQ(0, messages->Tab());
+  EXPECT_EQ(6, window->Pages()->currentIndex());
+}
+
+TEST_F(MainWindowTest, QuitStateDecidesWhetherClosingDeletes) {
+  QPointer<CQuorvaMainWindow> window = Window();
+  window->show();
+  QSignalSpy closed(window.data(), &CQuorvaMainWindow::CloseWindow);
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(window.isNull());
+  // Offscreen there is no notification area: closing asks the frame to end the client.
+  EXPECT_EQ(1, closed.count());
+  Pontivar::DestoryMainWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+  EXPECT_NE(nullptr, Pontivar::CreateMainWindow());
+}
+
+TEST_F(MainWindowTest, FrameShowsTheMainWindowAfterSignInAndRaisesItForASecondCopy) {
+  EXPECT_EQ(0u, frame->GetMainWindowID());
+  frame->ShowLoginWidget();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return frame->MainWindow() && frame->MainWindow()->isVisible(); }));
+  EXPECT_NE(0u, frame->GetMainWindowID());
+  frame->MainWindow()->hide();
+  frame->ReceiveMessage("message from other instance.");
+  EXPECT_TRUE(frame->MainWindow()->isVisible());
+  bool handled = false;
+  frame->GlobalSerach("6", handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ("6", frame->MainWindow()->QuickSearch()->Content());
+}
