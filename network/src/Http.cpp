@@ -34,6 +34,13 @@ bool IsSecretParam(const std::string& name, bool sms_path) {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> g_aborted{false};
+}  // namespace
+
+void AbortTransfers() { g_aborted.store(true); }
+bool TransfersAborted() { return g_aborted.load(); }
+
 std::string MaskUrl(const std::string& url) {
   const size_t query = url.find('?');
   if (query == std::string::npos) return url;
@@ -115,6 +122,9 @@ std::function<size_t(char*, size_t, size_t)> AppendTo(std::vector<char>& output)
 // such a URL can never make the client read a local file or use another protocol.
 void CommonOptions(curlpp::Easy& easy) {
   easy.setOpt(curlpp::options::NoSignal(true));
+  easy.setOpt(curlpp::options::NoProgress(false));
+  easy.setOpt(curlpp::options::ProgressFunction(
+      [](double, double, double, double) { return network::TransfersAborted() ? 1 : 0; }));
   easy.setOpt(curlpp::OptionTrait<std::string, CURLOPT_PROTOCOLS_STR>("http,https"));
   easy.setOpt(curlpp::OptionTrait<std::string, CURLOPT_REDIR_PROTOCOLS_STR>("http,https"));
 }
@@ -131,6 +141,9 @@ const wchar_t* const kLogicLine[] = {
     L"OriDownloadFile LogicError: url = %s, e.what = %s", L"OriUploadFile LogicError: url = %s, e.what = %s"};
 const wchar_t* const kOtherLine[] = {L"OriGetBuff ... : url = %s", L"OriPostBuff ...: url = %s",
                                      L"OriDownloadFile ...: url = %s", L"OriUploadFile ...: url = %s"};
+const wchar_t* const kAbortedLine[] = {
+    L"OriGetBuff Aborted: url = %s", L"OriPostBuff Aborted: url = %s", L"OriDownloadFile Aborted: url = %s",
+    L"OriUploadFile Aborted: url = %s"};
 const wchar_t* const kStatusLine[] = {
     L"OriGetBuff HttpStatus: url = %s, status = %d", L"OriPostBuff HttpStatus: url = %s, status = %d",
     L"OriDownloadFile HttpStatus: url = %s, status = %d", L"OriUploadFile HttpStatus: url = %s, status = %d"};
@@ -138,6 +151,10 @@ const wchar_t* const kStatusLine[] = {
 // Runs `setup` and the transfer; logs the failure line of its kind.
 bool Perform(Kind kind, const std::string& url, const std::function<void(curlpp::Easy&)>& setup) {
   const int k = static_cast<int>(kind);
+  if (network::TransfersAborted()) {
+    WriteProgramLogNoMask(kAbortedLine[k], LogUrl(url).c_str());
+    return false;
+  }
   InitLibrary();
   try {
     curlpp::Easy easy;

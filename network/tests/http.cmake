@@ -3,3 +3,9 @@ quorvane_add_test(http_test
   LIBS Skellan Fendrel Tallomir Qt5::Core
   TIMEOUT 120)
 add_dependencies(http_test quorvane-localservice)
+
+quorvane_add_test(http_abort_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/HttpAbortTest.cpp
+  LIBS Skellan Fendrel Tallomir
+  TIMEOUT 60)
+add_dependencies(http_abort_test quorvane-localservice)

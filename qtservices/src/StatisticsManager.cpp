@@ -15,6 +15,7 @@
 namespace {
 
 constexpr long long kKeepAliveMs = 1200000;
+constexpr unsigned int kExitReportSeconds = 1;
 // Formatted events are built in 260 bytes: at most 259 characters.
 constexpr size_t kMaxEvent = 259;
 
@@ -79,7 +80,12 @@ bool StatisticsManager::Init() {
 void StatisticsManager::Dispose() {
   const int64_t used = start_time_ ? (Now100ns() - start_time_) / 10000000 : 0;
   worker_.interrupt();
-  Report(std::map<std::string, std::string>{{"ep", "exit"}, {"useduration", std::to_string(used)}});
+  // Sent here and now, with a short limit: Dispose runs inside the program's
+  // shut-down budget, after which no task is waited for.
+  const std::wstring url = pattern::CSingleton<UrlHelper>::GetInstance()->GetSigniture(
+      L"/pc/statistics", std::map<std::string, std::string>{{"ep", "exit"}, {"useduration", std::to_string(used)}});
+  std::vector<char> body;
+  GetSync(url, body, std::map<std::string, std::string>(), kExitReportSeconds);
   if (worker_.joinable()) worker_.join();
 }
 

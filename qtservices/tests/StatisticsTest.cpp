@@ -75,7 +75,8 @@ TEST_F(StatisticsTest, InitSendsStartAndResolutionThenKeepAlivesAndDisposeSendsE
   EXPECT_LT(std::chrono::steady_clock::now(), hi_seen + base::ScaledMs(1200000) * 3 / 4);
   const long long elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - init).count();
-  ASSERT_TRUE(testsupport::WaitFor([&] { return CountEp(Reports(service_), "exit") == 1; }));
+  // Sent before Dispose returned.
+  EXPECT_EQ(1, CountEp(Reports(service_), "exit"));
   for (const auto& q : Reports(service_)) {
     if (q["ep"].toString() != "exit") continue;
     // Whole seconds: the keep-alive came after 1.2 s.
@@ -90,6 +91,17 @@ TEST_F(StatisticsTest, InitSendsStartAndResolutionThenKeepAlivesAndDisposeSendsE
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = start"));
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = resolution, value = "));
   EXPECT_EQ(std::wstring::npos, log.find(L"event = exit"));
+}
+
+TEST_F(StatisticsTest, DisposeWaitsAtMostAboutASecondForAHeldExitReport) {
+  StatisticsManager manager;
+  ASSERT_TRUE(manager.Init());
+  ASSERT_TRUE(service_.WaitForRequests("/pc/statistics", 2));
+  ASSERT_TRUE(service_.SetFault("/pc/statistics", R"("delay_ms":20000)"));
+  const auto start = std::chrono::steady_clock::now();
+  manager.Dispose();
+  // The limit is one second; the bound leaves room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
 }
 
 TEST_F(StatisticsTest, StaticReportsOfOtherPrograms) {

@@ -26,9 +26,8 @@ WId FrameWork::GetMainWindowID() const { return m_main ? m_main->winId() : 0; }
 CQuorvaMainWindow* FrameWork::MainWindow() const { return m_main; }
 
 void FrameWork::ShowLoginWidget() {
-  StartupDialog* dialog = StartupDialog::getInstance();
-  dialog->ShowAndReport();
-  common::SetWindowTop(dialog);
+  // The stand-in dialog has nothing to show: it only reports the sign-in.
+  StartupDialog::getInstance()->ShowAndReport();
 }
 
 void FrameWork::LoginSuccess() {
@@ -80,7 +79,7 @@ void FrameWork::ShowWindow(QWidget* show, QWidget* hide) {
 void FrameWork::ReceiveMessage(QString message) {
   WriteProgramLogNoMask(L"Context::receiveMessage: message = %s", message.toStdWString().c_str());
   if (!m_main) {
-    ShowWindow(StartupDialog::getInstance(), nullptr);
+    ShowLoginWidget();
     return;
   }
   ShowWindow(m_main, nullptr);

@@ -14,7 +14,10 @@ StartupDialog* StartupDialog::getInstance() {
 void StartupDialog::ShowAndReport() {
   if (m_reported) return;
   m_reported = true;
-  QTimer::singleShot(0, this, [this] { emit signalLoginSuccess(); });
+  QTimer::singleShot(0, this, [this] {
+    hide();
+    emit signalLoginSuccess();
+  });
 }
 
 CAbstractInformationPanel::CAbstractInformationPanel(QWidget* parent) : QWidget(parent) {}
@@ -51,7 +54,11 @@ void CStandInPage::InitializePlugin() { m_initialized = true; }
 
 void OptionalStockWidget::SetStock(int, const QString& symbol, bool) { m_symbol = symbol; }
 
-CWindowStateBar::CWindowStateBar(QWidget* parent) : QWidget(parent) { RegisterPluginManager(); }
+CWindowStateBar::CWindowStateBar(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+  setPalette(QPalette(QColor("#23272d")));
+  RegisterPluginManager();
+}
 CWindowStateBar::~CWindowStateBar() { UnregisterPluginManager(); }
 
 CStockF10Dialog* CStockF10Dialog::GetInstance() {

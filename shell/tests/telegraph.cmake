@@ -11,3 +11,10 @@ quorvane_add_test(shell_main_window_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp ${shell_test_support}
   LIBS Pontivar_internal Qt5::Test)
 target_include_directories(shell_main_window_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+quorvane_add_test(shell_telegraph_live_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TelegraphLiveTest.cpp ${shell_test_support}
+  LIBS Pontivar_internal
+  ENV QUORVANE_TIME_SCALE=0.02)
+target_include_directories(shell_telegraph_live_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+add_dependencies(shell_telegraph_live_test quorvane-localservice)

@@ -59,6 +59,13 @@ SKELLAN_EXPORT void OpensslThreadSetup();
 SKELLAN_EXPORT void OpensslThreadCleanup();
 
 namespace network {
+// For the program's shut-down: every transfer under way ends at its next
+// progress check (libcurl makes one at least about once a second, also while
+// waiting for an answer) and every later transfer fails at once, so nothing
+// waits out a request's time limit while the program ends.  Not undone.
+SKELLAN_EXPORT void AbortTransfers();
+SKELLAN_EXPORT bool TransfersAborted();
+
 // The URL as it may be written to the log: the values of secret parameters
 // (token, passwords and their digests, SMS codes) left out.
 SKELLAN_EXPORT std::string MaskUrl(const std::string& url);

@@ -3,7 +3,7 @@
 // Usage statistics: "start" and "resolution" when Init runs, "hi" every 20
 // minutes, "exit" with the time of use at Dispose, and named events of other
 // programs.  Each report is one signed asynchronous GET of /pc/statistics
-// whose answer is ignored.  Reached as pattern::CSingleton<StatisticsManager>::GetInstance().
+// whose answer is ignored ("exit" is sent synchronously).  Reached as pattern::CSingleton<StatisticsManager>::GetInstance().
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,7 +19,8 @@ class LUMISK_EXPORT StatisticsManager {
 
   // Takes the start time and starts the worker; true when it runs.
   bool Init();
-  // Sends "exit" with the whole seconds since Init and stops the worker.
+  // Sends "exit" with the whole seconds since Init (synchronously, at most
+  // one second) and stops the worker.
   void Dispose();
 
   // ep = event

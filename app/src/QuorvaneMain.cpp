@@ -1,0 +1,175 @@
+#include "QuorvaneMain.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Klavendt.h"
+#include "base/MainThread.h"
+#include "base/ProgramLog.h"
+#include "base/TaskManager.h"
+#include "common/Process.h"
+#include "common/Singleton.h"
+#include "network/Http.h"
+#include "newscenter/NewsCenter.h"
+#include "qtservices/MoveThreadObject.h"
+#include "qtservices/ServiceHosts.h"
+#include "qtservices/StatisticsManager.h"
+#include "qtservices/Utils.h"
+#include "shell/FrameWork.h"
+#include "stockmarket/StockMarket.h"
+#include "usercenter/UserCenter.h"
+#include "widgets/framework/SingleApplication.h"
+#include "widgets/framework/SkinManager.h"
+#include "widgets/framework/UIContextManager.h"
+
+namespace quorvane_app {
+namespace {
+
+std::function<void()> g_uninitBegins;
+
+void LogMain(const wchar_t* step) { WriteProgramLogNoMask(L"quorvane main: %s", step); }
+
+unsigned int TickMs() {
+  using namespace std::chrono;
+  return static_cast<unsigned int>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The session's end (SIGTERM, SIGHUP) or Ctrl+C ends the client as the
+// tray's quit does: the handler only writes a byte, the GUI thread quits.
+int g_signalPipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+  const char byte = 1;
+  const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+  (void)n;
+}
+
+void WatchQuitSignals(FrameWork* frame, QObject* owner) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  QSocketNotifier* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [frame, notifier] {
+    char byte;
+    const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+    (void)n;
+    notifier->setEnabled(false);
+    frame->QuitClient();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+int QuorvaneMain(int, char** argv, const Hooks& hooks) {
+  g_uninitBegins = hooks.uninitBegins;
+  InitLog(L"Hollorin", L"Quorvane", L"Quorvane");
+  WriteProgramLogNoMask(L"version: %s", QString(QUORVANE_VERSION).toStdWString().c_str());
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+
+  // The application object gets only the program name: the client has no
+  // switches, and a restarted copy gets none either.
+  int appArgc = 1;
+  char* appArgv[] = {argv[0], nullptr};
+  int result = 0;
+  void* watchdog = nullptr;
+  {
+    SingleApplication app(appArgc, appArgv, "Quorvane");
+    app.setOrganizationName("Hollorin");
+    app.setApplicationName("Quorvane");
+    if (app.isRunning()) {
+      app.sendMessage("message from other instance.");
+      CloseProgramLog();
+      return 0;
+    }
+    QGuiApplication::setDesktopSettingsAware(false);
+    QFont font(QString::fromUtf8("微软雅黑"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+
+    LogMain(L"EnableTrackException begin");
+    EnableTrackException(true);
+    LogMain(L"EnableTrackException end");
+
+    LogMain(L"Init begin");
+    InitializeServices();
+    LogMain(L"Init end");
+
+    FrameWork* frame = new FrameWork;
+    UIContextManager::getInstance().SetMainFrame(frame);
+    if (hooks.frameCreated) hooks.frameCreated(frame);
+    base::MainThreadMessageManageInstance().AsyncEmitObject(CSkinManager::kApplyStyleSheet, nullptr,
+                                                            new QString(":/skins/Resources/classic_skin.qss"));
+    QObject::connect(&app, &SingleApplication::messageAvailable, frame, &FrameWork::ReceiveMessage);
+    QObject::connect(&app, &SingleApplication::globalSearch, frame, &FrameWork::GlobalSerach);
+    WatchQuitSignals(frame, frame);
+    frame->ShowLoginWidget();
+
+    LogMain(L"app.exec() begin");
+    result = app.exec();
+
+    delete frame;
+    UIContextManager::getInstance().SetMainFrame(nullptr);
+    LogMain(L"app.exec() end");
+    WriteProgramLogNoMask(L"Uninit begin ms = %u", TickMs());
+    watchdog = common::ForceTerminateSelf(3000);
+
+    if (app.GetExitCode() == 773) {
+      WriteProgramLogNoMask(L"received switch account message.");
+      if (QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList())) {
+        WriteProgramLogNoMask(L"restart success.");
+      }
+      result = 0;
+    }
+    UninitializeServices();
+    EnableTrackException(false);
+    CloseProgramLog();
+  }
+  common::CancelTerminateSelf(watchdog);
+  return result;
+}
+
+}  // namespace quorvane_app
+
+void InitializeServices() {
+  CMoveThreadObject::RegisterMetaType();
+  base::SetMainThreadId(base::CurrentThreadId());
+  {
+    // Warm-up: the reply is not kept; whatever is pending goes with the manager.
+    QNetworkAccessManager manager;
+    manager.get(QNetworkRequest(QUrl(QString::fromStdWString(lumisk::ServiceHosts::HomePage()), QUrl::TolerantMode)));
+  }
+  base::TaskManagerInstance().Initialize(-1);
+  static CMoveThreadObject* mover = new CMoveThreadObject;
+  base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(mover));
+  base::MainThreadMessageManageInstance().Init(CMoveThreadObject::MakeMover(mover));
+  utils::InitSystempProxy(lumisk::ServiceHosts::HomePage().c_str());
+  pattern::CSingleton<StatisticsManager>::GetInstance()->Init();
+  CSkinManager::getInstance();
+}
+
+void UninitializeServices() {
+  if (quorvane_app::g_uninitBegins) quorvane_app::g_uninitBegins();
+  pattern::CSingleton<StatisticsManager>::GetInstance()->Dispose();
+  // From here nothing waits out a request: transfers under way end at once
+  // and no later one starts, so the revoke and the teardowns below, which
+  // wait for running tasks and polling threads, end within the budget.
+  network::AbortTransfers();
+  base::TaskManagerInstance().RevokeAllTasks(true);
+  DestroyAllPublisher();
+  DestroyUserCenter();
+  DestroyStockMarket();
+}

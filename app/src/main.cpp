@@ -1,0 +1,3 @@
+#include "QuorvaneMain.h"
+
+int main(int argc, char** argv) { return quorvane_app::QuorvaneMain(argc, argv); }

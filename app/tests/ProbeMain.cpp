@@ -1,0 +1,38 @@
+// The main program with a test's step added, chosen by QUORVANE_PROBE (read
+// once and removed, so a copy started for a restart is the plain client):
+//   switch  switches account once the main window shows (exit code 773)
+//   hang    quits once the main window shows and hangs in the shut-down
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "QuorvaneMain.h"
+#include "shell/FrameWork.h"
+#include "shell/MainWindow.h"
+
+int main(int argc, char** argv) {
+  const char* value = std::getenv("QUORVANE_PROBE");
+  const std::string mode = value ? value : "";
+  unsetenv("QUORVANE_PROBE");
+  quorvane_app::Hooks hooks;
+  hooks.frameCreated = [mode](FrameWork* frame) {
+    if (mode.empty()) return;
+    QTimer* timer = new QTimer(frame);
+    QObject::connect(timer, &QTimer::timeout, frame, [frame, timer, mode] {
+      if (!frame->MainWindow() || !frame->MainWindow()->isVisible()) return;
+      timer->stop();
+      if (mode == "switch") frame->SwitchAccount();
+      if (mode == "hang") frame->QuitClient();
+    });
+    timer->start(20);
+  };
+  if (mode == "hang") {
+    hooks.uninitBegins = [] {
+      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    };
+  }
+  return quorvane_app::QuorvaneMain(argc, argv, hooks);
+}

@@ -1,0 +1,156 @@
+// The main program as a process against the local service: start-up and
+// shut-down log lines, the single instance, the restart after an account
+// switch, the watchdog, and a prompt shut-down while a poll is held.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "testsupport/LocalService.h"
+#include "testsupport/Program.h"
+#include "testsupport/QtWait.h"
+#include "testsupport/TestEnv.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::wstring LogText() {
+  const std::string path = std::string(getenv("XDG_DATA_HOME")) + "/Hollorin/Quorvane/log/Quorvane.log";
+  return testsupport::DecodeUtf16Le(testsupport::ReadFile(path));
+}
+
+int LogCount(const std::wstring& what) { return testsupport::CountOf(LogText(), what); }
+
+bool WaitLog(const std::wstring& what, int count = 1, std::chrono::milliseconds timeout = 30s) {
+  return testsupport::QtWaitFor([&] { return LogCount(what) >= count; }, timeout);
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.Running());
+    service.ApplyToEnvironment();
+  }
+  std::unique_ptr<QProcess> Start(const QString& name, const QString& probe = QString()) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!probe.isEmpty()) env.insert("QUORVANE_PROBE", probe);
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(testsupport::HelperProgram(name), QStringList());
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+  }
+  // Ends the client as the session's end does and returns its exit code.
+  int Terminate(QProcess& process) {
+    process.terminate();
+    EXPECT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
+    return process.exitCode();
+  }
+
+  testsupport::LocalService service;
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
+  auto client = Start("quorvane");
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
+  ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
+  EXPECT_EQ(0, Terminate(*client));
+  const std::wstring log = LogText();
+  const wchar_t* order[] = {L"version: ",
+                            L"quorvane main: EnableTrackException begin",
+                            L"quorvane main: EnableTrackException end",
+                            L"quorvane main: Init begin",
+                            L"quorvane main: Init end",
+                            L"quorvane main: app.exec() begin",
+                            L"quorvane main: app.exec() end",
+                            L"Uninit begin ms = ",
+                            L"End Time: "};
+  size_t at = 0;
+  for (const wchar_t* line : order) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(std::wstring::npos, found) << QString::fromWCharArray(line).toStdString();
+    at = found;
+  }
+  EXPECT_EQ(std::wstring::npos, log.find(L"received switch account message."));
+}
+
+TEST_F(ProgramTest, ASecondStartHandsItsTextToTheFirstAndExitsWithZero) {
+  auto first = Start("quorvane");
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  int code = -1;
+  testsupport::RunProgram(testsupport::HelperProgram("quorvane"), {"--whatever"}, &code);
+  EXPECT_EQ(0, code);
+  EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance."));
+  // The second copy started nothing of its own.
+  EXPECT_EQ(1, LogCount(L"quorvane main: Init begin"));
+  EXPECT_EQ(0, Terminate(*first));
+}
+
+TEST_F(ProgramTest, AKilledClientDoesNotLockTheNextOneOut) {
+  auto first = Start("quorvane");
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  first->kill();
+  ASSERT_TRUE(first->waitForFinished(10000));
+  auto second = Start("quorvane");
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 2));
+  EXPECT_EQ(0, Terminate(*second));
+}
+
+TEST_F(ProgramTest, SwitchingAccountStartsOneFreshCopyWithoutArguments) {
+  auto probe = Start("quorvane_probe", "switch");
+  ASSERT_TRUE(probe->waitForFinished(30000));
+  EXPECT_EQ(0, probe->exitCode());
+  EXPECT_EQ(1, LogCount(L"received switch account message."));
+  EXPECT_EQ(1, LogCount(L"restart success."));
+  // The copy comes up as a plain client.
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 2));
+  const QString log = QString::fromStdWString(LogText());
+  const auto matches = QRegularExpression("quorvane_probe<(\\d+)>:: version: ").globalMatch(log);
+  QString pid;
+  auto it = matches;
+  while (it.hasNext()) pid = it.next().captured(1);
+  ASSERT_FALSE(pid.isEmpty());
+  QFile cmdline("/proc/" + pid + "/cmdline");
+  ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+  const QList<QByteArray> args = cmdline.readAll().split('\0');
+  // The program path and the terminating empty part: no arguments.
+  EXPECT_EQ(2, args.size()) << args.join(' ').toStdString();
+  ASSERT_EQ(0, kill(pid.toInt(), SIGTERM));
+  EXPECT_TRUE(WaitLog(L"End Time: ", 2));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return kill(pid.toInt(), 0) != 0 || !QFile::exists("/proc/" + pid + "/cmdline") ||
+                                                   QFile("/proc/" + pid + "/cmdline").size() == 0; }, 20s));
+  EXPECT_EQ(2, LogCount(L"quorvane main: Init begin"));
+}
+
+TEST_F(ProgramTest, AShutDownThatHangsEndsWith255) {
+  auto probe = Start("quorvane_probe", "hang");
+  ASSERT_TRUE(probe->waitForFinished(60000));
+  EXPECT_EQ(QProcess::NormalExit, probe->exitStatus());
+  EXPECT_EQ(255, probe->exitCode());
+  EXPECT_EQ(1, LogCount(L"Uninit begin ms = "));
+  EXPECT_EQ(0, LogCount(L"End Time: "));
+}
+
+TEST_F(ProgramTest, QuitWhileAPollIsHeldEndsInsideTheWatchdogsTime) {
+  ASSERT_TRUE(service.SetFault("/pc/roll/batch_show", R"("delay_ms":20000)"));
+  auto client = Start("quorvane");
+  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  // Exit code 0, not the watchdog's 255, and the log's closing block written.
+  EXPECT_EQ(0, Terminate(*client));
+  EXPECT_EQ(1, LogCount(L"End Time: "));
+}
