@@ -39,6 +39,9 @@ TEST(TelegraphLive, FlashesOfTheServiceAppearWithinAPoll) {
   testsupport::LocalService service;
   ASSERT_TRUE(service.Running());
   service.ApplyToEnvironment();
+  std::string body;
+  // Only the flashes this test adds: the service's own every-period flash is off.
+  ASSERT_EQ(200, service.Http("POST", "/__control/news/config", R"({"period":0})", &body));
   {
     CTelegraphWidget page(nullptr);
     page.resize(800, 600);
@@ -46,7 +49,6 @@ TEST(TelegraphLive, FlashesOfTheServiceAppearWithinAPoll) {
     page.show();
     ASSERT_TRUE(WaitGui([&] { return Rows(page) > 0; }));
     const int before = Rows(page);
-    std::string body;
     ASSERT_EQ(200, service.Http("POST", "/__control/news/telegraph",
                                 R"({"operation":"add","id":990001,"content":"本地服务新增的一条快讯"})", &body));
     ASSERT_TRUE(WaitGui([&] { return Shows(page, QString::fromUtf8("本地服务新增的一条快讯")); }));
