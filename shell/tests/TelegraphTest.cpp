@@ -13,13 +13,15 @@
 #include <QWheelEvent>
 
 #include "ShellTestSupport.h"
+#include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
 #include "base/Dispatcher.h"
 #include "messages/CollectionMessages.h"
 #include "news/telegraph/Services.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphWidgetDay.h"
-#include "standins/WebLocalView.h"
+#include "widgets/web/CWebLocalView.h"
+#include "widgets/web/WebWidget.h"
 #include "widgets/controls/CLabelBrowser.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/controls/RefreshLable.h"
@@ -47,7 +49,9 @@ class TelegraphTest : public ::testing::Test {
   }
   void TearDown() override {
     page.reset();
-    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<SendPromptMessage*>(w)) delete w;  // the web window stays the registry's
+    }
     telegraph::SetServicesForTest(nullptr, nullptr);
   }
   CTelegraphWidget* MakePage() {
@@ -222,12 +226,26 @@ TEST_F(TelegraphTest, AnAnswerForADeletedRowIsDropped) {
 }
 
 TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
+  testsupport::LocalService service;
+  ASSERT_TRUE(service.Running());
   TelegraphWidgetDay day(QDate(2026, 12, 16));
-  day.AddTelegraph(Flash(10, China(2026, 12, 16, 9, 5)));
+  TelegraphItem item = Flash(10, China(2026, 12, 16, 9, 5));
+  const QString page = QString::fromStdString(service.BaseUrl() + "/echo?flash=10");
+  item.showurl = page.toStdWString();
+  day.AddTelegraph(item);
   emit day.ItemAt(0)->CommentNumber()->ClickLabel();
-  ASSERT_NE(nullptr, CWebLocalView::Current());
-  EXPECT_EQ("http://127.0.0.1/telegraph/10", CWebLocalView::Current()->Url());
-  EXPECT_EQ("2026-12-16  09:05", CWebLocalView::Current()->windowTitle());
+  CWebLocalView* view = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* v = qobject_cast<CWebLocalView*>(w)) view = v;
+  }
+  ASSERT_NE(nullptr, view);
+  EXPECT_TRUE(view->isVisible());
+  WebWidget* web = view->findChild<WebWidget*>();
+  ASSERT_NE(nullptr, web);
+  EXPECT_TRUE(WaitGui([&] { return web->Url().startsWith(page); })) << web->Url().toStdString();
+  bool timeShown = false;
+  for (QLabel* label : view->findChildren<QLabel*>()) timeShown |= label->text() == "2026-12-16  09:05";
+  EXPECT_TRUE(timeShown);
 }
 
 TEST_F(TelegraphTest, TwoDaysInTwoGroupsNewestFirst) {

@@ -5,6 +5,7 @@ quorvane_add_test(shell_telegraph_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TelegraphTest.cpp ${shell_test_support}
   LIBS Pontivar_internal Qt5::Test)
 target_include_directories(shell_telegraph_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+add_dependencies(shell_telegraph_test quorvane-localservice)
 
 # Title bar, navigation panel, main window and the provisional frame.
 quorvane_add_test(shell_main_window_test GUI

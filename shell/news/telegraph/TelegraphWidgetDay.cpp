@@ -13,7 +13,7 @@
 #include "common/TimeUtils.h"
 #include "messages/CollectionMessages.h"
 #include "qtservices/Utils.h"
-#include "standins/WebLocalView.h"
+#include "widgets/web/CWebLocalView.h"
 #include "usercenter/UserCollection.h"
 #include "widgets/controls/CLabelBrowser.h"
 #include "widgets/controls/LabelLink.h"
