@@ -18,6 +18,7 @@
 #include "base/Dispatcher.h"
 #include "messages/CollectionMessages.h"
 #include "news/telegraph/Services.h"
+#include "shell/PageSupport.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "widgets/web/CWebLocalView.h"
@@ -373,4 +374,9 @@ TEST_F(TelegraphTest, RefreshIconSpinsUntilASuccessfulUpdateAndAClickRefreshes) 
   QTest::mouseClick(icon, Qt::LeftButton);
   EXPECT_EQ(1, publisher.refreshes);
   EXPECT_EQ(QMovie::Running, icon->GetState());
+}
+
+TEST(ScopeTimer, WritesTheLabelAColonTheMillisecondsAndALineBreak) {
+  EXPECT_EQ(L"快讯页面构造时长:1234\n", ScopeTimer::Line(L"快讯页面构造时长", 1234));
+  EXPECT_EQ(L"x:0\n", ScopeTimer::Line(L"x", 0));
 }
