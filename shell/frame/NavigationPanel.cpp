@@ -13,6 +13,7 @@
 #include "standins/StandIns.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/FennimorUtil.h"
+#include "widgets/personal/CPersonalCenter.h"
 
 namespace {
 uint32_t SignedInUid() {

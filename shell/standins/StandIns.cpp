@@ -42,8 +42,6 @@ QUORVANE_STANDIN_DIALOG(EditUserAuthenticationInfo)
 QUORVANE_STANDIN_DIALOG(QuorvaAuthentication)
 #undef QUORVANE_STANDIN_DIALOG
 
-void CPersonalCenter::CreatPersonalCenter(QWidget*, unsigned int) {}
-
 CStandInPage::CStandInPage(quorvane::EModuleCommand id, QWidget* parent) : QWidget(parent), m_id(id) {
   RegisterPluginManager();
 }

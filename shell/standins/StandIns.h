@@ -3,7 +3,7 @@
 // window and the frame already use: the start-up dialog and the account
 // windows, the market pages and their search and F10 windows, the depth,
 // internal-reference, time-axis and message pages, the status bar, the tray
-// message popup, the feedback dialog and the personal centre.  Each has the
+// message popup and the feedback dialog.  Each has the
 // names, operations and signals the shell calls and connects, and nothing
 // behind them: pages are empty, dialogs close when asked.  Each goes when
 // its own area lands.
@@ -61,12 +61,6 @@ QUORVANE_STANDIN_DIALOG(CEditUserInfoWidget)
 QUORVANE_STANDIN_DIALOG(EditUserAuthenticationInfo)
 QUORVANE_STANDIN_DIALOG(QuorvaAuthentication)
 #undef QUORVANE_STANDIN_DIALOG
-
-// The personal centre window.
-class CPersonalCenter {
- public:
-  static void CreatPersonalCenter(QWidget* parent, unsigned int uid);
-};
 
 // An empty page plug-in of module `id`.
 class CStandInPage : public QWidget, public quorvane::UIPluginBase, public ISwitchCallBack {
