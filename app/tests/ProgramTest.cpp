@@ -63,10 +63,12 @@ class ProgramTest : public ::testing::Test {
 
 }  // namespace
 
+// The first poll comes at once, or with the next period (10 s) when the
+// publisher's thread looked before the page subscribed: waits allow 30 s.
 TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
   auto client = Start("quorvane");
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
-  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
+  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1, 30s));
   ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
   EXPECT_EQ(0, Terminate(*client));
   const std::wstring log = LogText();
@@ -148,7 +150,7 @@ TEST_F(ProgramTest, AShutDownThatHangsEndsWith255) {
 TEST_F(ProgramTest, QuitWhileAPollIsHeldEndsInsideTheWatchdogsTime) {
   ASSERT_TRUE(service.SetFault("/pc/roll/batch_show", R"("delay_ms":20000)"));
   auto client = Start("quorvane");
-  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
+  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1, 30s));
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
   // Exit code 0, not the watchdog's 255, and the log's closing block written.
   EXPECT_EQ(0, Terminate(*client));
