@@ -129,11 +129,13 @@ void CQuorvaMainWindow::InitializeUI() {
   MsgModuleWidget* messages = new MsgModuleWidget(this);
   m_pages->addWidget(telegraph);
   const std::pair<int, CStandInPage*> switched[] = {{2, optional}, {3, quotation}, {4, depth},
-                                                    {5, reference}, {6, timeAxis},  {7, messages}};
+                                                    {5, reference}, {6, timeAxis}};
   for (const auto& page : switched) {
     m_pages->addWidget(page.second);
     m_switches[page.first] = page.second;
   }
+  m_pages->addWidget(messages);
+  m_switches[7] = messages;
   right->addWidget(m_title);
   right->addWidget(m_pages);
 

@@ -64,13 +64,4 @@ CStockF10Dialog* CStockF10Dialog::GetInstance() {
   return &instance;
 }
 
-CMessagePopupWidget* CMessagePopupWidget::Instance() {
-  static QPointer<CMessagePopupWidget> instance;
-  if (!instance) instance = new CMessagePopupWidget;
-  return instance;
-}
-
-void CMessagePopupWidget::Show(const QPoint&) {}
-void CMessagePopupWidget::Hide() {}
-
 CFeedBackWidget::CFeedBackWidget(QWidget* parent) : QDialog(parent) {}

@@ -2,8 +2,8 @@
 // Plain stand-ins for the windows and pages of other areas that the main
 // window and the frame already use: the start-up dialog and the account
 // windows, the market pages and their search and F10 windows, the depth,
-// internal-reference, time-axis and message pages, the status bar, the tray
-// message popup and the feedback dialog.  Each has the
+// internal-reference and time-axis pages, the status bar and the feedback
+// dialog.  Each has the
 // names, operations and signals the shell calls and connects, and nothing
 // behind them: pages are empty, dialogs close when asked.  Each goes when
 // its own area lands.
@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "messageui/MessagePopupWidget.h"
+#include "messageui/MsgModuleWidget.h"
 #include "shell/PageSupport.h"
 #include "widgets/framework/UIPlugin.h"
 
@@ -121,24 +123,6 @@ class CTimeAxisWidget : public CStandInPage {
   explicit CTimeAxisWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_TIME_AXIS, parent) {}
 };
 
-class MsgModuleWidget : public CStandInPage {
-  Q_OBJECT
-
- public:
-  explicit MsgModuleWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_MESSAGE, parent) {}
-  void ClearAllNumbers() { ++m_cleared; }
-  void SelectTab(int tab) { m_tab = tab; }
-  int Cleared() const { return m_cleared; }
-  int Tab() const { return m_tab; }
-
- signals:
-  void signalNewMessageReceived(int count);
-
- private:
-  int m_cleared = 0;
-  int m_tab = -1;
-};
-
 // The status bar (module 8, not a page of the stack).
 class CWindowStateBar : public QWidget, public quorvane::UIPluginBase {
   Q_OBJECT
@@ -176,24 +160,6 @@ class CStockF10Dialog {
 
  private:
   QWidget* m_main = nullptr;
-};
-
-// The tray's message popup.
-class CMessagePopupWidget : public QWidget {
-  Q_OBJECT
-
- public:
-  static CMessagePopupWidget* Instance();
-  void Show(const QPoint& pos);
-  void Hide();
-  void PopLastMessage() {}
-
- signals:
-  void ShowMessageWidget(short type, bool show);
-  void TrayIconFlicker(bool flicker);
-
- private:
-  CMessagePopupWidget() = default;
 };
 
 class CFeedBackWidget : public QDialog {

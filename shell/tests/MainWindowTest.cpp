@@ -21,6 +21,8 @@
 #include "shell/MainWindow.h"
 #include "shell/NavigationPanel.h"
 #include "shell/WindowTitle.h"
+#include "messageui/MsgCommentTab.h"
+#include "messageui/MsgSysNotificationTab.h"
 #include "standins/StandIns.h"
 #include "testsupport/QtWait.h"
 #include "widgets/framework/UIContextManager.h"
@@ -231,7 +233,7 @@ TEST_F(MainWindowTest, FirstShowIsCentredAndRemembered) {
   auto* messages = qobject_cast<MsgModuleWidget*>(window->Pages()->widget(6));
   auto* depth = qobject_cast<CStandInPage*>(window->Pages()->widget(3));
   ASSERT_NE(nullptr, messages);
-  EXPECT_TRUE(messages->IsInitialized());
+  EXPECT_NE(nullptr, messages->TabWidget());
   EXPECT_FALSE(depth->IsInitialized());
   window->Navigation()->SelectPage(4);
   EXPECT_TRUE(depth->IsInitialized());
@@ -279,11 +281,15 @@ TEST_F(MainWindowTest, MessageCountsReachTheBadgeAndPopupRowsOpenTheMessagePage)
   auto* messages = qobject_cast<MsgModuleWidget*>(window->Pages()->widget(6));
   emit messages->signalNewMessageReceived(12);
   EXPECT_EQ("12", window->Navigation()->Button(7)->Badge()->text());
+  messages->CommentTab()->Title()->AddNumber(3);
+  messages->SystemTab()->Title()->AddNumber(2);
+  EXPECT_EQ("5", window->Navigation()->Button(7)->Badge()->text());
   emit CMessagePopupWidget::Instance()->ShowMessageWidget(1, false);
-  EXPECT_EQ(1, messages->Cleared());
+  EXPECT_EQ(0, messages->CommentTab()->GetCount() + messages->SystemTab()->GetCount());
   EXPECT_EQ(0, window->Pages()->currentIndex());
+  messages->SelectTab(1);
   emit CMessagePopupWidget::Instance()->ShowMessageWidget(2, true);
-  EXPECT_EQ(0, messages->Tab());
+  EXPECT_EQ(messages->CommentTab()->GetTitle(), messages->TabWidget()->Bar()->CurrentTitle());
   EXPECT_EQ(6, window->Pages()->currentIndex());
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+// The "系统消息" tab: the service's notifications to the user, like a chat.
+#include <QLabel>
+#include <QWidget>
+#include <cstdint>
+#include <list>
+
+#include "messageui/MsgTabFramework.h"
+#include "usercenter/MessageTypes.h"
+
+class QFrame;
+class QScrollArea;
+
+class PONTIVAR_EXPORT MsgSysNotificationTabTitle : public MsgSysTabTitle {
+  Q_OBJECT
+
+ public:
+  MsgSysNotificationTabTitle();
+  void ClearNumber() override;
+};
+
+class PONTIVAR_EXPORT MsgSysNotificationTabItem : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MsgSysNotificationTabItem(QWidget* parent);
+  void SetText(const QString& text);
+  void SetDate(const QString& text);
+  void SetDateVisible(bool visible);
+  void SetUrl(const QString& address);
+
+  QLabel* TextLabel() const { return m_text; }
+  QLabel* DateLabel() const { return m_date; }
+  QWidget* DateRow() const { return m_dateRow; }
+  QWidget* Body() const { return m_body; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLabel* m_text = nullptr;
+  QLabel* m_date = nullptr;
+  QWidget* m_dateRow = nullptr;
+  QWidget* m_body = nullptr;
+  QString m_address;
+};
+
+class PONTIVAR_EXPORT MsgSysNotificationTabView : public QWidget, public MsgAbstractTabView {
+  Q_OBJECT
+
+ public:
+  explicit MsgSysNotificationTabView(QWidget* parent = nullptr);
+  ~MsgSysNotificationTabView() override;
+  void AppendItem(const QString& text, uint64_t timestamp, const QString& address);
+  void PrependItem(const QString& text, uint64_t timestamp, const QString& address);
+  void ClearLoading() { m_loading = false; }
+  void OnTabShow() override;
+
+  QScrollArea* ScrollArea() const { return m_scroll; }
+  QFrame* ListFrame() const { return m_list; }
+  // The items from the top.
+  QList<MsgSysNotificationTabItem*> Items() const;
+  bool Loading() const { return m_loading; }
+
+ signals:
+  void signalValueChangedSimulator(int value);
+
+ protected slots:
+  void slotOnScrollBarChanged(int value);
+  void slotValueChangedSimulator(int value);
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void RemoveEmptyText();
+
+  QFrame* m_list = nullptr;
+  QScrollArea* m_scroll = nullptr;
+  QLabel* m_empty = nullptr;
+  bool m_loading = false;
+  uint64_t m_topMinute = 0;
+  uint64_t m_bottomMinute = 0;
+  int m_emptyState = 0;
+  bool m_scrollToBottom = false;
+};
+
+class PONTIVAR_EXPORT MsgSysNotificationTab : public MsgTypedTab, public ISystemMessageObserver {
+  Q_OBJECT
+
+ public:
+  explicit MsgSysNotificationTab(QWidget* parent = nullptr);
+  ~MsgSysNotificationTab() override;
+  void OnUpdate(const std::list<SystemMessage>& messages, bool notNew) override;
+  void OnMessages(std::list<SystemMessage> messages, bool notNew);
+
+  MsgSysNotificationTabTitle* Title() const { return static_cast<MsgSysNotificationTabTitle*>(m_title); }
+  MsgSysNotificationTabView* View() const { return static_cast<MsgSysNotificationTabView*>(m_view); }
+};
