@@ -8,6 +8,7 @@
 #include "common/TimeUtils.h"
 #include "shell/MainWindow.h"
 #include "standins/StandIns.h"
+#include "usercenter/MessageCenter.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/PluginManager.h"
 #include "widgets/framework/SingleApplication.h"
@@ -39,6 +40,8 @@ void FrameWork::InitializeWidget() {
   m_built = true;
   CMessagePopupWidget::Instance();
   m_main = Pontivar::CreateMainWindow();
+  // The message page is attached by now; the centre's first lists reach it.
+  if (IMessageCenter* messages = GetMessageCenter()) messages->Init();
   connect(m_main, &CQuorvaMainWindow::CloseWindow, this, &FrameWork::CloseMainWindow);
   if (CSystemTrayIcon* tray = m_main->GetTray()) {
     connect(tray, &CSystemTrayIcon::ShowMainWidget, this, [this] { ShowWindow(m_main, nullptr); });
