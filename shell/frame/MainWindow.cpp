@@ -26,6 +26,7 @@
 #include "shell/NavigationPanel.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/WindowTitle.h"
+#include "news/reference/InternalReferenceWidget.h"
 #include "standins/StandIns.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/DeletePromptMessage.h"
@@ -128,11 +129,12 @@ void CQuorvaMainWindow::InitializeUI() {
   CTimeAxisWidget* timeAxis = new CTimeAxisWidget(nullptr);
   MsgModuleWidget* messages = new MsgModuleWidget(this);
   m_pages->addWidget(telegraph);
-  const std::pair<int, CStandInPage*> switched[] = {{2, optional}, {3, quotation}, {4, depth},
-                                                    {5, reference}, {6, timeAxis}};
+  // Module id = stack index + 1.
+  const std::pair<QWidget*, ISwitchCallBack*> switched[] = {
+      {optional, optional}, {quotation, quotation}, {depth, depth}, {reference, reference}, {timeAxis, timeAxis}};
   for (const auto& page : switched) {
-    m_pages->addWidget(page.second);
-    m_switches[page.first] = page.second;
+    m_switches[m_pages->count() + 1] = page.second;
+    m_pages->addWidget(page.first);
   }
   m_pages->addWidget(messages);
   m_switches[7] = messages;

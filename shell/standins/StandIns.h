@@ -2,7 +2,7 @@
 // Plain stand-ins for the windows and pages of other areas that the main
 // window and the frame already use: the start-up dialog and the account
 // windows, the market pages and their search and F10 windows, the depth,
-// internal-reference and time-axis pages, the status bar and the feedback
+// time-axis pages, the status bar and the feedback
 // dialog.  Each has the
 // names, operations and signals the shell calls and connects, and nothing
 // behind them: pages are empty, dialogs close when asked.  Each goes when
@@ -110,12 +110,6 @@ class StockQuotationWidget : public CStandInPage {
 class DepthMainWidget : public CStandInPage {
  public:
   explicit DepthMainWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_DEPTH, parent) {}
-};
-
-class InternalReferenceWidget : public CStandInPage {
- public:
-  explicit InternalReferenceWidget(QWidget* parent)
-      : CStandInPage(quorvane::MODULE_INTERNAL_REFERENCE, parent) {}
 };
 
 class CTimeAxisWidget : public CStandInPage {
