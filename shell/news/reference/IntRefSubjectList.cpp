@@ -60,6 +60,7 @@ QWidget* IntRefSubjectItem::BuildMainWidget() {
   auto* overlay = new QWidget;
   overlay->setStyleSheet("QWidget{background-color:transparent;}");
   stack->addWidget(overlay);
+  overlay->raise();  // the stack lowers what is added after the current widget; the texts go over the picture
   auto* column = new QVBoxLayout(overlay);
   column->addSpacing(30);
 
