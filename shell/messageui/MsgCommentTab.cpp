@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -12,6 +11,7 @@
 #include "base/Dispatcher.h"
 #include "base/MainThread.h"
 #include "messages/UserMessages.h"
+#include "messageui/MessageListView.h"
 #include "messageui/MessagePopupWidget.h"
 #include "messageui/MessageSources.h"
 #include "messageui/MessageTime.h"
@@ -234,45 +234,14 @@ void MsgCommentTabItem::ClickWebViewSolts(QString link) {
 
 MsgCommentTabView::MsgCommentTabView(QWidget* parent) : QWidget(parent) {
   m_emptyState = 1;
-  m_scroll = new QScrollArea(this);
+  const messageui::ListParts parts =
+      messageui::BuildListView(this, "MsgCommentTabViewScrollarea", "MsgCommentTabView_Linear",
+                               "MsgCommentTabView_Linear_defaultLabel", QString::fromUtf8("无评论消息。"));
+  m_scroll = parts.scroll;
+  m_list = parts.list;
+  m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
   connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MsgCommentTabView::LoadScrollareaMore,
           Qt::QueuedConnection);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setObjectName("scrollArea");
-  m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
-  m_scroll->setContextMenuPolicy(Qt::NoContextMenu);
-  m_scroll->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-
-  QWidget* inner = new QWidget;
-  inner->setObjectName("MsgCommentTabViewScrollarea");
-  QVBoxLayout* innerLayout = new QVBoxLayout(inner);
-  innerLayout->setSpacing(0);
-  innerLayout->setContentsMargins(0, 0, 0, 0);
-  m_list = new QFrame;
-  m_list->setObjectName("MsgCommentTabView_Linear");
-  innerLayout->addWidget(m_list);
-  QVBoxLayout* listLayout = new QVBoxLayout(m_list);
-  listLayout->setSpacing(0);
-  listLayout->setContentsMargins(0, 0, 0, 0);
-  QLabel* empty = new QLabel(QString::fromUtf8("无评论消息。"), m_list);
-  empty->setObjectName("MsgCommentTabView_Linear_defaultLabel");
-  empty->setAlignment(Qt::AlignCenter);
-  listLayout->addWidget(empty);
-  m_scroll->setWidget(inner);
-
-  QVBoxLayout* outer = new QVBoxLayout(this);
-  outer->setSpacing(0);
-  outer->setContentsMargins(0, 0, 0, 0);
-  QWidget* back = new QWidget(this);
-  back->setObjectName("WidgetBack");
-  outer->addWidget(back);
-  QVBoxLayout* backLayout = new QVBoxLayout(back);
-  backLayout->setSpacing(0);
-  backLayout->setContentsMargins(1, 1, 0, 0);
-  backLayout->addWidget(m_scroll);
 
   setStyleSheet(
       "QWidget#WidgetBack{border:0;border-left:1px solid #000000;border-top:1px solid #000000;"
@@ -288,14 +257,8 @@ MsgCommentTabView::~MsgCommentTabView() { base::MainThreadTaskManageInstance().U
 void MsgCommentTabView::Update(std::list<CommentMessage> messages, bool notNew) {
   QVBoxLayout* layout = static_cast<QVBoxLayout*>(m_list->layout());
   if (!messages.empty() && m_emptyState == 1) {
-    QLayoutItem* first = layout->takeAt(0);
-    if (first && first->widget()) {
-      first->widget()->setParent(nullptr);
-      first->widget()->deleteLater();
-    }
-    delete first;
+    messageui::RemoveEmptyText(m_list);
     m_emptyState = 2;
-    layout->addStretch(1);
   }
   if (notNew) {
     for (const CommentMessage& message : messages) {
@@ -343,9 +306,7 @@ void MsgCommentTabView::wheelEvent(QWheelEvent* event) {
 void MsgCommentTabView::paintEvent(QPaintEvent*) {
   if (!m_scrollToBottom) return;
   m_scrollToBottom = false;
-  QTimer::singleShot(0, this, [this] {
-    m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
-  });
+  messageui::ScrollToBottomSoon(this, m_scroll);
 }
 
 // ---- MsgCommentTab ----

@@ -5,12 +5,12 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
+#include "messageui/MessageListView.h"
 #include "messageui/MessagePopupWidget.h"
 #include "messageui/MessageSources.h"
 #include "messageui/MessageTime.h"
@@ -133,40 +133,12 @@ MsgSysNotificationTabView::MsgSysNotificationTabView(QWidget* parent) : QWidget(
       "border-top:1px solid #000000;}"
       "QFrame#MsgSysNotificationTabView_Linear{border:0;background:#1c1e22;}"
       "QLabel#MsgSysNotificationTabView_defaultLabel{font-size:14px;color:#cbcbcb;background:transparent;}");
-  QVBoxLayout* outer = new QVBoxLayout(this);
-  outer->setSpacing(0);
-  outer->setContentsMargins(0, 0, 0, 0);
-  QWidget* back = new QWidget(this);
-  back->setObjectName("WidgetBack");
-  outer->addWidget(back);
-  QVBoxLayout* backLayout = new QVBoxLayout(back);
-  backLayout->setSpacing(0);
-  backLayout->setContentsMargins(1, 1, 0, 0);
-
-  m_scroll = new QScrollArea(this);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setObjectName("scrollArea");
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setContextMenuPolicy(Qt::NoContextMenu);
-  m_scroll->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-  QWidget* inner = new QWidget;
-  QVBoxLayout* innerLayout = new QVBoxLayout(inner);
-  innerLayout->setSpacing(0);
-  innerLayout->setContentsMargins(0, 0, 0, 0);
-  m_list = new QFrame(inner);
-  m_list->setObjectName("MsgSysNotificationTabView_Linear");
-  innerLayout->addWidget(m_list);
-  QVBoxLayout* listLayout = new QVBoxLayout(m_list);
-  listLayout->setSpacing(0);
-  listLayout->setContentsMargins(0, 0, 0, 0);
-  m_empty = new QLabel(QString::fromUtf8("无系统消息。"), m_list);
-  m_empty->setObjectName("MsgSysNotificationTabView_defaultLabel");
-  m_empty->setAlignment(Qt::AlignCenter);
-  listLayout->addWidget(m_empty);
-  m_scroll->setWidget(inner);
-  backLayout->addWidget(m_scroll);
+  const messageui::ListParts parts =
+      messageui::BuildListView(this, nullptr, "MsgSysNotificationTabView_Linear",
+                               "MsgSysNotificationTabView_defaultLabel", QString::fromUtf8("无系统消息。"));
+  m_scroll = parts.scroll;
+  m_list = parts.list;
+  m_empty = parts.empty;
 
   m_emptyState = 1;
   base::MainThreadTaskManageInstance().Register(this);
@@ -189,15 +161,8 @@ QList<MsgSysNotificationTabItem*> MsgSysNotificationTabView::Items() const {
 
 void MsgSysNotificationTabView::RemoveEmptyText() {
   if (m_emptyState != 1) return;
-  QVBoxLayout* layout = static_cast<QVBoxLayout*>(m_list->layout());
-  QLayoutItem* first = layout->takeAt(0);
-  if (first && first->widget()) {
-    first->widget()->hide();
-    first->widget()->deleteLater();
-  }
-  delete first;
+  messageui::RemoveEmptyText(m_list);
   m_empty = nullptr;
-  layout->addStretch(1);
   m_emptyState = 2;
 }
 
@@ -241,9 +206,7 @@ void MsgSysNotificationTabView::OnTabShow() { m_scrollToBottom = true; }
 void MsgSysNotificationTabView::paintEvent(QPaintEvent* event) {
   if (m_scrollToBottom) {
     m_scrollToBottom = false;
-    QTimer::singleShot(0, this, [this] {
-      m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
-    });
+    messageui::ScrollToBottomSoon(this, m_scroll);
   }
   event->accept();
 }
