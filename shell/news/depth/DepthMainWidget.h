@@ -1,0 +1,106 @@
+#pragma once
+// The depth page (module 4): the banner carousel above the article list on
+// the left, the picked article in a web view on the right.
+#include <QString>
+#include <QWidget>
+#include <map>
+
+#include "newscenter/DepthTypes.h"
+#include "newscenter/NewsTypes.h"
+#include "newscenter/Observer.h"
+#include "shell/PageSupport.h"
+#include "widgets/framework/UIPlugin.h"
+
+class CWebBridge;
+class DepthNormaItem;
+class DepthNormalRelevant;
+class DepthNormalWidget;
+class PictureCarousel;
+class WebWidget;
+
+class DepthTopWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DepthTopWidget(QWidget* parent);
+  void SetBanners(const std::list<DepthBannerItem>& banners);
+  PictureCarousel* Carousel() const { return m_carousel; }
+
+ signals:
+  void ClickPicture(QString url);
+
+ private:
+  PictureCarousel* m_carousel = nullptr;
+};
+
+class DepthWebWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DepthWebWidget(QWidget* parent);
+  ~DepthWebWidget() override;
+  void LoadUrl(const QString& url);
+  WebWidget* View() const { return m_view; }
+
+ private:
+  WebWidget* m_view = nullptr;
+  CWebBridge* m_bridge = nullptr;
+};
+
+class DepthNewsMainWidget : public QWidget, public ISubscriber {
+  Q_OBJECT
+
+ public:
+  explicit DepthNewsMainWidget(QWidget* parent);
+  ~DepthNewsMainWidget() override;
+
+  void OnUpdate(int error, const void* data) override;
+  void OnUpdateCountInfo(CountInfoMap counts) override;
+  void OnUpdateInMainThread(ResponseDepthData response);
+  void OnUpdateCountInfoInMainThread(std::map<unsigned long, CountInfo> counts);
+  void SelectNormalItem(DepthNormaItem* item);
+  void SelectRelevant(DepthNormalRelevant* relevant);
+
+  DepthTopWidget* Top() const { return m_top; }
+  DepthNormalWidget* List() const { return m_list; }
+  bool IsFirstLoad() const { return m_firstLoad; }
+
+ signals:
+  void Clicked(QString url);
+
+ public slots:
+  void ClickPictureSlots(QString url);
+  void ItemClickSlots(DepthNormalRelevant* relevant, DepthNormaItem* normaitem);
+
+ private:
+  DepthTopWidget* m_top = nullptr;
+  DepthNormalWidget* m_list = nullptr;
+  bool m_firstLoad = true;
+  std::map<unsigned long, CountInfo> m_counts;
+};
+
+class DepthMainWidget : public QWidget, public ISwitchCallBack, public quorvane::UIPluginBase {
+  Q_OBJECT
+
+ public:
+  explicit DepthMainWidget(QWidget* parent);
+  ~DepthMainWidget() override;
+
+  quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_DEPTH; }
+  QWidget* PluginWidget() override { return this; }
+  void InitializePlugin() override;
+  void OnPageShow(bool shown) override;
+
+  DepthWebWidget* Web() const { return m_web; }
+  DepthNewsMainWidget* News() const { return m_news; }
+
+ public slots:
+  void SlotClicked(QString url);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  DepthWebWidget* m_web = nullptr;
+  DepthNewsMainWidget* m_news = nullptr;
+};
