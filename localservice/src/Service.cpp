@@ -167,6 +167,7 @@ struct Service::Impl {
 
   std::atomic<int64_t> fixed_now{0};
   std::atomic<int64_t> offset{0};
+  std::atomic<int> port{0};
 
   std::mutex mutex;  // faults, records, announcements
   std::map<std::string, std::deque<Fault>> faults;
@@ -487,6 +488,11 @@ void Service::Announce(const std::string& line) {
   std::fflush(stdout);
 }
 
+std::string Service::Origin() const {
+  const int port = impl_->port;
+  return port > 0 ? "http://127.0.0.1:" + std::to_string(port) : std::string();
+}
+
 int Service::Run(int port) {
   int bound = -1;
   {
@@ -503,6 +509,7 @@ int Service::Run(int port) {
     std::fprintf(stderr, "cannot bind 127.0.0.1:%d\n", port);
     return 1;
   }
+  impl_->port = bound;
   std::printf("port %d\n", bound);
   std::fflush(stdout);
   for (auto& fn : impl_->on_start) fn();

@@ -91,6 +91,10 @@ class Service {
   void OnStop(std::function<void()> fn);
   void Announce(const std::string& line);
 
+  // "http://127.0.0.1:<port>" once the server is bound (empty before): the
+  // address its replies give for its own pictures and pages.
+  std::string Origin() const;
+
   // Runs the server on 127.0.0.1:port (0 = any free port); returns when stopped.
   int Run(int port);
   void Stop();

@@ -27,6 +27,7 @@
 #include "shell/TelegraphWidget.h"
 #include "shell/WindowTitle.h"
 #include "news/reference/InternalReferenceWidget.h"
+#include "news/depth/DepthMainWidget.h"
 #include "standins/StandIns.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/DeletePromptMessage.h"

@@ -107,11 +107,6 @@ class StockQuotationWidget : public CStandInPage {
   void ButtonDbClicked(int kind, const QString& symbol, bool open);
 };
 
-class DepthMainWidget : public CStandInPage {
- public:
-  explicit DepthMainWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_DEPTH, parent) {}
-};
-
 class CTimeAxisWidget : public CStandInPage {
  public:
   explicit CTimeAxisWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_TIME_AXIS, parent) {}

@@ -533,16 +533,36 @@ class LiveNews {
 
 }  // namespace
 
+// The world is written with the address "http://127.0.0.1/" for the
+// service's own pictures and pages; replies name the running service instead
+// (its port), so a client loads them from here.
+void NameTheService(const Service& service, httplib::Response& res) {
+  static const std::string kWritten = "http://127.0.0.1/";
+  const std::string origin = service.Origin();
+  if (origin.empty()) return;
+  const std::string own = origin + "/";
+  std::string& body = res.body;
+  for (size_t at = body.find(kWritten); at != std::string::npos; at = body.find(kWritten, at + own.size())) {
+    body.replace(at, kWritten.size(), own);
+  }
+}
+
 void RegisterLiveNews(Service& service) {
   auto news = std::make_shared<LiveNews>(service);
   auto route = [news](void (LiveNews::*fn)(const Call&, httplib::Response&)) {
     return [news, fn](const Call& c, httplib::Response& r) { ((*news).*fn)(c, r); };
   };
-  service.Get("/pc/roll/batch_show", route(&LiveNews::Roll));
-  service.Get("/pc/information/get_depth", route(&LiveNews::Depth));
-  service.Get("/pc/inform/modify", route(&LiveNews::InformModify));
-  service.Get("/pc/exclusive/column_list", route(&LiveNews::ColumnList));
-  service.Get("/pc/exclusive/column_article_list", route(&LiveNews::ColumnArticles));
+  auto reply = [news, &service](void (LiveNews::*fn)(const Call&, httplib::Response&)) {
+    return [news, fn, &service](const Call& c, httplib::Response& r) {
+      ((*news).*fn)(c, r);
+      NameTheService(service, r);
+    };
+  };
+  service.Get("/pc/roll/batch_show", reply(&LiveNews::Roll));
+  service.Get("/pc/information/get_depth", reply(&LiveNews::Depth));
+  service.Get("/pc/inform/modify", reply(&LiveNews::InformModify));
+  service.Get("/pc/exclusive/column_list", reply(&LiveNews::ColumnList));
+  service.Get("/pc/exclusive/column_article_list", reply(&LiveNews::ColumnArticles));
   service.Control("POST", "/__control/news/telegraph", route(&LiveNews::ControlTelegraph));
   service.Control("POST", "/__control/news/article", route(&LiveNews::ControlArticle));
   service.Control("POST", "/__control/news/script", route(&LiveNews::ControlScript));

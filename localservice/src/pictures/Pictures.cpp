@@ -1,6 +1,8 @@
 // Generated pictures of a requested size, for the clients' picture caches.
 //
 //   GET /pic/gen/<W>x<H>.<png|jpg|bmp|gif>   (unsigned; W, H from 1 to 4096)
+//   GET /pic/<name>.png                       (unsigned; the news world's pictures,
+//                                              240x160, colours from the name)
 //
 // The picture's red channel runs from 0 at the left column to 255 at the
 // right one and its green channel from 0 at the top row to 255 at the bottom
@@ -10,6 +12,7 @@
 // the picture.
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <string>
 
@@ -88,9 +91,38 @@ std::string Gif(const QImage& image) {
   return gif;
 }
 
+// The named pictures of the news world: a calm two-tone picture whose
+// colours come from the name, with a lighter band so it reads as a picture.
+QImage Named(const std::string& name) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  const QColor base = QColor::fromHsv(static_cast<int>(h % 360), 110, 150);
+  const QColor light = base.lighter(150);
+  QImage image(240, 160, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const bool band = (x + y) % 120 < 40;
+      image.setPixel(x, y, (band ? light : base).rgb());
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 void RegisterPictures(Service& service) {
+  // The pictures the news world names (articles, banners, columns).
+  service.Get(
+      R"(/pic/([A-Za-z0-9_]{1,64})\.png)",
+      [](const Call& call, httplib::Response& res) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        Named(call.http->matches[1].str()).save(&buffer, "PNG");
+        res.set_content(bytes.toStdString(), "image/png");
+      },
+      Sign::None);
+
   service.Get(
       R"(/pic/gen/(\d{1,4})x(\d{1,4})\.(png|jpg|bmp|gif)(/.*)?)",
       [](const Call& call, httplib::Response& res) {

@@ -98,6 +98,24 @@ void RegisterWeb(Service& service) {
       },
       Sign::None);
 
+  // The news world's article, banner and flash pages: a short page each.
+  service.Get(
+      "/(article|banner|telegraph)/([0-9]{1,12})",
+      [](const Call& call, httplib::Response& res) {
+        const std::string kind = call.http->matches[1].str();
+        const std::string id = call.http->matches[2].str();
+        const std::string heading = kind == "banner"      ? "焦点图 " + id
+                                    : kind == "telegraph" ? "电报 " + id
+                                                          : "深度文章 " + id;
+        res.set_content(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + heading +
+                "</title></head><body style=\"background:#1c1e22;color:#cccccc;font-family:sans-serif;"
+                "padding:24px\"><h1 id=\"heading\">" + heading + "</h1><p id=\"kind\">" + kind + "/" + id +
+                "</p><p>Quorvane local service</p></body></html>",
+            "text/html; charset=utf-8");
+      },
+      Sign::None);
+
   service.Get(
       "/web/redirect",
       [](const Call& call, httplib::Response& res) {

@@ -19,8 +19,12 @@ namespace {
 
 const char kPlaceholder[] = ":/depth/Resources/depth/DethDownAccount.png";
 
-// Re-applies the widget's own style sheet so property selectors take effect.
-void Repolish(QWidget* widget) { widget->setStyleSheet(widget->styleSheet()); }
+// Property selectors only take effect when the style sees the widget again.
+void Repolish(QWidget* widget) {
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->update();
+}
 
 QWidget* Detach(QWidget* widget) {
   widget->setParent(nullptr);
@@ -184,8 +188,8 @@ void DepthNormalText::SetReadState() {
   if (m_title) m_title->setProperty("ReadingState", "true");
   if (m_summary) m_summary->setProperty("ReadingState", "true");
   Repolish(this);
-  if (m_title) style()->polish(m_title);
-  if (m_summary) style()->polish(m_summary);
+  if (m_title) Repolish(m_title);
+  if (m_summary) Repolish(m_summary);
 }
 
 void DepthNormalText::SetPicture(bool ok, const QString& path) {
@@ -263,8 +267,8 @@ void DepthNormalRelevant::SetData(std::vector<DepthArticleRec> records) {
 
 void DepthNormalRelevant::Restyle() {
   Repolish(this);
-  if (m_first) style()->polish(m_first);
-  if (m_second) style()->polish(m_second);
+  if (m_first) Repolish(m_first);
+  if (m_second) Repolish(m_second);
 }
 
 bool DepthNormalRelevant::eventFilter(QObject* watched, QEvent* event) {

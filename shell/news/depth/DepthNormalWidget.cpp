@@ -4,12 +4,22 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "DepthServices.h"
 #include "base/MainThread.h"
 #include "newscenter/DepthTypes.h"
+
+namespace {
+// Property selectors only take effect when the style sees the widget again.
+void Repolish(QWidget* widget) {
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->update();
+}
+}  // namespace
 
 // ---- DepthNormaItem ----
 
@@ -66,7 +76,7 @@ void DepthNormaItem::SetState(const char* state) {
   if (!m_background) return;
   m_background->setProperty("WidgetState", state);
   setStyleSheet(styleSheet());
-  style()->polish(m_background);
+  Repolish(m_background);
 }
 
 QString DepthNormaItem::State() const {

@@ -1,0 +1,164 @@
+// The depth page against the local service's pages, with a signed-in user and
+// a fake depth publisher, offscreen.
+#include <QApplication>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "DepthTestSupport.h"
+#include "ShellTestSupport.h"
+#include "base/TaskManager.h"
+#include "common/SerializeManager.h"
+#include "news/depth/DepthMainWidget.h"
+#include "news/depth/DepthNormalWidget.h"
+#include "news/depth/DepthServices.h"
+#include "news/depth/PictureCarousel.h"
+#include "testsupport/TestEnv.h"
+#include "testsupport/UserSession.h"
+#include "usercenter/UserCenter.h"
+#include "widgets/controls/ElidedLabel.h"
+#include "widgets/web/WebWidget.h"
+
+using namespace depthtest;
+using namespace shelltest;
+using testsupport::ServiceEnvironment;
+
+namespace {
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
+constexpr uint32_t kUser = 100002;
+
+QString Base() { return QString::fromStdString(ServiceEnvironment::Service().BaseUrl()); }
+// The same service under another origin: not one of the service's hosts.
+QString Outside() { return QString("http://localhost:%1").arg(ServiceEnvironment::Service().Port()); }
+
+DepthArticleItem Page(unsigned long id, uint64_t score, const QString& url) {
+  DepthArticleItem article = Article(id, score);
+  article.showurl = url.toStdWString();
+  return article;
+}
+
+class DepthPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGuiThread();
+    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+    ASSERT_TRUE(testsupport::SignIn(kUser));
+    token = QString::fromStdWString(GetUserCenter()->GetToken());
+    depth::SetServicesForTest([this] { return &publisher; }, nullptr);
+    page.reset(new DepthMainWidget(nullptr));
+    page->resize(1200, 800);
+    page->InitializePlugin();
+    page->show();
+  }
+  void TearDown() override {
+    page.reset();
+    depth::SetServicesForTest(nullptr, nullptr);
+    base::TaskManagerInstance().RevokeAllTasks(false);
+    DestroyUserCenter();
+  }
+  void Deliver(const ResponseDepthData& data) {
+    ASSERT_EQ(publisher.subscribers.size(), 1u);
+    publisher.subscribers.front()->OnUpdate(0, &data);
+  }
+  DepthNormalWidget* List() { return page->News()->List(); }
+  QString Loaded() { return page->Web()->View()->Url(); }
+  QString BridgeType() { return page->Web()->View()->ExecuteJS("typeof window.QuorvaneBridge").toString(); }
+  bool WaitPage(const QString& url) {
+    return WaitGui([&] {
+      return Loaded().startsWith(url) &&
+             page->Web()->View()->ExecuteJS("document.getElementById('kind') ? 1 : 0").toInt() == 1;
+    });
+  }
+
+  FakeDepthPublisher publisher;
+  std::unique_ptr<DepthMainWidget> page;
+  QString token;
+};
+
+TEST_F(DepthPageTest, LayoutAndRefreshOnEveryShow) {
+  QSplitter* splitter = page->findChild<QSplitter*>("DepthMainSplitter");
+  ASSERT_NE(splitter, nullptr);
+  // The column starts at 450 (its carousel's width, plus the 1 px border line).
+  ASSERT_TRUE(WaitGui([&] { return splitter->sizes().size() == 2 && splitter->sizes()[1] > 0; }));
+  EXPECT_LE(splitter->sizes()[0], 451) << splitter->sizes()[0];
+  EXPECT_GE(splitter->sizes()[0], 450);
+  EXPECT_GE(splitter->sizes()[1], 200);
+  EXPECT_EQ(splitter->widget(0), page->News());
+  EXPECT_EQ(splitter->widget(1), page->Web());
+  EXPECT_FALSE(splitter->handle(1)->isEnabled());
+  EXPECT_EQ(page->Web()->minimumWidth(), 200);
+  EXPECT_EQ(page->GetDescriptor(), quorvane::MODULE_DEPTH);
+
+  EXPECT_EQ(publisher.refreshes, 0);
+  page->OnPageShow(true);
+  page->OnPageShow(false);
+  page->OnPageShow(true);
+  EXPECT_EQ(publisher.refreshes, 2);
+}
+
+TEST_F(DepthPageTest, PickingArticlesMarksTheLeftOneReadAndLoadsTheNext) {
+  ResponseDepthData banners;
+  banners.banners.push_back(DepthBannerItem{L"Banner", L"", (Base() + "/banner/1").toStdWString()});
+  Deliver(banners);
+  ASSERT_TRUE(WaitGui([&] { return page->News()->Top()->Carousel()->Pages().size() == 1; }));
+  EXPECT_TRUE(page->News()->IsFirstLoad()) << "only banners: nothing opens";
+
+  ResponseDepthData first;
+  first.added = {Page(11, 100, Base() + "/article/11"), Page(12, 90, Base() + "/article/12")};
+  Deliver(first);
+  ASSERT_TRUE(WaitGui([&] { return List()->Items().size() == 2; }));
+  DepthNormaItem* a = List()->Items()[0];
+  DepthNormaItem* b = List()->Items()[1];
+  EXPECT_EQ(List()->SelectedItem(), a) << "item 0 is highlighted at once";
+  EXPECT_EQ(a->State(), QString("click"));
+  EXPECT_TRUE(Loaded().isEmpty()) << "and opened only 200 ms later";
+  ASSERT_TRUE(WaitPage(Base() + "/article/11"));
+  EXPECT_TRUE(Loaded().contains("token=" + token)) << Loaded().toStdString();
+  EXPECT_EQ(BridgeType(), "object");
+
+  const std::wstring table = std::to_wstring(kUser) + L"ReadCatch";
+  QTest::mousePress(b->Text(), Qt::LeftButton);
+  ASSERT_TRUE(WaitPage(Base() + "/article/12"));
+  EXPECT_EQ(List()->SelectedItem(), b);
+  EXPECT_EQ(common::SinglePersistentInstance().GetValue(table, L"11", L""), L"1");
+  EXPECT_EQ(a->Text()->Title()->property("ReadingState").toString(), QString("true"));
+  EXPECT_EQ(a->State(), QString("top"));
+  EXPECT_EQ(b->State(), QString("click"));
+
+  // A banner click leaves no entry highlighted and loads the banner's page.
+  QTest::mouseClick(page->News()->Top()->Carousel()->Pages()[0], Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  ASSERT_TRUE(WaitPage(Base() + "/banner/1"));
+  EXPECT_EQ(List()->SelectedItem(), nullptr);
+  EXPECT_EQ(b->State(), QString("unclick"));
+  EXPECT_EQ(common::SinglePersistentInstance().GetValue(table, L"12", L""), L"1");
+}
+
+TEST_F(DepthPageTest, OutsideAddressesGetNeitherTokenNorBridge) {
+  ResponseDepthData first;
+  first.added = {Page(21, 100, Base() + "/article/21"), Page(22, 90, Outside() + "/article/22")};
+  Deliver(first);
+  ASSERT_TRUE(WaitPage(Base() + "/article/21"));
+  QTest::mousePress(List()->Items()[1]->Text(), Qt::LeftButton);
+  ASSERT_TRUE(WaitPage(Outside() + "/article/22"));
+  EXPECT_EQ(Loaded(), Outside() + "/article/22");
+  EXPECT_EQ(BridgeType(), "undefined");
+  const std::string requests = ServiceEnvironment::Service().Requests("/article/22");
+  EXPECT_EQ(requests.find(token.toStdString()), std::string::npos);
+}
+
+TEST_F(DepthPageTest, RemovingTheOpenArticleEmptiesTheView) {
+  ResponseDepthData first;
+  first.added = {Page(31, 100, Base() + "/article/31")};
+  Deliver(first);
+  ASSERT_TRUE(WaitPage(Base() + "/article/31"));
+  ResponseDepthData removed;
+  removed.removed = {31};
+  Deliver(removed);
+  ASSERT_TRUE(WaitGui([&] { return List()->Items().isEmpty() && (Loaded().isEmpty() || Loaded() == "about:blank"); }))
+      << Loaded().toStdString();
+}
+
+}  // namespace
