@@ -12,10 +12,13 @@
 
 #include <iostream>
 
+#include "DepthTestSupport.h"
 #include "ShellTestSupport.h"
 #include "base/Dispatcher.h"
 #include "common/SerializeManager.h"
 #include "messages/UserMessages.h"
+#include "news/depth/DepthMainWidget.h"
+#include "news/depth/DepthServices.h"
 #include "news/telegraph/Services.h"
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
@@ -42,6 +45,7 @@ class MainWindowTest : public ::testing::Test {
     // The settings store is one per process: each test starts from an empty section.
     common::SinglePersistentInstance().DeleteTable(L"0");
     telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
+    depth::SetServicesForTest([this] { return &depthPublisher; }, [] { return 0u; });
     frame.reset(new FrameWork);
     UIContextManager::getInstance().SetMainFrame(frame.get());
   }
@@ -51,6 +55,7 @@ class MainWindowTest : public ::testing::Test {
     UIContextManager::getInstance().SetMainFrame(nullptr);
     frame.reset();
     telegraph::SetServicesForTest(nullptr, nullptr);
+    depth::SetServicesForTest(nullptr, nullptr);
   }
   CQuorvaMainWindow* Window() {
     CQuorvaMainWindow* window = Pontivar::CreateMainWindow();
@@ -58,6 +63,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   FakePublisher publisher;
+  depthtest::FakeDepthPublisher depthPublisher;
   FakeCollection collection;
   std::unique_ptr<FrameWork> frame;
 };
@@ -231,13 +237,15 @@ TEST_F(MainWindowTest, FirstShowIsCentredAndRemembered) {
   EXPECT_TRUE(LogHas(L"快讯页面构造时长:"));
   // Pages: telegraph, status bar and messages are built at start, the others on first open.
   auto* messages = qobject_cast<MsgModuleWidget*>(window->Pages()->widget(6));
-  auto* depth = qobject_cast<CStandInPage*>(window->Pages()->widget(3));
+  auto* depth = qobject_cast<DepthMainWidget*>(window->Pages()->widget(3));
   ASSERT_NE(nullptr, messages);
   EXPECT_NE(nullptr, messages->TabWidget());
-  EXPECT_FALSE(depth->IsInitialized());
+  ASSERT_NE(nullptr, depth);
+  EXPECT_EQ(nullptr, depth->News());
   window->Navigation()->SelectPage(4);
-  EXPECT_TRUE(depth->IsInitialized());
-  EXPECT_TRUE(depth->IsShown());
+  EXPECT_NE(nullptr, depth->News());
+  EXPECT_EQ(1, depthPublisher.refreshes);
+  EXPECT_TRUE(LogHas(L"深度页面构造时长:"));
   EXPECT_EQ(3, window->Pages()->currentIndex());
   CloseLog();
 }
