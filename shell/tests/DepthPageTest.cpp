@@ -11,6 +11,7 @@
 #include "ShellTestSupport.h"
 #include "base/TaskManager.h"
 #include "common/SerializeManager.h"
+#include "newscenter/NewsCenter.h"
 #include "news/depth/DepthMainWidget.h"
 #include "news/depth/DepthNormalWidget.h"
 #include "news/depth/DepthServices.h"
@@ -159,6 +160,32 @@ TEST_F(DepthPageTest, RemovingTheOpenArticleEmptiesTheView) {
   Deliver(removed);
   ASSERT_TRUE(WaitGui([&] { return List()->Items().isEmpty() && (Loaded().isEmpty() || Loaded() == "about:blank"); }))
       << Loaded().toStdString();
+}
+
+TEST_F(DepthPageTest, TheServiceWorldShowsItsBannersArticlesAndPictures) {
+  page.reset();
+  depth::SetServicesForTest(nullptr, nullptr);  // the news service's own publisher
+  page.reset(new DepthMainWidget(nullptr));
+  page->resize(1200, 800);
+  page->InitializePlugin();
+  page->show();
+  page->OnPageShow(true);  // as the main window does: the publisher fetches on Refresh
+  PictureCarousel* carousel = page->News()->Top()->Carousel();
+  ASSERT_TRUE(WaitGui([&] { return carousel->Pages().size() == 3 && !List()->Items().isEmpty(); }));
+  for (CarouselBackImage* banner : carousel->Pages()) {
+    EXPECT_TRUE(banner->GetUrl().startsWith(Base() + "/banner/")) << banner->GetUrl().toStdString();
+  }
+  const QString first = List()->Items()[0]->Text()->GetUrl();
+  EXPECT_TRUE(first.startsWith(Base() + "/article/")) << first.toStdString();
+  ASSERT_TRUE(WaitPage(first));
+  // The pictures come from the service too: the placeholders give way.
+  const QRgb placeholder = QPixmap(":/depth/Resources/depth/DethPictureAccount.png").toImage().pixel(10, 10);
+  ASSERT_TRUE(WaitGui([&] {
+    const QPixmap* shown = carousel->Pages()[0]->Picture()->pixmap();
+    return shown && shown->toImage().pixel(10, 10) != placeholder;
+  }));
+  page.reset();
+  DestroyAllPublisher();
 }
 
 }  // namespace
