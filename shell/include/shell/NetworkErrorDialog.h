@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+#include "shell/Export.h"
+
+class QPushButton;
+
+// The notice that slides up at the screen's bottom-right corner while the
+// service cannot be reached. One per process, created on first use and
+// never deleted; once the user closes it, it stays away until HideDialog.
+class PONTIVAR_EXPORT CNetworkErrorDialog : public QWidget {
+  Q_OBJECT
+
+ public:
+  static CNetworkErrorDialog* GetInstance();
+
+  void ShowDialog();
+  void HideDialog();
+
+  bool IsDismissed() const { return m_dismissed; }
+  QPoint StartPosition() const { return m_startPos; }
+  QPoint EndPosition() const { return m_endPos; }
+
+ private slots:
+  void slot_close();
+
+ private:
+  CNetworkErrorDialog();
+
+  QPushButton* m_closeButton = nullptr;
+  QWidget* m_prompt = nullptr;
+  QPoint m_startPos;
+  QPoint m_endPos;
+  bool m_dismissed = false;
+};

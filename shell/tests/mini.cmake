@@ -1,0 +1,6 @@
+# Network-error banner, new-flash toast and the mini news-flash window (offscreen).
+quorvane_add_test(shell_mini_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MiniTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ShellTestSupport.cpp
+  LIBS Pontivar_internal Qt5::Test
+  ALSO_ENV TZ=Asia/Shanghai)
+target_include_directories(shell_mini_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
