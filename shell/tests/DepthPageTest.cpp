@@ -5,6 +5,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "DepthTestSupport.h"
@@ -186,6 +187,33 @@ TEST_F(DepthPageTest, TheServiceWorldShowsItsBannersArticlesAndPictures) {
   }));
   page.reset();
   DestroyAllPublisher();
+}
+
+// Font, palette, style and enabled changes still reach QWidget: a font
+// change makes the page ask its parent for a new layout.
+TEST(DepthPageChanges, FontChangesReachTheWidget) {
+  InitGuiThread();
+  QWidget parent;
+  QVBoxLayout* layout = new QVBoxLayout(&parent);
+  DepthMainWidget* depth = new DepthMainWidget(&parent);
+  layout->addWidget(depth);
+  parent.show();
+  ASSERT_TRUE(WaitGui([&] { return depth->isVisible(); }));
+  QCoreApplication::sendPostedEvents();
+  struct Counter : QObject {
+    int requests = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::LayoutRequest) ++requests;
+      return false;
+    }
+  } counter;
+  parent.installEventFilter(&counter);
+  QFont font = depth->font();
+  font.setPixelSize(31);
+  depth->setFont(font);
+  ASSERT_TRUE(WaitGui([&] { return counter.requests > 0; }));
+  depth->setEnabled(false);
+  EXPECT_FALSE(depth->isEnabled());
 }
 
 }  // namespace
