@@ -182,8 +182,8 @@ TEST_F(DepthPageTest, TheServiceWorldShowsItsBannersArticlesAndPictures) {
   // The pictures come from the service too: the placeholders give way.
   const QRgb placeholder = QPixmap(":/depth/Resources/depth/DethPictureAccount.png").toImage().pixel(10, 10);
   ASSERT_TRUE(WaitGui([&] {
-    const QPixmap* shown = carousel->Pages()[0]->Picture()->pixmap();
-    return shown && shown->toImage().pixel(10, 10) != placeholder;
+    const QPixmap shown = carousel->Pages()[0]->Picture()->pixmap(Qt::ReturnByValue);
+    return !shown.isNull() && shown.toImage().pixel(10, 10) != placeholder;
   }));
   page.reset();
   DestroyAllPublisher();
