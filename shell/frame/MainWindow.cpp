@@ -28,6 +28,7 @@
 #include "shell/WindowTitle.h"
 #include "news/reference/InternalReferenceWidget.h"
 #include "news/depth/DepthMainWidget.h"
+#include "news/timeaxis/TimeAxisWidget.h"
 #include "standins/StandIns.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/DeletePromptMessage.h"
