@@ -1,8 +1,8 @@
 #pragma once
 // Plain stand-ins for the windows and pages of other areas that the main
 // window and the frame already use: the start-up dialog and the account
-// windows, the market pages and their search and F10 windows, the depth
-// page, the status bar and the feedback dialog.  Each has the
+// windows, the market pages and their search and F10 windows, the status
+// bar and the feedback dialog.  Each has the
 // names, operations and signals the shell calls and connects, and nothing
 // behind them: pages are empty, dialogs close when asked.  Each goes when
 // its own area lands.
