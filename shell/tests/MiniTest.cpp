@@ -6,9 +6,18 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QFontMetrics>
 
+#include "ShellTestSupport.h"
+#include "common/SerializeManager.h"
+#include "mini/WavePlayer.h"
 #include "shell/NetworkErrorDialog.h"
+#include "shell/TelegraphPopNew.h"
+#include "widgets/controls/LabelLink.h"
 #include "testsupport/QtWait.h"
 
 using testsupport::QtWaitFor;
@@ -80,6 +89,104 @@ TEST_F(NetworkErrorDialogTest, ClosedBannerStaysAwayUntilHidden) {
 
   banner->ShowDialog();  // the next failure shows it again
   EXPECT_TRUE(banner->isVisible());
+}
+
+class TelegraphPopNewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::InitGuiThread();
+    common::SinglePersistentInstance().DeleteTable(L"0");
+    mini::SetWaveSinkForTest([this](const QString& path) { played.push_back(path); });
+  }
+  void TearDown() override {
+    mini::SetWaveSinkForTest(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  LabelLink* Content(TelegraphPopNew* toast) {
+    return toast->findChild<LabelLink*>("TelegraphPopShowContext");
+  }
+
+  std::vector<QString> played;
+};
+
+TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
+  struct Case {
+    const char* stored;  // nullptr: missing
+    size_t sounds;
+  } cases[] = {{nullptr, 1}, {"1", 1}, {"0", 0}};
+  for (const Case& c : cases) {
+    played.clear();
+    common::SinglePersistentInstance().DeleteTable(L"0");
+    if (c.stored) common::SinglePersistentInstance().SaveValue<bool>(L"0", L"SoundActive", c.stored[0] == '1');
+    TelegraphPopNew toast(nullptr);
+    EXPECT_EQ(played.size(), c.sounds) << (c.stored ? c.stored : "missing");
+    if (!played.empty()) EXPECT_TRUE(played[0].endsWith("sounds/news.wav")) << played[0].toStdString();
+  }
+}
+
+TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(nullptr);
+  EXPECT_EQ(toast->size(), QSize(240, 180));
+  EXPECT_TRUE(toast->windowFlags() & Qt::WindowStaysOnTopHint);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int x = screen->geometry().bottomRight().x() - 240 - 14;
+  const int h = screen->availableGeometry().height();
+  EXPECT_EQ(toast->StartPoint(), QPoint(x, h + 180 + 14));
+  EXPECT_EQ(toast->EndPoint(), QPoint(x, h - 180 - 14));
+  EXPECT_EQ(toast->pos(), toast->StartPoint());
+
+  toast->SetDelayTime(0);
+  toast->SetContent(shelltest::Flash(1, 1700000000, L"a <b>plain</b> flash"));
+  toast->show();
+  auto* slide = toast->findChild<QPropertyAnimation*>();
+  ASSERT_NE(slide, nullptr);
+  EXPECT_EQ(slide->duration(), 3000);
+  EXPECT_EQ(slide->endValue().toPoint(), toast->EndPoint());
+  EXPECT_EQ(toast->StayTimer().interval(), 8000);
+  EXPECT_TRUE(toast->StayTimer().isActive());
+  // Shown as text: the markup of the flash is escaped.
+  EXPECT_TRUE(Content(toast)->text().contains("&lt;b&gt;plain&lt;/b&gt;"));
+  EXPECT_EQ(Content(toast)->property("WidgetState").toString(), "");
+
+  // The pointer resting on it holds the stay timer; leaving starts it again.
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(toast, &enter);
+  EXPECT_FALSE(toast->StayTimer().isActive());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(toast, &leave);
+  EXPECT_TRUE(toast->StayTimer().isActive());
+
+  QMetaObject::invokeMethod(toast, "TimeOutSlots");
+  EXPECT_FALSE(toast && toast->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(toast.isNull());
+}
+
+TEST_F(TelegraphPopNewTest, MarkedFlashTakesTheTagStateAndLongTextIsElided) {
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(nullptr);
+  TelegraphItem item = shelltest::Flash(2, 1700000000, std::wstring(400, L'x'));
+  item.recommend = true;
+  toast->SetContent(item);
+  EXPECT_EQ(Content(toast)->property("WidgetState").toString(), "tag");
+  QFont font("微软雅黑");
+  font.setPixelSize(14);
+  const QString shown = QTextDocumentFragment::fromHtml(Content(toast)->text()).toPlainText();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  EXPECT_LE(QFontMetrics(font).horizontalAdvance(shown), 848);
+  delete toast;
+}
+
+TEST_F(TelegraphPopNewTest, ClickingTheTextAsksForTheMiniWindowAndCloses) {
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(nullptr);
+  toast->SetContent(shelltest::Flash(3, 1700000000));
+  toast->show();
+  QSignalSpy spy(toast.data(), &TelegraphPopNew::ShowMiniWidget);
+  emit Content(toast)->ClickLabel();
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_TRUE(spy.at(0).at(0).toBool());
+  EXPECT_FALSE(toast && toast->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(toast.isNull());
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+#include "newscenter/TelegraphTypes.h"
+#include "shell/Export.h"
+
+class LabelLink;
+
+// Title row of the new-flash toast: a red mark, the logo and a close button.
+class PONTIVAR_EXPORT TelegraphPopTitle : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TelegraphPopTitle(QWidget* parent);
+  ~TelegraphPopTitle() override;
+
+ signals:
+  void closeClick(bool checked = false);
+
+ private:
+  void InitializeUI();
+};
+
+// The toast that slides up at the screen's corner for a new flash; it
+// closes and deletes itself 8 s after it is filled unless the pointer
+// rests on it.
+class PONTIVAR_EXPORT TelegraphPopNew : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TelegraphPopNew(QWidget* parent);
+  ~TelegraphPopNew() override;
+
+  void SetDelayTime(int ms) { m_delay = ms; }
+  void SetContent(const TelegraphItem& item);
+
+  QPoint StartPoint() const { return m_start; }
+  QPoint EndPoint() const { return m_end; }
+  const QTimer& StayTimer() const { return m_stayTimer; }
+
+ signals:
+  void ShowMiniWidget(bool checked = false);
+
+ public slots:
+  void closeClickSlots();
+  void TimeOutSlots();
+  void AppearAnimation();
+  void ShowMoreLableClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void InitializeUI();
+  void RefreshStyle();
+
+  LabelLink* m_content = nullptr;
+  QTimer m_stayTimer;
+  QTimer m_appearTimer;
+  int m_delay = 0;
+  QPoint m_start;
+  QPoint m_end;
+};
