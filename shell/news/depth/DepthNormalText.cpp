@@ -19,13 +19,6 @@ namespace {
 
 const char kPlaceholder[] = ":/depth/Resources/depth/DethDownAccount.png";
 
-// Property selectors only take effect when the style sees the widget again.
-void Repolish(QWidget* widget) {
-  widget->style()->unpolish(widget);
-  widget->style()->polish(widget);
-  widget->update();
-}
-
 QWidget* Detach(QWidget* widget) {
   widget->setParent(nullptr);
   widget->close();
@@ -34,6 +27,12 @@ QWidget* Detach(QWidget* widget) {
 }
 
 }  // namespace
+
+void depth::Repolish(QWidget* widget) {
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->update();
+}
 
 QString FormatReadNum(unsigned int count) {
   if (count < 1000000u) return QString::number(count);
@@ -187,9 +186,9 @@ void DepthNormalText::SetReadTimeText(const QString& text) {
 void DepthNormalText::SetReadState() {
   if (m_title) m_title->setProperty("ReadingState", "true");
   if (m_summary) m_summary->setProperty("ReadingState", "true");
-  Repolish(this);
-  if (m_title) Repolish(m_title);
-  if (m_summary) Repolish(m_summary);
+  depth::Repolish(this);
+  if (m_title) depth::Repolish(m_title);
+  if (m_summary) depth::Repolish(m_summary);
 }
 
 void DepthNormalText::SetPicture(bool ok, const QString& path) {
@@ -266,9 +265,9 @@ void DepthNormalRelevant::SetData(std::vector<DepthArticleRec> records) {
 }
 
 void DepthNormalRelevant::Restyle() {
-  Repolish(this);
-  if (m_first) Repolish(m_first);
-  if (m_second) Repolish(m_second);
+  depth::Repolish(this);
+  if (m_first) depth::Repolish(m_first);
+  if (m_second) depth::Repolish(m_second);
 }
 
 bool DepthNormalRelevant::eventFilter(QObject* watched, QEvent* event) {

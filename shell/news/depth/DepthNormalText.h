@@ -15,6 +15,11 @@ class QLabel;
 class QVBoxLayout;
 class DepthNormaItem;
 
+namespace depth {
+// Property selectors only take effect when the style sees the widget again.
+void Repolish(QWidget* widget);
+}  // namespace depth
+
 // "0", the number up to 999999, then "<count/10000>w+", "9999w+" from 10^8.
 QString FormatReadNum(unsigned int count);
 // China time; "yyyy-MM-dd  hh:mm" for an earlier year, else "MM-dd  hh:mm".

@@ -12,15 +12,6 @@
 #include "base/MainThread.h"
 #include "newscenter/DepthTypes.h"
 
-namespace {
-// Property selectors only take effect when the style sees the widget again.
-void Repolish(QWidget* widget) {
-  widget->style()->unpolish(widget);
-  widget->style()->polish(widget);
-  widget->update();
-}
-}  // namespace
-
 // ---- DepthNormaItem ----
 
 DepthNormaItem::DepthNormaItem(QWidget* parent, int id) : QWidget(parent), m_id(id) {
@@ -76,7 +67,7 @@ void DepthNormaItem::SetState(const char* state) {
   if (!m_background) return;
   m_background->setProperty("WidgetState", state);
   setStyleSheet(styleSheet());
-  Repolish(m_background);
+  depth::Repolish(m_background);
 }
 
 QString DepthNormaItem::State() const {
