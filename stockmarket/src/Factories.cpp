@@ -6,6 +6,7 @@
 #include "IndexMarket.h"
 #include "MarketBreadth.h"
 #include "OnDemandMarket.h"
+#include "OptionalStockMarket.h"
 #include "RankedMarket.h"
 #include "Ranking.h"
 #include "SingleStockMarket.h"
@@ -64,6 +65,11 @@ extern "C" IStockRanking* GetStockRanking(int stockType, bool fiveMinuteChange, 
 
 extern "C" IPlateRanking* GetPlateRanking(int plateType, bool pool) {
   return stock::RankingInstance<CPlateRanking>(stock::PlateRankingMap(pool), plateType, plateType);
+}
+
+// Follows the user centre's watch-list from its creation on.
+extern "C" IOptionalStockMarket* GetOptionalStockMarket() {
+  return PollingInstance<COptionalStockMarket>(ServiceSlot::OptionalStockMarket);
 }
 
 extern "C" ISingleStockMarket* GetSingleStockMarket() {

@@ -285,6 +285,34 @@ StockMarketItem ReadStockRow(const QJsonObject& object) {
   return item;
 }
 
+StockMarketItem ReadWatchRow(const QJsonObject& object) {
+  StockMarketItem item;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const int member = MemberOf(it.key());
+    if (member < 0) continue;
+    if (member == kCode || member == kBk) {
+      item.symbol = Text(it.value());
+      item.type = CheckSymbol(item.symbol.c_str());
+    } else if (member == kBook) {  // b1p
+      item.b1p.Set(Number(it.value()));
+    } else if (member == kBook + kSellPrice * StockMarketItem::kBookLevels) {  // s1p
+      item.s1p.Set(Number(it.value()));
+    } else if (member != kStatus) {
+      StoreQuoteMember(member, it.value(), &item);
+    } else {
+      item.status = ConvertStockStatus(Text(it.value()));
+    }
+  }
+  switch (item.status) {
+    case kSuspended: case kDelisted: case kNotListed: case kCancelled: case kSuspendedDay: case kSuspendedLong:
+      Hide({&item.b1p, &item.s1p});
+      Hide({&item.high, &item.low, &item.open});
+      break;
+    default: break;
+  }
+  return item;
+}
+
 StockMarketItem ReadPlateRow(const QJsonObject& object) {
   StockMarketItem item;
   item.type = kPlateSymbol;

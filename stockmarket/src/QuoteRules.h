@@ -29,6 +29,11 @@ void ApplyQuoteDisplayRules(MarketStatus phase, StockMarketItem* item);
 // Marks `now` against `before` of the same symbol; other symbols get none.
 void MarkQuoteTrends(const StockMarketItem& before, StockMarketItem* now);
 
+// One row of the watch-list's quotes: symbol ("bk" or "code") with its
+// type, name, status and the figures without the order book; b1p, s1p,
+// high, low and open hide for a stock that is suspended or not listed.
+StockMarketItem ReadWatchRow(const QJsonObject& object);
+
 // One row of a stock table ("/pc/rt/get") or of a plate table.
 StockMarketItem ReadStockRow(const QJsonObject& object);
 StockMarketItem ReadPlateRow(const QJsonObject& object);

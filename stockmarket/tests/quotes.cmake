@@ -10,6 +10,7 @@ quorvane_add_test(market_quote_tests
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/SingleStockMarketTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/RankedMarketTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/RankingTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/OptionalStockMarketTest.cpp
   LIBS merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.01
   ALSO_ENV TZ=Asia/Shanghai

@@ -12,6 +12,7 @@
 #include "stockmarket/IndexMarket.h"
 #include "stockmarket/MarketBreadth.h"
 #include "stockmarket/OnDemandMarket.h"
+#include "stockmarket/OptionalStockMarket.h"
 #include "stockmarket/RankedMarket.h"
 #include "stockmarket/Ranking.h"
 #include "stockmarket/SingleStockMarket.h"
@@ -44,6 +45,7 @@ MERROWIN_EXPORT IIndexMarket* GetIndexMarket();
 MERROWIN_EXPORT IStockMarketState* GetStockMarketState();
 MERROWIN_EXPORT IStockMLine* GetStockMLine();
 MERROWIN_EXPORT IStockKLine* GetStockKLine();
+MERROWIN_EXPORT IOptionalStockMarket* GetOptionalStockMarket();
 MERROWIN_EXPORT void DestroyStockMarket();
 
 MERROWIN_EXPORT IPlateMarket* GetPlateMarket();
@@ -61,7 +63,4 @@ MERROWIN_EXPORT IStockInOut* GetStockInOut();
 MERROWIN_EXPORT IStrengthRating* GetStrengthRating();
 MERROWIN_EXPORT IStockDistribution* GetStockDistribution();
 MERROWIN_EXPORT IMoneyEffect* GetMoneyEffect();
-
-// Not built yet: declared only.
-MERROWIN_EXPORT IOptionalStockMarket* GetOptionalStockMarket();
 }

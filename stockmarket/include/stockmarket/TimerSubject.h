@@ -283,6 +283,12 @@ class ITimerSubject : public ISubject<Observer> {
  protected:
   // Guards the observer lists; subjects keep their own small state under it.
   std::mutex& ObserverMutex() { return observer_mutex_; }
+  // fn(observer) for every observer, paused or not, under the observer lock.
+  template <class F>
+  void ForEachObserver(F&& fn) {
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    for (Observer* observer : observers_) fn(observer);
+  }
 
  private:
   static void AddOnce(std::vector<Observer*>& list, Observer* observer) {
