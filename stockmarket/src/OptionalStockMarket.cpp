@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "MarketReply.h"
 #include "MarketUrls.h"
@@ -149,19 +148,12 @@ OptionalMarketItems ReadRows(const QJsonObject& data,
 }
 
 void MarkTrends(const OptionalMarketItems& previous, OptionalMarketItems* rows) {
-  if (previous.empty()) return;
-  std::unordered_map<std::wstring, std::vector<std::size_t>> unused;
-  for (std::size_t i = previous.size(); i-- > 0;) unused[previous[i].symbol].push_back(i);
-  for (OptionalMarketItem& row : *rows) {
-    auto it = unused.find(row.symbol);
-    if (it == unused.end() || it->second.empty()) continue;
-    const OptionalMarketItem& old = previous[it->second.back()];
-    it->second.pop_back();
+  quote::MatchBySymbol(previous, rows, [](OptionalMarketItem& row, const OptionalMarketItem& old) {
     row.last.trend = quote::ExactTrend(row.last.value, old.last.value);
     row.change.trend = quote::ExactTrend(row.change.value, old.change.value);
     row.diff.trend = quote::ExactTrend(row.diff.value, old.diff.value);
     row.tr.trend = quote::ExactTrend(row.tr.value, old.tr.value);
-  }
+  });
 }
 
 }  // namespace watch

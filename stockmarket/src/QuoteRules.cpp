@@ -373,16 +373,7 @@ void ApplyListDisplayRules(MarketStatus phase, StockMarketItem* item) {
 }
 
 void MarkListTrends(const std::vector<StockMarketItem>& previous, std::vector<StockMarketItem>* rows) {
-  if (previous.empty()) return;
-  // Rows of each symbol in order; one previous row marks at most one new row.
-  std::unordered_map<std::wstring, std::vector<std::size_t>> unused;
-  unused.reserve(previous.size());
-  for (std::size_t i = previous.size(); i-- > 0;) unused[previous[i].symbol].push_back(i);
-  for (StockMarketItem& row : *rows) {
-    auto it = unused.find(row.symbol);
-    if (it == unused.end() || it->second.empty()) continue;
-    const StockMarketItem& old = previous[it->second.back()];
-    it->second.pop_back();
+  MatchBySymbol(previous, rows, [](StockMarketItem& row, const StockMarketItem& old) {
     row.last.trend = PriceTrend(row.last.value, old.last.value);
     row.change.trend = PriceTrend(row.change.value, old.change.value);
     row.diff.trend = PriceTrend(row.diff.value, old.diff.value);
@@ -391,7 +382,7 @@ void MarkListTrends(const std::vector<StockMarketItem>& previous, std::vector<St
     row.b1p.trend = PriceTrend(row.b1p.value, old.b1p.value);
     row.s1p.trend = PriceTrend(row.s1p.value, old.s1p.value);
     row.vol.trend = ExactTrend(row.vol.value, old.vol.value);
-  }
+  });
 }
 
 }  // namespace quote

@@ -2,6 +2,8 @@
 // Reading quote objects of the market replies into StockMarketItem, the rules
 // that hide values by market phase and trading status, and the trend marks
 // against a previous quote.
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QJsonObject>
@@ -40,6 +42,23 @@ StockMarketItem ReadPlateRow(const QJsonObject& object);
 // The table rules: zero values of a stock that is not trading hide, and in
 // the pre-open and auction phases everything but the latest price hides.
 void ApplyListDisplayRules(MarketStatus phase, StockMarketItem* item);
+// Calls mark(row, old) for each row and the first unused row of `previous`
+// with its symbol; one previous row matches at most one new row.
+template <class Row, class Mark>
+void MatchBySymbol(const std::vector<Row>& previous, std::vector<Row>* rows, Mark mark) {
+  if (previous.empty()) return;
+  std::unordered_map<std::wstring, std::vector<std::size_t>> unused;
+  unused.reserve(previous.size());
+  for (std::size_t i = previous.size(); i-- > 0;) unused[previous[i].symbol].push_back(i);
+  for (Row& row : *rows) {
+    auto it = unused.find(row.symbol);
+    if (it == unused.end() || it->second.empty()) continue;
+    const Row& old = previous[it->second.back()];
+    it->second.pop_back();
+    mark(row, old);
+  }
+}
+
 // Each row against the first unused row of `previous` with its symbol.
 void MarkListTrends(const std::vector<StockMarketItem>& previous, std::vector<StockMarketItem>* rows);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessReply.h"
 #include "base/Lifeline.h"
 #include "usercenter/UserCollection.h"
 #include "usercenter/UserComment.h"
@@ -33,6 +34,8 @@ class CUserCollection : public IUserCollection {
   void OnList(bool ok, const char* data, unsigned long long size, unsigned long uid, unsigned long long time,
               const ListDone& done);
   bool Accepted(int32_t type) const;
+  void Change(const std::wstring& url, const usercenter::RequestLogTexts& texts,
+              const boost::function<void(AccessError)>& done);
 
   const std::vector<int> kinds_;  // the kinds the client shows
   base::LifelinePtr life_;

@@ -90,28 +90,25 @@ void CUserCollection::OnList(bool ok, const char* data, unsigned long long size,
   if (done) done(error, items);
 }
 
-void CUserCollection::Add(unsigned long articleId, const boost::function<void(AccessError)>& done) {
+// A change of the list: only the reply check reaches the caller.
+void CUserCollection::Change(const std::wstring& url, const RequestLogTexts& texts,
+                             const boost::function<void(AccessError)>& done) {
   base::LifelinePtr life = life_;
   GetAsyn(
-      CUserRequestBuilder::GetInstance()->AddCollectionUrl(static_cast<uint32_t>(articleId)),
-      [life, done](bool ok, const char* data, unsigned long long size) {
+      url,
+      [life, texts, done](bool ok, const char* data, unsigned long long size) {
         life->Run([&] {
-          const AccessError error = CheckReply(ok, data, size, kAddLog, nullptr);
+          const AccessError error = CheckReply(ok, data, size, texts, nullptr);
           if (done) done(error);
         });
       },
       CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);
 }
 
+void CUserCollection::Add(unsigned long articleId, const boost::function<void(AccessError)>& done) {
+  Change(CUserRequestBuilder::GetInstance()->AddCollectionUrl(static_cast<uint32_t>(articleId)), kAddLog, done);
+}
+
 void CUserCollection::Remove(unsigned long articleId, const boost::function<void(AccessError)>& done) {
-  base::LifelinePtr life = life_;
-  GetAsyn(
-      CUserRequestBuilder::GetInstance()->DeleteCollectionUrl(static_cast<uint32_t>(articleId)),
-      [life, done](bool ok, const char* data, unsigned long long size) {
-        life->Run([&] {
-          const AccessError error = CheckReply(ok, data, size, kRemoveLog, nullptr);
-          if (done) done(error);
-        });
-      },
-      CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);
+  Change(CUserRequestBuilder::GetInstance()->DeleteCollectionUrl(static_cast<uint32_t>(articleId)), kRemoveLog, done);
 }
