@@ -142,7 +142,7 @@ class WatchListQuotes : public ::testing::Test {
 
 TEST_F(WatchListQuotes, TheListFoundAtCreationIsFetchedOnlyWhenAViewAsks) {
   watch_->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh000001"});
-  IOptionalStockMarket* quotes = GetOptionalStockMarket();
+  std::unique_ptr<COptionalStockMarket> quotes(new COptionalStockMarket);  // no worker: only what is asked
   Seen plain;
   quotes->Attach(&plain);
   EXPECT_EQ(0, Service().RequestCount(kPath));
@@ -299,6 +299,18 @@ TEST_F(WatchListQuotes, FailuresKeepTheLastRows) {
 // Torn down after the user centre, the subject leaves the deleted watch-list
 // alone instead of creating a new one to detach from.
 TEST_F(WatchListQuotes, TeardownInEitherOrder) {
+  // A reply held back across the teardown reaches nobody.
+  ASSERT_TRUE(ReplyWith(kPath, R"({"errno":0,"data":{"list":[{"code":"sh600000","last":9}]}})", 1, 300));
+  watch_->UpdateStockSymbols({L"sh600000"});
+  Seen plain;
+  IOptionalStockMarket* quotes = GetOptionalStockMarket();
+  quotes->Attach(&plain);
+  quotes->Refresh();
+  ASSERT_TRUE(Service().WaitForRequests(kPath, 1));
+  DestroyStockMarket();
+  DrainTasks();
+  EXPECT_EQ(0u, plain.Count());
+
   for (bool user_centre_first : {true, false}) {
     GetOptionalStockMarket();
     watch_->UpdateStockSymbols({L"sh600000"});
