@@ -47,10 +47,13 @@ RankingMap PlateRankingMap(bool pool);
 typedef void (*Destroy)(void* object);
 
 // The slot's object, made with `create` when the slot is empty.  Creation is
-// serialised per slot; `destroy` is kept for the teardown.
-void* AcquireService(ServiceSlot slot, const std::function<void*()>& create, Destroy destroy);
+// serialised per slot; `destroy` is kept for the teardown, and `quiesce`
+// (polling subjects) runs on every object before the first one is deleted.
+void* AcquireService(ServiceSlot slot, const std::function<void*()>& create, Destroy destroy,
+                     Destroy quiesce = nullptr);
 // The same for the instance of `type` in a ranking map.
-void* AcquireRanking(RankingMap map, int type, const std::function<void*()>& create, Destroy destroy);
+void* AcquireRanking(RankingMap map, int type, const std::function<void*()>& create, Destroy destroy,
+                     Destroy quiesce = nullptr);
 // Deletes every object in teardown order; the slots are emptied first, so a
 // destructor waiting for its own thread never blocks a factory call there.
 void DestroyServices();
@@ -58,6 +61,15 @@ void DestroyServices();
 template <class Impl>
 void DeleteAs(void* object) {
   delete static_cast<Impl*>(object);
+}
+
+// Stops a polling subject's worker and ends its replies; it stays usable
+// for its destructor.
+template <class Impl>
+void QuiesceAs(void* object) {
+  Impl* subject = static_cast<Impl*>(object);
+  subject->StopWorker();
+  subject->EndReplies();
 }
 
 template <class Impl>
@@ -69,7 +81,7 @@ Impl* ServiceInstance(ServiceSlot slot) {
 template <class Impl>
 Impl* PollingInstance(ServiceSlot slot) {
   return static_cast<Impl*>(
-      AcquireService(slot, [] { return static_cast<void*>(StartPolling<Impl>()); }, &DeleteAs<Impl>));
+      AcquireService(slot, [] { return static_cast<void*>(StartPolling<Impl>()); }, &DeleteAs<Impl>, &QuiesceAs<Impl>));
 }
 
 // The polling ranking instance of `type` in `map`, made with `args`, e.g.
@@ -77,7 +89,8 @@ Impl* PollingInstance(ServiceSlot slot) {
 template <class Impl, class... Args>
 Impl* RankingInstance(RankingMap map, int type, Args... args) {
   return static_cast<Impl*>(AcquireRanking(
-      map, type, [args...] { return static_cast<void*>(StartPolling<Impl>(args...)); }, &DeleteAs<Impl>));
+      map, type, [args...] { return static_cast<void*>(StartPolling<Impl>(args...)); }, &DeleteAs<Impl>,
+      &QuiesceAs<Impl>));
 }
 
 }  // namespace stock
