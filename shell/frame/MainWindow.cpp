@@ -30,6 +30,7 @@
 #include "news/depth/DepthMainWidget.h"
 #include "news/timeaxis/TimeAxisWidget.h"
 #include "standins/StandIns.h"
+#include "statusbar/WindowStateBar.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/DeletePromptMessage.h"
 #include "widgets/framework/FennimorUtil.h"

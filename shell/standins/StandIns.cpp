@@ -52,13 +52,6 @@ void CStandInPage::InitializePlugin() { m_initialized = true; }
 
 void OptionalStockWidget::SetStock(int, const QString& symbol, bool) { m_symbol = symbol; }
 
-CWindowStateBar::CWindowStateBar(QWidget* parent) : QWidget(parent) {
-  setAutoFillBackground(true);
-  setPalette(QPalette(QColor("#23272d")));
-  RegisterPluginManager();
-}
-CWindowStateBar::~CWindowStateBar() { UnregisterPluginManager(); }
-
 CStockF10Dialog* CStockF10Dialog::GetInstance() {
   static CStockF10Dialog instance;
   return &instance;

@@ -1,11 +1,10 @@
 #pragma once
 // Plain stand-ins for the windows and pages of other areas that the main
 // window and the frame already use: the start-up dialog and the account
-// windows, the market pages and their search and F10 windows, the status
-// bar and the feedback dialog.  Each has the
-// names, operations and signals the shell calls and connects, and nothing
-// behind them: pages are empty, dialogs close when asked.  Each goes when
-// its own area lands.
+// windows, the market pages and their search and F10 windows, and the
+// feedback dialog.  Each has the names, operations and signals the shell
+// calls and connects, and nothing behind them: pages are empty, dialogs
+// close when asked.  Each goes when its own area lands.
 #include <QDialog>
 #include <QPoint>
 #include <QString>
@@ -104,21 +103,6 @@ class StockQuotationWidget : public CStandInPage {
 
  signals:
   void ButtonDbClicked(int kind, const QString& symbol, bool open);
-};
-
-// The status bar (module 8, not a page of the stack).
-class CWindowStateBar : public QWidget, public quorvane::UIPluginBase {
-  Q_OBJECT
-
- public:
-  explicit CWindowStateBar(QWidget* parent = nullptr);
-  ~CWindowStateBar() override;
-  quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_STATE_BAR; }
-  QWidget* PluginWidget() override { return this; }
-  void InitializePlugin() override {}
-
- signals:
-  void LanuchGlobalSearch();
 };
 
 class QuickSearchStock : public QWidget {

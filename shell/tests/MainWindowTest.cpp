@@ -27,6 +27,7 @@
 #include "messageui/MsgCommentTab.h"
 #include "messageui/MsgSysNotificationTab.h"
 #include "standins/StandIns.h"
+#include "statusbar/WindowStateBar.h"
 #include "testsupport/QtWait.h"
 #include "widgets/framework/UIContextManager.h"
 
@@ -46,6 +47,8 @@ class MainWindowTest : public ::testing::Test {
     common::SinglePersistentInstance().DeleteTable(L"0");
     telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
     depth::SetServicesForTest([this] { return &depthPublisher; }, [] { return 0u; });
+    // The status bar's quotes have their own test; here it observes nothing.
+    statebar::SetIndexMarketForTest([]() -> IIndexMarket* { return nullptr; });
     frame.reset(new FrameWork);
     UIContextManager::getInstance().SetMainFrame(frame.get());
   }
@@ -56,6 +59,7 @@ class MainWindowTest : public ::testing::Test {
     frame.reset();
     telegraph::SetServicesForTest(nullptr, nullptr);
     depth::SetServicesForTest(nullptr, nullptr);
+    statebar::SetIndexMarketForTest(nullptr);
   }
   CQuorvaMainWindow* Window() {
     CQuorvaMainWindow* window = Pontivar::CreateMainWindow();

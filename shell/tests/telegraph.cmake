@@ -10,7 +10,7 @@ add_dependencies(shell_telegraph_test quorvane-localservice)
 # Title bar, navigation panel, main window and the provisional frame.
 quorvane_add_test(shell_main_window_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp ${shell_test_support}
-  LIBS Pontivar_internal Qt5::Test)
+  LIBS Pontivar_internal Merrowin Qt5::Test)
 target_include_directories(shell_main_window_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 quorvane_add_test(shell_telegraph_live_test GUI

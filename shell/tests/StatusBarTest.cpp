@@ -1,0 +1,192 @@
+// The status bar: its geometry, the index items and their ticker, fed by a
+// fake index subject, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QParallelAnimationGroup>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include "ShellTestSupport.h"
+#include "statusbar/WindowStateBar.h"
+
+using namespace shelltest;
+
+namespace {
+
+class FakeIndexMarket : public IIndexMarket {
+ public:
+  // From another thread, as the subject's worker does.
+  void Deliver(const IndexMarketSummaries& list) {
+    std::thread([this, list] { Notify(list); }).join();
+  }
+  int fetches = 0;
+
+ protected:
+  void Fetch() override { ++fetches; }
+};
+
+IndexMarketSummary Summary(const wchar_t* code, const wchar_t* name, double last, double change, int mask = 0) {
+  IndexMarketSummary s;
+  s.code = code;
+  s.name = name;
+  s.last = last;
+  s.change = change;
+  s.null_mask = mask;
+  return s;
+}
+
+QString Plain(QLabel* label) { return QTextDocumentFragment::fromHtml(label->text()).toPlainText(); }
+
+class StatusBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGuiThread();
+    statebar::SetIndexMarketForTest([this] { return &market; });
+    bar.reset(new CWindowStateBar);
+    bar->InitializePlugin();
+  }
+  void TearDown() override {
+    bar.reset();
+    statebar::SetIndexMarketForTest(nullptr);
+  }
+  // Delivers and waits until the bar has taken the list in.
+  void Deliver(const IndexMarketSummaries& list, const QString& code) {
+    market.Deliver(list);
+    ASSERT_TRUE(WaitGui([&] { return bar->Item(code) != nullptr; }));
+    QApplication::processEvents();
+  }
+
+  FakeIndexMarket market;
+  std::unique_ptr<CWindowStateBar> bar;
+};
+
+TEST_F(StatusBarTest, BarGeometryAndAPausedObserverAfterInitialisation) {
+  EXPECT_EQ(quorvane::MODULE_STATE_BAR, bar->GetDescriptor());
+  EXPECT_EQ(bar.get(), bar->PluginWidget());
+  EXPECT_EQ(30, bar->height());
+  EXPECT_EQ(900, bar->minimumWidth());
+  EXPECT_EQ("WindowStateBar", bar->objectName());
+  EXPECT_EQ(QSize(30, 30), bar->SearchButton()->size());
+  EXPECT_TRUE(market.IsPaused(bar.get()));
+
+  bar->resize(1000, 30);
+  bar->show();
+  EXPECT_FALSE(market.IsPaused(bar.get()));
+  EXPECT_EQ(1, market.fetches);  // nothing cached: the subject fetches at once
+  EXPECT_EQ(QRect(970, 0, 30, 30), bar->SearchButton()->geometry());
+  const QImage image = bar->grab().toImage();
+  EXPECT_EQ(QColor(35, 39, 45), image.pixelColor(200, 15));
+
+  QSignalSpy search(bar.get(), &CWindowStateBar::LanuchGlobalSearch);
+  QTest::mouseClick(bar->SearchButton(), Qt::LeftButton);
+  EXPECT_EQ(1, search.count());
+
+  bar->hide();
+  EXPECT_TRUE(market.IsPaused(bar.get()));
+  // A paused bar still shows what the subject fetches for others.
+  Deliver({Summary(L"sh000001", L"上证指数", 3234.5, -0.42)}, "sh000001");
+}
+
+TEST_F(StatusBarTest, FirstRecordsMakeItemsInListOrderWithNamesTextsAndArrows) {
+  bar->resize(1200, 30);
+  bar->show();
+  market.Deliver({});
+  QApplication::processEvents();
+  EXPECT_EQ(nullptr, bar->Item("sh000001"));
+
+  Deliver({Summary(L"sh000001", L"上证指数", 3234.5, -0.42), Summary(L"sz399001", L"深证成指", 10500.126, 1.5),
+           Summary(L"sz399006", L"创业板指", 2100, 0), Summary(L"sh000300", L"沪深300", 3900, 0.1, 2)},
+          "sh000300");
+  CBarItem* sh = bar->Item("sh000001");
+  EXPECT_EQ("shangzheng", sh->objectName());
+  EXPECT_EQ("shengzheng", bar->Item("sz399001")->objectName());
+  EXPECT_EQ("chuangye", bar->Item("sz399006")->objectName());
+  EXPECT_TRUE(bar->Item("sh000300")->objectName().isEmpty());
+  EXPECT_EQ("WordsLab", sh->NameLabel()->objectName());
+  EXPECT_EQ("上证指数", sh->NameLabel()->text());
+  EXPECT_EQ("sh000001", sh->Code());
+
+  // Shown at once, without a roll, and fully inside the ticker.
+  IndexPanel* panel = sh->Ticker()->Panel(0);
+  EXPECT_FALSE(sh->Ticker()->IsRolling());
+  EXPECT_EQ("3234.50(-0.42%)", Plain(panel->TextLabel()));
+  EXPECT_TRUE(panel->TextLabel()->text().contains("#08f3b3"));
+  EXPECT_EQ(QPoint(0, 0), panel->pos());
+  EXPECT_LE(QFontMetrics(panel->TextLabel()->font()).horizontalAdvance("3234.50(-0.42%)"), sh->Ticker()->width());
+  EXPECT_GE(sh->Ticker()->width(), 160);
+  EXPECT_EQ(-panel->height(), sh->Ticker()->Panel(1)->y());
+
+  EXPECT_TRUE(sh->ArrowLabel()->isVisible());
+  EXPECT_FALSE(bar->Item("sz399006")->ArrowLabel()->isVisible());  // change 0
+  EXPECT_FALSE(bar->Item("sh000300")->ArrowLabel()->isVisible());  // change missing
+  EXPECT_TRUE(bar->Item("sz399001")->ArrowLabel()->isVisible());
+  EXPECT_EQ(QPixmap(":/statebar/Resources/statebar/circle_up.png").toImage(),
+            bar->Item("sz399001")->ArrowLabel()->pixmap(Qt::ReturnByValue).toImage());
+
+  // Items sit left to right in list order, 68 px apart, and do not overlap
+  // the search button.
+  const QRect a = sh->geometry(), b = bar->Item("sz399001")->geometry();
+  EXPECT_EQ(68, a.x());
+  EXPECT_EQ(a.right() + 1 + 68, b.x());
+  EXPECT_LT(bar->Item("sh000300")->mapTo(bar.get(), QPoint(bar->Item("sh000300")->width(), 0)).x(),
+            bar->SearchButton()->x() + 1);
+}
+
+TEST(IndexPanelText, ValueChangeAndColour) {
+  struct Case {
+    float last, change;
+    unsigned short flags;
+    const char* text;
+    const char* colour;
+  } cases[] = {
+      {3234.5f, -0.42f, 0, "3234.50(-0.42%)", "#08f3b3"},
+      {10500.126f, 1.5f, 0, "10500.13(1.50%)", "#ff3758"},
+      {2100, 0, 0, "2100.00(0.00%)", "#a2a2a2"},
+      {3000.5f, 0, 2, "3000.50(--%)", "#a2a2a2"},
+      {0, 0.3f, 1, "----.--(0.30%)", "#ff3758"},
+      {0, 0, 7, "----.--(--%)", "#a2a2a2"},
+  };
+  for (const Case& c : cases) {
+    const QString html = IndexPanel::Text(c.last, c.change, c.flags);
+    EXPECT_EQ(c.text, QTextDocumentFragment::fromHtml(html).toPlainText()) << c.text;
+    EXPECT_TRUE(html.contains(QString("color:%1;").arg(c.colour))) << c.text;
+  }
+}
+
+TEST_F(StatusBarTest, LaterRecordsRollAndWaitForTheRollUnderWay) {
+  bar->resize(1200, 30);
+  bar->show();
+  Deliver({Summary(L"sh000001", L"上证指数", 3000, 0.5)}, "sh000001");
+  RollIndexWidget* ticker = bar->Item("sh000001")->Ticker();
+
+  market.Deliver({Summary(L"sh000001", L"上证指数", 3001, 0.6)});
+  market.Deliver({Summary(L"sh000001", L"上证指数", 2990, -0.2)});
+  ASSERT_TRUE(WaitGui([&] { return ticker->IsRolling() && ticker->Pending() == 1; }));
+  EXPECT_EQ(1, ticker->VisibleIndex());
+  EXPECT_EQ("3001.00(0.60%)", Plain(ticker->Panel(1)->TextLabel()));
+
+  ASSERT_TRUE(WaitGui([&] { return !ticker->IsRolling() && ticker->Pending() == 0; }));
+  EXPECT_EQ(0, ticker->VisibleIndex());
+  EXPECT_EQ("2990.00(-0.20%)", Plain(ticker->Panel(0)->TextLabel()));
+  EXPECT_EQ(QPoint(0, 0), ticker->Panel(0)->pos());
+  EXPECT_EQ(QPoint(0, -ticker->Panel(1)->height()), ticker->Panel(1)->pos());
+  EXPECT_TRUE(bar->Item("sh000001")->ArrowLabel()->isVisible());
+
+  for (int i = 0; i < 10; ++i) market.Deliver({Summary(L"sh000001", L"上证指数", 3000 + i, 0.1)});
+  ASSERT_TRUE(WaitGui([&] { return !ticker->IsRolling() && ticker->Pending() == 0; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(ticker->findChildren<QParallelAnimationGroup*>().isEmpty());
+  EXPECT_EQ("3009.00(0.10%)", Plain(ticker->Panel(ticker->VisibleIndex())->TextLabel()));
+}
+
+TEST_F(StatusBarTest, ListsQueuedForADestroyedBarAreDropped) {
+  market.Deliver({Summary(L"sh000001", L"上证指数", 3000, 0.5)});
+  bar.reset();
+  QApplication::processEvents();  // the posted closure finds no bar and does nothing
+  SUCCEED();
+}
+
+}  // namespace
