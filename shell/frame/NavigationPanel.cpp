@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "base/Dispatcher.h"
+#include "frame/AccountDialogs.h"
 #include "messages/UserMessages.h"
 #include "qtservices/ImageUtils.h"
 #include "shell/MainWindow.h"
@@ -230,10 +231,7 @@ NavigationPanel::NavigationPanel(QWidget* parent) : QWidget(parent) {
 }
 
 NavigationPanel::~NavigationPanel() {
-  // Only dialogs that exist are closed; none is created to be rejected.
-  if (CEditUserInfoWidget* dialog = CEditUserInfoWidget::Existing()) dialog->reject();
-  if (EditUserAuthenticationInfo* dialog = EditUserAuthenticationInfo::Existing()) dialog->reject();
-  if (QuorvaAuthentication* dialog = QuorvaAuthentication::Existing()) dialog->reject();
+  accountui::RejectOpenDialogs();
   base::DispatcherInstance().Unregister(UserAvatarDownloadedMsg::kType, this);
   delete m_info;
 }
@@ -302,22 +300,8 @@ void NavigationPanel::OnAvatarDownloaded(UserAvatarDownloadedMsg* message) {
   m_avatar->SetAvatar(QString::fromWCharArray(message->GetPath()));
 }
 
-void NavigationPanel::EditUserInformationSlot() {
-  CEditUserInfoWidget* dialog = CEditUserInfoWidget::Instance();
-  dialog->setFixedSize(358, 559);
-  FennimorUtil::MoveWidgetToCenter(dialog, 1);
-  dialog->exec();
-}
+void NavigationPanel::EditUserInformationSlot() { accountui::OpenProfileEditor(); }
 
-void NavigationPanel::EditUserAuthenticationInfoSlot() {
-  EditUserAuthenticationInfo* dialog = EditUserAuthenticationInfo::Instance();
-  FennimorUtil::MoveWidgetToCenter(dialog, 1);
-  dialog->RefreshData();
-  dialog->exec();
-}
+void NavigationPanel::EditUserAuthenticationInfoSlot() { accountui::OpenCertificationForm(); }
 
-void NavigationPanel::QuorvaAuthenticationSlot() {
-  QuorvaAuthentication* dialog = QuorvaAuthentication::Instance();
-  FennimorUtil::MoveWidgetToCenter(dialog, 1);
-  dialog->exec();
-}
+void NavigationPanel::QuorvaAuthenticationSlot() { accountui::OpenCertificationIntro(); }

@@ -1,0 +1,67 @@
+#pragma once
+// The dark strip at the top of the mini news-flash window: the signed-in
+// user's round portrait (hover: information panel, click: personal centre),
+// the word mark and four picture buttons, reported to the window by code.
+#include <QString>
+#include <QWidget>
+
+class CAbstractInformationPanel;
+class QLabel;
+class QPushButton;
+class UserAvatarDownloadedMsg;
+
+class MiniTelegraphTitleBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum UI {
+    TopShow = 0,
+    ShowMainWindow = 1,
+    Minimize = 2,
+    Close = 3,
+  };
+  Q_ENUM(UI)
+
+  explicit MiniTelegraphTitleBar(QWidget* parent);
+  ~MiniTelegraphTitleBar() override;
+
+  bool IsPinned() const { return m_pinned; }
+  QLabel* Portrait() const { return m_portrait; }
+  CAbstractInformationPanel* InformationPanel() const { return m_panel; }
+
+ signals:
+  void ToolButtonClicked(MiniTelegraphTitleBar::UI btn);
+
+ private slots:
+  void OnButtonCloseClicked();
+  void OnButtonShowMainWindowClicked();
+  void OnButtonMinimizeClicked();
+  void OnButtonTopShowClicked();
+  void EditUserInformationSlot();
+  void EditUserAuthenticationInfoSlot();
+  void QuorvaAuthenticationSlot();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void InitializeUI();
+  void LoadStyle();
+  void SetButtonStyle(QPushButton* button, QString normal, QString hover, QString pressed, bool fitToPicture);
+  void OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message);
+  void PortraitEntered();
+
+  QPushButton* m_pinButton = nullptr;
+  QLabel* m_portrait = nullptr;
+  CAbstractInformationPanel* m_panel = nullptr;
+  bool m_pinned = false;
+};
+
+namespace mini {
+
+// Keeps `window` above all other windows or lets it go again.  Changing the
+// hint makes Qt re-create the native window, which hides it: a visible
+// window is shown again at the same place and size.
+void SetWindowPinned(QWidget* window, bool pinned);
+
+}  // namespace mini
