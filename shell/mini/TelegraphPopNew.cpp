@@ -16,8 +16,8 @@
 
 #include "common/Paths.h"
 #include "common/SerializeManager.h"
+#include "mini/MiniSupport.h"
 #include "mini/WavePlayer.h"
-#include "usercenter/UserCenter.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/framework/FennimorUtil.h"
 
@@ -40,10 +40,6 @@ const char* const kStyle =
     "TelegraphPopNew#PopNewWidget LabelLink#TelegraphPopShowContext[WidgetState=\"tag\"]{color:#c7000a;}"
     "TelegraphPopNew#PopNewWidget LabelLink#TelegraphPopShowMore{color:#f9f9f9;font-size:12px;}";
 
-std::wstring Section() {
-  IUserCenter* users = GetUserCenter();
-  return std::to_wstring(users ? users->GetUid() : 0);
-}
 }  // namespace
 
 TelegraphPopTitle::TelegraphPopTitle(QWidget* parent) : QWidget(parent) { InitializeUI(); }
@@ -144,7 +140,7 @@ void TelegraphPopNew::InitializeUI() {
 
   connect(&m_stayTimer, &QTimer::timeout, this, &TelegraphPopNew::TimeOutSlots);
 
-  if (common::SinglePersistentInstance().GetValue<bool>(Section(), L"SoundActive", true)) {
+  if (common::SinglePersistentInstance().GetValue<bool>(mini::UserSection(), L"SoundActive", true)) {
     wchar_t dir[260] = {};
     common::GetAppDir(dir, 260);
     const std::wstring sounds = common::PathCombine1(dir, L"sounds");

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+
+#include "newscenter/Observer.h"
+#include "newscenter/TelegraphTypes.h"
+#include "shell/Export.h"
+#include "widgets/framework/ResizableFramelessWidget.h"
+
+class MiniTelegraphList;
+class QStackedLayout;
+class QVBoxLayout;
+
+Q_DECLARE_INTERFACE(ISubscriber, "ISubscriber")
+
+// The small news-flash window: the live flashes in a narrow column under its
+// own title bar, a toast for new ones, the network-error banner after a
+// failed fetch.  It keeps its place and size per user and can be pinned
+// above all other windows.  A close only hides it; TelegraphControls owns
+// the one instance.
+class PONTIVAR_EXPORT MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber {
+  Q_OBJECT
+  Q_INTERFACES(ISubscriber)
+
+ public:
+  // Title-bar button codes.
+  enum ToolButton { kPin = 0, kShowMainWindow = 1, kMinimize = 2, kClose = 3 };
+
+  explicit MiniTelegraphDialog(QWidget* parent = nullptr);
+  ~MiniTelegraphDialog() override;
+
+  // Places the window from the user's saved geometry (the top-right corner
+  // of the primary work area the first time); call before the first show.
+  void UpdatePosition();
+
+  // Publisher threads: copy and post to the GUI thread.
+  void OnStartUpdate() override;
+  void OnUpdate(int error, const void* data) override;
+  void OnUpdateCountInfo(CountInfoMap counts) override;
+
+  virtual void OnUpdateCountInfoInMainThread(CountInfoMap counts);
+
+  bool IsPinned() const { return m_pinned; }
+  QWidget* TitleBar() const { return m_titleBar; }
+  MiniTelegraphList* List() const { return m_list; }
+
+ signals:
+  // The user asked for the main window.
+  void StartMainWindow();
+  // The user closed the window with the title bar's close button.
+  void CloseWindow();
+
+ public slots:
+  void OnToolBarButtonClicked(int btn);
+  void ShowMiniTelegraphSlots();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void InitializeUI();
+  void LoadStyle() {}
+  void UpdateTLGData(const ResponseTelegraphData& data);
+  void ProcessNetworkError(int error);
+  void SetPinned(bool pinned);
+
+  QWidget* m_titleBar = nullptr;
+  MiniTelegraphList* m_list = nullptr;
+  QStackedLayout* m_stack = nullptr;
+  QVBoxLayout* m_outer = nullptr;
+  bool m_pinned = false;
+  ITelegraphPublisher* m_publisher = nullptr;  // the one subscribed to
+};
+
+// The mini window's single instance.
+namespace TelegraphControls {
+// Creates the window (no parent) on the first call; the same one afterwards.
+PONTIVAR_EXPORT MiniTelegraphDialog* CreateMainWindow();
+// Closes the window, deletes it on the event loop and forgets it.
+PONTIVAR_EXPORT void DestoryMainWindow();
+}  // namespace TelegraphControls

@@ -1,0 +1,229 @@
+#include "shell/MiniTelegraphDialog.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <qdrawutil.h>
+
+#include "base/MainThread.h"
+#include "common/SerializeManager.h"
+#include "common/TimeUtils.h"
+#include "mini/MiniSupport.h"
+#include "mini/MiniTelegraphList.h"
+#include "news/telegraph/Services.h"
+#include "shell/NetworkErrorDialog.h"
+#include "widgets/framework/FennimorUtil.h"
+
+namespace {
+constexpr int kMinWidth = 300;
+constexpr int kMaxWidth = 608;
+constexpr int kDefaultWidth = 300;
+constexpr int kDefaultHeight = 600;
+constexpr int kFrameMargin = 5;
+constexpr int kTitleHeight = 53;
+const int kOffScreen = -10000;
+
+// Stands in for the title bar until it exists: the same strip, no buttons.
+QWidget* MakeTitleBar(QWidget* parent) {
+  auto* bar = new QWidget(parent);
+  bar->setObjectName("MiniTelegraphTitleBar_Bk");
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setStyleSheet("QWidget#MiniTelegraphTitleBar_Bk{background-color:#08090a}");
+  bar->setFixedHeight(kTitleHeight);
+  ResizableFramelessWidget::SetEventFilterToTopParent(bar);
+  return bar;
+}
+}  // namespace
+
+MiniTelegraphDialog::MiniTelegraphDialog(QWidget* parent) : ResizableFramelessWidget(parent) {
+  InitializeUI();
+  LoadStyle();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
+  setWindowTitle(QString::fromUtf8("迷你窗口"));
+  base::MainThreadTaskManageInstance().Register(this);
+  m_publisher = telegraph::Publisher();
+  if (m_publisher) m_publisher->Subscribe(this);
+}
+
+MiniTelegraphDialog::~MiniTelegraphDialog() {
+  if (m_publisher) m_publisher->Unsubscribe(this);
+  base::MainThreadTaskManageInstance().Unregister(this);
+}
+
+void MiniTelegraphDialog::InitializeUI() {
+  setMinimumWidth(kMinWidth);
+  setMaximumWidth(kMaxWidth);
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
+  column->setContentsMargins(0, 0, 0, 0);
+  m_titleBar = MakeTitleBar(this);
+  column->addWidget(m_titleBar, 0);
+  m_list = new MiniTelegraphList(this);
+  column->addWidget(m_list, 0);
+  connect(m_list, &MiniTelegraphList::ShowMiniTelegraph, this, &MiniTelegraphDialog::ShowMiniTelegraphSlots);
+
+  m_stack = new QStackedLayout;
+  m_stack->setContentsMargins(0, 0, 0, 0);
+  m_stack->setStackingMode(QStackedLayout::StackAll);
+  auto* page = new QWidget(this);
+  page->setLayout(column);
+  m_stack->addWidget(page);
+
+  m_outer = new QVBoxLayout(this);
+  m_outer->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
+  m_outer->addLayout(m_stack);
+  resize(kDefaultWidth, kDefaultHeight);
+}
+
+void MiniTelegraphDialog::UpdatePosition() {
+  common::SerializeManager& store = common::SinglePersistentInstance();
+  const std::wstring section = mini::UserSection();
+  if (store.GetValue<bool>(section, L"MinniFirstShow", true)) {
+    move(mini::PrimaryScreen().available.width() - width(), 0);
+    store.SaveValue<bool>(section, L"MinniFirstShow", false);
+    return;
+  }
+  const int x = store.GetValue<int>(section, L"Min_X", kOffScreen);
+  const int y = store.GetValue<int>(section, L"Min_Y", kOffScreen);
+  const int w = store.GetValue<int>(section, L"Min_Width", kDefaultWidth);
+  const int h = store.GetValue<int>(section, L"Min_Height", kDefaultHeight);
+  move(x, y);
+  resize(w, h);
+}
+
+void MiniTelegraphDialog::showEvent(QShowEvent* event) {
+  ResizableFramelessWidget::showEvent(event);
+  if (FennimorUtil::CheckWidgetScreen(this) != -1) return;
+  common::SerializeManager& store = common::SinglePersistentInstance();
+  const std::wstring section = mini::UserSection();
+  setGeometry(mini::PrimaryScreen().available.width() - width(), 0,
+              store.GetValue<int>(section, L"Min_Width", kDefaultWidth),
+              store.GetValue<int>(section, L"Min_Height", kDefaultHeight));
+}
+
+void MiniTelegraphDialog::mouseReleaseEvent(QMouseEvent* event) {
+  // A place on no screen is not remembered, but the release still ends the
+  // drag: the base must see it.
+  if (FennimorUtil::CheckWidgetScreen(this) != -1) {
+    common::SerializeManager& store = common::SinglePersistentInstance();
+    const std::wstring section = mini::UserSection();
+    const QRect g = geometry();
+    store.SaveValue<int>(section, L"Min_X", g.x());
+    store.SaveValue<int>(section, L"Min_Y", g.y());
+    store.SaveValue<int>(section, L"Min_Width", g.width());
+    store.SaveValue<int>(section, L"Min_Height", g.height());
+  }
+  ResizableFramelessWidget::mouseReleaseEvent(event);
+}
+
+void MiniTelegraphDialog::closeEvent(QCloseEvent* event) {
+  // Closing only hides the window; it lives until DestoryMainWindow.
+  setVisible(false);
+  ensurePolished();
+  setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+  hide();
+  event->ignore();
+}
+
+void MiniTelegraphDialog::paintEvent(QPaintEvent* event) {
+  ResizableFramelessWidget::paintEvent(event);
+  static const QPixmap frame(":/navigation/Resources/navigation/main_background_normal.png");
+  QPainter painter(this);
+  const QMargins m = m_outer->contentsMargins();
+  qDrawBorderPixmap(&painter, rect(), m, frame, frame.rect(), m);
+}
+
+void MiniTelegraphDialog::SetPinned(bool pinned) {
+  // Changing the hint re-creates the native window, which hides it: show it
+  // again where it was.
+  const QRect place = geometry();
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
+  setGeometry(place);
+  if (visible) show();
+  m_pinned = pinned;
+}
+
+void MiniTelegraphDialog::OnToolBarButtonClicked(int btn) {
+  switch (btn) {
+    case kPin: SetPinned(!m_pinned); break;
+    case kShowMainWindow: emit StartMainWindow(); break;
+    case kMinimize: showMinimized(); break;
+    case kClose:
+      hide();
+      emit CloseWindow();
+      break;
+    default: break;
+  }
+}
+
+void MiniTelegraphDialog::ShowMiniTelegraphSlots() {
+  if (isVisible()) {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    common::SetWindowTop(this);
+  } else {
+    show();
+    activateWindow();
+  }
+}
+
+// ---- publisher threads ----
+
+void MiniTelegraphDialog::OnStartUpdate() {}
+
+void MiniTelegraphDialog::OnUpdate(int error, const void* data) {
+  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, error] { ProcessNetworkError(error); });
+  if (!data) return;
+  const ResponseTelegraphData copy = *static_cast<const ResponseTelegraphData*>(data);
+  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { UpdateTLGData(copy); });
+}
+
+void MiniTelegraphDialog::OnUpdateCountInfo(CountInfoMap counts) {
+  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, counts] { OnUpdateCountInfoInMainThread(counts); });
+}
+
+// ---- GUI thread ----
+
+void MiniTelegraphDialog::ProcessNetworkError(int error) {
+  CNetworkErrorDialog* banner = CNetworkErrorDialog::GetInstance();
+  if (error == 0) {
+    banner->HideDialog();
+  } else if (!banner->isVisible()) {
+    banner->ShowDialog();
+  }
+}
+
+void MiniTelegraphDialog::UpdateTLGData(const ResponseTelegraphData& data) { m_list->UpdateData(&data); }
+
+void MiniTelegraphDialog::OnUpdateCountInfoInMainThread(CountInfoMap counts) { m_list->UpdateCountInfo(&counts); }
+
+// ---- the single instance ----
+
+namespace TelegraphControls {
+namespace {
+QPointer<MiniTelegraphDialog>& Instance() {
+  static QPointer<MiniTelegraphDialog> instance;
+  return instance;
+}
+}  // namespace
+
+MiniTelegraphDialog* CreateMainWindow() {
+  if (!Instance()) Instance() = new MiniTelegraphDialog(nullptr);
+  return Instance();
+}
+
+void DestoryMainWindow() {
+  MiniTelegraphDialog* window = Instance();
+  if (!window) return;
+  window->close();
+  window->deleteLater();
+  Instance() = nullptr;
+}
+
+}  // namespace TelegraphControls

@@ -1,0 +1,426 @@
+#include "mini/MiniTelegraphList.h"
+
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QVariant>
+#include <QWheelEvent>
+
+#include "base/MainThread.h"
+#include "common/SerializeManager.h"
+#include "mini/MiniSupport.h"
+#include "news/telegraph/Services.h"
+#include "shell/TelegraphPopNew.h"
+#include "shell/TelegraphWidgetDay.h"
+#include "widgets/framework/FennimorUtil.h"
+#include "widgets/framework/ResizableFramelessWidget.h"
+
+namespace {
+
+const char kUiFont[] = "微软雅黑";
+
+const char kItemStyle[] =
+    "QLabel#MiniTelegraphItem_DateLabel{font-family:\"%1\";font-weight:bold;color:#ffffff;font-size:12px;"
+    "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #8a0808,stop:1 #b10114);"
+    "border-top:7px solid #1d1d1d;border-bottom:1px solid #23272d;}"
+    "QLabel#MiniTelegraphItem_DateLabel[broad=\"true\"][today=\"true\"],"
+    "QLabel#MiniTelegraphItem_DateLabel[broad=\"true\"][today=\"false\"]{border-top:7px solid #23272d;}"
+    "QLabel#MiniTelegraphItem_DateLabel[broad=\"false\"][today=\"true\"],"
+    "QLabel#MiniTelegraphItem_DateLabel[broad=\"false\"][today=\"false\"]{border-top:1px solid #23272d;}"
+    "QWidget#MiniTelegraphItem_Background{border-top:0;border-left:1px solid #373737;"
+    "border-right:1px solid #23272d;border-bottom:1px solid #23272d;background:#1c1e22;}"
+    "QWidget#MiniTelegraphItem_Background:hover{background:#171f2c;}"
+    "QLabel#MiniTelegraphItem_TimeLabel,"
+    "QLabel#MiniTelegraphItem_TimeLabel[red=\"true\"],QLabel#MiniTelegraphItem_TimeLabel[red=\"false\"]{"
+    "font-family:\"%1\";font-weight:bold;font-size:12px;color:#00a0e9;background:transparent;}"
+    "QLabel#MiniTelegraphItem_ReadCountLabel{font-family:\"%1\";font-size:10px;color:#999999;}"
+    "QLabel#MiniTelegraphItem_ContLabel{font-family:\"%1\";font-weight:bold;font-size:13px;color:#ffcc33;"
+    "background:transparent;}"
+    "QLabel#MiniTelegraphItem_ContLabel[red=\"false\"]{color:#ffcc33;}"
+    "QLabel#MiniTelegraphItem_ContLabel[red=\"true\"]{color:#ff0000;}"
+    "QLabel#MiniTelegraphItem_ContLabel[enter=\"true\"][red=\"true\"],"
+    "QLabel#MiniTelegraphItem_ContLabel[enter=\"true\"][red=\"false\"]{color:#ff9a00;}";
+
+const char kListStyle[] =
+    "QScrollArea#MiniTelegraphList_ScrollArea,QWidget#MiniTelegraphList_Spacing{background:#1d1d1d;}"
+    "QWidget#MiniTelegraphList_ListItemsWidget{background:#000000;}"
+    "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar:vertical{width:10px;background:transparent;"
+    "margin:0px 0px 0px 2px;padding-top:3px;padding-bottom:2px;}"
+    "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar::handle:vertical{width:8px;background:#404245;"
+    "min-height:30px;border-radius:3px;}"
+    "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar::handle:vertical:hover{background:#535457;}"
+    "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar::add-line:vertical{height:6px;"
+    "background:rgb(26, 27, 29);subcontrol-position:bottom;}"
+    "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar::sub-line:vertical{height:7px;"
+    "background:rgb(26, 27, 29);subcontrol-position:top;}"
+    "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar::up-arrow:vertical,"
+    "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar::down-arrow:vertical{width:11px;height:5px;"
+    "background:transparent;border:2px solid rgb(26, 27, 29);}"
+    "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar::add-page:vertical{background:rgb(26, 27, 29);"
+    "border-bottom-left-radius:6px;border-bottom-right-radius:6px;}"
+    "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar::sub-page:vertical{background:rgb(26, 27, 29);"
+    "border-top-left-radius:6px;border-top-right-radius:6px;}";
+
+// Re-evaluates the property selectors of a widget's style sheet rules.
+void Repolish(QWidget* widget) {
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->update();
+}
+
+QDate Today() { return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date(); }
+
+}  // namespace
+
+// ---- MiniTelegraphItem ----
+
+MiniTelegraphItem::MiniTelegraphItem(QWidget* parent) : QWidget(parent) {
+  InitializeUI();
+  LoadStyle();
+}
+
+MiniTelegraphItem::~MiniTelegraphItem() = default;
+
+void MiniTelegraphItem::InitializeUI() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setAlignment(Qt::AlignTop);
+
+  m_dateLabel = new QLabel(this);
+  m_dateLabel->setObjectName("MiniTelegraphItem_DateLabel");
+  m_dateLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  m_dateLabel->setContentsMargins(22, 0, 0, 0);
+  m_dateLabel->setFixedHeight(30);
+  ResizableFramelessWidget::SetEventFilterToTopParent(m_dateLabel);
+  layout->addWidget(m_dateLabel);
+
+  m_background = new QWidget(this);
+  m_background->setObjectName("MiniTelegraphItem_Background");
+  m_background->setAttribute(Qt::WA_StyledBackground);
+  ResizableFramelessWidget::SetEventFilterToTopParent(m_background);
+  auto* backLayout = new QVBoxLayout(m_background);
+  backLayout->setContentsMargins(0, 0, 0, 0);
+  backLayout->setSpacing(0);
+
+  auto* inner = new QWidget(m_background);
+  inner->setAttribute(Qt::WA_TranslucentBackground);
+  ResizableFramelessWidget::SetEventFilterToTopParent(inner);
+  m_contentLayout = new QVBoxLayout(inner);
+  m_contentLayout->setSpacing(0);
+  m_contentLayout->setContentsMargins(22, 21, 18, 6);
+  auto* holder = new QWidget(inner);
+  ResizableFramelessWidget::SetEventFilterToTopParent(holder);
+  auto* stack = new QStackedLayout(holder);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  m_contentLabel = new QLabel(holder);
+  m_contentLabel->setObjectName("MiniTelegraphItem_ContLabel");
+  m_contentLabel->setWordWrap(true);
+  QFont font(kUiFont);
+  font.setPixelSize(12);
+  m_contentLabel->setFont(font);
+  m_contentLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  m_contentLabel->setOpenExternalLinks(true);
+  ResizableFramelessWidget::SetEventFilterToTopParent(m_contentLabel);
+  m_timeLabel = new QLabel(holder);
+  m_timeLabel->setObjectName("MiniTelegraphItem_TimeLabel");
+  m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Drawn over the text's first line; clicks go to the text's links.
+  m_timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  ResizableFramelessWidget::SetEventFilterToTopParent(m_timeLabel);
+  stack->addWidget(m_contentLabel);
+  stack->addWidget(m_timeLabel);
+  stack->setCurrentWidget(m_timeLabel);
+  m_contentLayout->addWidget(holder);
+  backLayout->addWidget(inner);
+
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  row->setContentsMargins(22, 0, 0, 16);
+  m_readCountLabel = new QLabel(m_background);
+  m_readCountLabel->setObjectName("MiniTelegraphItem_ReadCountLabel");
+  row->addWidget(m_readCountLabel);
+  row->addStretch();
+  backLayout->addLayout(row);
+  layout->addWidget(m_background);
+}
+
+void MiniTelegraphItem::LoadStyle() { setStyleSheet(QString(kItemStyle).arg(kUiFont)); }
+
+bool MiniTelegraphItem::IsFontInstalled(const QString& family) {
+  return QFontDatabase().families().contains(family, Qt::CaseSensitive);
+}
+
+void MiniTelegraphItem::SetTime(unsigned long long seconds) {
+  m_time = seconds;
+  const QDateTime time = telegraph::FlashTime(seconds);
+  m_timeLabel->setText(QString("<p style='line-height:20px'>%1</p>").arg(time.toString("hh:mm")));
+  m_date = time.date();
+  m_dateLabel->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日")));
+}
+
+void MiniTelegraphItem::SetContent(const QString& text) {
+  // The spaces leave room for the time laid over the first line.
+  static const bool uiFont = IsFontInstalled(QString::fromUtf8(kUiFont));
+  const QString indent = uiFont ? QString("&nbsp;").repeated(12) : QString("&nbsp;").repeated(7);
+  m_contentLabel->setText(
+      QString("<p style='line-height:20px'>%1%2</p>").arg(indent, FennimorUtil::TranslationContent(text)));
+}
+
+void MiniTelegraphItem::SetReadCount(int count) {
+  m_readCountLabel->setText(QString::fromUtf8("阅：") + QString::number(count));
+}
+
+void MiniTelegraphItem::SetRed(bool on) {
+  m_contentLabel->setProperty("red", on);
+  m_timeLabel->setProperty("red", on);
+  Repolish(m_contentLabel);
+  Repolish(m_timeLabel);
+}
+
+void MiniTelegraphItem::ShowDate(bool on) {
+  m_dateLabel->setVisible(on);
+  m_contentLayout->setContentsMargins(22, on ? 21 : 27, 18, 6);
+}
+
+void MiniTelegraphItem::SetBroad(bool on) {
+  if (on == m_broad) return;
+  m_dateLabel->setProperty("broad", on);
+  m_dateLabel->setProperty("today", m_date == Today());
+  Repolish(m_dateLabel);
+  m_dateLabel->setFixedHeight(on ? 30 : 24);
+  m_broad = on;
+}
+
+void MiniTelegraphItem::enterEvent(QEvent* event) {
+  m_contentLabel->setProperty("enter", true);
+  Repolish(m_contentLabel);
+  QWidget::enterEvent(event);
+}
+
+void MiniTelegraphItem::leaveEvent(QEvent* event) {
+  m_contentLabel->setProperty("enter", false);
+  Repolish(m_contentLabel);
+  QWidget::leaveEvent(event);
+}
+
+// ---- MiniTelegraphList ----
+
+MiniTelegraphList::MiniTelegraphList(QWidget* parent) : QWidget(parent) {
+  LoadStyle();
+  InitializeUI();
+  base::MainThreadTaskManageInstance().Register(this);
+}
+
+MiniTelegraphList::~MiniTelegraphList() { base::MainThreadTaskManageInstance().Unregister(this); }
+
+void MiniTelegraphList::InitializeUI() {
+  auto* row = new QHBoxLayout(this);
+  row->setSpacing(0);
+  row->setContentsMargins(0, 0, 0, 0);
+
+  m_scrollArea = new QScrollArea(this);
+  m_scrollArea->setFrameShape(QFrame::NoFrame);
+  m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scrollArea->setWidgetResizable(true);
+  m_scrollArea->setContextMenuPolicy(Qt::NoContextMenu);
+  m_scrollArea->setObjectName("MiniTelegraphList_ScrollArea");
+  m_scrollBar = m_scrollArea->verticalScrollBar();
+  m_scrollBar->setContextMenuPolicy(Qt::NoContextMenu);
+  connect(m_scrollBar, &QScrollBar::valueChanged, this, &MiniTelegraphList::OnScrollBarValueChanged);
+  row->addWidget(m_scrollArea);
+
+  m_itemsWidget = new QWidget(this);
+  m_itemsWidget->setObjectName("MiniTelegraphList_ListItemsWidget");
+  m_itemsWidget->setAttribute(Qt::WA_StyledBackground);
+  m_scrollArea->setWidget(m_itemsWidget);
+  m_itemsLayout = new QVBoxLayout(m_itemsWidget);
+  m_itemsLayout->setSpacing(0);
+  m_itemsLayout->setContentsMargins(0, 0, 0, 0);
+  m_itemsLayout->addStretch(1);
+
+  auto* spacing = new QWidget(this);
+  spacing->setObjectName("MiniTelegraphList_Spacing");
+  spacing->setAttribute(Qt::WA_StyledBackground);
+  spacing->setFixedWidth(2);
+  ResizableFramelessWidget::SetEventFilterToTopParent(spacing);
+  row->addWidget(spacing);
+}
+
+void MiniTelegraphList::LoadStyle() { setStyleSheet(kListStyle); }
+
+void MiniTelegraphList::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_itemsWidget) m_itemsWidget->setMaximumWidth(width());
+}
+
+int MiniTelegraphList::ItemCount() const { return m_itemsLayout->count() - 1; }
+
+MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) const {
+  if (index < 0 || index >= ItemCount()) return nullptr;
+  return static_cast<MiniTelegraphItem*>(m_itemsLayout->itemAt(index)->widget());
+}
+
+MiniTelegraphItem* MiniTelegraphList::FindItem(int id) const {
+  for (int i = 0; i < ItemCount(); ++i) {
+    if (ItemAt(i)->GetId() == id) return ItemAt(i);
+  }
+  return nullptr;
+}
+
+MiniTelegraphItem* MiniTelegraphList::MakeItem(const TelegraphItem& flash) {
+  auto* item = new MiniTelegraphItem(this);
+  item->SetTime(flash.sort_score);
+  item->SetContent(QString::fromStdWString(flash.content));
+  item->SetReadCount(flash.reading_num);
+  item->SetId(flash.id);
+  item->SetSortScore(flash.sort_score);
+  item->SetRed(flash.recommend || flash.bold);
+  return item;
+}
+
+void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
+  if (!data) return;
+  if (!data->added.empty()) {
+    const int level = common::SinglePersistentInstance().GetValue<int>(mini::UserSection(), L"MessageLevel", 2);
+    if (!m_firstUpdate && level == 2) ShowPopNew(*data, false);
+    if (!m_firstUpdate && level == 1) ShowPopNew(*data, true);
+    if (data->added.front().sort_score > m_newest) m_newest = data->added.front().sort_score;
+    m_firstUpdate = false;
+  }
+  for (const TelegraphItem& flash : data->added) InsertItem(MakeItem(flash));
+  for (const TelegraphItem& flash : data->modified) {
+    if (MiniTelegraphItem* item = FindItem(flash.id)) {
+      item->SetContent(QString::fromStdWString(flash.content));
+      item->SetReadCount(flash.reading_num);
+      item->SetRed(flash.recommend || flash.bold);
+    }
+  }
+  for (unsigned long id : data->removed) {
+    if (MiniTelegraphItem* item = FindItem(static_cast<int>(id))) {
+      m_itemsLayout->removeWidget(item);
+      item->hide();
+      item->deleteLater();
+    }
+  }
+  UpdateDateLabels();
+}
+
+void MiniTelegraphList::ShowPopNew(const ResponseTelegraphData& data, bool markedOnly) {
+  if (data.added.empty()) return;
+  const TelegraphItem* candidate = nullptr;
+  if (!markedOnly) {
+    if (data.added.front().sort_score > m_newest) candidate = &data.added.front();
+  } else {
+    for (const TelegraphItem& flash : data.added) {
+      if (flash.sort_score <= m_newest) break;
+      if (flash.bold || flash.recommend) {
+        candidate = &flash;
+        break;
+      }
+    }
+  }
+  if (!candidate) return;
+  auto* toast = new TelegraphPopNew(nullptr);
+  connect(toast, &TelegraphPopNew::ShowMiniWidget, this, &MiniTelegraphList::TelegraphPopNewClick);
+  toast->SetDelayTime(0);
+  toast->SetContent(*candidate);
+  toast->show();
+}
+
+void MiniTelegraphList::InsertItem(MiniTelegraphItem* item) {
+  // A flash is shown once, whatever day or place a repeat would take.
+  if (FindItem(item->GetId())) {
+    item->deleteLater();
+    return;
+  }
+  const int n = ItemCount();
+  int at = n;
+  if (n > 0 && !(ItemAt(n - 1)->GetDate() > item->GetDate())) {
+    for (int i = 0; i < n; ++i) {
+      MiniTelegraphItem* shown = ItemAt(i);
+      if (shown->GetDate() == item->GetDate()) {
+        // Within the day, before the first flash of an earlier day or with
+        // a lower score; the end when there is none.
+        for (int j = i; j < n; ++j) {
+          if (ItemAt(j)->GetDate() < item->GetDate() || ItemAt(j)->GetSortScore() < item->GetSortScore()) {
+            at = j;
+            break;
+          }
+        }
+        break;
+      }
+      if (shown->GetDate() < item->GetDate()) {
+        at = i;
+        break;
+      }
+    }
+  }
+  m_itemsLayout->insertWidget(at, item);
+}
+
+void MiniTelegraphList::UpdateDateLabels() {
+  m_oldest = ~0ull;
+  QDate previous;
+  for (int i = 0; i < ItemCount(); ++i) {
+    MiniTelegraphItem* item = ItemAt(i);
+    if (item->GetDate() != previous) {
+      item->ShowDate(true);
+      item->SetBroad(i != 0);
+      previous = item->GetDate();
+    } else {
+      item->ShowDate(false);
+    }
+    if (item->GetSortScore() < m_oldest) m_oldest = item->GetSortScore();
+  }
+}
+
+void MiniTelegraphList::UpdateCountInfo(const CountInfoMap* counts) {
+  if (!counts) return;
+  for (const auto& entry : *counts) {
+    if (MiniTelegraphItem* item = FindItem(static_cast<int>(entry.first))) item->SetReadCount(entry.second.reading_num);
+  }
+}
+
+void MiniTelegraphList::OnScrollBarValueChanged(int value) {
+  if (m_scrollBar->maximum() - value >= 5 || m_loadingEarlier) return;
+  ITelegraphPublisher* publisher = telegraph::Publisher();
+  if (!publisher) return;
+  m_loadingEarlier = true;
+  const uint64_t lastTime = m_oldest == ~0ull ? 0 : m_oldest;
+  publisher->RequestEarlierTelegraph(lastTime, [this](int error, std::list<TelegraphItem>* flashes) {
+    std::list<TelegraphItem> copy;
+    if (flashes) copy = *flashes;
+    base::MainThreadTaskManageInstance().AsyncEmit(this, [this, error, copy] { OnEarlierTelegraph(error, copy); });
+  });
+}
+
+void MiniTelegraphList::wheelEvent(QWheelEvent* event) {
+  // At the end the value does not change, yet a turn downwards asks for more.
+  if (event->angleDelta().y() < 0 && m_scrollBar->value() == m_scrollBar->maximum()) {
+    OnScrollBarValueChanged(m_scrollBar->value());
+  }
+  event->accept();
+}
+
+void MiniTelegraphList::OnEarlierTelegraph(int, const std::list<TelegraphItem>& flashes) {
+  m_loadingEarlier = false;
+  if (flashes.empty()) return;
+  for (const TelegraphItem& flash : flashes) {
+    InsertItem(MakeItem(flash));
+    if (flash.sort_score < m_oldest) m_oldest = flash.sort_score;
+  }
+  UpdateDateLabels();
+}
+
+void MiniTelegraphList::TelegraphPopNewClick(bool) {
+  m_scrollBar->setValue(0);
+  emit ShowMiniTelegraph();
+}

@@ -1,0 +1,268 @@
+// The mini news-flash window: placement, drags, pin, close, banner, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include "ShellTestSupport.h"
+#include "common/SerializeManager.h"
+#include "mini/MiniSupport.h"
+#include "mini/MiniTelegraphList.h"
+#include "mini/WavePlayer.h"
+#include "news/telegraph/Services.h"
+#include "shell/MiniTelegraphDialog.h"
+#include "shell/NetworkErrorDialog.h"
+
+using namespace shelltest;
+
+namespace {
+
+common::SerializeManager& Store() { return common::SinglePersistentInstance(); }
+
+std::wstring Stored(const wchar_t* key) { return Store().GetValue<std::wstring>(L"0", key, L"missing"); }
+
+void SendMouse(QWidget* window, QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, window->mapFromGlobal(global), global,
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(window, &event);
+}
+
+// Hovers and presses at `from` (window coordinates), moves the pointer by
+// each step in turn and releases where it ends.
+void Drag(QWidget* window, QPoint from, std::initializer_list<QPoint> steps) {
+  QPoint global = window->mapToGlobal(from);
+  SendMouse(window, QEvent::MouseMove, global, Qt::NoButton);
+  SendMouse(window, QEvent::MouseButtonPress, global, Qt::LeftButton);
+  for (const QPoint& step : steps) {
+    global += step;
+    SendMouse(window, QEvent::MouseMove, global, Qt::LeftButton);
+  }
+  SendMouse(window, QEvent::MouseButtonRelease, global, Qt::NoButton);
+}
+
+class MiniWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGuiThread();
+    Store().DeleteTable(L"0");
+    telegraph::SetServicesForTest([this] { return &publisher; }, nullptr);
+    mini::SetWaveSinkForTest([](const QString&) {});
+    CNetworkErrorDialog::GetInstance()->HideDialog();
+  }
+  void TearDown() override {
+    TelegraphControls::DestoryMainWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mini::SetPrimaryScreenForTest(nullptr);
+    mini::SetWaveSinkForTest(nullptr);
+    telegraph::SetServicesForTest(nullptr, nullptr);
+    CNetworkErrorDialog::GetInstance()->HideDialog();
+  }
+  static void FullHdScreen() {
+    mini::SetPrimaryScreenForTest([] {
+      return mini::ScreenAreas{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)};
+    });
+  }
+  MiniTelegraphDialog* Window() { return TelegraphControls::CreateMainWindow(); }
+  static void RunPosted() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+
+  FakePublisher publisher;
+};
+
+TEST_F(MiniWindowTest, OneWindowSubscribedForItsWholeLife) {
+  QPointer<MiniTelegraphDialog> window = Window();
+  EXPECT_EQ(window.data(), Window());
+  EXPECT_EQ(window->parentWidget(), nullptr);
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8("迷你窗口"));
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_FALSE(window->windowIcon().isNull());
+  EXPECT_EQ(window->qt_metacast("ISubscriber"), static_cast<ISubscriber*>(window.data()));
+  EXPECT_EQ(window->minimumWidth(), 300);
+  EXPECT_EQ(window->maximumWidth(), 608);
+  EXPECT_EQ(window->size(), QSize(300, 600));
+  EXPECT_FALSE(window->IsPinned());
+  ASSERT_EQ(publisher.subscribers.size(), 1u);
+  EXPECT_EQ(publisher.subscribers.front(), static_cast<ISubscriber*>(window.data()));
+
+  // Destroying closes (hides) it and deletes it on the event loop.
+  window->show();
+  TelegraphControls::DestoryMainWindow();
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_FALSE(window.isNull());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+  EXPECT_TRUE(publisher.subscribers.empty());
+  TelegraphControls::DestoryMainWindow();  // nothing left: nothing happens
+  EXPECT_NE(Window(), nullptr);            // a new one after that
+}
+
+TEST_F(MiniWindowTest, FirstPlaceIsTheTopRightCornerOfThePrimaryWorkArea) {
+  FullHdScreen();
+  MiniTelegraphDialog* window = Window();
+  window->UpdatePosition();
+  EXPECT_EQ(window->geometry(), QRect(1620, 0, 300, 600));
+  EXPECT_EQ(Stored(L"MinniFirstShow"), L"0");
+  window->show();
+  EXPECT_EQ(window->geometry(), QRect(1620, 0, 300, 600));
+}
+
+TEST_F(MiniWindowTest, LaterPlacesComeFromTheSavedGeometry) {
+  FullHdScreen();
+  Store().SaveValue<bool>(L"0", L"MinniFirstShow", false);
+  Store().SaveValue<int>(L"0", L"Min_X", 40);
+  Store().SaveValue<int>(L"0", L"Min_Y", 30);
+  Store().SaveValue<int>(L"0", L"Min_Width", 420);
+  Store().SaveValue<int>(L"0", L"Min_Height", 500);
+  MiniTelegraphDialog* window = Window();
+  window->UpdatePosition();
+  window->show();
+  EXPECT_EQ(window->geometry(), QRect(40, 30, 420, 500));
+}
+
+TEST_F(MiniWindowTest, APlaceOnNoScreenIsCorrectedWhenShown) {
+  FullHdScreen();
+  struct Case {
+    const char* name;
+    int x, y;  // 0, 0: not saved
+    QRect shown;
+  } cases[] = {
+      // Placed once but never dragged: (-10000, -10000), then the corner.
+      {"never dragged", 0, 0, QRect(1920 - 350, 0, 350, 640)},
+      {"monitor gone", 5000, 200, QRect(1920 - 350, 0, 350, 640)},
+  };
+  for (const Case& c : cases) {
+    Store().DeleteTable(L"0");
+    Store().SaveValue<bool>(L"0", L"MinniFirstShow", false);
+    Store().SaveValue<int>(L"0", L"Min_Width", 350);
+    Store().SaveValue<int>(L"0", L"Min_Height", 640);
+    if (c.x || c.y) {
+      Store().SaveValue<int>(L"0", L"Min_X", c.x);
+      Store().SaveValue<int>(L"0", L"Min_Y", c.y);
+    }
+    MiniTelegraphDialog* window = Window();
+    window->UpdatePosition();
+    if (!c.x) {
+      EXPECT_EQ(window->pos(), QPoint(-10000, -10000)) << c.name;
+    }
+    window->show();
+    EXPECT_EQ(window->geometry(), c.shown) << c.name;
+    TelegraphControls::DestoryMainWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(MiniWindowTest, ADragSavesTheGeometryAndAReleaseOffScreenSavesNothingButEndsTheDrag) {
+  MiniTelegraphDialog* window = Window();
+  window->setGeometry(100, 50, 300, 500);
+  window->show();
+  Drag(window, QPoint(150, 100), {QPoint(30, 10), QPoint(20, 10)});
+  EXPECT_EQ(window->pos(), QPoint(150, 70));
+  EXPECT_EQ(Stored(L"Min_X"), L"150");
+  EXPECT_EQ(Stored(L"Min_Y"), L"70");
+  EXPECT_EQ(Stored(L"Min_Width"), L"300");
+  EXPECT_EQ(Stored(L"Min_Height"), L"500");
+
+  // A resize at the right edge is saved the same way.
+  Drag(window, QPoint(297, 250), {QPoint(40, 0)});
+  EXPECT_EQ(window->width(), 340);
+  EXPECT_EQ(Stored(L"Min_Width"), L"340");
+
+  // Dragged off every screen: nothing saved, and the drag is over.
+  Drag(window, QPoint(150, 100), {QPoint(-20000, -20000)});
+  EXPECT_EQ(window->pos(), QPoint(150 - 20000, 70 - 20000));
+  EXPECT_EQ(Stored(L"Min_X"), L"150");
+  EXPECT_EQ(Stored(L"Min_Y"), L"70");
+  const QPoint where = window->pos();
+  SendMouse(window, QEvent::MouseMove, window->mapToGlobal(QPoint(200, 200)), Qt::NoButton);
+  EXPECT_EQ(window->pos(), where);
+}
+
+TEST_F(MiniWindowTest, PinTogglesStayOnTopAndKeepsThePlace) {
+  MiniTelegraphDialog* window = Window();
+  window->setGeometry(120, 40, 320, 520);
+  window->show();
+  window->OnToolBarButtonClicked(MiniTelegraphDialog::kPin);
+  EXPECT_TRUE(window->IsPinned());
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->geometry(), QRect(120, 40, 320, 520));
+  window->OnToolBarButtonClicked(MiniTelegraphDialog::kPin);
+  EXPECT_FALSE(window->IsPinned());
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->geometry(), QRect(120, 40, 320, 520));
+
+  // A hidden window stays hidden when pinned.
+  window->hide();
+  window->OnToolBarButtonClicked(MiniTelegraphDialog::kPin);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+  // Never saved: the next window starts unpinned.
+  TelegraphControls::DestoryMainWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(Window()->IsPinned());
+  EXPECT_FALSE(Window()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(MiniWindowTest, CloseButtonHidesAndTellsTheFrameACloseEventOnlyHides) {
+  QPointer<MiniTelegraphDialog> window = Window();
+  QSignalSpy closed(window.data(), &MiniTelegraphDialog::CloseWindow);
+  QSignalSpy main(window.data(), &MiniTelegraphDialog::StartMainWindow);
+  window->show();
+  window->OnToolBarButtonClicked(MiniTelegraphDialog::kClose);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(closed.count(), 1);
+
+  window->show();
+  EXPECT_FALSE(window->close());  // Alt+F4 and the like
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(closed.count(), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(window.isNull());
+
+  window->OnToolBarButtonClicked(MiniTelegraphDialog::kShowMainWindow);
+  EXPECT_EQ(main.count(), 1);
+  window->OnToolBarButtonClicked(7);  // unknown codes do nothing
+  EXPECT_EQ(closed.count() + main.count(), 2);
+}
+
+TEST_F(MiniWindowTest, FetchErrorsShowTheBannerOnceAndASuccessHidesIt) {
+  MiniTelegraphDialog* window = Window();
+  CNetworkErrorDialog* banner = CNetworkErrorDialog::GetInstance();
+  window->OnUpdate(1, nullptr);
+  RunPosted();
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->findChildren<QPropertyAnimation*>().size(), 1);
+  window->OnUpdate(1, nullptr);  // already up: no second slide
+  RunPosted();
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->findChildren<QPropertyAnimation*>().size(), 1);
+  ResponseTelegraphData none;
+  window->OnUpdate(0, &none);
+  RunPosted();
+  EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(MiniWindowTest, UpdatesPostedForADestroyedWindowAreDropped) {
+  MiniTelegraphDialog* window = Window();
+  ResponseTelegraphData data;
+  data.added.push_back(Flash(1, China(2024, 3, 1, 9, 30)));
+  window->OnUpdate(1, &data);
+  window->OnUpdateCountInfo({{1, {77, 0}}});
+  TelegraphControls::DestoryMainWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  RunPosted();
+  EXPECT_FALSE(CNetworkErrorDialog::GetInstance()->isVisible());
+}
+
+}  // namespace
