@@ -14,6 +14,7 @@
 #include "common/TimeUtils.h"
 #include "mini/MiniSupport.h"
 #include "mini/MiniTelegraphList.h"
+#include "mini/MiniTelegraphTitleBar.h"
 #include "news/telegraph/Services.h"
 #include "shell/NetworkErrorDialog.h"
 #include "widgets/framework/FennimorUtil.h"
@@ -24,19 +25,7 @@ constexpr int kMaxWidth = 608;
 constexpr int kDefaultWidth = 300;
 constexpr int kDefaultHeight = 600;
 constexpr int kFrameMargin = 5;
-constexpr int kTitleHeight = 53;
 const int kOffScreen = -10000;
-
-// Stands in for the title bar until it exists: the same strip, no buttons.
-QWidget* MakeTitleBar(QWidget* parent) {
-  auto* bar = new QWidget(parent);
-  bar->setObjectName("MiniTelegraphTitleBar_Bk");
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet("QWidget#MiniTelegraphTitleBar_Bk{background-color:#08090a}");
-  bar->setFixedHeight(kTitleHeight);
-  ResizableFramelessWidget::SetEventFilterToTopParent(bar);
-  return bar;
-}
 }  // namespace
 
 MiniTelegraphDialog::MiniTelegraphDialog(QWidget* parent) : ResizableFramelessWidget(parent) {
@@ -45,6 +34,7 @@ MiniTelegraphDialog::MiniTelegraphDialog(QWidget* parent) : ResizableFramelessWi
   setAttribute(Qt::WA_TranslucentBackground);
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
   setWindowTitle(QString::fromUtf8("迷你窗口"));
+  connect(m_titleBar, &MiniTelegraphTitleBar::ToolButtonClicked, this, &MiniTelegraphDialog::OnToolBarButtonClicked);
   base::MainThreadTaskManageInstance().Register(this);
   m_publisher = telegraph::Publisher();
   if (m_publisher) m_publisher->Subscribe(this);
@@ -62,7 +52,7 @@ void MiniTelegraphDialog::InitializeUI() {
   auto* column = new QVBoxLayout;
   column->setSpacing(0);
   column->setContentsMargins(0, 0, 0, 0);
-  m_titleBar = MakeTitleBar(this);
+  m_titleBar = new MiniTelegraphTitleBar(this);
   column->addWidget(m_titleBar, 0);
   m_list = new MiniTelegraphList(this);
   column->addWidget(m_list, 0);
@@ -139,20 +129,12 @@ void MiniTelegraphDialog::paintEvent(QPaintEvent* event) {
   qDrawBorderPixmap(&painter, rect(), m, frame, frame.rect(), m);
 }
 
-void MiniTelegraphDialog::SetPinned(bool pinned) {
-  // Changing the hint re-creates the native window, which hides it: show it
-  // again where it was.
-  const QRect place = geometry();
-  const bool visible = isVisible();
-  setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
-  setGeometry(place);
-  if (visible) show();
-  m_pinned = pinned;
-}
-
 void MiniTelegraphDialog::OnToolBarButtonClicked(int btn) {
   switch (btn) {
-    case kPin: SetPinned(!m_pinned); break;
+    case kPin:
+      m_pinned = !m_pinned;
+      mini::SetWindowPinned(this, m_pinned);
+      break;
     case kShowMainWindow: emit StartMainWindow(); break;
     case kMinimize: showMinimized(); break;
     case kClose:

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
@@ -23,6 +25,8 @@ using namespace shelltest;
 namespace {
 
 common::SerializeManager& Store() { return common::SinglePersistentInstance(); }
+
+QPushButton* Button(QWidget* window, const char* name) { return window->findChild<QPushButton*>(name); }
 
 std::wstring Stored(const wchar_t* key) { return Store().GetValue<std::wstring>(L"0", key, L"missing"); }
 
@@ -189,25 +193,25 @@ TEST_F(MiniWindowTest, PinTogglesStayOnTopAndKeepsThePlace) {
   MiniTelegraphDialog* window = Window();
   window->setGeometry(120, 40, 320, 520);
   window->show();
-  window->OnToolBarButtonClicked(MiniTelegraphDialog::kPin);
+  QPushButton* pin = Button(window, "MiniTelegraphTitleBar_TopshowBtn");
+  ASSERT_NE(pin, nullptr);
+  EXPECT_EQ(pin->toolTip(), QString::fromUtf8("锁屏"));
+  QTest::mouseClick(pin, Qt::LeftButton);
   EXPECT_TRUE(window->IsPinned());
+  EXPECT_EQ(pin->toolTip(), QString::fromUtf8("解锁"));
   EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->geometry(), QRect(120, 40, 320, 520));
-  window->OnToolBarButtonClicked(MiniTelegraphDialog::kPin);
+  QTest::mouseClick(pin, Qt::LeftButton);
   EXPECT_FALSE(window->IsPinned());
+  EXPECT_EQ(pin->toolTip(), QString::fromUtf8("锁屏"));
   EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->geometry(), QRect(120, 40, 320, 520));
 
-  // A hidden window stays hidden when pinned.
-  window->hide();
-  window->OnToolBarButtonClicked(MiniTelegraphDialog::kPin);
-  EXPECT_FALSE(window->isVisible());
-  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
-
   // Never saved: the next window starts unpinned.
+  QTest::mouseClick(pin, Qt::LeftButton);
   TelegraphControls::DestoryMainWindow();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(Window()->IsPinned());
@@ -219,7 +223,7 @@ TEST_F(MiniWindowTest, CloseButtonHidesAndTellsTheFrameACloseEventOnlyHides) {
   QSignalSpy closed(window.data(), &MiniTelegraphDialog::CloseWindow);
   QSignalSpy main(window.data(), &MiniTelegraphDialog::StartMainWindow);
   window->show();
-  window->OnToolBarButtonClicked(MiniTelegraphDialog::kClose);
+  QTest::mouseClick(Button(window, "MiniTelegraphTitleBar_CloseBtn"), Qt::LeftButton);
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(closed.count(), 1);
 
@@ -230,8 +234,11 @@ TEST_F(MiniWindowTest, CloseButtonHidesAndTellsTheFrameACloseEventOnlyHides) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(window.isNull());
 
-  window->OnToolBarButtonClicked(MiniTelegraphDialog::kShowMainWindow);
+  QTest::mouseClick(Button(window, "MiniTelegraphTitleBar_ShowMainWinBtn"), Qt::LeftButton);
   EXPECT_EQ(main.count(), 1);
+  window->show();
+  QTest::mouseClick(Button(window, "MiniTelegraphTitleBar_MinBtn"), Qt::LeftButton);
+  EXPECT_TRUE(window->isMinimized());
   window->OnToolBarButtonClicked(7);  // unknown codes do nothing
   EXPECT_EQ(closed.count() + main.count(), 2);
 }

@@ -8,6 +8,7 @@
 #include "widgets/framework/ResizableFramelessWidget.h"
 
 class MiniTelegraphList;
+class MiniTelegraphTitleBar;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -23,7 +24,7 @@ class PONTIVAR_EXPORT MiniTelegraphDialog : public ResizableFramelessWidget, pub
   Q_INTERFACES(ISubscriber)
 
  public:
-  // Title-bar button codes.
+  // Title-bar button codes (MiniTelegraphTitleBar::UI).
   enum ToolButton { kPin = 0, kShowMainWindow = 1, kMinimize = 2, kClose = 3 };
 
   explicit MiniTelegraphDialog(QWidget* parent = nullptr);
@@ -41,7 +42,7 @@ class PONTIVAR_EXPORT MiniTelegraphDialog : public ResizableFramelessWidget, pub
   virtual void OnUpdateCountInfoInMainThread(CountInfoMap counts);
 
   bool IsPinned() const { return m_pinned; }
-  QWidget* TitleBar() const { return m_titleBar; }
+  MiniTelegraphTitleBar* TitleBar() const { return m_titleBar; }
   MiniTelegraphList* List() const { return m_list; }
 
  signals:
@@ -65,9 +66,8 @@ class PONTIVAR_EXPORT MiniTelegraphDialog : public ResizableFramelessWidget, pub
   void LoadStyle() {}
   void UpdateTLGData(const ResponseTelegraphData& data);
   void ProcessNetworkError(int error);
-  void SetPinned(bool pinned);
 
-  QWidget* m_titleBar = nullptr;
+  MiniTelegraphTitleBar* m_titleBar = nullptr;
   MiniTelegraphList* m_list = nullptr;
   QStackedLayout* m_stack = nullptr;
   QVBoxLayout* m_outer = nullptr;
