@@ -9,3 +9,10 @@
 // without that zero.  False when the file cannot be read, is no gzip stream,
 // is damaged or cut short; *data and *size are then left alone.
 ZLIBWRAP_EXPORT bool GZipExtract(const wchar_t* path, unsigned char** data, unsigned long* size);
+
+// Unpacks the zip archive at `zip` into the existing folder `folder`
+// (sub-folders made as needed, files replaced); non-zero on success.  The
+// whole archive is refused, with nothing written, when an entry's name is
+// absolute, names a drive or leads out of the folder, or when an entry is a
+// link or a device; a damaged entry (CRC) fails the call part-way.
+ZLIBWRAP_EXPORT int ZipExtract(const wchar_t* zip, const wchar_t* folder);
