@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <map>
 
+#include "shell/Dowloadmanager.h"
 #include "shell/Export.h"
 #include "shell/PageSupport.h"
+#include "widgets/controls/DeletePromptMessage.h"
 #include "widgets/framework/WidgetResizeHandler.h"
 
 class QScrollArea;
@@ -34,6 +37,14 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
   void SetQuitState(bool quit) { m_quit = quit; }
   int GetMarginSize() const { return m_margin; }
   CSystemTrayIcon* GetTray() const { return m_tray; }
+  // Unpacks the package that the update checker announced and asks whether
+  // to install it.
+  void updateVersion(const QString& package);
+  // The open update question, null while none is open.
+  DeletePromptMessage* GetUpdateWindow() const;
+  void ShaskUpdasteWindow();
+  // A package is being unpacked.
+  bool IsUpdating() const { return m_updateBusy; }
 
   NavigationPanel* Navigation() const { return m_navigation; }
   QStackedWidget* Pages() const { return m_pages; }
@@ -53,6 +64,7 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
 
  private slots:
   void ShowSettingsWindow(bool show);
+  void ShowUpdateWindow();
   void PopItemClicked(short id, bool showWidget);
   void ShortCutKeySlots(bool check);
   void InitGlobalShortKey();
@@ -73,6 +85,7 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
   void PageToggle(int id, bool on);
   void PageClick(int id);
   void PlaceOnShow();
+  void AskToUpdate();
   std::wstring Section() const;
 
   bool m_quit = false;
@@ -90,6 +103,10 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
   CSystemTrayIcon* m_tray = nullptr;
   QuickSearchStock* m_quickSearch = nullptr;
   int m_previousPage = 0;
+  CDowloadmanager m_download{1};
+  QString m_updateFolder;
+  QPointer<DeletePromptMessage> m_updatePrompt;
+  bool m_updateBusy = false;  // a package is being unpacked
 };
 
 namespace Pontivar {
