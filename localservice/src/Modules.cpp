@@ -15,6 +15,7 @@ void RegisterSignIn(Service& service);
 void RegisterMessages(Service& service);
 void RegisterWeb(Service& service);
 void RegisterAccountLists(Service& service);
+void RegisterFeedback(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
@@ -29,6 +30,7 @@ void RegisterModules(Service& service) {
   RegisterMessages(service);
   RegisterWeb(service);
   RegisterAccountLists(service);
+  RegisterFeedback(service);
 }
 
 }  // namespace localservice

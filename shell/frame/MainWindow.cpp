@@ -23,6 +23,7 @@
 #include "common/SerializeManager.h"
 #include "common/TimeUtils.h"
 #include "frame/IFrameWork.h"
+#include "shell/FeedBackWidget.h"
 #include "shell/NavigationPanel.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/WindowTitle.h"

@@ -56,5 +56,3 @@ CStockF10Dialog* CStockF10Dialog::GetInstance() {
   static CStockF10Dialog instance;
   return &instance;
 }
-
-CFeedBackWidget::CFeedBackWidget(QWidget* parent) : QDialog(parent) {}

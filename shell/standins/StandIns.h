@@ -1,10 +1,10 @@
 #pragma once
 // Plain stand-ins for the windows and pages of other areas that the main
 // window and the frame already use: the start-up dialog and the account
-// windows, the market pages and their search and F10 windows, and the
-// feedback dialog.  Each has the names, operations and signals the shell
-// calls and connects, and nothing behind them: pages are empty, dialogs
-// close when asked.  Each goes when its own area lands.
+// windows, and the market pages and their search and F10 windows.  Each has
+// the names, operations and signals the shell calls and connects, and
+// nothing behind them: pages are empty, dialogs close when asked.  Each goes
+// when its own area lands.
 #include <QDialog>
 #include <QPoint>
 #include <QString>
@@ -127,11 +127,4 @@ class CStockF10Dialog {
 
  private:
   QWidget* m_main = nullptr;
-};
-
-class CFeedBackWidget : public QDialog {
-  Q_OBJECT
-
- public:
-  explicit CFeedBackWidget(QWidget* parent = nullptr);
 };
