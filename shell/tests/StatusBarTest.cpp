@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QParallelAnimationGroup>
 #include <QSignalSpy>
@@ -190,3 +191,25 @@ TEST_F(StatusBarTest, ListsQueuedForADestroyedBarAreDropped) {
 }
 
 }  // namespace
+
+// The skin greys the labels of the three main indexes, and no others.
+TEST(StatusBarSkin, MainIndexLabelsAreGreyAndTwelvePixels) {
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  QWidget window;
+  window.setStyleSheet(QString::fromUtf8(skin.readAll()));
+  struct Case {
+    const char* objectName;
+    bool styled;
+  } cases[] = {{"shangzheng", true}, {"shengzheng", true}, {"chuangye", true}, {"", false}};
+  for (const Case& c : cases) {
+    CBarItem* item = new CBarItem(&window);
+    item->setObjectName(c.objectName);
+    item->SetIndexName(QString::fromUtf8("上证指数"));
+    item->ensurePolished();
+    item->NameLabel()->ensurePolished();
+    const QColor text = item->NameLabel()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(text == QColor("#a2a2a2"), c.styled) << c.objectName;
+    EXPECT_EQ(item->NameLabel()->font().pixelSize() == 12, c.styled) << c.objectName;
+  }
+}

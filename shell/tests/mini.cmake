@@ -6,7 +6,7 @@ quorvane_add_test(shell_mini_test GUI
 target_include_directories(shell_mini_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 quorvane_add_test(shell_mini_window_test GUI
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MiniWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ShellTestSupport.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MiniWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MiniListTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ShellTestSupport.cpp
   LIBS Pontivar_internal Qt5::Test
   ALSO_ENV TZ=Asia/Shanghai)
 target_include_directories(shell_mini_window_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,0 +1,326 @@
+// The mini window's column of flashes: order, day strips, counts, older
+// flashes and the toast decision, offscreen against a fake publisher.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+#include "ShellTestSupport.h"
+#include "common/SerializeManager.h"
+#include "mini/MiniTelegraphList.h"
+#include "mini/WavePlayer.h"
+#include "news/telegraph/Services.h"
+#include "shell/MiniTelegraphDialog.h"
+#include "shell/TelegraphPopNew.h"
+#include "widgets/controls/LabelLink.h"
+
+using namespace shelltest;
+
+namespace {
+
+std::vector<TelegraphPopNew*> Toasts() {
+  std::vector<TelegraphPopNew*> toasts;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* toast = qobject_cast<TelegraphPopNew*>(w)) toasts.push_back(toast);
+  }
+  return toasts;
+}
+
+void DeleteToasts() {
+  for (TelegraphPopNew* toast : Toasts()) delete toast;
+}
+
+TelegraphItem Marked(TelegraphItem item) {
+  item.bold = true;
+  return item;
+}
+
+class MiniListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGuiThread();
+    common::SinglePersistentInstance().DeleteTable(L"0");
+    telegraph::SetServicesForTest([this] { return &publisher; }, nullptr);
+    mini::SetWaveSinkForTest([](const QString&) {});
+    window.reset(new QWidget);
+    window->resize(300, 600);
+    list = new MiniTelegraphList(window.get());
+    list->resize(300, 600);
+    window->show();
+  }
+  void TearDown() override {
+    window.reset();
+    DeleteToasts();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mini::SetWaveSinkForTest(nullptr);
+    telegraph::SetServicesForTest(nullptr, nullptr);
+  }
+  void Added(std::list<TelegraphItem> items) {
+    ResponseTelegraphData data;
+    data.added = std::move(items);
+    list->UpdateData(&data);
+  }
+  std::vector<int> Ids() const {
+    std::vector<int> ids;
+    for (int i = 0; i < list->ItemCount(); ++i) ids.push_back(list->ItemAt(i)->GetId());
+    return ids;
+  }
+  // Indexes of the items that show a date strip.
+  std::vector<int> Strips() const {
+    std::vector<int> at;
+    for (int i = 0; i < list->ItemCount(); ++i) {
+      if (list->ItemAt(i)->DateLabel()->isVisibleTo(list->ItemAt(i))) at.push_back(i);
+    }
+    return at;
+  }
+  void Layout() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+
+  FakePublisher publisher;
+  std::unique_ptr<QWidget> window;
+  MiniTelegraphList* list = nullptr;
+};
+
+const uint64_t kNine = China(2024, 3, 5, 9, 0);
+
+TEST_F(MiniListTest, ToastDecisionFollowsTheMessageLevel) {
+  struct Case {
+    const char* name;
+    const char* level;  // nullptr: never saved
+    std::list<TelegraphItem> batch;
+    int toastId;  // 0: no toast
+  } cases[] = {
+      {"missing level, newer front flash", nullptr, {Flash(11, kNine + 300), Flash(12, kNine + 200)}, 11},
+      {"level 2, newer front flash", "2", {Flash(11, kNine + 300)}, 11},
+      {"re-sent front flash", nullptr, {Flash(10, kNine + 100), Flash(13, kNine + 50)}, 0},
+      {"level 1, newer flashes unmarked", "1", {Flash(11, kNine + 300), Flash(12, kNine + 200)}, 0},
+      {"level 1, marked after a plain one", "1", {Flash(11, kNine + 300), Marked(Flash(12, kNine + 200))}, 12},
+      {"level 1, marked but not newer", "1", {Flash(11, kNine + 300), Marked(Flash(13, kNine + 50))}, 0},
+      {"level 0", "0", {Marked(Flash(11, kNine + 300))}, 0},
+      {"unknown level", "5", {Marked(Flash(11, kNine + 300))}, 0},
+  };
+  for (const Case& c : cases) {
+    window.reset(new QWidget);
+    list = new MiniTelegraphList(window.get());
+    common::SinglePersistentInstance().DeleteTable(L"0");
+    if (c.level) common::SinglePersistentInstance().SaveValue<int>(L"0", L"MessageLevel", std::atoi(c.level));
+
+    // The first batch (the publisher's cache) never raises a toast.
+    Added({Flash(10, kNine + 100), Marked(Flash(9, kNine))});
+    EXPECT_TRUE(Toasts().empty()) << c.name;
+    EXPECT_EQ(list->ItemCount(), 2) << c.name;
+
+    Added(c.batch);
+    const std::vector<TelegraphPopNew*> toasts = Toasts();
+    if (c.toastId == 0) {
+      EXPECT_TRUE(toasts.empty()) << c.name;
+    } else {
+      ASSERT_EQ(toasts.size(), 1u) << c.name;
+      const QString text = toasts[0]->findChild<LabelLink*>("TelegraphPopShowContext")->text();
+      EXPECT_TRUE(text.contains(QString("flash"))) << c.name;
+      EXPECT_EQ(toasts[0]->findChild<LabelLink*>("TelegraphPopShowContext")->property("WidgetState").toString(),
+                c.toastId == 12 ? "tag" : "")
+          << c.name;
+    }
+    DeleteToasts();
+  }
+}
+
+TEST_F(MiniListTest, OneToastPerBatchAndNoneForTheSameFlashAgain) {
+  Added({Flash(1, kNine)});
+  Added({Flash(3, kNine + 200), Flash(2, kNine + 100)});
+  EXPECT_EQ(Toasts().size(), 1u);
+  Added({Flash(3, kNine + 200)});  // already shown and not newer
+  EXPECT_EQ(Toasts().size(), 1u);
+  EXPECT_EQ(Ids(), (std::vector<int>{3, 2, 1}));
+}
+
+TEST_F(MiniListTest, ClickingAToastScrollsToTheTopAndAsksForTheWindow) {
+  std::list<TelegraphItem> many;
+  for (int i = 40; i > 0; --i) many.push_back(Flash(i, kNine + i * 60));
+  Added(many);
+  Added({Flash(41, kNine + 41 * 60)});
+  ASSERT_EQ(Toasts().size(), 1u);
+  Layout();
+  QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100);
+  bar->setValue(100);
+  QSignalSpy asked(list, &MiniTelegraphList::ShowMiniTelegraph);
+  emit Toasts()[0]->ShowMiniWidget(true);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(asked.count(), 1);
+}
+
+TEST_F(MiniListTest, NewestDayFirstHighestScoreFirstAndEachFlashOnce) {
+  const uint64_t day1 = China(2024, 3, 4, 9, 0), day2 = China(2024, 3, 5, 9, 0);
+  Added({Flash(5, day2 + 500), Flash(3, day2 + 300)});
+  Added({Flash(1, day1 + 100)});            // an older day: at the end
+  Added({Flash(4, day2 + 400)});            // within its day by score
+  Added({Flash(6, China(2024, 3, 6, 8, 0)) });  // a newer day: on top
+  Added({Flash(2, day1 + 200)});            // before the lower score of its day
+  EXPECT_EQ(Ids(), (std::vector<int>{6, 5, 4, 3, 2, 1}));
+
+  // A flash already shown never comes in twice, whatever its time says now
+  // (the last item's id with a lower score, or another day altogether).
+  Added({Flash(1, day1 + 50)});
+  Added({Flash(4, day1 + 10)});
+  Added({Flash(5, day2 + 600)});
+  EXPECT_EQ(Ids(), (std::vector<int>{6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(list->OldestSortScore(), day1 + 100);
+}
+
+TEST_F(MiniListTest, DayStripsNarrowAtTheTopFullBelow) {
+  const uint64_t day1 = China(2024, 3, 4, 23, 30), day2 = China(2024, 3, 5, 0, 10);
+  Added({Flash(4, day2 + 600), Flash(3, day2), Flash(2, day1 + 60), Flash(1, day1)});
+  Layout();
+  EXPECT_EQ(Strips(), (std::vector<int>{0, 2}));
+  MiniTelegraphItem* top = list->ItemAt(0);
+  MiniTelegraphItem* second = list->ItemAt(2);
+  EXPECT_EQ(top->DateLabel()->height(), 24);
+  EXPECT_EQ(second->DateLabel()->height(), 30);
+  EXPECT_EQ(top->DateLabel()->property("broad").toBool(), false);
+  EXPECT_FALSE(second->DateLabel()->property("broad").isValid());  // born broad
+  EXPECT_EQ(top->DateLabel()->text(), QString::fromUtf8("2024年03月05日"));
+  EXPECT_EQ(second->DateLabel()->text(), QString::fromUtf8("2024年03月04日"));
+  EXPECT_TRUE(list->ItemAt(1)->TimeLabel()->text().contains("00:10"));
+  EXPECT_TRUE(second->TimeLabel()->text().contains("23:31"));
+
+  // The strip is the day's colour band: red at the top item's strip, the
+  // item's own background below it.
+  const QImage shot = top->grab().toImage();
+  const QColor strip = shot.pixelColor(5, 12);
+  EXPECT_GT(strip.red(), 0x80);
+  EXPECT_LT(strip.green(), 0x20);
+  EXPECT_EQ(shot.pixelColor(5, top->DateLabel()->height() + 5), QColor("#1c1e22"));
+
+  // Removing the flash that carries a day's strip moves it to the next
+  // flash of that day.
+  ResponseTelegraphData removal;
+  removal.removed = {2};
+  list->UpdateData(&removal);
+  Layout();
+  EXPECT_EQ(Ids(), (std::vector<int>{4, 3, 1}));
+  EXPECT_EQ(Strips(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(list->ItemAt(2)->DateLabel()->height(), 30);
+}
+
+TEST_F(MiniListTest, ReadCountsModificationsAndTheTextIndent) {
+  TelegraphItem flash = Flash(1, kNine, L"a <b>bold</b> claim");
+  flash.reading_num = 7;
+  Added({flash, Flash(2, kNine - 60)});
+  MiniTelegraphItem* item = list->ItemAt(0);
+  EXPECT_EQ(item->ReadCountLabel()->text(), QString::fromUtf8("阅：7"));
+
+  CountInfoMap counts{{1, {12, 3}}, {99, {5, 0}}};
+  list->UpdateCountInfo(&counts);
+  EXPECT_EQ(item->ReadCountLabel()->text(), QString::fromUtf8("阅：12"));
+
+  // The UI font is not installed here, so the time gets seven spaces.
+  EXPECT_FALSE(QFontDatabase().families().contains(QString::fromUtf8("微软雅黑")));
+  EXPECT_FALSE(MiniTelegraphItem::IsFontInstalled(QString::fromUtf8("微软雅黑")));
+  const QString text = item->ContentLabel()->text();
+  EXPECT_TRUE(text.startsWith("<p style='line-height:20px'>" + QString("&nbsp;").repeated(7) + "a &lt;b>"))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QString("&nbsp;").repeated(8)));
+
+  ResponseTelegraphData change;
+  TelegraphItem changed = Flash(1, kNine + 9999, L"corrected");
+  changed.recommend = true;
+  changed.reading_num = 30;
+  change.modified = {changed, Flash(77, kNine)};
+  list->UpdateData(&change);
+  EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(item->GetSortScore(), kNine);
+  EXPECT_TRUE(item->ContentLabel()->text().contains("corrected"));
+  EXPECT_EQ(item->ReadCountLabel()->text(), QString::fromUtf8("阅：30"));
+  EXPECT_TRUE(item->ContentLabel()->property("red").toBool());
+  EXPECT_TRUE(item->TimeLabel()->property("red").toBool());
+}
+
+TEST_F(MiniListTest, LongTextWrapsInsideTheColumn) {
+  const std::wstring longText(120, L'新');
+  Added({Flash(1, kNine, longText)});
+  Layout();
+  MiniTelegraphItem* item = list->ItemAt(0);
+  QLabel* label = item->ContentLabel();
+  const QFontMetrics metrics(label->font());
+  EXPECT_GT(metrics.horizontalAdvance(QString::fromStdWString(longText)), list->width());
+  EXPECT_LE(item->width(), list->width());
+  EXPECT_GT(label->height(), 3 * metrics.height());
+}
+
+TEST_F(MiniListTest, OlderFlashesAreAskedForOnceAtTheEnd) {
+  // Nothing shown yet: a wheel turn at the end asks with last_time 0.
+  QWheelEvent down(QPointF(10, 10), list->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list, &down);
+  ASSERT_EQ(publisher.requests.size(), 1u);
+  EXPECT_EQ(publisher.requests[0], 0u);
+  EXPECT_TRUE(list->IsLoadingEarlier());
+  publisher.AnswerEarlier({});
+  ASSERT_TRUE(WaitGui([&] { return !list->IsLoadingEarlier(); }));
+
+  std::list<TelegraphItem> page;
+  for (int i = 40; i > 0; --i) page.push_back(Flash(100 + i, kNine + i * 60));
+  Added(page);
+  Layout();
+  QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 10);
+  bar->setValue(bar->maximum() - 5);  // not yet
+  EXPECT_EQ(publisher.requests.size(), 1u);
+  bar->setValue(bar->maximum() - 4);
+  ASSERT_EQ(publisher.requests.size(), 2u);
+  EXPECT_EQ(publisher.requests[1], kNine + 60);
+  bar->setValue(bar->maximum());  // still loading: nothing more
+  QApplication::sendEvent(list, &down);
+  EXPECT_EQ(publisher.requests.size(), 2u);
+
+  publisher.AnswerEarlier({Flash(100, kNine), Flash(99, kNine - 60)});
+  ASSERT_TRUE(WaitGui([&] { return !list->IsLoadingEarlier(); }));
+  EXPECT_EQ(list->ItemCount(), 42);
+  EXPECT_EQ(list->ItemAt(41)->GetId(), 99);
+  EXPECT_EQ(list->OldestSortScore(), kNine - 60);
+  EXPECT_TRUE(Toasts().empty());
+
+  // Scrolled to the very end: asked; an empty answer leaves the value where
+  // it is, and a wheel turn downwards there asks again.
+  Layout();
+  bar->setValue(bar->maximum());
+  ASSERT_EQ(publisher.requests.size(), 3u);
+  publisher.AnswerEarlier({});
+  ASSERT_TRUE(WaitGui([&] { return !list->IsLoadingEarlier(); }));
+  QApplication::sendEvent(list, &down);
+  ASSERT_EQ(publisher.requests.size(), 4u);
+  EXPECT_EQ(publisher.requests[3], kNine - 60);
+}
+
+TEST_F(MiniListTest, TheWindowAppliesPublisherUpdatesAndCounts) {
+  MiniTelegraphDialog* dialog = TelegraphControls::CreateMainWindow();
+  ResponseTelegraphData data;
+  data.added = {Flash(2, kNine + 60), Flash(1, kNine)};
+  dialog->OnUpdate(0, &data);
+  dialog->OnUpdateCountInfo({{2, {7, 0}}});
+  ASSERT_TRUE(WaitGui([&] { return dialog->List()->ItemCount() == 2; }));
+  ASSERT_TRUE(WaitGui([&] {
+    return dialog->List()->ItemAt(0)->ReadCountLabel()->text() == QString::fromUtf8("阅：7");
+  }));
+
+  // A toast's click brings a hidden window up.
+  dialog->hide();
+  data.added = {Flash(3, kNine + 120)};
+  dialog->OnUpdate(0, &data);
+  ASSERT_TRUE(WaitGui([&] { return Toasts().size() == 1; }));
+  emit Toasts()[0]->ShowMiniWidget(true);
+  EXPECT_TRUE(dialog->isVisible());
+  TelegraphControls::DestoryMainWindow();
+}
+
+}  // namespace
