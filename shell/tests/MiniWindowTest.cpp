@@ -243,6 +243,35 @@ TEST_F(MiniWindowTest, CloseButtonHidesAndTellsTheFrameACloseEventOnlyHides) {
   EXPECT_EQ(closed.count() + main.count(), 2);
 }
 
+TEST_F(MiniWindowTest, AToastClickBringsTheWindowBack) {
+  MiniTelegraphDialog* window = Window();
+  window->show();
+  window->showMinimized();
+  ASSERT_TRUE(window->isMinimized());
+  emit window->List()->ShowMiniTelegraph();
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_TRUE(window->isVisible());
+
+  window->hide();
+  emit window->List()->ShowMiniTelegraph();
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MiniWindowTest, TheTranslucentWindowDrawsItsFrameInTheMargin) {
+  MiniTelegraphDialog* window = Window();
+  window->resize(300, 600);
+  window->show();
+  const QImage shot = window->grab().toImage();
+  const QImage frame = QImage(":/navigation/Resources/navigation/main_background_normal.png");
+  ASSERT_FALSE(frame.isNull());
+  // The left margin column is the picture's left border stretched down.
+  const QColor drawn = shot.pixelColor(2, 300);
+  const QColor picture = frame.pixelColor(2, frame.height() / 2);
+  EXPECT_GT(drawn.alpha(), 0);
+  EXPECT_NEAR(drawn.alpha(), picture.alpha(), 2);
+  EXPECT_NEAR(drawn.red(), picture.red(), 2);
+}
+
 TEST_F(MiniWindowTest, FetchErrorsShowTheBannerOnceAndASuccessHidesIt) {
   MiniTelegraphDialog* window = Window();
   CNetworkErrorDialog* banner = CNetworkErrorDialog::GetInstance();
