@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
-
 #include "PublisherSupport.h"
 #include "ServiceSlots.h"
 #include "base/TaskManager.h"
@@ -45,6 +43,7 @@ void CTelegraphPublisher::Subscribe(ISubscriber* subscriber) {
   if (!subscriber) return;
   std::lock_guard<std::mutex> lock(subscriber_mutex_);
   if (std::find(subscribers_.begin(), subscribers_.end(), subscriber) != subscribers_.end()) return;
+  if (subscribers_.empty()) poll_wake_.Wake();
   subscribers_.push_back(subscriber);
   std::lock_guard<std::mutex> cache_lock(cache_mutex_);
   if (cache_.Empty()) return;
@@ -72,8 +71,9 @@ void CTelegraphPublisher::PollThread() {
   for (;;) {
     boost::this_thread::interruption_point();
     Fetch(this, lifeline_, true);
-    const long long ms = base::ScaledMs(GetRefreshInterval()).count();
-    boost::this_thread::sleep(boost::posix_time::milliseconds(ms));
+    const std::chrono::milliseconds period = base::ScaledMs(GetRefreshInterval());
+    std::unique_lock<std::mutex> lock(subscriber_mutex_);
+    poll_wake_.Wait(lock, period);
   }
 }
 
@@ -85,6 +85,7 @@ void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::Lif
     std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
     if (self->subscribers_.empty() || self->busy_) return;
     self->busy_ = true;
+    self->poll_wake_.Clear();
     cursor.last_time = self->last_time_;
     cursor.time = self->time_;
     oldest = self->oldest_;

@@ -8,6 +8,7 @@
 
 #include "NewsRulesTestUtil.h"
 #include "NewsTestSupport.h"
+#include "SubscriberRecorder.h"
 #include "newscenter/DepthPublisher.h"
 #include "newscenter/ExclusivePublisher.h"
 #include "newscenter/TelegraphPublisher.h"
@@ -34,73 +35,6 @@ QJsonObject Control(const std::string& route, const QJsonObject& body) {
   EXPECT_EQ(reply.value("errno").toInt(-1), 0) << route << " " << answer;
   return reply.value("data").toObject();
 }
-
-// One event seen by a subscriber.
-template <class Record>
-struct Event {
-  enum Kind { Start, Update, Counts } kind;
-  int error = 0;
-  Record record;
-  CountInfoMap counts;
-};
-
-template <class Record>
-class Subscriber : public ISubscriber {
- public:
-  void OnStartUpdate() override { Push(Event<Record>{Event<Record>::Start, 0, Record(), {}}); }
-  void OnUpdate(int error, const void* data) override {
-    Push(Event<Record>{Event<Record>::Update, error, *static_cast<const Record*>(data), {}});
-  }
-  void OnUpdateCountInfo(CountInfoMap counts) override {
-    Push(Event<Record>{Event<Record>::Counts, 0, Record(), counts});
-  }
-
-  std::vector<Event<Record>> Events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  size_t CountOf(typename Event<Record>::Kind kind) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<size_t>(std::count_if(events_.begin(), events_.end(),
-                                             [kind](const Event<Record>& e) { return e.kind == kind; }));
-  }
-  bool WaitFor(typename Event<Record>::Kind kind, size_t n) {
-    return testsupport::WaitFor([&] { return CountOf(kind) >= n; });
-  }
-  // The n-th (0-based) event of a kind.
-  Event<Record> Nth(typename Event<Record>::Kind kind, size_t n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const Event<Record>& e : events_) {
-      if (e.kind == kind && n-- == 0) return e;
-    }
-    ADD_FAILURE() << "no such event";
-    return Event<Record>{kind, -1, Record(), {}};
-  }
-  // Waits for an update, after the first `skip` ones, for which `match`
-  // holds; its record.
-  template <class Match>
-  bool WaitForUpdate(Match match, Record* found = nullptr, size_t skip = 0) {
-    return testsupport::WaitFor([&] {
-      std::lock_guard<std::mutex> lock(mutex_);
-      size_t updates = 0;
-      for (const Event<Record>& e : events_) {
-        if (e.kind == Event<Record>::Update && updates++ >= skip && match(e.record)) {
-          if (found) *found = e.record;
-          return true;
-        }
-      }
-      return false;
-    });
-  }
-
- private:
-  void Push(Event<Record> e) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(std::move(e));
-  }
-  std::mutex mutex_;
-  std::vector<Event<Record>> events_;
-};
 
 typedef Subscriber<ResponseTelegraphData> TelegraphSubscriber;
 typedef Event<ResponseTelegraphData> TEvent;
@@ -403,10 +337,9 @@ TEST_F(TelegraphTest, EarlierFlashesJoinTheCache) {
 
 class DepthTest : public LiveNewsTest {
  protected:
-  // Subscribes and runs the first fetch.
+  // Subscribes; the first subscriber brings the first fetch.
   ResponseDepthData FirstFetch(DepthSubscriber& subscriber) {
     GetDepthPublisher()->Subscribe(&subscriber);
-    GetDepthPublisher()->Refresh();
     EXPECT_TRUE(subscriber.WaitFor(DEvent::Counts, 1));
     return subscriber.Nth(DEvent::Update, 0).record;
   }
@@ -612,8 +545,12 @@ TEST_F(DepthTest, FullInformModifyPagesAreFollowedByTheNextPage) {
 }
 
 TEST_F(DepthTest, EarlierArticles) {
+  // The fetch of the subscription finds nothing, so the cache stays empty.
+  ASSERT_TRUE(ReplyWith(kDepth, Answer(QJsonObject{{"list", QJsonArray()}})));
   DepthSubscriber subscriber;
   GetDepthPublisher()->Subscribe(&subscriber);
+  // That fetch cleared its busy flag in the same hold as this update.
+  ASSERT_TRUE(subscriber.WaitFor(DEvent::Update, 1));
   // An empty cache: an empty answer at once, and a full fetch.
   std::vector<size_t> pages;
   std::mutex mutex;
@@ -624,8 +561,9 @@ TEST_F(DepthTest, EarlierArticles) {
   GetDepthPublisher()->RequestEarlierDepth(callback);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0], 0u);
-  ASSERT_TRUE(subscriber.WaitFor(DEvent::Update, 1));
-  const ResponseDepthData first = subscriber.Nth(DEvent::Update, 0).record;
+  ASSERT_TRUE(subscriber.WaitFor(DEvent::Update, 2));
+  const ResponseDepthData first = subscriber.Nth(DEvent::Update, 1).record;
+  ASSERT_FALSE(first.added.empty());
   uint64_t oldest = UINT64_MAX;
   for (const DepthArticleItem& a : first.added) oldest = std::min(oldest, a.sort_score);
 
@@ -843,7 +781,6 @@ TEST_F(LiveNewsTest, TeardownWhileRequestsAreInFlightCallsNobodyLate) {
   ASSERT_TRUE(flashes.WaitFor(TEvent::Counts, 1));
   DepthSubscriber articles;
   GetDepthPublisher()->Subscribe(&articles);
-  GetDepthPublisher()->Refresh();
   ASSERT_TRUE(articles.WaitFor(DEvent::Counts, 1));
 
   // Every answer from now on is late: a depth fetch, an earlier depth page,

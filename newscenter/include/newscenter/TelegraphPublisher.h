@@ -11,6 +11,7 @@
 #include "newscenter/NewsListRules.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/Observer.h"
+#include "newscenter/PollWake.h"
 #include "newscenter/TelegraphRules.h"
 #include "newscenter/TelegraphTypes.h"
 
@@ -40,6 +41,7 @@ class CTelegraphPublisher : public ITelegraphPublisher {
   uint64_t last_time_ = 0;
   uint64_t oldest_ = newsrules::kNoScore;
   bool busy_ = false;
+  newscenter::PollWake poll_wake_;  // under subscriber_mutex_
   std::mutex cache_mutex_;  // response_, cache_; taken after subscriber_mutex_
   ResponseTelegraphData response_;
   newsrules::TelegraphCache cache_;
