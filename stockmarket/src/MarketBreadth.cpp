@@ -8,13 +8,6 @@
 #include "common/TimeUtils.h"
 
 namespace stock {
-namespace {
-
-std::int32_t Int(const QJsonObject& object, const char* name) {
-  return quote::ToInt32(json::Double(object.value(QLatin1String(name))));
-}
-
-}  // namespace
 
 bool IsToday(unsigned long date) { return date == 0 || date == common::GetCurrentServerDate(); }
 
@@ -35,7 +28,7 @@ MoneyEffectItems ReadMoneyEffect(const QJsonObject& root) {
   for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject object = element.toObject();
     MoneyEffectItem item;
-    item.time = Int(object, "time");
+    item.time = json::Int(object, "time");
     item.average = json::Double(object.value(QStringLiteral("average")));
     items.push_back(item);
   }
@@ -47,9 +40,9 @@ StrengthRatingItems ReadStrengthRating(const QJsonObject& root) {
   for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject object = element.toObject();
     StrengthRatingItem item;
-    item.min = Int(object, "min");
-    item.up = Int(object, "up");
-    item.down = Int(object, "down");
+    item.min = json::Int(object, "min");
+    item.up = json::Int(object, "up");
+    item.down = json::Int(object, "down");
     items.push_back(item);
   }
   return items;
@@ -58,9 +51,9 @@ StrengthRatingItems ReadStrengthRating(const QJsonObject& root) {
 DistributionItem ReadDistribution(const QJsonObject& root) {
   const QJsonObject data = root.value(QStringLiteral("data")).toObject();
   DistributionItem item;
-  item.up = Int(data, "up");
-  item.nochange = Int(data, "nochange");
-  item.down = Int(data, "down");
+  item.up = json::Int(data, "up");
+  item.nochange = json::Int(data, "nochange");
+  item.down = json::Int(data, "down");
   std::vector<DistributionBucket> buckets;
   // Summed wide: a 32-bit sum of large counts would overflow.
   long long sum = 0;

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include "QuoteRules.h"
 #include "base/ProgramLog.h"
 
 namespace stock {
@@ -56,6 +57,18 @@ std::wstring WString(const QJsonValue& value) { return value.toString().toStdWSt
 QJsonArray DataList(const QJsonObject& root) {
   return root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
 }
+
+QJsonObject Member(const QJsonObject& object, const char* name) { return object.value(QLatin1String(name)).toObject(); }
+
+std::int32_t Int(const QJsonObject& object, const char* name) {
+  return quote::ToInt32(Double(object.value(QLatin1String(name))));
+}
+
+float Float(const QJsonObject& object, const char* name) {
+  return static_cast<float>(Double(object.value(QLatin1String(name))));
+}
+
+std::wstring Text(const QJsonObject& object, const char* name) { return WString(object.value(QLatin1String(name))); }
 
 }  // namespace json
 }  // namespace stock

@@ -3,6 +3,7 @@
 // "<operation> Failed." (transport), "<operation> Json Parse Error Code: %d",
 // "<operation> Response Error Code: %d".  An empty body is dropped silently.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <QJsonArray>
@@ -44,6 +45,13 @@ double Double(const QJsonValue& value, bool* was_null = nullptr);
 std::wstring WString(const QJsonValue& value);
 // The array "list" of the object "data" of a reply; empty when either is missing.
 QJsonArray DataList(const QJsonObject& root);
+// Members of an object by name; a missing or mistyped member reads as 0,
+// empty text or an empty object.
+QJsonObject Member(const QJsonObject& object, const char* name);
+// Truncated toward zero, saturating (quote::ToInt32).
+std::int32_t Int(const QJsonObject& object, const char* name);
+float Float(const QJsonObject& object, const char* name);
+std::wstring Text(const QJsonObject& object, const char* name);
 }  // namespace json
 
 }  // namespace stock

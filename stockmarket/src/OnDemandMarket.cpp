@@ -5,19 +5,8 @@
 #include "JsonRead.h"
 #include "MarketReply.h"
 #include "MarketUrls.h"
-#include "QuoteRules.h"
 
 namespace {
-
-QJsonObject Member(const QJsonObject& object, const char* name) { return object.value(QLatin1String(name)).toObject(); }
-
-float Float(const QJsonObject& object, const char* name) {
-  return static_cast<float>(stock::json::Double(object.value(QLatin1String(name))));
-}
-
-std::wstring Text(const QJsonObject& object, const char* name) {
-  return stock::json::WString(object.value(QLatin1String(name)));
-}
 
 // A request whose checked reply is read with `read`, stored and handed to
 // every observer.
@@ -44,15 +33,15 @@ MarginTradeItems ReadMarginTrade(const QJsonObject& root) {
   std::uint64_t previous = 0;
   for (int i = list.size() - 1; i >= 0; --i) {
     const QJsonObject element = list.at(i).toObject();
-    const QJsonObject sh = Member(element, "sh");
-    const QJsonObject sz = Member(element, "sz");
-    const std::uint64_t balance = json::UInt64(Member(sh, "meta").value(QStringLiteral("bsta"))) +
-                                  json::UInt64(Member(sz, "meta").value(QStringLiteral("bsta")));
+    const QJsonObject sh = json::Member(element, "sh");
+    const QJsonObject sz = json::Member(element, "sz");
+    const std::uint64_t balance = json::UInt64(json::Member(sh, "meta").value(QStringLiteral("bsta"))) +
+                                  json::UInt64(json::Member(sz, "meta").value(QStringLiteral("bsta")));
     if (i < list.size() - 1) {
       MarginTradeItem item;
-      item.date = quote::ToInt32(json::Double(sh.value(QStringLiteral("date"))));
-      item.shClose = quote::ToInt32(json::Double(sh.value(QStringLiteral("close"))));
-      item.szClose = quote::ToInt32(json::Double(sz.value(QStringLiteral("close"))));
+      item.date = json::Int(sh, "date");
+      item.shClose = json::Int(sh, "close");
+      item.szClose = json::Int(sz, "close");
       item.balance = balance;
       item.change = static_cast<std::int64_t>(balance - previous);
       items.push_back(item);
@@ -67,18 +56,18 @@ StockPurchaseItems ReadPurchases(const QJsonObject& root) {
   for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject o = element.toObject();
     StockPurchaseItem item;
-    item.code = Text(o, "code");
-    item.name = Text(o, "name");
-    item.publishTime = Text(o, "publish_time");
-    item.publishOnlineTime = Text(o, "publish_online_time");
-    item.buyCode = Text(o, "buy_code");
-    item.publishNum = Float(o, "publish_num");
-    item.publishOnlineNum = Float(o, "publish_online_num");
-    item.publishPrice = Float(o, "publish_price");
-    item.pe = Float(o, "pe");
-    item.buyLimit = Float(o, "buy_limit");
-    item.totalPrice = Float(o, "total_price");
-    item.chance = Float(o, "chance");
+    item.code = json::Text(o, "code");
+    item.name = json::Text(o, "name");
+    item.publishTime = json::Text(o, "publish_time");
+    item.publishOnlineTime = json::Text(o, "publish_online_time");
+    item.buyCode = json::Text(o, "buy_code");
+    item.publishNum = json::Float(o, "publish_num");
+    item.publishOnlineNum = json::Float(o, "publish_online_num");
+    item.publishPrice = json::Float(o, "publish_price");
+    item.pe = json::Float(o, "pe");
+    item.buyLimit = json::Float(o, "buy_limit");
+    item.totalPrice = json::Float(o, "total_price");
+    item.chance = json::Float(o, "chance");
     items.push_back(std::move(item));
   }
   return items;
