@@ -2,7 +2,10 @@
 // pictures they point at.
 #include "Accounts.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QCryptographicHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QString>
 
@@ -23,6 +26,23 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 
 std::string Md5Hex(const std::string& bytes) {
   return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toHex().toStdString();
+}
+
+// A 64 x 64 PNG: a light disc on a background colour drawn from the
+// name's generator, so a client can decode and show it.
+std::string GeneratedPicture(std::mt19937_64& rng) {
+  const QColor background(int(rng() % 160) + 40, int(rng() % 160) + 40, int(rng() % 160) + 40);
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(background);
+  const QRgb disc = background.lighter(160).rgb();
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      if ((x - 32) * (x - 32) + (y - 26) * (y - 26) <= 14 * 14) image.setPixel(x, y, disc);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
 }
 
 uint32_t UidParam(const Call& call, const char* key) {
@@ -264,9 +284,7 @@ void RegisterAccounts(Service& service) {
           return;
         }
         std::mt19937_64 rng = svc->Rng("static:" + call.path);
-        std::string bytes = "\x89PNG\r\n\x1a\n";
-        for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(rng() & 0xff));
-        res.set_content(bytes, "image/png");
+        res.set_content(GeneratedPicture(rng), "image/png");
       },
       Sign::None);
 }

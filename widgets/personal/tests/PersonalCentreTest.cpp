@@ -412,8 +412,12 @@ TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
   ASSERT_TRUE(picture.save(file));
   auto* head = other->findChild<QLabel*>("HeadPicture");
   auto* panel = other->findChild<QLabel*>("LabelPanel");
+  // The service's own picture of that user may be shown already: look for
+  // this one's colour.
   auto hasPictures = [&] {
-    return !head->pixmap(Qt::ReturnByValue).isNull() && !panel->pixmap(Qt::ReturnByValue).isNull();
+    const QPixmap round = head->pixmap(Qt::ReturnByValue);
+    return !round.isNull() && round.toImage().pixelColor(44, 44) == QColor("#3366cc") &&
+           !panel->pixmap(Qt::ReturnByValue).isNull();
   };
   UserAvatarDownloadedMsg elsewhere(kMe, file.toStdWString());
   base::DispatcherInstance().onMessage(&elsewhere);
