@@ -2,6 +2,9 @@
 // once and removed, so a copy started for a restart is the plain client):
 //   switch  switches account once the main window shows (exit code 773)
 //   hang    quits once the main window shows and hangs in the shut-down
+//   yes     answers "是" to the update question whenever it shows
+#include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 
 #include <chrono>
@@ -22,7 +25,17 @@ int main(int argc, char** argv) {
     if (mode.empty()) return;
     QTimer* timer = new QTimer(frame);
     QObject::connect(timer, &QTimer::timeout, frame, [frame, timer, mode] {
-      if (!frame->MainWindow() || !frame->MainWindow()->isVisible()) return;
+      if (mode == "yes") {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          if (!widget->isVisible() || widget->windowTitle() != QString::fromUtf8("更新")) continue;
+          for (QPushButton* button : widget->findChildren<QPushButton*>()) {
+            if (button->text() == QString::fromUtf8("是")) button->click();
+          }
+        }
+        return;
+      }
+      // After sign-in the mini window shows first.
+      if (!frame->MiniWindow() || !frame->MiniWindow()->isVisible()) return;
       timer->stop();
       if (mode == "switch") frame->SwitchAccount();
       if (mode == "hang") frame->QuitClient();

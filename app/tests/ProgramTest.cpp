@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLocalSocket>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "ZipMaker.h"
+#include "qtservices/SingleInstance.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/Program.h"
 #include "testsupport/QtWait.h"
@@ -155,4 +159,36 @@ TEST_F(ProgramTest, QuitWhileAPollIsHeldEndsInsideTheWatchdogsTime) {
   // Exit code 0, not the watchdog's 255, and the log's closing block written.
   EXPECT_EQ(0, Terminate(*client));
   EXPECT_EQ(1, LogCount(L"End Time: "));
+}
+
+// The update checker's notice as it sends it, over the client's
+// single-instance socket: the package's update program starts on "是" with
+// the client's folder; a package outside the checker's folder is refused.
+TEST_F(ProgramTest, TheCheckersNoticeOverTheSocketStartsTheUpdateProgramOnYes) {
+  const std::string home = testsupport::TestHome();
+  const std::string update = std::string(getenv("XDG_DATA_HOME")) + "/Hollorin/Quorvane/update";
+  QDir().mkpath(QString::fromStdString(update));
+  const std::string record = home + "/Zeptaris.args";
+  const std::string script = "#!/bin/sh\n{ for a in \"$@\"; do echo \"$a\"; done; } > '" + record + ".part'\nmv '" +
+                             record + ".part' '" + record + "'\n";
+  ASSERT_TRUE(testzip::MakeZip(update + "/quorvane 9.zip", {{"Zeptaris", script, 0100755}}));
+  ASSERT_TRUE(testzip::MakeZip(home + "/elsewhere.zip", {{"Zeptaris", script, 0100755}}));
+  auto client = Start("quorvane_probe", "yes");
+  // The message centre starts once the windows are built after sign-in.
+  ASSERT_TRUE(service.WaitForRequests("/pc/msg/center", 1, 30s));
+  auto send = [](const std::string& path) {
+    QLocalSocket socket;
+    socket.connectToServer(lumisk::SingleInstance::ServerName("Quorvane"));
+    EXPECT_TRUE(socket.waitForConnected(10000));
+    socket.write(("-newversion=\"" + path + "\"").c_str());
+    EXPECT_TRUE(socket.waitForBytesWritten(10000));
+    socket.disconnectFromServer();
+  };
+  send(home + "/elsewhere.zip");
+  ASSERT_TRUE(WaitLog(L"CQuorvaMainWindow::updateVersion refuses the package: "));
+  send(update + "/quorvane 9.zip");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return QFile::exists(QString::fromStdString(record)); }, 30s));
+  const QString args = QString::fromStdString(testsupport::ReadFile(record));
+  EXPECT_EQ("-autoupdate\n-installdir=" + QString::fromStdString(testsupport::BinDir()) + "\n", args);
+  EXPECT_EQ(0, Terminate(*client));
 }

@@ -24,6 +24,7 @@
 #include "common/TimeUtils.h"
 #include "frame/IFrameWork.h"
 #include "shell/FeedBackWidget.h"
+#include "shell/FrameWork.h"
 #include "shell/NavigationPanel.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/WindowTitle.h"
@@ -93,6 +94,7 @@ CQuorvaMainWindow::~CQuorvaMainWindow() {
     delete m_settings;
   }
   if (m_feedback) m_feedback->reject();
+  if (m_updatePrompt) m_updatePrompt->reject();
   delete m_quickSearch;
   base::MainThreadTaskManageInstance().Unregister(this);
   Fennimor::ShortCutKeyInit().DetachShortKey(this);
@@ -417,7 +419,7 @@ void CQuorvaMainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (!frame::HasTrayHost()) {
     // Without a notification area nothing could bring the window back:
     // closing it ends the client, as the tray's quit does.
     emit CloseWindow();

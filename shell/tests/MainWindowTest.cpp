@@ -319,17 +319,3 @@ TEST_F(MainWindowTest, QuitStateDecidesWhetherClosingDeletes) {
   EXPECT_TRUE(window.isNull());
   EXPECT_NE(nullptr, Pontivar::CreateMainWindow());
 }
-
-TEST_F(MainWindowTest, FrameShowsTheMainWindowAfterSignInAndRaisesItForASecondCopy) {
-  EXPECT_EQ(0u, frame->GetMainWindowID());
-  frame->ShowLoginWidget();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return frame->MainWindow() && frame->MainWindow()->isVisible(); }));
-  EXPECT_NE(0u, frame->GetMainWindowID());
-  frame->MainWindow()->hide();
-  frame->ReceiveMessage("message from other instance.");
-  EXPECT_TRUE(frame->MainWindow()->isVisible());
-  bool handled = false;
-  frame->GlobalSerach("6", handled);
-  EXPECT_TRUE(handled);
-  EXPECT_EQ("6", frame->MainWindow()->QuickSearch()->Content());
-}

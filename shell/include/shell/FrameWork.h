@@ -6,16 +6,17 @@
 
 #include "frame/IFrameWork.h"
 #include "shell/Export.h"
+#include "shell/MainWindow.h"
+#include "shell/MiniTelegraphDialog.h"
 
 class PluginManager;
 class QWidget;
-class CQuorvaMainWindow;
 
-// The one object through which the main program drives the windows.  This
-// is the provisional frame: after sign-in it builds and shows the main
-// window (there is no mini window yet), a second copy's text raises it, and
-// the tray's quit and switch account end the client (the latter asking for a
-// restart with exit code 773).
+// The one object through which the main program drives the windows: after
+// the first sign-in it builds the tray popup, the mini window, the main
+// window and the tray once, shows the mini window, switches between the two
+// windows, answers the tray's menu and another process's messages (a second
+// copy's text, the update checker's new-version notice).
 class PONTIVAR_EXPORT FrameWork : public QObject, public IFrameWork {
   Q_OBJECT
 
@@ -27,9 +28,23 @@ class PONTIVAR_EXPORT FrameWork : public QObject, public IFrameWork {
   WId GetMainWindowID() const override;
 
   void ShowLoginWidget();
-  // Ends the client as the tray's quit does (also used for the session's end).
+  // Hides `hide` and shows, raises and remembers `show` (either may be null).
+  void ShowWindow(QWidget* show, QWidget* hide);
+  // The tray's double click: raises what shows, else reopens the window
+  // closed last.
+  void ShowLastHideWidget();
+  // Deletes the registered product windows (personal centre, articles, ...).
+  void ClearResource();
+  // The tray's quit: refused (the question shakes) while the update question
+  // is open.
+  void AppQuit();
+  // Ends the client at once (the session's end): both windows go and the
+  // event loop ends.
   void QuitClient();
-  CQuorvaMainWindow* MainWindow() const;
+
+  CQuorvaMainWindow* MainWindow() const { return m_main; }
+  MiniTelegraphDialog* MiniWindow() const { return m_mini; }
+  QWidget* CurrentWindow() const { return m_current; }
 
  public slots:
   void ReceiveMessage(QString message);
@@ -37,13 +52,25 @@ class PONTIVAR_EXPORT FrameWork : public QObject, public IFrameWork {
   void LoginSuccess();
   void SwitchAccount();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void InitializeWidget();
-  void ShowWindow(QWidget* show, QWidget* hide);
-  void CloseMainWindow();
+  void DestroyWindows();
+  // Without a notification area nothing could bring a hidden window back:
+  // when none shows, the client ends as the tray's quit ends it.
+  void QuitWhenNothingShows();
 
   QPointer<QWidget> m_current;
+  QPointer<MiniTelegraphDialog> m_mini;
   QPointer<CQuorvaMainWindow> m_main;
-  bool m_built = false;
   PluginManager* m_plugins = nullptr;
 };
+
+namespace frame {
+// Whether the desktop has a notification area (tests choose).
+PONTIVAR_EXPORT bool HasTrayHost();
+// 1 or 0 to pretend, -1 to ask the desktop again.
+PONTIVAR_EXPORT void SetTrayHostForTest(int present);
+}  // namespace frame

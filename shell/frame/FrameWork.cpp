@@ -1,0 +1,200 @@
+#include "shell/FrameWork.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+
+#include "base/ProgramLog.h"
+#include "cmdline/CmdLine.h"
+#include "common/Singleton.h"
+#include "common/TimeUtils.h"
+#include "messageui/MessagePopupWidget.h"
+#include "shell/HistoricalAccountsModel.h"
+#include "shell/MainWindow.h"
+#include "shell/MiniTelegraphDialog.h"
+#include "standins/StandIns.h"
+#include "usercenter/MessageCenter.h"
+#include "usercenter/UserCenter.h"
+#include "widgets/framework/PluginManager.h"
+#include "widgets/framework/SingleApplication.h"
+#include "widgets/framework/SystemTrayIcon.h"
+
+namespace {
+
+int g_trayHostForTest = -1;
+
+// The loop ends once the windows' deletion has run.  Only a running loop is
+// told: a quit with none running would make every later modal loop return
+// at once.
+void EndEventLoop() {
+  QTimer::singleShot(0, qApp, [] {
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::quit();
+  });
+}
+
+}  // namespace
+
+namespace frame {
+
+bool HasTrayHost() {
+  return g_trayHostForTest >= 0 ? g_trayHostForTest == 1 : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SetTrayHostForTest(int present) { g_trayHostForTest = present; }
+
+}  // namespace frame
+
+FrameWork::FrameWork() : QObject(nullptr), m_plugins(new PluginManager) {
+  connect(StartupDialog::getInstance(), &StartupDialog::signalLoginSuccess, this, &FrameWork::LoginSuccess);
+}
+
+FrameWork::~FrameWork() { delete m_plugins; }
+
+quorvane::IPluginManager* FrameWork::GetPluginManager() const { return m_plugins; }
+
+WId FrameWork::GetMainWindowID() const { return m_main ? m_main->winId() : 0; }
+
+void FrameWork::ShowLoginWidget() {
+  StartupDialog* dialog = StartupDialog::getInstance();
+  dialog->ShowAndReport();
+  common::SetWindowTop(dialog);
+}
+
+void FrameWork::LoginSuccess() {
+  if (!m_main && !m_mini) InitializeWidget();
+  if (m_mini) ShowWindow(m_mini, nullptr);
+}
+
+void FrameWork::InitializeWidget() {
+  CMessagePopupWidget::Instance();
+  m_mini = TelegraphControls::CreateMainWindow();
+  m_mini->UpdatePosition();
+  m_mini->installEventFilter(this);
+  connect(m_mini, &MiniTelegraphDialog::CloseWindow, this, [this] {
+    m_current = m_mini.data();
+    QuitWhenNothingShows();
+  });
+  connect(m_mini, &MiniTelegraphDialog::StartMainWindow, this, [this] { ShowWindow(m_main, m_mini); });
+
+  m_main = Pontivar::CreateMainWindow();
+  connect(m_main, &CQuorvaMainWindow::CloseWindow, this, [this] {
+    m_main->setHidden(true);
+    m_current = m_main.data();
+    QuitWhenNothingShows();
+  });
+  connect(m_main, &CQuorvaMainWindow::StartTelegraph, this, [this] { ShowWindow(m_mini, m_main); });
+
+  if (CSystemTrayIcon* tray = m_main->GetTray()) {
+    connect(tray, &CSystemTrayIcon::ShowMainWidget, this, [this] { ShowWindow(m_main, m_mini); });
+    connect(tray, &CSystemTrayIcon::DblClickTray, this, &FrameWork::ShowLastHideWidget);
+    connect(tray, &CSystemTrayIcon::ShowMiniWidget, this, [this] { ShowWindow(m_mini, m_main); });
+    connect(tray, &CSystemTrayIcon::AppQuit, this, &FrameWork::AppQuit);
+    connect(tray, &CSystemTrayIcon::SwitchAccount, this, &FrameWork::SwitchAccount);
+    tray->Show();
+    tray->SetToolTips(QString("Quorvane") + "V" + QUORVANE_VERSION);
+  }
+  // The message page and the popup exist by now; the centre's first lists reach them.
+  if (IMessageCenter* messages = GetMessageCenter()) messages->Init();
+}
+
+void FrameWork::ShowWindow(QWidget* show, QWidget* hide) {
+  if (hide) hide->hide();
+  m_current = show;
+  if (!show) return;
+  if (!show->isVisible()) {
+    WriteProgramLogNoMask(L"The window is not visible before show");
+    show->show();
+    show->activateWindow();
+  }
+  if (show->isMinimized()) {
+    WriteProgramLogNoMask(L"The window is minimized before show");
+    show->setWindowState(show->windowState() & ~Qt::WindowMinimized);
+  }
+  common::SetWindowTop(show);
+}
+
+void FrameWork::ShowLastHideWidget() {
+  if (m_main && m_main->isVisible()) ShowWindow(m_main, nullptr);
+  if (m_mini && m_mini->isVisible()) ShowWindow(m_mini, nullptr);
+  if (m_main && m_mini && !m_main->isVisible() && !m_mini->isVisible()) ShowWindow(m_current, nullptr);
+}
+
+void FrameWork::ReceiveMessage(QString message) {
+  WriteProgramLogNoMask(L"Context::receiveMessage: message = %s", message.toStdWString().c_str());
+  if (!m_main && !m_mini) {
+    ShowWindow(StartupDialog::getInstance(), nullptr);
+    return;
+  }
+  const std::wstring text = message.toStdWString();
+  CCmdLine cmd;
+  if (!cmd.Analyze(text.c_str()) || !cmd.HasAnyKey()) {
+    if (m_main && m_main->isVisible()) {
+      ShowWindow(m_main, m_mini);
+    } else {
+      ShowWindow(m_mini, m_main);
+    }
+    return;
+  }
+  if (cmd.HasKey(L"newversion") && m_main) m_main->updateVersion(QString::fromStdWString(cmd.GetValue(L"newversion")));
+}
+
+void FrameWork::GlobalSerach(QString message, bool& success) {
+  if (!m_main || !m_main->isVisible()) return;
+  success = true;
+  m_main->ShowGlobalSearch(message);
+}
+
+void FrameWork::AppQuit() {
+  if (m_main && m_main->GetUpdateWindow()) {
+    m_main->ShaskUpdasteWindow();
+    return;
+  }
+  QuitClient();
+}
+
+void FrameWork::QuitClient() {
+  ClearResource();
+  DestroyWindows();
+  EndEventLoop();
+}
+
+void FrameWork::DestroyWindows() {
+  if (m_mini) m_mini->removeEventFilter(this);
+  TelegraphControls::DestoryMainWindow();
+  Pontivar::DestoryMainWindow();
+}
+
+void FrameWork::SwitchAccount() {
+  HistoricalAccountsModel history(this);
+  if (history.rowCount() > 0) {
+    // The restarted client must not sign this account in by itself.
+    history.setData(history.index(0), true, HistoricalAccountsModel::MaskAutoLoginRole);
+    history.save();
+  }
+  if (SingleApplication* app = qobject_cast<SingleApplication*>(qApp)) app->SetExitCode(773);
+  ClearResource();
+  if (IUserCenter* users = GetUserCenter()) users->Logout();
+  DestroyWindows();
+  EndEventLoop();
+}
+
+void FrameWork::ClearResource() {
+  pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys()->ClearAll();
+}
+
+bool FrameWork::eventFilter(QObject* watched, QEvent* event) {
+  // The mini window closed by the system (not by its own button) only hides
+  // itself; the main window tells through CloseWindow.
+  if (event->type() == QEvent::Close && watched == m_mini) {
+    QTimer::singleShot(0, this, &FrameWork::QuitWhenNothingShows);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void FrameWork::QuitWhenNothingShows() {
+  if (frame::HasTrayHost()) return;
+  if ((m_main && m_main->isVisible()) || (m_mini && m_mini->isVisible())) return;
+  AppQuit();
+}

@@ -1,0 +1,359 @@
+// The application frame against the local service (offscreen): the windows
+// after sign-in, switching between them, the tray, a second copy's text and
+// the update checker's notice over the single-instance socket, quitting and
+// switching account; and the account history it masks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QPropertyAnimation>
+
+#include <atomic>
+
+#include "ShellTestSupport.h"
+#include "UpdateTestSupport.h"
+#include "base/TaskManager.h"
+#include "common/SerializeManager.h"
+#include "common/Singleton.h"
+#include "messageui/MessagePopupWidget.h"
+#include "newscenter/NewsCenter.h"
+#include "qtservices/SingleInstance.h"
+#include "shell/Dowloadmanager.h"
+#include "shell/FrameWork.h"
+#include "shell/HistoricalAccountsModel.h"
+#include "shell/MainWindow.h"
+#include "shell/MiniTelegraphDialog.h"
+#include "shell/WindowTitle.h"
+#include "standins/StandIns.h"
+#include "stockmarket/StockMarket.h"
+#include "testsupport/LocalService.h"
+#include "testsupport/QtWait.h"
+#include "testsupport/TestEnv.h"
+#include "usercenter/UserCenter.h"
+#include "widgets/framework/SystemTrayIcon.h"
+#include "widgets/framework/UIContextManager.h"
+
+using namespace shelltest;
+using namespace updatetest;
+
+namespace {
+
+template <class T>
+int TopLevelCount() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<T*>(w) ? 1 : 0;
+  return n;
+}
+
+// The seeded account's phone number.
+std::wstring Phone(testsupport::LocalService& service, uint32_t uid) {
+  std::string body;
+  service.Http("GET", "/__control/accounts", "", &body);
+  for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value("data").toArray()) {
+    const QJsonObject a = v.toObject();
+    if (static_cast<uint32_t>(a.value("uid").toDouble()) == uid) return a.value("phone").toString().toStdWString();
+  }
+  return L"";
+}
+
+bool SignIn(testsupport::LocalService& service, uint32_t uid) {
+  std::atomic<bool> done{false};
+  std::atomic<int> code{-1};
+  GetUserCenter()->Login(Phone(service, uid).c_str(), L"123456", [&](AccessError error) {
+    code = error.code;
+    done = true;
+  });
+  return testsupport::QtWaitFor([&] { return done.load(); }) && code == 0 && GetUserCenter()->GetUid() == uid;
+}
+
+// Waits, running the GUI thread's events, until the log holds `text`.
+bool LogShows(const std::wstring& text) {
+  return testsupport::QtWaitFor([&] { return Log().find(text) != std::wstring::npos; });
+}
+
+// A product window of the registry, to see ClearResource delete it.
+struct Product : IProduct {
+  explicit Product(bool* released) : released(released) {}
+  void OnRelease() override { *released = true; }
+  bool* released;
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGuiThread();
+    OpenLog();
+    ASSERT_TRUE(service.Running());
+    service.ApplyToEnvironment();
+    client = QString::fromStdString(testsupport::TestHome()) + "/client";
+    WriteRecorder(client, "Gossamine");
+    update::SetClientFolderForTest(client);
+    frame::SetTrayHostForTest(1);
+    frame = new FrameWork;
+    UIContextManager::getInstance().SetMainFrame(frame);
+  }
+  void TearDown() override {
+    frame->QuitClient();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UIContextManager::getInstance().SetMainFrame(nullptr);
+    delete frame;
+    base::TaskManagerInstance().RevokeAllTasks(false);
+    DestroyAllPublisher();
+    DestroyUserCenter();
+    DestroyStockMarket();
+    frame::SetTrayHostForTest(-1);
+    update::SetClientFolderForTest(QString());
+    CloseLog();
+  }
+  // The start-up dialog's stand-in reports its sign-in once per process.
+  bool SignedInWindows() {
+    emit StartupDialog::getInstance()->signalLoginSuccess();
+    return WaitGui([&] { return frame->MiniWindow() && frame->MiniWindow()->isVisible(); });
+  }
+  // Lets deferred deletions run; true once both windows are gone.
+  bool WindowsGone() {
+    return testsupport::QtWaitFor([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return !frame->MainWindow() && !frame->MiniWindow();
+    });
+  }
+  // Writes `text` to the client's single-instance socket as the update checker does.
+  void SendAsChecker(const QString& key, const QString& text) {
+    QLocalSocket socket;
+    socket.connectToServer(lumisk::SingleInstance::ServerName(key));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write(text.toUtf8());
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    socket.disconnectFromServer();
+  }
+
+  testsupport::LocalService service;
+  QString client;
+  FrameWork* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FrameTest, SignInBuildsEveryWindowOnceShowsTheMiniWindowAndStartsTheMessageCentre) {
+  EXPECT_EQ(0u, frame->GetMainWindowID());
+  ASSERT_TRUE(SignedInWindows());
+  MiniTelegraphDialog* mini = frame->MiniWindow();
+  CQuorvaMainWindow* main = frame->MainWindow();
+  ASSERT_NE(nullptr, main);
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_NE(0u, frame->GetMainWindowID());
+  EXPECT_EQ(mini, frame->CurrentWindow());
+  EXPECT_EQ(QString("QuorvaneV") + QUORVANE_VERSION, main->GetTray()->GetToolTips());
+  EXPECT_TRUE(service.WaitForRequests("/pc/msg/center", 1));
+  // The checker starts 2000 ms (scaled) after the main window.
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return Recorded(client, "Gossamine").value(0) == "-autoupdate"; }));
+  // A second sign-in in the same process builds nothing new.
+  mini->hide();
+  frame->LoginSuccess();
+  EXPECT_EQ(mini, frame->MiniWindow());
+  EXPECT_EQ(main, frame->MainWindow());
+  EXPECT_TRUE(mini->isVisible());
+  EXPECT_EQ(1, TopLevelCount<MiniTelegraphDialog>());
+  EXPECT_EQ(1, TopLevelCount<CQuorvaMainWindow>());
+  EXPECT_EQ(1, TopLevelCount<CMessagePopupWidget>());
+}
+
+TEST_F(FrameTest, TheSwitchButtonsSwapTheWindows) {
+  ASSERT_TRUE(SignedInWindows());
+  MiniTelegraphDialog* mini = frame->MiniWindow();
+  CQuorvaMainWindow* main = frame->MainWindow();
+  mini->OnToolBarButtonClicked(MiniTelegraphDialog::kShowMainWindow);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(mini->isVisible());
+  EXPECT_EQ(main, frame->CurrentWindow());
+  emit main->Title()->StartTelegraph();
+  EXPECT_TRUE(mini->isVisible());
+  EXPECT_FALSE(main->isVisible());
+  // The tray's menu entries do the same.
+  emit main->GetTray()->ShowMainWidget();
+  EXPECT_TRUE(main->isVisible() && !mini->isVisible());
+  emit main->GetTray()->ShowMiniWidget();
+  EXPECT_TRUE(mini->isVisible() && !main->isVisible());
+}
+
+TEST_F(FrameTest, ASecondCopysTextRaisesTheVisibleWindowAndBeforeSignInTheStartUpDialog) {
+  const QString text = "message from other instance.";
+  frame->ReceiveMessage(text);
+  EXPECT_TRUE(StartupDialog::getInstance()->isVisible());
+  EXPECT_EQ(nullptr, frame->MainWindow());
+  StartupDialog::getInstance()->hide();
+  ASSERT_TRUE(SignedInWindows());
+  MiniTelegraphDialog* mini = frame->MiniWindow();
+  CQuorvaMainWindow* main = frame->MainWindow();
+  mini->showMinimized();
+  frame->ReceiveMessage(text);
+  EXPECT_TRUE(mini->isVisible());
+  EXPECT_FALSE(mini->isMinimized());
+  EXPECT_FALSE(main->isVisible());
+  frame->ShowWindow(main, mini);
+  frame->ReceiveMessage(text);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(mini->isVisible());
+  main->hide();
+  frame->ReceiveMessage(text);
+  EXPECT_TRUE(mini->isVisible());
+  EXPECT_TRUE(LogShows(L"Context::receiveMessage: message = message from other instance."));
+  // The global search reaches the main window only while it shows.
+  bool handled = false;
+  frame->GlobalSerach("6", handled);
+  EXPECT_FALSE(handled);
+  frame->ShowWindow(main, mini);
+  frame->GlobalSerach("6", handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ("6", main->QuickSearch()->Content());
+}
+
+TEST_F(FrameTest, TrayDoubleClickReopensTheWindowClosedLast) {
+  ASSERT_TRUE(SignedInWindows());
+  MiniTelegraphDialog* mini = frame->MiniWindow();
+  CQuorvaMainWindow* main = frame->MainWindow();
+  CSystemTrayIcon* tray = main->GetTray();
+  mini->OnToolBarButtonClicked(MiniTelegraphDialog::kShowMainWindow);
+  emit main->Title()->CloseWindow();
+  ASSERT_FALSE(main->isVisible() || mini->isVisible());
+  emit tray->DblClickTray();
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(mini->isVisible());
+  emit main->Title()->StartTelegraph();
+  mini->OnToolBarButtonClicked(MiniTelegraphDialog::kClose);
+  ASSERT_FALSE(main->isVisible() || mini->isVisible());
+  emit tray->DblClickTray();
+  EXPECT_TRUE(mini->isVisible());
+  EXPECT_FALSE(main->isVisible());
+  // With a window showing, a double click only raises it.
+  emit tray->DblClickTray();
+  EXPECT_TRUE(mini->isVisible());
+  EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(FrameTest, WithoutATrayHostClosingTheLastVisibleWindowQuits) {
+  frame::SetTrayHostForTest(0);
+  ASSERT_TRUE(SignedInWindows());
+  MiniTelegraphDialog* mini = frame->MiniWindow();
+  mini->OnToolBarButtonClicked(MiniTelegraphDialog::kShowMainWindow);
+  emit frame->MainWindow()->Title()->StartTelegraph();
+  mini->close();  // the system's close: it only hides itself
+  EXPECT_TRUE(WindowsGone());
+}
+
+TEST_F(FrameTest, TheCheckersNoticeOverTheSocketAsksAndQuitShakesTheQuestion) {
+  lumisk::SingleInstance instance("QuorvaneFrameTest");
+  ASSERT_FALSE(instance.isRunning());
+  QObject::connect(&instance, &lumisk::SingleInstance::messageAvailable, frame, &FrameWork::ReceiveMessage);
+  ASSERT_TRUE(SignedInWindows());
+  CQuorvaMainWindow* main = frame->MainWindow();
+  const QString package = Package("quorvane 3.3.zip", SoundPackage());
+  bool shaken = false;
+  bool stayed = false;
+  WhenAsked yes([&](DeletePromptMessage* question) {
+    emit main->GetTray()->AppQuit();
+    shaken = !question->findChildren<QPropertyAnimation*>().isEmpty();
+    stayed = frame->MainWindow() == main && frame->MiniWindow() && question->isVisible();
+    Click(question, QString::fromUtf8("是"));
+  });
+  SendAsChecker("QuorvaneFrameTest", "-newversion=\"" + package + "\"");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return yes.Asked() && !main->GetUpdateWindow(); }));
+  EXPECT_EQ(QString::fromUtf8("新的版本已准备就绪，是否安装更新？"), yes.Text());
+  EXPECT_TRUE(shaken);
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(LogShows(L"CQuorvaMainWindow::ShowUpdateWindow(): strInstallDir = " + client.toStdWString()));
+  // Outside the checker's folder: no question, a log line.
+  SendAsChecker("QuorvaneFrameTest", "-newversion=\"" + QString::fromStdString(testsupport::TestHome()) + "/p.zip\"");
+  EXPECT_TRUE(LogShows(L"CQuorvaMainWindow::updateVersion refuses the package: "));
+  // With no question open the tray's quit ends the client.
+  emit main->GetTray()->AppQuit();
+  EXPECT_TRUE(WindowsGone());
+}
+
+TEST_F(FrameTest, SwitchAccountMasksTheLastAccountLogsOutAndClosesBothWindows) {
+  struct Case {
+    const char* what;
+    bool history;
+  };
+  for (const Case& c : {Case{"history", true}, Case{"empty history", false}}) {
+    SCOPED_TRACE(c.what);
+    common::SerializeManager& store = common::SinglePersistentInstance();
+    for (const wchar_t* table : {L"GlobelUsers", L"100002", L"100004"}) store.DeleteTable(table);
+    if (c.history) {
+      store.SaveValue<int>(L"GlobelUsers", L"100004", 0);
+      store.SaveValue<int>(L"GlobelUsers", L"100002", 1);
+      store.SaveValue<std::wstring>(L"100002", L"Account", L"138 0000 0002");
+      store.SaveValue<bool>(L"100002", L"AutoLogin", true);
+      store.SaveValue<bool>(L"100002", L"RestorePassword", true);
+      store.SaveValue<std::wstring>(L"100004", L"Account", L"other");
+    }
+    ASSERT_TRUE(SignIn(service, 100002));
+    if (!frame->MiniWindow()) {
+      ASSERT_TRUE(SignedInWindows());
+    }
+    bool released = false;
+    auto& products = pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys()->Products();
+    products[L"TestWindow"].push_back({L"1", new Product(&released)});
+    frame->SwitchAccount();
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(products.empty());
+    EXPECT_TRUE(service.WaitForRequests("/pc/user/login_out", c.history ? 1 : 2));
+    EXPECT_TRUE(WindowsGone());
+    if (c.history) {
+      EXPECT_TRUE(store.GetValue<bool>(L"100002", L"MaskAutoLogin", false));
+      EXPECT_TRUE(store.GetValue<bool>(L"100002", L"AutoLogin", false));
+      EXPECT_FALSE(store.GetValue<bool>(L"100004", L"MaskAutoLogin", false));
+      EXPECT_EQ(L"138 0000 0002", store.GetValue<std::wstring>(L"100002", L"Account", L""));
+    } else {
+      EXPECT_TRUE(store.GetValues(L"GlobelUsers").empty());
+    }
+    // The frame can build its windows again (the restarted client's start).
+    frame->LoginSuccess();
+    ASSERT_TRUE(frame->MiniWindow() && frame->MiniWindow()->isVisible());
+  }
+}
+
+TEST_F(FrameTest, AccountHistoryOrderRolesAndSaving) {
+  common::SerializeManager& store = common::SinglePersistentInstance();
+  for (const wchar_t* table : {L"GlobelUsers", L"25", L"100", L"7", L"100003"}) store.DeleteTable(table);
+  store.SaveValue<int>(L"GlobelUsers", L"25", 0);
+  store.SaveValue<int>(L"GlobelUsers", L"100", 0);
+  store.SaveValue<int>(L"GlobelUsers", L"7", 1);
+  store.SaveValue<std::wstring>(L"7", L"Account", L"a b@c.cn");
+  store.SaveValue<bool>(L"100", L"AutoLogin", true);
+  store.SaveValue<bool>(L"100", L"MaskAutoLogin", true);
+  store.SaveValue<bool>(L"100", L"RestorePassword", true);
+  HistoricalAccountsModel history;
+  ASSERT_EQ(3, history.rowCount());
+  EXPECT_EQ("a b@c.cn", history.data(history.index(0)).toString());
+  EXPECT_EQ(true, history.data(history.index(1), HistoricalAccountsModel::AutoLoginRole).toBool());
+  EXPECT_FALSE(history.data(history.index(0), HistoricalAccountsModel::UserIdRole).isValid());
+  EXPECT_FALSE(history.index(3).isValid());
+  EXPECT_FALSE(history.index(0, 1).isValid());
+  EXPECT_FALSE(history.setData(history.index(3), true, HistoricalAccountsModel::MaskAutoLoginRole));
+  // Row order 7, 100, 25: the signed-in one first, then by the ids' text.
+  history.setData(history.index(2), true, HistoricalAccountsModel::MaskAutoLoginRole);
+  EXPECT_TRUE(history.data(history.index(2), HistoricalAccountsModel::MaskAutoLoginRole).toBool());
+  // Nobody signed in: nothing is written.
+  history.save();
+  EXPECT_FALSE(store.GetValue<bool>(L"25", L"MaskAutoLogin", false));
+  ASSERT_TRUE(SignIn(service, 100003));
+  // A false remembered password clears both sign-in flags; a new row with an id.
+  history.setData(history.index(1), false, HistoricalAccountsModel::RestorePasswordRole);
+  EXPECT_FALSE(history.data(history.index(1), HistoricalAccountsModel::AutoLoginRole).toBool());
+  history.setData(history.index(0), 100003u, HistoricalAccountsModel::UserIdRole);  // was 7
+  history.save();
+  EXPECT_TRUE(store.GetValue<bool>(L"25", L"MaskAutoLogin", false));
+  EXPECT_EQ(1, store.GetValue<int>(L"GlobelUsers", L"100003", -1));
+  EXPECT_EQ(0, store.GetValue<int>(L"GlobelUsers", L"25", -1));
+  EXPECT_EQ(0, store.GetValue<int>(L"GlobelUsers", L"100", -1));
+  EXPECT_EQ(1, store.GetValue<int>(L"GlobelUsers", L"7", -1)) << "rows no longer held stay as stored";
+  EXPECT_EQ(L"a b@c.cn", store.GetValue<std::wstring>(L"100003", L"Account", L""));
+  EXPECT_FALSE(store.GetValue<bool>(L"100", L"AutoLogin", true));
+  HistoricalAccountsModel again;
+  EXPECT_EQ(4, again.rowCount());
+}
