@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,15 +56,15 @@ void OnQuitSignal(int) {
   (void)n;
 }
 
-void WatchQuitSignals(FrameWork* frame, QObject* owner) {
+void WatchQuitSignals(Stage* stage, QObject* owner) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
   QSocketNotifier* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
-  QObject::connect(notifier, &QSocketNotifier::activated, owner, [frame, notifier] {
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [stage, notifier] {
     char byte;
     const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
     (void)n;
     notifier->setEnabled(false);
-    frame->QuitClient();
+    stage->Quit();
   });
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;
@@ -72,9 +73,38 @@ void WatchQuitSignals(FrameWork* frame, QObject* owner) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+// The client's stage: the frame from start-up to the end of the loop.
+class ClientStage : public Stage {
+ public:
+  explicit ClientStage(const Hooks& hooks) : hooks_(hooks) {}
+
+  void Begin(SingleApplication& app) override {
+    frame_ = new FrameWork;
+    UIContextManager::getInstance().SetMainFrame(frame_);
+    if (hooks_.frameCreated) hooks_.frameCreated(frame_);
+    base::MainThreadMessageManageInstance().AsyncEmitObject(CSkinManager::kApplyStyleSheet, nullptr,
+                                                            new QString(":/skins/Resources/classic_skin.qss"));
+    QObject::connect(&app, &SingleApplication::messageAvailable, frame_, &FrameWork::ReceiveMessage);
+    QObject::connect(&app, &SingleApplication::globalSearch, frame_, &FrameWork::GlobalSerach);
+    frame_->ShowLoginWidget();
+  }
+  void Quit() override {
+    if (frame_) frame_->QuitClient();
+  }
+  void End() override {
+    delete frame_;
+    frame_ = nullptr;
+    UIContextManager::getInstance().SetMainFrame(nullptr);
+  }
+
+ private:
+  const Hooks& hooks_;
+  FrameWork* frame_ = nullptr;
+};
+
 }  // namespace
 
-int QuorvaneMain(int, char** argv, const Hooks& hooks) {
+int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
   g_uninitBegins = hooks.uninitBegins;
   InitLog(L"Hollorin", L"Quorvane", L"Quorvane");
   WriteProgramLogNoMask(L"version: %s", QString(QUORVANE_VERSION).toStdWString().c_str());
@@ -108,21 +138,17 @@ int QuorvaneMain(int, char** argv, const Hooks& hooks) {
     InitializeServices();
     LogMain(L"Init end");
 
-    FrameWork* frame = new FrameWork;
-    UIContextManager::getInstance().SetMainFrame(frame);
-    if (hooks.frameCreated) hooks.frameCreated(frame);
-    base::MainThreadMessageManageInstance().AsyncEmitObject(CSkinManager::kApplyStyleSheet, nullptr,
-                                                            new QString(":/skins/Resources/classic_skin.qss"));
-    QObject::connect(&app, &SingleApplication::messageAvailable, frame, &FrameWork::ReceiveMessage);
-    QObject::connect(&app, &SingleApplication::globalSearch, frame, &FrameWork::GlobalSerach);
-    WatchQuitSignals(frame, frame);
-    frame->ShowLoginWidget();
+    // Watched from before the stage begins (it may run a dialog's loop); the
+    // watch goes with the loop, so no quit reaches a stage that ended.
+    std::unique_ptr<QObject> signalWatch(new QObject);
+    WatchQuitSignals(&stage, signalWatch.get());
+    stage.Begin(app);
 
     LogMain(L"app.exec() begin");
     result = app.exec();
 
-    delete frame;
-    UIContextManager::getInstance().SetMainFrame(nullptr);
+    signalWatch.reset();
+    stage.End();
     LogMain(L"app.exec() end");
     WriteProgramLogNoMask(L"Uninit begin ms = %u", TickMs());
     watchdog = common::ForceTerminateSelf(3000);
@@ -140,6 +166,11 @@ int QuorvaneMain(int, char** argv, const Hooks& hooks) {
   }
   common::CancelTerminateSelf(watchdog);
   return result;
+}
+
+int QuorvaneMain(int argc, char** argv, const Hooks& hooks) {
+  ClientStage stage(hooks);
+  return RunProgram(argc, argv, stage, hooks);
 }
 
 }  // namespace quorvane_app

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "ClientLog.h"
 #include "ZipMaker.h"
 #include "qtservices/SingleInstance.h"
 #include "testsupport/LocalService.h"
@@ -26,16 +27,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::wstring LogText() {
-  const std::string path = std::string(getenv("XDG_DATA_HOME")) + "/Hollorin/Quorvane/log/Quorvane.log";
-  return testsupport::DecodeUtf16Le(testsupport::ReadFile(path));
-}
-
-int LogCount(const std::wstring& what) { return testsupport::CountOf(LogText(), what); }
-
-bool WaitLog(const std::wstring& what, int count = 1, std::chrono::milliseconds timeout = 30s) {
-  return testsupport::QtWaitFor([&] { return LogCount(what) >= count; }, timeout);
-}
+std::wstring LogText() { return clientlog::Text(); }
+int LogCount(const std::wstring& what) { return clientlog::Count(what); }
+bool WaitLog(const std::wstring& what, int count = 1) { return clientlog::Wait(what, count); }
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -1,10 +1,15 @@
 #include "AccessReply.h"
 
 #include <QJsonParseError>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "base/ProgramLog.h"
+#include "base/TimeScale.h"
+#include "network/Http.h"
 
 namespace usercenter {
 
@@ -92,5 +97,16 @@ QJsonObject Object(const QJsonObject& object, const char* key) {
 }
 
 }  // namespace json
+
+bool PauseUnlessEnding(long long ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + base::ScaledMs(ms);
+  for (;;) {
+    if (network::TransfersAborted()) return false;
+    const Clock::time_point now = Clock::now();
+    if (now >= end) return true;
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(20)));
+  }
+}
 
 }  // namespace usercenter

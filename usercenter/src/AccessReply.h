@@ -33,6 +33,11 @@ void ParseAccessError(AccessError& error, const QJsonDocument& reply);
 AccessError CheckReply(bool ok, const char* data, unsigned long long size, const RequestLogTexts& texts,
                        QJsonObject* root);
 
+// Sleeps `ms` (through the timing hook) unless the program ends its transfers
+// meanwhile, which its shut-down does first: false then, at once, so that a
+// pausing task never holds the task manager's revoke and the shut-down.
+bool PauseUnlessEnding(long long ms);
+
 // Reading JSON values into record fields; anything of another type reads as
 // the field's default.
 namespace json {

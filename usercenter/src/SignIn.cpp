@@ -252,7 +252,9 @@ void CUserCenter::WaitLoginSteps(const std::shared_ptr<LoginRun>& run, AccessErr
   for (;;) {
     auto it = attempts_.find(run->key);
     if (it == attempts_.end() || it->second.completedSteps >= kFollowUpSteps) break;
-    if (it->second.waitedMs > kStepWaitLimitMs) {
+    // Once the program ends its transfers no step can complete: waiting out
+    // the limit would hold the task manager's revoke and so the shut-down.
+    if (it->second.waitedMs > kStepWaitLimitMs || network::TransfersAborted()) {
       if (it->second.state != -1) {
         result.code = -1;
         result.message = kStepsFailedText;
@@ -261,7 +263,7 @@ void CUserCenter::WaitLoginSteps(const std::shared_ptr<LoginRun>& run, AccessErr
     }
     it->second.waitedMs += kStepPauseMs;
     lock.unlock();
-    std::this_thread::sleep_for(base::ScaledMs(kStepPauseMs));
+    usercenter::PauseUnlessEnding(kStepPauseMs);
     lock.lock();
   }
   auto it = attempts_.find(run->key);

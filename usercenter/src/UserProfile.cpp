@@ -88,8 +88,8 @@ std::wstring CUserCenter::ResolveAvatar(uint32_t uid, int32_t sex, const std::ws
   usercenter::DownloadPicture(url, folder, name, [this, life, owner, old, folder, name](bool ok) {
     if (!ok) return;
     if (!life->Run([&] { OnAvatarDownloaded(ok, owner, old, folder, name); })) return;
-    std::this_thread::sleep_for(base::ScaledMs(kCleanUpDelayMs));
-    usercenter::RemoveOtherPictures(folder, name);
+    // A clean-up left for a later run is harmless; a shut-down held back is not.
+    if (usercenter::PauseUnlessEnding(kCleanUpDelayMs)) usercenter::RemoveOtherPictures(folder, name);
   });
   return result;
 }
