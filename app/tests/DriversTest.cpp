@@ -149,34 +149,46 @@ TEST_F(DriversTest, AfterTwoCallsEveryPostReachesBothLiveInstances) {
 
 // Every reply is held back, so the requests are still under way when the
 // loop ends: the shut-down ends them and finishes inside the watchdog's time.
-TEST_F(DriversTest, NewsRequestsReachTheServiceAndTheShutDownEndsInTime) {
+struct RequestCase {
+  const char* driver;
+  std::vector<Request> requests;
+  ExpectedLine line;  // a line the run writes once
+};
+
+class RequestDriversTest : public DriversTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RequestDriversTest, RequestsReachTheServiceAndTheShutDownEndsInTime) {
   ASSERT_TRUE(service.SetFault("*", R"("delay_ms":20000)"));
-  auto drivers = Start({"news"});
-  ExpectRequests({{"/pc/roll/batch_show", "last_time=0"},
-                  {"/v1/market/get_list", "unique_key=BK400009"},
-                  {"/pc/rt/stock_notice", "stock=sh600030"},
-                  {"/pc/rt/stock_dragon", "sz300017"},
-                  {"/pc/time_axis/reddot", "start_date=20250501"},
-                  {"/pc/time_axis/get_list_by_day", "date=20250530"},
-                  {"/pc/time_axis/get_info_by_id", "id=202505300"},
-                  {"/pc/information/get_count_by_ids", "800001%2C800002%2C800008"},
-                  {"/pc/rt/stock_landmine", "stock=sh600076"}});
+  auto drivers = Start({GetParam().driver});
+  ExpectRequests(GetParam().requests);
   ExpectOrderlyEnd(Terminate(*drivers));
-  // No depth page was loaded yet: the earlier-articles callback got an empty list.
-  ExpectLines({{L"-------------------------------------------------", 1}});
+  ExpectLines({GetParam().line});
 }
 
-TEST_F(DriversTest, MarketRequestsReachTheServiceAndTheShutDownEndsInTime) {
-  ASSERT_TRUE(service.SetFault("*", R"("delay_ms":20000)"));
-  auto drivers = Start({"market"});
-  ExpectRequests({{"/pc/rt/get_day_time", "sz002027"},
-                  {"/pc/rt/get_choice_htime", "date=20251204"},
-                  {"/pc/rt/get_day_htime", "date=20251209"},
-                  {"/pc/rt/get_day_kline", "sz000001"},
-                  {"/pc/rt/stock_buy", "/pc/rt/stock_buy"}});
-  ExpectOrderlyEnd(Terminate(*drivers));
-  ExpectLines({{L"drivers: market done, market observers held: 16", 1}});
-}
+INSTANTIATE_TEST_SUITE_P(
+    NewsAndMarket, RequestDriversTest,
+    ::testing::Values(
+        // No depth page was loaded yet: the earlier-articles callback gets an
+        // empty list and writes only its separator.
+        RequestCase{"news",
+                    {{"/pc/roll/batch_show", "last_time=0"},
+                     {"/v1/market/get_list", "unique_key=BK400009"},
+                     {"/pc/rt/stock_notice", "stock=sh600030"},
+                     {"/pc/rt/stock_dragon", "sz300017"},
+                     {"/pc/time_axis/reddot", "start_date=20250501"},
+                     {"/pc/time_axis/get_list_by_day", "date=20250530"},
+                     {"/pc/time_axis/get_info_by_id", "id=202505300"},
+                     {"/pc/information/get_count_by_ids", "800001%2C800002%2C800008"},
+                     {"/pc/rt/stock_landmine", "stock=sh600076"}},
+                    {L"-------------------------------------------------", 1}},
+        RequestCase{"market",
+                    {{"/pc/rt/get_day_time", "sz002027"},
+                     {"/pc/rt/get_choice_htime", "date=20251204"},
+                     {"/pc/rt/get_day_htime", "date=20251209"},
+                     {"/pc/rt/get_day_kline", "sz000001"},
+                     {"/pc/rt/stock_buy", "/pc/rt/stock_buy"}},
+                    {L"drivers: market done, market observers held: 16", 1}}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.driver); });
 
 // A release before any market call and one after a release find nothing to
 // delete; the program then ends by itself.
