@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
 #include "PublisherSupport.h"
 #include "ServiceSlots.h"
 #include "base/TaskManager.h"
@@ -47,7 +49,6 @@ void CDepthPublisher::Subscribe(ISubscriber* subscriber) {
   if (!subscriber) return;
   std::lock_guard<std::mutex> lock(subscriber_mutex_);
   if (std::find(subscribers_.begin(), subscribers_.end(), subscriber) == subscribers_.end()) {
-    if (subscribers_.empty()) poll_wake_.Wake();
     subscribers_.push_back(subscriber);
   }
 }
@@ -65,13 +66,14 @@ void CDepthPublisher::QueueRefresh() {
   base::TaskManagerInstance().AddTask([self, life] { NotifySubscriber(self, life, false); });
 }
 
+// The pass at construction would find nobody subscribed, so the loop waits
+// first: the first fetch comes from Refresh or one period later.
 void CDepthPublisher::PollThread() {
   for (;;) {
+    const long long ms = base::ScaledMs(GetRefreshInterval()).count();
+    boost::this_thread::sleep(boost::posix_time::milliseconds(ms));
     boost::this_thread::interruption_point();
     NotifySubscriber(this, lifeline_, true);
-    const std::chrono::milliseconds period = base::ScaledMs(GetRefreshInterval());
-    std::unique_lock<std::mutex> lock(subscriber_mutex_);
-    poll_wake_.Wait(lock, period);
   }
 }
 
@@ -85,7 +87,6 @@ void CDepthPublisher::NotifySubscriber(CDepthPublisher* self, const newscenter::
     std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
     if (self->subscribers_.empty() || self->busy_) return;
     self->busy_ = true;
-    self->poll_wake_.Clear();
     server_time = self->server_time_;
     modify_time = self->modify_time_;
     start = true;

@@ -1,7 +1,7 @@
 // The first data of the telegraph and depth publishers.  The polling periods
 // are stretched tenfold here (100 s and 100 min, news_publishers.cmake), so
-// data that comes within a test's wait came from the subscription, not
-// from the next period.
+// data that comes within a test's wait came from the subscription or the
+// refresh, not from the next period.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,46 +16,34 @@ using namespace newstest;
 
 namespace {
 
-struct Telegraph {
-  typedef ResponseTelegraphData Record;
-  static ITelegraphPublisher* Publisher() { return GetTelegraphPublisher(); }
-  static constexpr long long kPeriodMs = 10000;
-  static constexpr const char* kPath = "/pc/roll/batch_show";
-  // What a subscriber gets at once when it is not the first.
-  static constexpr size_t kUpdatesAtSubscription = 1;
-};
+typedef Subscriber<ResponseTelegraphData> TelegraphSubscriber;
+typedef Event<ResponseTelegraphData> TEvent;
+typedef Subscriber<ResponseDepthData> DepthSubscriber;
+typedef Event<ResponseDepthData> DEvent;
 
-struct Depth {
-  typedef ResponseDepthData Record;
-  static IDepthPublisher* Publisher() { return GetDepthPublisher(); }
-  static constexpr long long kPeriodMs = 600000;
-  static constexpr const char* kPath = "/pc/information/get_depth";
-  static constexpr size_t kUpdatesAtSubscription = 0;
-};
-
+const char kTelegraph[] = "/pc/roll/batch_show";
+const char kDepth[] = "/pc/information/get_depth";
 const char kInform[] = "/pc/inform/modify";
 
-template <class Kind>
 class FirstFetchTest : public NewsTest {
  protected:
-  typedef Subscriber<typename Kind::Record> Listener;
-  typedef Event<typename Kind::Record> Ev;
-
   void SetUp() override {
     NewsTest::SetUp();
     // Far beyond every wait below.
-    ASSERT_GE(base::ScaledMs(Kind::kPeriodMs), std::chrono::seconds(60)) << "QUORVANE_TIME_SCALE is not set";
+    ASSERT_GE(base::ScaledMs(10000), std::chrono::seconds(60)) << "QUORVANE_TIME_SCALE is not set";
   }
 
-  // No further request for the publisher's path comes soon after `sent`.
-  static bool NoRequestBeyond(int sent) {
-    return !testsupport::WaitFor([&] { return Service().RequestCount(Kind::kPath) > sent; },
+  // No further request for `path` comes soon after `sent`.
+  static bool NoRequestBeyond(const char* path, int sent) {
+    return !testsupport::WaitFor([&] { return Service().RequestCount(path) > sent; },
                                  std::chrono::milliseconds(300));
   }
 
   // The first fetch of a subscription: start, a good update (with the
   // newest items on a first load), then the counts.
-  static void ExpectFirstData(Listener& subscriber, bool first_load) {
+  template <class Record>
+  static void ExpectFirstData(Subscriber<Record>& subscriber, bool first_load) {
+    typedef Event<Record> Ev;
     ASSERT_TRUE(subscriber.WaitFor(Ev::Counts, 1));
     const std::vector<Ev> events = subscriber.Events();
     ASSERT_GE(events.size(), 3u);
@@ -68,53 +56,62 @@ class FirstFetchTest : public NewsTest {
   }
 };
 
-typedef ::testing::Types<Telegraph, Depth> Publishers;
-TYPED_TEST_SUITE(FirstFetchTest, Publishers);
-
 // Subscribing right after the publisher is made races with its polling
-// thread's first look for subscribers; either way the first data comes at
+// thread's first look for subscribers; either way the first flashes come at
 // once, from one request.
-TYPED_TEST(FirstFetchTest, TheFirstSubscriberAtStartGetsDataAtOnce) {
-  typename TestFixture::Listener subscriber;
-  TypeParam::Publisher()->Subscribe(&subscriber);
-  this->ExpectFirstData(subscriber, true);
-  EXPECT_EQ(Service().RequestCount(TypeParam::kPath), 1);
+TEST_F(FirstFetchTest, TheFirstFlashSubscriberAtStartGetsDataAtOnce) {
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ExpectFirstData(subscriber, true);
+  EXPECT_EQ(Service().RequestCount(kTelegraph), 1);
   EXPECT_EQ(Service().RequestCount(kInform), 0);
-  EXPECT_TRUE(this->NoRequestBeyond(1));
-  TypeParam::Publisher()->Unsubscribe(&subscriber);
+  EXPECT_TRUE(NoRequestBeyond(kTelegraph, 1));
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
 }
 
 // The polling thread has looked and gone to sleep for a period; the first
-// subscriber to come now wakes it, a later one does not.
-TYPED_TEST(FirstFetchTest, TheFirstSubscriberAfterEveryoneLeftGetsDataAtOnce) {
-  typedef typename TestFixture::Ev Ev;
-  auto* publisher = TypeParam::Publisher();
+// subscriber to come now wakes it, a later one gets the cache and no request.
+TEST_F(FirstFetchTest, TheFirstFlashSubscriberAfterEveryoneLeftGetsDataAtOnce) {
+  auto* publisher = GetTelegraphPublisher();
   {
     // Whoever is first, the refresh makes sure there is a fetch.
-    typename TestFixture::Listener earlier;
+    TelegraphSubscriber earlier;
     publisher->Subscribe(&earlier);
     publisher->Refresh();
-    ASSERT_TRUE(earlier.WaitFor(Ev::Counts, 1));
+    ASSERT_TRUE(earlier.WaitFor(TEvent::Counts, 1));
     DrainTasks();
     // Each fetch asked once and told the subscriber once: none is under way.
     ASSERT_TRUE(testsupport::WaitFor([&] {
-      return earlier.CountOf(Ev::Update) == static_cast<size_t>(Service().RequestCount(TypeParam::kPath));
+      return earlier.CountOf(TEvent::Update) == static_cast<size_t>(Service().RequestCount(kTelegraph));
     }));
     publisher->Unsubscribe(&earlier);
   }
-  const int sent = Service().RequestCount(TypeParam::kPath);
+  const int sent = Service().RequestCount(kTelegraph);
 
-  typename TestFixture::Listener first;
+  TelegraphSubscriber first;
   publisher->Subscribe(&first);
-  ASSERT_TRUE(Service().WaitForRequests(TypeParam::kPath, sent + 1));
-  this->ExpectFirstData(first, false);
+  ASSERT_TRUE(Service().WaitForRequests(kTelegraph, sent + 1));
+  ExpectFirstData(first, false);
 
-  typename TestFixture::Listener second;
+  TelegraphSubscriber second;
   publisher->Subscribe(&second);
-  EXPECT_EQ(second.CountOf(Ev::Update), TypeParam::kUpdatesAtSubscription);
-  EXPECT_TRUE(this->NoRequestBeyond(sent + 1));
+  EXPECT_EQ(second.CountOf(TEvent::Update), 1u);  // the cache, at once
+  EXPECT_TRUE(NoRequestBeyond(kTelegraph, sent + 1));
   publisher->Unsubscribe(&second);
   publisher->Unsubscribe(&first);
+}
+
+// The depth articles come from the page's Refresh when it is shown, or one
+// (long) period later: a subscription alone asks nothing.
+TEST_F(FirstFetchTest, DepthArticlesComeFromRefreshNotFromTheSubscription) {
+  DepthSubscriber subscriber;
+  GetDepthPublisher()->Subscribe(&subscriber);
+  EXPECT_TRUE(NoRequestBeyond(kDepth, 0));
+  EXPECT_EQ(subscriber.Events().size(), 0u);
+  GetDepthPublisher()->Refresh();
+  ExpectFirstData(subscriber, true);
+  EXPECT_EQ(Service().RequestCount(kDepth), 1);
+  GetDepthPublisher()->Unsubscribe(&subscriber);
 }
 
 }  // namespace

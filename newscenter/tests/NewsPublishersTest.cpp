@@ -337,9 +337,10 @@ TEST_F(TelegraphTest, EarlierFlashesJoinTheCache) {
 
 class DepthTest : public LiveNewsTest {
  protected:
-  // Subscribes; the first subscriber brings the first fetch.
+  // Subscribes and runs the first fetch.
   ResponseDepthData FirstFetch(DepthSubscriber& subscriber) {
     GetDepthPublisher()->Subscribe(&subscriber);
+    GetDepthPublisher()->Refresh();
     EXPECT_TRUE(subscriber.WaitFor(DEvent::Counts, 1));
     return subscriber.Nth(DEvent::Update, 0).record;
   }
@@ -545,12 +546,8 @@ TEST_F(DepthTest, FullInformModifyPagesAreFollowedByTheNextPage) {
 }
 
 TEST_F(DepthTest, EarlierArticles) {
-  // The fetch of the subscription finds nothing, so the cache stays empty.
-  ASSERT_TRUE(ReplyWith(kDepth, Answer(QJsonObject{{"list", QJsonArray()}})));
   DepthSubscriber subscriber;
   GetDepthPublisher()->Subscribe(&subscriber);
-  // That fetch cleared its busy flag in the same hold as this update.
-  ASSERT_TRUE(subscriber.WaitFor(DEvent::Update, 1));
   // An empty cache: an empty answer at once, and a full fetch.
   std::vector<size_t> pages;
   std::mutex mutex;
@@ -561,9 +558,8 @@ TEST_F(DepthTest, EarlierArticles) {
   GetDepthPublisher()->RequestEarlierDepth(callback);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0], 0u);
-  ASSERT_TRUE(subscriber.WaitFor(DEvent::Update, 2));
-  const ResponseDepthData first = subscriber.Nth(DEvent::Update, 1).record;
-  ASSERT_FALSE(first.added.empty());
+  ASSERT_TRUE(subscriber.WaitFor(DEvent::Update, 1));
+  const ResponseDepthData first = subscriber.Nth(DEvent::Update, 0).record;
   uint64_t oldest = UINT64_MAX;
   for (const DepthArticleItem& a : first.added) oldest = std::min(oldest, a.sort_score);
 
@@ -781,6 +777,7 @@ TEST_F(LiveNewsTest, TeardownWhileRequestsAreInFlightCallsNobodyLate) {
   ASSERT_TRUE(flashes.WaitFor(TEvent::Counts, 1));
   DepthSubscriber articles;
   GetDepthPublisher()->Subscribe(&articles);
+  GetDepthPublisher()->Refresh();
   ASSERT_TRUE(articles.WaitFor(DEvent::Counts, 1));
 
   // Every answer from now on is late: a depth fetch, an earlier depth page,

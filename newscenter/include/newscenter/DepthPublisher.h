@@ -13,7 +13,6 @@
 #include "newscenter/NewsListRules.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/Observer.h"
-#include "newscenter/PollWake.h"
 
 class CDepthPublisher : public IDepthPublisher {
  public:
@@ -41,7 +40,6 @@ class CDepthPublisher : public IDepthPublisher {
   uint64_t modify_time_ = 0;
   uint64_t oldest_ = newsrules::kNoScore;
   bool busy_ = false;
-  newscenter::PollWake poll_wake_;  // under subscriber_mutex_
   std::mutex data_mutex_;  // response_, banners_, cache_; taken before subscriber_mutex_
   ResponseDepthData response_;
   std::list<DepthBannerItem> banners_;
