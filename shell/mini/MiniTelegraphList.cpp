@@ -1,7 +1,10 @@
 #include "mini/MiniTelegraphList.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -165,10 +168,27 @@ void MiniTelegraphItem::SetTime(unsigned long long seconds) {
   m_dateLabel->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日")));
 }
 
-void MiniTelegraphItem::SetContent(const QString& text) {
-  // The spaces leave room for the time laid over the first line.
+// The spaces leave room for the time laid over the first line.  The counts
+// suit the UI font and its usual stand-in; a substitute with narrower
+// spaces gets as many more as the time needs, so the two never overlap.
+int MiniTelegraphItem::IndentSpaces() {
   static const bool uiFont = IsFontInstalled(QString::fromUtf8(kUiFont));
-  const QString indent = uiFont ? QString("&nbsp;").repeated(12) : QString("&nbsp;").repeated(7);
+  const int least = uiFont ? 12 : 7;
+  // The fonts the item's style gives the two labels.
+  QFont timeFont(QString::fromUtf8(kUiFont));
+  timeFont.setPixelSize(12);
+  timeFont.setBold(true);
+  QFont textFont(QString::fromUtf8(kUiFont));
+  textFont.setPixelSize(13);
+  textFont.setBold(true);
+  const int time = QFontMetrics(timeFont).horizontalAdvance(QStringLiteral("00:00"));
+  const int space = QFontMetrics(textFont).horizontalAdvance(QChar(0x00a0));
+  if (space <= 0) return least;
+  return std::max(least, (time + space - 1) / space + 1);  // and one space of gap
+}
+
+void MiniTelegraphItem::SetContent(const QString& text) {
+  const QString indent = QString("&nbsp;").repeated(IndentSpaces());
   m_contentLabel->setText(
       QString("<p style='line-height:20px'>%1%2</p>").arg(indent, FennimorUtil::TranslationContent(text)));
 }

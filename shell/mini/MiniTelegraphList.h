@@ -41,6 +41,8 @@ class MiniTelegraphItem : public QWidget {
   QLabel* ReadCountLabel() const { return m_readCountLabel; }
 
   static bool IsFontInstalled(const QString& family);
+  // Non-breaking spaces before the text: at least as wide as the time.
+  static int IndentSpaces();
 
  protected:
   void enterEvent(QEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -223,13 +224,19 @@ TEST_F(MiniListTest, ReadCountsModificationsAndTheTextIndent) {
   list->UpdateCountInfo(&counts);
   EXPECT_EQ(item->ReadCountLabel()->text(), QString::fromUtf8("阅：12"));
 
-  // The UI font is not installed here, so the time gets seven spaces.
+  // The UI font is not installed here: at least seven spaces, and as many
+  // more as the substitute font needs to clear the time laid over them.
   EXPECT_FALSE(QFontDatabase().families().contains(QString::fromUtf8("微软雅黑")));
   EXPECT_FALSE(MiniTelegraphItem::IsFontInstalled(QString::fromUtf8("微软雅黑")));
+  const int spaces = item->IndentSpaces();
+  EXPECT_GE(spaces, 7);
   const QString text = item->ContentLabel()->text();
-  EXPECT_TRUE(text.startsWith("<p style='line-height:20px'>" + QString("&nbsp;").repeated(7) + "a &lt;b>"))
+  EXPECT_TRUE(text.startsWith("<p style='line-height:20px'>" + QString("&nbsp;").repeated(spaces) + "a &lt;b>"))
       << text.toStdString();
-  EXPECT_FALSE(text.contains(QString("&nbsp;").repeated(8)));
+  EXPECT_FALSE(text.contains(QString("&nbsp;").repeated(spaces + 1)));
+  const QString time = item->TimeLabel()->text().remove(QRegularExpression("<[^>]*>"));
+  EXPECT_GT(QFontMetrics(item->ContentLabel()->font()).horizontalAdvance(QString(spaces, QChar(0x00a0))),
+            QFontMetrics(item->TimeLabel()->font()).horizontalAdvance(time));
 
   ResponseTelegraphData change;
   TelegraphItem changed = Flash(1, kNine + 9999, L"corrected");
