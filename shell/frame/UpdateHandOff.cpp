@@ -56,9 +56,15 @@ QString ClientFolder() {
 
 void SetClientFolderForTest(const QString& folder) { g_clientFolderForTest = folder; }
 
-QString DownloadFolder() { return QString::fromStdWString(common::GetProductDataFolder()) + "/update"; }
+// Empty when the data folder is unknown: nothing is then accepted or emptied.
+static QString InDataFolder(const char* name) {
+  const QString data = QString::fromStdWString(common::GetProductDataFolder());
+  return data.isEmpty() ? QString() : data + "/" + name;
+}
 
-QString UnpackFolder() { return QString::fromStdWString(common::GetProductDataFolder()) + "/updatetemp"; }
+QString DownloadFolder() { return InDataFolder("update"); }
+
+QString UnpackFolder() { return InDataFolder("updatetemp"); }
 
 QString CheckedPackage(const QString& path) {
   if (path.isEmpty()) return QString();
