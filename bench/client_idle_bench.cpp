@@ -1,0 +1,179 @@
+// The idle client after sign-in (the mini and main windows built, the index
+// ticker and the telegraph polls running against the local service, no
+// input) against a bare Qt window that loads the same libraries: CPU time
+// of each process over the same fixed span from its launch (10 s for start-up
+// and sign-in, then QUORVANE_BENCH_SPAN_S seconds, 20 by default, idle) and
+// resident memory at its end, measured in the same run, offscreen.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/LocalService.h"
+#include "testsupport/TestEnv.h"
+
+extern char** environ;
+
+namespace {
+
+std::string g_bin;
+std::map<std::string, double> g_rss;  // kB, by benchmark
+
+// Start-up and sign-in lie within this many seconds of the launch.
+const int kSettleSeconds = 10;
+
+int SpanSeconds() {
+  const char* value = std::getenv("QUORVANE_BENCH_SPAN_S");
+  const int span = value ? std::atoi(value) : 20;
+  return span > 0 ? span : 20;
+}
+
+// CPU time of every thread of the process so far, in seconds (the
+// scheduler's nanosecond count: clock ticks are too coarse for an idle window).
+double CpuSeconds(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  double ns = 0;
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+      double runtime = 0;
+      if (in >> runtime) ns += runtime;
+    }
+    closedir(dir);
+  }
+  return ns / 1e9;
+}
+
+double RssKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
+  }
+  return 0;
+}
+
+// A fresh home, the service's hosts and the offscreen platform for a child.
+std::vector<std::string> ChildEnvironment(const std::string& home, const testsupport::LocalService& service) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  for (const char* dir : {"data", "config", "runtime"}) std::system(("mkdir -p -m 700 " + home + "/" + dir).c_str());
+  env.push_back("HOME=" + home);
+  env.push_back("XDG_DATA_HOME=" + home + "/data");
+  env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+  env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  for (const char* name :
+       {"QUORVANE_API_HOST", "QUORVANE_TEST_API_HOST", "QUORVANE_STATIC_HOST", "QUORVANE_QUERY_HOST", "QUORVANE_HOME_HOST"}) {
+    env.push_back(std::string(name) + "=" + service.BaseUrl());
+  }
+  return env;
+}
+
+pid_t Spawn(const std::string& program, const std::vector<std::string>& env, const std::string& out) {
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// Runs `program` until `ready` holds, lets it settle, then measures its CPU
+// time over the span and its resident memory at the end.
+void Measure(benchmark::State& state, const std::string& program, bool client) {
+  for (auto _ : state) {
+    testsupport::LocalService service;
+    if (!service.Running()) {
+      state.SkipWithError("the local service did not start");
+      return;
+    }
+    char pattern[] = "/tmp/quorvane-bench-XXXXXX";
+    const std::string home = mkdtemp(pattern);
+    const std::string out = home + "/stdout";
+    const auto launched = std::chrono::steady_clock::now();
+    const pid_t pid = Spawn(g_bin + "/" + program, ChildEnvironment(home, service), out);
+    if (pid <= 0) {
+      state.SkipWithError("the program did not start");
+      return;
+    }
+    // The client is signed in once its windows start the message centre.
+    const bool ready = client ? service.WaitForRequests("/pc/msg/center", 1, std::chrono::seconds(60))
+                              : testsupport::WaitFor([&] { return testsupport::ReadFile(out).find("ready") != std::string::npos; },
+                                                     std::chrono::seconds(60));
+    // Both processes are measured over the same times from their launch.
+    std::this_thread::sleep_until(launched + std::chrono::seconds(kSettleSeconds));
+    const double before = CpuSeconds(pid);
+    std::this_thread::sleep_until(launched + std::chrono::seconds(kSettleSeconds + SpanSeconds()));
+    const double total = CpuSeconds(pid);
+    const double cpu = total - before;
+    const double rss = RssKb(pid);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::system(("rm -rf " + home).c_str());
+    if (!ready) {
+      state.SkipWithError("the program never came up");
+      return;
+    }
+    state.SetIterationTime(total);
+    state.counters["rss_kB"] = rss;
+    state.counters["idle_cpu_ms_per_s"] = cpu * 1000.0 / SpanSeconds();
+    g_rss[client ? "client" : "bare"] = rss;
+    g_rss[client ? "client_total" : "bare_total"] = total;
+    g_rss[client ? "client_idle" : "bare_idle"] = cpu;
+  }
+}
+
+void BM_IdleClient(benchmark::State& state) { Measure(state, "quorvane", true); }
+void BM_BareWindow(benchmark::State& state) { Measure(state, "bare_window_peer", false); }
+BENCHMARK(BM_IdleClient)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  g_bin = std::string(self, n > 0 ? n : 0);
+  g_bin = g_bin.substr(0, g_bin.rfind('/'));
+  setenv("QUORVANE_BIN_DIR", g_bin.c_str(), 1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_rss.count("client") && g_rss.count("bare") && g_rss["bare"] > 0 && g_rss["bare_total"] > 0) {
+    const int span = kSettleSeconds + SpanSeconds();
+    std::printf("ratio CPU time over the first %d s: idle client / bare window = %.2f (%.1f ms / %.1f ms)\n", span,
+                g_rss["client_total"] / g_rss["bare_total"], g_rss["client_total"] * 1000, g_rss["bare_total"] * 1000);
+    std::printf("CPU time over the %d s after sign-in: idle client %.1f ms, bare window %.1f ms\n", SpanSeconds(),
+                g_rss["client_idle"] * 1000, g_rss["bare_idle"] * 1000);
+    std::printf("ratio resident memory at the end: idle client / bare window = %.2f (%.0f kB / %.0f kB)\n",
+                g_rss["client"] / g_rss["bare"], g_rss["client"], g_rss["bare"]);
+  }
+  return 0;
+}
