@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QPropertyAnimation>
+#include <QDialog>
+#include <QTimer>
 
 #include <atomic>
 
@@ -356,4 +358,29 @@ TEST_F(FrameTest, AccountHistoryOrderRolesAndSaving) {
   EXPECT_FALSE(store.GetValue<bool>(L"100", L"AutoLogin", true));
   HistoricalAccountsModel again;
   EXPECT_EQ(4, again.rowCount());
+}
+
+// The session's end is not refused: with the question open both windows go.
+TEST_F(FrameTest, TheSessionsEndClosesAnOpenQuestionAndBothWindows) {
+  ASSERT_TRUE(SignedInWindows());
+  const QString package = Package("p.zip", SoundPackage());
+  QPointer<DeletePromptMessage> asked;
+  WhenAsked end([&](DeletePromptMessage* question) {
+    asked = question;
+    frame->QuitClient();
+  });
+  frame->ReceiveMessage("-newversion=\"" + package + "\"");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return end.Asked(); }));
+  EXPECT_TRUE(WindowsGone());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(asked.isNull() || !asked->isVisible());
+  EXPECT_EQ(std::wstring::npos, Log().find(L"ShowUpdateWindow(): "));
+  // The quit ended the question's loop and left Qt's quit flag set, which
+  // would end every later modal loop of this process at once; a short run
+  // of the application's own loop clears it.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  QDialog later;
+  QTimer::singleShot(20, &later, &QDialog::accept);
+  EXPECT_EQ(QDialog::Accepted, later.exec());
 }
