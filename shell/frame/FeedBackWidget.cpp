@@ -103,8 +103,6 @@ void CFeedBackWidget::InitializeUI() {
   m_text->setObjectName("FeedbackContent");
   m_text->setFixedSize(320, 154);
   m_text->setPlaceholderText(QString::fromUtf8("请输入您的宝贵意见..."));
-  // Pasted markup arrives as its plain text.
-  m_text->setAcceptRichText(false);
   textRow->addStretch(1);
   textRow->addWidget(m_text);
   textRow->addStretch(1);
@@ -133,7 +131,6 @@ void CFeedBackWidget::InitializeUI() {
 
 void CFeedBackWidget::LoadStyle() {
   const QString sheet = QString(
-      "QWidget{font-family:\"%1\";}"
       "QLabel#FeedbackTitleName{font-size:12px;color:#FFFFFF;}"
       "QPushButton#FeedbackCloseButton{border-image:url(:/feedback/Resources/feedback/close_normal.png);}"
       "QPushButton#FeedbackCloseButton:hover{border-image:url(:/feedback/Resources/feedback/close_hover.png);}"
@@ -151,7 +148,7 @@ void CFeedBackWidget::LoadStyle() {
       "color:#FFFFFF;outline:none;}"
       "QPushButton#FeedbackCancel:hover{border-image:url(:/feedback/Resources/feedback/ok_hover.png);}"
       "QPushButton#FeedbackCancel:pressed{border-image:url(:/feedback/Resources/feedback/ok_pressed.png);}");
-  setStyleSheet(sheet.arg(QString::fromUtf8("微软雅黑")));
+  setStyleSheet(sheet);
   // Plain widgets paint a style-sheet background only with this on.
   for (const char* name : {"WidgetBack", "WidgetTitle"}) {
     if (QWidget* widget = findChild<QWidget*>(name)) widget->setAttribute(Qt::WA_StyledBackground, true);

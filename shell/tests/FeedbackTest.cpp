@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 #include "ShellTestSupport.h"
 #include "base/TaskManager.h"
 #include "shell/FeedBackWidget.h"
+#include "testsupport/TestEnv.h"
 #include "testsupport/UserSession.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/SendPromptMessage.h"
@@ -245,4 +247,79 @@ TEST_F(FeedbackTest, ClosedWhileSendingShowsNothingWhenTheAnswerComes) {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
   for (QWidget* widget : QApplication::allWidgets()) EXPECT_EQ(qobject_cast<SendPromptMessage*>(widget), nullptr);
+}
+
+// Shown, the dialog types into its text field; its texts take the
+// application's font (the client's default font), only their sizes are its own.
+TEST_F(FeedbackTest, ShownItFocusesTheTextFieldInTheApplicationsFont) {
+  EXPECT_EQ(dialog->focusWidget(), Edit());
+  const QString family = QApplication::font().family();
+  for (QWidget* widget : {static_cast<QWidget*>(dialog->findChild<QLabel*>("FeedbackTitleName")),
+                          static_cast<QWidget*>(Edit()), static_cast<QWidget*>(Confirm())}) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    EXPECT_EQ(widget->font().family(), family);
+  }
+}
+
+// A field like any other: pasted markup keeps its looks there, and the post
+// carries the plain text.
+TEST_F(FeedbackTest, PastedMarkupShowsAsItCameAndGoesOutAsPlainText) {
+  QMimeData* data = new QMimeData;
+  data->setHtml(QString::fromUtf8("<b>行情</b>很好"));
+  data->setText(QString::fromUtf8("行情很好"));
+  QApplication::clipboard()->setMimeData(data);
+  Edit()->paste();
+  ASSERT_TRUE(Edit()->toPlainText() == QString::fromUtf8("行情很好"));
+  QTextCursor cursor(Edit()->document());
+  cursor.setPosition(1);
+  EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+  cursor.setPosition(3);
+  EXPECT_NE(cursor.charFormat().fontWeight(), QFont::Bold);
+
+  QSignalSpy finished(dialog.data(), &QDialog::finished);
+  Click("FeedbackOk");
+  ASSERT_TRUE(WaitGui([&] { return !finished.isEmpty(); }));
+  const QJsonArray requests = Json(ServiceEnvironment::Service().Requests(kPath));
+  ASSERT_EQ(requests.size(), 1);
+  const QJsonArray form = requests[0].toObject().value("form").toArray();
+  ASSERT_EQ(form.size(), 1);
+  EXPECT_EQ(form[0].toObject().value("value").toString(), QString::fromUtf8("行情很好"));
+}
+
+// Every way a post fails ends the same for the user: the prompt, the text
+// kept, the button back; the log tells a failed transfer from a refusal and
+// writes the reply as text, never as a format.
+TEST_F(FeedbackTest, EveryFailureKeepsTheTextAndLogsItsKind) {
+  OpenLog();
+  const struct {
+    const char* name;
+    const char* fault;
+    const wchar_t* line;
+  } cases[] = {
+      {"refused", R"("raw":"{\"errno\":7,\"errmsg\":\"100% %s %n %d\"}","count":1)",
+       LR"(, ret = {"errno":7,"errmsg":"100% %s %n %d"})"},
+      {"server error", R"("status":500,"count":1)", L"user feedback report fail"},
+      {"dropped", R"("body":"drop","count":1)", L"user feedback report fail"},
+      {"not json", R"("raw":"<html>busy</html>","count":1)", L", ret = <html>busy</html>"},
+  };
+  const QString text = QString::fromUtf8("K线图很清楚");
+  Edit()->setPlainText(text);
+  const std::wstring token = GetUserCenter()->GetToken();
+  ASSERT_FALSE(token.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qDeleteAll(dialog->findChildren<SendPromptMessage*>());
+    const int before = testsupport::CountOf(Log(), c.line);
+    ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kPath, c.fault));
+    Click("FeedbackOk");
+    ASSERT_TRUE(WaitGui([&] { return Confirm()->isEnabled(); }));
+    EXPECT_EQ(PromptText(dialog), QString::fromUtf8("反馈失败，请重试"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(Edit()->toPlainText() == text);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return testsupport::CountOf(Log(), c.line) == before + 1; },
+                                     std::chrono::seconds(10), std::chrono::milliseconds(20)));
+  }
+  EXPECT_EQ(Log().find(token), std::wstring::npos);
+  CloseLog();
+  EXPECT_EQ(Posts(), 4);
 }
