@@ -26,6 +26,13 @@ constexpr int kDefaultWidth = 300;
 constexpr int kDefaultHeight = 600;
 constexpr int kFrameMargin = 5;
 const int kOffScreen = -10000;
+
+// Where a window `width` wide touches the top-right corner of the primary
+// work area; the primary screen need not start at the desktop's origin.
+QPoint TopRightCorner(int width) {
+  const QRect work = mini::PrimaryScreen().available;
+  return QPoint(work.x() + work.width() - width, work.y());
+}
 }  // namespace
 
 MiniTelegraphDialog::MiniTelegraphDialog(QWidget* parent) : ResizableFramelessWidget(parent) {
@@ -75,7 +82,7 @@ void MiniTelegraphDialog::UpdatePosition() {
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = mini::UserSection();
   if (store.GetValue<bool>(section, L"MinniFirstShow", true)) {
-    move(mini::PrimaryScreen().available.width() - width(), 0);
+    move(TopRightCorner(width()));
     store.SaveValue<bool>(section, L"MinniFirstShow", false);
     return;
   }
@@ -92,9 +99,8 @@ void MiniTelegraphDialog::showEvent(QShowEvent* event) {
   if (FennimorUtil::CheckWidgetScreen(this) != -1) return;
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = mini::UserSection();
-  setGeometry(mini::PrimaryScreen().available.width() - width(), 0,
-              store.GetValue<int>(section, L"Min_Width", kDefaultWidth),
-              store.GetValue<int>(section, L"Min_Height", kDefaultHeight));
+  setGeometry(QRect(TopRightCorner(width()), QSize(store.GetValue<int>(section, L"Min_Width", kDefaultWidth),
+                                                   store.GetValue<int>(section, L"Min_Height", kDefaultHeight))));
 }
 
 void MiniTelegraphDialog::mouseReleaseEvent(QMouseEvent* event) {

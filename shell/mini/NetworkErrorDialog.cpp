@@ -1,11 +1,11 @@
 #include "shell/NetworkErrorDialog.h"
 
 #include <QBitmap>
-#include <QGuiApplication>
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScreen>
+
+#include "mini/MiniSupport.h"
 
 namespace {
 constexpr int kWidth = 400;
@@ -46,34 +46,49 @@ CNetworkErrorDialog::CNetworkErrorDialog() : QWidget(nullptr) {
   m_prompt->setStyleSheet("border-image:url(:/network/Resources/network/error_prompt.png);");
   m_prompt->setGeometry(32, 95, 303, 32);
 
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect full = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
-  const QRect work = screen ? screen->availableGeometry() : full;
-  const int x = full.right() - width() + 2;
-  m_startPos = QPoint(x, work.height());
-  m_endPos = QPoint(x, work.height() - height());
+  Place();
   move(m_endPos);
 
   setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
+void CNetworkErrorDialog::Place() {
+  // The work area's bottom edge, also when the primary screen does not start
+  // at the desktop's origin; taken again for each slide, as screens come and go.
+  const mini::ScreenAreas screen = mini::PrimaryScreen();
+  const int x = screen.geometry.right() - width() + 2;
+  const int bottom = screen.available.y() + screen.available.height();
+  m_startPos = QPoint(x, bottom);
+  m_endPos = QPoint(x, bottom - height());
+}
+
+void CNetworkErrorDialog::StopSlide() {
+  // A slide left running would go on moving the banner after it was hidden
+  // or fight the next one.
+  delete m_slide;
+}
+
 void CNetworkErrorDialog::ShowDialog() {
   if (m_dismissed) return;
+  StopSlide();
+  Place();
   move(m_startPos);
   show();
-  auto* slide = new QPropertyAnimation(this, "pos", this);
-  slide->setDuration(kSlideMs);
-  slide->setStartValue(m_startPos);
-  slide->setEndValue(m_endPos);
-  slide->start(QAbstractAnimation::DeleteWhenStopped);
+  m_slide = new QPropertyAnimation(this, "pos", this);
+  m_slide->setDuration(kSlideMs);
+  m_slide->setStartValue(m_startPos);
+  m_slide->setEndValue(m_endPos);
+  m_slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CNetworkErrorDialog::HideDialog() {
+  StopSlide();
   hide();
   m_dismissed = false;
 }
 
 void CNetworkErrorDialog::slot_close() {
+  StopSlide();
   hide();
   m_dismissed = true;
 }

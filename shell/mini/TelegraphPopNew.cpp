@@ -3,13 +3,11 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -147,12 +145,13 @@ void TelegraphPopNew::InitializeUI() {
     mini::PlayWave(QString::fromStdWString(common::PathCombine1(sounds.c_str(), L"news.wav")));
   }
 
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect full = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
-  const QRect work = screen ? screen->availableGeometry() : full;
-  const int x = full.bottomRight().x() - width() - 14;
-  m_start = QPoint(x, work.height() + height() + 14);
-  m_end = QPoint(x, work.height() - height() - 14);
+  // Measured from the work area's bottom edge: the primary screen need not
+  // start at the desktop's origin.
+  const mini::ScreenAreas screen = mini::PrimaryScreen();
+  const int x = screen.geometry.bottomRight().x() - width() - 14;
+  const int bottom = screen.available.y() + screen.available.height();
+  m_start = QPoint(x, bottom + height() + 14);
+  m_end = QPoint(x, bottom - height() - 14);
   move(m_start);
 
   installEventFilter(this);

@@ -14,6 +14,7 @@
 
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
+#include "mini/MiniSupport.h"
 #include "mini/WavePlayer.h"
 #include "shell/NetworkErrorDialog.h"
 #include "shell/TelegraphPopNew.h"
@@ -23,6 +24,24 @@
 using testsupport::QtWaitFor;
 
 namespace {
+
+// Primary screens that do not all start at the desktop's origin.
+struct ScreenCase {
+  const char* name;
+  QRect geometry, available;
+  int right, bottom;  // the screen's right edge, the work area's bottom edge
+};
+const ScreenCase kScreens[] = {
+    {"at the origin, task bar below", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1919, 1040},
+    {"panel at the top", QRect(0, 0, 1920, 1080), QRect(0, 27, 1920, 1053), 1919, 1080},
+    {"right of another screen", QRect(1920, 0, 2560, 1440), QRect(1920, 0, 2560, 1400), 4479, 1400},
+    {"below another screen", QRect(0, 1080, 1920, 1080), QRect(0, 1080, 1920, 1040), 1919, 2120},
+    {"left of the origin", QRect(-1280, -200, 1280, 1024), QRect(-1280, -200, 1280, 984), -1, 784},
+};
+
+void UseScreen(const ScreenCase& c) {
+  mini::SetPrimaryScreenForTest([c] { return mini::ScreenAreas{c.geometry, c.available}; });
+}
 
 class NetworkErrorDialogTest : public ::testing::Test {
  protected:
@@ -74,6 +93,38 @@ TEST_F(NetworkErrorDialogTest, SlidesUpFromBelowTheWorkAreaInOneSecond) {
   EXPECT_NE(shot.pixelColor(200, 150), shot.pixelColor(52, 111));
 }
 
+TEST_F(NetworkErrorDialogTest, SlidesInAtTheCornerOfThePrimaryScreenWhereverItLies) {
+  for (const ScreenCase& c : kScreens) {
+    UseScreen(c);
+    banner->ShowDialog();
+    const int x = c.right - 400 + 2;
+    EXPECT_EQ(banner->StartPosition(), QPoint(x, c.bottom)) << c.name;
+    EXPECT_EQ(banner->EndPosition(), QPoint(x, c.bottom - 200)) << c.name;
+    auto* slide = banner->findChild<QPropertyAnimation*>();
+    ASSERT_NE(slide, nullptr) << c.name;
+    EXPECT_EQ(slide->endValue().toPoint(), banner->EndPosition()) << c.name;
+    banner->HideDialog();
+  }
+  mini::SetPrimaryScreenForTest(nullptr);
+}
+
+TEST_F(NetworkErrorDialogTest, ASecondShowRestartsTheSlideAndHidingStopsIt) {
+  banner->ShowDialog();
+  ASSERT_TRUE(QtWaitFor([&] { return banner->pos() != banner->StartPosition(); }));
+  banner->ShowDialog();  // restarts from below the work area, one slide only
+  const QList<QPropertyAnimation*> slides = banner->findChildren<QPropertyAnimation*>();
+  ASSERT_EQ(slides.size(), 1);
+  EXPECT_EQ(slides[0]->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(banner->pos(), banner->StartPosition());
+
+  // Hidden (a good fetch) or closed mid-slide: nothing moves it any more.
+  banner->HideDialog();
+  EXPECT_TRUE(banner->findChildren<QPropertyAnimation*>().isEmpty());
+  banner->ShowDialog();
+  QTest::mouseClick(banner->findChild<QPushButton*>("NetworkErrorCloseButton"), Qt::LeftButton);
+  EXPECT_TRUE(banner->findChildren<QPropertyAnimation*>().isEmpty());
+}
+
 TEST_F(NetworkErrorDialogTest, ClosedBannerStaysAwayUntilHidden) {
   banner->ShowDialog();
   QTest::mouseClick(banner->findChild<QPushButton*>("NetworkErrorCloseButton"), Qt::LeftButton);
@@ -120,7 +171,9 @@ TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
     if (c.stored) common::SinglePersistentInstance().SaveValue<bool>(L"0", L"SoundActive", c.stored[0] == '1');
     TelegraphPopNew toast(nullptr);
     EXPECT_EQ(played.size(), c.sounds) << (c.stored ? c.stored : "missing");
-    if (!played.empty()) EXPECT_TRUE(played[0].endsWith("sounds/news.wav")) << played[0].toStdString();
+    if (!played.empty()) {
+      EXPECT_TRUE(played[0].endsWith("sounds/news.wav")) << played[0].toStdString();
+    }
   }
 }
 
@@ -160,6 +213,18 @@ TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {
   EXPECT_FALSE(toast && toast->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(toast.isNull());
+}
+
+TEST_F(TelegraphPopNewTest, RestsAtTheCornerOfThePrimaryScreenWhereverItLies) {
+  for (const ScreenCase& c : kScreens) {
+    UseScreen(c);
+    TelegraphPopNew toast(nullptr);
+    const int x = c.right - 240 - 14;
+    EXPECT_EQ(toast.StartPoint(), QPoint(x, c.bottom + 180 + 14)) << c.name;
+    EXPECT_EQ(toast.EndPoint(), QPoint(x, c.bottom - 180 - 14)) << c.name;
+    EXPECT_EQ(toast.pos(), toast.StartPoint()) << c.name;
+  }
+  mini::SetPrimaryScreenForTest(nullptr);
 }
 
 TEST_F(TelegraphPopNewTest, MarkedFlashTakesTheTagStateAndLongTextIsElided) {

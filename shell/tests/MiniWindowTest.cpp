@@ -118,6 +118,37 @@ TEST_F(MiniWindowTest, FirstPlaceIsTheTopRightCornerOfThePrimaryWorkArea) {
   EXPECT_EQ(window->geometry(), QRect(1620, 0, 300, 600));
 }
 
+TEST_F(MiniWindowTest, TheCornerIsThatOfThePrimaryWorkAreaWhereverItLies) {
+  struct Case {
+    const char* name;
+    QRect geometry, available;
+    QPoint corner;  // for a window 300 wide
+  } cases[] = {
+      {"right of another screen", QRect(1920, 0, 2560, 1440), QRect(1920, 0, 2560, 1400), QPoint(4180, 0)},
+      {"below another screen", QRect(0, 1080, 1920, 1080), QRect(0, 1080, 1920, 1040), QPoint(1620, 1080)},
+      {"panel at the top", QRect(0, 0, 1920, 1080), QRect(0, 27, 1920, 1053), QPoint(1620, 27)},
+  };
+  for (const Case& c : cases) {
+    mini::SetPrimaryScreenForTest([c] { return mini::ScreenAreas{c.geometry, c.available}; });
+    // The first place, and the correction of a place on no screen.
+    for (bool first : {true, false}) {
+      Store().DeleteTable(L"0");
+      if (!first) Store().SaveValue<bool>(L"0", L"MinniFirstShow", false);
+      MiniTelegraphDialog* window = Window();
+      window->UpdatePosition();
+      if (first) {
+        EXPECT_EQ(window->pos(), c.corner) << c.name;
+      }
+      // The stand-in screen is not among the real ones: the shown window
+      // overlaps none and is put in the corner.
+      window->show();
+      EXPECT_EQ(window->geometry(), QRect(c.corner, QSize(300, 600))) << c.name << (first ? " first" : " later");
+      TelegraphControls::DestoryMainWindow();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+}
+
 TEST_F(MiniWindowTest, LaterPlacesComeFromTheSavedGeometry) {
   FullHdScreen();
   Store().SaveValue<bool>(L"0", L"MinniFirstShow", false);

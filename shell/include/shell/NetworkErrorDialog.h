@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include "shell/Export.h"
 
+class QPropertyAnimation;
 class QPushButton;
 
 // The notice that slides up at the screen's bottom-right corner while the
@@ -28,10 +30,14 @@ class PONTIVAR_EXPORT CNetworkErrorDialog : public QWidget {
 
  private:
   CNetworkErrorDialog();
+  // Start and end of the slide from the primary screen as it is now.
+  void Place();
+  void StopSlide();
 
   QPushButton* m_closeButton = nullptr;
   QWidget* m_prompt = nullptr;
   QPoint m_startPos;
   QPoint m_endPos;
   bool m_dismissed = false;
+  QPointer<QPropertyAnimation> m_slide;  // the slide under way, if any
 };
