@@ -156,6 +156,9 @@ void MiniTelegraphDialog::ShowMiniTelegraphSlots() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     common::SetWindowTop(this);
   } else {
+    // Hidden while minimised (the frame switched to the main window): it
+    // would come back as an icon.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     activateWindow();
   }

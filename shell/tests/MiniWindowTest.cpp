@@ -286,6 +286,13 @@ TEST_F(MiniWindowTest, AToastClickBringsTheWindowBack) {
   window->hide();
   emit window->List()->ShowMiniTelegraph();
   EXPECT_TRUE(window->isVisible());
+
+  // Minimised, then hidden by a switch to the main window: restored too.
+  window->showMinimized();
+  window->hide();
+  emit window->List()->ShowMiniTelegraph();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isMinimized());
 }
 
 TEST_F(MiniWindowTest, TheTranslucentWindowDrawsItsFrameInTheMargin) {
