@@ -64,7 +64,10 @@ void FrameWork::ShowLoginWidget() {
 
 void FrameWork::LoginSuccess() {
   if (!m_main && !m_mini) InitializeWidget();
-  if (m_mini) ShowWindow(m_mini, nullptr);
+  if (m_mini) {
+    m_current = m_mini.data();  // the window shown last
+    m_mini->show();
+  }
 }
 
 void FrameWork::InitializeWidget() {
@@ -74,7 +77,7 @@ void FrameWork::InitializeWidget() {
   m_mini->installEventFilter(this);
   connect(m_mini, &MiniTelegraphDialog::CloseWindow, this, [this] {
     m_current = m_mini.data();
-    QuitWhenNothingShows();
+    QuitWhenNothingShowsLater();
   });
   connect(m_mini, &MiniTelegraphDialog::StartMainWindow, this, [this] { ShowWindow(m_main, m_mini); });
 
@@ -82,7 +85,7 @@ void FrameWork::InitializeWidget() {
   connect(m_main, &CQuorvaMainWindow::CloseWindow, this, [this] {
     m_main->setHidden(true);
     m_current = m_main.data();
-    QuitWhenNothingShows();
+    QuitWhenNothingShowsLater();
   });
   connect(m_main, &CQuorvaMainWindow::StartTelegraph, this, [this] { ShowWindow(m_mini, m_main); });
 
@@ -187,11 +190,13 @@ void FrameWork::ClearResource() {
 bool FrameWork::eventFilter(QObject* watched, QEvent* event) {
   // The mini window closed by the system (not by its own button) only hides
   // itself; the main window tells through CloseWindow.
-  if (event->type() == QEvent::Close && watched == m_mini) {
-    QTimer::singleShot(0, this, &FrameWork::QuitWhenNothingShows);
-  }
+  if (event->type() == QEvent::Close && watched == m_mini) QuitWhenNothingShowsLater();
   return QObject::eventFilter(watched, event);
 }
+
+// Once the window's close is over: a close asked for inside its own close
+// event is ignored by Qt, and the window would outlive the quit.
+void FrameWork::QuitWhenNothingShowsLater() { QTimer::singleShot(0, this, &FrameWork::QuitWhenNothingShows); }
 
 void FrameWork::QuitWhenNothingShows() {
   if (frame::HasTrayHost()) return;

@@ -149,6 +149,11 @@ TEST_F(FrameTest, SignInBuildsEveryWindowOnceShowsTheMiniWindowAndStartsTheMessa
   EXPECT_FALSE(main->isVisible());
   EXPECT_NE(0u, frame->GetMainWindowID());
   EXPECT_EQ(mini, frame->CurrentWindow());
+  // Signing in shows the mini window without the switch's log line.
+  frame->ShowWindow(main, mini);
+  ASSERT_TRUE(LogShows(L"The window is not visible before show"));
+  EXPECT_EQ(1, testsupport::CountOf(Log(), L"The window is not visible before show"));
+  frame->ShowWindow(mini, main);
   EXPECT_EQ(QString("QuorvaneV") + QUORVANE_VERSION, main->GetTray()->GetToolTips());
   EXPECT_TRUE(service.WaitForRequests("/pc/msg/center", 1));
   // The checker starts 2000 ms (scaled) after the main window.
@@ -201,6 +206,9 @@ TEST_F(FrameTest, ASecondCopysTextRaisesTheVisibleWindowAndBeforeSignInTheStartU
   EXPECT_TRUE(main->isVisible());
   EXPECT_FALSE(mini->isVisible());
   main->hide();
+  // A line with only switches the client does not know brings nothing forward.
+  frame->ReceiveMessage("-autoupdate -installdir=\"/opt/q\"");
+  EXPECT_FALSE(main->isVisible() || mini->isVisible());
   frame->ReceiveMessage(text);
   EXPECT_TRUE(mini->isVisible());
   EXPECT_TRUE(LogShows(L"Context::receiveMessage: message = message from other instance."));
@@ -245,6 +253,21 @@ TEST_F(FrameTest, WithoutATrayHostClosingTheLastVisibleWindowQuits) {
   emit frame->MainWindow()->Title()->StartTelegraph();
   mini->close();  // the system's close: it only hides itself
   EXPECT_TRUE(WindowsGone());
+  // The main window closed by the system, and by its own button: the quit
+  // runs once its close is over, so the window really goes.
+  for (bool button : {false, true}) {
+    SCOPED_TRACE(button ? "button" : "system");
+    frame->LoginSuccess();
+    ASSERT_TRUE(frame->MiniWindow() && frame->MainWindow());
+    frame->MiniWindow()->OnToolBarButtonClicked(MiniTelegraphDialog::kShowMainWindow);
+    ASSERT_TRUE(frame->MainWindow()->isVisible());
+    if (button) {
+      emit frame->MainWindow()->Title()->CloseWindow();
+    } else {
+      frame->MainWindow()->close();
+    }
+    EXPECT_TRUE(WindowsGone());
+  }
 }
 
 TEST_F(FrameTest, TheCheckersNoticeOverTheSocketAsksAndQuitShakesTheQuestion) {

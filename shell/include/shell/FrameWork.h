@@ -61,6 +61,7 @@ class PONTIVAR_EXPORT FrameWork : public QObject, public IFrameWork {
   // Without a notification area nothing could bring a hidden window back:
   // when none shows, the client ends as the tray's quit ends it.
   void QuitWhenNothingShows();
+  void QuitWhenNothingShowsLater();
 
   QPointer<QWidget> m_current;
   QPointer<MiniTelegraphDialog> m_mini;
