@@ -93,17 +93,18 @@ void CDowloadmanager::StartUpdate() {
 }
 
 void CQuorvaMainWindow::updateVersion(const QString& package) {
-  // One package at a time: a notice while one is unpacked or asked about is
-  // dropped (the checker announces again on its next run).
-  if (m_updateBusy || m_updatePrompt) {
-    WriteProgramLogNoMask(L"CQuorvaMainWindow::updateVersion busy, ignored: %s", W(package.toStdWString()));
-    return;
-  }
   // Only what the checker downloaded is unpacked: the notice can come from
   // any local process.
   const QString checked = update::CheckedPackage(package);
   if (checked.isEmpty()) {
     WriteProgramLogNoMask(L"CQuorvaMainWindow::updateVersion refuses the package: %s", W(package.toStdWString()));
+    return;
+  }
+  // One package at a time: a notice while one is unpacked or asked about is
+  // dropped (the checker announces again on its next run).  Once the update
+  // program runs from the unpacking folder, that folder is its own.
+  if (m_updateBusy || m_updatePrompt || m_updateStarted) {
+    WriteProgramLogNoMask(L"CQuorvaMainWindow::updateVersion busy, ignored: %s", W(package.toStdWString()));
     return;
   }
   m_updateFolder = update::UnpackFolder();
@@ -169,5 +170,7 @@ void CQuorvaMainWindow::ShowUpdateWindow() {
   if (!common::ExecuteExe(program.c_str(), parameters.c_str(), false, false)) {
     WriteProgramLogNoMask(L"CQuorvaMainWindow::ShowUpdateWindow() common::ExecuteExe fail: strInstallDir = %s strParam = %s",
                           W(installDir.toStdWString()), parameters.c_str());
+    return;
   }
+  m_updateStarted = true;
 }

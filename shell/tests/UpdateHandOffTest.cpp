@@ -116,6 +116,14 @@ TEST_F(UpdateHandOffTest, ASoundPackageAsksAndYesStartsTheUpdateProgram) {
   EXPECT_TRUE(LogHas(L"CQuorvaMainWindow::updateVersion busy, ignored: "));
   EXPECT_TRUE(LogHas(L"CQuorvaMainWindow::ShowUpdateWindow(): strInstallDir = " + client.toStdWString() +
                      L" strParam = -autoupdate -installdir=\"" + client.toStdWString() + L"\""));
+  // The update program runs from the unpacking folder: a later notice
+  // neither empties it nor starts a second one.
+  const std::wstring ignored = L"CQuorvaMainWindow::updateVersion busy, ignored: ";
+  const int before = testsupport::CountOf(Log(), ignored);
+  Window()->updateVersion(package);
+  EXPECT_FALSE(Window()->IsUpdating());
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return testsupport::CountOf(Log(), ignored) == before + 1; }));
+  EXPECT_TRUE(QFile::exists(unpack + "/res/quorvane.txt"));
 }
 
 TEST_F(UpdateHandOffTest, NoLeavesTheFilesAndAsksAgainNextTime) {

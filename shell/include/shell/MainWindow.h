@@ -107,6 +107,7 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
   QString m_updateFolder;
   QPointer<DeletePromptMessage> m_updatePrompt;
   bool m_updateBusy = false;  // a package is being unpacked
+  bool m_updateStarted = false;  // the update program was started
 };
 
 namespace Pontivar {
