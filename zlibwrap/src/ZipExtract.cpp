@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,7 +78,21 @@ bool MakeFolders(const std::string& root, const std::string& relative) {
   return true;
 }
 
-bool ReadEntries(unzFile zip, std::vector<Entry>& entries) {
+// What must stay free on the target's file system after unpacking.
+constexpr unsigned long long kKeepFree = 64ull << 20;
+
+// Whether `bytes` fit in the free space below `root` with kKeepFree to
+// spare.  The reader never gives more than an entry's stated size, so the
+// stated sizes bound what is written, however well the data compresses.
+bool Fits(const std::string& root, unsigned long long bytes) {
+  struct statvfs fs;
+  if (::statvfs(root.c_str(), &fs) != 0) return true;  // unknown: the writes themselves fail when full
+  const unsigned long long free = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+  return bytes <= free && free - bytes >= kKeepFree;
+}
+
+bool ReadEntries(unzFile zip, std::vector<Entry>& entries, unsigned long long& total) {
+  total = 0;
   for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
     unz_file_info64 info;
     char name[4096];
@@ -98,6 +113,8 @@ bool ReadEntries(unzFile zip, std::vector<Entry>& entries) {
       }
       entry.mode = mode & 0755;
     }
+    // Saturating: stated sizes of up to 2^64 each must not wrap the sum.
+    total = info.uncompressed_size > ~0ull - total ? ~0ull : total + info.uncompressed_size;
     entries.push_back(entry);
   }
   return true;
@@ -140,7 +157,13 @@ int ZipExtract(const wchar_t* zip_path, const wchar_t* folder) {
   // Every name is checked before anything is written: a refused archive
   // leaves the folder as it was.
   std::vector<Entry> entries;
-  bool ok = ReadEntries(zip, entries);
+  unsigned long long total = 0;
+  bool ok = ReadEntries(zip, entries, total);
+  if (ok && !Fits(root, total)) {
+    WriteProgramLogNoMask(L"ZipExtract refuses the archive: %llu bytes unpacked do not fit below %s", total,
+                          folder);
+    ok = false;
+  }
   int rc = ok ? unzGoToFirstFile(zip) : UNZ_OK;
   for (size_t i = 0; ok && i < entries.size(); ++i, rc = unzGoToNextFile(zip)) {
     const Entry& entry = entries[i];

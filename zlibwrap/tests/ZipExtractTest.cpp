@@ -113,3 +113,37 @@ TEST_F(ZipExtractTest, DoesNotFollowALinkInTheFolder) {
   EXPECT_EQ(0, Extract({{"file", "x"}}));
   EXPECT_TRUE(fs::is_empty(outside));
 }
+
+namespace {
+
+// Rewrites the stated unpacked size of every entry of `zip`, in its local
+// and its central header.
+void StateSizes(const std::string& zip, uint32_t size) {
+  std::string bytes = testsupport::ReadFile(zip);
+  const std::pair<std::string, int> headers[] = {{"PK\x03\x04", 22}, {"PK\x01\x02", 24}};
+  for (const auto& header : headers) {
+    for (size_t at = bytes.find(header.first); at != std::string::npos; at = bytes.find(header.first, at + 4)) {
+      for (int i = 0; i < 4; ++i) bytes[at + header.second + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    }
+  }
+  std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+// A small archive whose entries claim more than the disk holds is refused
+// before anything is written; a short claim never yields more than it says.
+TEST_F(ZipExtractTest, StatedSizesBoundWhatIsWritten) {
+  const std::string zip = home + "/pkg.zip";
+  std::vector<ZipEntry> many;
+  for (int i = 0; i < 1200; ++i) many.push_back({"f" + std::to_string(i), "x"});
+  ASSERT_TRUE(MakeZip(zip, many));
+  StateSizes(zip, 0xFFFFFFF0u);  // 1200 times 4 GiB
+  EXPECT_EQ(0, ZipExtract(Wide(zip).c_str(), Wide(target).c_str()));
+  EXPECT_TRUE(fs::is_empty(target));
+
+  ASSERT_TRUE(MakeZip(zip, {{"a.txt", std::string(100000, 'a')}}));
+  StateSizes(zip, 10);
+  EXPECT_EQ(0, ZipExtract(Wide(zip).c_str(), Wide(target).c_str()));
+  EXPECT_TRUE(!fs::exists(target + "/a.txt") || fs::file_size(target + "/a.txt") <= 10u);
+}

@@ -14,5 +14,7 @@ ZLIBWRAP_EXPORT bool GZipExtract(const wchar_t* path, unsigned char** data, unsi
 // (sub-folders made as needed, files replaced); non-zero on success.  The
 // whole archive is refused, with nothing written, when an entry's name is
 // absolute, names a drive or leads out of the folder, or when an entry is a
-// link or a device; a damaged entry (CRC) fails the call part-way.
+// link or a device, or when the entries' stated sizes together would not
+// leave 64 MiB free on the folder's file system; a damaged entry (CRC) fails
+// the call part-way.
 ZLIBWRAP_EXPORT int ZipExtract(const wchar_t* zip, const wchar_t* folder);
