@@ -12,24 +12,18 @@
 
 #include <iostream>
 
-#include "DepthTestSupport.h"
-#include "ShellTestSupport.h"
+#include "MainWindowFixture.h"
 #include "base/Dispatcher.h"
 #include "common/SerializeManager.h"
 #include "messages/UserMessages.h"
 #include "news/depth/DepthMainWidget.h"
-#include "news/depth/DepthServices.h"
-#include "news/telegraph/Services.h"
-#include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
 #include "shell/NavigationPanel.h"
 #include "shell/WindowTitle.h"
 #include "messageui/MsgCommentTab.h"
 #include "messageui/MsgSysNotificationTab.h"
 #include "standins/StandIns.h"
-#include "statusbar/WindowStateBar.h"
 #include "testsupport/QtWait.h"
-#include "widgets/framework/UIContextManager.h"
 
 using namespace shelltest;
 
@@ -39,37 +33,13 @@ QString Look(CNavigationButton* button) { return button->TextLabel()->property("
 
 void Press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public MainWindowFixture {
  protected:
   void SetUp() override {
-    InitGuiThread();
     // The settings store is one per process: each test starts from an empty section.
     common::SinglePersistentInstance().DeleteTable(L"0");
-    telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
-    depth::SetServicesForTest([this] { return &depthPublisher; }, [] { return 0u; });
-    // The status bar's quotes have their own test; here it observes nothing.
-    statebar::SetIndexMarketForTest([]() -> IIndexMarket* { return nullptr; });
-    frame.reset(new FrameWork);
-    UIContextManager::getInstance().SetMainFrame(frame.get());
+    MainWindowFixture::SetUp();
   }
-  void TearDown() override {
-    Pontivar::DestoryMainWindow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    UIContextManager::getInstance().SetMainFrame(nullptr);
-    frame.reset();
-    telegraph::SetServicesForTest(nullptr, nullptr);
-    depth::SetServicesForTest(nullptr, nullptr);
-    statebar::SetIndexMarketForTest(nullptr);
-  }
-  CQuorvaMainWindow* Window() {
-    CQuorvaMainWindow* window = Pontivar::CreateMainWindow();
-    return window;
-  }
-
-  FakePublisher publisher;
-  depthtest::FakeDepthPublisher depthPublisher;
-  FakeCollection collection;
-  std::unique_ptr<FrameWork> frame;
 };
 
 }  // namespace

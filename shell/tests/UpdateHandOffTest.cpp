@@ -9,19 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DepthTestSupport.h"
-#include "ShellTestSupport.h"
+#include "MainWindowFixture.h"
 #include "UpdateTestSupport.h"
-#include "common/SerializeManager.h"
-#include "news/depth/DepthServices.h"
-#include "news/telegraph/Services.h"
 #include "shell/Dowloadmanager.h"
-#include "shell/FrameWork.h"
-#include "shell/MainWindow.h"
-#include "statusbar/WindowStateBar.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/TestEnv.h"
-#include "widgets/framework/UIContextManager.h"
 
 using namespace shelltest;
 using namespace updatetest;
@@ -30,32 +22,20 @@ namespace {
 
 const QString kAsk = QString::fromUtf8("新的版本已准备就绪，是否安装更新？");
 
-class UpdateHandOffTest : public ::testing::Test {
+class UpdateHandOffTest : public MainWindowFixture {
  protected:
   void SetUp() override {
-    InitGuiThread();
     OpenLog();
     client = QString::fromStdString(testsupport::TestHome()) + "/client folder";
     QDir().mkpath(client);
     update::SetClientFolderForTest(client);
-    telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
-    depth::SetServicesForTest([this] { return &depthPublisher; }, [] { return 0u; });
-    statebar::SetIndexMarketForTest([]() -> IIndexMarket* { return nullptr; });
-    frame.reset(new FrameWork);
-    UIContextManager::getInstance().SetMainFrame(frame.get());
+    MainWindowFixture::SetUp();
   }
   void TearDown() override {
-    Pontivar::DestoryMainWindow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    UIContextManager::getInstance().SetMainFrame(nullptr);
-    frame.reset();
-    telegraph::SetServicesForTest(nullptr, nullptr);
-    depth::SetServicesForTest(nullptr, nullptr);
-    statebar::SetIndexMarketForTest(nullptr);
+    MainWindowFixture::TearDown();
     update::SetClientFolderForTest(QString());
     CloseLog();
   }
-  CQuorvaMainWindow* Window() { return Pontivar::CreateMainWindow(); }
   // Announces `package` and waits until the hand-off is done with it.
   void Announce(const QString& package) {
     Window()->updateVersion(package);
@@ -63,10 +43,6 @@ class UpdateHandOffTest : public ::testing::Test {
   }
 
   QString client;
-  FakePublisher publisher;
-  depthtest::FakeDepthPublisher depthPublisher;
-  FakeCollection collection;
-  std::unique_ptr<FrameWork> frame;
 };
 
 }  // namespace

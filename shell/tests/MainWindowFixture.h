@@ -1,0 +1,50 @@
+#pragma once
+// A main window over stand-in news services under a registered frame, for
+// the main window's and the update hand-off's tests.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <memory>
+
+#include "DepthTestSupport.h"
+#include "ShellTestSupport.h"
+#include "news/depth/DepthServices.h"
+#include "news/telegraph/Services.h"
+#include "shell/FrameWork.h"
+#include "shell/MainWindow.h"
+#include "statusbar/WindowStateBar.h"
+#include "widgets/framework/UIContextManager.h"
+
+namespace shelltest {
+
+class MainWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGuiThread();
+    telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
+    depth::SetServicesForTest([this] { return &depthPublisher; }, [] { return 0u; });
+    // The status bar's quotes have their own test; here it observes nothing.
+    statebar::SetIndexMarketForTest([]() -> IIndexMarket* { return nullptr; });
+    frame.reset(new FrameWork);
+    UIContextManager::getInstance().SetMainFrame(frame.get());
+  }
+  void TearDown() override {
+    Pontivar::DestoryMainWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UIContextManager::getInstance().SetMainFrame(nullptr);
+    frame.reset();
+    telegraph::SetServicesForTest(nullptr, nullptr);
+    depth::SetServicesForTest(nullptr, nullptr);
+    statebar::SetIndexMarketForTest(nullptr);
+  }
+  CQuorvaMainWindow* Window() { return Pontivar::CreateMainWindow(); }
+
+  FakePublisher publisher;
+  depthtest::FakeDepthPublisher depthPublisher;
+  FakeCollection collection;
+  std::unique_ptr<FrameWork> frame;
+};
+
+}  // namespace shelltest
