@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <filesystem>
 #include <fstream>
@@ -73,8 +75,10 @@ TEST_F(UpdateHandOffTest, ASoundPackageAsksAndYesStartsTheUpdateProgram) {
   entries[0].content = RecorderScript(client + "/Zeptaris.args");
   const QString package = Package("quorvane 3.3.zip", entries);
   bool waiting = false;
+  QPoint centre;
   WhenAsked yes([&](DeletePromptMessage* question) {
     waiting = Window()->GetUpdateWindow() == question;
+    centre = question->geometry().center();
     // A second notice while the question is open is dropped.
     Window()->updateVersion(package);
     Click(question, QString::fromUtf8("是"));
@@ -83,6 +87,7 @@ TEST_F(UpdateHandOffTest, ASoundPackageAsksAndYesStartsTheUpdateProgram) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Recorded(client, "Zeptaris").isEmpty(); }));
   EXPECT_TRUE(yes.Asked());
   EXPECT_TRUE(waiting);
+  EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().center(), centre) << "on the screen's centre";
   EXPECT_EQ(kAsk, yes.Text());
   EXPECT_EQ(QStringList({"-autoupdate", "-installdir=" + client, "cwd=" + unpack}).join('|').toStdString(),
             Recorded(client, "Zeptaris").join('|').toStdString());
