@@ -172,6 +172,9 @@ class SignedIn : public ::testing::Test {
     // Answers and downloads under way reach their handlers first.
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    // The teardown's last send of a loaded watch-list ends here, not in the
+    // next test's freshly reset service.
+    base::TaskManagerInstance().RevokeAllTasks(false);
     CUserRequestBuilder::GetInstance()->SetUid(0);
     CloseProgramLog();
   }
