@@ -1,13 +1,13 @@
-# Tests of the user centre.  The internal ones link the library's objects.
+# Tests of the user centre.  The internal ones link Ulvenor_internal.
 set(ulvenor_test_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 
 quorvane_add_test(user_request_builder_tests
   SOURCES ${ulvenor_test_dir}/RequestBuilderTest.cpp
-  LIBS ulvenor_objects Qt5::Core lumisk)
+  LIBS Ulvenor_internal Qt5::Core lumisk)
 
 quorvane_add_test(usercenter_reply_tests
   SOURCES ${ulvenor_test_dir}/ReplyTest.cpp ${ulvenor_test_dir}/PictureFilesTest.cpp
-  LIBS ulvenor_objects Tallomir Qt5::Core)
+  LIBS Ulvenor_internal Tallomir Qt5::Core)
 
 # The services against the local service; GUI-thread messages need a Qt loop.
 quorvane_add_test(usercenter_service_tests
@@ -16,7 +16,7 @@ quorvane_add_test(usercenter_service_tests
     ${ulvenor_test_dir}/ProfileTest.cpp
     ${ulvenor_test_dir}/AuthenticationTest.cpp
     ${ulvenor_test_dir}/UploadTest.cpp
-  LIBS ulvenor_objects lumisk Qt5::Core
+  LIBS Ulvenor_internal lumisk Qt5::Core
   QT
   ENV QUORVANE_TIME_SCALE=0.01
   TIMEOUT 180)
@@ -31,7 +31,7 @@ quorvane_add_test(usercenter_api_tests
 quorvane_add_test(usercenter_signin_tests
   SOURCES ${ulvenor_test_dir}/SignInTest.cpp ${ulvenor_test_dir}/RegistrationTest.cpp
     ${ulvenor_test_dir}/MessageCenterTest.cpp
-  LIBS ulvenor_objects lumisk Tallomir Qt5::Core
+  LIBS Ulvenor_internal lumisk Tallomir Qt5::Core
   QT
   ENV QUORVANE_TIME_SCALE=0.1
   TIMEOUT 180)
@@ -40,7 +40,7 @@ add_dependencies(usercenter_signin_tests quorvane-localservice)
 # The token refresh: a day of 86400000 ms scaled to about 1.7 s.
 quorvane_add_test(usercenter_token_refresh_tests
   SOURCES ${ulvenor_test_dir}/TokenRefreshTest.cpp
-  LIBS ulvenor_objects lumisk Tallomir Qt5::Core
+  LIBS Ulvenor_internal lumisk Tallomir Qt5::Core
   QT
   ENV QUORVANE_TIME_SCALE=0.00002
   TIMEOUT 120)
@@ -50,7 +50,7 @@ add_dependencies(usercenter_token_refresh_tests quorvane-localservice)
 quorvane_add_test(usercenter_lists_tests
   SOURCES ${ulvenor_test_dir}/CollectionTest.cpp ${ulvenor_test_dir}/CommentTest.cpp
     ${ulvenor_test_dir}/WatchListTest.cpp
-  LIBS ulvenor_objects lumisk Tallomir Qt5::Core
+  LIBS Ulvenor_internal lumisk Tallomir Qt5::Core
   QT
   TIMEOUT 180)
 add_dependencies(usercenter_lists_tests quorvane-localservice)
