@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -92,13 +93,13 @@ TEST_F(CarouselTest, TimerWalksRoundInSlowSlides) {
 }
 
 TEST_F(CarouselTest, ArrowsSlideFastAndDotsJump) {
-  carousel->Timer()->setInterval(3600000);  // only the arrows move it here
+  // Only the arrows move it here: every rebuild and slide restarts the
+  // rotation, which on a loaded machine could slide on before a check.
+  const QSignalBlocker noRotation(carousel->Timer());
   carousel->SetData(Banners(3));
-  carousel->Timer()->stop();
   carousel->LeftClickSlots(true);  // the last picture comes in from the left
   EXPECT_EQ(carousel->SlideDuration(), 200);
   ASSERT_TRUE(WaitIdleAt(2));
-  carousel->Timer()->stop();
   EXPECT_EQ(Pages(), (std::vector<std::pair<QString, int>>{{"B0", -900}, {"B1", -450}, {"B2", 0}}));
   EXPECT_EQ(LitDot(), 2);
 
@@ -107,7 +108,6 @@ TEST_F(CarouselTest, ArrowsSlideFastAndDotsJump) {
   ASSERT_FALSE(carousel->IsIdle());
   QTest::mousePress(carousel->Switches()[1], Qt::LeftButton);
   ASSERT_TRUE(WaitIdleAt(0));
-  carousel->Timer()->stop();
   EXPECT_EQ(Pages(), (std::vector<std::pair<QString, int>>{{"B0", 0}, {"B1", 450}, {"B2", 900}}));
 
   // Idle: dot 2 shows picture 2 at once; a left click then brings picture 1.
@@ -121,9 +121,10 @@ TEST_F(CarouselTest, ArrowsSlideFastAndDotsJump) {
 }
 
 TEST_F(CarouselTest, NewBannersDuringASlideApplyAfterIt) {
-  carousel->Timer()->setInterval(3600000);
+  // Applying the new banners restarts the rotation; it must not slide on
+  // before the check.
+  const QSignalBlocker noRotation(carousel->Timer());
   carousel->SetData(Banners(3));
-  carousel->Timer()->stop();
   carousel->RightClickSlots(true);
   carousel->SetData(Banners(2, L"N"));
   EXPECT_TRUE(carousel->HasPending());
