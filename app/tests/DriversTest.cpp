@@ -65,8 +65,11 @@ class DriversTest : public ::testing::Test {
 
   void ExpectRequests(const std::vector<Request>& requests) {
     for (const Request& r : requests) {
-      ASSERT_TRUE(service.WaitForRequests(r.path, 1, 30s)) << r.path;
-      EXPECT_NE(std::string::npos, service.Requests(r.path).find(r.part)) << r.path << " " << r.part;
+      // Several requests may share a path and arrive in any order: wait for
+      // the one that carries the part.
+      ASSERT_TRUE(testsupport::WaitFor([&] { return service.Requests(r.path).find(r.part) != std::string::npos; },
+                                       30s, 10ms))
+          << r.path << " " << r.part;
     }
   }
 
