@@ -130,6 +130,7 @@ TEST_F(SystemTrayTest, EntriesEmitTheirSignals) {
 
 TEST_F(SystemTrayTest, BlinkingTogglesEvery400MsAndStoppingRestoresIconAndToolTip) {
   tray->SetToolTips("before");
+  const qint64 started = record.clock.elapsed();
   tray->SetWaverable(true);
   EXPECT_TRUE(tray->IsBlinking());
   EXPECT_EQ(record.toolTip, "");
@@ -138,10 +139,13 @@ TEST_F(SystemTrayTest, BlinkingTogglesEvery400MsAndStoppingRestoresIconAndToolTi
   EXPECT_FALSE(record.icons[0].second);
   EXPECT_TRUE(record.icons[1].second);
   EXPECT_FALSE(record.icons[2].second);
-  for (std::size_t i = 1; i < 3; ++i) {
-    const qint64 gap = record.icons[i].first - record.icons[i - 1].first;
-    EXPECT_GE(gap, 350) << i;
-    EXPECT_LE(gap, 3000) << i;  // late under load, never early
+  // The timer keeps its beat: after a late toggle the next one may follow
+  // sooner, so "never early" is counted from the start (a coarse timer may
+  // run up to 5% and a rounded-off millisecond early each round).
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_GE(record.icons[i].first - started, (400 - 400 / 20 - 1) * qint64(i + 1) - 5) << i;
+    const qint64 before = i == 0 ? started : record.icons[i - 1].first;
+    EXPECT_LE(record.icons[i].first - before, 3000) << i;  // late under load
   }
   // Stop while blank: the icon comes back with the version in the tip.
   ASSERT_FALSE(tray->IsIconShown());
