@@ -29,9 +29,9 @@ class ReferencePageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The looks the client gets from its skin (the cards' click buttons are transparent there).
-    QFile skin(":/skins/Resources/classic_skin.qss");
-    ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    const QString skin = ClientSkin();
+    ASSERT_FALSE(skin.isEmpty());
+    qApp->setStyleSheet(skin);
   }
   static void TearDownTestSuite() { qApp->setStyleSheet(QString()); }
   void SetUp() override {

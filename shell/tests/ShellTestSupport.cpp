@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
@@ -22,6 +23,12 @@ void InitGuiThread() {
   base::SetMainThreadId(base::CurrentThreadId());
   base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
   base::MainThreadMessageManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
+}
+
+QString ClientSkin() {
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  if (!skin.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(skin.readAll());
 }
 
 bool WaitGui(const std::function<bool()>& condition) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "newscenter/TelegraphTypes.h"
 #include "usercenter/UserCollection.h"
 
@@ -22,6 +24,8 @@ std::wstring Log();
 // Waits until the log (written by a flusher thread) holds `text`.
 bool LogHas(const std::wstring& text);
 void CloseLog();
+// The client's skin as text (empty when the resource is missing).
+QString ClientSkin();
 
 class FakePublisher : public ITelegraphPublisher {
  public:

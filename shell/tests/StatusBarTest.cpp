@@ -194,10 +194,10 @@ TEST_F(StatusBarTest, ListsQueuedForADestroyedBarAreDropped) {
 
 // The skin greys the labels of the three main indexes, and no others.
 TEST(StatusBarSkin, MainIndexLabelsAreGreyAndTwelvePixels) {
-  QFile skin(":/skins/Resources/classic_skin.qss");
-  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  const QString skin = ClientSkin();
+  ASSERT_FALSE(skin.isEmpty());
   QWidget window;
-  window.setStyleSheet(QString::fromUtf8(skin.readAll()));
+  window.setStyleSheet(skin);
   struct Case {
     const char* objectName;
     bool styled;

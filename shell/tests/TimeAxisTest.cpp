@@ -42,9 +42,9 @@ const QDate kToday(2017, 6, 14);
 class TimeAxisTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    QFile skin(":/skins/Resources/classic_skin.qss");
-    ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    const QString skin = ClientSkin();
+    ASSERT_FALSE(skin.isEmpty());
+    qApp->setStyleSheet(skin);
   }
   static void TearDownTestSuite() { qApp->setStyleSheet(QString()); }
   void SetUp() override {
