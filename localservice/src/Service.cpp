@@ -64,8 +64,6 @@ std::vector<std::pair<std::string, std::string>> ParsePairs(const std::string& t
   return out;
 }
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 std::string ToJson(const QJsonObject& object) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -94,6 +92,17 @@ struct Fault {
 };
 
 }  // namespace
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+uint64_t Number(const std::string& text, uint64_t fallback) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return fallback;
+  try {
+    return std::stoull(text);
+  } catch (...) {
+    return fallback;
+  }
+}
 
 std::string Call::Param(const std::string& key, const std::string& fallback) const {
   for (const auto& kv : query) {

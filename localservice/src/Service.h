@@ -36,6 +36,7 @@
 #include <vector>
 
 #include <QJsonObject>
+#include <QString>
 #include <QJsonValue>
 #include <httplib.h>
 
@@ -117,6 +118,11 @@ QJsonObject FieldJson(const FormField& field);
 // The service's own signing rule: md5hex(sha1hex("k1=v1&k2=v2...")) over the
 // parameters in ascending byte order of the keys, raw values, without `sign`.
 std::string SignOf(const std::map<std::string, std::string>& params);
+
+// UTF-8 bytes as a QString.
+QString Q(const std::string& s);
+// A decimal text of at most 20 digits as a number, otherwise `fallback`.
+uint64_t Number(const std::string& text, uint64_t fallback);
 
 // All modules, in the order of Modules.cpp.
 void RegisterModules(Service& service);

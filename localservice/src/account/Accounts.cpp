@@ -22,8 +22,6 @@ constexpr int kNoSuchUser = 40004;
 constexpr int kIncompleteApplication = 40010;
 constexpr int kBadUpload = 40020;
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 std::string Md5Hex(const std::string& bytes) {
   return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toHex().toStdString();
 }

@@ -26,17 +26,6 @@ constexpr int kBadStockList = 40050;
 constexpr int kCollectionPage = 20;
 constexpr int kUserCommentPage = 10;
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
-uint64_t Number(const std::string& text, uint64_t fallback) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return fallback;
-  try {
-    return std::stoull(text);
-  } catch (...) {
-    return fallback;
-  }
-}
-
 uint32_t Id(const std::string& text) {
   const uint64_t value = Number(text, 0);
   return value <= 0xFFFFFFFFull ? static_cast<uint32_t>(value) : 0;

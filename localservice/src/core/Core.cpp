@@ -14,8 +14,6 @@ namespace localservice {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 QJsonObject Echo(const Call& call) {
   QJsonArray query;
   for (const auto& kv : call.query) query.append(QJsonArray{Q(kv.first), Q(kv.second)});

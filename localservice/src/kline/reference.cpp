@@ -17,8 +17,6 @@ namespace {
 
 using market::Instrument;
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 // The basic-info and plate lists carry their arrays at the top level.
 void ReplyTopLevel(httplib::Response& res, QJsonObject members) {
   members.insert("errno", 0);

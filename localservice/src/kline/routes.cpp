@@ -47,8 +47,6 @@ State& TheState() {
   return state;
 }
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 std::string Gzip(const std::string& text) {
   z_stream stream;
   std::memset(&stream, 0, sizeof stream);

@@ -32,15 +32,6 @@ MessageStore& Store() {
   return *store;
 }
 
-uint64_t Number(const std::string& text, uint64_t fallback) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return fallback;
-  try {
-    return std::stoull(text);
-  } catch (...) {
-    return fallback;
-  }
-}
-
 // Newest first: the `rn` newest (refresh_type 0) or the `rn` newest older
 // than last_time (1).  Listed messages count as read.
 void List(std::vector<Held>& held, const Call& call, httplib::Response& res) {

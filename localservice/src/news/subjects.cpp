@@ -19,8 +19,6 @@ namespace localservice {
 namespace {
 
 constexpr int kBadRequest = 1;
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 // Days of the time axis with events, and how many.
 int EventsOn(const Service& s, int64_t date) {
   const Hash h = H(s, "axis").Add(date);
