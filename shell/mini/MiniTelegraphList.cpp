@@ -172,19 +172,22 @@ void MiniTelegraphItem::SetTime(unsigned long long seconds) {
 // suit the UI font and its usual stand-in; a substitute with narrower
 // spaces gets as many more as the time needs, so the two never overlap.
 int MiniTelegraphItem::IndentSpaces() {
-  static const bool uiFont = IsFontInstalled(QString::fromUtf8(kUiFont));
-  const int least = uiFont ? 12 : 7;
-  // The fonts the item's style gives the two labels.
-  QFont timeFont(QString::fromUtf8(kUiFont));
-  timeFont.setPixelSize(12);
-  timeFont.setBold(true);
-  QFont textFont(QString::fromUtf8(kUiFont));
-  textFont.setPixelSize(13);
-  textFont.setBold(true);
-  const int time = QFontMetrics(timeFont).horizontalAdvance(QStringLiteral("00:00"));
-  const int space = QFontMetrics(textFont).horizontalAdvance(QChar(0x00a0));
-  if (space <= 0) return least;
-  return std::max(least, (time + space - 1) / space + 1);  // and one space of gap
+  // Fonts do not change while the client runs: measured once.
+  static const int spaces = [] {
+    const int least = IsFontInstalled(QString::fromUtf8(kUiFont)) ? 12 : 7;
+    // The fonts the item's style gives the two labels.
+    QFont timeFont(QString::fromUtf8(kUiFont));
+    timeFont.setPixelSize(12);
+    timeFont.setBold(true);
+    QFont textFont(QString::fromUtf8(kUiFont));
+    textFont.setPixelSize(13);
+    textFont.setBold(true);
+    const int time = QFontMetrics(timeFont).horizontalAdvance(QStringLiteral("00:00"));
+    const int space = QFontMetrics(textFont).horizontalAdvance(QChar(0x00a0));
+    if (space <= 0) return least;
+    return std::max(least, (time + space - 1) / space + 1);  // and one space of gap
+  }();
+  return spaces;
 }
 
 void MiniTelegraphItem::SetContent(const QString& text) {
