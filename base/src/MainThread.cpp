@@ -29,25 +29,46 @@ void CMainThreadTaskManager::Init(const MainThreadMover& mover) {
   if (mover) mover_ = mover;
 }
 
-void CMainThreadTaskManager::Register(void* owner) { owners_.insert(owner); }
+void CMainThreadTaskManager::Register(void* owner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Registering twice keeps the one registration (and its serial).
+  owners_.emplace(owner, next_serial_++);
+}
 
-void CMainThreadTaskManager::Unregister(void* owner) { owners_.erase(owner); }
+void CMainThreadTaskManager::Unregister(void* owner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  owners_.erase(owner);
+}
+
+uint64_t CMainThreadTaskManager::SerialOf(void* owner) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = owners_.find(owner);
+  return it == owners_.end() ? 0 : it->second;
+}
 
 void CMainThreadTaskManager::AsyncEmit(void* owner, Func func) {
   if (!mover_) return;
-  mover_([this, owner, func] { MyEmit(owner, func); }, true);
+  const uint64_t serial = SerialOf(owner);
+  mover_([this, owner, serial, func] { MyEmit(owner, serial, func); }, true);
 }
 
 void CMainThreadTaskManager::SyncEmit(void* owner, Func func) {
   if (!mover_) return;
-  mover_([this, owner, func] { MyEmit(owner, func); }, false);
+  const uint64_t serial = SerialOf(owner);
+  mover_([this, owner, serial, func] { MyEmit(owner, serial, func); }, false);
 }
 
-void CMainThreadTaskManager::MyEmit(void* owner, const Func& func) {
-  if (Check(owner) && func) func();
+void CMainThreadTaskManager::MyEmit(void* owner, uint64_t serial, const Func& func) {
+  // Checked, then run outside the lock: the closure may register or post.
+  if (Check(owner, serial) && func) func();
 }
 
-bool CMainThreadTaskManager::Check(void* owner) { return owners_.count(owner) != 0; }
+// Serial 0: the post was made while the address was unregistered.
+bool CMainThreadTaskManager::Check(void* owner, uint64_t serial) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = owners_.find(owner);
+  return it != owners_.end() && (serial == 0 || it->second == serial);
+}
 
 void CMainThreadTaskManager::MoveToMainThread(const Func& func, bool blocking) {
   if (mover_) mover_(func, !blocking);

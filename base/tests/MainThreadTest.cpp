@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -83,6 +84,59 @@ TEST(MainThreadTaskManager, RegisterTwiceUnregisterOnce) {
   manager.AsyncEmit(&owner, [&] { ran = true; });
   gui.Drain();
   EXPECT_FALSE(ran);
+}
+
+// An owner that dies and a new one registered at the same address before the
+// GUI thread gets to the post: the post belongs to the first registration.
+TEST(MainThreadTaskManager, PostForOneRegistrationNeverReachesALaterOneAtTheSameAddress) {
+  FakeGuiThread gui;
+  base::CMainThreadTaskManager manager;
+  manager.Init(gui.Mover());
+  int address = 0;
+  std::vector<std::string> ran;
+  manager.Register(&address);
+  std::thread worker([&] { manager.AsyncEmit(&address, [&] { ran.push_back("old"); }); });
+  worker.join();
+  manager.Unregister(&address);
+  manager.Register(&address);  // the new object at the old address
+  manager.AsyncEmit(&address, [&] { ran.push_back("new"); });
+  EXPECT_EQ(2, gui.Drain());
+  EXPECT_EQ((std::vector<std::string>{"new"}), ran);
+}
+
+// Services register from whatever thread makes them while others post and
+// the GUI thread delivers; run under TSan this shows the owner set is guarded.
+TEST(MainThreadTaskManager, RegisterUnregisterAndPostFromManyThreads) {
+  FakeGuiThread gui;
+  base::CMainThreadTaskManager manager;
+  manager.Init(gui.Mover());
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 200;
+  int owners[kThreads] = {};
+  std::atomic<int> ran{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        manager.Register(&owners[t]);
+        manager.AsyncEmit(&owners[t], [&] { ++ran; });
+        manager.Unregister(&owners[t]);
+      }
+      manager.Register(&owners[t]);
+      manager.AsyncEmit(&owners[t], [&] { ++ran; });
+    });
+  }
+  std::thread deliverer([&] {
+    while (!done.load()) gui.Drain();
+  });
+  for (std::thread& worker : workers) worker.join();
+  done = true;
+  deliverer.join();
+  gui.Drain();
+  // Each thread's last post was made for a registration that still lives.
+  EXPECT_GE(ran.load(), kThreads);
+  EXPECT_LE(ran.load(), kThreads * (kRounds + 1));
 }
 
 TEST(MainThreadTaskManager, WithoutMoverPostsAreDroppedAndEmptyMoverIsIgnored) {

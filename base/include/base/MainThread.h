@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <map>
-#include <set>
+#include <mutex>
 
 #include <boost/function.hpp>
 
@@ -17,8 +18,12 @@ typedef boost::function<void(Func, bool)> MainThreadMover;
 typedef boost::function<void(void*, void*)> MessageHandler;
 
 // Carries closures to the GUI thread; a closure runs only if its owner is
-// still registered when the GUI thread reaches it.  Register, Unregister and
-// delivery happen on the GUI thread only; AsyncEmit from any thread.
+// still registered when the GUI thread reaches it.  Each registration has its
+// own serial, taken by AsyncEmit: a post made while one registration lived is
+// never delivered to a later registration at the same address (a post made
+// while the address was unregistered goes to the registration found at
+// delivery).  Register, Unregister and AsyncEmit may be called from any
+// thread.  Qt code posts with lumisk::PostToGui instead.
 class FENDREL_EXPORT CMainThreadTaskManager {
  public:
   void Init(const MainThreadMover& mover);
@@ -27,12 +32,15 @@ class FENDREL_EXPORT CMainThreadTaskManager {
   void AsyncEmit(void* owner, Func func);
 
  private:
-  void MyEmit(void* owner, const Func& func);
-  bool Check(void* owner);
+  void MyEmit(void* owner, uint64_t serial, const Func& func);
+  bool Check(void* owner, uint64_t serial);
+  uint64_t SerialOf(void* owner);
   void SyncEmit(void* owner, Func func);
   void MoveToMainThread(const Func& func, bool blocking);
 
-  std::set<void*> owners_;
+  std::mutex mutex_;
+  std::map<void*, uint64_t> owners_;  // owner -> serial of its registration
+  uint64_t next_serial_ = 1;
   MainThreadMover mover_;
 };
 
