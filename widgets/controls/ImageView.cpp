@@ -6,22 +6,20 @@
 #include <QPalette>
 #include <QUrl>
 
-#include "base/MainThread.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
 
 ImageView::ImageView(QWidget* parent, QString path, MODE mode, int width, int height)
     : QLabel(parent), m_mode(mode), m_width(width), m_height(height) {
-  base::MainThreadTaskManageInstance().Register(this);
   SetBackgroundImage(path);
 }
 
 ImageView::ImageView(QWidget* parent, const QPixmap& picture, MODE mode, int width, int height)
     : QLabel(parent), m_mode(mode), m_width(width), m_height(height) {
-  base::MainThreadTaskManageInstance().Register(this);
   SetBackgroundImage(picture);
 }
 
-ImageView::~ImageView() { base::MainThreadTaskManageInstance().Unregister(this); }
+ImageView::~ImageView() = default;
 
 void ImageView::Load(QString& pathOrUrl) {
   if (pathOrUrl.isEmpty()) return;
@@ -31,12 +29,9 @@ void ImageView::Load(QString& pathOrUrl) {
   }
   // The cache may answer on a download thread; the widget is touched on
   // the GUI thread only, and only while it still exists.
-  ImageView* self = this;
-  ImageProcessCache::Instance()->AsynImageCache(pathOrUrl, m_width, m_height,
-                                                [self](bool success, const QString& path) {
-                                                  base::MainThreadTaskManageInstance().AsyncEmit(
-                                                      self, [self, success, path] { self->UpdateImage(success, path); });
-                                                });
+  ImageProcessCache::Instance()->AsynImageCache(
+      pathOrUrl, m_width, m_height,
+      lumisk::OnGui(this, [this](bool success, const QString& path) { UpdateImage(success, path); }));
 }
 
 void ImageView::Load(const QPixmap& picture) { SetBackgroundImage(picture); }

@@ -20,10 +20,10 @@
 #include "CPersonalScrollarea.h"
 #include "CPersonalTabButton.h"
 #include "base/Dispatcher.h"
-#include "base/MainThread.h"
 #include "base/TaskManager.h"
 #include "common/TimeUtils.h"
 #include "messages/UserMessages.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/SendPromptMessage.h"
@@ -81,7 +81,6 @@ QImage ReadImage(const QString& path) {
 CPersonalCenter::CPersonalCenter(QWidget* parent) : QWidget(parent) {
   m_resize.setWidgetResizable(true);
   m_resize.activateOn(this);
-  base::MainThreadTaskManageInstance().Register(this);
   setObjectName("CPersonalCenter");
   setWindowFlags(Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -99,7 +98,6 @@ CPersonalCenter::CPersonalCenter(QWidget* parent) : QWidget(parent) {
 }
 
 CPersonalCenter::~CPersonalCenter() {
-  base::MainThreadTaskManageInstance().Unregister(this);
   base::DispatcherInstance().Unregister(UserAvatarDownloadedMsg::kType, this);
 }
 
@@ -308,11 +306,9 @@ void CPersonalCenter::CreatPersonalCenter(QWidget* parent, unsigned long userId)
 void CPersonalCenter::InitializePersonalCenterData(unsigned long userId) {
   m_userId = userId;
   if (userId != GetUserCenter()->GetUid()) {
-    void* owner = this;
-    GetUserCenter()->RequestUserDetail(static_cast<uint32_t>(userId), [owner](AccessError error, UserDetail detail) {
-      if (error.code != 0) return;
-      base::MainThreadTaskManageInstance().AsyncEmit(
-          owner, [owner, detail] { static_cast<CPersonalCenter*>(owner)->UpdateUserDetail(detail); });
+    auto update = lumisk::OnGui(this, [this](UserDetail detail) { UpdateUserDetail(detail); });
+    GetUserCenter()->RequestUserDetail(static_cast<uint32_t>(userId), [update](AccessError error, UserDetail detail) {
+      if (error.code == 0) update(detail);
     });
     TabButtonCollection->SetText(QStringLiteral("TA的收藏"));
     TabButtonComment->SetText(QStringLiteral("TA的评论"));
@@ -341,9 +337,11 @@ void CPersonalCenter::UpdateUserDetail(UserDetail detail) {
 }
 
 void CPersonalCenter::HeadPicProcessing(const QString& path) {
-  void* owner = this;
+  auto update = lumisk::OnGui(this, [this](const QImage& head, const QImage& background) {
+    UpdateHeadPicture(QPixmap::fromImage(head), QPixmap::fromImage(background));
+  });
   const QSize size(88, 88);
-  base::TaskManagerInstance().AddTask([owner, path, size] {
+  base::TaskManagerInstance().AddTask([update, path, size] {
     // Images here; the GUI thread makes the pixmaps.
     const QImage head = ImageUtils::ToRingRoundImage(path, size, 15, 110);
     const QImage picture = ReadImage(path);
@@ -352,10 +350,7 @@ void CPersonalCenter::HeadPicProcessing(const QString& path) {
       background = ImageUtils::GaussFilter(
           picture.scaled(kPanelWidth, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation), 50);
     }
-    base::MainThreadTaskManageInstance().AsyncEmit(owner, [owner, head, background] {
-      static_cast<CPersonalCenter*>(owner)->UpdateHeadPicture(QPixmap::fromImage(head),
-                                                              QPixmap::fromImage(background));
-    });
+    update(head, background);
   });
 }
 

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "PersonalTime.h"
-#include "base/MainThread.h"
 #include "base/TaskManager.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/ElidedLabel.h"
@@ -49,10 +49,9 @@ CPersonalCollection::CPersonalCollection(int kind, bool combination) : m_kind(ki
   setObjectName("CPersonalCollection");
   setStyleSheet(Style());
   InitializeUI();
-  base::MainThreadTaskManageInstance().Register(this);
 }
 
-CPersonalCollection::~CPersonalCollection() { base::MainThreadTaskManageInstance().Unregister(this); }
+CPersonalCollection::~CPersonalCollection() = default;
 
 void CPersonalCollection::InitializeUI() {
   auto* box = new QHBoxLayout(this);
@@ -92,12 +91,9 @@ void CPersonalCollection::SetCollectionData(unsigned long ownerUid, const Collec
   if (!item.img.empty() && m_picture) {
     m_textColumn->setContentsMargins(0, 0, 12, 0);
     const QString url = QString::fromStdWString(item.img);
-    void* owner = this;
-    base::TaskManagerInstance().AddTask([owner, url] {
-      ImageProcessCache::Instance()->AsynImageCache(url, 90, 60, [owner](bool ok, const QString& path) {
-        base::MainThreadTaskManageInstance().AsyncEmit(
-            owner, [owner, ok, path] { static_cast<CPersonalCollection*>(owner)->UpdatePicture(ok, path); });
-      });
+    auto done = lumisk::OnGui(this, [this](bool ok, const QString& path) { UpdatePicture(ok, path); });
+    base::TaskManagerInstance().AddTask([done, url] {
+      ImageProcessCache::Instance()->AsynImageCache(url, 90, 60, done);
     });
   } else if (m_picture) {
     m_picture->hide();
@@ -214,11 +210,8 @@ void CPersonalCollection::UpdatePicture(bool ok, const QString& path) {
 }
 
 void CPersonalCollection::DeleteCollectionSlots(bool) {
-  void* owner = this;
-  GetUserCollection()->Remove(static_cast<unsigned long>(m_articleId), [owner](AccessError error) {
-    base::MainThreadTaskManageInstance().AsyncEmit(
-        owner, [owner, error] { static_cast<CPersonalCollection*>(owner)->DeleteCollectionCallback(error); });
-  });
+  GetUserCollection()->Remove(static_cast<unsigned long>(m_articleId),
+                              lumisk::OnGui(this, [this](AccessError error) { DeleteCollectionCallback(error); }));
 }
 
 void CPersonalCollection::DeleteCollectionCallback(const AccessError& error) {

@@ -9,8 +9,8 @@
 #include "CPersonalCollection.h"
 #include "PersonalTime.h"
 #include "base/Dispatcher.h"
-#include "base/MainThread.h"
 #include "messages/UserMessages.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/CLabelBrowser.h"
@@ -66,14 +66,12 @@ int ArticleKind(const ArticleInfo& article) {
 CPersonalComment::CPersonalComment() {
   setStyleSheet(Style());
   InitializeUI();
-  base::MainThreadTaskManageInstance().Register(this);
   base::DispatcherInstance().Register<UserAvatarDownloadedMsg>(
       boost::function<void(UserAvatarDownloadedMsg*)>([this](UserAvatarDownloadedMsg* m) { OnUserAvatarDownloaded(m); }),
       this);
 }
 
 CPersonalComment::~CPersonalComment() {
-  base::MainThreadTaskManageInstance().Unregister(this);
   base::DispatcherInstance().Unregister(UserAvatarDownloadedMsg::kType, this);
 }
 
@@ -295,11 +293,8 @@ void CPersonalComment::ClickUserSolts(const QUrl& info) {
 }
 
 void CPersonalComment::DeleteCommentSlots(bool) {
-  void* owner = this;
-  GetUserComment()->Remove(static_cast<unsigned long>(m_commentId), [owner](AccessError error) {
-    base::MainThreadTaskManageInstance().AsyncEmit(
-        owner, [owner, error] { static_cast<CPersonalComment*>(owner)->DeleteCommentCallback(error); });
-  });
+  GetUserComment()->Remove(static_cast<unsigned long>(m_commentId),
+                           lumisk::OnGui(this, [this](AccessError error) { DeleteCommentCallback(error); }));
 }
 
 void CPersonalComment::DeleteCommentCallback(const AccessError& error) {

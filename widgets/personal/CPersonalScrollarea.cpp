@@ -7,7 +7,7 @@
 
 #include "CPersonalCollection.h"
 #include "CPersonalComment.h"
-#include "base/MainThread.h"
+#include "qtservices/GuiThread.h"
 #include "usercenter/UserCenter.h"
 
 namespace {
@@ -70,10 +70,9 @@ CPersonalScrollarea::CPersonalScrollarea(int type, QWidget* parent) : QWidget(pa
   outer->addWidget(m_scrollArea);
 
   m_contentLayout->addStretch();
-  base::MainThreadTaskManageInstance().Register(this);
 }
 
-CPersonalScrollarea::~CPersonalScrollarea() { base::MainThreadTaskManageInstance().Unregister(this); }
+CPersonalScrollarea::~CPersonalScrollarea() = default;
 
 void CPersonalScrollarea::InitializeCollectionData(unsigned long uid) {
   m_uid = uid;
@@ -90,47 +89,35 @@ void CPersonalScrollarea::RequestFirstPage() {
   // A new first page outdates every answer still on its way.
   const int generation = ++m_generation;
   m_loading = false;
-  void* owner = this;
   if (m_type == 0) {
-    GetUserCollection()->GetList(m_uid, 0, [owner, generation](AccessError err, std::vector<CollectionItem> items) {
-      base::MainThreadTaskManageInstance().AsyncEmit(owner, [owner, generation, err, items] {
-        auto* list = static_cast<CPersonalScrollarea*>(owner);
-        if (list->m_generation == generation) list->LoadCollectionCallback(err, items);
-      });
-    });
+    GetUserCollection()->GetList(
+        m_uid, 0, lumisk::OnGui(this, [this, generation](AccessError err, std::vector<CollectionItem> items) {
+          if (m_generation == generation) LoadCollectionCallback(err, items);
+        }));
   } else {
-    GetUserComment()->GetUserList(m_uid, 0, [owner, generation](AccessError err, std::vector<PersonalCommentItem> items) {
-      base::MainThreadTaskManageInstance().AsyncEmit(owner, [owner, generation, err, items] {
-        auto* list = static_cast<CPersonalScrollarea*>(owner);
-        if (list->m_generation == generation) list->LoadCommentCallback(err, items);
-      });
-    });
+    GetUserComment()->GetUserList(
+        m_uid, 0, lumisk::OnGui(this, [this, generation](AccessError err, std::vector<PersonalCommentItem> items) {
+          if (m_generation == generation) LoadCommentCallback(err, items);
+        }));
   }
 }
 
 bool CPersonalScrollarea::RequestMore() {
   const int generation = m_generation;
-  void* owner = this;
   if (m_type == 0 && !m_collections.isEmpty()) {
     GetUserCollection()->GetList(
         m_uid, m_collections.last()->GetCollectionTime(),
-        [owner, generation](AccessError err, std::vector<CollectionItem> items) {
-          base::MainThreadTaskManageInstance().AsyncEmit(owner, [owner, generation, err, items] {
-            auto* list = static_cast<CPersonalScrollarea*>(owner);
-            if (list->m_generation == generation) list->LoadCollectionMoreCallback(err, items);
-          });
-        });
+        lumisk::OnGui(this, [this, generation](AccessError err, std::vector<CollectionItem> items) {
+          if (m_generation == generation) LoadCollectionMoreCallback(err, items);
+        }));
     return true;
   }
   if (m_type == 1 && !m_comments.isEmpty()) {
     GetUserComment()->GetUserList(
         m_uid, static_cast<unsigned long>(m_comments.last()->GetCommentId()),
-        [owner, generation](AccessError err, std::vector<PersonalCommentItem> items) {
-          base::MainThreadTaskManageInstance().AsyncEmit(owner, [owner, generation, err, items] {
-            auto* list = static_cast<CPersonalScrollarea*>(owner);
-            if (list->m_generation == generation) list->LoadCommentMoreCallback(err, items);
-          });
-        });
+        lumisk::OnGui(this, [this, generation](AccessError err, std::vector<PersonalCommentItem> items) {
+          if (m_generation == generation) LoadCommentMoreCallback(err, items);
+        }));
     return true;
   }
   return false;

@@ -13,7 +13,13 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <new>
 
 #include "../CPersonalCollection.h"
 #include "../CPersonalComment.h"
@@ -227,6 +233,116 @@ TEST_F(Personal, FailedRemovalKeepsTheEntryAndSaysSo) {
   entry->findChild<QPushButton*>("ButtonDelAciton")->click();
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return !entry->isVisible(); }, 20s));
   EXPECT_EQ(Requests("/pc/collection/delete_collection"), 2);
+}
+
+// A comment of the signed-in user, made on the service; its id (0 on failure).
+uint32_t MyNewComment() {
+  auto id = std::make_shared<std::atomic<int64_t>>(-1);
+  CommentCreateRequest request;
+  request.articleid = 72;
+  request.content = L"c";
+  GetUserComment()->Create(request, [id](AccessError error, ArticleComment comment) {
+    *id = error.code == 0 ? comment.id : 0;
+  });
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return *id >= 0; }, 20s));
+  return static_cast<uint32_t>(std::max<int64_t>(*id, 0));
+}
+
+// Lets every answer on its way reach the GUI thread: the requests' tasks
+// end (each posts its answer), then the posted answers run.
+void DeliverAnswers() {
+  base::TaskManagerInstance().RevokeAllTasks(false);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+// An entry or window that asks, then dies, and another one made at its
+// address before the answer comes: the answer was for the first one only.
+// Each case runs once with the asker alive (its answer shows) and once
+// replaced.
+TEST_F(Personal, AnAnswerNeverReachesAnObjectMadeAtItsAskersAddress) {
+  QTemporaryDir folder;
+  const QString avatar = folder.filePath("avatar.png");
+  QImage picture(40, 40, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(avatar));
+  CollectionItem gone;
+  gone.articleid = 5;
+  gone.is_del = true;
+  PersonalCommentItem reply;
+  reply.comment_info.org_uid = kOther;
+  reply.comment_info.org_name = L"o";
+  reply.article_info.is_del = true;
+
+  // The delay keeps the answer away while the asker is replaced.
+  auto clickRemove = [](const char* path) {
+    return [path](QWidget* asker, bool slow) {
+      if (slow) {
+        ASSERT_TRUE(ServiceEnvironment::Service().SetFault(path, R"("delay_ms":300,"count":1)"));
+      }
+      const int before = Requests(path);
+      asker->findChild<QPushButton*>("ButtonDelAciton")->click();
+      ASSERT_TRUE(testsupport::QtWaitFor([&] { return Requests(path) > before; }, 20s));
+    };
+  };
+  auto removed = [](QWidget* w) { return w->isHidden(); };
+  struct Case {
+    const char* name;
+    std::function<QWidget*(void*)> make;
+    std::function<void(QWidget*, bool)> ask;
+    std::function<bool(QWidget*)> answered;
+  };
+  const Case cases[] = {
+      {"collection removal",
+       [&](void* at) -> QWidget* {
+         auto* entry = new (at) CPersonalCollection(0, false);
+         entry->SetCollectionData(kMe, gone);
+         entry->show();
+         return entry;
+       },
+       clickRemove("/pc/collection/delete_collection"), removed},
+      {"comment removal",
+       [&](void* at) -> QWidget* {
+         auto* entry = new (at) CPersonalComment;
+         entry->SetCommentData(kMe, reply, UserDetail());
+         entry->show();
+         return entry;
+       },
+       clickRemove("/pc/comment/remove"), removed},
+      {"avatar", [](void* at) -> QWidget* { return new (at) CPersonalCenter; },
+       [&](QWidget*, bool) {
+         UserAvatarDownloadedMsg message(0, avatar.toStdWString());  // a new centre shows user 0
+         base::DispatcherInstance().onMessage(&message);
+       },
+       [](QWidget* w) { return !w->findChild<QLabel*>("HeadPicture")->pixmap(Qt::ReturnByValue).isNull(); }},
+  };
+  static_assert(sizeof(CPersonalCenter) <= 4096 && sizeof(CPersonalComment) <= 4096 &&
+                    sizeof(CPersonalCollection) <= 4096,
+                "room for each kind");
+  alignas(std::max_align_t) static unsigned char storage[4096];
+  // What the removals ask to remove, back for each round.
+  const QJsonArray kept{Collection(5, 0, 1700000100, true)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collections(kMe, kept);
+    reply.comment_info.comment_id = MyNewComment();
+    QWidget* asker = c.make(storage);
+    c.ask(asker, false);
+    DeliverAnswers();
+    EXPECT_TRUE(c.answered(asker));
+    asker->~QWidget();
+
+    Collections(kMe, kept);
+    reply.comment_info.comment_id = MyNewComment();
+    asker = c.make(storage);
+    c.ask(asker, true);
+    asker->~QWidget();
+    QWidget* successor = c.make(storage);
+    ASSERT_EQ(static_cast<void*>(asker), static_cast<void*>(successor));
+    DeliverAnswers();
+    EXPECT_FALSE(c.answered(successor));
+    successor->~QWidget();
+  }
 }
 
 TEST_F(Personal, OtherUsersTextsAreNeverMarkup) {
