@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "common/Singleton.h"
 #include "common/Strings.h"
 #include "network/Http.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/ServiceHosts.h"
 #include "qtservices/UrlHelper.h"
 #include "qtservices/Utils.h"
@@ -59,12 +59,11 @@ CFeedBackWidget::CFeedBackWidget(QWidget* parent) : QDialog(parent) {
   InitializeUI();
   LoadStyle();
   FennimorUtil::MoveWidgetToCenter(this, 1);
-  base::MainThreadTaskManageInstance().Register(this);
   m_resize.activateOn(this);
   m_resize.setWidgetResizable(false);
 }
 
-CFeedBackWidget::~CFeedBackWidget() { base::MainThreadTaskManageInstance().Unregister(this); }
+CFeedBackWidget::~CFeedBackWidget() = default;
 
 void CFeedBackWidget::InitializeUI() {
   QHBoxLayout* outer = new QHBoxLayout(this);
@@ -189,16 +188,9 @@ void CFeedBackWidget::Send() {
   }
   const UrlHelper::Params params{{"content", text.toUtf8().toStdString()}};
   const std::wstring url = pattern::CSingleton<UrlHelper>::GetInstance()->PostSigniture(L"/pc/feedback/create", params);
-  // The owner check drops a result for a closed dialog; the guard also keeps
-  // it from a later dialog that happens to get the same address.
-  QPointer<CFeedBackWidget> self(this);
-  void* owner = this;
-  base::TaskManagerInstance().AddTask([url, params, self, owner] {
-    const bool ok = PostFeedback(url, params);
-    base::MainThreadTaskManageInstance().AsyncEmit(owner, [self, ok] {
-      if (self) self->OnSent(ok);
-    });
-  });
+  // A closed dialog drops its result.
+  auto sent = lumisk::OnGui(this, [this](bool ok) { OnSent(ok); });
+  base::TaskManagerInstance().AddTask([url, params, sent] { sent(PostFeedback(url, params)); });
 }
 
 void CFeedBackWidget::OnSent(bool ok) {

@@ -17,7 +17,6 @@
 
 #include <boost/bind/bind.hpp>
 
-#include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
@@ -83,7 +82,6 @@ CQuorvaMainWindow::CQuorvaMainWindow() : QWidget(nullptr) {
   m_resizeHandler.activateOn(this);
   InitializeUI();
   InitGlobalShortKey();
-  base::MainThreadTaskManageInstance().Register(this);
   StorageScreenInfo();
   CreateTray();
 }
@@ -96,7 +94,6 @@ CQuorvaMainWindow::~CQuorvaMainWindow() {
   if (m_feedback) m_feedback->reject();
   if (m_updatePrompt) m_updatePrompt->reject();
   delete m_quickSearch;
-  base::MainThreadTaskManageInstance().Unregister(this);
   Fennimor::ShortCutKeyInit().DetachShortKey(this);
 }
 

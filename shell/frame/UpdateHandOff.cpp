@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "base/TimeScale.h"
 #include "common/Paths.h"
 #include "common/Process.h"
+#include "qtservices/GuiThread.h"
 #include "shell/Dowloadmanager.h"
 #include "shell/MainWindow.h"
 #include "widgets/controls/DeletePromptMessage.h"
@@ -110,7 +110,8 @@ void CQuorvaMainWindow::updateVersion(const QString& package) {
   m_updateFolder = update::UnpackFolder();
   m_updateBusy = true;
   const QString folder = m_updateFolder;
-  base::TaskManagerInstance().AddTask([this, checked, folder] {
+  const lumisk::GuiGuard gui(this);
+  base::TaskManagerInstance().AddTask([this, gui, checked, folder] {
     bool ok = FreshFolder(folder);
     if (!ok) {
       WriteProgramLogNoMask(L"CQuorvaMainWindow::updateVersion cannot empty: %s", W(folder.toStdWString()));
@@ -122,7 +123,7 @@ void CQuorvaMainWindow::updateVersion(const QString& package) {
                             W(checked.toStdWString()));
       ok = false;
     }
-    base::MainThreadTaskManageInstance().AsyncEmit(this, [this, ok] {
+    lumisk::PostToGui(gui, [this, ok] {
       m_updateBusy = false;
       if (ok) AskToUpdate();
     });

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "base/MainThread.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/FennimorUtil.h"
 
@@ -110,7 +109,6 @@ CMessagePopupWidget* CMessagePopupWidget::Instance() {
 }
 
 CMessagePopupWidget::CMessagePopupWidget() : QWidget(nullptr) {
-  base::MainThreadTaskManageInstance().Register(this);
   setWindowFlags(Qt::Tool | Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setFixedWidth(260);
   setObjectName("PopupMessageWidget");
@@ -124,7 +122,6 @@ CMessagePopupWidget::CMessagePopupWidget() : QWidget(nullptr) {
 }
 
 CMessagePopupWidget::~CMessagePopupWidget() {
-  base::MainThreadTaskManageInstance().Unregister(this);
   if (popupWidget == this) popupWidget = nullptr;
 }
 

@@ -9,12 +9,12 @@
 #include <QWheelEvent>
 
 #include "base/Dispatcher.h"
-#include "base/MainThread.h"
 #include "messages/UserMessages.h"
 #include "messageui/MessageListView.h"
 #include "messageui/MessagePopupWidget.h"
 #include "messageui/MessageSources.h"
 #include "messageui/MessageTime.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/CLabelBrowser.h"
@@ -161,13 +161,11 @@ MsgCommentTabItem::MsgCommentTabItem(QWidget* parent) : QWidget(parent) {
                         "QLabel#LabelReply,QLabel#LabelViewOriginal{color:#748caa;text-align:left;font-size:12px;}")
                     .arg(plain.arg(12), plain.arg(14)));
 
-  base::MainThreadTaskManageInstance().Register(this);
   base::DispatcherInstance().Register<UserAvatarDownloadedMsg>(
       [this](UserAvatarDownloadedMsg* message) { OnAvatarDownloaded(message); }, this);
 }
 
 MsgCommentTabItem::~MsgCommentTabItem() {
-  base::MainThreadTaskManageInstance().Unregister(this);
   base::DispatcherInstance().Unregister(UserAvatarDownloadedMsg::kType, this);
 }
 
@@ -249,10 +247,9 @@ MsgCommentTabView::MsgCommentTabView(QWidget* parent) : QWidget(parent) {
       "QWidget#MsgCommentTabViewScrollarea{background:#1c1e22;}"
       "QFrame#MsgCommentTabView_Linear{border:0;background:#1c1e22;}"
       "QLabel#MsgCommentTabView_Linear_defaultLabel{font-size:14px;color:#cbcbcb;background:#1c1e22;}");
-  base::MainThreadTaskManageInstance().Register(this);
 }
 
-MsgCommentTabView::~MsgCommentTabView() { base::MainThreadTaskManageInstance().Unregister(this); }
+MsgCommentTabView::~MsgCommentTabView() = default;
 
 void MsgCommentTabView::Update(std::list<CommentMessage> messages, bool notNew) {
   QVBoxLayout* layout = static_cast<QVBoxLayout*>(m_list->layout());
@@ -315,19 +312,17 @@ MsgCommentTab::MsgCommentTab(QWidget* parent) : MsgTypedTab(parent) {
   MsgCommentTabTitle* title = new MsgCommentTabTitle;
   m_title = title;
   m_view = new MsgCommentTabView(nullptr);
-  base::MainThreadTaskManageInstance().Register(this);
   FollowTitle(title);
   if (ICommentMessageSubject* subject = messageui::CommentSubject()) subject->Attach(this, true);
 }
 
 MsgCommentTab::~MsgCommentTab() {
   if (ICommentMessageSubject* subject = messageui::CommentSubject()) subject->Detach(this);
-  base::MainThreadTaskManageInstance().Unregister(this);
 }
 
 void MsgCommentTab::OnUpdate(const std::list<CommentMessage>& messages, bool notNew) {
   std::list<CommentMessage> copy = messages;
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy, notNew] { OnMessages(copy, notNew); });
+  lumisk::PostToGui(m_gui, [this, copy, notNew] { OnMessages(copy, notNew); });
 }
 
 void MsgCommentTab::OnMessages(std::list<CommentMessage> messages, bool notNew) {

@@ -9,6 +9,7 @@
 
 #include "messageui/MsgTabFramework.h"
 #include "usercenter/MessageTypes.h"
+#include "qtservices/GuiThread.h"
 
 class CLabelBrowser;
 class QFrame;
@@ -107,4 +108,8 @@ class PONTIVAR_EXPORT MsgCommentTab : public MsgTypedTab, public ICommentMessage
 
   MsgCommentTabTitle* Title() const { return static_cast<MsgCommentTabTitle*>(m_title); }
   MsgCommentTabView* View() const { return static_cast<MsgCommentTabView*>(m_view); }
+ private:
+  // Taken on the GUI thread when the object is made; the service's
+  // threads post their answers against it.
+  const lumisk::GuiGuard m_gui{this};
 };

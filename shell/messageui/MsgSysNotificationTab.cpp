@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "messageui/MessageListView.h"
 #include "messageui/MessagePopupWidget.h"
 #include "messageui/MessageSources.h"
 #include "messageui/MessageTime.h"
+#include "qtservices/GuiThread.h"
 #include "widgets/web/CWebLocalView.h"
 
 namespace {
@@ -141,14 +141,13 @@ MsgSysNotificationTabView::MsgSysNotificationTabView(QWidget* parent) : QWidget(
   m_empty = parts.empty;
 
   m_emptyState = 1;
-  base::MainThreadTaskManageInstance().Register(this);
   connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
           &MsgSysNotificationTabView::slotOnScrollBarChanged, Qt::DirectConnection);
   connect(this, &MsgSysNotificationTabView::signalValueChangedSimulator, this,
           &MsgSysNotificationTabView::slotValueChangedSimulator, Qt::QueuedConnection);
 }
 
-MsgSysNotificationTabView::~MsgSysNotificationTabView() { base::MainThreadTaskManageInstance().Unregister(this); }
+MsgSysNotificationTabView::~MsgSysNotificationTabView() = default;
 
 QList<MsgSysNotificationTabItem*> MsgSysNotificationTabView::Items() const {
   QList<MsgSysNotificationTabItem*> items;
@@ -235,18 +234,16 @@ MsgSysNotificationTab::MsgSysNotificationTab(QWidget* parent) : MsgTypedTab(pare
   m_title = title;
   m_view = new MsgSysNotificationTabView(nullptr);
   FollowTitle(title);
-  base::MainThreadTaskManageInstance().Register(this);
   if (ISystemMessageSubject* subject = messageui::SystemSubject()) subject->Attach(this, true);
 }
 
 MsgSysNotificationTab::~MsgSysNotificationTab() {
   if (ISystemMessageSubject* subject = messageui::SystemSubject()) subject->Detach(this);
-  base::MainThreadTaskManageInstance().Unregister(this);
 }
 
 void MsgSysNotificationTab::OnUpdate(const std::list<SystemMessage>& messages, bool notNew) {
   std::list<SystemMessage> copy = messages;
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy, notNew] { OnMessages(copy, notNew); });
+  lumisk::PostToGui(m_gui, [this, copy, notNew] { OnMessages(copy, notNew); });
 }
 
 void MsgSysNotificationTab::OnMessages(std::list<SystemMessage> messages, bool notNew) {

@@ -7,6 +7,7 @@
 
 #include "messageui/MsgTabFramework.h"
 #include "usercenter/MessageTypes.h"
+#include "qtservices/GuiThread.h"
 
 class QFrame;
 class QScrollArea;
@@ -97,4 +98,8 @@ class PONTIVAR_EXPORT MsgSysNotificationTab : public MsgTypedTab, public ISystem
 
   MsgSysNotificationTabTitle* Title() const { return static_cast<MsgSysNotificationTabTitle*>(m_title); }
   MsgSysNotificationTabView* View() const { return static_cast<MsgSysNotificationTabView*>(m_view); }
+ private:
+  // Taken on the GUI thread when the object is made; the service's
+  // threads post their answers against it.
+  const lumisk::GuiGuard m_gui{this};
 };

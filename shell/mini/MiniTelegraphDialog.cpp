@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
-#include "base/MainThread.h"
 #include "common/SerializeManager.h"
 #include "common/TimeUtils.h"
 #include "mini/MiniSupport.h"
 #include "mini/MiniTelegraphList.h"
 #include "mini/MiniTelegraphTitleBar.h"
 #include "news/telegraph/Services.h"
+#include "qtservices/GuiThread.h"
 #include "shell/NetworkErrorDialog.h"
 #include "widgets/framework/FennimorUtil.h"
 
@@ -42,14 +42,12 @@ MiniTelegraphDialog::MiniTelegraphDialog(QWidget* parent) : ResizableFramelessWi
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
   setWindowTitle(QString::fromUtf8("迷你窗口"));
   connect(m_titleBar, &MiniTelegraphTitleBar::ToolButtonClicked, this, &MiniTelegraphDialog::OnToolBarButtonClicked);
-  base::MainThreadTaskManageInstance().Register(this);
   m_publisher = telegraph::Publisher();
   if (m_publisher) m_publisher->Subscribe(this);
 }
 
 MiniTelegraphDialog::~MiniTelegraphDialog() {
   if (m_publisher) m_publisher->Unsubscribe(this);
-  base::MainThreadTaskManageInstance().Unregister(this);
 }
 
 void MiniTelegraphDialog::InitializeUI() {
@@ -169,14 +167,14 @@ void MiniTelegraphDialog::ShowMiniTelegraphSlots() {
 void MiniTelegraphDialog::OnStartUpdate() {}
 
 void MiniTelegraphDialog::OnUpdate(int error, const void* data) {
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, error] { ProcessNetworkError(error); });
+  lumisk::PostToGui(m_gui, [this, error] { ProcessNetworkError(error); });
   if (!data) return;
   const ResponseTelegraphData copy = *static_cast<const ResponseTelegraphData*>(data);
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { UpdateTLGData(copy); });
+  lumisk::PostToGui(m_gui, [this, copy] { UpdateTLGData(copy); });
 }
 
 void MiniTelegraphDialog::OnUpdateCountInfo(CountInfoMap counts) {
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, counts] { OnUpdateCountInfoInMainThread(counts); });
+  lumisk::PostToGui(m_gui, [this, counts] { OnUpdateCountInfoInMainThread(counts); });
 }
 
 // ---- GUI thread ----

@@ -15,10 +15,10 @@
 #include <QVariant>
 #include <QWheelEvent>
 
-#include "base/MainThread.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
 #include "news/telegraph/Services.h"
+#include "qtservices/GuiThread.h"
 #include "shell/TelegraphPopNew.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "widgets/framework/FennimorUtil.h"
@@ -238,10 +238,9 @@ void MiniTelegraphItem::leaveEvent(QEvent* event) {
 MiniTelegraphList::MiniTelegraphList(QWidget* parent) : QWidget(parent) {
   LoadStyle();
   InitializeUI();
-  base::MainThreadTaskManageInstance().Register(this);
 }
 
-MiniTelegraphList::~MiniTelegraphList() { base::MainThreadTaskManageInstance().Unregister(this); }
+MiniTelegraphList::~MiniTelegraphList() = default;
 
 void MiniTelegraphList::InitializeUI() {
   auto* row = new QHBoxLayout(this);
@@ -418,10 +417,12 @@ void MiniTelegraphList::OnScrollBarValueChanged(int value) {
   if (!publisher) return;
   m_loadingEarlier = true;
   const uint64_t lastTime = m_oldest == ~0ull ? 0 : m_oldest;
-  publisher->RequestEarlierTelegraph(lastTime, [this](int error, std::list<TelegraphItem>* flashes) {
+  auto earlier = lumisk::OnGui(
+      this, [this](int error, const std::list<TelegraphItem>& flashes) { OnEarlierTelegraph(error, flashes); });
+  publisher->RequestEarlierTelegraph(lastTime, [earlier](int error, std::list<TelegraphItem>* flashes) {
     std::list<TelegraphItem> copy;
     if (flashes) copy = *flashes;
-    base::MainThreadTaskManageInstance().AsyncEmit(this, [this, error, copy] { OnEarlierTelegraph(error, copy); });
+    earlier(error, copy);
   });
 }
 

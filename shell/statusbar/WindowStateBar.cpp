@@ -4,8 +4,8 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 
-#include "base/MainThread.h"
 #include "base/TimeScale.h"
+#include "qtservices/GuiThread.h"
 #include "shell/PageSupport.h"
 #include "stockmarket/StockMarket.h"
 
@@ -149,13 +149,11 @@ CWindowStateBar::CWindowStateBar(QWidget* parent) : QWidget(parent) {
       "QPushButton#SearchButton{border-image:url(:/statebar/Resources/statebar/search_normal.png);margin:6;}"
       "QPushButton#SearchButton:hover{border-image:url(:/statebar/Resources/statebar/search_hover.png);}"
       "QPushButton#SearchButton:pressed{border-image:url(:/statebar/Resources/statebar/search_pressed.png);}");
-  base::MainThreadTaskManageInstance().Register(this);
   RegisterPluginManager();
 }
 
 CWindowStateBar::~CWindowStateBar() {
   UnregisterPluginManager();
-  base::MainThreadTaskManageInstance().Unregister(this);
   if (m_market) m_market->Detach(this);
 }
 
@@ -189,7 +187,7 @@ void CWindowStateBar::initializeUI() {
 void CWindowStateBar::OnUpdate(const IndexMarketSummaries& summaries) {
   if (summaries.empty()) return;
   IndexMarketSummaries copy = summaries;
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { OnIndexMarkets(copy); });
+  lumisk::PostToGui(m_gui, [this, copy] { OnIndexMarkets(copy); });
 }
 
 void CWindowStateBar::OnIndexMarkets(const IndexMarketSummaries& summaries) {

@@ -14,6 +14,7 @@
 
 #include "stockmarket/IndexMarket.h"
 #include "widgets/framework/UIPlugin.h"
+#include "qtservices/GuiThread.h"
 
 class QParallelAnimationGroup;
 
@@ -126,4 +127,7 @@ class CWindowStateBar : public QWidget, public IIndexMarketObserver, public quor
   QPushButton* m_search = nullptr;
   std::map<std::wstring, CBarItem*> m_items;
   IIndexMarket* m_market = nullptr;
+  // Taken on the GUI thread when the object is made; the service's
+  // threads post their answers against it.
+  const lumisk::GuiGuard m_gui{this};
 };

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 
+#include <new>
+
 #include "ShellTestSupport.h"
 #include "statusbar/WindowStateBar.h"
 
@@ -183,11 +185,21 @@ TEST_F(StatusBarTest, LaterRecordsRollAndWaitForTheRollUnderWay) {
   EXPECT_EQ("3009.00(0.10%)", Plain(ticker->Panel(ticker->VisibleIndex())->TextLabel()));
 }
 
-TEST_F(StatusBarTest, ListsQueuedForADestroyedBarAreDropped) {
-  market.Deliver({Summary(L"sh000001", L"上证指数", 3000, 0.5)});
+// A list queued for a bar that is then destroyed, and a new bar made at its
+// address before the list arrives: the new bar never shows it.
+TEST_F(StatusBarTest, ListsQueuedForADestroyedBarNeverReachABarMadeAtItsAddress) {
   bar.reset();
-  QApplication::processEvents();  // the posted closure finds no bar and does nothing
-  SUCCEED();
+  alignas(CWindowStateBar) unsigned char storage[sizeof(CWindowStateBar)];
+  auto* old = new (storage) CWindowStateBar;
+  old->InitializePlugin();
+  market.Deliver({Summary(L"sh000001", L"上证指数", 3000, 0.5)});
+  old->~CWindowStateBar();
+  auto* fresh = new (storage) CWindowStateBar;
+  ASSERT_EQ(static_cast<void*>(old), static_cast<void*>(fresh));
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(nullptr, fresh->Item("sh000001"));
+  fresh->~CWindowStateBar();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 
+#include <new>
+
 #include "ShellTestSupport.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
@@ -215,15 +217,38 @@ TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {
   EXPECT_EQ(QString::fromUtf8("收藏"), row->CollectLabel()->text());
 }
 
-TEST_F(TelegraphTest, AnAnswerForADeletedRowIsDropped) {
-  auto* day = new TelegraphWidgetDay(QDate(2026, 12, 16));
-  day->AddTelegraph(Flash(9, China(2026, 12, 16, 9, 0)));
-  day->ItemAt(0)->CollectButton()->click();
-  delete day;
-  collection.Answer(0);  // must not touch the deleted row
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  SUCCEED();
+// A row deleted before its answer and another row made at its address (the
+// day rebuilt): the answer was about the old row's flash, not the new one's.
+TEST_F(TelegraphTest, AnAnswerForADeletedRowNeverReachesARowMadeAtItsAddress) {
+  struct Case {
+    const char* name;
+    bool collected;  // both rows', before the click
+    const char* call;
+  };
+  const Case cases[] = {{"collect", false, "add 8"}, {"remove", true, "remove 8"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alignas(CTelegraphWidgetItem) unsigned char storage[sizeof(CTelegraphWidgetItem)];
+    auto make = [&](int id) {
+      auto* row = new (storage) CTelegraphWidgetItem(nullptr);
+      TelegraphItem item = Flash(id, China(2026, 12, 16, 9, 0));
+      item.collection = c.collected;
+      row->SetTelegraphData(item);
+      return row;
+    };
+    CTelegraphWidgetItem* asker = make(8);
+    asker->CollectButton()->click();
+    ASSERT_EQ(c.call, collection.calls.back());
+    asker->~CTelegraphWidgetItem();
+    CTelegraphWidgetItem* row = make(9);
+    ASSERT_EQ(static_cast<void*>(asker), static_cast<void*>(row));
+    collection.Answer(0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.collected, row->IsCollected());
+    EXPECT_EQ(QString::fromUtf8(c.collected ? "已收藏" : "收藏"), row->CollectLabel()->text());
+    row->~CTelegraphWidgetItem();
+  }
 }
 
 TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {

@@ -6,6 +6,7 @@
 #include "newscenter/TelegraphTypes.h"
 #include "shell/Export.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
+#include "qtservices/GuiThread.h"
 
 class MiniTelegraphList;
 class MiniTelegraphTitleBar;
@@ -73,6 +74,9 @@ class PONTIVAR_EXPORT MiniTelegraphDialog : public ResizableFramelessWidget, pub
   QVBoxLayout* m_outer = nullptr;
   bool m_pinned = false;
   ITelegraphPublisher* m_publisher = nullptr;  // the one subscribed to
+  // Taken on the GUI thread when the object is made; the service's
+  // threads post their answers against it.
+  const lumisk::GuiGuard m_gui{this};
 };
 
 // The mini window's single instance.

@@ -10,6 +10,7 @@
 #include "newscenter/TelegraphTypes.h"
 #include "shell/Export.h"
 #include "widgets/framework/UIPlugin.h"
+#include "qtservices/GuiThread.h"
 
 class QHBoxLayout;
 class QScrollArea;
@@ -83,4 +84,7 @@ class PONTIVAR_EXPORT CTelegraphWidget : public QWidget, public ISubscriber, pub
   QWidget* m_frame = nullptr;
   CTelegraphSeparateItem* m_header = nullptr;
   bool m_subscribed = false;
+  // Taken on the GUI thread when the object is made; the service's
+  // threads post their answers against it.
+  const lumisk::GuiGuard m_gui{this};
 };

@@ -8,9 +8,9 @@
 #include "DepthNormalWidget.h"
 #include "DepthServices.h"
 #include "PictureCarousel.h"
-#include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "common/SerializeManager.h"
+#include "qtservices/GuiThread.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
 
@@ -64,7 +64,6 @@ void DepthWebWidget::LoadUrl(const QString& url) {
 // ---- DepthNewsMainWidget ----
 
 DepthNewsMainWidget::DepthNewsMainWidget(QWidget* parent) : QWidget(parent) {
-  base::MainThreadTaskManageInstance().Register(this);
   setObjectName("NewsWidget");
   QVBoxLayout* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
@@ -90,18 +89,17 @@ DepthNewsMainWidget::DepthNewsMainWidget(QWidget* parent) : QWidget(parent) {
 
 DepthNewsMainWidget::~DepthNewsMainWidget() {
   if (IDepthPublisher* publisher = depth::Publisher()) publisher->Unsubscribe(this);
-  base::MainThreadTaskManageInstance().Unregister(this);
 }
 
 void DepthNewsMainWidget::OnUpdate(int, const void* data) {
   if (!data) return;
   const ResponseDepthData copy = *static_cast<const ResponseDepthData*>(data);
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { OnUpdateInMainThread(copy); });
+  lumisk::PostToGui(m_gui, [this, copy] { OnUpdateInMainThread(copy); });
 }
 
 void DepthNewsMainWidget::OnUpdateCountInfo(CountInfoMap counts) {
   if (counts.empty()) return;
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, counts] { OnUpdateCountInfoInMainThread(counts); });
+  lumisk::PostToGui(m_gui, [this, counts] { OnUpdateCountInfoInMainThread(counts); });
 }
 
 // ---- GUI thread ----

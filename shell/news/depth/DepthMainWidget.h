@@ -10,6 +10,7 @@
 #include "newscenter/Observer.h"
 #include "shell/PageSupport.h"
 #include "widgets/framework/UIPlugin.h"
+#include "qtservices/GuiThread.h"
 
 class CWebBridge;
 class DepthNormaItem;
@@ -77,6 +78,9 @@ class DepthNewsMainWidget : public QWidget, public ISubscriber {
   DepthNormalWidget* m_list = nullptr;
   bool m_firstLoad = true;
   std::map<unsigned long, CountInfo> m_counts;
+  // Taken on the GUI thread when the object is made; the service's
+  // threads post their answers against it.
+  const lumisk::GuiGuard m_gui{this};
 };
 
 class DepthMainWidget : public QWidget, public ISwitchCallBack, public quorvane::UIPluginBase {

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "DepthServices.h"
-#include "base/MainThread.h"
 #include "common/SerializeManager.h"
 #include "common/TimeUtils.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
 #include "widgets/controls/ElidedLabel.h"
 
@@ -77,10 +77,9 @@ DepthNormalText::DepthNormalText(QWidget* parent) : QWidget(parent) {
   m_column->setSpacing(0);
   m_column->setContentsMargins(0, 0, 0, 0);
   m_row->addLayout(m_column);
-  base::MainThreadTaskManageInstance().Register(this);
 }
 
-DepthNormalText::~DepthNormalText() { base::MainThreadTaskManageInstance().Unregister(this); }
+DepthNormalText::~DepthNormalText() = default;
 
 void DepthNormalText::SetLayoutMode(int mode) {
   if (mode != m_layoutMode) {
@@ -156,9 +155,8 @@ void DepthNormalText::SetData(DepthArticleItem article) {
 
   if (!article.img.empty() && m_picture) {
     ImageProcessCache::Instance()->AsynImageCache(
-        QString::fromStdWString(article.img), 120, 80, [this](bool ok, const QString& path) {
-          base::MainThreadTaskManageInstance().AsyncEmit(this, [this, ok, path] { SetPicture(ok, path); });
-        });
+        QString::fromStdWString(article.img), 120, 80,
+        lumisk::OnGui(this, [this](bool ok, const QString& path) { SetPicture(ok, path); }));
     m_picture->show();
     m_row->setSpacing(8);
   } else {

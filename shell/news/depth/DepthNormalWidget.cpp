@@ -9,8 +9,8 @@
 #include <QWheelEvent>
 
 #include "DepthServices.h"
-#include "base/MainThread.h"
 #include "newscenter/DepthTypes.h"
+#include "qtservices/GuiThread.h"
 
 // ---- DepthNormaItem ----
 
@@ -93,7 +93,6 @@ void DepthNormaItem::SetTopState() {
 // ---- DepthNormalWidget ----
 
 DepthNormalWidget::DepthNormalWidget(QWidget* parent) : QWidget(parent) {
-  base::MainThreadTaskManageInstance().Register(this);
   setObjectName("DepthNormalWidgetMain");
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   QVBoxLayout* layout = new QVBoxLayout(this);
@@ -124,7 +123,7 @@ DepthNormalWidget::DepthNormalWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
 }
 
-DepthNormalWidget::~DepthNormalWidget() { base::MainThreadTaskManageInstance().Unregister(this); }
+DepthNormalWidget::~DepthNormalWidget() = default;
 
 int DepthNormalWidget::FindInsertIndex(const DepthArticleItem& article) {
   const uint64_t score = article.sort_score;
@@ -220,10 +219,11 @@ void DepthNormalWidget::RequestEarlier() {
   IDepthPublisher* publisher = depth::Publisher();
   if (m_loading || !publisher) return;
   m_loading = true;
-  publisher->RequestEarlierDepth([this](std::list<DepthArticleItem>* articles) {
+  auto append = lumisk::OnGui(this, [this](const std::list<DepthArticleItem>& articles) { AppendEarlier(articles); });
+  publisher->RequestEarlierDepth([append](std::list<DepthArticleItem>* articles) {
     std::list<DepthArticleItem> copy;
     if (articles) copy = *articles;
-    base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { AppendEarlier(copy); });
+    append(copy);
   });
 }
 

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "base/MainThread.h"
 #include "base/TimeScale.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
 
 namespace {
@@ -48,18 +48,16 @@ CarouselBackImage::CarouselBackImage(QWidget* parent) : QWidget(parent) {
   mask->setPixmap(QPixmap(kDir + "DepthMask.png"));
   mask->move(0, 0);
   mask->raise();
-  base::MainThreadTaskManageInstance().Register(this);
 }
 
-CarouselBackImage::~CarouselBackImage() { base::MainThreadTaskManageInstance().Unregister(this); }
+CarouselBackImage::~CarouselBackImage() = default;
 
 void CarouselBackImage::SetData(const DepthBannerItem& banner) {
   m_title = QString::fromStdWString(banner.title);
   m_url = QString::fromStdWString(banner.jump);
   ImageProcessCache::Instance()->AsynImageCache(
-      QString::fromStdWString(banner.img), 450, 300, [this](bool ok, const QString& path) {
-        base::MainThreadTaskManageInstance().AsyncEmit(this, [this, ok, path] { SetPicture(ok, path); });
-      });
+      QString::fromStdWString(banner.img), 450, 300,
+      lumisk::OnGui(this, [this](bool ok, const QString& path) { SetPicture(ok, path); }));
 }
 
 void CarouselBackImage::SetPicture(bool ok, const QString& path) {

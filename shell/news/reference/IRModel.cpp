@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/MainThread.h"
 #include "news/reference/Services.h"
 #include "newscenter/CommonPublisher.h"
+#include "qtservices/GuiThread.h"
 
 namespace {
 
@@ -38,10 +38,9 @@ IRModel* IRModel::Instance() {
   return model;
 }
 
-IRModel::IRModel() { base::MainThreadTaskManageInstance().Register(this); }
+IRModel::IRModel() = default;
 
 IRModel::~IRModel() {
-  base::MainThreadTaskManageInstance().Unregister(this);
   qDeleteAll(m_articles);
 }
 
@@ -106,10 +105,10 @@ void IRModel::Request(int index, int kind, int mode) {
 }
 
 void IRModel::ReloadColumns() {
-  reference::Exclusive()->RequestColumnList([this](std::list<ExclusiveColumn>* columns) {
+  reference::Exclusive()->RequestColumnList([this, gui = lumisk::GuiGuard(this)](std::list<ExclusiveColumn>* columns) {
     if (!columns) return;
     std::list<ExclusiveColumn> copy = *columns;
-    base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { OnColumns(copy); });
+    lumisk::PostToGui(gui, [this, copy] { OnColumns(copy); });
   });
 }
 
@@ -150,9 +149,9 @@ void IRModel::LoadBanner(int index) {
   // the picture arrives, and the picture belongs to its column, not its slot.
   unsigned int id = column.id;
   reference::LoadImage(column.imageUrl, kBannerWidth, kBannerHeight,
-                       [this, id](bool ok, const QString& path, AdditionalInfo) {
+                       [this, gui = lumisk::GuiGuard(this), id](bool ok, const QString& path, AdditionalInfo) {
                          if (!ok) return;
-                         base::MainThreadTaskManageInstance().AsyncEmit(this, [this, id, path] { OnBanner(id, path); });
+                         lumisk::PostToGui(gui, [this, id, path] { OnBanner(id, path); });
                        },
                        info);
 }
@@ -173,19 +172,19 @@ void IRModel::LoadColumn(int index) {
   unsigned int id = m_columns[index].id;
   if (!m_articles.contains(id)) {
     reference::Exclusive()->RequestArticleList(
-        id, [this](unsigned int columnId, std::list<ExclusiveColumnArticle>* page) {
+        id, [this, gui = lumisk::GuiGuard(this)](unsigned int columnId, std::list<ExclusiveColumnArticle>* page) {
           if (!page || page->empty()) return;
           std::list<ExclusiveColumnArticle> copy = *page;
-          base::MainThreadTaskManageInstance().AsyncEmit(this,
+          lumisk::PostToGui(gui,
                                                           [this, columnId, copy] { OnFirstPage(columnId, copy); });
         });
     return;
   }
   reference::Exclusive()->RequestArticleListOperation(
-      id, [this](unsigned int columnId, ExclusiveArticleListOperation* operation) {
+      id, [this, gui = lumisk::GuiGuard(this)](unsigned int columnId, ExclusiveArticleListOperation* operation) {
         if (!operation) return;
         ExclusiveArticleListOperation copy = *operation;
-        base::MainThreadTaskManageInstance().AsyncEmit(this, [this, columnId, copy] { OnOperation(columnId, copy); });
+        lumisk::PostToGui(gui, [this, columnId, copy] { OnOperation(columnId, copy); });
       });
   LoadReadCounts(index);
 }
@@ -232,10 +231,10 @@ void IRModel::LoadOlderPage(int index) {
   QVector<IRArticle>* articles = m_articles.value(id, nullptr);
   uint64_t lastTime = articles && !articles->isEmpty() ? articles->last().sortScore : 0;
   reference::Exclusive()->RequestEarlierArticleList(
-      id, lastTime, [this, id](unsigned int columnId, std::list<ExclusiveColumnArticle>* page) {
+      id, lastTime, [this, gui = lumisk::GuiGuard(this), id](unsigned int columnId, std::list<ExclusiveColumnArticle>* page) {
         std::list<ExclusiveColumnArticle> copy;
         if (page) copy = *page;
-        base::MainThreadTaskManageInstance().AsyncEmit(this, [this, id, columnId, copy] {
+        lumisk::PostToGui(gui, [this, id, columnId, copy] {
           m_olderPending.erase(id);
           OnOlderPage(columnId, copy);
         });
@@ -254,10 +253,10 @@ void IRModel::LoadReadCounts(int index) {
   if (articles) {
     for (int i = 0; i < std::min(kCountedArticles, articles->size()); ++i) ids.push_back((*articles)[i].id);
   }
-  reference::Counts()->RequestCountInfo(ids, [this](CountInfoMap* counts) {
+  reference::Counts()->RequestCountInfo(ids, [this, gui = lumisk::GuiGuard(this)](CountInfoMap* counts) {
     CountInfoMap copy;
     if (counts) copy = *counts;
-    base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { OnCounts(copy); });
+    lumisk::PostToGui(gui, [this, copy] { OnCounts(copy); });
   });
 }
 

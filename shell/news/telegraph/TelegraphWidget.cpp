@@ -9,9 +9,9 @@
 
 #include "Services.h"
 #include "base/Dispatcher.h"
-#include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "messages/CollectionMessages.h"
+#include "qtservices/GuiThread.h"
 #include "shell/PageSupport.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "widgets/controls/RefreshLable.h"
@@ -19,7 +19,6 @@
 CTelegraphWidget::CTelegraphWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("TelegraphWidget");
   setAutoFillBackground(true);
-  base::MainThreadTaskManageInstance().Register(this);
   RegisterPluginManager();
 }
 
@@ -28,7 +27,6 @@ CTelegraphWidget::~CTelegraphWidget() {
   if (m_subscribed) {
     if (ITelegraphPublisher* publisher = telegraph::Publisher()) publisher->Unsubscribe(this);
   }
-  base::MainThreadTaskManageInstance().Unregister(this);
   base::DispatcherInstance().Unregister(CollectionStatusUpdateMsg::kType, this);
 }
 
@@ -91,19 +89,19 @@ void CTelegraphWidget::resizeEvent(QResizeEvent* event) {
 // ---- publisher threads ----
 
 void CTelegraphWidget::OnStartUpdate() {
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this] { StartRefreshAnimation(); });
+  lumisk::PostToGui(m_gui, [this] { StartRefreshAnimation(); });
 }
 
 void CTelegraphWidget::OnUpdate(int error, const void* data) {
   if (!data) return;
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, error] { StopRefreshLater(error); });
+  lumisk::PostToGui(m_gui, [this, error] { StopRefreshLater(error); });
   const ResponseTelegraphData copy = *static_cast<const ResponseTelegraphData*>(data);
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { UpdateTelegraphData(copy); });
+  lumisk::PostToGui(m_gui, [this, copy] { UpdateTelegraphData(copy); });
 }
 
 void CTelegraphWidget::OnUpdateCountInfo(CountInfoMap counts) {
   if (counts.empty()) return;
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [this, counts] { UpdateCountInfoInMainThread(counts); });
+  lumisk::PostToGui(m_gui, [this, counts] { UpdateCountInfoInMainThread(counts); });
 }
 
 // ---- GUI thread ----
@@ -275,13 +273,13 @@ void CTelegraphWidget::RequestEarlier() {
   // With nothing shown the request asks for the newest page (0), not for
   // flashes older than the end of time.
   const uint64_t lastTime = DayCount() == 0 ? 0 : m_earliest;
-  void* owner = this;
-  CTelegraphWidget* self = this;
-  publisher->RequestEarlierTelegraph(lastTime, [owner, self](int error, std::list<TelegraphItem>* items) {
+  auto append = lumisk::OnGui(this, [this](int error, const std::list<TelegraphItem>& items) {
+    AppendEarlierTelegraph(error, items);
+  });
+  publisher->RequestEarlierTelegraph(lastTime, [append](int error, std::list<TelegraphItem>* items) {
     std::list<TelegraphItem> copy;
     if (items) copy = *items;
-    base::MainThreadTaskManageInstance().AsyncEmit(owner,
-                                                   [self, error, copy] { self->AppendEarlierTelegraph(error, copy); });
+    append(error, copy);
   });
 }
 

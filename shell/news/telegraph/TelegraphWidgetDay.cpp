@@ -8,10 +8,10 @@
 #include <QVariant>
 
 #include "Services.h"
-#include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "common/TimeUtils.h"
 #include "messages/CollectionMessages.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/Utils.h"
 #include "widgets/web/CWebLocalView.h"
 #include "usercenter/UserCollection.h"
@@ -190,10 +190,9 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(QWidget* parent) : QWidget(parent) {
   outer->addWidget(m_frame);
 
   setPalette(QPalette(m_background));
-  base::MainThreadTaskManageInstance().Register(this);
 }
 
-CTelegraphWidgetItem::~CTelegraphWidgetItem() { base::MainThreadTaskManageInstance().Unregister(this); }
+CTelegraphWidgetItem::~CTelegraphWidgetItem() = default;
 
 QDateTime CTelegraphWidgetItem::GetTelegraphTime() const { return telegraph::FlashTime(m_item.sort_score); }
 
@@ -257,21 +256,15 @@ void CTelegraphWidgetItem::ToggleCollection() {
 void CTelegraphWidgetItem::CollectionSlots() {
   IUserCollection* collections = telegraph::Collections();
   if (!collections) return;
-  void* owner = this;
-  CTelegraphWidgetItem* self = this;
-  collections->Add(static_cast<unsigned long>(m_item.id), [owner, self](AccessError error) {
-    base::MainThreadTaskManageInstance().AsyncEmit(owner, [self, error] { self->OnAddCollectionResult(error); });
-  });
+  collections->Add(static_cast<unsigned long>(m_item.id),
+                   lumisk::OnGui(this, [this](AccessError error) { OnAddCollectionResult(error); }));
 }
 
 void CTelegraphWidgetItem::RemoveCollection() {
   IUserCollection* collections = telegraph::Collections();
   if (!collections) return;
-  void* owner = this;
-  CTelegraphWidgetItem* self = this;
-  collections->Remove(static_cast<unsigned long>(m_item.id), [owner, self](AccessError error) {
-    base::MainThreadTaskManageInstance().AsyncEmit(owner, [self, error] { self->OnRemoveCollectionResult(error); });
-  });
+  collections->Remove(static_cast<unsigned long>(m_item.id),
+                      lumisk::OnGui(this, [this](AccessError error) { OnRemoveCollectionResult(error); }));
 }
 
 void CTelegraphWidgetItem::OnAddCollectionResult(AccessError error) {

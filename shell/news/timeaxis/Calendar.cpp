@@ -11,9 +11,9 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
-#include "base/MainThread.h"
 #include "news/timeaxis/Services.h"
 #include "newscenter/TimelinePublisher.h"
+#include "qtservices/GuiThread.h"
 #include "widgets/framework/FennimorUtil.h"
 
 namespace {
@@ -280,11 +280,9 @@ CCustomDateTime::CCustomDateTime(QWidget* parent) : QWidget(parent) {
   column->addSpacing(10);
   connect(m_grid, &CDateContentWidget::ClickedDate, this, &CCustomDateTime::ClickedDate);
   SetEmphasised(false);
-  base::MainThreadTaskManageInstance().Register(this);
 }
 
 CCustomDateTime::~CCustomDateTime() {
-  base::MainThreadTaskManageInstance().Unregister(this);
   if (g_marked && isAncestorOf(g_marked)) g_marked = nullptr;
 }
 
@@ -323,10 +321,11 @@ void CCustomDateTime::SetDisplayDate(const QDate& date, bool requestMarks) {
 void CCustomDateTime::RequestEventDays() {
   const std::wstring start = m_grid->FirstShownDate(m_year, m_month).toString("yyyyMMdd").toStdWString();
   const std::wstring end = m_grid->LastShownDate(m_year, m_month).toString("yyyyMMdd").toStdWString();
-  timeaxis::Timeline()->RequestReddot(start.c_str(), end.c_str(), [this](std::list<TimelineReddot>* days) {
+  auto apply = lumisk::OnGui(this, [this](const std::list<TimelineReddot>& days) { ApplyEventDays(days); });
+  timeaxis::Timeline()->RequestReddot(start.c_str(), end.c_str(), [apply](std::list<TimelineReddot>* days) {
     std::list<TimelineReddot> copy;
     if (days) copy = *days;
-    base::MainThreadTaskManageInstance().AsyncEmit(this, [this, copy] { ApplyEventDays(copy); });
+    apply(copy);
   });
 }
 

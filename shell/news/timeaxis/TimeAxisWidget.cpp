@@ -9,9 +9,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "base/MainThread.h"
 #include "news/timeaxis/DateTimeWidget.h"
 #include "news/timeaxis/Services.h"
+#include "qtservices/GuiThread.h"
 #include "widgets/framework/FennimorUtil.h"
 
 namespace {
@@ -132,7 +132,6 @@ void CTodayBigEventListWidget::ShowNoEventTip() {
 CTimeAxisWidget::CTimeAxisWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("TimeAxisWidget");
   setAutoFillBackground(true);
-  base::MainThreadTaskManageInstance().Register(this);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(20, 22, 23));
   setPalette(palette);
@@ -140,7 +139,6 @@ CTimeAxisWidget::CTimeAxisWidget(QWidget* parent) : QWidget(parent) {
 }
 
 CTimeAxisWidget::~CTimeAxisWidget() {
-  base::MainThreadTaskManageInstance().Unregister(this);
   UnregisterPluginManager();
 }
 
@@ -177,10 +175,11 @@ void CTimeAxisWidget::OnDatePicked(const QDate& date) {
   if (date == CTodayBigEventListWidget::CurrentDate() && !m_emptyReply) return;
   m_emptyReply = false;
   const std::wstring day = date.toString("yyyyMMdd").toStdWString();
-  timeaxis::Timeline()->RequestEventList(day.c_str(), [this, date](std::list<TimelineEventItem>* events) {
+  auto reply = lumisk::OnGui(this, [this, date](const std::list<TimelineEventItem>& events) { OnReply(date, events); });
+  timeaxis::Timeline()->RequestEventList(day.c_str(), [reply](std::list<TimelineEventItem>* events) {
     std::list<TimelineEventItem> copy;
     if (events) copy = *events;
-    base::MainThreadTaskManageInstance().AsyncEmit(this, [this, date, copy] { OnReply(date, copy); });
+    reply(copy);
   });
   CTodayBigEventListWidget::SetCurrentDate(date);
 }
