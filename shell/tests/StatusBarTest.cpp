@@ -194,8 +194,12 @@ TEST_F(StatusBarTest, ListsQueuedForADestroyedBarNeverReachABarMadeAtItsAddress)
   old->InitializePlugin();
   market.Deliver({Summary(L"sh000001", L"上证指数", 3000, 0.5)});
   old->~CWindowStateBar();
+  // The new bar watches a subject of its own that has nothing to tell.
+  FakeIndexMarket silent;
+  statebar::SetIndexMarketForTest([&] { return &silent; });
   auto* fresh = new (storage) CWindowStateBar;
   ASSERT_EQ(static_cast<void*>(old), static_cast<void*>(fresh));
+  fresh->InitializePlugin();
   QCoreApplication::sendPostedEvents();
   QApplication::processEvents();
   EXPECT_EQ(nullptr, fresh->Item("sh000001"));
