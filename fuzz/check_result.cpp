@@ -1,12 +1,51 @@
-// The result check of every HTTP reply: JSON with a top-level "errno".
+// The reply reader of every service: the raw check (CheckResult) and the Qt
+// reader with its typed member readers, which must judge "errno" alike.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include <QJsonArray>
+
 #include "network/Http.h"
+#include "qtservices/Reply.h"
+
+namespace {
+
+void ReadMembers(const QJsonObject& object) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const QJsonValue value = it.value();
+    reply::Int(value);
+    reply::Int64(value);
+    reply::TruncatedInt(value);
+    reply::UInt32(value);
+    reply::UInt64(value);
+    reply::Double(value);
+    reply::Text(value);
+    reply::Bool(value);
+    reply::DecimalTextInt(value);
+    reply::DecimalTextInt64(value);
+    reply::DecimalTextUInt64(value);
+    if (value.isObject()) reply::Object(object, it.key().toUtf8().constData());
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<char> body(data, data + size);
-  CheckResult(body);
+  const bool raw = CheckResult(body);
+  const reply::Reply answer =
+      reply::ReadBody(body.data(), body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
+  // Where "errno" is written more than once the parsers may keep different
+  // duplicates; elsewhere they must agree.
+  if (raw != answer.ok()) {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    if (bytes.count("errno") <= 1) std::abort();
+  }
+  ReadMembers(answer.root);
+  ReadMembers(reply::Object(answer.root, "data"));
+  for (const QJsonValue& element : answer.root.value(QStringLiteral("data")).toArray())
+    ReadMembers(element.toObject());
   return 0;
 }

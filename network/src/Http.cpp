@@ -364,22 +364,10 @@ void UploadFileAsyn(const std::wstring& url, const std::wstring& path, const Htt
 }
 
 bool CheckResult(const std::vector<char>& body) {
-  if (body.empty()) return false;
-  using network::detail::JsonErrno;
-  switch (network::detail::ReadTopLevelErrno(body.data(), body.size())) {
-    case JsonErrno::Zero:
-      return true;
-    case JsonErrno::NotJson: {
-      static const char marker[] = "\"errno\":0";
-      const size_t n = sizeof marker - 1;
-      for (size_t i = 0; i + n <= body.size(); ++i) {
-        if (std::memcmp(body.data() + i, marker, n) == 0) return true;
-      }
-      return false;
-    }
-    default:
-      return false;
-  }
+  if (body.empty() || body.size() > network::reply::kMaxReplyBytes) return false;
+  const network::detail::TopLevelErrno found = network::detail::ReadTopLevelErrno(body.data(), body.size());
+  int code = 0;
+  return found.json && network::reply::ReadErrno(found.kind, found.number, &code) && code == 0;
 }
 
 // OpenSSL 1.1 and later lock internally; the locking callbacks of older

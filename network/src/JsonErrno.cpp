@@ -1,6 +1,6 @@
-// Whether a body is JSON and, if so, whether its top-level "errno" is the
-// number 0.  Read as a stream of parse events: no document is built, no
-// exception is thrown, and nesting deeper than kMaxDepth counts as not JSON.
+// What the top-level "errno" of a JSON body holds, for the reply rule.  Read
+// as a stream of parse events: no document is built, no exception is thrown,
+// and nesting deeper than kMaxDepth (Qt's parser's limit too) is not JSON.
 #include "JsonErrno.h"
 
 #include <string>
@@ -12,23 +12,23 @@ namespace detail {
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = 1024;
 
-class TopLevelErrno : public nlohmann::json_sax<nlohmann::json> {
+class ErrnoReader : public nlohmann::json_sax<nlohmann::json> {
  public:
-  JsonErrno Result() const { return result_; }
+  TopLevelErrno Result() const { return result_; }
 
-  bool null() override { return Value(JsonErrno::NotZero); }
-  bool boolean(bool) override { return Value(JsonErrno::NotZero); }
-  bool number_integer(number_integer_t value) override { return Value(value == 0 ? JsonErrno::Zero : JsonErrno::NotZero); }
+  bool null() override { return Value(reply::ErrnoValue::Other); }
+  bool boolean(bool) override { return Value(reply::ErrnoValue::Other); }
+  bool number_integer(number_integer_t value) override {
+    return Value(reply::ErrnoValue::Number, static_cast<double>(value));
+  }
   bool number_unsigned(number_unsigned_t value) override {
-    return Value(value == 0 ? JsonErrno::Zero : JsonErrno::NotZero);
+    return Value(reply::ErrnoValue::Number, static_cast<double>(value));
   }
-  bool number_float(number_float_t value, const string_t&) override {
-    return Value(value == 0 ? JsonErrno::Zero : JsonErrno::NotZero);
-  }
-  bool string(string_t&) override { return Value(JsonErrno::NotZero); }
-  bool binary(binary_t&) override { return Value(JsonErrno::NotZero); }
+  bool number_float(number_float_t value, const string_t&) override { return Value(reply::ErrnoValue::Number, value); }
+  bool string(string_t&) override { return Value(reply::ErrnoValue::Other); }
+  bool binary(binary_t&) override { return Value(reply::ErrnoValue::Other); }
 
   bool start_object(std::size_t) override {
     if (depth_ == 0) top_is_object_ = true;
@@ -51,17 +51,17 @@ class TopLevelErrno : public nlohmann::json_sax<nlohmann::json> {
 
  private:
   // The value of a top-level "errno" decides (the last one when repeated).
-  bool Value(JsonErrno kind) {
-    if (errno_next_) result_ = kind;
+  bool Value(reply::ErrnoValue kind, double number = 0) {
+    if (errno_next_) result_ = TopLevelErrno{true, kind, number};
     errno_next_ = false;
     return true;
   }
   bool Enter() {
-    Value(JsonErrno::NotZero);  // an object or array as "errno" is not 0
+    Value(reply::ErrnoValue::Other);  // an object or array as "errno"
     return ++depth_ <= kMaxDepth;
   }
 
-  JsonErrno result_ = JsonErrno::Missing;
+  TopLevelErrno result_;
   int depth_ = 0;
   bool top_is_object_ = false;
   bool errno_next_ = false;
@@ -69,9 +69,9 @@ class TopLevelErrno : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-JsonErrno ReadTopLevelErrno(const char* data, size_t size) {
-  TopLevelErrno reader;
-  if (!nlohmann::json::sax_parse(data, data + size, &reader)) return JsonErrno::NotJson;
+TopLevelErrno ReadTopLevelErrno(const char* data, size_t size) {
+  ErrnoReader reader;
+  if (!nlohmann::json::sax_parse(data, data + size, &reader)) return TopLevelErrno{};
   return reader.Result();
 }
 

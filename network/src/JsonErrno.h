@@ -2,14 +2,20 @@
 
 #include <cstddef>
 
+#include "network/ReplyRule.h"
+
 namespace network {
 namespace detail {
 
-enum class JsonErrno { NotJson, Missing, Zero, NotZero };
+struct TopLevelErrno {
+  bool json = false;  // the text is one JSON value
+  reply::ErrnoValue kind = reply::ErrnoValue::Missing;
+  double number = 0;
+};
 
 // Whether the text is one JSON value and, for an object, what its top-level
 // "errno" member holds (the last one when repeated).
-JsonErrno ReadTopLevelErrno(const char* data, std::size_t size);
+TopLevelErrno ReadTopLevelErrno(const char* data, std::size_t size);
 
 }  // namespace detail
 }  // namespace network

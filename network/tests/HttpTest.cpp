@@ -304,6 +304,8 @@ TEST(MaskUrl, LeavesOutSecretValuesOnly) {
   for (const auto& c : cases) EXPECT_EQ(c.second, network::MaskUrl(c.first)) << c.first;
 }
 
+// The whole rule is pinned in qtservices/tests/ReplyTest.cpp, against the
+// Qt reader too; these are the byte-level cases of the raw check.
 TEST(CheckResult, JudgesTheTopLevelErrno) {
   const std::pair<std::string, bool> cases[] = {
       {"", false},
@@ -317,10 +319,10 @@ TEST(CheckResult, JudgesTheTopLevelErrno) {
       {R"({"errno":-1})", false},
       {R"({"errno":10})", false},
       {R"([{"errno":0}])", false},
-      // Not JSON at all: the bytes decide.
-      {R"({"errno":0,"data":[1,2,})", true},
-      {R"(<html>"errno":0</html>)", true},
-      {std::string("\0\"errno\":0\0", 11), true},
+      // Not JSON: false, whatever bytes it holds.
+      {R"({"errno":0,"data":[1,2,})", false},
+      {R"(<html>"errno":0</html>)", false},
+      {std::string("\0\"errno\":0\0", 11), false},
       {R"({"errno": 0,)", false},
       {"garbage", false},
       // The last top-level "errno" counts; only a number equal to 0 is 0.
@@ -338,10 +340,9 @@ TEST(CheckResult, JudgesTheTopLevelErrno) {
       {R"({"errno": 0} x)", false},
       {R"({"errno": 1e400})", false},
       {"{\"errno\": 0, \"t\": \"\\u00e4\\ud83d\\ude00 行情\"}", true},
-      // Nesting: deep is still JSON, too deep is not (and the bytes decide).
-      {R"({"errno": 0, "d":)" + std::string(500, '[') + std::string(500, ']') + "}", true},
-      {R"({"errno": 0, "d":)" + std::string(600, '[') + std::string(600, ']') + "}", false},
-      {R"({"errno":0, "d":)" + std::string(600, '[') + std::string(600, ']') + "}", true},
+      // Nesting: deep is still JSON, deeper than the parsers take is not.
+      {R"({"errno": 0, "d":)" + std::string(1000, '[') + std::string(1000, ']') + "}", true},
+      {R"({"errno": 0, "d":)" + std::string(1100, '[') + std::string(1100, ']') + "}", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.second, CheckResult(V(c.first))) << c.first;
 }

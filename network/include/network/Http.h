@@ -50,8 +50,8 @@ SKELLAN_EXPORT bool UploadFileSync(const std::wstring& url, const std::wstring& 
 SKELLAN_EXPORT void UploadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpResponseCallback& callback,
                                    const std::map<std::string, std::string>& params, unsigned int timeout);
 
-// True when the body is a JSON object whose top-level "errno" is the number 0.
-// A body that is not JSON at all is judged by the bytes "errno":0 anywhere.
+// True when the body is a JSON object whose top-level "errno" is the number 0
+// (the rule of network/ReplyRule.h); anything else, not JSON included, is false.
 SKELLAN_EXPORT bool CheckResult(const std::vector<char>& body);
 
 // Kept for programs that call them; the TLS library does its own locking.

@@ -1,0 +1,33 @@
+#pragma once
+
+// The rule every service reply is judged by, apart from any JSON parser:
+// qtservices/Reply.h reads whole replies with it and CheckResult judges raw
+// bytes with it, so the two never disagree.
+#include "network/Export.h"
+
+namespace network {
+namespace reply {
+
+// The most bytes a reply may have; a larger body is refused unread (it is
+// also the most Qt's JSON parser takes).
+constexpr unsigned long long kMaxReplyBytes = 0x7FFFFFFFull;
+
+// What the top-level "errno" of a parsed reply holds.
+enum class ErrnoValue { Missing, Number, Other };
+
+// The code logged for a reply whose "errno" cannot be read.
+constexpr int kUnreadableErrno = -1;
+
+// True when "errno" is a whole number within int, which `code` then holds;
+// false (and kUnreadableErrno) for a missing "errno", a text, a fraction, a
+// number beyond int or any other value.  A reply succeeds exactly when this
+// is true with code 0.
+SKELLAN_EXPORT bool ReadErrno(ErrnoValue kind, double number, int* code);
+
+// The one overflow rule of the typed member readers: `number` truncated
+// toward zero is read only when it lies in [low, high_exclusive); NaN,
+// infinities and anything outside are not read.
+SKELLAN_EXPORT bool TruncatedWithin(double number, double low, double high_exclusive, double* truncated);
+
+}  // namespace reply
+}  // namespace network

@@ -1,0 +1,27 @@
+#include "network/ReplyRule.h"
+
+#include <cmath>
+
+namespace network {
+namespace reply {
+
+bool ReadErrno(ErrnoValue kind, double number, int* code) {
+  *code = kUnreadableErrno;
+  double whole = 0;
+  if (kind != ErrnoValue::Number || !TruncatedWithin(number, -2147483648.0, 2147483648.0, &whole) ||
+      whole != number)
+    return false;
+  *code = static_cast<int>(whole);
+  return true;
+}
+
+bool TruncatedWithin(double number, double low, double high_exclusive, double* truncated) {
+  if (!std::isfinite(number)) return false;
+  const double whole = std::trunc(number);
+  if (whole < low || whole >= high_exclusive) return false;
+  *truncated = whole;
+  return true;
+}
+
+}  // namespace reply
+}  // namespace network

@@ -1,0 +1,245 @@
+// The one reply reader: the errno rule (shared with CheckResult), the log
+// lines of each failure, the size guard and the typed member readers.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include "network/Http.h"
+#include "network/ReplyRule.h"
+#include "qtservices/Reply.h"
+#include "testsupport/Recorder.h"
+
+namespace {
+
+using reply::Status;
+using testsupport::CountInLog;
+
+std::string Nested(int depth) {
+  return R"({"errno":0,"d":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+TEST(ReplyRule, EveryReaderJudgesErrnoTheSameWay) {
+  struct Case {
+    std::string body;
+    Status status;
+    int code;
+  };
+  const Case cases[] = {
+      // Numbers: only 0 succeeds; another whole number within int is the code.
+      {R"({"errno":0,"data":{}})", Status::Ok, 0},
+      {"{\n \"errno\" : 0 ,\"data\":[]}", Status::Ok, 0},
+      {R"({"errno":0.0})", Status::Ok, 0},
+      {R"({"errno":-0})", Status::Ok, 0},
+      {R"({"errno":0e5})", Status::Ok, 0},
+      {R"({"errno":5})", Status::Refused, 5},
+      {R"({"errno":-1})", Status::Refused, -1},
+      {R"({"errno":-2147483648})", Status::Refused, -2147483647 - 1},
+      {R"({"errno":40004,"errmsg":"用户不存在"})", Status::Refused, 40004},
+      // Fractions and numbers beyond int are not a code.
+      {R"({"errno":0.5})", Status::NoErrno, -1},
+      {R"({"errno":2147483648})", Status::NoErrno, -1},
+      {R"({"errno":18446744073709551615})", Status::NoErrno, -1},
+      {R"({"errno":1e300})", Status::NoErrno, -1},
+      // Texts, other values and a missing errno are not success.
+      {R"({"errno":"0"})", Status::NoErrno, -1},
+      {R"({"errno":"5"})", Status::NoErrno, -1},
+      {R"({"errno":null})", Status::NoErrno, -1},
+      {R"({"errno":false})", Status::NoErrno, -1},
+      {R"({"errno":{}})", Status::NoErrno, -1},
+      {R"({"errno":[0]})", Status::NoErrno, -1},
+      {R"({"data":{}})", Status::NoErrno, -1},
+      // Only the top level counts.
+      {R"({"data":{"errno":0}})", Status::NoErrno, -1},
+      {R"({"errno":1,"data":{"errno":0}})", Status::Refused, 1},
+      {R"([{"errno":0}])", Status::NoErrno, -1},
+      {Nested(500), Status::Ok, 0},
+      // Not JSON, whatever bytes it holds.
+      {R"(<html>"errno":0</html>)", Status::ParseError, -1},
+      {R"({"errno":0,"data":[1,2,})", Status::ParseError, -1},
+      {R"({"errno":0} x)", Status::ParseError, -1},
+      {std::string("\0\"errno\":0\0", 11), Status::ParseError, -1},
+      {Nested(1100), Status::ParseError, -1},
+      {"", Status::Empty, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.size() > 80 ? c.body.substr(0, 80) : c.body);
+    const reply::Reply answer = reply::ReadBody(c.body.data(), c.body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.code, c.code);
+    EXPECT_EQ(answer.ok(), c.status == Status::Ok);
+    EXPECT_EQ(CheckResult(std::vector<char>(c.body.begin(), c.body.end())), c.status == Status::Ok);
+  }
+}
+
+TEST(ReplyRule, ErrmsgAndTheObjectComeWithAnyJsonReply) {
+  const std::string body = R"({"errno":12,"errmsg":"不行","data":{"x":1}})";
+  const reply::Reply answer = reply::ReadBody(body.data(), body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
+  EXPECT_TRUE(answer.parsed());
+  EXPECT_EQ(answer.errmsg, L"不行");
+  EXPECT_EQ(reply::Int(reply::Object(answer.root, "data"), "x"), 1);
+  const std::string number_message = R"({"errno":12,"errmsg":7})";
+  EXPECT_EQ(reply::ReadBody(number_message.data(), number_message.size(), {nullptr, nullptr, nullptr}).errmsg, L"");
+}
+
+class ReplyLog : public ::testing::Test {
+ protected:
+  void SetUp() override { InitLog(L"Hollorin", L"Quorvane", L"replytest"); }
+  void TearDown() override { CloseProgramLog(); }
+  const reply::LogTexts texts_ = {L"Op failed.", L"Op Response Error Code: %d", L"Op Json Parse Error Code: %d"};
+};
+
+int QtParseError(const std::string& text) {
+  QJsonParseError error;
+  QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+  return static_cast<int>(error.error);
+}
+
+TEST_F(ReplyLog, EachFailureWritesTheOperationsLine) {
+  struct Case {
+    const char* name;
+    bool ok;
+    std::string body;
+    reply::EmptyBody empty;
+    Status status;
+    std::vector<std::wstring> lines;
+  };
+  const std::wstring empty_parse = L"Op Json Parse Error Code: " + std::to_wstring(QtParseError(""));
+  const Case cases[] = {
+      {"transport failure", false, "", reply::EmptyBody::Silent, Status::TransportFailed, {L"Op failed."}},
+      {"transport failure, empty body unreadable", false, "", reply::EmptyBody::Unreadable, Status::TransportFailed,
+       {L"Op failed.", empty_parse}},
+      {"empty body", true, "", reply::EmptyBody::Silent, Status::Empty, {}},
+      {"empty body unreadable", true, "", reply::EmptyBody::Unreadable, Status::ParseError, {empty_parse}},
+      {"not JSON", true, "{\"errno\":0,", reply::EmptyBody::Silent, Status::ParseError,
+       {L"Op Json Parse Error Code: " + std::to_wstring(QtParseError("{\"errno\":0,"))}},
+      {"refused", true, R"({"errno":5})", reply::EmptyBody::Silent, Status::Refused, {L"Op Response Error Code: 5"}},
+      {"no errno", true, R"({"errno":"5"})", reply::EmptyBody::Silent, Status::NoErrno,
+       {L"Op Response Error Code: -1"}},
+      {"success", true, R"({"errno":0})", reply::EmptyBody::Silent, Status::Ok, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseProgramLog();
+    InitLog(L"Hollorin", L"Quorvane", (L"replytest-" + std::to_wstring(&c - cases)).c_str());
+    const reply::Reply answer = reply::Read(c.ok, c.body.empty() ? nullptr : c.body.data(), c.body.size(), texts_, c.empty);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(CountInLog(L"Op "), static_cast<int>(c.lines.size()));
+    for (const std::wstring& line : c.lines) EXPECT_EQ(CountInLog(line), 1) << std::string(line.begin(), line.end());
+  }
+}
+
+TEST_F(ReplyLog, NullTextsWriteNothing) {
+  const reply::LogTexts none = {nullptr, nullptr, nullptr};
+  const std::string bad = "nonsense", refused = R"({"errno":3})";
+  EXPECT_EQ(reply::Read(false, nullptr, 0, none, reply::EmptyBody::Unreadable).status, Status::TransportFailed);
+  EXPECT_EQ(reply::ReadBody(bad.data(), bad.size(), none).status, Status::ParseError);
+  EXPECT_EQ(reply::ReadBody(refused.data(), refused.size(), none).status, Status::Refused);
+  EXPECT_EQ(testsupport::LogText().find(L"Code"), std::wstring::npos);
+}
+
+TEST_F(ReplyLog, ABodyBeyondTheSizeGuardIsRefusedUnread) {
+  // Only the size is looked at: the bytes behind it are never read.
+  const char byte = '{';
+  const reply::Reply answer = reply::Read(true, &byte, network::reply::kMaxReplyBytes + 1, texts_);
+  EXPECT_EQ(answer.status, Status::ParseError);
+  EXPECT_EQ(CountInLog(L"Op Json Parse Error Code: " + std::to_wstring(static_cast<int>(QJsonParseError::DocumentTooLarge))),
+            1);
+}
+
+QJsonValue ValueOf(const char* json) {
+  return QJsonDocument::fromJson(QByteArray("{\"v\":") + json + "}").object().value("v");
+}
+
+TEST(ReplyMembers, NumbersThatDoNotFitAreNotRead) {
+  struct Case {
+    const char* json;
+    int32_t as_int;
+    int64_t as_int64;
+    int32_t truncated;
+    uint32_t as_u32;
+    uint64_t as_u64;
+    double as_double;
+  };
+  const Case cases[] = {
+      {"12", 12, 12, 12, 12, 12, 12},
+      {"12.9", 0, 0, 12, 12, 12, 12.9},
+      {"-5", -5, -5, -5, 0, 0, -5},
+      {"-5.5", 0, 0, -5, 0, 0, -5.5},
+      {"2147483647", 2147483647, 2147483647, 2147483647, 2147483647u, 2147483647u, 2147483647.0},
+      {"2147483648", 0, 2147483648ll, 0, 2147483648u, 2147483648u, 2147483648.0},
+      {"-2147483649", 0, -2147483649ll, 0, 0, 0, -2147483649.0},
+      {"4294967296", 0, 4294967296ll, 0, 0, 4294967296ull, 4294967296.0},
+      {"1499985600008", 0, 1499985600008ll, 0, 0, 1499985600008ull, 1499985600008.0},
+      {"9223372036854775807", 0, 9223372036854775807ll, 0, 0, 9223372036854775807ull, 9223372036854775807.0},
+      {"1e30", 0, 0, 0, 0, 0, 1e30},
+      {"\"2\"", 0, 0, 0, 0, 0, 0},
+      {"true", 0, 0, 0, 0, 0, 0},
+      {"null", 0, 0, 0, 0, 0, 0},
+      {"[1]", 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const QJsonValue v = ValueOf(c.json);
+    EXPECT_EQ(reply::Int(v), c.as_int);
+    EXPECT_EQ(reply::Int64(v), c.as_int64);
+    EXPECT_EQ(reply::TruncatedInt(v), c.truncated);
+    EXPECT_EQ(reply::UInt32(v), c.as_u32);
+    EXPECT_EQ(reply::UInt64(v), c.as_u64);
+    EXPECT_EQ(reply::Double(v), c.as_double);
+  }
+  // The caller's default stands for what is not read.
+  EXPECT_EQ(reply::Int(ValueOf("1e30"), -7), -7);
+  EXPECT_EQ(reply::UInt64(ValueOf("-1"), 9), 9u);
+  EXPECT_EQ(reply::Double(ValueOf("\"1\""), 2.5), 2.5);
+  // Plain numbers (the K-line arrays) follow the same rule.
+  EXPECT_EQ(reply::UInt32(4294967295.9), 4294967295u);
+  EXPECT_EQ(reply::UInt32(4294967296.0), 0u);
+  EXPECT_EQ(reply::UInt64(-0.5), 0u);
+  EXPECT_EQ(reply::UInt64(18446744073709551616.0), 0u);
+  EXPECT_EQ(reply::UInt64(std::numeric_limits<double>::quiet_NaN()), 0u);
+}
+
+TEST(ReplyMembers, TextsFlagsAndNumbersSentAsText) {
+  struct Case {
+    const char* json;
+    std::wstring text;
+    bool flag;
+    int32_t decimal_int;
+    int64_t decimal_i64;
+    uint64_t decimal_u64;
+  };
+  const Case cases[] = {
+      {"\"2\"", L"2", true, 2, 2, 2},
+      {"\" 41 \"", L" 41 ", true, 41, 41, 41},
+      {"\"-3\"", L"-3", true, -3, -3, 0},
+      {"\"12.7\"", L"12.7", true, 12, 12, 12},
+      {"\"1499985600008\"", L"1499985600008", true, 0, 1499985600008ll, 1499985600008ull},
+      {"\"18446744073709551616\"", L"18446744073709551616", true, 0, 0, 0},
+      {"\"2x\"", L"2x", true, 0, 0, 0},
+      {"\"\"", L"", false, 0, 0, 0},
+      {"\"0\"", L"0", false, 0, 0, 0},
+      {"\"FALSE\"", L"FALSE", false, 0, 0, 0},
+      {"\"上证 \\ud83d\\ude00\"", L"上证 \U0001F600", true, 0, 0, 0},
+      {"5", L"", true, 0, 0, 0},
+      {"0", L"", false, 0, 0, 0},
+      {"true", L"", true, 0, 0, 0},
+      {"null", L"", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const QJsonValue v = ValueOf(c.json);
+    EXPECT_EQ(reply::Text(v), c.text);
+    EXPECT_EQ(reply::Bool(v), c.flag);
+    EXPECT_EQ(reply::DecimalTextInt(v), c.decimal_int);
+    EXPECT_EQ(reply::DecimalTextInt64(v), c.decimal_i64);
+    EXPECT_EQ(reply::DecimalTextUInt64(v), c.decimal_u64);
+  }
+  EXPECT_EQ(reply::Text(QJsonValue(QJsonValue::Undefined)), L"");
+}
+
+}  // namespace
