@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = fuzz::SplitParts(data, size);
   std::list<DepthBannerItem> banners;
   std::list<DepthArticleItem> articles;
-  QJsonObject root;
-  if (newscenter::ReadReplyBody(parts[0].data(), parts[0].size(), newscenter::logtext::kDepthPoll, &root) ==
-      newscenter::ReplyStatus::Read) {
+  const reply::Reply answer = reply::ReadBody(parts[0].data(), parts[0].size(), newscenter::logtext::kDepthPoll);
+  const QJsonObject& root = answer.root;
+  if (answer.parsed()) {
     newsrules::ParseDepthResponse(root, banners, articles);
     newsrules::ParseDepthArticles(root);
   }

@@ -17,11 +17,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = fuzz::SplitParts(data, size);
-  QJsonObject root;
+  const reply::Reply answer =
+      reply::ReadBody(parts[0].data(), parts[0].size(), newscenter::logtext::kRequestColumnList);
+  const QJsonObject& root = answer.root;
   std::list<ExclusiveColumnArticle> cache;
   std::map<unsigned int, uint64_t> oldest;
-  if (newscenter::ReadReplyBody(parts[0].data(), parts[0].size(), newscenter::logtext::kRequestColumnList, &root) ==
-      newscenter::ReplyStatus::Read) {
+  if (answer.parsed()) {
     newsrules::ParseColumnList(root);
     const std::list<ExclusiveColumnArticle> page = newsrules::ParseColumnArticleList(root);
     newsrules::MergeColumnCache(cache, page);

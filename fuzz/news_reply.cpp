@@ -1,21 +1,14 @@
-// The reply reader every news request goes through, and the record readers of
+// The reply reader every service goes through, and the record readers of
 // the telegraph pages asked for by the user (earlier flashes).
 #include <cstddef>
 #include <cstdint>
-
-#include <QJsonObject>
 
 #include "newscenter/NewsReply.h"
 #include "newscenter/TelegraphRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QJsonObject root;
-  int errnum = 0;
   const char* bytes = reinterpret_cast<const char*>(data);
-  if (newscenter::ReadReplyBody(bytes, size, newscenter::logtext::kRequestEarlierTelegraph, &root, &errnum) ==
-      newscenter::ReplyStatus::Read) {
-    newsrules::ParseEarlierTelegraphs(root);
-  }
-  newscenter::ReadAsyncReply(true, size ? bytes : nullptr, size, newscenter::logtext::kRequestCountInfo, &root);
+  const reply::Reply answer = reply::ReadBody(bytes, size, newscenter::logtext::kRequestEarlierTelegraph);
+  if (answer.parsed()) newsrules::ParseEarlierTelegraphs(answer.root);
   return 0;
 }

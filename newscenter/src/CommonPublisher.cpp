@@ -15,7 +15,7 @@ void ReadCounts(const QJsonObject& numbers, bool reading, CountInfoMap* counts) 
     bool ok = false;
     const unsigned long id = it.key().toULong(&ok, 10);
     CountInfo& info = (*counts)[ok ? id : 0];
-    const int value = json::TruncatedInt(it.value());
+    const int value = reply::TruncatedInt(it.value());
     if (reading)
       info.reading_num = value;
     else
@@ -50,14 +50,12 @@ void CCommonPublisher::RequestCountInfo(const std::vector<unsigned long>& ids, C
   GetAsyn(
       url,
       [this, lifeline, callback](bool ok, const char* data, unsigned long long size) {
-        if (!ok) {
-          LogTransportFailure(logtext::kRequestCountInfo);
-          return;
-        }
-        if (!data || size == 0 || callback.empty()) return;
-        QJsonObject root;
-        if (ReadAsyncReply(ok, data, size, logtext::kRequestCountInfo, &root) != ReplyStatus::Read) return;
-        const unsigned long long answer_time = json::UInt64(root.value(QStringLiteral("time")));
+        // Without a callback a reply that came is not read.
+        if (ok && callback.empty()) return;
+        const reply::Reply answer = reply::Read(ok, data, size, logtext::kRequestCountInfo);
+        const QJsonObject& root = answer.root;
+        if (!answer.parsed()) return;
+        const unsigned long long answer_time = reply::UInt64(root.value(QStringLiteral("time")));
         // The publisher may be gone by now; the callback does not need it.
         lifeline->Run([&] {
           std::lock_guard<std::mutex> lock(mutex_);

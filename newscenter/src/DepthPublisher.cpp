@@ -124,9 +124,9 @@ void CDepthPublisher::NotifySubscriber(CDepthPublisher* self, const newscenter::
   bool banners_read = false;
   ResponseDepthData record;
   if (!body.empty()) {
-    QJsonObject root;
-    if (newscenter::ReadReplyBody(body.data(), body.size(), newscenter::logtext::kDepthPoll, &root) ==
-        newscenter::ReplyStatus::Read) {
+    const reply::Reply answer = reply::ReadBody(body.data(), body.size(), newscenter::logtext::kDepthPoll);
+    const QJsonObject& root = answer.root;
+    if (answer.parsed()) {
       // Banners change only with a reply that was received and read: a
       // failed fetch keeps the carousel.
       banners_read = newsrules::ParseDepthResponse(root, banners, articles) && ok;
@@ -233,10 +233,10 @@ void CDepthPublisher::RequestEarlierDepth(const DepthPageCallback& callback) {
   GetAsyn(
       url,
       [self, life, done](bool ok, const char* data, unsigned long long size) {
-        QJsonObject root;
+        const reply::Reply answer = reply::Read(ok, data, size, newscenter::logtext::kRequestEarlierDepth);
+        const QJsonObject& root = answer.root;
         std::list<DepthArticleItem> page;
-        if (newscenter::ReadAsyncReply(ok, data, size, newscenter::logtext::kRequestEarlierDepth, &root) ==
-            newscenter::ReplyStatus::Read) {
+        if (answer.parsed()) {
           page = newsrules::ParseDepthArticles(root);
         }
         const bool alive = life->Run([&] {

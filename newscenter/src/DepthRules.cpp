@@ -6,8 +6,6 @@
 
 namespace newsrules {
 
-namespace json = newscenter::json;
-
 DepthArticleItem ParseDepthArticle(const QJsonObject& object) {
   DepthArticleItem item;
   for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
@@ -16,42 +14,42 @@ DepthArticleItem ParseDepthArticle(const QJsonObject& object) {
     if (key == QLatin1String("id")) {
       item.id = static_cast<unsigned long>(v.toInt());
     } else if (key == QLatin1String("short_title")) {
-      item.short_title = json::WString(v);
+      item.short_title = reply::Text(v);
     } else if (key == QLatin1String("title")) {
-      item.title = json::WString(v);
+      item.title = reply::Text(v);
     } else if (key == QLatin1String("author")) {
-      item.author = json::WString(v);
+      item.author = reply::Text(v);
     } else if (key == QLatin1String("brief")) {
-      item.brief = json::WString(v);
+      item.brief = reply::Text(v);
     } else if (key == QLatin1String("img")) {
-      item.img = json::WString(v);
+      item.img = reply::Text(v);
     } else if (key == QLatin1String("jump")) {
-      item.jump = json::WString(v);
+      item.jump = reply::Text(v);
     } else if (key == QLatin1String("ctime")) {
-      item.ctime = json::UInt64(v);
+      item.ctime = reply::UInt64(v);
     } else if (key == QLatin1String("sort_score")) {
-      item.sort_score = json::UInt64(v);
+      item.sort_score = reply::UInt64(v);
     } else if (key == QLatin1String("recommend")) {
-      item.recommend = json::VariantBool(v);
+      item.recommend = reply::Bool(v);
     } else if (key == QLatin1String("is_top")) {
-      item.is_top = json::VariantBool(v);
+      item.is_top = reply::Bool(v);
     } else if (key == QLatin1String("reading_num")) {
-      item.reading_num = json::TruncatedInt(v);
+      item.reading_num = reply::TruncatedInt(v);
     } else if (key == QLatin1String("comment_num")) {
-      item.comment_num = json::TruncatedInt(v);
+      item.comment_num = reply::TruncatedInt(v);
     } else if (key == QLatin1String("status")) {
       item.status = v.toInt();
     } else if (key == QLatin1String("shareurl")) {
-      item.shareurl = json::WString(v);
+      item.shareurl = reply::Text(v);
     } else if (key == QLatin1String("showurl")) {
-      item.showurl = json::WString(v);
+      item.showurl = reply::Text(v);
     } else if (key == QLatin1String("article_rec")) {
       for (const QJsonValue& rv : v.toArray()) {
         const QJsonObject r = rv.toObject();
         DepthArticleRec rec;
-        rec.article_id = json::DecimalTextInt(r.value(QStringLiteral("article_id")));
-        rec.name = json::WString(r.value(QStringLiteral("name")));
-        rec.showurl = json::WString(r.value(QStringLiteral("showurl")));
+        rec.article_id = reply::DecimalTextInt(r.value(QStringLiteral("article_id")));
+        rec.name = reply::Text(r.value(QStringLiteral("name")));
+        rec.showurl = reply::Text(r.value(QStringLiteral("showurl")));
         item.article_rec.push_back(rec);
       }
     }
@@ -61,9 +59,9 @@ DepthArticleItem ParseDepthArticle(const QJsonObject& object) {
 
 DepthBannerItem ParseDepthBanner(const QJsonObject& object) {
   DepthBannerItem banner;
-  banner.title = json::WString(object.value(QStringLiteral("title")));
-  banner.img = json::WString(object.value(QStringLiteral("img")));
-  banner.jump = json::WString(object.value(QStringLiteral("jump")));
+  banner.title = reply::Text(object.value(QStringLiteral("title")));
+  banner.img = reply::Text(object.value(QStringLiteral("img")));
+  banner.jump = reply::Text(object.value(QStringLiteral("jump")));
   return banner;
 }
 

@@ -37,10 +37,10 @@ void CExclusivePublisher::RequestColumnList(const ExclusiveColumnListCallback& c
   GetAsyn(
       CNewsUrlBuilder::GetInstance()->GetColumnListUrl(),
       [done](bool ok, const char* data, unsigned long long size) {
-        QJsonObject root;
+        const reply::Reply answer = reply::Read(ok, data, size, newscenter::logtext::kRequestColumnList);
+        const QJsonObject& root = answer.root;
         std::list<ExclusiveColumn> columns;
-        if (newscenter::ReadAsyncReply(ok, data, size, newscenter::logtext::kRequestColumnList, &root) ==
-            newscenter::ReplyStatus::Read) {
+        if (answer.parsed()) {
           columns = newsrules::ParseColumnList(root);
         }
         if (done) done(&columns);
@@ -67,9 +67,10 @@ void CExclusivePublisher::SendArticleList(unsigned int column_id, uint64_t last_
   GetAsyn(
       CNewsUrlBuilder::GetInstance()->GetColumnArticleListUrl(column_id, last_time),
       [self, life, column_id, done, log](bool ok, const char* data, unsigned long long size) {
-        QJsonObject root;
+        const reply::Reply answer = reply::Read(ok, data, size, log);
+        const QJsonObject& root = answer.root;
         std::list<ExclusiveColumnArticle> page;
-        if (newscenter::ReadAsyncReply(ok, data, size, log, &root) == newscenter::ReplyStatus::Read) {
+        if (answer.parsed()) {
           page = newsrules::ParseColumnArticleList(root);
         }
         const bool alive = life->Run([&] {
@@ -101,9 +102,8 @@ void CExclusivePublisher::OnArticleListOperation(CExclusivePublisher* self, cons
                                                  unsigned int column_id, bool ok, const char* data,
                                                  unsigned long long size,
                                                  const ExclusiveOperationCallback& callback) {
-  QJsonObject root;
-  const newscenter::ReplyStatus status =
-      newscenter::ReadAsyncReply(ok, data, size, newscenter::logtext::kRequestArticleListOp, &root);
+  const reply::Reply answer = reply::Read(ok, data, size, newscenter::logtext::kRequestArticleListOp);
+  const QJsonObject& root = answer.root;
   ExclusiveArticleListOperation op;
 
   uint64_t server_time = 0;
@@ -129,7 +129,7 @@ void CExclusivePublisher::OnArticleListOperation(CExclusivePublisher* self, cons
     return;
   }
 
-  if (status == newscenter::ReplyStatus::Read) {
+  if (answer.parsed()) {
     op.added = newsrules::ParseColumnArticleList(root);
     newsrules::TruncateBelow(op.added, newest);
     newsrules::InformModifyFilter filter;

@@ -8,33 +8,31 @@
 
 namespace newsrules {
 
-namespace json = newscenter::json;
-
 ExclusiveColumn ParseExclusiveColumn(const QJsonObject& object) {
   ExclusiveColumn column;
   column.column_id = static_cast<unsigned int>(object.value(QStringLiteral("column_id")).toInt(0));
-  column.title = json::WString(object.value(QStringLiteral("title")));
-  column.unread_pic = json::WString(object.value(QStringLiteral("unread_pic")));
-  column.frontpage_pic = json::WString(object.value(QStringLiteral("frontpage_pic")));
-  column.calendar_pic = json::WString(object.value(QStringLiteral("calendar_pic")));
-  column.calendar_color = json::WString(object.value(QStringLiteral("calendar_color")));
-  column.neican_pic = json::WString(object.value(QStringLiteral("neican_pic")));
+  column.title = reply::Text(object.value(QStringLiteral("title")));
+  column.unread_pic = reply::Text(object.value(QStringLiteral("unread_pic")));
+  column.frontpage_pic = reply::Text(object.value(QStringLiteral("frontpage_pic")));
+  column.calendar_pic = reply::Text(object.value(QStringLiteral("calendar_pic")));
+  column.calendar_color = reply::Text(object.value(QStringLiteral("calendar_color")));
+  column.neican_pic = reply::Text(object.value(QStringLiteral("neican_pic")));
   return column;
 }
 
 ExclusiveColumnArticle ParseExclusiveArticle(const QJsonObject& object) {
   ExclusiveColumnArticle article;
   article.id = static_cast<unsigned long>(object.value(QStringLiteral("id")).toInt(0));
-  article.title = json::WString(object.value(QStringLiteral("title")));
-  article.author = json::WString(object.value(QStringLiteral("author")));
-  article.brief = json::WString(object.value(QStringLiteral("brief")));
-  article.comment_num = json::TruncatedInt(object.value(QStringLiteral("comment_num")));
-  article.reading_num = json::TruncatedInt(object.value(QStringLiteral("reading_num")));
-  article.ctime = json::UInt64(object.value(QStringLiteral("ctime")));
-  article.sort_score = json::UInt64(object.value(QStringLiteral("sort_score")));
+  article.title = reply::Text(object.value(QStringLiteral("title")));
+  article.author = reply::Text(object.value(QStringLiteral("author")));
+  article.brief = reply::Text(object.value(QStringLiteral("brief")));
+  article.comment_num = reply::TruncatedInt(object.value(QStringLiteral("comment_num")));
+  article.reading_num = reply::TruncatedInt(object.value(QStringLiteral("reading_num")));
+  article.ctime = reply::UInt64(object.value(QStringLiteral("ctime")));
+  article.sort_score = reply::UInt64(object.value(QStringLiteral("sort_score")));
   article.status = object.value(QStringLiteral("status")).toInt(0);
-  article.showurl = json::WString(object.value(QStringLiteral("showurl")));
-  article.neican_img = json::WString(object.value(QStringLiteral("neican_img")));
+  article.showurl = reply::Text(object.value(QStringLiteral("showurl")));
+  article.neican_img = reply::Text(object.value(QStringLiteral("neican_img")));
   return article;
 }
 
@@ -118,22 +116,22 @@ void UpdateOldest(std::map<unsigned int, uint64_t>& oldest_scores, unsigned int 
 }  // namespace newsrules
 
 void ParseExclusiveDetail(const QJsonDocument& reply, ExclusiveArticleDetail* detail) {
-  namespace json = newscenter::json;
   if (detail == nullptr) return;
   const QJsonObject data = reply.object().value(QStringLiteral("data")).toObject();
   if (data.isEmpty()) return;
-  if (data.contains(QStringLiteral("article_id"))) detail->article_id = data.value(QStringLiteral("article_id")).toInt(0);
-  if (data.contains(QStringLiteral("title"))) detail->title = json::WString(data.value(QStringLiteral("title")));
-  if (data.contains(QStringLiteral("author"))) detail->author = json::WString(data.value(QStringLiteral("author")));
-  if (data.contains(QStringLiteral("content"))) detail->content = json::WString(data.value(QStringLiteral("content")));
-  if (data.contains(QStringLiteral("brief"))) detail->brief = json::WString(data.value(QStringLiteral("brief")));
+  if (data.contains(QStringLiteral("article_id")))
+    detail->article_id = data.value(QStringLiteral("article_id")).toInt(0);
+  if (data.contains(QStringLiteral("title"))) detail->title = reply::Text(data.value(QStringLiteral("title")));
+  if (data.contains(QStringLiteral("author"))) detail->author = reply::Text(data.value(QStringLiteral("author")));
+  if (data.contains(QStringLiteral("content"))) detail->content = reply::Text(data.value(QStringLiteral("content")));
+  if (data.contains(QStringLiteral("brief"))) detail->brief = reply::Text(data.value(QStringLiteral("brief")));
   if (data.contains(QStringLiteral("comment_num")))
-    detail->comment_num = json::TruncatedInt(data.value(QStringLiteral("comment_num")));
+    detail->comment_num = reply::TruncatedInt(data.value(QStringLiteral("comment_num")));
   if (data.contains(QStringLiteral("reading_num")))
-    detail->reading_num = json::TruncatedInt(data.value(QStringLiteral("reading_num")));
-  if (data.contains(QStringLiteral("ctime"))) detail->ctime = json::UInt64(data.value(QStringLiteral("ctime")));
-  if (data.contains(QStringLiteral("shareurl"))) detail->shareurl = json::WString(data.value(QStringLiteral("shareurl")));
+    detail->reading_num = reply::TruncatedInt(data.value(QStringLiteral("reading_num")));
+  if (data.contains(QStringLiteral("ctime"))) detail->ctime = reply::UInt64(data.value(QStringLiteral("ctime")));
+  if (data.contains(QStringLiteral("shareurl"))) detail->shareurl = reply::Text(data.value(QStringLiteral("shareurl")));
   if (data.contains(QStringLiteral("column_id"))) detail->column_id = data.value(QStringLiteral("column_id")).toInt(0);
   if (data.contains(QStringLiteral("column_name")))
-    detail->column_name = json::WString(data.value(QStringLiteral("column_name")));
+    detail->column_name = reply::Text(data.value(QStringLiteral("column_name")));
 }

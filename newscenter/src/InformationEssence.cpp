@@ -45,8 +45,9 @@ void CInformationEssence::FetchInformationEssence(unsigned long long last_time, 
 }
 
 void CInformationEssence::OnAnswer(bool ok, const char* data, unsigned long long size) {
-  QJsonObject root;
-  if (ReadAsyncReply(ok, data, size, logtext::kInformationEssence, &root) != ReplyStatus::Read) return;
+  const reply::Reply answer = reply::Read(ok, data, size, logtext::kInformationEssence);
+  const QJsonObject& root = answer.root;
+  if (!answer.parsed()) return;
   std::list<InformationEssence> articles;
   const QJsonObject list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toObject();
   QStringList keys = list.keys();
@@ -54,16 +55,16 @@ void CInformationEssence::OnAnswer(bool ok, const char* data, unsigned long long
   for (const QString& key : keys) {
     const QJsonObject object = list.value(key).toObject();
     InformationEssence article;
-    article.id = json::Int(object.value(QStringLiteral("id")));
-    article.type = json::Int(object.value(QStringLiteral("type")));
-    article.img = json::WString(object.value(QStringLiteral("img")));
-    article.brief = json::WString(object.value(QStringLiteral("brief")));
-    article.content = json::WString(object.value(QStringLiteral("content")));
+    article.id = reply::Int(object.value(QStringLiteral("id")));
+    article.type = reply::Int(object.value(QStringLiteral("type")));
+    article.img = reply::Text(object.value(QStringLiteral("img")));
+    article.brief = reply::Text(object.value(QStringLiteral("brief")));
+    article.content = reply::Text(object.value(QStringLiteral("content")));
     // Times and scores are whole 64-bit numbers.
-    article.sort_score = json::WholeInt64(object.value(QStringLiteral("sort_score")));
-    article.ctime = json::WholeInt64(object.value(QStringLiteral("ctime")));
-    article.title = json::WString(object.value(QStringLiteral("title")));
-    article.showurl = json::WString(object.value(QStringLiteral("showurl")));
+    article.sort_score = reply::Int64(object.value(QStringLiteral("sort_score")));
+    article.ctime = reply::Int64(object.value(QStringLiteral("ctime")));
+    article.title = reply::Text(object.value(QStringLiteral("title")));
+    article.showurl = reply::Text(object.value(QStringLiteral("showurl")));
     articles.push_back(std::move(article));
   }
   SetDataAndNotify(std::move(articles));

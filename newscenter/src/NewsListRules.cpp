@@ -5,8 +5,6 @@
 #include <unordered_map>
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QVariant>
 
 #include "base/ProgramLog.h"
@@ -125,16 +123,17 @@ bool ReadInformModifyPage(const std::vector<char>& body, const InformModifyFilte
                           const newscenter::ReplyLogTexts& log, uint64_t& modify_time, uint64_t& server_time,
                           std::vector<QJsonObject>& kept, size_t& entries) {
   entries = 0;
-  QJsonObject root;
-  if (newscenter::ReadReplyBody(body.data(), body.size(), log, &root) != newscenter::ReplyStatus::Read) return false;
-  server_time = newscenter::json::UInt64(root.value(QStringLiteral("time")));
+  const reply::Reply answer = reply::ReadBody(body.data(), body.size(), log);
+  const QJsonObject& root = answer.root;
+  if (!answer.parsed()) return false;
+  server_time = reply::UInt64(root.value(QStringLiteral("time")));
   const QJsonArray data = root.value(QStringLiteral("data")).toArray();
   // A reply carries at most kMaxInformModifyEntries; the position moves only
   // as far as the entries taken, so the next page goes on from there.
   entries = std::min(static_cast<size_t>(data.size()), kMaxInformModifyEntries);
   if (entries == 0) return true;
-  const uint64_t first = newscenter::json::UInt64(data.first().toObject().value(QStringLiteral("operation_time")));
-  const uint64_t last = newscenter::json::UInt64(
+  const uint64_t first = reply::UInt64(data.first().toObject().value(QStringLiteral("operation_time")));
+  const uint64_t last = reply::UInt64(
       data.at(static_cast<int>(entries) - 1).toObject().value(QStringLiteral("operation_time")));
   modify_time = first > last ? first : last;
   kept.reserve(entries);

@@ -48,12 +48,12 @@ std::list<Entry> ReadNoticeEntries(const QJsonObject& root, const QString& key, 
   for (const QJsonValue& element : list.toArray()) {
     const QJsonObject object = element.toObject();
     Entry entry;
-    entry.*key_field = json::WString(object.value(key));
-    entry.url = json::WString(object.value(QStringLiteral("url")));
-    entry.title = json::WString(object.value(QStringLiteral("title")));
-    entry.brief = json::WString(object.value(QStringLiteral("brief")));
-    entry.location = json::WString(object.value(QStringLiteral("location")));
-    entry.publish_time = json::UInt64(object.value(QStringLiteral("publish_time")));
+    entry.*key_field = reply::Text(object.value(key));
+    entry.url = reply::Text(object.value(QStringLiteral("url")));
+    entry.title = reply::Text(object.value(QStringLiteral("title")));
+    entry.brief = reply::Text(object.value(QStringLiteral("brief")));
+    entry.location = reply::Text(object.value(QStringLiteral("location")));
+    entry.publish_time = reply::UInt64(object.value(QStringLiteral("publish_time")));
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -20,8 +20,9 @@ void CStockAnnouncement::RequestStockAnnouncementList(std::wstring stock, int pa
 }
 
 void CStockAnnouncement::OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& stock) {
-  QJsonObject root;
-  if (ReadAsyncReply(ok, data, size, logtext::kStockAnnouncement, &root) != ReplyStatus::Read) return;
+  const reply::Reply answer = reply::Read(ok, data, size, logtext::kStockAnnouncement);
+  const QJsonObject& root = answer.root;
+  if (!answer.parsed()) return;
   StockAnnouncement record;
   record.list = ReadNoticeEntries(root, QStringLiteral("hashid"), &StockAnnouncementEntry::hashid);
   record.stock = stock;

@@ -71,8 +71,9 @@ void CStockLandMine::RequestStockLandMineList(std::wstring stock, unsigned long 
 
 void CStockLandMine::OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& stock,
                               unsigned long start_date, unsigned long end_date) {
-  QJsonObject root;
-  if (ReadAsyncReply(ok, data, size, logtext::kStockLandMine, &root) != ReplyStatus::Read) return;
+  const reply::Reply answer = reply::Read(ok, data, size, logtext::kStockLandMine);
+  const QJsonObject& root = answer.root;
+  if (!answer.parsed()) return;
   StockLandMine record;
   record.list = ReadNoticeEntries(root, QStringLiteral("id"), &StockLandMineEntry::id);
   record.stock = stock;

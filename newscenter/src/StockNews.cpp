@@ -29,24 +29,25 @@ void CStockNews::RequestStockNewsList(int type, std::wstring unique_key, unsigne
 }
 
 void CStockNews::OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& unique_key) {
-  QJsonObject root;
-  if (ReadAsyncReply(ok, data, size, logtext::kStockNews, &root) != ReplyStatus::Read) return;
+  const reply::Reply answer = reply::Read(ok, data, size, logtext::kStockNews);
+  const QJsonObject& root = answer.root;
+  if (!answer.parsed()) return;
   StockNewsInfo info;
   info.unique_key = unique_key;
   for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
     const QJsonObject object = element.toObject();
     StockNewsEntry entry;
-    entry.id = json::WString(object.value(QStringLiteral("id")));
-    entry.type = json::DecimalTextInt(object.value(QStringLiteral("type")));
-    entry.column_id = json::DecimalTextInt(object.value(QStringLiteral("column_id")));
-    entry.type_name = json::WString(object.value(QStringLiteral("type_name")));
-    entry.title = json::WString(object.value(QStringLiteral("title")));
-    entry.img = json::WString(object.value(QStringLiteral("img")));
-    entry.level = json::WString(object.value(QStringLiteral("level")));
-    entry.brief = json::WString(object.value(QStringLiteral("brief")));
-    entry.ctime = json::UInt64(object.value(QStringLiteral("ctime")));
-    entry.operation_time = json::UInt64(object.value(QStringLiteral("operation_time")));
-    entry.showurl = json::WString(object.value(QStringLiteral("showurl")));
+    entry.id = reply::Text(object.value(QStringLiteral("id")));
+    entry.type = reply::DecimalTextInt(object.value(QStringLiteral("type")));
+    entry.column_id = reply::DecimalTextInt(object.value(QStringLiteral("column_id")));
+    entry.type_name = reply::Text(object.value(QStringLiteral("type_name")));
+    entry.title = reply::Text(object.value(QStringLiteral("title")));
+    entry.img = reply::Text(object.value(QStringLiteral("img")));
+    entry.level = reply::Text(object.value(QStringLiteral("level")));
+    entry.brief = reply::Text(object.value(QStringLiteral("brief")));
+    entry.ctime = reply::UInt64(object.value(QStringLiteral("ctime")));
+    entry.operation_time = reply::UInt64(object.value(QStringLiteral("operation_time")));
+    entry.showurl = reply::Text(object.value(QStringLiteral("showurl")));
     info.list.push_back(std::move(entry));
   }
   SetDataAndNotify(std::move(info));

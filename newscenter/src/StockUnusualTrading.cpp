@@ -16,9 +16,9 @@ std::vector<UnusualTradingSeat> ReadSeats(const QJsonValue& value) {
   for (const QJsonValue& element : value.toArray()) {
     const QJsonObject object = element.toObject();
     UnusualTradingSeat seat;
-    seat.name = json::WString(object.value(QStringLiteral("name")));
-    seat.buy = json::Double(object.value(QStringLiteral("buy")));
-    seat.sell = json::Double(object.value(QStringLiteral("sell")));
+    seat.name = reply::Text(object.value(QStringLiteral("name")));
+    seat.buy = reply::Double(object.value(QStringLiteral("buy")));
+    seat.sell = reply::Double(object.value(QStringLiteral("sell")));
     seats.push_back(std::move(seat));
   }
   return seats;
@@ -39,8 +39,9 @@ void CStockUnusualTrading::FetchStockUnusualTrading(std::wstring stock) {
 }
 
 void CStockUnusualTrading::OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& stock) {
-  QJsonObject root;
-  if (ReadAsyncReply(ok, data, size, logtext::kStockUnusualTrading, &root) != ReplyStatus::Read) return;
+  const reply::Reply answer = reply::Read(ok, data, size, logtext::kStockUnusualTrading);
+  const QJsonObject& root = answer.root;
+  if (!answer.parsed()) return;
   StockUnusualTradingInfo info;
   const QJsonArray list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
   if (!list.isEmpty()) {
@@ -54,11 +55,11 @@ void CStockUnusualTrading::OnAnswer(bool ok, const char* data, unsigned long lon
       for (const QJsonValue& element : groups.value(*key).toArray()) {
         const QJsonObject object = element.toObject();
         UnusualTradingRecord record;
-        record.msg = json::WString(object.value(QStringLiteral("msg")));
-        record.type = json::WString(object.value(QStringLiteral("type")));
+        record.msg = reply::Text(object.value(QStringLiteral("msg")));
+        record.type = reply::Text(object.value(QStringLiteral("type")));
         record.buyer = ReadSeats(object.value(QStringLiteral("buyer")));
         record.seller = ReadSeats(object.value(QStringLiteral("seller")));
-        group.amt = json::Double(object.value(QStringLiteral("amt")));
+        group.amt = reply::Double(object.value(QStringLiteral("amt")));
         group.list.push_back(std::move(record));
       }
       info.list.push_back(std::move(group));

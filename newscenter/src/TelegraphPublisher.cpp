@@ -163,10 +163,10 @@ void CTelegraphPublisher::RequestEarlierTelegraph(uint64_t last_time, const Tele
   GetAsyn(
       url,
       [self, life, done](bool ok, const char* data, unsigned long long size) {
-        QJsonObject root;
+        const reply::Reply answer = reply::Read(ok, data, size, newscenter::logtext::kRequestEarlierTelegraph);
+        const QJsonObject& root = answer.root;
         std::list<TelegraphItem> page;
-        if (newscenter::ReadAsyncReply(ok, data, size, newscenter::logtext::kRequestEarlierTelegraph, &root) ==
-            newscenter::ReplyStatus::Read) {
+        if (answer.parsed()) {
           page = newsrules::ParseEarlierTelegraphs(root);
         }
         const bool alive = life->Run([&] {

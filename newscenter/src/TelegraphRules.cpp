@@ -3,14 +3,10 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include "newscenter/NewsListRules.h"
 
 namespace newsrules {
-
-namespace json = newscenter::json;
 
 namespace {
 
@@ -21,17 +17,17 @@ int IdOf(const QJsonObject& entry) { return entry.value(QStringLiteral("id")).to
 
 TelegraphItem ParseTelegraphItem(const QJsonObject& info) {
   TelegraphItem item;
-  item.id = json::Int(info.value(QStringLiteral("id")));
-  item.author = json::WString(info.value(QStringLiteral("author")));
-  item.content = json::WString(info.value(QStringLiteral("content")));
+  item.id = reply::Int(info.value(QStringLiteral("id")));
+  item.author = reply::Text(info.value(QStringLiteral("author")));
+  item.content = reply::Text(info.value(QStringLiteral("content")));
   item.bold = info.value(QStringLiteral("bold")).toInt(0) != 0;
   item.reading_num = info.value(QStringLiteral("reading_num")).toInt(0);
   item.comment_num = info.value(QStringLiteral("comment_num")).toInt(0);
   item.recommend = info.value(QStringLiteral("recommend")).toInt(0) != 0;
-  item.ctime = json::UInt64(info.value(QStringLiteral("ctime")));
-  item.sort_score = json::UInt64(info.value(QStringLiteral("sort_score")));
-  item.shareurl = json::WString(info.value(QStringLiteral("shareurl")));
-  item.showurl = json::WString(info.value(QStringLiteral("showurl")));
+  item.ctime = reply::UInt64(info.value(QStringLiteral("ctime")));
+  item.sort_score = reply::UInt64(info.value(QStringLiteral("sort_score")));
+  item.shareurl = reply::Text(info.value(QStringLiteral("shareurl")));
+  item.showurl = reply::Text(info.value(QStringLiteral("showurl")));
   item.status = info.value(QStringLiteral("status")).toInt(0);
   item.collection = info.value(QStringLiteral("collection")).toInt(0) != 0;
   return item;
@@ -143,14 +139,14 @@ std::list<TelegraphItem> ParseEarlierTelegraphs(const QJsonObject& root) {
 
 RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_t oldest, ResponseTelegraphData& out) {
   RollPage page;
-  QJsonObject root;
-  if (newscenter::ReadReplyBody(data, size, newscenter::logtext::kTelegraphPoll, &root) !=
-      newscenter::ReplyStatus::Read) {
+  const reply::Reply answer = reply::ReadBody(data, size, newscenter::logtext::kTelegraphPoll);
+  const QJsonObject& root = answer.root;
+  if (!answer.parsed()) {
     return page;
   }
   page.read = true;
   const bool first_load = cursor.last_time == 0;
-  const uint64_t time = json::UInt64(root.value(QStringLiteral("time")));
+  const uint64_t time = reply::UInt64(root.value(QStringLiteral("time")));
   if (time > cursor.time) cursor.time = time;
   const QJsonArray array =
       root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
@@ -160,9 +156,9 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
   for (const QJsonValue& v : array) list.push_back(v.toObject());
   if (!list.empty()) {
     if (first_load) {
-      cursor.last_time = json::UInt64(list.front().value(QStringLiteral("operation_time")));
+      cursor.last_time = reply::UInt64(list.front().value(QStringLiteral("operation_time")));
     } else {
-      const uint64_t last = json::UInt64(list.back().value(QStringLiteral("operation_time")));
+      const uint64_t last = reply::UInt64(list.back().value(QStringLiteral("operation_time")));
       if (last > cursor.last_time) cursor.last_time = last;
       FilterRollList(list);
       CompactRollList(list);

@@ -23,12 +23,13 @@ void CTimelinePublisher::RequestReddot(const wchar_t* start_date, const wchar_t*
       url,
       [callback](bool ok, const char* data, unsigned long long size) {
         std::list<TimelineReddot> days;
-        QJsonObject root;
-        if (ReadAsyncReply(ok, data, size, logtext::kRequestReddot, &root) == ReplyStatus::Read) {
+        const reply::Reply answer = reply::Read(ok, data, size, logtext::kRequestReddot);
+        const QJsonObject& root = answer.root;
+        if (answer.parsed()) {
           for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
             const QJsonObject day = element.toObject();
-            days.emplace_back(json::WString(day.value(QStringLiteral("date"))),
-                              static_cast<unsigned int>(json::Int(day.value(QStringLiteral("nums")))));
+            days.emplace_back(reply::Text(day.value(QStringLiteral("date"))),
+                              static_cast<unsigned int>(reply::Int(day.value(QStringLiteral("nums")))));
           }
         }
         if (callback) callback(&days);
@@ -42,14 +43,15 @@ void CTimelinePublisher::RequestEventList(const wchar_t* date, TimelineEventList
       url,
       [callback](bool ok, const char* data, unsigned long long size) {
         std::list<TimelineEventItem> events;
-        QJsonObject root;
-        if (ReadAsyncReply(ok, data, size, logtext::kRequestEventList, &root) == ReplyStatus::Read) {
+        const reply::Reply answer = reply::Read(ok, data, size, logtext::kRequestEventList);
+        const QJsonObject& root = answer.root;
+        if (answer.parsed()) {
           for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
             const QJsonObject object = element.toObject();
             TimelineEventItem item;
-            item.id = json::Int(object.value(QStringLiteral("id")));
-            item.title = json::WString(object.value(QStringLiteral("title")));
-            item.content = json::WString(object.value(QStringLiteral("brief")));
+            item.id = reply::Int(object.value(QStringLiteral("id")));
+            item.title = reply::Text(object.value(QStringLiteral("title")));
+            item.content = reply::Text(object.value(QStringLiteral("brief")));
             events.push_back(std::move(item));
           }
         }
@@ -64,12 +66,13 @@ void CTimelinePublisher::RequestEventDetail(unsigned int id, TimelineEventDetail
       url,
       [callback](bool ok, const char* data, unsigned long long size) {
         TimelineEventItem item;
-        QJsonObject root;
-        if (ReadAsyncReply(ok, data, size, logtext::kRequestEventDetail, &root) == ReplyStatus::Read) {
+        const reply::Reply answer = reply::Read(ok, data, size, logtext::kRequestEventDetail);
+        const QJsonObject& root = answer.root;
+        if (answer.parsed()) {
           const QJsonObject object = root.value(QStringLiteral("data")).toObject();
-          item.id = json::Int(object.value(QStringLiteral("id")));
-          item.title = json::WString(object.value(QStringLiteral("title")));
-          item.content = json::WString(object.value(QStringLiteral("content")));
+          item.id = reply::Int(object.value(QStringLiteral("id")));
+          item.title = reply::Text(object.value(QStringLiteral("title")));
+          item.content = reply::Text(object.value(QStringLiteral("content")));
         }
         if (callback) callback(&item);
       },

@@ -1,5 +1,5 @@
-// The frame of the news service: number text, JSON reading rules, the reply
-// checks with their log lines, the subject base, URL builders and factories.
+// The frame of the news service: number text, the news log lines of the
+// reply reader, the subject base, URL builders and factories.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,10 +22,6 @@ using newstest::QueryOf;
 
 namespace {
 
-QJsonValue ValueOf(const char* json) {
-  return QJsonDocument::fromJson(QByteArray("{\"v\":") + json + "}").object().value("v");
-}
-
 TEST(NewsFrame, NumbersArePlainDecimalText) {
   EXPECT_EQ(ToString(-1), "-1");
   EXPECT_EQ(ToString(0ull), "0");
@@ -35,50 +31,6 @@ TEST(NewsFrame, NumbersArePlainDecimalText) {
   EXPECT_EQ(ToString(20170601ul), "20170601");
 }
 
-TEST(NewsFrame, JsonReadingRules) {
-  struct Case {
-    const char* json;
-    int as_int;
-    unsigned long long as_u64;
-    long long as_whole64;
-    int decimal_text;
-    bool int_bool;
-  };
-  const Case cases[] = {
-      {"12", 12, 12, 12, 0, true},
-      {"12.5", 0, 12, 0, 0, false},
-      {"100.9", 0, 100, 0, 0, false},
-      {"-5", -5, 0, -5, 0, true},
-      {"4294967296", 0, 4294967296ull, 4294967296ll, 0, false},
-      {"1499985600008", 0, 1499985600008ull, 1499985600008ll, 0, false},
-      {"\"2\"", 0, 0, 0, 2, false},
-      {"\"-3\"", 0, 0, 0, -3, false},
-      {"\"2x\"", 0, 0, 0, 0, false},
-      {"true", 0, 0, 0, 0, false},
-      {"null", 0, 0, 0, 0, false},
-      {"[1]", 0, 0, 0, 0, false},
-      {"1e30", 0, 18446744073709551615ull, 0, 0, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.json);
-    const QJsonValue v = ValueOf(c.json);
-    EXPECT_EQ(json::Int(v), c.as_int);
-    EXPECT_EQ(json::UInt64(v), c.as_u64);
-    EXPECT_EQ(json::WholeInt64(v), c.as_whole64);
-    EXPECT_EQ(json::DecimalTextInt(v), c.decimal_text);
-    EXPECT_EQ(json::IntBool(v), c.int_bool);
-  }
-  EXPECT_EQ(json::WString(ValueOf("\"上证 \\ud83d\\ude00\"")), L"上证 \U0001F600");
-  EXPECT_EQ(json::WString(ValueOf("5")), L"");
-  EXPECT_EQ(json::WString(QJsonValue(QJsonValue::Undefined)), L"");
-  EXPECT_EQ(json::TruncatedInt(ValueOf("12.9")), 12);
-  EXPECT_EQ(json::TruncatedInt(ValueOf("\"12\"")), 0);
-  EXPECT_TRUE(json::VariantBool(ValueOf("\"yes\"")));
-  EXPECT_FALSE(json::VariantBool(ValueOf("\"FALSE\"")));
-  EXPECT_FALSE(json::VariantBool(ValueOf("0")));
-  EXPECT_TRUE(json::VariantBool(ValueOf("true")));
-}
-
 class NewsReplyTest : public ::testing::Test {
  protected:
   void SetUp() override { InitLog(L"Hollorin", L"Quorvane", L"newstest"); }
@@ -86,41 +38,38 @@ class NewsReplyTest : public ::testing::Test {
   const ReplyLogTexts texts_ = logtext::kStockNews;
 };
 
+// The news texts through the reply reader: a refused answer is still read.
 TEST_F(NewsReplyTest, ChecksAnswersAndLogsWhatFails) {
-  QJsonObject root;
-  int err = -1;
-  EXPECT_EQ(ReadAsyncReply(false, nullptr, 0, texts_, &root), ReplyStatus::TransportFailed);
+  EXPECT_EQ(reply::Read(false, nullptr, 0, texts_).status, reply::Status::TransportFailed);
   EXPECT_EQ(CountInLog(L"CStockNews::RequestStockNewsList Code fail"), 1);
 
-  EXPECT_EQ(ReadAsyncReply(true, nullptr, 0, texts_, &root), ReplyStatus::Empty);
-  EXPECT_EQ(ReadAsyncReply(true, "x", 0, texts_, &root), ReplyStatus::Empty);
+  EXPECT_EQ(reply::Read(true, nullptr, 0, texts_).status, reply::Status::Empty);
+  EXPECT_EQ(reply::Read(true, "x", 0, texts_).status, reply::Status::Empty);
 
   const std::string bad = "{\"errno\":0,";
-  EXPECT_EQ(ReadAsyncReply(true, bad.data(), bad.size(), texts_, &root), ReplyStatus::ParseError);
+  EXPECT_FALSE(reply::Read(true, bad.data(), bad.size(), texts_).parsed());
   QJsonParseError qt_error;
   QJsonDocument::fromJson(QByteArray::fromStdString(bad), &qt_error);
   EXPECT_EQ(CountInLog(L"CStockNews::RequestStockNewsList Json Parse Error Code: " +
                        std::to_wstring(static_cast<int>(qt_error.error))),
             1);
 
-  const std::string refused = "{\"errno\":5,\"errmsg\":\"no\"}";
-  EXPECT_EQ(ReadAsyncReply(true, refused.data(), refused.size(), texts_, &root, &err), ReplyStatus::Read);
-  EXPECT_EQ(err, 5);
+  const std::string refused = "{\"errno\":5,\"errmsg\":\"no\",\"data\":[1]}";
+  const reply::Reply answer = reply::Read(true, refused.data(), refused.size(), texts_);
+  EXPECT_TRUE(answer.parsed());
+  EXPECT_EQ(answer.code, 5);
   EXPECT_EQ(CountInLog(L"CStockNews::RequestStockNewsList Error Code: 5"), 1);
-  EXPECT_FALSE(root.contains("data"));
+  EXPECT_EQ(answer.root.value("data").toArray().size(), 1);
 
-  const std::string good = "{\"data\":[1]}";  // errno absent counts as 0
-  EXPECT_EQ(ReadAsyncReply(true, good.data(), good.size(), texts_, &root, &err), ReplyStatus::Read);
-  EXPECT_EQ(err, 0);
-  EXPECT_EQ(root.value("data").toArray().size(), 1);
+  const std::string good = "{\"errno\":0,\"data\":[1]}";
+  EXPECT_TRUE(reply::Read(true, good.data(), good.size(), texts_).ok());
   EXPECT_EQ(CountInLog(L"Error Code: 0"), 0);
 }
 
 TEST_F(NewsReplyTest, OperationsWithoutLogLinesStaySilent) {
   const std::string bad = "nonsense";
-  QJsonObject root;
-  EXPECT_EQ(ReadReplyBody(bad.data(), bad.size(), logtext::kTelegraphPoll, &root), ReplyStatus::ParseError);
-  EXPECT_EQ(ReadAsyncReply(false, nullptr, 0, logtext::kTelegraphPoll, &root), ReplyStatus::TransportFailed);
+  EXPECT_EQ(reply::ReadBody(bad.data(), bad.size(), logtext::kTelegraphPoll).status, reply::Status::ParseError);
+  EXPECT_EQ(reply::Read(false, nullptr, 0, logtext::kTelegraphPoll).status, reply::Status::TransportFailed);
   EXPECT_EQ(newstest::LogText().find(L"Code"), std::wstring::npos);
 }
 
@@ -202,25 +151,54 @@ TEST(NewsUrlBuilder, EveryEndpointPathAndParameters) {
     P params;
   };
   const Case cases[] = {
-      {b->GetRollUrl(0, 9, false), "/pc/roll/batch_show", {{"time", "9"}, {"last_time", "0"}, {"refresh_type", "0"}, {"rn", "15"}}},
-      {b->GetRollUrl(5, 9, false), "/pc/roll/batch_show", {{"time", "9"}, {"last_time", "5"}, {"refresh_type", "1"}, {"rn", "10"}}},
-      {b->GetRollUrl(5, 9, true), "/pc/roll/batch_show", {{"time", "9"}, {"last_time", "5"}, {"refresh_type", "0"}, {"rn", "15"}}},
+      {b->GetRollUrl(0, 9, false),
+       "/pc/roll/batch_show",
+       {{"time", "9"}, {"last_time", "0"}, {"refresh_type", "0"}, {"rn", "15"}}},
+      {b->GetRollUrl(5, 9, false),
+       "/pc/roll/batch_show",
+       {{"time", "9"}, {"last_time", "5"}, {"refresh_type", "1"}, {"rn", "10"}}},
+      {b->GetRollUrl(5, 9, true),
+       "/pc/roll/batch_show",
+       {{"time", "9"}, {"last_time", "5"}, {"refresh_type", "0"}, {"rn", "15"}}},
       {b->GetCountUrl(L"5,7", 3), "/pc/information/get_count_by_ids", {{"ids", "5,7"}, {"time", "3"}}},
-      {b->GetDepthUrl(false, 4, false), "/pc/information/get_depth", {{"last_time", "4"}, {"refresh_type", "1"}, {"last_is_stickies", "0"}}},
-      {b->GetDepthUrl(false, 4, true), "/pc/information/get_depth", {{"last_time", "4"}, {"refresh_type", "1"}, {"last_is_stickies", "1"}}},
-      {b->GetDepthUrl(false, 0, false), "/pc/information/get_depth", {{"last_time", "0"}, {"refresh_type", "0"}, {"last_is_stickies", "1"}}},
-      {b->GetDepthUrl(true, 4, false), "/pc/information/get_depth", {{"last_time", "4"}, {"refresh_type", "0"}, {"last_is_stickies", "1"}}},
+      {b->GetDepthUrl(false, 4, false),
+       "/pc/information/get_depth",
+       {{"last_time", "4"}, {"refresh_type", "1"}, {"last_is_stickies", "0"}}},
+      {b->GetDepthUrl(false, 4, true),
+       "/pc/information/get_depth",
+       {{"last_time", "4"}, {"refresh_type", "1"}, {"last_is_stickies", "1"}}},
+      {b->GetDepthUrl(false, 0, false),
+       "/pc/information/get_depth",
+       {{"last_time", "0"}, {"refresh_type", "0"}, {"last_is_stickies", "1"}}},
+      {b->GetDepthUrl(true, 4, false),
+       "/pc/information/get_depth",
+       {{"last_time", "4"}, {"refresh_type", "0"}, {"last_is_stickies", "1"}}},
       {b->GetDepthDetailUrl(11), "/pc/information/get_depth_detail", {{"id", "11"}}},
       {b->GetExclusiveDetailUrl(12), "/v2/information/get_exclusive_detail", {{"id", "12"}}},
       {b->GetColumnListUrl(), "/pc/exclusive/column_list", {}},
       {b->GetColumnArticleListUrl(3, 0), "/pc/exclusive/column_article_list", {{"column_id", "3"}, {"rn", "15"}}},
-      {b->GetColumnArticleListUrl(3, 8), "/pc/exclusive/column_article_list", {{"column_id", "3"}, {"last_time", "8"}, {"refresh_type", "1"}, {"rn", "10"}}},
+      {b->GetColumnArticleListUrl(3, 8),
+       "/pc/exclusive/column_article_list",
+       {{"column_id", "3"}, {"last_time", "8"}, {"refresh_type", "1"}, {"rn", "10"}}},
       {b->GetInformModifyUrl(1, 2), "/pc/inform/modify", {{"last_time", "1"}, {"time", "2"}}},
-      {b->GetSumArticleListUrl(0, 0, 50), "/pc/information/sum_article_list", {{"last_time", "0"}, {"refresh_type", "0"}, {"rn", "50"}}},
-      {b->GetStockNoticeUrl(L"sh600000", 2, 20), "/pc/rt/stock_notice", {{"stock", "sh600000"}, {"page", "2"}, {"rn", "20"}}},
-      {b->GetMarketListUrl(2, L"bk0475", 7, 1, 20, 99), "/v1/market/get_list", {{"unique_key", "bk0475"}, {"type", "2"}, {"last_time", "7"}, {"rn", "20"}, {"refresh_type", "1"}, {"time", "99"}}},
+      {b->GetSumArticleListUrl(0, 0, 50),
+       "/pc/information/sum_article_list",
+       {{"last_time", "0"}, {"refresh_type", "0"}, {"rn", "50"}}},
+      {b->GetStockNoticeUrl(L"sh600000", 2, 20),
+       "/pc/rt/stock_notice",
+       {{"stock", "sh600000"}, {"page", "2"}, {"rn", "20"}}},
+      {b->GetMarketListUrl(2, L"bk0475", 7, 1, 20, 99),
+       "/v1/market/get_list",
+       {{"unique_key", "bk0475"},
+        {"type", "2"},
+        {"last_time", "7"},
+        {"rn", "20"},
+        {"refresh_type", "1"},
+        {"time", "99"}}},
       {b->GetStockDragonUrl(L"sz000001"), "/pc/rt/stock_dragon", {{"stock_arr", "[\"sz000001\"]"}}},
-      {b->GetTimeAxisReddotUrl(L"20170101", L"20170131"), "/pc/time_axis/reddot", {{"start_date", "20170101"}, {"end_date", "20170131"}}},
+      {b->GetTimeAxisReddotUrl(L"20170101", L"20170131"),
+       "/pc/time_axis/reddot",
+       {{"start_date", "20170101"}, {"end_date", "20170131"}}},
       {b->GetTimeAxisListUrl(L"20170102"), "/pc/time_axis/get_list_by_day", {{"date", "20170102"}, {"rn", "50"}}},
       {b->GetTimeAxisInfoUrl(201701021), "/pc/time_axis/get_info_by_id", {{"id", "201701021"}}},
   };

@@ -1,24 +1,14 @@
 #pragma once
-// How every news operation checks an answer, the log lines it writes, and
-// the rules for reading JSON values into records.
-#include <cstddef>
-#include <memory>
-#include <mutex>
-#include <string>
-
-#include <QJsonObject>
-#include <QJsonValue>
-
+// The log lines every news operation writes while it reads an answer
+// (through qtservices/Reply.h).
 #include "base/Lifeline.h"
+#include "qtservices/Reply.h"
 
 namespace newscenter {
 
-// Log lines of one operation; a null text writes no line.
-struct ReplyLogTexts {
-  const wchar_t* failed;  // transport failure, written as it is
-  const wchar_t* error;   // errno not 0, "%d" = errno
-  const wchar_t* parse;   // unreadable JSON, "%d" = Qt's parse-error code
-};
+// Log lines of one operation (failed, errno not 0, parse); a null text
+// writes no line.  A reply with errno other than 0 is still read.
+using ReplyLogTexts = reply::LogTexts;
 
 namespace logtext {
 constexpr ReplyLogTexts kRequestCountInfo = {
@@ -97,49 +87,6 @@ constexpr ReplyLogTexts kInformationEssence = {
     L"CInformationEssence::FetchInformationEssence Error Code: %d",
     L"CInformationEssence::FetchInformationEssence Json Parse Error Code: %d"};
 }  // namespace logtext
-
-enum class ReplyStatus {
-  TransportFailed,  // failure line written, nothing to read
-  Empty,            // no body: nothing written, nothing to read
-  ParseError,       // parse line written, nothing to read
-  Read,             // `root` holds the answer (errno may be non-zero, already logged)
-};
-
-// The body checks: empty body, JSON parse, errno.  Used directly by the
-// synchronous fetches, which read whatever body the transport left.
-ReplyStatus ReadReplyBody(const char* data, std::size_t size, const ReplyLogTexts& texts, QJsonObject* root,
-                          int* errnum = nullptr);
-
-// All checks of an asynchronous answer (HttpResponseCallback arguments).
-ReplyStatus ReadAsyncReply(bool ok, const char* data, unsigned long long size, const ReplyLogTexts& texts,
-                           QJsonObject* root, int* errnum = nullptr);
-
-// Writes the transport-failure line of `texts` (nothing when it is null).
-void LogTransportFailure(const ReplyLogTexts& texts);
-
-// Reading JSON values into record fields.  A missing key reads as undefined,
-// which every reader turns into the field's default.
-namespace json {
-// Whole numbers in the 32-bit range (QJsonValue::toInt(0)); anything else 0.
-int Int(const QJsonValue& value);
-// Flags sent as integers: true when not 0.
-bool IntBool(const QJsonValue& value);
-// As a Qt variant converts to bool (true, a non-zero number, a text other
-// than "", "0" and "false").
-bool VariantBool(const QJsonValue& value);
-// Numbers as unsigned 64-bit, fraction dropped; negatives and non-numbers 0.
-unsigned long long UInt64(const QJsonValue& value);
-// Whole numbers in the signed 64-bit range; fractions and non-numbers 0.
-long long WholeInt64(const QJsonValue& value);
-// Numbers truncated toward zero into the 32-bit range; anything else 0.
-int TruncatedInt(const QJsonValue& value);
-// Numbers; anything else 0.
-double Double(const QJsonValue& value);
-// Text; anything else empty.
-std::wstring WString(const QJsonValue& value);
-// A JSON text holding a decimal integer in the 32-bit range; anything else 0.
-int DecimalTextInt(const QJsonValue& value);
-}  // namespace json
 
 // Answers that may outlive their service object (base/Lifeline.h).
 using base::Lifeline;
