@@ -11,25 +11,23 @@
 #include "messages/UserMessages.h"
 #include "network/Http.h"
 
-using usercenter::CheckReply;
 using usercenter::RequestLogTexts;
-namespace json = usercenter::json;
 
 namespace {
 
 constexpr RequestLogTexts kInfoLog = {L"UserCenter::RequestAuthorize Code fail",
-                                      L"UserCenter::RequestAuthenticatedInfo Json Parse Error Code: %d",
-                                      L"UserCenter::RequestAuthenticatedInfo Response Error Code: %d"};
+                                      L"UserCenter::RequestAuthenticatedInfo Response Error Code: %d",
+                                      L"UserCenter::RequestAuthenticatedInfo Json Parse Error Code: %d"};
 constexpr RequestLogTexts kApplyLog = {L"UserCenter::ApplyAuthorize Code fail",
-                                       L"UserCenter::ApplyAuthentication Json Parse Error Code: %d",
-                                       L"UserCenter::ApplyAuthentication Response Error Code: %d"};
+                                       L"UserCenter::ApplyAuthentication Response Error Code: %d",
+                                       L"UserCenter::ApplyAuthentication Json Parse Error Code: %d"};
 constexpr RequestLogTexts kConfigLog = {L"UserCenter::SysAuthConfig Code fail",
-                                        L"UserCenter::RequestSysAuthConfig Json Parse Error Code: %d",
-                                        L"UserCenter::RequestSysAuthConfig Response Error Code: %d"};
+                                        L"UserCenter::RequestSysAuthConfig Response Error Code: %d",
+                                        L"UserCenter::RequestSysAuthConfig Json Parse Error Code: %d"};
 
 // The status arrives as a decimal text; a plain JSON number is taken as well.
 uint32_t StatusOf(const QJsonValue& value) {
-  uint64_t status = value.isDouble() ? json::UInt64(value) : json::DecimalTextUInt64(value);
+  uint64_t status = value.isDouble() ? reply::UInt64(value) : reply::DecimalTextUInt64(value);
   return status <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(status) : 0;
 }
 
@@ -37,31 +35,32 @@ AuthenticationConfig::Choices ChoicesOf(const QJsonObject& data, const char* key
   AuthenticationConfig::Choices choices;
   for (const QJsonValue& element : data.value(QLatin1String(key)).toArray()) {
     const QJsonObject item = element.toObject();
-    choices.emplace_back(json::Text(item.value(QStringLiteral("id"))), json::Text(item.value(QStringLiteral("title"))));
+    choices.emplace_back(reply::Text(item.value(QStringLiteral("id"))),
+                         reply::Text(item.value(QStringLiteral("title"))));
   }
   return choices;
 }
 
 }  // namespace
 
-UserAuthenticationInfo CUserCenter::ParseAuthenticationInfo(const QJsonObject& reply) {
+UserAuthenticationInfo CUserCenter::ParseAuthenticationInfo(const QJsonObject& answer) {
   UserAuthenticationInfo info;
-  const QJsonObject d = json::Object(reply, "data");
+  const QJsonObject d = reply::Object(answer, "data");
   if (d.isEmpty()) return info;
-  info.realname = json::Text(d.value(QStringLiteral("realname")));
-  info.company = json::Text(d.value(QStringLiteral("company")));
-  info.company_type = json::Text(d.value(QStringLiteral("company_type")));
-  info.identity = json::Text(d.value(QStringLiteral("identity")));
-  info.fields = json::Text(d.value(QStringLiteral("fields")));
-  info.card = usercenter::TrimAvatarUrl(json::Text(d.value(QStringLiteral("card"))));
+  info.realname = reply::Text(d.value(QStringLiteral("realname")));
+  info.company = reply::Text(d.value(QStringLiteral("company")));
+  info.company_type = reply::Text(d.value(QStringLiteral("company_type")));
+  info.identity = reply::Text(d.value(QStringLiteral("identity")));
+  info.fields = reply::Text(d.value(QStringLiteral("fields")));
+  info.card = usercenter::TrimAvatarUrl(reply::Text(d.value(QStringLiteral("card"))));
   info.status = StatusOf(d.value(QStringLiteral("status")));
-  info.deny_reason = json::Text(d.value(QStringLiteral("deny_reason")));
+  info.deny_reason = reply::Text(d.value(QStringLiteral("deny_reason")));
   return info;
 }
 
-AuthenticationConfig CUserCenter::ParseAuthenticationConfig(const QJsonObject& reply) {
+AuthenticationConfig CUserCenter::ParseAuthenticationConfig(const QJsonObject& answer) {
   AuthenticationConfig config;
-  const QJsonObject d = json::Object(reply, "data");
+  const QJsonObject d = reply::Object(answer, "data");
   if (d.isEmpty()) return config;
   config.plate = ChoicesOf(d, "plate");
   config.fields = ChoicesOf(d, "fields");
@@ -71,14 +70,14 @@ AuthenticationConfig CUserCenter::ParseAuthenticationConfig(const QJsonObject& r
   for (const QJsonValue& element : d.value(QStringLiteral("identity")).toArray()) {
     const QJsonObject item = element.toObject();
     AuthIdentityItem entry;
-    entry.id = json::Text(item.value(QStringLiteral("id")));
-    entry.pid = json::Text(item.value(QStringLiteral("pid")));
-    entry.identity = json::Text(item.value(QStringLiteral("identity")));
+    entry.id = reply::Text(item.value(QStringLiteral("id")));
+    entry.pid = reply::Text(item.value(QStringLiteral("pid")));
+    entry.identity = reply::Text(item.value(QStringLiteral("identity")));
     for (const QJsonValue& sub : item.value(QStringLiteral("son")).toArray()) {
       const QJsonObject son = sub.toObject();
-      entry.son.push_back(AuthIdentityInfo{json::Text(son.value(QStringLiteral("id"))),
-                                           json::Text(son.value(QStringLiteral("pid"))),
-                                           json::Text(son.value(QStringLiteral("identity")))});
+      entry.son.push_back(AuthIdentityInfo{reply::Text(son.value(QStringLiteral("id"))),
+                                           reply::Text(son.value(QStringLiteral("pid"))),
+                                           reply::Text(son.value(QStringLiteral("identity")))});
     }
     config.identity.push_back(std::move(entry));
   }
@@ -114,8 +113,9 @@ void CUserCenter::RequestAuthenticatedInfo(unsigned long uid,
   GetAsyn(
       builder->AuthenticateInfoUrl(asked),
       [this, life, asked, done](bool ok, const char* data, unsigned long long size) {
-        QJsonObject root;
-        const AccessError error = CheckReply(ok, data, size, kInfoLog, &root);
+        const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kInfoLog);
+        const AccessError error = usercenter::AccessErrorOf(answer);
+        const QJsonObject& root = answer.root;
         UserAuthenticationInfo record;
         if (error.code == 0) {
           record = ParseAuthenticationInfo(root);
@@ -140,7 +140,8 @@ void CUserCenter::ApplyAuthentication(const UserAuthenticationInfo& info, const 
   PostAsyn(
       url,
       [this, life, info, done](bool ok, const char* data, unsigned long long size) {
-        const AccessError error = CheckReply(ok, data, size, kApplyLog, nullptr);
+        const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kApplyLog);
+        const AccessError error = usercenter::AccessErrorOf(answer);
         if (error.code == 0) {
           const bool alive = life->Run([&] {
             const std::wstring path = ResolveCardPicture(0, info.card);
@@ -170,8 +171,9 @@ void CUserCenter::RequestSysAuthConfig(const boost::function<void(AccessError, A
   GetAsyn(
       builder->AuthenticateConfigUrl(),
       [this, life, done](bool ok, const char* data, unsigned long long size) {
-        QJsonObject root;
-        const AccessError error = CheckReply(ok, data, size, kConfigLog, &root);
+        const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kConfigLog);
+        const AccessError error = usercenter::AccessErrorOf(answer);
+        const QJsonObject& root = answer.root;
         AuthenticationConfig config;
         if (error.code == 0) config = ParseAuthenticationConfig(root);
         // A failed fetch keeps the lists fetched before; its caller still gets empty ones.

@@ -6,24 +6,22 @@
 #include "UserRequestBuilder.h"
 #include "network/Http.h"
 
-using usercenter::CheckReply;
 using usercenter::RequestLogTexts;
-namespace json = usercenter::json;
 
 namespace {
 
-constexpr RequestLogTexts kAddLog = {L"UserCollection::Add failed.", L"UserCollection::Add Json Parse Error Code: %d",
-                                     L"UserCollection::Add Response Error Code: %d"};
+constexpr RequestLogTexts kAddLog = {L"UserCollection::Add failed.", L"UserCollection::Add Response Error Code: %d",
+                                     L"UserCollection::Add Json Parse Error Code: %d"};
 constexpr RequestLogTexts kRemoveLog = {L"UserCollection::Remove failed.",
-                                        L"UserCollection::Remove Json Parse Error Code: %d",
-                                        L"UserCollection::Remove Response Error Code: %d"};
+                                        L"UserCollection::Remove Response Error Code: %d",
+                                        L"UserCollection::Remove Json Parse Error Code: %d"};
 constexpr RequestLogTexts kListLog = {L"UserCollection::GetList failed.",
-                                      L"UserCollection::GetList Json Parse Error Code: %d",
-                                      L"UserCollection::GetList Response Error Code: %d"};
+                                      L"UserCollection::GetList Response Error Code: %d",
+                                      L"UserCollection::GetList Json Parse Error Code: %d"};
 constexpr unsigned int kListTimeoutSeconds = 5;
 
 // A JSON text holding a decimal number, as a 32-bit id.
-uint32_t TextId(const QJsonValue& value) { return static_cast<uint32_t>(json::DecimalTextUInt64(value)); }
+uint32_t TextId(const QJsonValue& value) { return static_cast<uint32_t>(reply::DecimalTextUInt64(value)); }
 
 bool Flag(const QJsonValue& value) { return value.isDouble() && value.toDouble() != 0; }
 
@@ -41,17 +39,17 @@ CollectionItem CUserCollection::ReadItem(const QJsonObject& e) {
   CollectionItem item;
   item.id = TextId(e.value(QStringLiteral("id")));
   item.articleid = TextId(e.value(QStringLiteral("articleid")));
-  item.type = json::Int(e.value(QStringLiteral("type")));
-  item.column_id = json::Int(e.value(QStringLiteral("column_id")));
-  item.type_name = json::Text(e.value(QStringLiteral("type_name")));
-  item.title = json::Text(e.value(QStringLiteral("title")));
-  item.brief = json::Text(e.value(QStringLiteral("brief")));
-  item.ctime = json::DecimalTextUInt64(e.value(QStringLiteral("ctime")));
-  item.time = json::DecimalTextUInt64(e.value(QStringLiteral("time")));
-  item.img = json::Text(e.value(QStringLiteral("img")));
+  item.type = reply::Int(e.value(QStringLiteral("type")));
+  item.column_id = reply::Int(e.value(QStringLiteral("column_id")));
+  item.type_name = reply::Text(e.value(QStringLiteral("type_name")));
+  item.title = reply::Text(e.value(QStringLiteral("title")));
+  item.brief = reply::Text(e.value(QStringLiteral("brief")));
+  item.ctime = reply::DecimalTextUInt64(e.value(QStringLiteral("ctime")));
+  item.time = reply::DecimalTextUInt64(e.value(QStringLiteral("time")));
+  item.img = reply::Text(e.value(QStringLiteral("img")));
   item.is_del = Flag(e.value(QStringLiteral("is_del")));
-  item.schema = json::Text(e.value(QStringLiteral("schema")));
-  item.showurl = json::Text(e.value(QStringLiteral("showurl")));
+  item.schema = reply::Text(e.value(QStringLiteral("schema")));
+  item.showurl = reply::Text(e.value(QStringLiteral("showurl")));
   return item;
 }
 
@@ -67,16 +65,17 @@ void CUserCollection::GetList(unsigned long uid, unsigned long long time, const 
 
 void CUserCollection::OnList(bool ok, const char* data, unsigned long long size, unsigned long uid,
                              unsigned long long time, const ListDone& done) {
-  QJsonObject root;
-  const AccessError error = CheckReply(ok, data, size, kListLog, &root);
+  const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kListLog);
+  const AccessError error = usercenter::AccessErrorOf(answer);
+  const QJsonObject& root = answer.root;
   std::vector<CollectionItem> items;
   if (error.code == 0) {
     const QJsonArray array = root.value(QStringLiteral("data")).toArray();
     unsigned long long cursor = time;
-    if (!array.isEmpty()) cursor = json::DecimalTextUInt64(array.last().toObject().value(QStringLiteral("time")));
+    if (!array.isEmpty()) cursor = reply::DecimalTextUInt64(array.last().toObject().value(QStringLiteral("time")));
     for (const QJsonValue& element : array) {
       const QJsonObject entry = element.toObject();
-      if (Accepted(json::Int(entry.value(QStringLiteral("type"))))) items.push_back(ReadItem(entry));
+      if (Accepted(reply::Int(entry.value(QStringLiteral("type"))))) items.push_back(ReadItem(entry));
     }
     // A page the filter emptied is followed by the next one, as long as the
     // cursor moves on: a cursor that stands still or reads no number would
@@ -98,7 +97,8 @@ void CUserCollection::Change(const std::wstring& url, const RequestLogTexts& tex
       url,
       [life, texts, done](bool ok, const char* data, unsigned long long size) {
         life->Run([&] {
-          const AccessError error = CheckReply(ok, data, size, texts, nullptr);
+          const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, texts);
+          const AccessError error = usercenter::AccessErrorOf(answer);
           if (done) done(error);
         });
       },

@@ -6,36 +6,34 @@
 #include "UserRequestBuilder.h"
 #include "network/Http.h"
 
-using usercenter::CheckReply;
 using usercenter::RequestLogTexts;
-namespace json = usercenter::json;
 
 namespace {
 
-constexpr RequestLogTexts kCreateLog = {L"UserComment::Create failed.", L"UserComment::Create Json Parse Error Code: %d",
-                                        L"UserComment::Create Response Error Code: %d"};
-constexpr RequestLogTexts kRemoveLog = {L"UserComment::Remove failed.", L"UserComment::Remove Json Parse Error Code: %d",
-                                        L"UserComment::Remove Response Error Code: %d"};
-constexpr RequestLogTexts kListLog = {L"UserComment::GetList failed.", L"UserComment::GetList Json Parse Error Code: %d",
-                                      L"UserComment::GetList Response Error Code: %d"};
+constexpr RequestLogTexts kCreateLog = {L"UserComment::Create failed.", L"UserComment::Create Response Error Code: %d",
+                                        L"UserComment::Create Json Parse Error Code: %d"};
+constexpr RequestLogTexts kRemoveLog = {L"UserComment::Remove failed.", L"UserComment::Remove Response Error Code: %d",
+                                        L"UserComment::Remove Json Parse Error Code: %d"};
+constexpr RequestLogTexts kListLog = {L"UserComment::GetList failed.", L"UserComment::GetList Response Error Code: %d",
+                                      L"UserComment::GetList Json Parse Error Code: %d"};
 constexpr RequestLogTexts kUserListLog = {L"UserComment::GetUserList failed.",
-                                          L"UserComment::GetUserList Json Parse Error Code: %d",
-                                          L"UserComment::GetUserList Response Error Code: %d"};
+                                          L"UserComment::GetUserList Response Error Code: %d",
+                                          L"UserComment::GetUserList Json Parse Error Code: %d"};
 constexpr unsigned int kListTimeoutSeconds = 5;
 
 QJsonValue At(const QJsonObject& object, const char* key) { return object.value(QLatin1String(key)); }
 
-uint32_t Number32(const QJsonValue& value) { return static_cast<uint32_t>(json::TruncatedInt(value)); }
+uint32_t Number32(const QJsonValue& value) { return reply::UInt32(value); }
 
 // The number, or when that gives 0 the decimal text of the same value.
 uint32_t NumberOrText32(const QJsonValue& value) {
   const uint32_t number = Number32(value);
-  return number != 0 ? number : static_cast<uint32_t>(json::DecimalTextUInt64(value));
+  return number != 0 ? number : static_cast<uint32_t>(reply::DecimalTextUInt64(value));
 }
 
 uint64_t NumberOrText64(const QJsonValue& value) {
-  const uint64_t number = json::UInt64(value);
-  return number != 0 ? number : json::DecimalTextUInt64(value);
+  const uint64_t number = reply::UInt64(value);
+  return number != 0 ? number : reply::DecimalTextUInt64(value);
 }
 
 bool Flag(const QJsonValue& value) { return value.isDouble() && value.toDouble() != 0; }
@@ -43,17 +41,17 @@ bool Flag(const QJsonValue& value) { return value.isDouble() && value.toDouble()
 CommentInfo ReadCommentInfo(const QJsonObject& object) {
   CommentInfo info;
   info.comment_id = NumberOrText32(At(object, "comment_id"));
-  info.content = json::Text(At(object, "content"));
+  info.content = reply::Text(At(object, "content"));
   info.ctime = NumberOrText64(At(object, "ctime"));
   info.is_del = Flag(At(object, "is_del"));
   const QJsonValue wait = At(object, "wait");
-  info.wait = wait.isDouble() ? json::Int(wait) : 1;
-  const QJsonObject user = json::Object(object, "org_user");
+  info.wait = wait.isDouble() ? reply::Int(wait) : 1;
+  const QJsonObject user = reply::Object(object, "org_user");
   if (!user.isEmpty()) {
     info.org_uid = NumberOrText32(At(user, "uid"));
-    info.authorization = static_cast<uint32_t>(json::DecimalTextUInt64(At(user, "authorization")));
-    info.org_name = json::Text(At(user, "name"));
-    info.org_avatar = json::Text(At(user, "avatar"));
+    info.authorization = static_cast<uint32_t>(reply::DecimalTextUInt64(At(user, "authorization")));
+    info.org_name = reply::Text(At(user, "name"));
+    info.org_avatar = reply::Text(At(user, "avatar"));
   }
   return info;
 }
@@ -61,18 +59,18 @@ CommentInfo ReadCommentInfo(const QJsonObject& object) {
 ArticleInfo ReadArticleInfo(const QJsonObject& object) {
   ArticleInfo info;
   if (object.isEmpty()) return info;
-  info.article_id = json::Int(At(object, "article_id"));
-  info.content = json::Text(At(object, "content"));
-  info.brief = json::Text(At(object, "brief"));
-  info.ctime = json::UInt64(At(object, "ctime"));
+  info.article_id = reply::Int(At(object, "article_id"));
+  info.content = reply::Text(At(object, "content"));
+  info.brief = reply::Text(At(object, "brief"));
+  info.ctime = reply::UInt64(At(object, "ctime"));
   info.is_del = Flag(At(object, "is_del"));
-  info.item_id = json::Text(At(object, "item_id"));
-  info.schema = json::Text(At(object, "schema"));
-  info.showurl = json::Text(At(object, "showurl"));
-  info.type_id = json::Int(At(object, "type_id"));
-  info.column_id = json::Int(At(object, "column_id"));
-  info.type_name = json::Text(At(object, "type_name"));
-  info.img = json::Text(At(object, "img"));
+  info.item_id = reply::Text(At(object, "item_id"));
+  info.schema = reply::Text(At(object, "schema"));
+  info.showurl = reply::Text(At(object, "showurl"));
+  info.type_id = reply::Int(At(object, "type_id"));
+  info.column_id = reply::Int(At(object, "column_id"));
+  info.type_name = reply::Text(At(object, "type_name"));
+  info.img = reply::Text(At(object, "img"));
   return info;
 }
 
@@ -91,32 +89,32 @@ CUserComment::~CUserComment() { life_->Cut(); }
 ArticleComment CUserComment::ReadArticleComment(const QJsonObject& object) {
   ArticleComment comment;
   comment.articleid = Number32(At(object, "articleid"));
-  comment.id = json::Int(At(object, "id"));
-  comment.pid = json::Int(At(object, "pid"));
-  comment.time = json::UInt64(At(object, "time"));
-  comment.top_time = json::UInt64(At(object, "top_time"));
-  comment.content = json::Text(At(object, "content"));
+  comment.id = reply::Int(At(object, "id"));
+  comment.pid = reply::Int(At(object, "pid"));
+  comment.time = reply::UInt64(At(object, "time"));
+  comment.top_time = reply::UInt64(At(object, "top_time"));
+  comment.content = reply::Text(At(object, "content"));
   comment.uid = NumberOrText32(At(object, "uid"));
-  comment.avatar = json::Text(At(object, "avatar"));
-  comment.name = json::Text(At(object, "name"));
-  const QJsonObject user = json::Object(object, "org_user");
+  comment.avatar = reply::Text(At(object, "avatar"));
+  comment.name = reply::Text(At(object, "name"));
+  const QJsonObject user = reply::Object(object, "org_user");
   if (!user.isEmpty()) {
     comment.org_uid = NumberOrText32(At(user, "uid"));
-    comment.org_name = json::Text(At(user, "name"));
-    comment.org_avatar = json::Text(At(user, "avatar"));
+    comment.org_name = reply::Text(At(user, "name"));
+    comment.org_avatar = reply::Text(At(user, "avatar"));
   }
   return comment;
 }
 
 PersonalCommentItem CUserComment::ReadPersonalItem(const QJsonObject& element) {
   PersonalCommentItem item;
-  const QJsonObject comment = json::Object(element, "comment_info");
+  const QJsonObject comment = reply::Object(element, "comment_info");
   if (!comment.isEmpty()) {
     item.comment_info = ReadCommentInfo(comment);
-    const QJsonObject answered = json::Object(comment, "org_comment_info");
+    const QJsonObject answered = reply::Object(comment, "org_comment_info");
     if (!answered.isEmpty()) item.org_comment_info = ReadCommentInfo(answered);
   }
-  item.article_info = ReadArticleInfo(json::Object(element, "article_info"));
+  item.article_info = ReadArticleInfo(reply::Object(element, "article_info"));
   return item;
 }
 
@@ -130,11 +128,12 @@ void CUserComment::Create(const CommentCreateRequest& comment,
       url,
       [life, done](bool ok, const char* data, unsigned long long size) {
         life->Run([&] {
-          QJsonObject root;
-          const AccessError error = CheckReply(ok, data, size, kCreateLog, &root);
+          const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kCreateLog);
+          const AccessError error = usercenter::AccessErrorOf(answer);
+          const QJsonObject& root = answer.root;
           ArticleComment stored;
           if (error.code == 0) {
-            const QJsonObject object = json::Object(root, "data");
+            const QJsonObject object = reply::Object(root, "data");
             if (!object.isEmpty()) stored = ReadArticleComment(object);
           }
           if (done) done(error, stored);
@@ -151,7 +150,8 @@ void CUserComment::Remove(unsigned long commentId, const boost::function<void(Ac
       url,
       [life, done](bool ok, const char* data, unsigned long long size) {
         life->Run([&] {
-          const AccessError error = CheckReply(ok, data, size, kRemoveLog, nullptr);
+          const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kRemoveLog);
+          const AccessError error = usercenter::AccessErrorOf(answer);
           if (done) done(error);
         });
       },
@@ -163,14 +163,16 @@ void CUserComment::GetList(
     const boost::function<void(AccessError, std::vector<ArticleComment>, std::vector<ArticleComment>)>& done) {
   base::LifelinePtr life = life_;
   GetAsyn(
-      CUserRequestBuilder::GetInstance()->CommentListUrl(static_cast<uint32_t>(articleId), static_cast<uint32_t>(maxId)),
+      CUserRequestBuilder::GetInstance()->CommentListUrl(static_cast<uint32_t>(articleId),
+                                                         static_cast<uint32_t>(maxId)),
       [life, done](bool ok, const char* data, unsigned long long size) {
         life->Run([&] {
-          QJsonObject root;
-          const AccessError error = CheckReply(ok, data, size, kListLog, &root);
+          const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kListLog);
+          const AccessError error = usercenter::AccessErrorOf(answer);
+          const QJsonObject& root = answer.root;
           std::vector<ArticleComment> top, list;
           if (error.code == 0) {
-            const QJsonObject object = json::Object(root, "data");
+            const QJsonObject object = reply::Object(root, "data");
             if (!object.isEmpty()) {
               top = ReadComments(At(object, "top").toArray());
               list = ReadComments(At(object, "list").toArray());
@@ -194,20 +196,21 @@ void CUserComment::GetUserList(unsigned long uid, unsigned long lastId, const Us
 
 void CUserComment::OnUserList(bool ok, const char* data, unsigned long long size, unsigned long uid,
                               unsigned long lastId, const UserListDone& done) {
-  QJsonObject root;
-  const AccessError error = CheckReply(ok, data, size, kUserListLog, &root);
+  const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kUserListLog);
+  const AccessError error = usercenter::AccessErrorOf(answer);
+  const QJsonObject& root = answer.root;
   std::vector<PersonalCommentItem> items;
-  const QJsonObject object = error.code == 0 ? json::Object(root, "data") : QJsonObject();
+  const QJsonObject object = error.code == 0 ? reply::Object(root, "data") : QJsonObject();
   if (!object.isEmpty()) {
     const QJsonArray array = At(object, "comment_list").toArray();
     unsigned long cursor = lastId;
     if (!array.isEmpty())
-      cursor = NumberOrText32(At(json::Object(array.last().toObject(), "comment_info"), "comment_id"));
+      cursor = NumberOrText32(At(reply::Object(array.last().toObject(), "comment_info"), "comment_id"));
     for (const QJsonValue& value : array) {
       const QJsonObject element = value.toObject();
-      const QJsonObject article = json::Object(element, "article_info");
+      const QJsonObject article = reply::Object(element, "article_info");
       const bool shown = article.isEmpty() ||
-                         std::find(kinds_.begin(), kinds_.end(), json::Int(At(article, "type_id"))) != kinds_.end();
+                         std::find(kinds_.begin(), kinds_.end(), reply::Int(At(article, "type_id"))) != kinds_.end();
       if (shown) items.push_back(ReadPersonalItem(element));
     }
     // A page the filter emptied is followed by the next one while the cursor

@@ -7,8 +7,8 @@
 namespace {
 
 constexpr usercenter::RequestLogTexts kUploadLog = {L"UserCenter::UploadImage failed.",
-                                                    L"UserCenter::UploadImage Json Parse Error Code: %d",
-                                                    L"UserCenter::UploadImage Response Error Code: %d"};
+                                                    L"UserCenter::UploadImage Response Error Code: %d",
+                                                    L"UserCenter::UploadImage Json Parse Error Code: %d"};
 
 }  // namespace
 
@@ -20,10 +20,11 @@ void CUserCenter::UploadImage(const wchar_t* file, const wchar_t* type,
   UploadFileAsyn(
       url, file ? file : L"",
       [done](bool ok, const char* data, unsigned long long size) {
-        QJsonObject root;
-        const AccessError error = usercenter::CheckReply(ok, data, size, kUploadLog, &root);
+        const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kUploadLog);
+        const AccessError error = usercenter::AccessErrorOf(answer);
+        const QJsonObject& root = answer.root;
         std::wstring address;
-        if (error.code == 0) address = usercenter::json::Text(usercenter::json::Object(root, "data").value(QStringLiteral("url")));
+        if (error.code == 0) address = reply::Text(reply::Object(root, "data").value(QStringLiteral("url")));
         if (done) done(error, address);
       },
       CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);

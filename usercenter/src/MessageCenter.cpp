@@ -3,7 +3,6 @@
 #include "MessageCenterImpl.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <chrono>
 #include <thread>
@@ -17,8 +16,6 @@
 #include "network/Http.h"
 #include "pushconnection/LongConnnect.h"
 #include "usercenter/UserCenter.h"
-
-namespace json = usercenter::json;
 
 namespace {
 
@@ -62,20 +59,17 @@ void CMessageCenter::Init() {
 }
 
 void CMessageCenter::InitLongConnect(bool ok, const char* data, unsigned long long size) {
-  if (!ok) WriteProgramLogString(-1, L"MessageCenter::GetMessageCenter failed.");
-  const QByteArray bytes = (ok && data) ? QByteArray(data, static_cast<int>(size)) : QByteArray();
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-  if (error.error != QJsonParseError::NoError) {
-    WriteProgramLogNoMask(L"MessageCenter::InitLongConnect Json Parse Error Code: %d", static_cast<int>(error.error));
-  } else {
-    const QJsonObject root = doc.object();
-    const int code = json::Int(root.value(QStringLiteral("errno")));
-    if (code != 0) WriteProgramLogNoMask(L"MessageCenter::InitLongConnect Response Error Code: %d", code);
+  static constexpr reply::LogTexts kTexts = {L"MessageCenter::GetMessageCenter failed.",
+                                             L"MessageCenter::InitLongConnect Response Error Code: %d",
+                                             L"MessageCenter::InitLongConnect Json Parse Error Code: %d"};
+  // The unread counts are read whatever the errno says.
+  const reply::Reply answer = reply::Read(ok, data, size, kTexts, reply::EmptyBody::Unreadable);
+  if (answer.parsed()) {
+    const QJsonObject& root = answer.root;
     for (const QJsonValue& value : root.value(QStringLiteral("data")).toArray()) {
       const QJsonObject element = value.toObject();
-      const int reddot = json::Int(element.value(QStringLiteral("reddot")));
-      const int type = json::Int(element.value(QStringLiteral("type")));
+      const int reddot = reply::Int(element.value(QStringLiteral("reddot")));
+      const int type = reply::Int(element.value(QStringLiteral("type")));
       const int count = reddot != 0 ? reddot : kKnownFetchCount;
       if (type == 1) systemSubject_.GetSystemMsg(count, reddot == 0);
       if (type == 2) commentSubject_.GetCommentMsg(count, reddot == 0);

@@ -1,7 +1,5 @@
 #include "MessageSubjects.h"
 
-#include <QJsonDocument>
-
 #include <chrono>
 
 #include "AccessReply.h"
@@ -18,38 +16,40 @@ namespace {
 // The article of a message is described only when it has a page to show.
 void ReadArticle(const QJsonObject& element, const std::wstring& showurl, int32_t* type, int32_t* column) {
   if (showurl.empty()) return;
-  *type = json::Int(element.value(QStringLiteral("article_type")));
-  *column = json::Int(element.value(QStringLiteral("article_columnid")));
+  *type = reply::Int(element.value(QStringLiteral("article_type")));
+  *column = reply::Int(element.value(QStringLiteral("article_columnid")));
 }
 
 }  // namespace
 
 SystemMessage ReadSystemMessage(const QJsonObject& element) {
   SystemMessage message;
-  message.message = json::Text(element.value(QStringLiteral("message")));
-  message.jump = json::Text(element.value(QStringLiteral("jump")));
-  message.showurl = json::Text(element.value(QStringLiteral("showurl")));
-  message.timestamp = json::DecimalTextUInt64(element.value(QStringLiteral("timestamp")));
+  message.message = reply::Text(element.value(QStringLiteral("message")));
+  message.jump = reply::Text(element.value(QStringLiteral("jump")));
+  message.showurl = reply::Text(element.value(QStringLiteral("showurl")));
+  message.timestamp = reply::DecimalTextUInt64(element.value(QStringLiteral("timestamp")));
   ReadArticle(element, message.showurl, &message.article_type, &message.article_columnid);
-  message.flush_user = json::Int(element.value(QStringLiteral("flush_user"))) == 1;
-  message.type = json::Int(element.value(QStringLiteral("type")));
+  message.flush_user = reply::Int(element.value(QStringLiteral("flush_user"))) == 1;
+  message.type = reply::Int(element.value(QStringLiteral("type")));
   return message;
 }
 
 CommentMessage ReadCommentMessage(const QJsonObject& element) {
   CommentMessage message;
-  const uint64_t uid = json::DecimalTextUInt64(element.value(QStringLiteral("uid")));
+  const uint64_t uid = reply::DecimalTextUInt64(element.value(QStringLiteral("uid")));
   message.uid = uid <= 0xFFFFFFFFull ? static_cast<uint32_t>(uid) : 0;
-  message.uname = json::Text(element.value(QStringLiteral("uname")));
-  message.avatar = TrimAvatarUrl(json::Text(element.value(QStringLiteral("avatar"))));
-  message.sex = json::Int(element.value(QStringLiteral("sex")));
-  message.authorization = json::Int(element.value(QStringLiteral("authorization")));
-  message.ori_comment = json::Text(element.value(QStringLiteral("ori_comment")));
-  message.reply_comment = json::Text(element.value(QStringLiteral("reply_comment")));
-  message.reply_commentid = json::DecimalTextInt32(element.value(QStringLiteral("reply_commentid")));
-  message.jump = json::Text(element.value(QStringLiteral("jump")));
-  message.showurl = json::Text(element.value(QStringLiteral("showurl")));
-  message.timestamp = json::DecimalTextUInt64(element.value(QStringLiteral("timestamp")));
+  message.uname = reply::Text(element.value(QStringLiteral("uname")));
+  message.avatar = TrimAvatarUrl(reply::Text(element.value(QStringLiteral("avatar"))));
+  message.sex = reply::Int(element.value(QStringLiteral("sex")));
+  message.authorization = reply::Int(element.value(QStringLiteral("authorization")));
+  message.ori_comment = reply::Text(element.value(QStringLiteral("ori_comment")));
+  message.reply_comment = reply::Text(element.value(QStringLiteral("reply_comment")));
+  // The record's id is its low 32 bits.
+  message.reply_commentid = static_cast<int32_t>(
+      static_cast<uint32_t>(reply::DecimalTextInt64(element.value(QStringLiteral("reply_commentid")))));
+  message.jump = reply::Text(element.value(QStringLiteral("jump")));
+  message.showurl = reply::Text(element.value(QStringLiteral("showurl")));
+  message.timestamp = reply::DecimalTextUInt64(element.value(QStringLiteral("timestamp")));
   ReadArticle(element, message.showurl, &message.article_type, &message.article_columnid);
   return message;
 }
@@ -90,12 +90,9 @@ constexpr int kPageSize = 10;
 
 // "errno" 0 and the reply object; false for anything else.
 bool ParsePage(const std::vector<char>& body, QJsonObject* root) {
-  if (body.empty()) return false;
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(body.data(), static_cast<int>(body.size())), &error);
-  if (error.error != QJsonParseError::NoError) return false;
-  *root = doc.object();
-  return usercenter::json::Int(root->value(QStringLiteral("errno"))) == 0;
+  const reply::Reply answer = reply::ReadBody(body.data(), body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
+  *root = answer.root;
+  return answer.ok();
 }
 
 }  // namespace
@@ -105,17 +102,17 @@ std::list<typename Kind::Record> CMessageSubject<Kind>::Filter(const QJsonArray&
   std::list<T> out;
   for (const QJsonValue& value : data) {
     const QJsonObject element = value.toObject();
-    const std::wstring showurl = usercenter::json::Text(element.value(QStringLiteral("showurl")));
+    const std::wstring showurl = reply::Text(element.value(QStringLiteral("showurl")));
     if (!showurl.empty()) {
-      const int32_t type = usercenter::json::Int(element.value(QStringLiteral("article_type")));
+      const int32_t type = reply::Int(element.value(QStringLiteral("article_type")));
       if (std::find(acceptedArticleTypes_.begin(), acceptedArticleTypes_.end(), type) == acceptedArticleTypes_.end())
         continue;
     }
     if (Kind::kTypeFilter) {
-      const int32_t type = usercenter::json::Int(element.value(QStringLiteral("type")));
+      const int32_t type = reply::Int(element.value(QStringLiteral("type")));
       if (type < 1 || type > 8) continue;
     }
-    if (usercenter::json::DecimalTextUInt64(element.value(QStringLiteral("timestamp"))) <= cutOff) continue;
+    if (reply::DecimalTextUInt64(element.value(QStringLiteral("timestamp"))) <= cutOff) continue;
     out.push_back(Kind::Read(element));
   }
   return out;
@@ -134,20 +131,10 @@ void CMessageSubject<Kind>::FetchNewest(int count, bool initial) {
 
 template <class Kind>
 void CMessageSubject<Kind>::OnNewest(bool ok, const char* data, unsigned long long size, bool initial) {
-  if (!ok) WriteProgramLogString(-1, Kind::kFetchFailed);
-  const QByteArray bytes = (ok && data) ? QByteArray(data, static_cast<int>(size)) : QByteArray();
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-  if (error.error != QJsonParseError::NoError) {
-    WriteProgramLogNoMask(Kind::kParseError, static_cast<int>(error.error));
-    return;
-  }
-  const QJsonObject root = doc.object();
-  const int code = usercenter::json::Int(root.value(QStringLiteral("errno")));
-  if (code != 0) {
-    WriteProgramLogNoMask(Kind::kResponseError, code);
-    return;
-  }
+  const reply::Reply answer = reply::Read(ok, data, size, {Kind::kFetchFailed, Kind::kResponseError, Kind::kParseError},
+                                          reply::EmptyBody::Unreadable);
+  if (!answer.ok()) return;
+  const QJsonObject& root = answer.root;
   uint64_t cutOff = 0;
   {
     std::lock_guard<std::mutex> lock(messageLock_);

@@ -6,29 +6,28 @@
 #include "network/Http.h"
 #include "qtservices/Utils.h"
 
-using usercenter::CheckReply;
 using usercenter::RequestLogTexts;
-namespace json = usercenter::json;
 
 namespace {
 
 constexpr RequestLogTexts kRegisterLog = {L"UserCenter::Register Code fail",
-                                          L"UserCenter::Register Json Parse Error Code: %d",
-                                          L"UserCenter::Register Response Error Code: %d"};
-constexpr RequestLogTexts kModifyPasswordLog = {nullptr, L"UserCenter::ModifyPassword Json Parse Error Code: %d",
-                                                L"UserCenter::ModifyPassword Response Error Code: %d"};
+                                          L"UserCenter::Register Response Error Code: %d",
+                                          L"UserCenter::Register Json Parse Error Code: %d"};
+constexpr RequestLogTexts kModifyPasswordLog = {nullptr, L"UserCenter::ModifyPassword Response Error Code: %d",
+                                                L"UserCenter::ModifyPassword Json Parse Error Code: %d"};
 constexpr RequestLogTexts kSendCaptchaLog = {L"UserCenter::SendCaptcha Code fail",
-                                             L"UserCenter::SendCaptcha Json Parse Error Code: %d",
-                                             L"UserCenter::SendCaptcha Response Error Code: %d"};
+                                             L"UserCenter::SendCaptcha Response Error Code: %d",
+                                             L"UserCenter::SendCaptcha Json Parse Error Code: %d"};
 constexpr RequestLogTexts kVerifyCaptchaLog = {L"UserCenter::VerifyCaptcha Code fail",
-                                               L"UserCenter::VerifyCaptcha Json Parse Error Code: %d",
-                                               L"UserCenter::VerifyCaptcha Response Error Code: %d"};
+                                               L"UserCenter::VerifyCaptcha Response Error Code: %d",
+                                               L"UserCenter::VerifyCaptcha Json Parse Error Code: %d"};
 
 void Send(const std::wstring& url, const RequestLogTexts& texts, const IUserCenter::Done& done) {
   GetAsyn(
       url,
       [texts, done](bool ok, const char* data, unsigned long long size) {
-        const AccessError error = CheckReply(ok, data, size, texts, nullptr);
+        const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, texts);
+        const AccessError error = usercenter::AccessErrorOf(answer);
         if (done) done(error);
       },
       CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);
@@ -52,11 +51,12 @@ void CUserCenter::SendCaptcha(const wchar_t* phone, const wchar_t* codeby, const
   GetAsyn(
       CUserRequestBuilder::GetInstance()->SendSmsUrl(phone ? phone : L"", codeby ? codeby : L""),
       [done](bool ok, const char* data, unsigned long long size) {
-        QJsonObject root;
-        const AccessError error = CheckReply(ok, data, size, kSendCaptchaLog, &root);
+        const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kSendCaptchaLog);
+        const AccessError error = usercenter::AccessErrorOf(answer);
+        const QJsonObject& root = answer.root;
         if (error.code == 0)
           CUserRequestBuilder::GetInstance()->SetIdentifier(
-              json::Text(json::Object(root, "data").value(QStringLiteral("identifier"))));
+              reply::Text(reply::Object(root, "data").value(QStringLiteral("identifier"))));
         if (done) done(error);
       },
       CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);

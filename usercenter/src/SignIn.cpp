@@ -21,9 +21,7 @@
 #include "qtservices/UrlHelper.h"
 #include "qtservices/Utils.h"
 
-using usercenter::CheckReply;
 using usercenter::RequestLogTexts;
-namespace json = usercenter::json;
 
 namespace {
 
@@ -34,10 +32,10 @@ const wchar_t* const kTimesKey = L"HKEY_CURRENT_USER\\SOFTWARE\\Hollorin\\Quorva
 const wchar_t* const kLongAbsenceText = L"由于您长时间未登录，请重新输入密码！";
 const wchar_t* const kStepsFailedText = L"登录失败，请重试！";
 
-constexpr RequestLogTexts kLoginLog = {L"UserCenter::Login failed.", L"UserCenter::Login Json Parse Error Code: %d",
-                                       L"UserCenter::Login Response Error Code: %d"};
-constexpr RequestLogTexts kRefreshLog = {nullptr, L"UserCenter::RefreshToken Json Parse Error Code: %d",
-                                         L"UserCenter::RefreshToken Response Error Code: %d"};
+constexpr RequestLogTexts kLoginLog = {L"UserCenter::Login failed.", L"UserCenter::Login Response Error Code: %d",
+                                       L"UserCenter::Login Json Parse Error Code: %d"};
+constexpr RequestLogTexts kRefreshLog = {nullptr, L"UserCenter::RefreshToken Response Error Code: %d",
+                                         L"UserCenter::RefreshToken Json Parse Error Code: %d"};
 
 constexpr int64_t kLongAbsenceSeconds = 604800;
 constexpr unsigned kProbeTimeoutSeconds = 3;
@@ -103,10 +101,10 @@ void CUserCenter::LoginTask(const std::shared_ptr<LoginRun>& run) {
     std::vector<char> body;
     const std::wstring url = CUserRequestBuilder::GetInstance()->CheckTokenUrl(GetToken());
     if (GetSync(url, body, CUserRequestBuilder::Params(), kProbeTimeoutSeconds) && !body.empty()) {
-      QJsonParseError error;
-      const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(body.data(), static_cast<int>(body.size())), &error);
-      if (error.error == QJsonParseError::NoError) {
-        now = static_cast<int64_t>(doc.object().value(QStringLiteral("time")).toDouble(0));
+      // The server's time is read whatever the errno says.
+      const reply::Reply probe = reply::ReadBody(body.data(), body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
+      if (probe.parsed()) {
+        now = reply::Int64(probe.root.value(QStringLiteral("time")));
         common::SyncServerTime(now);
       }
     }
@@ -141,12 +139,13 @@ void CUserCenter::LoginTask(const std::shared_ptr<LoginRun>& run) {
 
 void CUserCenter::OnLoginResponse(const std::shared_ptr<LoginRun>& run, bool ok, const char* data,
                                   unsigned long long size) {
-  QJsonObject root;
-  AccessError error = CheckReply(ok, data, size, kLoginLog, &root);
-  const QJsonObject d = json::Object(root, "data");
-  const uint64_t uidNumber = json::UInt64(d.value(QStringLiteral("uid")));
+  const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kLoginLog);
+  AccessError error = usercenter::AccessErrorOf(answer);
+  const QJsonObject& root = answer.root;
+  const QJsonObject d = reply::Object(root, "data");
+  const uint64_t uidNumber = reply::UInt64(d.value(QStringLiteral("uid")));
   const uint32_t newUid = uidNumber <= 0xFFFFFFFFull ? static_cast<uint32_t>(uidNumber) : 0;
-  const std::wstring token = json::Text(json::Object(d, "oauth_info").value(QStringLiteral("token")));
+  const std::wstring token = reply::Text(reply::Object(d, "oauth_info").value(QStringLiteral("token")));
   if (error.code == 0 && (newUid == 0 || token.empty())) {
     // A "success" that names no user or token signs nobody in.
     error.code = -1;
@@ -338,12 +337,13 @@ std::wstring CUserCenter::RefreshToken(const std::wstring& token) {
                usercenter::kRequestTimeoutSeconds) ||
       body.empty())
     return std::wstring();
-  QJsonObject root;
-  const AccessError error = CheckReply(true, body.data(), body.size(), kRefreshLog, &root);
+  const reply::Reply answer = usercenter::ReadAccessReply(true, body.data(), body.size(), kRefreshLog);
+  const AccessError error = usercenter::AccessErrorOf(answer);
+  const QJsonObject& root = answer.root;
   if (error.code != 0) return std::wstring();
-  const QJsonObject d = json::Object(root, "data");
+  const QJsonObject d = reply::Object(root, "data");
   if (d.isEmpty()) return std::wstring();
-  return json::Text(d.value(QStringLiteral("token")));
+  return reply::Text(d.value(QStringLiteral("token")));
 }
 
 void CUserCenter::RefreshTokenLoop() {

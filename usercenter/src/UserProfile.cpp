@@ -11,18 +11,15 @@
 #include "messages/UserMessages.h"
 #include "network/Http.h"
 
-using usercenter::CheckReply;
 using usercenter::RequestLogTexts;
-namespace json = usercenter::json;
 
 namespace {
 
-constexpr RequestLogTexts kRequestUserDetailLog = {L"UserCenter::RequestUserDetail Code fail",
-                                                   L"UserCenter::RequestUserDetail Json Parse Error Code: %d",
-                                                   nullptr};
+constexpr RequestLogTexts kRequestUserDetailLog = {L"UserCenter::RequestUserDetail Code fail", nullptr,
+                                                   L"UserCenter::RequestUserDetail Json Parse Error Code: %d"};
 constexpr RequestLogTexts kModifyUserDetailLog = {L"UserCenter::ModifyUserDetail Code fail",
-                                                  L"UserCenter::ModifyUserDetail Json Parse Error Code: %d",
-                                                  L"UserCenter::ModifyUserDetail Response Error Code: %d"};
+                                                  L"UserCenter::ModifyUserDetail Response Error Code: %d",
+                                                  L"UserCenter::ModifyUserDetail Json Parse Error Code: %d"};
 
 // Older pictures stay a moment after a download, so a view that still shows
 // one is not left with a missing file.
@@ -46,24 +43,24 @@ const wchar_t* CUserCenter::DefaultAvatar(int32_t sex) {
   }
 }
 
-void CUserCenter::ParseUserDetail(UserDetail& detail, const QJsonObject& reply) {
-  const QJsonObject d = json::Object(reply, "data");
+void CUserCenter::ParseUserDetail(UserDetail& detail, const QJsonObject& answer) {
+  const QJsonObject d = reply::Object(answer, "data");
   if (d.isEmpty()) return;
-  detail.phone = std::to_wstring(json::UInt64(d.value(QStringLiteral("phone"))));
-  detail.uname = json::Text(d.value(QStringLiteral("uname")));
-  detail.sex = json::Int(d.value(QStringLiteral("sex")));
-  detail.avatar = usercenter::TrimAvatarUrl(json::Text(d.value(QStringLiteral("avatar"))));
-  detail.city = json::Text(d.value(QStringLiteral("city")));
-  detail.intro = json::Text(d.value(QStringLiteral("intro")));
-  detail.attention_industry = json::Text(d.value(QStringLiteral("attention_industry")));
-  detail.investment = json::Text(d.value(QStringLiteral("investment")));
-  detail.invest_style = json::Text(d.value(QStringLiteral("invest_style")));
-  detail.authorization = json::Int(d.value(QStringLiteral("authorization")));
-  detail.authorize_status = json::Int(d.value(QStringLiteral("authorize_status")));
-  detail.vondrel_authorize_status = json::Int(d.value(QStringLiteral("vondrel_authorize_status")));
-  detail.comment_status = json::Int(d.value(QStringLiteral("comment_status")));
-  detail.expertise = json::Text(d.value(QStringLiteral("expertise")));
-  detail.identity = json::Text(d.value(QStringLiteral("identity")));
+  detail.phone = std::to_wstring(reply::UInt64(d.value(QStringLiteral("phone"))));
+  detail.uname = reply::Text(d.value(QStringLiteral("uname")));
+  detail.sex = reply::Int(d.value(QStringLiteral("sex")));
+  detail.avatar = usercenter::TrimAvatarUrl(reply::Text(d.value(QStringLiteral("avatar"))));
+  detail.city = reply::Text(d.value(QStringLiteral("city")));
+  detail.intro = reply::Text(d.value(QStringLiteral("intro")));
+  detail.attention_industry = reply::Text(d.value(QStringLiteral("attention_industry")));
+  detail.investment = reply::Text(d.value(QStringLiteral("investment")));
+  detail.invest_style = reply::Text(d.value(QStringLiteral("invest_style")));
+  detail.authorization = reply::Int(d.value(QStringLiteral("authorization")));
+  detail.authorize_status = reply::Int(d.value(QStringLiteral("authorize_status")));
+  detail.vondrel_authorize_status = reply::Int(d.value(QStringLiteral("vondrel_authorize_status")));
+  detail.comment_status = reply::Int(d.value(QStringLiteral("comment_status")));
+  detail.expertise = reply::Text(d.value(QStringLiteral("expertise")));
+  detail.identity = reply::Text(d.value(QStringLiteral("identity")));
   if (detail.avatar.empty()) detail.avatarPath = DefaultAvatar(detail.sex);
 }
 
@@ -115,8 +112,9 @@ void CUserCenter::RequestUserDetail(uint32_t uid, const boost::function<void(Acc
   GetAsyn(
       builder->UserDetailUrl(uid),
       [this, life, uid, done](bool ok, const char* data, unsigned long long size) {
-        QJsonObject root;
-        const AccessError error = CheckReply(ok, data, size, kRequestUserDetailLog, &root);
+        const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kRequestUserDetailLog);
+        const AccessError error = usercenter::AccessErrorOf(answer);
+        const QJsonObject& root = answer.root;
         UserDetail record;
         if (error.code == 0) {
           ParseUserDetail(record, root);
@@ -136,7 +134,8 @@ void CUserCenter::ModifyUserDetail(const UserDetail& detail, const Done& done) {
   PostAsyn(
       url,
       [this, life, detail, done](bool ok, const char* data, unsigned long long size) {
-        const AccessError error = CheckReply(ok, data, size, kModifyUserDetailLog, nullptr);
+        const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kModifyUserDetailLog);
+        const AccessError error = usercenter::AccessErrorOf(answer);
         if (error.code == 0 && !life->Run([&] { StoreModifiedDetail(detail); })) return;
         if (done) done(error);
       },

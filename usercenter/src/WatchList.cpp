@@ -15,11 +15,11 @@
 namespace {
 
 constexpr usercenter::RequestLogTexts kFetchLog = {L"UserOptionalStock::FetchStockSymbols failed.",
-                                                   L"UserOptionalStock::FetchStockSymbols Json Parse Error Code: %d",
-                                                   L"UserOptionalStock::FetchStockSymbols Response Error Code: %d"};
+                                                   L"UserOptionalStock::FetchStockSymbols Response Error Code: %d",
+                                                   L"UserOptionalStock::FetchStockSymbols Json Parse Error Code: %d"};
 constexpr usercenter::RequestLogTexts kUpdateLog = {L"UserOptionalStock::UpdateStockSymbols failed.",
-                                                    L"UserOptionalStock::UpdateStockSymbols Json Parse Error Code: %d",
-                                                    L"UserOptionalStock::UpdateStockSymbols Response Error Code: %d"};
+                                                    L"UserOptionalStock::UpdateStockSymbols Response Error Code: %d",
+                                                    L"UserOptionalStock::UpdateStockSymbols Json Parse Error Code: %d"};
 constexpr unsigned int kUpdateTimeoutSeconds = 5;
 constexpr unsigned int kFinalUpdateTimeoutSeconds = 3;
 
@@ -52,11 +52,11 @@ bool CUserOptionalStock::IsAcceptedSymbol(const std::wstring& symbol) {
          stock::CheckSymbol(symbol.c_str()) != stock::kInvalidSymbol;
 }
 
-std::vector<std::wstring> CUserOptionalStock::ReadSymbols(const QJsonObject& reply) {
+std::vector<std::wstring> CUserOptionalStock::ReadSymbols(const QJsonObject& answer) {
   std::vector<std::wstring> symbols;
-  const QJsonArray array = usercenter::json::Object(reply, "data").value(QStringLiteral("stock")).toArray();
+  const QJsonArray array = reply::Object(answer, "data").value(QStringLiteral("stock")).toArray();
   for (const QJsonValue& element : array) {
-    const std::wstring symbol = usercenter::json::Text(element);
+    const std::wstring symbol = reply::Text(element);
     if (!symbol.empty()) symbols.push_back(symbol);
   }
   return symbols;
@@ -112,8 +112,9 @@ void CUserOptionalStock::StartFetch(const boost::function<void(AccessError)>& do
 
 void CUserOptionalStock::OnFetched(bool ok, const char* data, unsigned long long size,
                                    const boost::function<void(AccessError)>& done) {
-  QJsonObject root;
-  const AccessError error = usercenter::CheckReply(ok, data, size, kFetchLog, &root);
+  const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kFetchLog);
+  const AccessError error = usercenter::AccessErrorOf(answer);
+  const QJsonObject& root = answer.root;
   if (error.code != 0) {
     std::lock_guard<std::mutex> lock(symbolLock_);
     fetching_ = false;
@@ -199,7 +200,7 @@ void CUserOptionalStock::Send(const std::vector<std::wstring>& symbols, unsigned
         if (!ok) {
           WriteProgramLogString(-1, kUpdateLog.failed);
         } else if (data && size != 0) {
-          if (usercenter::CheckReply(ok, data, size, kUpdateLog, nullptr).code == 0)
+          if (usercenter::ReadAccessReply(ok, data, size, kUpdateLog).ok())
             WriteProgramLogNoMask(L"Update Stock Count Is: %d", count);
         }
         life->Run([&] {

@@ -24,14 +24,16 @@ TEST(ReplyCheck, ErrnoAndErrmsgGiveTheCodeAndTheUsersText) {
     std::wstring message;
   } cases[] = {
       {R"({"errno":0,"errmsg":"ignored"})", 0, L""},
-      {R"({"data":{}})", 0, L""},
-      {R"({"errno":"5"})", 0, L""},  // not a number
+      // Without a whole-number errno a reply is not a success.
+      {R"({"data":{}})", -1, kServer},
+      {R"({"errno":"5"})", -1, kServer},
+      {R"({"errno":"0"})", -1, kServer},
       {R"({"errno":5})", 5, kServer},
       {R"({"errno":5,"errmsg":""})", 5, kServer},
       {R"({"errno":5,"errmsg":7})", 5, kServer},
       {R"({"errno":40004,"errmsg":"用户不存在"})", 40004, L"用户不存在"},
       {R"({"errno":-1,"errmsg":"whatever the server says"})", -1, kNetwork},
-      {R"([1,2])", 0, L""},
+      {R"([1,2])", -1, kServer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -58,16 +60,17 @@ TEST(ReplyCheck, FailedOrUnreadableAnswersKeepThePresetError) {
       {"not JSON", true, "<html>502</html>", -1, kServer, false},
       {"truncated JSON", true, R"({"errno":0,"data":{)", -1, kServer, false},
       {"server error", true, R"({"errno":12,"errmsg":"no"})", 12, L"no", false},
+      {"no errno", true, R"({"data":{"x":1}})", -1, kServer, false},
       {"success", true, R"({"errno":0,"data":{"x":1}})", 0, L"", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QJsonObject root;
-    const AccessError error =
-        usercenter::CheckReply(c.ok, c.body.empty() ? nullptr : c.body.data(), c.body.size(), texts, &root);
+    const reply::Reply answer =
+        usercenter::ReadAccessReply(c.ok, c.body.empty() ? nullptr : c.body.data(), c.body.size(), texts);
+    const AccessError error = usercenter::AccessErrorOf(answer);
     EXPECT_EQ(c.code, error.code);
     EXPECT_EQ(c.message, error.message);
-    EXPECT_EQ(c.root_filled, root.contains("data"));
+    EXPECT_EQ(c.root_filled, answer.ok() && answer.root.contains("data"));
   }
 }
 

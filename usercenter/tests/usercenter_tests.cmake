@@ -7,7 +7,7 @@ quorvane_add_test(user_request_builder_tests
 
 quorvane_add_test(usercenter_reply_tests
   SOURCES ${ulvenor_test_dir}/ReplyTest.cpp ${ulvenor_test_dir}/PictureFilesTest.cpp
-  LIBS Ulvenor_internal Tallomir Qt5::Core)
+  LIBS Ulvenor_internal lumisk Tallomir Qt5::Core)
 
 # The services against the local service; GUI-thread messages need a Qt loop.
 quorvane_add_test(usercenter_service_tests
