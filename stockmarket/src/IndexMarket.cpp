@@ -37,7 +37,7 @@ int CIndexMarket::GetInterval() { return stock::MarketPhaseInterval(); }
 
 void CIndexMarket::OnReply(bool ok, const char* data, unsigned long long size, std::int64_t request_time) {
   if (!ok) {
-    stock::ReadAsyncReply(ok, data, size, kFetchIndexMarkets, nullptr);  // the failure line
+    reply::Read(ok, data, size, stock::OperationTexts(kFetchIndexMarkets));  // the failure line
     return;
   }
   {
@@ -45,21 +45,24 @@ void CIndexMarket::OnReply(bool ok, const char* data, unsigned long long size, s
     std::lock_guard<std::mutex> lock(ObserverMutex());
     if (request_time / 10000 != request_time_ / 10000) return;
   }
-  QJsonObject root;
-  if (!stock::ReadAsyncReply(ok, data, size, kFetchIndexMarkets, &root)) return;
+  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchIndexMarkets));
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return;
   IndexMarketSummaries summaries;
   const QJsonArray list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
   for (const QJsonValue& element : list) {
     const QJsonObject object = element.toObject();
     IndexMarketSummary summary;
-    summary.code = stock::json::WString(object.value(QStringLiteral("code")));
-    summary.name = stock::json::WString(object.value(QStringLiteral("name")));
-    bool null_value = false;
-    summary.last = stock::json::Double(object.value(QStringLiteral("last")), &null_value);
+    summary.code = reply::Text(object.value(QStringLiteral("code")));
+    summary.name = reply::Text(object.value(QStringLiteral("name")));
+    bool null_value = object.value(QStringLiteral("last")).isNull();
+    summary.last = reply::Double(object.value(QStringLiteral("last")));
     if (null_value) summary.null_mask |= 1;
-    summary.change = stock::json::Double(object.value(QStringLiteral("change")), &null_value);
+    null_value = object.value(QStringLiteral("change")).isNull();
+    summary.change = reply::Double(object.value(QStringLiteral("change")));
     if (null_value) summary.null_mask |= 2;
-    summary.diff = stock::json::Double(object.value(QStringLiteral("diff")), &null_value);
+    null_value = object.value(QStringLiteral("diff")).isNull();
+    summary.diff = reply::Double(object.value(QStringLiteral("diff")));
     if (null_value) summary.null_mask |= 4;
     summaries.push_back(std::move(summary));
   }

@@ -16,6 +16,7 @@
 #include "base/ProgramLog.h"
 #include "common/MarketStatus.h"
 #include "common/TimeUtils.h"
+#include "qtservices/Reply.h"
 #include "zlibwrap/ZLibWrap.h"
 
 namespace stock {
@@ -26,13 +27,13 @@ const wchar_t kTodayParse[] = L"StockKLine::FetchKLine Json Parse Error Code: %d
 const wchar_t kTodayError[] = L"StockKLine::FetchKLine Response Error Code: %d";
 
 void SetBarFields(KLineItem& bar, const double v[9]) {
-  bar.date = json::ToUInt32(v[0]);
+  bar.date = reply::UInt32(v[0]);
   bar.preclose = v[1];
   bar.open = v[2];
   bar.high = v[3];
   bar.last = v[4];
   bar.low = v[5];
-  bar.vol = json::ToUInt64(v[6]);
+  bar.vol = reply::UInt64(v[6]);
   bar.amt = v[7];
   bar.tr = v[8];
 }
@@ -202,8 +203,10 @@ void AddKLineBlock(std::vector<KLineItem>& bars, std::vector<KLineItem> block) {
 
 bool ParseTodayKLine(const char* data, std::size_t size, KLineItem* bar) {
   if (!data || size == 0) return false;
-  QJsonObject root;
-  if (!json::ParseReply(data, size, kTodayParse, kTodayError, &root)) return false;
+  const reply::Reply answer =
+      reply::ReadBody(data, size, {nullptr, kTodayError, kTodayParse}, reply::EmptyBody::Unreadable);
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return false;
   const QJsonObject payload = root.value(QStringLiteral("data")).toObject();
   KLineItem today;
   const QJsonArray list = payload.value(QStringLiteral("list")).toArray();
@@ -219,7 +222,7 @@ bool ParseTodayKLine(const char* data, std::size_t size, KLineItem* bar) {
       else if (name == QLatin1String("high")) today.high = value;
       else if (name == QLatin1String("last")) today.last = value;
       else if (name == QLatin1String("low")) today.low = value;
-      else if (name == QLatin1String("vol")) today.vol = json::ToUInt64(value);
+      else if (name == QLatin1String("vol")) today.vol = reply::UInt64(value);
       else if (name == QLatin1String("amt")) today.amt = value;
       else if (name == QLatin1String("tr")) today.tr = value;
     }
@@ -232,11 +235,10 @@ bool ParseTodayKLine(const char* data, std::size_t size, KLineItem* bar) {
 std::vector<KLineItem> ParseQueryKLines(const char* data, std::size_t size) {
   std::vector<KLineItem> bars;
   if (!data || size == 0) return bars;
-  QJsonParseError error;
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray::fromRawData(data, static_cast<int>(size)), &error);
-  if (error.error != QJsonParseError::NoError) return bars;
-  const QJsonArray list = document.object()
+  // The query host's reply is read whatever its errno says.
+  const reply::Reply answer = reply::ReadBody(data, size, reply::LogTexts{nullptr, nullptr, nullptr});
+  if (!answer.parsed()) return bars;
+  const QJsonArray list = answer.root
                               .value(QStringLiteral("data")).toObject()
                               .value(QStringLiteral("foo")).toObject()
                               .value(QStringLiteral("list")).toArray();

@@ -4,6 +4,7 @@
 
 #include "JsonRead.h"
 #include "common/MarketStatus.h"
+#include "qtservices/Reply.h"
 
 namespace stock {
 namespace {
@@ -23,7 +24,7 @@ void ParseMinutes(const QJsonArray& minutes, double carried, MLineDay* day) {
     MLineItem item;
     item.time = object.value(QStringLiteral("min")).toInt(0);
     if (item.time == 0) item.time = object.value(QStringLiteral("time")).toInt(0);
-    const uint64_t cumulative_volume = json::UInt64(object.value(QStringLiteral("vol")));
+    const uint64_t cumulative_volume = reply::UInt64(object.value(QStringLiteral("vol")));
     const double cumulative_amount = object.value(QStringLiteral("amt")).toDouble();
     if (i == 0) day->preclose = object.value(QStringLiteral("preclose")).toDouble();
     double price = object.value(QStringLiteral("last")).toDouble();

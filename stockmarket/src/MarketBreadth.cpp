@@ -17,8 +17,9 @@ void DatedStatistic<Interface, Data>::Get(const std::wstring& url, const wchar_t
                                           Reader read) {
   GetAsynWhileAlive(url, kShortRequestTimeoutSeconds, lifeline_,
                     [this, operation, date, read](bool ok, const char* data, unsigned long long size) {
-                      QJsonObject root;
-                      if (!ReadAsyncReply(ok, data, size, operation, &root)) return;
+                      const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(operation));
+                      const QJsonObject& root = answer.root;
+                      if (!answer.ok()) return;
                       this->NotifyKey(read(root), date);
                     });
 }
@@ -28,8 +29,8 @@ MoneyEffectItems ReadMoneyEffect(const QJsonObject& root) {
   for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject object = element.toObject();
     MoneyEffectItem item;
-    item.time = json::Int(object, "time");
-    item.average = json::Double(object.value(QStringLiteral("average")));
+    item.time = reply::TruncatedInt(object, "time");
+    item.average = reply::Double(object.value(QStringLiteral("average")));
     items.push_back(item);
   }
   return items;
@@ -40,9 +41,9 @@ StrengthRatingItems ReadStrengthRating(const QJsonObject& root) {
   for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject object = element.toObject();
     StrengthRatingItem item;
-    item.min = json::Int(object, "min");
-    item.up = json::Int(object, "up");
-    item.down = json::Int(object, "down");
+    item.min = reply::TruncatedInt(object, "min");
+    item.up = reply::TruncatedInt(object, "up");
+    item.down = reply::TruncatedInt(object, "down");
     items.push_back(item);
   }
   return items;
@@ -51,15 +52,15 @@ StrengthRatingItems ReadStrengthRating(const QJsonObject& root) {
 DistributionItem ReadDistribution(const QJsonObject& root) {
   const QJsonObject data = root.value(QStringLiteral("data")).toObject();
   DistributionItem item;
-  item.up = json::Int(data, "up");
-  item.nochange = json::Int(data, "nochange");
-  item.down = json::Int(data, "down");
+  item.up = reply::TruncatedInt(data, "up");
+  item.nochange = reply::TruncatedInt(data, "nochange");
+  item.down = reply::TruncatedInt(data, "down");
   std::vector<DistributionBucket> buckets;
   // Summed wide: a 32-bit sum of large counts would overflow.
   long long sum = 0;
   for (const QJsonValue& value : data.value(QStringLiteral("list")).toArray()) {
     DistributionBucket bucket;
-    bucket.count = quote::ToInt32(json::Double(value));
+    bucket.count = quote::ToInt32(reply::Double(value));
     sum += bucket.count;
     buckets.push_back(bucket);
   }

@@ -1,7 +1,8 @@
 #pragma once
-// How every market request checks its reply, and the log lines it writes:
-// "<operation> Failed." (transport), "<operation> Json Parse Error Code: %d",
-// "<operation> Response Error Code: %d".  An empty body is dropped silently.
+// How every market request reads its reply (through qtservices/Reply.h), and
+// the log lines it writes: "<operation> Failed." (transport),
+// "<operation> Json Parse Error Code: %d", "<operation> Response Error Code: %d".
+// An empty body is dropped silently.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "base/Lifeline.h"
 #include "network/Http.h"
+#include "qtservices/Reply.h"
 
 namespace stock {
 
@@ -20,11 +22,18 @@ constexpr unsigned int kRequestTimeoutSeconds = 30;
 constexpr unsigned int kShortRequestTimeoutSeconds = 3;
 constexpr unsigned int kReferenceTimeoutSeconds = 8;
 
-// True when `root` holds a reply with errno 0 (absent counts as 0).
-bool ReadReplyBody(const char* data, std::size_t size, const wchar_t* operation, QJsonObject* root);
-// All checks of an asynchronous reply (HttpResponseCallback arguments).
-bool ReadAsyncReply(bool ok, const char* data, unsigned long long size, const wchar_t* operation,
-                    QJsonObject* root);
+// The log lines of one operation for reply::Read.
+class OperationTexts {
+ public:
+  explicit OperationTexts(const wchar_t* operation);
+  OperationTexts(const OperationTexts&) = delete;  // the texts point into this object
+  OperationTexts& operator=(const OperationTexts&) = delete;
+  operator const reply::LogTexts&() const { return texts_; }
+
+ private:
+  std::wstring failed_, error_, parse_;
+  reply::LogTexts texts_;
+};
 
 // GetAsyn whose handler runs on the transport's thread only while `life`
 // says its subject is there.
@@ -40,18 +49,8 @@ void GetAsynWhileAlive(const std::wstring& url, unsigned int timeout_seconds, co
 }
 
 namespace json {
-// A number, 0 for anything else; `was_null` tells a JSON null.
-double Double(const QJsonValue& value, bool* was_null = nullptr);
-std::wstring WString(const QJsonValue& value);
 // The array "list" of the object "data" of a reply; empty when either is missing.
 QJsonArray DataList(const QJsonObject& root);
-// Members of an object by name; a missing or mistyped member reads as 0,
-// empty text or an empty object.
-QJsonObject Member(const QJsonObject& object, const char* name);
-// Truncated toward zero, saturating (quote::ToInt32).
-std::int32_t Int(const QJsonObject& object, const char* name);
-float Float(const QJsonObject& object, const char* name);
-std::wstring Text(const QJsonObject& object, const char* name);
 }  // namespace json
 
 }  // namespace stock

@@ -16,8 +16,9 @@ void FetchInto(Subject* subject, const std::wstring& url, const wchar_t* operati
   if (url.empty()) return;
   stock::GetAsynWhileAlive(url, stock::kRequestTimeoutSeconds, life,
                            [subject, operation, read](bool ok, const char* data, unsigned long long size) {
-                             QJsonObject root;
-                             if (!stock::ReadAsyncReply(ok, data, size, operation, &root)) return;
+                             const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(operation));
+                             const QJsonObject& root = answer.root;
+                             if (!answer.ok()) return;
                              subject->StoreData(read(root));
                              subject->NotifyObservers();
                            });
@@ -33,15 +34,15 @@ MarginTradeItems ReadMarginTrade(const QJsonObject& root) {
   std::uint64_t previous = 0;
   for (int i = list.size() - 1; i >= 0; --i) {
     const QJsonObject element = list.at(i).toObject();
-    const QJsonObject sh = json::Member(element, "sh");
-    const QJsonObject sz = json::Member(element, "sz");
-    const std::uint64_t balance = json::UInt64(json::Member(sh, "meta").value(QStringLiteral("bsta"))) +
-                                  json::UInt64(json::Member(sz, "meta").value(QStringLiteral("bsta")));
+    const QJsonObject sh = reply::Object(element, "sh");
+    const QJsonObject sz = reply::Object(element, "sz");
+    const std::uint64_t balance = reply::UInt64(reply::Object(sh, "meta").value(QStringLiteral("bsta"))) +
+                                  reply::UInt64(reply::Object(sz, "meta").value(QStringLiteral("bsta")));
     if (i < list.size() - 1) {
       MarginTradeItem item;
-      item.date = json::Int(sh, "date");
-      item.shClose = json::Int(sh, "close");
-      item.szClose = json::Int(sz, "close");
+      item.date = reply::TruncatedInt(sh, "date");
+      item.shClose = reply::TruncatedInt(sh, "close");
+      item.szClose = reply::TruncatedInt(sz, "close");
       item.balance = balance;
       item.change = static_cast<std::int64_t>(balance - previous);
       items.push_back(item);
@@ -56,18 +57,18 @@ StockPurchaseItems ReadPurchases(const QJsonObject& root) {
   for (const QJsonValue& element : json::DataList(root)) {
     const QJsonObject o = element.toObject();
     StockPurchaseItem item;
-    item.code = json::Text(o, "code");
-    item.name = json::Text(o, "name");
-    item.publishTime = json::Text(o, "publish_time");
-    item.publishOnlineTime = json::Text(o, "publish_online_time");
-    item.buyCode = json::Text(o, "buy_code");
-    item.publishNum = json::Float(o, "publish_num");
-    item.publishOnlineNum = json::Float(o, "publish_online_num");
-    item.publishPrice = json::Float(o, "publish_price");
-    item.pe = json::Float(o, "pe");
-    item.buyLimit = json::Float(o, "buy_limit");
-    item.totalPrice = json::Float(o, "total_price");
-    item.chance = json::Float(o, "chance");
+    item.code = reply::Text(o, "code");
+    item.name = reply::Text(o, "name");
+    item.publishTime = reply::Text(o, "publish_time");
+    item.publishOnlineTime = reply::Text(o, "publish_online_time");
+    item.buyCode = reply::Text(o, "buy_code");
+    item.publishNum = reply::Float(o, "publish_num");
+    item.publishOnlineNum = reply::Float(o, "publish_online_num");
+    item.publishPrice = reply::Float(o, "publish_price");
+    item.pe = reply::Float(o, "pe");
+    item.buyLimit = reply::Float(o, "buy_limit");
+    item.totalPrice = reply::Float(o, "total_price");
+    item.chance = reply::Float(o, "chance");
     items.push_back(std::move(item));
   }
   return items;

@@ -212,8 +212,9 @@ void COptionalStockMarket::FetchStockMarkets(std::vector<std::wstring> symbols) 
 }
 
 void COptionalStockMarket::OnReply(bool ok, const char* data, unsigned long long size) {
-  QJsonObject root;
-  if (!stock::ReadAsyncReply(ok, data, size, kFetchStockMarkets, &root)) return;
+  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchStockMarkets));
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return;
   OptionalMarketItems rows = stock::watch::ReadRows(
       root.value(QStringLiteral("data")).toObject(), [](const std::wstring& symbol) {
         std::vector<StockItem> plates;

@@ -30,16 +30,17 @@ void StartListing(const std::wstring& url, stock::NewestCall* newest, const base
   stock::GetAsynWhileAlive(
       url, stock::kRequestTimeoutSeconds, life,
       [newest, operation, done, call_time](bool ok, const char* data, unsigned long long size) {
-        if (!ok) stock::ReadAsyncReply(ok, data, size, operation, nullptr);  // the failure line
+        if (!ok) reply::Read(ok, data, size, stock::OperationTexts(operation));  // the failure line
         if (!newest->IsCurrent(call_time)) return;
         std::vector<StockItem> items;
-        QJsonObject root;
-        if (ok && stock::ReadAsyncReply(ok, data, size, operation, &root)) {
-          for (const QJsonValue& element : DataArray(root)) {
+        const reply::Reply answer =
+            ok ? reply::Read(ok, data, size, stock::OperationTexts(operation)) : reply::Reply();
+        if (answer.ok()) {
+          for (const QJsonValue& element : DataArray(answer.root)) {
             const QJsonObject object = element.toObject();
             StockItem item;
-            item.code = stock::json::WString(object.value(QStringLiteral("code")));
-            item.name = stock::json::WString(object.value(QStringLiteral("name")));
+            item.code = reply::Text(object.value(QStringLiteral("code")));
+            item.name = reply::Text(object.value(QStringLiteral("name")));
             items.push_back(std::move(item));
           }
         }
@@ -76,12 +77,12 @@ StockMarketItems ReadStockTable(const QJsonObject& root, MarketStatus phase) {
 
 StockMarketSummary ReadSummary(const QJsonObject& object) {
   StockMarketSummary row;
-  row.code = json::WString(object.value(QStringLiteral("code")));
-  row.name = json::WString(object.value(QStringLiteral("name")));
-  row.last.Set(json::Double(object.value(QStringLiteral("last"))));
-  row.change.Set(json::Double(object.value(QStringLiteral("change"))));
-  row.diff.Set(json::Double(object.value(QStringLiteral("diff"))));
-  row.tr.Set(json::Double(object.value(QStringLiteral("tr"))));
+  row.code = reply::Text(object.value(QStringLiteral("code")));
+  row.name = reply::Text(object.value(QStringLiteral("name")));
+  row.last.Set(reply::Double(object.value(QStringLiteral("last"))));
+  row.change.Set(reply::Double(object.value(QStringLiteral("change"))));
+  row.diff.Set(reply::Double(object.value(QStringLiteral("diff"))));
+  row.tr.Set(reply::Double(object.value(QStringLiteral("tr"))));
   return row;
 }
 
@@ -119,8 +120,9 @@ void CStockMarket::FetchStockMarkets(int start, int end, int sortKey, int sortTy
 }
 
 void CStockMarket::OnTable(bool ok, const char* data, unsigned long long size, const StockRangeRankingTarget& key) {
-  QJsonObject root;
-  if (!stock::ReadAsyncReply(ok, data, size, kFetchStockMarkets, &root)) return;
+  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchStockMarkets));
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return;
   StockMarketItems rows = stock::ReadStockTable(root, PhaseNow());
   {
     std::lock_guard<std::mutex> lock(list_mutex_);
@@ -167,8 +169,9 @@ void CPlateMarket::FetchPlateMarkets(int start, int end, int sortKey, int sortTy
 }
 
 void CPlateMarket::OnTable(bool ok, const char* data, unsigned long long size, const PlateRangeRankingTarget& key) {
-  QJsonObject root;
-  if (!stock::ReadAsyncReply(ok, data, size, kFetchPlateMarkets, &root)) return;
+  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchPlateMarkets));
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return;
   StockMarketItems rows;
   for (const QJsonValue& element : DataArray(root)) rows.push_back(stock::quote::ReadPlateRow(element.toObject()));
   NotifyKey(rows, key);
@@ -219,7 +222,7 @@ void CPlateStockMarket::FetchStockMarkets(const wchar_t* plateCode, int start, i
 void CPlateStockMarket::OnMembers(bool ok, const char* data, unsigned long long size,
                                   const PlateStockRankingTarget& key, std::int64_t request_time) {
   if (!ok) {
-    stock::ReadAsyncReply(ok, data, size, kFetchMembers, nullptr);  // the failure line
+    reply::Read(ok, data, size, stock::OperationTexts(kFetchMembers));  // the failure line
     return;
   }
   {
@@ -228,8 +231,9 @@ void CPlateStockMarket::OnMembers(bool ok, const char* data, unsigned long long 
     auto it = latest_request_.find(key);
     if (it != latest_request_.end() && (request_time - it->second) / 10000 != 0) return;
   }
-  QJsonObject root;
-  if (!stock::ReadAsyncReply(ok, data, size, kFetchMembers, &root)) return;
+  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchMembers));
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return;
   PlateStockMarketData members;
   members.total_num = stock::quote::ToInt32(root.value(QStringLiteral("total_num")).toDouble(0));
   for (const QJsonValue& element : DataArray(root))

@@ -71,8 +71,9 @@ void CStockRanking::FetchStockRanking(int sortKey, int sortType, int num) {
 }
 
 void CStockRanking::OnReply(bool ok, const char* data, unsigned long long size, const RankingTarget& key) {
-  QJsonObject root;
-  if (!stock::ReadAsyncReply(ok, data, size, kFetchStockRanking, &root)) return;
+  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchStockRanking));
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return;
   const QJsonArray array = root.value(QStringLiteral("data")).toArray();
   // A negative count asks for no rows.
   const int rows_wanted = std::min(std::max(key.num, 0), static_cast<int>(array.size()));
@@ -110,19 +111,20 @@ void CPlateRanking::FetchPlateRanking(int sortKey, int sortType, int num) {
 }
 
 void CPlateRanking::OnReply(bool ok, const char* data, unsigned long long size, const RankingTarget& key) {
-  QJsonObject root;
-  if (!stock::ReadAsyncReply(ok, data, size, kFetchPlateRanking, &root)) return;
+  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchPlateRanking));
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return;
   PlateMarketSummaries rows;
   for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
     const QJsonObject object = element.toObject();
     PlateMarketSummary row;
-    row.code = stock::json::WString(object.value(QStringLiteral("bk")));
-    row.name = stock::json::WString(object.value(QStringLiteral("name")));
-    row.change = stock::json::Double(object.value(QStringLiteral("change")));
-    row.bpin = stock::json::Double(object.value(QStringLiteral("bpin")));
-    row.cud = stock::quote::ToInt32(stock::json::Double(object.value(QStringLiteral("cud"))));
-    row.lead = stock::json::WString(object.value(QStringLiteral("lead")));
-    row.lead_change = stock::json::Double(object.value(QStringLiteral("lead_change")));
+    row.code = reply::Text(object.value(QStringLiteral("bk")));
+    row.name = reply::Text(object.value(QStringLiteral("name")));
+    row.change = reply::Double(object.value(QStringLiteral("change")));
+    row.bpin = reply::Double(object.value(QStringLiteral("bpin")));
+    row.cud = stock::quote::ToInt32(reply::Double(object.value(QStringLiteral("cud"))));
+    row.lead = reply::Text(object.value(QStringLiteral("lead")));
+    row.lead_change = reply::Double(object.value(QStringLiteral("lead_change")));
     rows.push_back(std::move(row));
   }
   NotifyKey(rows, key);

@@ -46,8 +46,9 @@ void CSingleStockMarket::FetchStockMarket(const wchar_t* symbol) {
 }
 
 void CSingleStockMarket::OnReply(bool ok, const char* data, unsigned long long size, const std::wstring& symbol) {
-  QJsonObject root;
-  if (!stock::ReadAsyncReply(ok, data, size, kFetchStockMarket, &root)) return;
+  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchStockMarket));
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return;
   const QJsonArray list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
   if (list.isEmpty()) return;
   StockMarketItem quote;

@@ -57,9 +57,9 @@ bool ReadItems(const QJsonValue& value, const char* code_key, std::vector<BaseIn
   for (const QJsonValue& element : value.toArray()) {
     const QJsonObject o = element.toObject();
     BaseInfoItem item;
-    item.code = stock::json::WString(o.value(QLatin1String(code_key)));
-    item.name = stock::json::WString(o.value(QStringLiteral("n")));
-    item.pinyin = stock::json::WString(o.value(QStringLiteral("py")));
+    item.code = reply::Text(o.value(QLatin1String(code_key)));
+    item.name = reply::Text(o.value(QStringLiteral("n")));
+    item.pinyin = reply::Text(o.value(QStringLiteral("py")));
     item.kind = kind_of(o);
     items->push_back(std::move(item));
   }
@@ -280,9 +280,12 @@ bool CStockCommon::InitBaseInfo() {
   const int64_t asked = common::GetCurrentServerTime();
   std::vector<char> body;
   if (!Fetch(stock::url::BasicInfo(), &body)) return false;
-  QJsonObject root;
-  if (!stock::json::ParseReply(body.data(), body.size(), L"StockCommon::InitBaseInfoItems Json Parse Error Code: %d",
-                               L"StockCommon::InitBaseInfo Response Error Code: %d", &root))
+  const reply::Reply answer = reply::ReadBody(body.data(), body.size(),
+                                              {nullptr, L"StockCommon::InitBaseInfo Response Error Code: %d",
+                                               L"StockCommon::InitBaseInfoItems Json Parse Error Code: %d"},
+                                              reply::EmptyBody::Unreadable);
+  const QJsonObject& root = answer.root;
+  if (!answer.ok())
     return false;
   std::vector<BaseInfoItem> sh, sz;
   // A reply without its lists is a failed load, not an empty market.
@@ -312,9 +315,12 @@ bool CStockCommon::InitBaseInfo() {
 bool CStockCommon::InitPlateItemList() {
   std::vector<char> body;
   if (!Fetch(stock::url::PlateItems(), &body)) return false;
-  QJsonObject root;
-  if (!stock::json::ParseReply(body.data(), body.size(), L"StockCommon::InitPlateItemList Json Parse Error Code: %d",
-                               L"StockCommon::InitPlateItem Response Error Code: %d", &root))
+  const reply::Reply answer = reply::ReadBody(body.data(), body.size(),
+                                              {nullptr, L"StockCommon::InitPlateItem Response Error Code: %d",
+                                               L"StockCommon::InitPlateItemList Json Parse Error Code: %d"},
+                                              reply::EmptyBody::Unreadable);
+  const QJsonObject& root = answer.root;
+  if (!answer.ok())
     return false;
   std::vector<BaseInfoItem> plates;
   if (!ReadItems(root.value(QStringLiteral("bk_lists")), "bk", &plates, &PlateKind)) return false;
@@ -333,9 +339,12 @@ bool CStockCommon::InitIndexItemList() {
   std::vector<char> body;
   GetSync(stock::url::IndexItems(), body, ParamMap(), kReferenceTimeout);
   if (body.empty()) return false;
-  QJsonObject root;
-  if (!stock::json::ParseReply(body.data(), body.size(), L"StockCommon::InitIndexItemList Json Parse Error Code: %d",
-                               L"StockCommon::InitIndexItem Response Error Code: %d", &root))
+  const reply::Reply answer = reply::ReadBody(body.data(), body.size(),
+                                              {nullptr, L"StockCommon::InitIndexItem Response Error Code: %d",
+                                               L"StockCommon::InitIndexItemList Json Parse Error Code: %d"},
+                                              reply::EmptyBody::Unreadable);
+  const QJsonObject& root = answer.root;
+  if (!answer.ok())
     return false;
   const QJsonObject data = root.value(QStringLiteral("data")).toObject();
   std::vector<BaseInfoItem> sh, sz;
@@ -351,19 +360,13 @@ bool CStockCommon::InitIndexItemList() {
 bool CStockCommon::InitStockInPlates() {
   std::vector<char> body;
   if (!Fetch(stock::url::StockInPlates(), &body)) return false;
-  QJsonParseError error;
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), static_cast<int>(body.size())), &error);
-  if (error.error != QJsonParseError::NoError) {
-    WriteProgramLogNoMask(L"StockCommon::InitStockInPlates Json Parse Error Code: %d", static_cast<int>(error.error));
-    return false;
-  }
-  const QJsonObject root = document.object();
-  const int errnum = root.value(QStringLiteral("errno")).toInt(0);
-  if (errnum != 0) {
-    WriteProgramLogNoMask(L"StockCommon::InitStockInPlates Response Error Code: %d", errnum);
-    return false;
-  }
+  const reply::Reply answer =
+      reply::ReadBody(body.data(), body.size(),
+                      {nullptr, L"StockCommon::InitStockInPlates Response Error Code: %d",
+                       L"StockCommon::InitStockInPlates Json Parse Error Code: %d"},
+                      reply::EmptyBody::Unreadable);
+  if (!answer.ok()) return false;
+  const QJsonObject& root = answer.root;
   const QJsonValue data = root.value(QStringLiteral("data"));
   if (!data.isObject()) return false;
   std::vector<PlateRow> rows;
@@ -373,7 +376,7 @@ bool CStockCommon::InitStockInPlates() {
     row.symbol = it.key().toStdWString();
     for (const QJsonValue& pair : it.value().toArray()) {
       const QJsonArray fields = pair.toArray();
-      row.plates.push_back(StockItem{stock::json::WString(fields.at(0)), stock::json::WString(fields.at(1))});
+      row.plates.push_back(StockItem{reply::Text(fields.at(0)), reply::Text(fields.at(1))});
     }
     rows.push_back(std::move(row));
   }
@@ -413,9 +416,13 @@ void CStockCommon::InitLegalHolidays() {
             return;
           }
           if (!data || size == 0) return;
-          QJsonObject root;
-          if (!stock::json::ParseReply(data, size, L"StockCommon::InitLegalHolidays Json Parse Error Code: %d",
-                                       L"StockCommon::InitLegalHolidays Response Error Code: %d", &root))
+          const reply::Reply answer =
+              reply::ReadBody(data, size,
+                              {nullptr, L"StockCommon::InitLegalHolidays Response Error Code: %d",
+                               L"StockCommon::InitLegalHolidays Json Parse Error Code: %d"},
+                              reply::EmptyBody::Unreadable);
+          const QJsonObject& root = answer.root;
+          if (!answer.ok())
             return;
           const QJsonArray list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
           if (list.isEmpty()) return;
@@ -439,9 +446,11 @@ std::wstring CStockCommon::KLineMetaPath() {
 bool CStockCommon::GetStockVersion(std::wstring* version) {
   std::vector<char> body;
   if (!Fetch(stock::url::StockVersion(), &body)) return false;
-  QJsonObject root;
-  if (!stock::json::ParseReply(body.data(), body.size(), nullptr, nullptr, &root)) return false;
-  *version = stock::json::WString(root.value(QStringLiteral("version")));
+  const reply::Reply answer =
+      reply::ReadBody(body.data(), body.size(), {nullptr, nullptr, nullptr}, reply::EmptyBody::Unreadable);
+  const QJsonObject& root = answer.root;
+  if (!answer.ok()) return false;
+  *version = reply::Text(root.value(QStringLiteral("version")));
   return true;
 }
 
@@ -535,10 +544,16 @@ KLinePackageInfo CStockCommon::GetKLinePackageInfo(const wchar_t* symbol, int pe
     }
     const QJsonObject periods = document.object();
     for (auto p = periods.begin(); p != periods.end(); ++p) {
-      const int period_code = p.key() == QLatin1String("d") ? 1 : p.key() == QLatin1String("w") ? 2 : p.key() == QLatin1String("m") ? 3 : 0;
+      const int period_code = p.key() == QLatin1String("d")   ? 1
+                              : p.key() == QLatin1String("w") ? 2
+                              : p.key() == QLatin1String("m") ? 3
+                                                              : 0;
       const QJsonObject adjustments = p.value().toObject();
       for (auto r = adjustments.begin(); r != adjustments.end(); ++r) {
-        const int rights_code = r.key() == QLatin1String("b") ? 1 : r.key() == QLatin1String("q") ? 2 : r.key() == QLatin1String("h") ? 3 : 0;
+        const int rights_code = r.key() == QLatin1String("b")   ? 1
+                                : r.key() == QLatin1String("q") ? 2
+                                : r.key() == QLatin1String("h") ? 3
+                                                                : 0;
         entry.counts[MakeKLineCode(period_code, rights_code)] = r.value().toInt(0);
       }
     }

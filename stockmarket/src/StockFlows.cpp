@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include "JsonRead.h"
 #include "MarketReply.h"
@@ -31,8 +29,8 @@ StockUnusualEventItems ReadUnusualEvents(const QJsonObject& root) {
     const QJsonObject object = element.toObject();
     StockUnusualEventItem item;
     item.symbol = L"SH000001";
-    item.time = json::WString(object.value(QStringLiteral("time")));
-    item.content = json::WString(object.value(QStringLiteral("content")));
+    item.time = reply::Text(object.value(QStringLiteral("time")));
+    item.content = reply::Text(object.value(QStringLiteral("content")));
     items.push_back(std::move(item));
   }
   return items;
@@ -46,9 +44,9 @@ std::vector<StockInOutItem> ReadInOut(const QJsonObject& root) {
     StockInOutItem item;
     item.symbol = object.begin().key().toStdWString();
     const QJsonObject flows = object.begin().value().toObject();
-    item.mtime = json::UInt64(flows.value(QStringLiteral("mtime")));
+    item.mtime = reply::UInt64(flows.value(QStringLiteral("mtime")));
     auto read = [&flows](const char* days, const char* size, const char* way) {
-      return json::UInt64(flows.value(QLatin1String(days))
+      return reply::UInt64(flows.value(QLatin1String(days))
                               .toObject()
                               .value(QLatin1String(size))
                               .toObject()
@@ -105,10 +103,11 @@ void CStockUnusualEvent::Request(unsigned long date, const UnusualEventsDone& do
   stock::GetAsynWhileAlive(stock::url::UnusualEvents(static_cast<unsigned long long>(std::max<std::int64_t>(until, 0))),
                            stock::kRequestTimeoutSeconds, lifeline_,
                            [done, answer_failure](bool ok, const char* data, unsigned long long size) {
-                             QJsonObject root;
-                             const bool read = stock::ReadAsyncReply(ok, data, size, kFetchUnusualEvent, &root);
-                             if (!read && !answer_failure) return;
-                             if (done) done(read ? stock::ReadUnusualEvents(root) : StockUnusualEventItems());
+                             const reply::Reply answer =
+                                 reply::Read(ok, data, size, stock::OperationTexts(kFetchUnusualEvent));
+                             if (!answer.ok() && !answer_failure) return;
+                             if (done)
+                               done(answer.ok() ? stock::ReadUnusualEvents(answer.root) : StockUnusualEventItems());
                            });
 }
 
@@ -143,19 +142,10 @@ void CStockInOut::FetchStockInOutInfo(const std::vector<std::wstring>& symbols) 
 }
 
 void CStockInOut::OnReply(bool ok, const char* data, unsigned long long size) {
-  if (ok && data && size > 0) {
-    QJsonObject root;
-    if (!stock::ReadReplyBody(data, static_cast<std::size_t>(size), kFetchStockInOut, &root)) return;
-    for (const StockInOutItem& item : stock::ReadInOut(root)) NotifyKey(item, item.symbol);
-    return;
-  }
   // A failed or empty reply delivers nothing; what it carried does not parse,
   // which the parse line after the failure line tells.
-  if (!ok) WriteProgramLogString(-1, (std::wstring(kFetchStockInOut) + L" Failed.").c_str());
-  QJsonParseError error;
-  QJsonDocument::fromJson(data && size > 0 && size < (1u << 30) ? QByteArray(data, static_cast<int>(size)) : QByteArray(),
-                          &error);
-  if (error.error != QJsonParseError::NoError)
-    WriteProgramLogNoMask((std::wstring(kFetchStockInOut) + L" Json Parse Error Code: %d").c_str(),
-                          static_cast<int>(error.error));
+  const reply::Reply answer =
+      reply::Read(ok, data, size, stock::OperationTexts(kFetchStockInOut), reply::EmptyBody::Unreadable);
+  if (!answer.ok()) return;
+  for (const StockInOutItem& item : stock::ReadInOut(answer.root)) NotifyKey(item, item.symbol);
 }

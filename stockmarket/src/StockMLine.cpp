@@ -1,7 +1,5 @@
 #include "StockMLine.h"
 
-#include <QJsonDocument>
-
 #include "JsonRead.h"
 #include "MLineRules.h"
 #include "MarketReply.h"
@@ -20,12 +18,9 @@ const wchar_t kFetchError[] = L"StockMLine::FetchMLine Response Error Code: %d";
 
 // The checks of a reply to the today or single-day request.
 bool ReadReply(bool ok, const char* data, unsigned long long size, QJsonObject* root) {
-  if (!ok) {
-    WriteProgramLogString(-1, kFetchFailed);
-    return false;
-  }
-  if (!data || size == 0) return false;
-  return stock::json::ParseReply(data, static_cast<size_t>(size), kFetchParse, kFetchError, root);
+  const reply::Reply answer = reply::Read(ok, data, size, {kFetchFailed, kFetchError, kFetchParse});
+  *root = answer.root;
+  return answer.ok();
 }
 
 }  // namespace
@@ -126,9 +121,12 @@ void CStockMLine::FetchHistoryMLine(std::list<MLineDay>* out, const std::wstring
     WriteProgramLogNoMask(L"StockMLine::FetchHistoryMLine Failed.");
     return;
   }
-  QJsonObject root;
-  if (!stock::json::ParseReply(body.data(), body.size(), L"StockMLine::FetchHistoryMLine Json Parse Error Code: %d",
-                               L"StockMLine::FetchHistoryMLine Response Error Code: %d", &root))
+  const reply::Reply answer = reply::ReadBody(body.data(), body.size(),
+                                              {nullptr, L"StockMLine::FetchHistoryMLine Response Error Code: %d",
+                                               L"StockMLine::FetchHistoryMLine Json Parse Error Code: %d"},
+                                              reply::EmptyBody::Unreadable);
+  const QJsonObject& root = answer.root;
+  if (!answer.ok())
     return;
   std::list<MLineDay> fetched = stock::ParseHistoryMLines(root);
   if (fetched.empty()) return;

@@ -171,14 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"empty_body", R"("body":"empty")", nullptr}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-TEST_F(MarketTest, AReplyWithoutErrnoCountsAsSuccess) {
+TEST_F(MarketTest, AReplyWithoutErrnoIsAFailure) {
   ASSERT_TRUE(ReplyWith(kPath, R"({"data":{"list":[{"code":"sh000001","last":1}]}})"));
   IIndexMarket* index = GetIndexMarket();
   Seen a;
   index->Attach(&a);
   index->Refresh();
-  ASSERT_TRUE(a.WaitForCount(1));
-  EXPECT_EQ(1u, a.Last().size());
+  ASSERT_TRUE(
+      testsupport::WaitFor([] { return CountInLog(L"IndexMarket::FetchIndexMarkets Response Error Code: -1") == 1; }));
+  EXPECT_EQ(0u, a.Count());
 }
 
 TEST_F(MarketTest, AReplyWithoutTheListDeliversNoSummaries) {

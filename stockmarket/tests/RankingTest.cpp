@@ -101,10 +101,9 @@ TEST_F(RankingTest, TheFiveMinuteRankingIsAnotherInstanceThatCutsTheWholeList) {
 
 TEST_F(RankingTest, RowsAreMarkedExactlyAgainstThePreviousReply) {
   const char* replies[] = {
-      R"({"data":[{"code":"a","last":10.00,"change":1},{"code":"b","last":5},{"code":"b","last":6}]})",
-      R"({"data":[{"code":"a","last":10.0001,"change":1},{"code":"b","last":5},{"code":"b","last":5},{"code":"c","last":1}]})",
-      R"({"data":[]})",
-      R"({"data":[{"code":"a","last":11}]})"};
+      R"({"errno":0,"data":[{"code":"a","last":10.00,"change":1},{"code":"b","last":5},{"code":"b","last":6}]})",
+      R"({"errno":0,"data":[{"code":"a","last":10.0001,"change":1},{"code":"b","last":5},{"code":"b","last":5},{"code":"c","last":1}]})",
+      R"({"errno":0,"data":[]})", R"({"errno":0,"data":[{"code":"a","last":11}]})"};
   for (const char* reply : replies) ASSERT_TRUE(ReplyWith(kRank, reply));
   CStockRanking ranking(stock::kAllAShares, false);
   SeenStocks a;
@@ -129,7 +128,7 @@ TEST_F(RankingTest, RowsAreMarkedExactlyAgainstThePreviousReply) {
 // A count below zero asks for no rows.
 TEST_F(RankingTest, ACountOfZeroOrBelowDeliversAnEmptyList) {
   for (int num : {0, -1, -100000}) {
-    ASSERT_TRUE(ReplyWith(kRank, R"({"data":[{"code":"a","last":1},{"code":"b","last":2}]})"));
+    ASSERT_TRUE(ReplyWith(kRank, R"({"errno":0,"data":[{"code":"a","last":1},{"code":"b","last":2}]})"));
     CStockRanking ranking(stock::kAllAShares, false);
     SeenStocks a;
     ranking.Attach(&a);
@@ -164,9 +163,10 @@ TEST_F(RankingTest, TargetsThatDifferOnlyInTheCountAreAskedForApart) {
 }
 
 TEST_F(RankingTest, PlateRankingsKeepEveryRowAndReadTheirMembers) {
-  ASSERT_TRUE(ReplyWith(kPlateRank,
-                        R"({"data":[{"bk":"BK1","name":"甲","change":1.5,"bpin":2.25,"cud":3,"lead":"乙","lead_change":9.9},)"
-                        R"({"bk":"BK2"},{"bk":"BK3"},{"bk":"BK4","cud":"x","change":"y"},{"bk":"BK5"}]})"));
+  ASSERT_TRUE(ReplyWith(
+      kPlateRank,
+      R"({"errno":0,"data":[{"bk":"BK1","name":"甲","change":1.5,"bpin":2.25,"cud":3,"lead":"乙","lead_change":9.9},)"
+      R"({"bk":"BK2"},{"bk":"BK3"},{"bk":"BK4","cud":"x","change":"y"},{"bk":"BK5"}]})"));
   CPlateRanking scripted(stock::kIndustryPlate);
   SeenPlates a;
   scripted.Attach(&a);
@@ -213,9 +213,9 @@ class RankingFailure : public RankingTest, public ::testing::WithParamInterface<
 TEST_P(RankingFailure, IsLoggedDeliversNothingAndKeepsThePreviousRows) {
   const PathFailure& c = GetParam();
   const bool stock = std::string(c.path) != kPlateRank;
-  ASSERT_TRUE(ReplyWith(c.path, R"({"data":[{"code":"a","last":2}]})"));
+  ASSERT_TRUE(ReplyWith(c.path, R"({"errno":0,"data":[{"code":"a","last":2}]})"));
   ASSERT_TRUE(Service().SetFault(c.path, std::string(c.fault) + R"(,"count":1)"));
-  ASSERT_TRUE(ReplyWith(c.path, R"({"data":[{"code":"a","last":3}]})"));
+  ASSERT_TRUE(ReplyWith(c.path, R"({"errno":0,"data":[{"code":"a","last":3}]})"));
   CStockRanking stocks(stock::kAllAShares, std::string(c.path) == kFive);
   CPlateRanking plates(stock::kConceptPlate);
   SeenStocks a;
@@ -243,15 +243,19 @@ TEST_P(RankingFailure, IsLoggedDeliversNothingAndKeepsThePreviousRows) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rankings, RankingFailure,
-    ::testing::Values(
-        PathFailure{"stock_transport", kRank, R"("body":"drop")", L"StockRanking::FetchStockRanking Failed."},
-        PathFailure{"stock_errno", kRank, R"("errno":7)", L"StockRanking::FetchStockRanking Response Error Code: 7"},
-        PathFailure{"five_json", kFive, R"("body":"malformed")", L"StockRanking::FetchStockRanking Json Parse Error Code: "},
-        PathFailure{"plate_status", kPlateRank, R"("status":500)", L"PlateRanking::FetchPlateRanking Failed."},
-        PathFailure{"plate_errno", kPlateRank, R"("errno":8)", L"PlateRanking::FetchPlateRanking Response Error Code: 8"},
-        PathFailure{"plate_json", kPlateRank, R"("body":"truncated")", L"PlateRanking::FetchPlateRanking Json Parse Error Code: "}),
-    PathFailureName);
+INSTANTIATE_TEST_SUITE_P(Rankings, RankingFailure,
+                         ::testing::Values(PathFailure{"stock_transport", kRank, R"("body":"drop")",
+                                                       L"StockRanking::FetchStockRanking Failed."},
+                                           PathFailure{"stock_errno", kRank, R"("errno":7)",
+                                                       L"StockRanking::FetchStockRanking Response Error Code: 7"},
+                                           PathFailure{"five_json", kFive, R"("body":"malformed")",
+                                                       L"StockRanking::FetchStockRanking Json Parse Error Code: "},
+                                           PathFailure{"plate_status", kPlateRank, R"("status":500)",
+                                                       L"PlateRanking::FetchPlateRanking Failed."},
+                                           PathFailure{"plate_errno", kPlateRank, R"("errno":8)",
+                                                       L"PlateRanking::FetchPlateRanking Response Error Code: 8"},
+                                           PathFailure{"plate_json", kPlateRank, R"("body":"truncated")",
+                                                       L"PlateRanking::FetchPlateRanking Json Parse Error Code: "}),
+                         PathFailureName);
 
 }  // namespace
