@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include <zlib.h>
 
+#include "testsupport/Recorder.h"
 #include "testsupport/TestEnv.h"
 #include "zlibwrap/ZLibWrap.h"
 
@@ -103,4 +106,96 @@ TEST(GZipExtract, NonAsciiPath) {
   delete[] data;
 }
 
+// A gzip member of `size` zero bytes, made cheaply: one compressed MiB of
+// zeros ends in a full flush, so the same bytes can follow each other.
+std::string ZeroMember(unsigned long long size) {
+  auto segment = [](size_t n) {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string zeros(n, '\0');
+    std::string out(deflateBound(&stream, n) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(&zeros[0]);
+    stream.avail_in = static_cast<uInt>(n);
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+  };
+  const size_t mib = 1 << 20;
+  const std::string whole = segment(mib);
+  const std::string zeros(mib, '\0');
+  std::string gz("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+  uLong crc = crc32(0, nullptr, 0);
+  for (unsigned long long left = size; left > 0;) {
+    const size_t n = left >= mib ? mib : static_cast<size_t>(left);
+    gz += n == mib ? whole : segment(n);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(n));
+    left -= n;
+  }
+  gz += std::string("\x03\x00", 2);  // the final, empty block
+  for (int i = 0; i < 4; ++i) gz += static_cast<char>((crc >> (8 * i)) & 0xff);
+  for (int i = 0; i < 4; ++i) gz += static_cast<char>((size >> (8 * i)) & 0xff);
+  return gz;
+}
+
+// The program log of the test case, in its fresh HOME.
+struct OpenLog {
+  OpenLog() {
+    const std::string path = testsupport::TestHome() + "/zlibwrap.log";
+    InitProgramLogEx(-1, L"zlibwrap", std::wstring(path.begin(), path.end()).c_str());
+  }
+  ~OpenLog() { CloseProgramLog(); }
+};
+
 }  // namespace
+
+// A package is outside input: what unpacks to more than the limit is refused,
+// however small the file, and never held whole in memory.
+TEST(GZipExtract, RefusesWhatUnpacksPastTheLimit) {
+  OpenLog log;
+  const unsigned long long limit = 256ull << 20;
+  struct Bomb {
+    const char* what;
+    std::string file;
+    bool ok;
+  };
+  const Bomb cases[] = {
+      {"exactly the limit", ZeroMember(limit), true},
+      {"one byte more", ZeroMember(limit + 1), false},
+      {"a member past the limit after a sound one", Pack("x") + ZeroMember(limit), false},
+  };
+  int n = 0;
+  for (const Bomb& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = WriteFile("bomb" + std::to_string(n++) + ".gz", c.file);
+    const int logged = testsupport::CountInLog(L"GZipExtract refuses");
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(GZipExtract(path.c_str(), &data, &size), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(size, limit);
+      EXPECT_EQ(data[0], 0);
+      delete[] data;
+      EXPECT_EQ(testsupport::CountInLog(L"GZipExtract refuses"), logged);
+    } else {
+      EXPECT_EQ(data, nullptr);
+      EXPECT_EQ(testsupport::CountInLog(L"GZipExtract refuses"), logged + 1);
+    }
+  }
+}
+
+// A file of more than 4 GiB (sparse here) is refused before it is read.
+TEST(GZipExtract, RefusesAFileOfMoreThanFourGiB) {
+  OpenLog log;
+  const std::wstring path = WriteFile("huge.gz", Pack("head"));
+  ASSERT_EQ(0, ::truncate(std::string(path.begin(), path.end()).c_str(), (4ll << 30) + 1));
+  const int logged = testsupport::CountInLog(L"GZipExtract refuses");
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  EXPECT_FALSE(GZipExtract(path.c_str(), &data, &size));
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(testsupport::CountInLog(L"GZipExtract refuses"), logged + 1);
+}

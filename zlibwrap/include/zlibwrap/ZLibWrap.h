@@ -7,7 +7,9 @@
 // against its CRC and length) into a buffer allocated with new[] that holds
 // the bytes plus one terminating zero byte; `*size` is the number of bytes
 // without that zero.  False when the file cannot be read, is no gzip stream,
-// is damaged or cut short; *data and *size are then left alone.
+// is damaged or cut short, is larger than 4 GiB or unpacks to more than
+// 256 MiB (both logged); *data and *size are then left alone.  The file is
+// read in chunks.
 ZLIBWRAP_EXPORT bool GZipExtract(const wchar_t* path, unsigned char** data, unsigned long* size);
 
 // Unpacks the zip archive at `zip` into the existing folder `folder`
