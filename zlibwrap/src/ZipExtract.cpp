@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <unzip.h>
@@ -23,8 +24,13 @@ struct Entry {
   unsigned mode = 0;  // permission bits from a Unix-made archive, 0 otherwise
 };
 
+// Far deeper than any package goes; deeper names are refused, so the folders
+// of one entry cost a bounded number of checks.
+constexpr size_t kMaxDepth = 128;
+
 // The entry's parts below the target folder, or false when the name is
-// absolute, carries a drive, or climbs out of the folder (at any point).
+// absolute, carries a drive, climbs out of the folder (at any point) or is
+// more than kMaxDepth parts deep.
 bool RelativePath(const std::string& name, std::string& path, bool& folder) {
   if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
   if (name.size() >= 2 && name[1] == ':') return false;  // "C:..."
@@ -38,6 +44,7 @@ bool RelativePath(const std::string& name, std::string& path, bool& folder) {
       if (parts.empty()) return false;
       parts.pop_back();
     } else {
+      if (parts.size() >= kMaxDepth) return false;
       parts.push_back(part);
     }
     part.clear();
@@ -59,21 +66,25 @@ bool RelativePath(const std::string& name, std::string& path, bool& folder) {
 }
 
 // Creates each missing folder of `relative` below `root`; a part that exists
-// and is not a real folder (a file, a link) fails.
-bool MakeFolders(const std::string& root, const std::string& relative) {
-  std::string at = root;
+// and is not a real folder (a file, a link) fails.  `made` holds the folders
+// (relative) this extraction has already checked, so each is checked once.
+bool MakeFolders(const std::string& root, const std::string& relative, std::unordered_set<std::string>& made) {
+  if (made.count(relative)) return true;
   size_t begin = 0;
   while (begin < relative.size()) {
     size_t end = relative.find('/', begin);
     if (end == std::string::npos) end = relative.size();
-    at += "/" + relative.substr(begin, end - begin);
+    std::string prefix = relative.substr(0, end);
+    begin = end + 1;
+    if (made.count(prefix)) continue;
+    const std::string at = root + "/" + prefix;
     struct stat info;
     if (::lstat(at.c_str(), &info) == 0) {
       if (!S_ISDIR(info.st_mode)) return false;
     } else if (::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST) {
       return false;
     }
-    begin = end + 1;
+    made.insert(std::move(prefix));
   }
   return true;
 }
@@ -106,8 +117,9 @@ bool ReadEntries(unzFile zip, std::vector<Entry>& entries, unsigned long long& t
     }
     if ((info.version >> 8) == 3) {  // made on Unix: the mode is in the high half
       const unsigned mode = static_cast<unsigned>(info.external_fa >> 16);
-      // Only regular files and folders; links and devices are refused.
-      if (mode != 0 && !S_ISREG(mode) && !S_ISDIR(mode)) {
+      // Only regular files and folders; links and devices are refused.  Many
+      // tools store permission bits alone: no file type means a plain entry.
+      if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !S_ISDIR(mode)) {
         WriteProgramLogNoMask(L"ZipExtract refuses the entry: %s", base::Utf8ToWide(entry.name).c_str());
         return false;
       }
@@ -164,6 +176,7 @@ int ZipExtract(const wchar_t* zip_path, const wchar_t* folder) {
                           folder);
     ok = false;
   }
+  std::unordered_set<std::string> made;
   int rc = ok ? unzGoToFirstFile(zip) : UNZ_OK;
   for (size_t i = 0; ok && i < entries.size(); ++i, rc = unzGoToNextFile(zip)) {
     const Entry& entry = entries[i];
@@ -172,11 +185,11 @@ int ZipExtract(const wchar_t* zip_path, const wchar_t* folder) {
       break;
     }
     if (entry.folder) {
-      ok = MakeFolders(root, entry.path);
+      ok = MakeFolders(root, entry.path, made);
       continue;
     }
     const size_t slash = entry.path.rfind('/');
-    if (slash != std::string::npos && !MakeFolders(root, entry.path.substr(0, slash))) {
+    if (slash != std::string::npos && !MakeFolders(root, entry.path.substr(0, slash), made)) {
       ok = false;
       break;
     }

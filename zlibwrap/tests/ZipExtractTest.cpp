@@ -54,7 +54,11 @@ TEST_F(ZipExtractTest, UnpacksFilesFoldersAndModes) {
                         {"res/sub/deep.txt", "deep"},
                         {"./dot/../plain.txt", "plain", 0},
                         {"\xe8\xa1\x8c\xe6\x83\x85/\xe6\x96\x87.txt", "cjk"},
-                        {"setuid", "x", 0104755}}));
+                        {"setuid", "x", 0104755},
+                        // Permission bits without a file type, as many tools write them.
+                        {"typeless.txt", "bits only", 0600},
+                        {"typeless/", "", 0700},
+                        {"typeless/in.txt", "inside", 0644}}));
   EXPECT_EQ("#!/bin/sh\n", testsupport::ReadFile(target + "/Zeptaris"));
   EXPECT_EQ("new", testsupport::ReadFile(target + "/res.txt"));
   EXPECT_EQ("deep", testsupport::ReadFile(target + "/res/sub/deep.txt"));
@@ -67,6 +71,34 @@ TEST_F(ZipExtractTest, UnpacksFilesFoldersAndModes) {
   EXPECT_EQ(0755u, info.st_mode & 07777) << "no set-id bits from an archive";
   ASSERT_EQ(0, ::stat((target + "/plain.txt").c_str(), &info));
   EXPECT_EQ(0644u, info.st_mode & 0777);
+  ASSERT_EQ(0, ::lstat((target + "/typeless.txt").c_str(), &info));
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(0600u, info.st_mode & 07777);
+  EXPECT_EQ("bits only", testsupport::ReadFile(target + "/typeless.txt"));
+  EXPECT_EQ("inside", testsupport::ReadFile(target + "/typeless/in.txt"));
+}
+
+namespace {
+std::string Deep(int folders) {
+  std::string name;
+  for (int i = 0; i < folders; ++i) name += "d/";
+  return name + "leaf.txt";
+}
+}  // namespace
+
+// Names may go 128 parts deep; many entries in one deep folder unpack, and a
+// deeper name refuses the archive.
+TEST_F(ZipExtractTest, BoundsTheDepthOfANameAndUnpacksManyEntriesOfADeepFolder) {
+  std::vector<ZipEntry> many;
+  for (int i = 0; i < 500; ++i) many.push_back({Deep(120) + std::to_string(i), "x"});
+  many.push_back({Deep(127), "deepest"});
+  ASSERT_NE(0, Extract(many));
+  EXPECT_EQ("x", testsupport::ReadFile(target + "/" + Deep(120) + "499"));
+  EXPECT_EQ("deepest", testsupport::ReadFile(target + "/" + Deep(127)));
+  fs::remove_all(target);
+  fs::create_directories(target);
+  EXPECT_EQ(0, Extract({{"a.txt", "x"}, {Deep(128), "too deep"}}));
+  EXPECT_TRUE(fs::is_empty(target));
 }
 
 TEST_F(ZipExtractTest, RefusesArchivesWithEscapingAbsoluteOrSpecialEntries) {
@@ -74,7 +106,8 @@ TEST_F(ZipExtractTest, RefusesArchivesWithEscapingAbsoluteOrSpecialEntries) {
   const ZipEntry bad[] = {
       {"../evil", "x"},          {"a/../../evil", "x"},     {"/tmp/evil", "x"},   {"\\evil", "x"},
       {"C:\\evil", "x"},         {"ok\\..\\..\\evil", "x"}, {"..", "", 040755},   {"a/..", "x"},
-      {"link", "/etc/passwd", 0120777}, {"fifo", "", 010644},
+      {"link", "/etc/passwd", 0120777}, {"fifo", "", 010644}, {"chardev", "", 020644}, {"blockdev", "", 060644},
+      {"socket", "", 0140644},
   };
   for (const ZipEntry& entry : bad) {
     SCOPED_TRACE(entry.name);

@@ -15,8 +15,9 @@ ZLIBWRAP_EXPORT bool GZipExtract(const wchar_t* path, unsigned char** data, unsi
 // Unpacks the zip archive at `zip` into the existing folder `folder`
 // (sub-folders made as needed, files replaced); non-zero on success.  The
 // whole archive is refused, with nothing written, when an entry's name is
-// absolute, names a drive or leads out of the folder, or when an entry is a
-// link or a device, or when the entries' stated sizes together would not
+// absolute, names a drive, leads out of the folder or is more than 128
+// parts deep, or when an entry is a link or a device (an entry whose Unix
+// mode carries no file type is a plain one), or when the entries' stated sizes together would not
 // leave 64 MiB free on the folder's file system; a damaged entry (CRC) fails
 // the call part-way.
 ZLIBWRAP_EXPORT int ZipExtract(const wchar_t* zip, const wchar_t* folder);
