@@ -12,17 +12,20 @@
 #include <QThread>
 #include <QTimer>
 
+#include "base/ProgramLog.h"
 #include "platform/Xdg.h"
 
 namespace lumisk {
 namespace {
 
 // The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR, or a
-// private folder of the user under /tmp.
-QString RuntimeFolder() {
-  const QString dir = QString::fromStdString(platform::xdg::RuntimeDir());
-  return dir.isEmpty() ? QDir::tempPath() : dir;
-}
+// private folder of the user under /tmp; empty when that folder is refused.
+// Never the shared temporary folder: another user could hold the lock there
+// and read what is sent.
+QString RuntimeFolder() { return QString::fromStdString(platform::xdg::RuntimeDir()); }
+
+// What one connection may send; more is no message of ours.
+constexpr qint64 kMaxMessage = 64 * 1024;
 
 // A file name for the key: readable, but safe whatever characters it holds.
 QString NameForKey(const QString& key) {
@@ -55,15 +58,25 @@ bool ConnectWithin(QLocalSocket& socket, const QString& name, int timeout_ms) {
 }  // namespace
 
 QString SingleInstance::LockFileName(const QString& key) {
-  return RuntimeFolder() + QLatin1Char('/') + NameForKey(key) + QLatin1String(".lock");
+  const QString folder = RuntimeFolder();
+  return folder.isEmpty() ? folder : folder + QLatin1Char('/') + NameForKey(key) + QLatin1String(".lock");
 }
 
 QString SingleInstance::ServerName(const QString& key) {
-  return RuntimeFolder() + QLatin1Char('/') + NameForKey(key) + QLatin1String(".sock");
+  const QString folder = RuntimeFolder();
+  return folder.isEmpty() ? folder : folder + QLatin1Char('/') + NameForKey(key) + QLatin1String(".sock");
 }
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
   serverName_ = ServerName(key);
+  if (serverName_.isEmpty()) {
+    // Fail closed: run alone, reachable by nobody, rather than share a lock
+    // and a socket with other users.
+    listenError_ = QStringLiteral("no private runtime folder (XDG_RUNTIME_DIR)");
+    WriteProgramLogNoMask(L"SingleInstance: no private runtime folder; neither lock nor server for %s",
+                          key.toStdWString().c_str());
+    return;
+  }
   lock_ = new QLockFile(LockFileName(key));
   lock_->setStaleLockTime(0);  // stale only when its process is gone
   if (lock_->tryLock(0)) {
@@ -126,19 +139,31 @@ void SingleInstance::receiveMessage() {
   // A message ends when its sender disconnects; the loop is never blocked
   // waiting for a slow or silent peer.
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    socket->setReadBufferSize(kMaxMessage + 1);
     auto data = std::make_shared<QByteArray>();
     auto done = std::make_shared<bool>(false);
-    auto finish = [this, socket, data, done] {
-      if (*done) return;
+    // Past kMaxMessage the connection is dropped and nothing is delivered.
+    auto read = [socket, data, done]() -> bool {
+      if (*done) return false;
+      data->append(socket->read(kMaxMessage + 1 - data->size()));
+      if (data->size() <= kMaxMessage) return true;
       *done = true;
-      data->append(socket->readAll());
+      WriteProgramLogNoMask(L"SingleInstance: a message of more than %lld bytes is dropped",
+                            static_cast<long long>(kMaxMessage));
+      socket->abort();
+      socket->deleteLater();
+      return false;
+    };
+    auto finish = [this, socket, data, done, read] {
+      if (!read()) return;
+      *done = true;
       if (!data->isEmpty()) emit messageAvailable(QString::fromUtf8(*data));
       socket->deleteLater();
     };
-    connect(socket, &QLocalSocket::readyRead, socket, [socket, data] { data->append(socket->readAll()); });
+    connect(socket, &QLocalSocket::readyRead, socket, read);
     connect(socket, &QLocalSocket::disconnected, socket, finish);
-    QTimer::singleShot(timeout, socket, [socket, data, finish] {
-      data->append(socket->readAll());
+    QTimer::singleShot(timeout, socket, [socket, data, read, finish] {
+      if (!read()) return;  // what came in is taken before the abort drops it
       if (data->isEmpty()) qDebug() << "SingleInstance: no message within" << SingleInstance::timeout << "ms";
       socket->abort();
       finish();

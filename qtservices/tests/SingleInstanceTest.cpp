@@ -2,12 +2,18 @@
 // after it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QString>
 
+#include "base/ProgramLog.h"
 #include "qtservices/SingleInstance.h"
 #include "testsupport/Program.h"
 #include "testsupport/TestEnv.h"
@@ -100,4 +106,80 @@ TEST(SingleCoreApplication, FirstInstanceThatDoesNotAcceptMakesTheSendFailAfterT
   clock.start();
   EXPECT_EQ(Send("Gossamine", "hello"), "running=1 sent=0");
   EXPECT_GE(clock.elapsed(), 1000);
+}
+
+namespace {
+
+// Writes `bytes` to the first instance of `key` on a socket of its own, then
+// disconnects.
+bool SendRaw(const QString& key, const QByteArray& bytes) {
+  QLocalSocket socket;
+  socket.connectToServer(lumisk::SingleInstance::ServerName(key), QIODevice::WriteOnly);
+  if (!socket.waitForConnected(5000)) return false;
+  socket.write(bytes);
+  while (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState) {
+    if (!socket.waitForBytesWritten(5000)) break;
+  }
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(5000);
+  return true;
+}
+
+}  // namespace
+
+// A text is at most 64 KiB: one that long arrives, a longer one is dropped
+// with its connection, and the next text still arrives.
+TEST(SingleCoreApplication, MessageOfMoreThan64KiBIsDropped) {
+  FirstInstance first("Gossamine");
+  ASSERT_TRUE(first.WaitFor("ready")) << first.text();
+  const QByteArray longest(64 * 1024, 'a');
+  ASSERT_TRUE(SendRaw("Gossamine", longest));
+  EXPECT_TRUE(first.WaitFor("message=" + QString::fromLatin1(longest)));
+
+  ASSERT_TRUE(SendRaw("Gossamine", QByteArray(64 * 1024 + 1, 'b')));
+  EXPECT_EQ(Send("Gossamine", "after"), "running=1 sent=1");
+  EXPECT_TRUE(first.WaitFor("message=after")) << first.text();
+  EXPECT_FALSE(first.output().contains("message=b")) << "the long text is not delivered, not even in part";
+}
+
+// When the private runtime folder is refused (here a link someone planted in
+// its place), nothing goes to the shared temporary folder: the instance runs
+// alone, holds no lock and serves nothing, and says why.
+TEST(SingleInstance, RefusedRuntimeFolderFailsClosed) {
+  const QString planted = QStringLiteral("/tmp/quorvane-runtime-%1").arg(::getuid());
+  const QFileInfo existing(planted);
+  if (existing.exists() || existing.isSymLink()) {
+    if (existing.isDir() && !existing.isSymLink() && existing.ownerId() == ::getuid() &&
+        (existing.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                   QFile::WriteOther | QFile::ExeOther)) == 0)
+      GTEST_SKIP() << "a sound " << planted.toStdString() << " exists on this machine";
+  } else {
+    ASSERT_TRUE(QFile::link(QString::fromStdString(testsupport::TestHome()), planted));
+  }
+  struct Unplant {
+    QString path;
+    bool mine;
+    ~Unplant() {
+      if (mine) QFile::remove(path);
+    }
+  } unplant{planted, !existing.exists() && !existing.isSymLink()};
+  qunsetenv("XDG_RUNTIME_DIR");
+  const std::string log_path = testsupport::TestHome() + "/single.log";
+  InitProgramLogEx(-1, L"single", std::wstring(log_path.begin(), log_path.end()).c_str());
+  const QStringList shared_before = QDir(QDir::tempPath()).entryList({"Gossamine*"}, QDir::AllEntries | QDir::System);
+
+  lumisk::SingleInstance first("Gossamine");
+  lumisk::SingleInstance second("Gossamine");
+  EXPECT_FALSE(first.isRunning());
+  EXPECT_FALSE(second.isRunning()) << "no lock in a folder another user may hold";
+  EXPECT_FALSE(first.listenError().isEmpty());
+  EXPECT_FALSE(second.sendMessage("hello"));
+  EXPECT_TRUE(lumisk::SingleInstance::LockFileName("Gossamine").isEmpty());
+  EXPECT_TRUE(lumisk::SingleInstance::ServerName("Gossamine").isEmpty());
+  EXPECT_EQ(QDir(QDir::tempPath()).entryList({"Gossamine*"}, QDir::AllEntries | QDir::System), shared_before);
+  FlushProgramLog();
+  EXPECT_EQ(testsupport::CountOf(testsupport::DecodeUtf16Le(testsupport::ReadFile(log_path)),
+                                 L"SingleInstance: no private runtime folder"),
+            2);
+  CloseProgramLog();
 }

@@ -18,7 +18,7 @@ add_executable(qtservices_single_instance_probe ${_qs}/SingleInstanceProbe.cpp)
 target_link_libraries(qtservices_single_instance_probe PRIVATE lumisk)
 quorvane_add_test(qtservices_single_instance_test QT
   SOURCES ${_qs}/SingleInstanceTest.cpp
-  LIBS lumisk Qt5::Core)
+  LIBS lumisk Fendrel Qt5::Core Qt5::Network)
 add_dependencies(qtservices_single_instance_test qtservices_single_instance_probe)
 
 quorvane_add_test(qtservices_image_cache_test QT

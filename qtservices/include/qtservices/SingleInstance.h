@@ -18,8 +18,14 @@ namespace lumisk {
 // live process, which serves texts on the key's local socket (a first
 // instance that is still starting, or hangs, counts as running; a text to it
 // fails after `timeout`).  A lock or socket left behind by a crashed process
-// is taken over, so a crash never locks the user out.  One text per connection, UTF-8, no length or terminator; a text
-// ends when its sender disconnects or after `timeout` ms.
+// is taken over, so a crash never locks the user out.  One text per
+// connection, UTF-8, no length or terminator, at most 64 KiB (a longer one
+// is dropped with its connection); a text ends when its sender disconnects
+// or after `timeout` ms.
+//
+// Without a private runtime folder (XDG_RUNTIME_DIR, or the user's own
+// folder under /tmp) the instance fails closed: no lock, no server, not
+// running, a listen error and a log line; never the shared /tmp.
 class LUMISK_EXPORT SingleInstance : public QObject {
   Q_OBJECT
 
@@ -43,7 +49,8 @@ class LUMISK_EXPORT SingleInstance : public QObject {
   // becomes the first instance; clears the running flag.
   void release();
 
-  // Where the key's lock file and socket live.
+  // Where the key's lock file and socket live; empty without a private
+  // runtime folder.
   static QString LockFileName(const QString& key);
   static QString ServerName(const QString& key);
 
