@@ -83,12 +83,12 @@ LineKind ReadNumberArray(const char* p, const char* end, double values[9], int* 
       while (p < end && IsSpace(*p)) ++p;
       const char* stop = ScanNumber(p, end);
       if (!stop) return LineKind::Other;
+      // Every element must read, not only the nine kept: a number out of
+      // range anywhere leaves the line to Qt's parser, which refuses it.
       double v = 0;
-      if (n < 9) {
-        const auto result = std::from_chars(p, stop, v);
-        if (result.ec != std::errc() || !std::isfinite(v)) return LineKind::Other;
-        values[n] = v;
-      }
+      const auto result = std::from_chars(p, stop, v);
+      if (result.ec != std::errc() || !std::isfinite(v)) return LineKind::Other;
+      if (n < 9) values[n] = v;
       ++n;
       p = stop;
       while (p < end && IsSpace(*p)) ++p;

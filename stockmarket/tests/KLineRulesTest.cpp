@@ -108,6 +108,8 @@ TEST(KLinePackages, LinesBecomeBarsAndBrokenLinesAreSkipped) {
       "[20240105,1,2,3]\n"                           // too short: an initial bar
       "{\"date\":20240108}\n"                        // no array: an initial bar
       "[20240109,\"10\",11,12,13,9,7000000000,1,2]\n"  // a text element reads 0
+      "[20240111,1,2,3,4,5,6,7,8,1e999]\n"           // a tenth element out of range: skipped
+      "[20240112,1,2,3,4,5,6,7,8,9,-2e400]\n"        // so is an eleventh
       "[20240110.7,-1,0,0,0,0,-5,0,0,99]";           // no final line feed
   const std::vector<KLineItem> bars = stock::ParseKLinePackageText(text.data(), text.size());
   ASSERT_EQ(bars.size(), 6u);
