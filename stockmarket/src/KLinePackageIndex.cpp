@@ -31,7 +31,12 @@ bool KLinePackageIndex::Open(const wchar_t* symbol) {
   if (!QDir(folder).exists()) QDir().mkpath(folder);
   try {
     db_.open(common::ws2s(path).c_str());
-    if (!db_.tableExists("kline_pkg_info"))
+    bool exists = db_.tableExists("kline_pkg_info");
+    if (exists && !HasOurShape()) {
+      db_.execDML("DROP TABLE kline_pkg_info");
+      exists = false;
+    }
+    if (!exists)
       db_.execDML(
           "CREATE TABLE kline_pkg_info (id int PRIMARY KEY NOT NULL, version char(20) NOT NULL, count int NOT NULL)");
     return true;
@@ -43,6 +48,30 @@ bool KLinePackageIndex::Open(const wchar_t* symbol) {
   }
 }
 
+bool KLinePackageIndex::HasOurShape() {
+  // A table made by someone else may read texts back changed (a numeric
+  // version column turns "11.10" into "11.1"): its rows cannot be trusted.
+  struct Column {
+    const char* name;
+    const char* type;
+    int not_null;
+    int key;
+  };
+  static const Column ours[] = {{"id", "int", 1, 1}, {"version", "char(20)", 1, 0}, {"count", "int", 1, 0}};
+  CppSQLite3Query query = db_.execQuery("PRAGMA table_info(kline_pkg_info)");
+  size_t n = 0;
+  for (; !query.eof(); query.nextRow(), ++n) {
+    if (n >= sizeof ours / sizeof ours[0]) return false;
+    const Column& want = ours[n];
+    if (query.getStringField(1) != want.name || QString::fromStdString(query.getStringField(2)).toLower() != want.type ||
+        query.getIntField(3) != want.not_null || query.getIntField(5) != want.key)
+      return false;
+  }
+  return n == sizeof ours / sizeof ours[0];
+}
+
+int KLinePackageIndex::BoundedCount(int count) { return count < 0 ? 0 : count > kMaxCount ? kMaxCount : count; }
+
 KLinePackageInfo KLinePackageIndex::GetPackageInfo(int code) {
   KLinePackageInfo info;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -53,7 +82,7 @@ KLinePackageInfo KLinePackageIndex::GetPackageInfo(int code) {
     CppSQLite3Query query = statement.execQuery();
     if (!query.eof()) {
       info.version = common::s2ws(query.getStringField(1, ""));
-      info.count = query.getIntField(2, 0);
+      info.count = BoundedCount(query.getIntField(2, 0));
     }
     query.finalize();
   } catch (const CppSQLite3Exception&) {
@@ -77,18 +106,19 @@ void KLinePackageIndex::SetPackageInfo(int code, const KLinePackageInfo& info) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!opened_) return;
   const std::string version = common::ws2s(info.version);
+  const int count = BoundedCount(info.count);
   try {
     if (HasPackageInfo(code)) {
       CppSQLite3Statement statement = db_.compileStatement("UPDATE kline_pkg_info SET version = ?, count = ? WHERE id = ?");
       statement.bind(1, version);
-      statement.bind(2, info.count);
+      statement.bind(2, count);
       statement.bind(3, code);
       statement.execDML();
     } else {
       CppSQLite3Statement statement = db_.compileStatement("INSERT INTO kline_pkg_info (id, version, count) VALUES (?, ?, ?)");
       statement.bind(1, code);
       statement.bind(2, version);
-      statement.bind(3, info.count);
+      statement.bind(3, count);
       statement.execDML();
     }
   } catch (const CppSQLite3Exception&) {

@@ -10,6 +10,11 @@
 
 class KLinePackageIndex {
  public:
+  // More packages than any symbol's history can fill (a package holds a
+  // year of day bars); a count from the meta file or the file is bounded
+  // to 0..kMaxCount both ways.
+  static constexpr int kMaxCount = 10000;
+
   explicit KLinePackageIndex(const wchar_t* symbol);
   ~KLinePackageIndex();
   KLinePackageIndex(const KLinePackageIndex&) = delete;
@@ -17,7 +22,8 @@ class KLinePackageIndex {
 
   bool IsOpened() const { return opened_; }
   // The row of the request code; an empty version and 0 without one, and
-  // when the index is not open or the read fails.
+  // when the index is not open or the read fails.  A table of another shape
+  // than ours is made afresh on open (its rows are lost).
   KLinePackageInfo GetPackageInfo(int code);
   // Inserts or replaces the row of the request code; nothing when the index
   // is not open.
@@ -30,6 +36,8 @@ class KLinePackageIndex {
  private:
   bool Open(const wchar_t* symbol);
   bool HasPackageInfo(int code);
+  bool HasOurShape();
+  static int BoundedCount(int count);
 
   std::mutex mutex_;
   bool opened_ = false;

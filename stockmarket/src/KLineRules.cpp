@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -138,6 +139,24 @@ std::wstring KLinePackagePath(const std::wstring& symbol, int code, int n) {
   const std::wstring folder = stock::GetKLineFilePath(symbol.c_str());
   if (folder.empty()) return folder;
   return folder + L"/" + std::to_wstring(code) + L"." + std::to_wstring(n) + L".dat";
+}
+
+std::vector<int> KLinePackagesOnDisk(const std::wstring& symbol, int code) {
+  std::vector<int> numbers;
+  if (!IsSafeSymbol(symbol)) return numbers;
+  const QString folder = QString::fromStdWString(stock::GetKLineFilePath(symbol.c_str()));
+  if (folder.isEmpty()) return numbers;
+  const QString prefix = QString::number(code) + QLatin1Char('.');
+  const QStringList names = QDir(folder).entryList({prefix + QLatin1String("*.dat")}, QDir::Files | QDir::Hidden);
+  for (const QString& name : names) {
+    const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+    bool ok = false;
+    const int n = middle.toInt(&ok);
+    // "007" or "+7" is no name of ours.
+    if (ok && n >= 0 && QString::number(n) == middle) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
 }
 
 int FirstStalePackage(const std::wstring& meta, const std::wstring& stored, int rights, int stored_count) {

@@ -14,6 +14,10 @@ namespace stock {
 // empty for a symbol that may not name a file.
 std::wstring KLinePackagePath(const std::wstring& symbol, int code, int n);
 
+// The numbers of the package files of `code` in the symbol's K-line folder,
+// ascending; only names KLinePackagePath gives count.
+std::vector<int> KLinePackagesOnDisk(const std::wstring& symbol, int code);
+
 // The first package to remove when the meta version `meta` replaces the
 // stored `stored` (which had `stored_count` packages); -1 when none.  The
 // newest stored package normally grows, so only it is stale; forward

@@ -108,7 +108,9 @@ void CStockKLine::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol
   const KLinePackageInfo stored = index.GetPackageInfo(code);
   if (stock::IsNewerVersion(meta.version, stored.version)) {
     const int first = stock::FirstStalePackage(meta.version, stored.version, rights, stored.count);
-    for (int n = first < 0 ? stored.count : first; n < stored.count; ++n) {
+    // Only the files that are there: the stored count is outside input.
+    for (int n : first < 0 ? std::vector<int>() : stock::KLinePackagesOnDisk(name, code)) {
+      if (n < first || n >= stored.count) continue;
       const std::wstring path = stock::KLinePackagePath(name, code, n);
       if (FileExists(path)) common::ForceRemoveFile(path.c_str());
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -70,6 +71,62 @@ TEST(KLinePackageIndex, DamagedIndexIsDeletedAndStartedAfresh) {
   ASSERT_TRUE(fresh.IsOpened());
   fresh.SetPackageInfo(257, {L"1", 1});
   EXPECT_EQ(fresh.GetPackageInfo(257).count, 1);
+}
+
+// A table of another shape is none of ours: it is made afresh, so a version
+// reads back as written ("11.10", not the number 11.1).
+TEST(KLinePackageIndex, TableOfAnotherShapeIsMadeAfresh) {
+  const char* shapes[] = {
+      "CREATE TABLE kline_pkg_info (id int PRIMARY KEY NOT NULL, version NUMERIC NOT NULL, count int NOT NULL)",
+      "CREATE TABLE kline_pkg_info (id int PRIMARY KEY NOT NULL, version real NOT NULL, count int NOT NULL)",
+      "CREATE TABLE kline_pkg_info (id int PRIMARY KEY NOT NULL, version char(20) NOT NULL)",
+      "CREATE TABLE kline_pkg_info (id int PRIMARY KEY NOT NULL, version char(20) NOT NULL, count int NOT NULL, x)",
+      "CREATE TABLE kline_pkg_info (id int, version char(20), count int)",
+  };
+  const std::wstring path = KLinePackageIndex::IndexPath(L"sh600000");
+  ASSERT_EQ(0, system(("mkdir -p '" + common::ws2s(stock::GetKLineFilePath(L"sh600000")) + "'").c_str()));
+  for (const char* shape : shapes) {
+    SCOPED_TRACE(shape);
+    std::remove(common::ws2s(path).c_str());
+    {
+      CppSQLite3DB db;
+      db.open(common::ws2s(path).c_str());
+      db.execDML(shape);
+      const bool counted = std::string(shape).find("count") != std::string::npos;
+      db.execDML(counted ? "INSERT INTO kline_pkg_info (id, version, count) VALUES (257, '11.10', 4)"
+                         : "INSERT INTO kline_pkg_info (id, version) VALUES (257, '11.10')");
+    }
+    KLinePackageIndex index(L"sh600000");
+    ASSERT_TRUE(index.IsOpened());
+    EXPECT_EQ(index.GetPackageInfo(257).version, L"") << "the foreign row is gone";
+    index.SetPackageInfo(257, {L"11.10", 3});
+    EXPECT_EQ(index.GetPackageInfo(257).version, L"11.10");
+    EXPECT_EQ(index.GetPackageInfo(257).count, 3);
+  }
+  // Ours, also as an older run made it, keeps its rows.
+  KLinePackageIndex again(L"sh600000");
+  EXPECT_EQ(again.GetPackageInfo(257).version, L"11.10");
+}
+
+// A package count is outside input: it is bounded when written and when read.
+TEST(KLinePackageIndex, CountsAreBounded) {
+  KLinePackageIndex index(L"sh600000");
+  const struct {
+    int written;
+    int read;
+  } cases[] = {{0, 0}, {36, 36}, {KLinePackageIndex::kMaxCount, KLinePackageIndex::kMaxCount},
+               {KLinePackageIndex::kMaxCount + 1, KLinePackageIndex::kMaxCount},
+               {2147483647, KLinePackageIndex::kMaxCount}, {-5, 0}};
+  for (const auto& c : cases) {
+    index.SetPackageInfo(257, {L"1", c.written});
+    EXPECT_EQ(index.GetPackageInfo(257).count, c.read) << c.written;
+  }
+  {
+    CppSQLite3DB db;  // a count that got into the file some other way
+    db.open(common::ws2s(KLinePackageIndex::IndexPath(L"sh600000")).c_str());
+    db.execDML("UPDATE kline_pkg_info SET count = 2147483647 WHERE id = 257");
+  }
+  EXPECT_EQ(index.GetPackageInfo(257).count, KLinePackageIndex::kMaxCount);
 }
 
 TEST(KLinePackageIndex, SymbolsThatMayNotNameAFolderOpenNothing) {

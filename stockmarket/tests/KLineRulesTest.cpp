@@ -10,6 +10,8 @@
 #include "KLineRules.h"
 #include "SymbolRules.h"
 #include "VersionRules.h"
+#include "common/MarketStatus.h"
+#include "common/Strings.h"
 #include "testsupport/TestEnv.h"
 
 namespace {
@@ -96,6 +98,20 @@ TEST(KLineSymbols, OnlyCheckedEightCharacterSymbolsNameFiles) {
   const std::wstring tail = L"/K/sh600000/257.3.dat";
   ASSERT_GT(path.size(), tail.size());
   EXPECT_EQ(path.substr(path.size() - tail.size()), tail);
+}
+
+// The stale-package pass walks these, not every number up to a count.
+TEST(KLinePackages, OnlyOurFileNamesCountAsPackagesOnDisk) {
+  const std::string folder = common::ws2s(stock::GetKLineFilePath(L"sh600000"));
+  ASSERT_EQ(0, system(("mkdir -p '" + folder + "/257.5.dat'").c_str()));  // a folder, not a package
+  for (const char* name : {"257.0.dat", "257.12.dat", "257.3.dat", "257.007.dat", "257.+4.dat", "257.-1.dat",
+                           "257.x.dat", "257..dat", "257.99999999999.dat", "2570.1.dat", "258.3.dat", "257.6.dat.part",
+                           "trace.db"})
+    std::ofstream(folder + "/" + name) << "x";
+  EXPECT_EQ(stock::KLinePackagesOnDisk(L"sh600000", 257), (std::vector<int>{0, 3, 12}));
+  EXPECT_EQ(stock::KLinePackagesOnDisk(L"sh600000", 258), (std::vector<int>{3}));
+  EXPECT_TRUE(stock::KLinePackagesOnDisk(L"sz000001", 257).empty()) << "no folder";
+  EXPECT_TRUE(stock::KLinePackagesOnDisk(L"sh/../..", 257).empty());
 }
 
 TEST(KLinePackages, LinesBecomeBarsAndBrokenLinesAreSkipped) {

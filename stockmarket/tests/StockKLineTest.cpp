@@ -7,6 +7,7 @@
 #include "KLinePackageIndex.h"
 #include "StockCommon.h"
 #include "StockKLine.h"
+#include "common/CppSQLite3.h"
 #include "common/MarketStatus.h"
 #include "common/Process.h"
 #include "common/Strings.h"
@@ -143,6 +144,28 @@ TEST_F(StockKLineTest, VersionBumpRemovesStalePackagesAndRewritesTheIndexRow) {
   Load(*subject, L"sz000001", kPeriodDay, kRightsNone, 300);
   EXPECT_EQ(Packages("sz000001", "day.bfq", count - 1), before + 1);
   EXPECT_EQ(KLinePackageIndex(L"sz000001").GetPackageInfo(257).version, L"1.10");
+}
+
+// A count in the index far beyond any history (written by a bad meta file or
+// by hand) costs no more than the package files that are there.
+TEST_F(StockKLineTest, VersionChangeWithAHugeStoredCountWalksOnlyThePackagesOnDisk) {
+  const int count = PackageCount(L"sz000001", kPeriodDay, kRightsForward);
+  ASSERT_GE(count, 2);
+  auto subject = NewSubject();
+  Load(*subject, L"sz000001", kPeriodDay, kRightsForward, 300);
+  ASSERT_TRUE(Exists(PackageFile(L"sz000001", 258, count - 1)));
+  {
+    CppSQLite3DB db;
+    db.open(common::ws2s(KLinePackageIndex::IndexPath(L"sz000001")).c_str());
+    db.execDML("UPDATE kline_pkg_info SET count = 2147483647 WHERE id = 258");
+  }
+  ASSERT_TRUE(Control(R"({"bump":true})"));
+  ASSERT_TRUE(common_.CheckKLineMeta());
+  const StockKLineData data = Load(*subject, L"sz000001", kPeriodDay, kRightsForward, 300);
+  EXPECT_EQ(data.bars.size(), 300u);
+  EXPECT_EQ(Packages("sz000001", "day.qfq", count - 1), 2) << "forward adjustment: every package again";
+  EXPECT_EQ(Packages("sz000001", "day.qfq", count - 2), 2);
+  EXPECT_EQ(KLinePackageIndex(L"sz000001").GetPackageInfo(258).count, count);
 }
 
 TEST_F(StockKLineTest, DamagedOrMissingPackageIsFetchedAgainNextTime) {
