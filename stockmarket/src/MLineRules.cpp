@@ -1,6 +1,8 @@
 #include "MLineRules.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "JsonRead.h"
 #include "common/MarketStatus.h"
@@ -74,13 +76,16 @@ std::vector<StockMLineData> ParseTodayMLines(const QJsonObject& root) {
   return records;
 }
 
-std::list<MLineDay> ParseHistoryMLines(const QJsonObject& root) {
+std::list<MLineDay> ParseHistoryMLines(const QJsonObject& root, int max_days) {
   std::list<MLineDay> days;
   const QJsonObject payload = root.value(QStringLiteral("data")).toObject();
-  if (payload.isEmpty()) return days;
+  if (payload.isEmpty() || max_days <= 0) return days;
   const QJsonArray list = payload.value(QStringLiteral("list")).toArray();
+  // Newest first: the days asked for are the first ones.  One older day is
+  // read as well, for the average it carries into the oldest kept day.
+  const int read = std::min(list.size(), max_days + 1);
   double carried = 0;
-  for (int i = list.size() - 1; i >= 0; --i) {
+  for (int i = read - 1; i >= 0; --i) {
     const QJsonObject object = list.at(i).toObject();
     if (object.isEmpty() || object.begin().key().isEmpty()) continue;
     MLineDay day;
@@ -88,7 +93,7 @@ std::list<MLineDay> ParseHistoryMLines(const QJsonObject& root) {
     ParseMinutes(object.begin().value().toArray(), carried, &day);
     // A day without minutes passes the average of the day before it on.
     if (!day.minutes.empty()) carried = day.minutes.back().average;
-    days.push_back(std::move(day));
+    if (i < max_days) days.push_back(std::move(day));
   }
   return days;
 }
@@ -109,27 +114,20 @@ std::list<MLineDay> LookUpMLineDays(const std::list<MLineDay>& cached, unsigned 
 }
 
 void StoreMLineDays(std::list<MLineDay>& cached, const std::list<MLineDay>& days) {
-  if (days.empty()) return;
-  if (cached.empty()) {
-    cached = days;
-    return;
-  }
-  if (days.back().date < cached.front().date) {
-    cached.insert(cached.begin(), days.begin(), days.end());
-    return;
-  }
-  if (cached.back().date < days.front().date) {
-    cached.insert(cached.end(), days.begin(), days.end());
-    return;
-  }
-  for (const MLineDay& day : days) {
-    auto it = cached.begin();
-    bool present = false;
-    for (; it != cached.end(); ++it) {
-      if (it->date == day.date) present = true;
-      if (it->date >= day.date) break;
-    }
-    if (!present) cached.insert(it, day);
+  // The days come from the server: put them in order first (the first of
+  // equal dates counts), then merge in one pass over the cache.
+  std::vector<const MLineDay*> sorted;
+  sorted.reserve(days.size());
+  for (const MLineDay& day : days) sorted.push_back(&day);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const MLineDay* a, const MLineDay* b) { return a->date < b->date; });
+  auto it = cached.begin();
+  const MLineDay* previous = nullptr;
+  for (const MLineDay* day : sorted) {
+    if (previous && previous->date == day->date) continue;
+    previous = day;
+    while (it != cached.end() && it->date < day->date) ++it;
+    if (it == cached.end() || it->date != day->date) cached.insert(it, *day);
   }
 }
 

@@ -20,17 +20,19 @@ void ParseMinutes(const QJsonArray& minutes, double carried, MLineDay* day);
 // "/pc/rt/get_day_time": one record per listed symbol, each with one day.
 std::vector<StockMLineData> ParseTodayMLines(const QJsonObject& root);
 
-// "/pc/rt/get_choice_htime" (days newest first): the days oldest first, each
-// day's average carried from the day before.
-std::list<MLineDay> ParseHistoryMLines(const QJsonObject& root);
+// "/pc/rt/get_choice_htime" (days newest first): the newest `max_days` days
+// the reply holds (the days asked for; a longer list is cut), oldest first,
+// each day's average carried from the day before.
+std::list<MLineDay> ParseHistoryMLines(const QJsonObject& root, int max_days);
 
 // The cached days that answer "`count` days before `date`": up to `count`
 // days ending with the first cached day at or after the trading day before
 // `date`; empty when the cache does not reach back that far.
 std::list<MLineDay> LookUpMLineDays(const std::list<MLineDay>& cached, unsigned long date, int count);
 
-// Adds ascending `days` to the ascending cache; a date already cached keeps
-// its cached day.
+// Adds `days` to the ascending cache, in date order whatever order they come
+// in; a date already cached keeps its cached day, and of equal dates in
+// `days` the first counts.  One pass over the cache.
 void StoreMLineDays(std::list<MLineDay>& cached, const std::list<MLineDay>& days);
 
 }  // namespace stock

@@ -128,7 +128,7 @@ void CStockMLine::FetchHistoryMLine(std::list<MLineDay>* out, const std::wstring
   const QJsonObject& root = answer.root;
   if (!answer.ok())
     return;
-  std::list<MLineDay> fetched = stock::ParseHistoryMLines(root);
+  std::list<MLineDay> fetched = stock::ParseHistoryMLines(root, count - static_cast<int>(out->size()));
   if (fetched.empty()) return;
   stock::StoreMLineDays(history_[symbol], fetched);
   out->splice(out->begin(), fetched);

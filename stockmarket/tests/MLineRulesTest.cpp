@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "MLineRules.h"
 
@@ -86,7 +88,7 @@ TEST(MLineReplies, HistoryReplyGoesOldestFirstAndCarriesTheAverage) {
       {"2024-01-05":[{"min":930,"vol":0,"last":0}]},
       {"20240104":[]},
       {"20240103":[{"min":930,"vol":10,"preclose":9,"last":9.5}]}]}})");
-  const std::list<MLineDay> days = stock::ParseHistoryMLines(root);
+  const std::list<MLineDay> days = stock::ParseHistoryMLines(root, 3);
   ASSERT_EQ(days.size(), 3u);
   auto it = days.begin();
   EXPECT_EQ(it->date, 20240103u);
@@ -114,6 +116,39 @@ std::vector<uint32_t> DatesOf(const std::list<MLineDay>& days) {
   return dates;
 }
 
+// A reply of `n` days, newest (2024-01-05 backwards, one a calendar day)
+// first; the third newest has neither price nor volume, the fourth trades at 13.
+QJsonObject HistoryReply(int n) {
+  QJsonArray list;
+  for (int i = 0; i < n; ++i) {
+    QJsonObject minute{{"min", 930}, {"vol", 10}, {"preclose", 10}, {"last", 10}};
+    if (i == 2) minute = QJsonObject{{"min", 930}, {"vol", 0}, {"last", 0}};
+    if (i == 3) minute["last"] = 13;
+    list.append(QJsonObject{{QString::number(20240105 - i), QJsonArray{minute}}});
+  }
+  return QJsonObject{{"errno", 0}, {"data", QJsonObject{{"list", list}}}};
+}
+
+// The server may send more days than asked for: only the newest days asked
+// for are read, the oldest kept one still carrying the average of the day
+// before it.
+TEST(MLineReplies, HistoryReplyIsCutToTheDaysAskedFor) {
+  const QJsonObject huge = HistoryReply(20000);
+  const struct {
+    int asked;
+    std::vector<uint32_t> dates;
+  } cases[] = {{2, {20240104, 20240105}}, {1, {20240105}}, {0, {}}, {-3, {}}};
+  for (const auto& c : cases) EXPECT_EQ(DatesOf(stock::ParseHistoryMLines(huge, c.asked)), c.dates) << c.asked;
+  EXPECT_EQ(stock::ParseHistoryMLines(huge, 10).size(), 10u);
+  EXPECT_EQ(DatesOf(stock::ParseHistoryMLines(HistoryReply(4), 10)),
+            (std::vector<uint32_t>{20240102, 20240103, 20240104, 20240105}))
+      << "fewer days than asked for: all of them";
+
+  const std::list<MLineDay> kept = stock::ParseHistoryMLines(HistoryReply(4), 3);
+  ASSERT_EQ(DatesOf(kept), (std::vector<uint32_t>{20240103, 20240104, 20240105}));
+  EXPECT_DOUBLE_EQ(kept.front().minutes.at(0).average, 13) << "carried from 2024-01-02, read but not kept";
+}
+
 TEST(MLineCache, StoringKeepsOneDayPerDateAscending) {
   std::list<MLineDay> cached;
   stock::StoreMLineDays(cached, Days({20240103, 20240104}));
@@ -124,6 +159,17 @@ TEST(MLineCache, StoringKeepsOneDayPerDateAscending) {
   stock::StoreMLineDays(cached, overlap);
   EXPECT_EQ(DatesOf(cached), (std::vector<uint32_t>{20240101, 20240102, 20240103, 20240104, 20240105, 20240108}));
   for (const MLineDay& d : cached) EXPECT_NE(d.preclose, 99) << "a cached day stays";
+
+  // Days out of order, repeated, or between cached ones: each date once, in order.
+  std::list<MLineDay> mixed = Days({20240110, 20240106, 20240107, 20240106, 20240103});
+  mixed.front().preclose = 1;
+  (++mixed.begin())->preclose = 2;
+  stock::StoreMLineDays(cached, mixed);
+  EXPECT_EQ(DatesOf(cached), (std::vector<uint32_t>{20240101, 20240102, 20240103, 20240104, 20240105, 20240106,
+                                                    20240107, 20240108, 20240110}));
+  std::vector<double> precloses;
+  for (const MLineDay& d : cached) precloses.push_back(d.preclose);
+  EXPECT_EQ(precloses, (std::vector<double>{0, 0, 0, 0, 0, 2, 0, 0, 1})) << "of two equal dates the first";
 }
 
 TEST(MLineCache, LookUpEndsAtTheTradingDayBefore) {
