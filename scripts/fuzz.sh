@@ -47,6 +47,8 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 root=$PWD
 mkdir -p "$dir/corpus/$name"
 cd "$dir"
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+# The suppressions of the test runs: Qt's own JSON parser leaks on some
+# broken documents, which is not ours to fix.
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp} \
   "bin/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
   "corpus/$name" "$root/fuzz/corpus/$name"
