@@ -10,9 +10,8 @@
 
 class KLinePackageIndex {
  public:
-  // More packages than any symbol's history can fill (a package holds a
-  // year of day bars); a count from the meta file or the file is bounded
-  // to 0..kMaxCount both ways.
+  // Far more packages than any symbol's history fills; a count from the
+  // meta file or from the file is bounded to 0..kMaxCount both ways.
   static constexpr int kMaxCount = 10000;
 
   explicit KLinePackageIndex(const wchar_t* symbol);
