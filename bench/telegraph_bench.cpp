@@ -1,37 +1,42 @@
-// A 100-flash update applied to a telegraph page that shows 5 000 flashes,
-// offscreen, beside a bare QListView over a QStringListModel inserting 100
-// texts into 5 000.  Each iteration ends with the event loop's layout and a
+// Flash updates on the telegraph page and on the mini window's column,
+// offscreen, beside a bare QListView over a QStringListModel taking the same
+// number of texts into the same number shown: 1 into 500, 1 into 2 000 and
+// 100 into 5 000.  Each iteration ends with the event loop's layout and a
 // paint of the visible part; the inserted rows are taken out again untimed.
+//
+// BM_*ScrollOlder scrolls a page of 5 000 flashes from the top to its end,
+// through one answer of older flashes and on to the new end, a wheel notch
+// (three lines, /0) or a screen (Page Down, /1) per step, with one turn of
+// the event loop after each; its time is the longest step (scroll, layout,
+// paint, rows made, older flashes taken in): the longest the GUI thread is
+// blocked.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringListModel>
 
+#include <algorithm>
+#include <chrono>
 #include <list>
 
 #include "BenchRatio.h"
 #include "base/MainThread.h"
+#include "mini/MiniTelegraphList.h"
 #include "news/telegraph/Services.h"
 #include "newscenter/TelegraphTypes.h"
 #include "qtservices/MoveThreadObject.h"
+#include "shell/TelegraphPopNew.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "usercenter/UserCollection.h"
 
 namespace {
 
-constexpr int kShown = 5000;
-constexpr int kUpdate = 100;
 constexpr uint64_t kStart = 1765000000;  // seconds; one flash every 5 minutes before it
-
-class IdlePublisher : public ITelegraphPublisher {
- public:
-  void Subscribe(ISubscriber*) override {}
-  void Unsubscribe(ISubscriber*) override {}
-  void Refresh() override {}
-  void RequestEarlierTelegraph(uint64_t, const TelegraphPageCallback&) override {}
-};
+constexpr int kOlderPage = 10;           // what the service answers for older flashes
 
 TelegraphItem Flash(int id, uint64_t seconds) {
   TelegraphItem item;
@@ -43,70 +48,181 @@ TelegraphItem Flash(int id, uint64_t seconds) {
   return item;
 }
 
+// Answers a request for older flashes at once with the next page below it.
+class BenchPublisher : public ITelegraphPublisher {
+ public:
+  void Subscribe(ISubscriber*) override {}
+  void Unsubscribe(ISubscriber*) override {}
+  void Refresh() override {}
+  void RequestEarlierTelegraph(uint64_t last_time, const TelegraphPageCallback& callback) override {
+    ++requests;
+    std::list<TelegraphItem> page;
+    for (int i = 1; i <= kOlderPage; ++i) page.push_back(Flash(--older_id, last_time - 300ull * i));
+    callback(0, &page);
+  }
+
+  int requests = 0;
+  int older_id = -1;
+};
+
 void Settle() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
 }
 
-void BM_TelegraphPage(benchmark::State& state) {
-  IdlePublisher publisher;
-  telegraph::SetServicesForTest([&publisher] { return &publisher; }, [] { return nullptr; });
-  CTelegraphWidget page(nullptr);
-  page.resize(1000, 700);
-  page.InitializePlugin();
-  page.show();
-  ResponseTelegraphData shown;
-  for (int i = 0; i < kShown; ++i) shown.added.push_back(Flash(1 + i, kStart - 300ull * i));
-  page.OnUpdate(0, &shown);
-  Settle();
-  int next = kShown + 1;
-  for (auto _ : state) {
-    ResponseTelegraphData update;
-    for (int i = kUpdate; i > 0; --i) update.added.push_back(Flash(next + i, kStart + 60ull * (next + i)));
-    page.OnUpdate(0, &update);
-    Settle();
-    benchmark::DoNotOptimize(page.grab());
-    state.PauseTiming();
-    ResponseTelegraphData removal;
-    for (const TelegraphItem& item : update.added) removal.removed.push_back(item.id);
-    page.OnUpdate(0, &removal);
-    Settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    next += kUpdate;
-    state.ResumeTiming();
+void DeleteToasts() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<TelegraphPopNew*>(w)) delete w;
   }
-  state.counters["rows"] = kShown;
+}
+
+ResponseTelegraphData Shown(int count) {
+  ResponseTelegraphData shown;
+  for (int i = 0; i < count; ++i) shown.added.push_back(Flash(1 + i, kStart - 300ull * i));
+  return shown;
+}
+
+// The page or the column under test, fed as the publisher feeds it.
+struct Page {
+  Page() {
+    widget.resize(1000, 700);
+    widget.InitializePlugin();
+    widget.show();
+  }
+  void Apply(const ResponseTelegraphData& data) { widget.OnUpdate(0, &data); }
+  QScrollBar* Bar() { return widget.ScrollArea()->verticalScrollBar(); }
+  QWidget* Widget() { return &widget; }
+  CTelegraphWidget widget{nullptr};
+};
+
+struct Column {
+  Column() {
+    window.resize(300, 700);
+    list = new MiniTelegraphList(&window);
+    list->resize(300, 700);
+    window.show();
+  }
+  void Apply(const ResponseTelegraphData& data) { list->UpdateData(&data); }
+  QScrollBar* Bar() { return list->ScrollArea()->verticalScrollBar(); }
+  QWidget* Widget() { return list; }
+  QWidget window;
+  MiniTelegraphList* list = nullptr;
+};
+
+template <class Subject>
+void BM_Update(benchmark::State& state) {
+  const int shownCount = static_cast<int>(state.range(0));
+  const int updateCount = static_cast<int>(state.range(1));
+  BenchPublisher publisher;
+  telegraph::SetServicesForTest([&publisher] { return &publisher; }, [] { return nullptr; });
+  {
+    Subject subject;
+    subject.Apply(Shown(shownCount));
+    Settle();
+    int next = shownCount + 1;
+    for (auto _ : state) {
+      ResponseTelegraphData update;
+      for (int i = updateCount; i > 0; --i) update.added.push_back(Flash(next + i, kStart + 60ull * (next + i)));
+      subject.Apply(update);
+      Settle();
+      benchmark::DoNotOptimize(subject.Widget()->grab());
+      state.PauseTiming();
+      ResponseTelegraphData removal;
+      for (const TelegraphItem& item : update.added) removal.removed.push_back(item.id);
+      subject.Apply(removal);
+      Settle();
+      DeleteToasts();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      next += updateCount;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["shown"] = shownCount;
   telegraph::SetServicesForTest(nullptr, nullptr);
 }
 
+void BM_TelegraphPage(benchmark::State& state) { BM_Update<Page>(state); }
+void BM_MiniColumn(benchmark::State& state) { BM_Update<Column>(state); }
+
 void BM_PlainListView(benchmark::State& state) {
+  const int shownCount = static_cast<int>(state.range(0));
+  const int updateCount = static_cast<int>(state.range(1));
   QStringList texts;
-  for (int i = 0; i < kShown; ++i) texts << QString::fromUtf8("【快讯】第 %1 条").arg(i + 1);
+  for (int i = 0; i < shownCount; ++i) texts << QString::fromUtf8("【快讯】第 %1 条").arg(i + 1);
   QStringListModel model(texts);
   QListView view;
   view.setModel(&model);
   view.resize(1000, 700);
   view.show();
   Settle();
-  int next = kShown + 1;
+  int next = shownCount + 1;
   for (auto _ : state) {
-    model.insertRows(0, kUpdate);
-    for (int i = 0; i < kUpdate; ++i) {
+    model.insertRows(0, updateCount);
+    for (int i = 0; i < updateCount; ++i) {
       model.setData(model.index(i), QString::fromUtf8("【快讯】第 %1 条").arg(next + i));
     }
     Settle();
     benchmark::DoNotOptimize(view.grab());
     state.PauseTiming();
-    model.removeRows(0, kUpdate);
+    model.removeRows(0, updateCount);
     Settle();
-    next += kUpdate;
+    next += updateCount;
     state.ResumeTiming();
   }
-  state.counters["rows"] = kShown;
+  state.counters["shown"] = shownCount;
 }
 
-BENCHMARK(BM_TelegraphPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainListView)->Unit(benchmark::kMillisecond);
+template <class Subject>
+void BM_ScrollOlder(benchmark::State& state) {
+  const int shownCount = static_cast<int>(state.range(0));
+  const bool byScreen = state.range(1) != 0;
+  BenchPublisher publisher;
+  telegraph::SetServicesForTest([&publisher] { return &publisher; }, [] { return nullptr; });
+  double longest = 0;
+  {
+    Subject subject;
+    subject.Apply(Shown(shownCount));
+    for (int i = 0; i < 3; ++i) Settle();  // the first load laid out and measured, as before a user scrolls
+    QScrollBar* bar = subject.Bar();
+    for (auto _ : state) {
+      double block = 0;
+      const int before = publisher.requests;
+      // Down to the end, through one page of older flashes, to the new end.
+      for (int step = 0; step < 100000 && publisher.requests - before < 2; ++step) {
+        const auto start = std::chrono::steady_clock::now();
+        bar->setValue(bar->value() + (byScreen ? bar->pageStep() : 3 * bar->singleStep()));
+        Settle();
+        block = std::max(block, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+      state.SetIterationTime(block);
+      longest = std::max(longest, block);
+      state.PauseTiming();
+      bar->setValue(0);
+      Settle();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["shown"] = shownCount;
+  state.counters["longest_ms"] = longest * 1000;
+  telegraph::SetServicesForTest(nullptr, nullptr);
+}
+
+void BM_TelegraphScrollOlder(benchmark::State& state) { BM_ScrollOlder<Page>(state); }
+void BM_MiniScrollOlder(benchmark::State& state) { BM_ScrollOlder<Column>(state); }
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({500, 1})->Args({2000, 1})->Args({5000, 100})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_TelegraphPage)->Apply(Sizes);
+BENCHMARK(BM_MiniColumn)->Apply(Sizes);
+BENCHMARK(BM_PlainListView)->Apply(Sizes);
+void Scrolls(benchmark::internal::Benchmark* b) {
+  b->Args({5000, 0})->Args({5000, 1})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_TelegraphScrollOlder)->Apply(Scrolls);
+BENCHMARK(BM_MiniScrollOlder)->Apply(Scrolls);
 
 }  // namespace
 
@@ -117,5 +233,6 @@ int main(int argc, char** argv) {
   static CMoveThreadObject mover;
   base::SetMainThreadId(base::CurrentThreadId());
   base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
-  return bench::RunWithRatios(argc, argv, {{"BM_TelegraphPage", "BM_PlainListView"}});
+  return bench::RunWithRatios(argc, argv,
+                              {{"BM_TelegraphPage", "BM_PlainListView"}, {"BM_MiniColumn", "BM_PlainListView"}});
 }

@@ -283,18 +283,73 @@ void MiniTelegraphList::resizeEvent(QResizeEvent* event) {
   if (m_itemsWidget) m_itemsWidget->setMaximumWidth(width());
 }
 
-int MiniTelegraphList::ItemCount() const { return m_itemsLayout->count() - 1; }
+int MiniTelegraphList::ItemCount() const { return static_cast<int>(m_items.size()); }
 
 MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) const {
   if (index < 0 || index >= ItemCount()) return nullptr;
-  return static_cast<MiniTelegraphItem*>(m_itemsLayout->itemAt(index)->widget());
+  return m_items[index];
 }
 
-MiniTelegraphItem* MiniTelegraphList::FindItem(int id) const {
-  for (int i = 0; i < ItemCount(); ++i) {
-    if (ItemAt(i)->GetId() == id) return ItemAt(i);
+MiniTelegraphItem* MiniTelegraphList::FindItem(int id) const { return m_byId.value(id, nullptr); }
+
+namespace {
+constexpr int kBlockSplit = 128;  // a block this full is cut in two
+}
+
+// Puts the item at `index` of the column, into the block that holds the
+// items around it.
+void MiniTelegraphList::PutItem(int index, MiniTelegraphItem* item) {
+  int block = 0;
+  int local = index;
+  while (block < static_cast<int>(m_blocks.size()) &&
+         local > static_cast<QVBoxLayout*>(m_blocks[block]->layout())->count()) {
+    local -= static_cast<QVBoxLayout*>(m_blocks[block]->layout())->count();
+    ++block;
   }
-  return nullptr;
+  if (block == static_cast<int>(m_blocks.size())) {
+    // No block yet, or past the end of the last one: a new block at the end.
+    auto* fresh = new QWidget(m_itemsWidget);
+    auto* layout = new QVBoxLayout(fresh);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_itemsLayout->insertWidget(static_cast<int>(m_blocks.size()), fresh);
+    m_blocks.push_back(fresh);
+    local = 0;
+  }
+  auto* layout = static_cast<QVBoxLayout*>(m_blocks[block]->layout());
+  layout->insertWidget(local, item);
+  if (layout->count() >= kBlockSplit) {
+    // The lower half moves to a new block right after this one.
+    auto* lower = new QWidget(m_itemsWidget);
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setSpacing(0);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    while (layout->count() > kBlockSplit / 2) {
+      QWidget* moved = layout->itemAt(kBlockSplit / 2)->widget();
+      layout->removeWidget(moved);
+      lowerLayout->addWidget(moved);
+    }
+    m_itemsLayout->insertWidget(block + 1, lower);
+    m_blocks.insert(m_blocks.begin() + block + 1, lower);
+  }
+  m_items.insert(m_items.begin() + index, item);
+  m_byId.insert(item->GetId(), item);
+}
+
+void MiniTelegraphList::TakeItem(MiniTelegraphItem* item) {
+  m_items.erase(std::find(m_items.begin(), m_items.end(), item));
+  m_byId.remove(item->GetId());
+  for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+    QLayout* layout = (*it)->layout();
+    if (layout->indexOf(item) < 0) continue;
+    layout->removeWidget(item);
+    if (layout->count() == 0) {
+      m_itemsLayout->removeWidget(*it);
+      (*it)->deleteLater();
+      m_blocks.erase(it);
+    }
+    return;
+  }
 }
 
 MiniTelegraphItem* MiniTelegraphList::MakeItem(const TelegraphItem& flash) {
@@ -327,7 +382,7 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
   }
   for (unsigned long id : data->removed) {
     if (MiniTelegraphItem* item = FindItem(static_cast<int>(id))) {
-      m_itemsLayout->removeWidget(item);
+      TakeItem(item);
       item->hide();
       item->deleteLater();
     }
@@ -385,7 +440,7 @@ void MiniTelegraphList::InsertItem(MiniTelegraphItem* item) {
       }
     }
   }
-  m_itemsLayout->insertWidget(at, item);
+  PutItem(at, item);
 }
 
 void MiniTelegraphList::UpdateDateLabels() {

@@ -3,8 +3,11 @@
 #include <QDate>
 #include <QWidget>
 
+#include <QHash>
+
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "newscenter/NewsTypes.h"
 #include "newscenter/TelegraphTypes.h"
@@ -101,10 +104,18 @@ class MiniTelegraphList : public QWidget {
   MiniTelegraphItem* MakeItem(const TelegraphItem& flash);
   void InsertItem(MiniTelegraphItem* item);
   MiniTelegraphItem* FindItem(int id) const;
+  void PutItem(int index, MiniTelegraphItem* item);
+  void TakeItem(MiniTelegraphItem* item);
   void UpdateDateLabels();
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& flashes);
 
+  // The items, top to bottom, in blocks of a few dozen, each with its own
+  // layout: a change lays out its block and the list of blocks, not every
+  // item of the column.
   QVBoxLayout* m_itemsLayout = nullptr;
+  std::vector<QWidget*> m_blocks;
+  std::vector<MiniTelegraphItem*> m_items;
+  QHash<int, MiniTelegraphItem*> m_byId;
   QScrollArea* m_scrollArea = nullptr;
   QScrollBar* m_scrollBar = nullptr;
   QWidget* m_itemsWidget = nullptr;
