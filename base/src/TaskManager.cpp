@@ -1,5 +1,6 @@
 #include "base/TaskManager.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -17,12 +18,20 @@ TaskManager::TaskManager() = default;
 
 TaskManager::~TaskManager() {
   std::map<unsigned long, Func> waiting;
+  std::map<unsigned long, Delayed> delayed;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     revoked_ = true;
+    timerStop_ = true;
     waiting.swap(waiting_);
+    delayed.swap(delayed_);
+    dueOrder_.clear();
   }
-  waiting.clear();  // outside the lock: a closure's destructor may add tasks
+  timerWake_.notify_all();
+  if (timer_.joinable()) timer_.join();
+  // Outside the lock: a closure's destructor may add tasks (refused now).
+  waiting.clear();
+  delayed.clear();
   std::unique_lock<std::mutex> lock(mutex_);
   ended_.wait(lock, [this] { return threads_ == 0; });
 }
@@ -39,15 +48,65 @@ unsigned long TaskManager::AddTask(Func func) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!revoked_) {
       result = ++counter_;
-      if (limit_ == -1 || limit_ > static_cast<long>(running_.size())) {
-        BeginTask(new TaskPara{result, func, this});
-      } else {
-        waiting_.emplace(result, func);
-      }
+      StartLocked(result, func);
     }
   }
   // `func` (and a refused closure) is released here, outside the lock.
   return result;
+}
+
+void TaskManager::StartLocked(unsigned long id, Func func) {
+  if (limit_ == -1 || limit_ > static_cast<long>(running_.size())) {
+    BeginTask(new TaskPara{id, std::move(func), this});
+  } else {
+    waiting_.emplace(id, std::move(func));
+  }
+}
+
+unsigned long TaskManager::AddDelayedTask(std::chrono::milliseconds delay, Func func) {
+  unsigned long result = kRefused;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (revoked_ || timerStop_) return kRefused;
+    if (!timer_.joinable()) {
+      try {
+        timer_ = std::thread(&TaskManager::RunTimer, this);
+      } catch (const std::system_error&) {
+        return kRefused;
+      }
+    }
+    result = ++counter_;
+    const auto due = std::chrono::steady_clock::now() + std::max(delay, std::chrono::milliseconds(0));
+    delayed_.emplace(result, Delayed{due, func});
+    dueOrder_.emplace(due, result);
+  }
+  timerWake_.notify_all();
+  return result;
+}
+
+// The timer thread: starts each delayed task when it falls due.  It never
+// runs a closure itself, so revoking never waits for it.
+void TaskManager::RunTimer() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!timerStop_) {
+    if (dueOrder_.empty()) {
+      timerWake_.wait(lock);
+      continue;
+    }
+    const auto first = dueOrder_.begin();
+    const auto due = first->first;  // a copy: the entry may go while we wait
+    if (std::chrono::steady_clock::now() < due) {
+      timerWake_.wait_until(lock, due);
+      continue;
+    }
+    const unsigned long id = first->second;
+    dueOrder_.erase(first);
+    auto it = delayed_.find(id);
+    if (it == delayed_.end()) continue;  // revoked meanwhile
+    Func func = std::move(it->second.func);
+    delayed_.erase(it);
+    StartLocked(id, std::move(func));
+  }
 }
 
 void TaskManager::BeginTask(TaskPara* para) {
@@ -138,6 +197,7 @@ void TaskManager::WaitForRevoked(const std::map<unsigned long, std::shared_ptr<R
 
 void TaskManager::RevokeTask(unsigned long id) {
   Func dropped;
+  Func droppedDelayed;
   std::map<unsigned long, std::shared_ptr<Running>> revoked;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -146,6 +206,11 @@ void TaskManager::RevokeTask(unsigned long id) {
       dropped.swap(waiting->second);
       waiting_.erase(waiting);
     }
+    auto delayed = delayed_.find(id);
+    if (delayed != delayed_.end()) {
+      droppedDelayed.swap(delayed->second.func);
+      delayed_.erase(delayed);  // its entry in dueOrder_ is skipped when due
+    }
     auto running = running_.find(id);
     if (running != running_.end()) {
       running->second->revoked = true;
@@ -153,15 +218,19 @@ void TaskManager::RevokeTask(unsigned long id) {
     }
   }
   dropped.clear();
+  droppedDelayed.clear();
   if (!revoked.empty()) WaitForRevoked(revoked);
 }
 
 void TaskManager::RevokeAllTasks(bool refuse) {
   std::map<unsigned long, Func> dropped;
+  std::map<unsigned long, Delayed> droppedDelayed;
   std::map<unsigned long, std::shared_ptr<Running>> revoked;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     dropped.swap(waiting_);
+    droppedDelayed.swap(delayed_);
+    dueOrder_.clear();
     revoked_ = refuse;
     for (auto& entry : running_) {
       entry.second->revoked = true;
@@ -170,6 +239,7 @@ void TaskManager::RevokeAllTasks(bool refuse) {
   }
   // Released outside the lock: a closure's destructor may add tasks.
   dropped.clear();
+  droppedDelayed.clear();
   if (!revoked.empty()) WaitForRevoked(revoked);
 }
 

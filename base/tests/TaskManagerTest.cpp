@@ -298,3 +298,116 @@ TEST(TaskManager, TwoManagersRevokingAtOnceEachWaitForTheirOwnTask) {
   a.join();
   b.join();
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Releases of a closure's captures show when a manager let go of it.
+struct Held {};
+
+}  // namespace
+
+// Each delayed task starts no sooner than its delay, in the order they fall
+// due, whatever order they were added in; ids count on with the other tasks.
+TEST(TaskManager, DelayedTasksStartWhenDueInDueOrder) {
+  base::TaskManager manager;
+  struct Case {
+    int delay_ms;
+    int expected_rank;
+  };
+  const std::vector<Case> cases = {{240, 3}, {0, 0}, {120, 2}, {40, 1}};
+  std::mutex m;
+  std::vector<int> order;
+  std::vector<Clock::duration> waited(cases.size());
+  const Clock::time_point added = Clock::now();
+  unsigned long previous = manager.AddTask([] {});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const unsigned long id = manager.AddDelayedTask(milliseconds(cases[i].delay_ms), [&, i] {
+      std::lock_guard<std::mutex> lock(m);
+      waited[i] = Clock::now() - added;
+      order.push_back(static_cast<int>(i));
+    });
+    EXPECT_EQ(previous + 1, id);
+    previous = id;
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(m);
+    return order.size() == cases.size();
+  }));
+  std::lock_guard<std::mutex> lock(m);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_GE(waited[i], milliseconds(cases[i].delay_ms)) << "case " << i;
+    EXPECT_EQ(static_cast<int>(i), order[cases[i].expected_rank]) << "case " << i;
+  }
+  manager.RevokeAllTasks(true);
+}
+
+// Revoking with delayed work pending returns at once and lets go of the
+// closures; a refusing revoke refuses delayed tasks too.
+TEST(TaskManager, RevokeAllReturnsAtOnceWithDelayedWorkPending) {
+  base::TaskManager manager;
+  auto held = std::make_shared<Held>();
+  std::weak_ptr<Held> watch = held;
+  std::atomic<bool> ran{false};
+  ASSERT_NE(base::TaskManager::kRefused,
+            manager.AddDelayedTask(std::chrono::hours(1), [held, &ran] { ran = true; }));
+  held.reset();
+  const Clock::time_point before = Clock::now();
+  manager.RevokeAllTasks(false);
+  EXPECT_LT(Clock::now() - before, milliseconds(500));
+  EXPECT_TRUE(watch.expired());
+
+  // The queue keeps working after a revoke that does not refuse.
+  std::atomic<bool> later{false};
+  ASSERT_NE(base::TaskManager::kRefused, manager.AddDelayedTask(milliseconds(10), [&] { later = true; }));
+  EXPECT_TRUE(WaitFor([&] { return later.load(); }));
+
+  manager.RevokeAllTasks(true);
+  EXPECT_EQ(base::TaskManager::kRefused, manager.AddDelayedTask(milliseconds(0), [&] { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
+// RevokeTask drops one pending delayed task at once; the others still run.
+TEST(TaskManager, RevokeTaskDropsOnePendingDelayedTask) {
+  base::TaskManager manager;
+  std::atomic<bool> first{false}, second{false};
+  const unsigned long id = manager.AddDelayedTask(milliseconds(60), [&] { first = true; });
+  manager.AddDelayedTask(milliseconds(120), [&] { second = true; });
+  const Clock::time_point before = Clock::now();
+  manager.RevokeTask(id);
+  EXPECT_LT(Clock::now() - before, milliseconds(50));
+  ASSERT_TRUE(WaitFor([&] { return second.load(); }));
+  EXPECT_FALSE(first);  // it fell due before the second ran
+  manager.RevokeAllTasks(true);
+}
+
+// A delayed task that falls due starts under the manager's limit like any
+// task added at that moment, keeping its id.
+TEST(TaskManager, ADueDelayedTaskWaitsForAFreeSlot) {
+  base::TaskManager manager;
+  manager.Initialize(1);
+  Gate gate;
+  std::atomic<bool> delayed_ran{false};
+  manager.AddTask([&] { gate.Wait(); });
+  const unsigned long id = manager.AddDelayedTask(milliseconds(1), [&] { delayed_ran = true; });
+  ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(manager.GetTask(id)); }));
+  EXPECT_FALSE(delayed_ran);
+  gate.Open();
+  EXPECT_TRUE(WaitFor([&] { return delayed_ran.load(); }));
+  manager.RevokeAllTasks(true);
+}
+
+TEST(TaskManager, DestructorReturnsAtOnceWithDelayedWorkPending) {
+  auto held = std::make_shared<Held>();
+  std::weak_ptr<Held> watch = held;
+  const Clock::time_point before = Clock::now();
+  {
+    base::TaskManager manager;
+    manager.AddDelayedTask(std::chrono::hours(1), [held] {});
+    held.reset();
+  }
+  EXPECT_LT(Clock::now() - before, milliseconds(500));
+  EXPECT_TRUE(watch.expired());
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@ namespace base {
 
 // Runs every closure on a thread of its own; at most `limit` at once (-1: no
 // limit), the rest wait and start oldest first as running tasks complete.
+// A delayed task waits in one timer queue (one timer thread per manager, made
+// on first use), then starts like a task added at that moment.
 class FENDREL_EXPORT TaskManager {
  public:
   struct TaskPara {
@@ -31,6 +34,10 @@ class FENDREL_EXPORT TaskManager {
   void Initialize(long limit);
   // The task's id, or 0xFFFFFFFF when the manager is revoked.
   unsigned long AddTask(Func func);
+  // Starts `func` as a task once `delay` has passed (pass long constants
+  // through base::ScaledMs).  The id, kept when the task starts, or kRefused.
+  // RevokeTask and RevokeAllTasks drop a pending delayed task at once.
+  unsigned long AddDelayedTask(std::chrono::milliseconds delay, Func func);
   void OnTaskComplete(unsigned long id);
   Func GetTask(unsigned long id);
   void RemoveTask(unsigned long id);
@@ -48,6 +55,8 @@ class FENDREL_EXPORT TaskManager {
   void CompleteLocked(unsigned long id);
   static int PerformTask(void* para);
   void WaitForRevoked(const std::map<unsigned long, std::shared_ptr<Running>>& revoked);
+  void StartLocked(unsigned long id, Func func);
+  void RunTimer();
 
   std::mutex mutex_;
   // Waited on with mutex_ only: revokers and the destructor.
@@ -56,6 +65,16 @@ class FENDREL_EXPORT TaskManager {
   long threads_ = 0;
   std::map<unsigned long, Func> waiting_;
   std::map<unsigned long, std::shared_ptr<Running>> running_;
+  // Delayed tasks by id, and their due times in order.
+  struct Delayed {
+    std::chrono::steady_clock::time_point due;
+    Func func;
+  };
+  std::map<unsigned long, Delayed> delayed_;
+  std::multimap<std::chrono::steady_clock::time_point, unsigned long> dueOrder_;
+  std::condition_variable timerWake_;
+  std::thread timer_;
+  bool timerStop_ = false;
   unsigned long counter_ = 0;
   long limit_ = 25;
   bool revoked_ = false;
