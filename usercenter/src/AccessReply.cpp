@@ -1,12 +1,6 @@
 #include "AccessReply.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "base/ProgramLog.h"
-#include "base/TimeScale.h"
-#include "network/Http.h"
 
 namespace usercenter {
 
@@ -39,17 +33,6 @@ AccessError AccessErrorOf(const reply::Reply& answer) {
 
 void ParseAccessError(AccessError& error, const QJsonDocument& document) {
   error = AccessErrorOf(reply::Judge(document.object()));
-}
-
-bool PauseUnlessEnding(long long ms) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + base::ScaledMs(ms);
-  for (;;) {
-    if (network::TransfersAborted()) return false;
-    const Clock::time_point now = Clock::now();
-    if (now >= end) return true;
-    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(20)));
-  }
 }
 
 }  // namespace usercenter

@@ -32,9 +32,4 @@ inline reply::Reply ReadAccessReply(bool ok, const char* data, unsigned long lon
   return reply::Read(ok, data, size, texts, reply::EmptyBody::Unreadable);
 }
 
-// Sleeps `ms` (through the timing hook) unless the program ends its transfers
-// meanwhile, which its shut-down does first: false then, at once, so that a
-// pausing task never holds the task manager's revoke and the shut-down.
-bool PauseUnlessEnding(long long ms);
-
 }  // namespace usercenter

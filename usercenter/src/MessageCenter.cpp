@@ -4,12 +4,10 @@
 
 #include <QJsonArray>
 
-#include <chrono>
-#include <thread>
-
 #include "AccessReply.h"
 #include "UserRequestBuilder.h"
 #include "base/ProgramLog.h"
+#include "base/TaskManager.h"
 #include "base/TimeScale.h"
 #include "client/client_push.pb.h"
 #include "common/data.pb.h"
@@ -123,9 +121,15 @@ void CMessageCenter::OnRecieve(uint64_t mid, const char* name, const void* data,
                         push.content().c_str());
   const int type = push.has_extra() ? push.extra().push_type() : 0;
   if (type == 2 || type == 3) {
-    std::this_thread::sleep_for(base::ScaledMs(kNoticeDelayMs));
-    if (type == 2) systemSubject_.GetSystemMsg(kNoticeFetchCount, false);
-    if (type == 3) commentSubject_.GetCommentMsg(kNoticeFetchCount, false);
+    // Fetched after a pause, from a delayed task: the receive thread goes on
+    // at once, so Dispose never waits for the pause.
+    base::LifelinePtr life = life_;
+    base::TaskManagerInstance().AddDelayedTask(base::ScaledMs(kNoticeDelayMs), [this, life, type] {
+      life->Run([&] {
+        if (type == 2) systemSubject_.GetSystemMsg(kNoticeFetchCount, false);
+        if (type == 3) commentSubject_.GetCommentMsg(kNoticeFetchCount, false);
+      });
+    });
     return;
   }
   WriteProgramLogNoMask(L"MessageCenter::OnRecieve PushType = %d", type);

@@ -1,9 +1,7 @@
 // The sign-in session: Login with its clock probe, request and follow-up
 // steps, the remembered accounts, the token and its daily refresh, sign-out
 // and the reload asked for by system messages.
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "AccessReply.h"
 #include "UserCenterImpl.h"
@@ -153,8 +151,12 @@ void CUserCenter::OnLoginResponse(const std::shared_ptr<LoginRun>& run, bool ok,
   }
   if (error.code != 0) {
     if (FinishAttempt(run->key) && run->done) {
-      std::this_thread::sleep_for(base::ScaledMs(kStepPauseMs));
-      run->done(error);
+      // Reported after a pause, from a delayed task: no thread sleeps for it.
+      auto done = run->done;
+      const unsigned long id = base::TaskManagerInstance().AddDelayedTask(base::ScaledMs(kStepPauseMs),
+                                                                         [done, error] { done(error); });
+      // Refused only while the program ends: report at once.
+      if (id == base::TaskManager::kRefused) done(error);
     }
     return;
   }
@@ -248,24 +250,38 @@ bool CUserCenter::FinishAttempt(int64_t key) {
 
 void CUserCenter::WaitLoginSteps(const std::shared_ptr<LoginRun>& run, AccessError result) {
   std::unique_lock<std::mutex> lock(attemptLock_);
-  for (;;) {
+  auto failIfLive = [&] {
     auto it = attempts_.find(run->key);
-    if (it == attempts_.end() || it->second.completedSteps >= kFollowUpSteps) break;
-    // Once the program ends its transfers no step can complete: waiting out
-    // the limit would hold the task manager's revoke and so the shut-down.
-    if (it->second.waitedMs > kStepWaitLimitMs || network::TransfersAborted()) {
-      if (it->second.state != -1) {
-        result.code = -1;
-        result.message = kStepsFailedText;
-      }
-      break;
+    if (it != attempts_.end() && it->second.state != -1) {
+      result.code = -1;
+      result.message = kStepsFailedText;
     }
-    it->second.waitedMs += kStepPauseMs;
-    lock.unlock();
-    usercenter::PauseUnlessEnding(kStepPauseMs);
-    lock.lock();
-  }
+  };
   auto it = attempts_.find(run->key);
+  if (it != attempts_.end() && it->second.completedSteps < kFollowUpSteps) {
+    // Once the program ends its transfers no step can complete: waiting out
+    // the limit would only hold the sign-in's answer back.
+    if (it->second.waitedMs > kStepWaitLimitMs || network::TransfersAborted()) {
+      failIfLive();
+    } else {
+      // Looked at again after a pause, from a delayed task, so no task
+      // thread sleeps and a revoke does not wait for the pause.
+      it->second.waitedMs += kStepPauseMs;
+      lock.unlock();
+      base::LifelinePtr life = life_;
+      const unsigned long id =
+          base::TaskManagerInstance().AddDelayedTask(base::ScaledMs(kStepPauseMs), [this, life, run, result] {
+            bool alive = false;
+            life->Run([&] { alive = true; });
+            if (alive) WaitLoginSteps(run, result);
+          });
+      if (id != base::TaskManager::kRefused) return;
+      // Refused only while the program ends: no step can complete now.
+      lock.lock();
+      failIfLive();
+    }
+  }
+  it = attempts_.find(run->key);
   const bool deliver = it != attempts_.end() && it->second.state != -1 && run->done;
   if (it != attempts_.end()) attempts_.erase(it);
   lock.unlock();

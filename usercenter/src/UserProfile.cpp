@@ -1,12 +1,11 @@
 // The profile of a user and the avatar pictures.
-#include <chrono>
-#include <thread>
 
 #include "AccessReply.h"
 #include "PictureFiles.h"
 #include "UserCenterImpl.h"
 #include "UserRequestBuilder.h"
 #include "base/Dispatcher.h"
+#include "base/TaskManager.h"
 #include "base/TimeScale.h"
 #include "messages/UserMessages.h"
 #include "network/Http.h"
@@ -85,8 +84,10 @@ std::wstring CUserCenter::ResolveAvatar(uint32_t uid, int32_t sex, const std::ws
   usercenter::DownloadPicture(url, folder, name, [this, life, owner, old, folder, name](bool ok) {
     if (!ok) return;
     if (!life->Run([&] { OnAvatarDownloaded(ok, owner, old, folder, name); })) return;
-    // A clean-up left for a later run is harmless; a shut-down held back is not.
-    if (usercenter::PauseUnlessEnding(kCleanUpDelayMs)) usercenter::RemoveOtherPictures(folder, name);
+    // Later, as a delayed task: a shut-down drops it (a clean-up left for a
+    // later run is harmless) instead of waiting for it.
+    base::TaskManagerInstance().AddDelayedTask(base::ScaledMs(kCleanUpDelayMs),
+                                               [folder, name] { usercenter::RemoveOtherPictures(folder, name); });
   });
   return result;
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "UserCenterTestSupport.h"
+#include "base/TimeScale.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,7 @@ TEST_F(Profile, OwnPictureArrivesWithBothMessagesAndOlderPicturesGo) {
   std::ofstream(Utf8(folder + L"/older.png")) << "old";
   fs::create_directories(fs::path(Utf8(folder + L"/keep-me")));
 
+  const auto started = std::chrono::steady_clock::now();
   const auto [error, detail] = Request(0);
   EXPECT_EQ(0, error.code);
   EXPECT_EQ(kManPicture, detail.avatarPath);
@@ -101,6 +103,8 @@ TEST_F(Profile, OwnPictureArrivesWithBothMessagesAndOlderPicturesGo) {
   EXPECT_EQ(path, messages_.Of(1002)[0].second);
   EXPECT_EQ(path, centre_->GetUserDetail().avatarPath);
   ASSERT_TRUE(testsupport::WaitFor([&] { return !Exists(folder + L"/older.png"); }));
+  // The clean-up waits its pause (3000 ms at the tests' scale) after the download.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, base::ScaledMs(3000));
   EXPECT_EQ((std::set<std::string>{"100005.png", "keep-me"}), Names(folder));
 }
 
