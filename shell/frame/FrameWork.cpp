@@ -15,6 +15,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "standins/StandIns.h"
+#include "stockmarket/StockMarket.h"
 #include "usercenter/MessageCenter.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/PluginManager.h"
@@ -22,8 +23,6 @@
 #include "widgets/framework/SystemTrayIcon.h"
 
 namespace {
-
-int g_trayHostForTest = -1;
 
 // The loop ends once the windows' deletion has run.  Only a running loop is
 // told: a quit with none running would make every later modal loop return
@@ -38,15 +37,25 @@ void EndEventLoop() {
 
 namespace frame {
 
-bool HasTrayHost() {
-  return g_trayHostForTest >= 0 ? g_trayHostForTest == 1 : QSystemTrayIcon::isSystemTrayAvailable();
-}
-
-void SetTrayHostForTest(int present) { g_trayHostForTest = present; }
+bool HasTrayHost() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 }  // namespace frame
 
-FrameWork::FrameWork() : QObject(nullptr), m_plugins(new PluginManager) {
+namespace shell {
+
+Services FactoryServices() {
+  Services services;
+  services.indexMarket = [] { return GetIndexMarket(); };
+  services.trayHost = [] { return frame::HasTrayHost(); };
+  return services;
+}
+
+}  // namespace shell
+
+FrameWork::FrameWork() : FrameWork(shell::FactoryServices()) {}
+
+FrameWork::FrameWork(shell::Services services)
+    : QObject(nullptr), m_services(std::move(services)), m_plugins(new PluginManager) {
   connect(StartupDialog::getInstance(), &StartupDialog::signalLoginSuccess, this, &FrameWork::LoginSuccess);
 }
 
@@ -81,7 +90,7 @@ void FrameWork::InitializeWidget() {
   });
   connect(m_mini, &MiniTelegraphDialog::StartMainWindow, this, [this] { ShowWindow(m_main, m_mini); });
 
-  m_main = Pontivar::CreateMainWindow();
+  m_main = Pontivar::CreateMainWindow(m_services);
   connect(m_main, &CQuorvaMainWindow::CloseWindow, this, [this] {
     m_main->setHidden(true);
     m_current = m_main.data();
@@ -199,7 +208,7 @@ bool FrameWork::eventFilter(QObject* watched, QEvent* event) {
 void FrameWork::QuitWhenNothingShowsLater() { QTimer::singleShot(0, this, &FrameWork::QuitWhenNothingShows); }
 
 void FrameWork::QuitWhenNothingShows() {
-  if (frame::HasTrayHost()) return;
+  if (m_services.trayHost()) return;
   if ((m_main && m_main->isVisible()) || (m_mini && m_mini->isVisible())) return;
   AppQuit();
 }

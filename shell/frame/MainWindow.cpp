@@ -54,8 +54,8 @@ QPointer<CQuorvaMainWindow> g_mainWindow;
 
 namespace Pontivar {
 
-CQuorvaMainWindow* CreateMainWindow() {
-  if (!g_mainWindow) g_mainWindow = new CQuorvaMainWindow;
+CQuorvaMainWindow* CreateMainWindow(const shell::Services& services) {
+  if (!g_mainWindow) g_mainWindow = new CQuorvaMainWindow(services);
   return g_mainWindow;
 }
 
@@ -67,7 +67,7 @@ void DestoryMainWindow() {
 
 }  // namespace Pontivar
 
-CQuorvaMainWindow::CQuorvaMainWindow() : QWidget(nullptr) {
+CQuorvaMainWindow::CQuorvaMainWindow(const shell::Services& services) : QWidget(nullptr), m_services(services) {
   setWindowTitle("Quorvane");
   setWindowIcon(QIcon(":/Icon/Resources/quorvane.ico"));
   setObjectName("QorMainWindow");
@@ -175,7 +175,7 @@ void CQuorvaMainWindow::InitializeUI() {
   m_statusArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_statusArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_statusArea->setWidgetResizable(true);
-  CWindowStateBar* stateBar = new CWindowStateBar(nullptr);
+  CWindowStateBar* stateBar = new CWindowStateBar(m_services, nullptr);
   m_statusArea->setWidget(stateBar);
   QSizeGrip* grip = new QSizeGrip(this);
   grip->setFixedHeight(30);
@@ -416,7 +416,7 @@ void CQuorvaMainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  if (!frame::HasTrayHost()) {
+  if (!m_services.trayHost()) {
     // Without a notification area nothing could bring the window back:
     // closing it ends the client, as the tray's quit does.
     emit CloseWindow();

@@ -7,16 +7,6 @@
 #include "base/TimeScale.h"
 #include "qtservices/GuiThread.h"
 #include "shell/PageSupport.h"
-#include "stockmarket/StockMarket.h"
-
-namespace statebar {
-namespace {
-std::function<IIndexMarket*()> g_market;
-}  // namespace
-
-IIndexMarket* IndexMarket() { return g_market ? g_market() : GetIndexMarket(); }
-void SetIndexMarketForTest(std::function<IIndexMarket*()> market) { g_market = std::move(market); }
-}  // namespace statebar
 
 namespace {
 const unsigned short kLastMissing = 0x1;
@@ -135,7 +125,8 @@ void CBarItem::SetArrow(float change, unsigned short flags) {
   m_arrow->show();
 }
 
-CWindowStateBar::CWindowStateBar(QWidget* parent) : QWidget(parent) {
+CWindowStateBar::CWindowStateBar(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setFixedHeight(30);
   setMinimumWidth(900);
   setObjectName("WindowStateBar");
@@ -160,7 +151,7 @@ CWindowStateBar::~CWindowStateBar() {
 void CWindowStateBar::InitializePlugin() {
   ScopeTimer timer(L"任务栏构造时长");
   initializeUI();
-  m_market = statebar::IndexMarket();
+  m_market = m_services.indexMarket();
   if (m_market) m_market->Attach(this);
 }
 

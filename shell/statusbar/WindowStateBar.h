@@ -13,17 +13,11 @@
 #include <QWidget>
 
 #include "stockmarket/IndexMarket.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 #include "qtservices/GuiThread.h"
 
 class QParallelAnimationGroup;
-
-namespace statebar {
-// The index subject the bar observes; a null function restores the market
-// data service's own.
-IIndexMarket* IndexMarket();
-void SetIndexMarketForTest(std::function<IIndexMarket*()> market);
-}  // namespace statebar
 
 // One line of the ticker: the value with its change, in the change's colour.
 class IndexPanel : public QWidget {
@@ -98,7 +92,7 @@ class CWindowStateBar : public QWidget, public IIndexMarketObserver, public quor
   Q_OBJECT
 
  public:
-  explicit CWindowStateBar(QWidget* parent = nullptr);
+  explicit CWindowStateBar(const shell::Services& services, QWidget* parent = nullptr);
   ~CWindowStateBar() override;
 
   quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_STATE_BAR; }
@@ -126,6 +120,7 @@ class CWindowStateBar : public QWidget, public IIndexMarketObserver, public quor
   QHBoxLayout* m_itemsLayout = nullptr;
   QPushButton* m_search = nullptr;
   std::map<std::wstring, CBarItem*> m_items;
+  shell::Services m_services;
   IIndexMarket* m_market = nullptr;
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.

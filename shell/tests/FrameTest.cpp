@@ -93,8 +93,9 @@ class FrameTest : public ::testing::Test {
     client = QString::fromStdString(testsupport::TestHome()) + "/client";
     WriteRecorder(client, "Gossamine");
     update::SetClientFolderForTest(client);
-    frame::SetTrayHostForTest(1);
-    frame = new FrameWork;
+    shell::Services services = shell::FactoryServices();
+    services.trayHost = [this] { return trayHost; };
+    frame = new FrameWork(services);
     UIContextManager::getInstance().SetMainFrame(frame);
   }
   void TearDown() override {
@@ -107,7 +108,6 @@ class FrameTest : public ::testing::Test {
     DestroyAllPublisher();
     DestroyUserCenter();
     DestroyStockMarket();
-    frame::SetTrayHostForTest(-1);
     update::SetClientFolderForTest(QString());
     CloseLog();
   }
@@ -136,6 +136,7 @@ class FrameTest : public ::testing::Test {
   testsupport::LocalService service;
   QString client;
   FrameWork* frame = nullptr;
+  bool trayHost = true;
 };
 
 }  // namespace
@@ -246,7 +247,7 @@ TEST_F(FrameTest, TrayDoubleClickReopensTheWindowClosedLast) {
 }
 
 TEST_F(FrameTest, WithoutATrayHostClosingTheLastVisibleWindowQuits) {
-  frame::SetTrayHostForTest(0);
+  trayHost = false;
   ASSERT_TRUE(SignedInWindows());
   MiniTelegraphDialog* mini = frame->MiniWindow();
   mini->OnToolBarButtonClicked(MiniTelegraphDialog::kShowMainWindow);

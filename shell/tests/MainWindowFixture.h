@@ -25,9 +25,7 @@ class MainWindowFixture : public ::testing::Test {
     InitGuiThread();
     telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
     depth::SetServicesForTest([this] { return &depthPublisher; }, [] { return 0u; });
-    // The status bar's quotes have their own test; here it observes nothing.
-    statebar::SetIndexMarketForTest([]() -> IIndexMarket* { return nullptr; });
-    frame.reset(new FrameWork);
+    frame.reset(new FrameWork(services));
     UIContextManager::getInstance().SetMainFrame(frame.get());
   }
   void TearDown() override {
@@ -37,9 +35,12 @@ class MainWindowFixture : public ::testing::Test {
     frame.reset();
     telegraph::SetServicesForTest(nullptr, nullptr);
     depth::SetServicesForTest(nullptr, nullptr);
-    statebar::SetIndexMarketForTest(nullptr);
   }
-  CQuorvaMainWindow* Window() { return Pontivar::CreateMainWindow(); }
+  CQuorvaMainWindow* Window() { return Pontivar::CreateMainWindow(services); }
+
+  // No notification area; the status bar's quotes have their own test, here
+  // it observes nothing.
+  shell::Services services;
 
   FakePublisher publisher;
   depthtest::FakeDepthPublisher depthPublisher;

@@ -282,10 +282,10 @@ TEST_F(MainWindowTest, QuitStateDecidesWhetherClosingDeletes) {
   window->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_FALSE(window.isNull());
-  // Offscreen there is no notification area: closing asks the frame to end the client.
+  // Without a notification area closing asks the frame to end the client.
   EXPECT_EQ(1, closed.count());
   Pontivar::DestoryMainWindow();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window.isNull());
-  EXPECT_NE(nullptr, Pontivar::CreateMainWindow());
+  EXPECT_NE(nullptr, Window());
 }

@@ -47,13 +47,12 @@ class StatusBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGuiThread();
-    statebar::SetIndexMarketForTest([this] { return &market; });
-    bar.reset(new CWindowStateBar);
+    services.indexMarket = [this] { return &market; };
+    bar.reset(new CWindowStateBar(services));
     bar->InitializePlugin();
   }
   void TearDown() override {
     bar.reset();
-    statebar::SetIndexMarketForTest(nullptr);
   }
   // Delivers and waits until the bar has taken the list in.
   void Deliver(const IndexMarketSummaries& list, const QString& code) {
@@ -63,6 +62,7 @@ class StatusBarTest : public ::testing::Test {
   }
 
   FakeIndexMarket market;
+  shell::Services services;
   std::unique_ptr<CWindowStateBar> bar;
 };
 
@@ -190,14 +190,14 @@ TEST_F(StatusBarTest, LaterRecordsRollAndWaitForTheRollUnderWay) {
 TEST_F(StatusBarTest, ListsQueuedForADestroyedBarNeverReachABarMadeAtItsAddress) {
   bar.reset();
   alignas(CWindowStateBar) unsigned char storage[sizeof(CWindowStateBar)];
-  auto* old = new (storage) CWindowStateBar;
+  auto* old = new (storage) CWindowStateBar(services);
   old->InitializePlugin();
   market.Deliver({Summary(L"sh000001", L"上证指数", 3000, 0.5)});
   old->~CWindowStateBar();
   // The new bar watches a subject of its own that has nothing to tell.
   FakeIndexMarket silent;
-  statebar::SetIndexMarketForTest([&] { return &silent; });
-  auto* fresh = new (storage) CWindowStateBar;
+  services.indexMarket = [&] { return &silent; };
+  auto* fresh = new (storage) CWindowStateBar(services);
   ASSERT_EQ(static_cast<void*>(old), static_cast<void*>(fresh));
   fresh->InitializePlugin();
   QCoreApplication::sendPostedEvents();

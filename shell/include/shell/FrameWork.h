@@ -21,7 +21,10 @@ class PONTIVAR_EXPORT FrameWork : public QObject, public IFrameWork {
   Q_OBJECT
 
  public:
+  // Over the services' own factories.
   FrameWork();
+  // Over the services given: the windows and pages it makes get them.
+  explicit FrameWork(shell::Services services);
   ~FrameWork() override;
 
   quorvane::IPluginManager* GetPluginManager() const override;
@@ -63,6 +66,7 @@ class PONTIVAR_EXPORT FrameWork : public QObject, public IFrameWork {
   void QuitWhenNothingShows();
   void QuitWhenNothingShowsLater();
 
+  const shell::Services m_services;
   QPointer<QWidget> m_current;
   QPointer<MiniTelegraphDialog> m_mini;
   QPointer<CQuorvaMainWindow> m_main;
@@ -70,8 +74,11 @@ class PONTIVAR_EXPORT FrameWork : public QObject, public IFrameWork {
 };
 
 namespace frame {
-// Whether the desktop has a notification area (tests choose).
+// Whether the desktop has a notification area.
 PONTIVAR_EXPORT bool HasTrayHost();
-// 1 or 0 to pretend, -1 to ask the desktop again.
-PONTIVAR_EXPORT void SetTrayHostForTest(int present);
 }  // namespace frame
+
+namespace shell {
+// The services over their own factories, as the client runs.
+PONTIVAR_EXPORT Services FactoryServices();
+}  // namespace shell

@@ -10,6 +10,7 @@
 #include "shell/Export.h"
 #include "shell/PageSupport.h"
 #include "widgets/controls/DeletePromptMessage.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/WidgetResizeHandler.h"
 
 class QScrollArea;
@@ -31,7 +32,7 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  CQuorvaMainWindow();
+  explicit CQuorvaMainWindow(const shell::Services& services);
   ~CQuorvaMainWindow() override;
 
   void SetQuitState(bool quit) { m_quit = quit; }
@@ -88,6 +89,7 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
   void AskToUpdate();
   std::wstring Section() const;
 
+  shell::Services m_services;
   bool m_quit = false;
   short m_margin = 5;
   std::map<int, ISwitchCallBack*> m_switches;
@@ -112,7 +114,7 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
 
 namespace Pontivar {
 // The one main window: created on the first call.
-PONTIVAR_EXPORT CQuorvaMainWindow* CreateMainWindow();
+PONTIVAR_EXPORT CQuorvaMainWindow* CreateMainWindow(const shell::Services& services);
 // Sets the quit state and closes the window, which deletes it.
 PONTIVAR_EXPORT void DestoryMainWindow();
 }  // namespace Pontivar
