@@ -1,6 +1,7 @@
 #include "shell/FrameWork.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -11,9 +12,11 @@
 #include "common/Singleton.h"
 #include "common/TimeUtils.h"
 #include "messageui/MessagePopupWidget.h"
+#include "newscenter/NewsCenter.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
+#include "shell/TelegraphWidgetDay.h"  // telegraph::FlashTime: China time of a stamp
 #include "standins/StandIns.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/MessageCenter.h"
@@ -46,6 +49,10 @@ namespace shell {
 Services FactoryServices() {
   Services services;
   services.indexMarket = [] { return GetIndexMarket(); };
+  services.timeline = [] { return GetTimelinePublisher(); };
+  services.today = [] {
+    return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date();
+  };
   services.trayHost = [] { return frame::HasTrayHost(); };
   return services;
 }

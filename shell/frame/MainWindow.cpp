@@ -129,7 +129,7 @@ void CQuorvaMainWindow::InitializeUI() {
   StockQuotationWidget* quotation = new StockQuotationWidget(this);
   DepthMainWidget* depth = new DepthMainWidget(this);
   InternalReferenceWidget* reference = new InternalReferenceWidget(this);
-  CTimeAxisWidget* timeAxis = new CTimeAxisWidget(nullptr);
+  CTimeAxisWidget* timeAxis = new CTimeAxisWidget(m_services, nullptr);
   MsgModuleWidget* messages = new MsgModuleWidget(this);
   m_pages->addWidget(telegraph);
   // Module id = stack index + 1.

@@ -40,7 +40,13 @@ class MainWindowFixture : public ::testing::Test {
 
   // No notification area; the status bar's quotes have their own test, here
   // it observes nothing.
-  shell::Services services;
+  static shell::Services Services() {
+    shell::Services services = shell::FactoryServices();
+    services.trayHost = [] { return false; };
+    services.indexMarket = [] { return static_cast<IIndexMarket*>(nullptr); };
+    return services;
+  }
+  shell::Services services = Services();
 
   FakePublisher publisher;
   depthtest::FakeDepthPublisher depthPublisher;

@@ -12,8 +12,8 @@
 #include "ShellTestSupport.h"
 #include "news/timeaxis/Calendar.h"
 #include "news/timeaxis/DateTimeWidget.h"
-#include "news/timeaxis/Services.h"
 #include "news/timeaxis/TimeAxisWidget.h"
+#include "shell/FrameWork.h"
 
 using namespace shelltest;
 
@@ -49,26 +49,24 @@ class TimeAxisTest : public ::testing::Test {
   static void TearDownTestSuite() { qApp->setStyleSheet(QString()); }
   void SetUp() override {
     InitGuiThread();
-    timeaxis::SetTimelineForTest([this] { return &timeline; });
-    timeaxis::SetTodayForTest(kToday);
+    services.timeline = [this] { return &timeline; };
+    services.today = [] { return kToday; };
     CDateContentWidget::SetSelectedDate(QDate());
     CTodayBigEventListWidget::SetCurrentDate(QDate());
   }
   void TearDown() override {
     page.reset();
     strip.reset();
-    timeaxis::SetTimelineForTest(nullptr);
-    timeaxis::SetTodayForTest(QDate());
   }
   CDateTimeWidget* Strip() {
-    strip.reset(new CDateTimeWidget(nullptr));
+    strip.reset(new CDateTimeWidget(services, nullptr));
     strip->resize(1000, 365);
     strip->show();
     QApplication::processEvents();
     return strip.get();
   }
   CTimeAxisWidget* Page() {
-    page.reset(new CTimeAxisWidget(nullptr));
+    page.reset(new CTimeAxisWidget(services, nullptr));
     page->InitializePlugin();
     page->resize(1000, 700);
     page->show();
@@ -95,12 +93,13 @@ class TimeAxisTest : public ::testing::Test {
   }
 
   FakeTimeline timeline;
+  shell::Services services;
   std::unique_ptr<CDateTimeWidget> strip;
   std::unique_ptr<CTimeAxisWidget> page;
 };
 
 TEST_F(TimeAxisTest, ShownRangeAndGridPage) {
-  CCustomDateTime calendar;
+  CCustomDateTime calendar(services);
   CDateContentWidget* grid = calendar.Grid();
   struct Case {
     int year, month;
@@ -266,7 +265,7 @@ TEST_F(TimeAxisTest, EmptyRepliesShowTheTipAndAskAgainLateRepliesAreDropped) {
 TEST(TimeAxisBuild, BuiltOnceWithItsTimingLine) {
   InitGuiThread();
   OpenLog();
-  CTimeAxisWidget page(nullptr);
+  CTimeAxisWidget page(shell::FactoryServices(), nullptr);
   EXPECT_EQ(quorvane::MODULE_TIME_AXIS, page.GetDescriptor());
   page.OnPageShow(true);  // nothing built yet
   page.InitializePlugin();

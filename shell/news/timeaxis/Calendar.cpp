@@ -11,7 +11,6 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
-#include "news/timeaxis/Services.h"
 #include "newscenter/TimelinePublisher.h"
 #include "qtservices/GuiThread.h"
 #include "widgets/framework/FennimorUtil.h"
@@ -256,7 +255,8 @@ void CDateContentWidget::resizeEvent(QResizeEvent* event) {
 
 // ---- calendar
 
-CCustomDateTime::CCustomDateTime(QWidget* parent) : QWidget(parent) {
+CCustomDateTime::CCustomDateTime(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("DateTimeFrame");
   setAutoFillBackground(true);
   auto* outer = new QHBoxLayout(this);
@@ -322,7 +322,7 @@ void CCustomDateTime::RequestEventDays() {
   const std::wstring start = m_grid->FirstShownDate(m_year, m_month).toString("yyyyMMdd").toStdWString();
   const std::wstring end = m_grid->LastShownDate(m_year, m_month).toString("yyyyMMdd").toStdWString();
   auto apply = lumisk::OnGui(this, [this](const std::list<TimelineReddot>& days) { ApplyEventDays(days); });
-  timeaxis::Timeline()->RequestReddot(start.c_str(), end.c_str(), [apply](std::list<TimelineReddot>* days) {
+  m_services.timeline()->RequestReddot(start.c_str(), end.c_str(), [apply](std::list<TimelineReddot>* days) {
     std::list<TimelineReddot> copy;
     if (days) copy = *days;
     apply(copy);

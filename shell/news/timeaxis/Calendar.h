@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "widgets/framework/ShellServices.h"
+
 class QLabel;
 class QStackedLayout;
 
@@ -106,7 +108,7 @@ class CCustomDateTime : public QWidget {
   Q_OBJECT
 
  public:
-  Q_INVOKABLE explicit CCustomDateTime(QWidget* parent = nullptr);
+  explicit CCustomDateTime(const shell::Services& services, QWidget* parent = nullptr);
   ~CCustomDateTime() override;
 
   void SetDisplayDate(const QDate& date, bool requestMarks);
@@ -127,6 +129,7 @@ class CCustomDateTime : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  const shell::Services m_services;
   unsigned short m_month = 0;
   unsigned short m_year = 0;
   QLabel* m_caption = nullptr;

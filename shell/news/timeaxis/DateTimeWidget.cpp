@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "news/timeaxis/Calendar.h"
-#include "news/timeaxis/Services.h"
 #include "qtservices/Utils.h"
 
 namespace {
@@ -29,12 +28,13 @@ QString CDateTimeWidget::LongDate(const QDate& date) {
   return date.toString(QString::fromUtf8("yyyy年M月d日 ")) + utils::GetDayOfWeek(date);
 }
 
-CDateTimeWidget::CDateTimeWidget(QWidget* parent) : QWidget(parent) {
+CDateTimeWidget::CDateTimeWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setAutoFillBackground(true);
   setMaximumHeight(365);
   setObjectName("CDateTimeWidget");
-  CDayButton::SetToday(timeaxis::Today());
-  m_month = timeaxis::Today();
+  CDayButton::SetToday(m_services.today());
+  m_month = m_services.today();
 
   m_frame = new QWidget;
   m_frame->setObjectName("DateTimeWidgetFrame");
@@ -72,7 +72,7 @@ CDateTimeWidget::CDateTimeWidget(QWidget* parent) : QWidget(parent) {
   const int offsets[5] = {2, 1, 0, -1, -2};
   const QRect places[5] = {kHidden, kLeft, kCentre, kRight, kHidden};
   for (int key = 0; key < 5; ++key) {
-    auto* calendar = new CCustomDateTime(m_holder);
+    auto* calendar = new CCustomDateTime(m_services, m_holder);
     calendar->SetDisplayDate(m_month.addMonths(offsets[key]), false);
     calendar->setGeometry(places[key]);
     connect(calendar, &CCustomDateTime::ClickedDate, this, &CDateTimeWidget::ClickedDateSlot);
@@ -198,7 +198,7 @@ void CDateTimeWidget::BackgroundChange(QVariant) {
 }
 
 void CDateTimeWidget::Today() {
-  const QDate today = timeaxis::Today();
+  const QDate today = m_services.today();
   CDayButton::SetToday(today);
   CCustomDateTime* centre = At(m_centre);
   if (centre->ShownMonth() != today.month() || centre->ShownYear() != today.year()) {
@@ -246,7 +246,7 @@ void CDateTimeWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void CDateTimeWidget::timerEvent(QTimerEvent*) {
-  const QDate today = timeaxis::Today();
+  const QDate today = m_services.today();
   if (CDayButton::Today() != today) {
     CDayButton::SetToday(today);
     update();

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "widgets/framework/ShellServices.h"
+
 class CCustomDateTime;
 class QLabel;
 class QPropertyAnimation;
@@ -17,7 +19,7 @@ class CDateTimeWidget : public QWidget {
   Q_OBJECT
 
  public:
-  Q_INVOKABLE explicit CDateTimeWidget(QWidget* parent = nullptr);
+  explicit CDateTimeWidget(const shell::Services& services, QWidget* parent = nullptr);
   void RefreshOnShow();
 
   // For the page's owner and tests.
@@ -61,6 +63,7 @@ class CDateTimeWidget : public QWidget {
   bool m_busy = false;
   unsigned short m_centre = 2;
   unsigned short m_duration = 200;
+  const shell::Services m_services;
   QDate m_month;
   std::map<int, CCustomDateTime*> m_calendars;
   QLabel* m_caption = nullptr;

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "news/timeaxis/DateTimeWidget.h"
-#include "news/timeaxis/Services.h"
 #include "qtservices/GuiThread.h"
 #include "widgets/framework/FennimorUtil.h"
 
@@ -129,7 +128,8 @@ void CTodayBigEventListWidget::ShowNoEventTip() {
   m_events->insertWidget(m_events->count() - 1, tip);
 }
 
-CTimeAxisWidget::CTimeAxisWidget(QWidget* parent) : QWidget(parent) {
+CTimeAxisWidget::CTimeAxisWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("TimeAxisWidget");
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -151,7 +151,7 @@ void CTimeAxisWidget::InitializePlugin() {
   auto* splitter = new QSplitter(Qt::Vertical, this);
   splitter->setContentsMargins(0, 0, 0, 0);
   m_events = new CTodayBigEventListWidget(this);
-  m_strip = new CDateTimeWidget(this);
+  m_strip = new CDateTimeWidget(m_services, this);
   m_events->setMinimumHeight(85);
   connect(m_strip, &CDateTimeWidget::ClickedDate, this, [this](QDate date) { OnDatePicked(date); });
   splitter->addWidget(m_strip);
@@ -176,7 +176,7 @@ void CTimeAxisWidget::OnDatePicked(const QDate& date) {
   m_emptyReply = false;
   const std::wstring day = date.toString("yyyyMMdd").toStdWString();
   auto reply = lumisk::OnGui(this, [this, date](const std::list<TimelineEventItem>& events) { OnReply(date, events); });
-  timeaxis::Timeline()->RequestEventList(day.c_str(), [reply](std::list<TimelineEventItem>* events) {
+  m_services.timeline()->RequestEventList(day.c_str(), [reply](std::list<TimelineEventItem>* events) {
     std::list<TimelineEventItem> copy;
     if (events) copy = *events;
     reply(copy);

@@ -10,6 +10,7 @@
 
 #include "newscenter/TimelinePublisher.h"
 #include "shell/PageSupport.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 
 class CDateTimeWidget;
@@ -64,7 +65,7 @@ class CTimeAxisWidget : public QWidget, public ISwitchCallBack, public quorvane:
   Q_OBJECT
 
  public:
-  explicit CTimeAxisWidget(QWidget* parent);
+  CTimeAxisWidget(const shell::Services& services, QWidget* parent);
   ~CTimeAxisWidget() override;
 
   quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_TIME_AXIS; }
@@ -84,6 +85,7 @@ class CTimeAxisWidget : public QWidget, public ISwitchCallBack, public quorvane:
   void OnDatePicked(const QDate& date);
   void OnReply(const QDate& date, const std::list<TimelineEventItem>& events);
 
+  const shell::Services m_services;
   CTodayBigEventListWidget* m_events = nullptr;
   CDateTimeWidget* m_strip = nullptr;
   // The current day's last reply was empty (or failed): picking it again asks again.

@@ -6,13 +6,20 @@
 // teardown, so it is looked up when it is needed.
 #include <functional>
 
+#include <QDate>
+
 class IIndexMarket;
+class ITimelinePublisher;
 
 namespace shell {
 
 struct Services {
   // The index subject the status bar observes (null: none).
   std::function<IIndexMarket*()> indexMarket = [] { return static_cast<IIndexMarket*>(nullptr); };
+  // The news service's timeline of big events (the time-axis page).
+  std::function<ITimelinePublisher*()> timeline = [] { return static_cast<ITimelinePublisher*>(nullptr); };
+  // Today's date in China time.
+  std::function<QDate()> today = [] { return QDate(); };
   // Whether the desktop has a notification area for the tray icon.
   std::function<bool()> trayHost = [] { return false; };
 };
