@@ -53,6 +53,14 @@ Services FactoryServices() {
   services.today = [] {
     return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date();
   };
+  services.commentMessages = []() -> ICommentMessageSubject* {
+    IMessageCenter* center = GetMessageCenter();
+    return center ? center->GetCommentMessageSubject() : nullptr;
+  };
+  services.systemMessages = []() -> ISystemMessageSubject* {
+    IMessageCenter* center = GetMessageCenter();
+    return center ? center->GetSystemMessageSubject() : nullptr;
+  };
   services.trayHost = [] { return frame::HasTrayHost(); };
   return services;
 }

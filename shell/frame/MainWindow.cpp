@@ -130,7 +130,7 @@ void CQuorvaMainWindow::InitializeUI() {
   DepthMainWidget* depth = new DepthMainWidget(this);
   InternalReferenceWidget* reference = new InternalReferenceWidget(this);
   CTimeAxisWidget* timeAxis = new CTimeAxisWidget(m_services, nullptr);
-  MsgModuleWidget* messages = new MsgModuleWidget(this);
+  MsgModuleWidget* messages = new MsgModuleWidget(m_services, this);
   m_pages->addWidget(telegraph);
   // Module id = stack index + 1.
   const std::pair<QWidget*, ISwitchCallBack*> switched[] = {

@@ -12,7 +12,6 @@
 #include "messages/UserMessages.h"
 #include "messageui/MessageListView.h"
 #include "messageui/MessagePopupWidget.h"
-#include "messageui/MessageSources.h"
 #include "messageui/MessageTime.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
@@ -230,7 +229,8 @@ void MsgCommentTabItem::ClickWebViewSolts(QString link) {
 
 // ---- MsgCommentTabView ----
 
-MsgCommentTabView::MsgCommentTabView(QWidget* parent) : QWidget(parent) {
+MsgCommentTabView::MsgCommentTabView(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   m_emptyState = 1;
   const messageui::ListParts parts =
       messageui::BuildListView(this, "MsgCommentTabViewScrollarea", "MsgCommentTabView_Linear",
@@ -292,7 +292,7 @@ void MsgCommentTabView::OnTabShow() { m_scrollToBottom = true; }
 void MsgCommentTabView::LoadScrollareaMore(int value) {
   if (!m_scroll->verticalScrollBar()->isVisible() || value != 0 || m_loading) return;
   m_loading = true;
-  if (ICommentMessageSubject* subject = messageui::CommentSubject()) subject->Refresh();
+  if (ICommentMessageSubject* subject = m_services.commentMessages()) subject->Refresh();
 }
 
 void MsgCommentTabView::wheelEvent(QWheelEvent* event) {
@@ -308,16 +308,17 @@ void MsgCommentTabView::paintEvent(QPaintEvent*) {
 
 // ---- MsgCommentTab ----
 
-MsgCommentTab::MsgCommentTab(QWidget* parent) : MsgTypedTab(parent) {
+MsgCommentTab::MsgCommentTab(const shell::Services& services, QWidget* parent)
+    : MsgTypedTab(parent), m_services(services) {
   MsgCommentTabTitle* title = new MsgCommentTabTitle;
   m_title = title;
-  m_view = new MsgCommentTabView(nullptr);
+  m_view = new MsgCommentTabView(m_services, nullptr);
   FollowTitle(title);
-  if (ICommentMessageSubject* subject = messageui::CommentSubject()) subject->Attach(this, true);
+  if (ICommentMessageSubject* subject = m_services.commentMessages()) subject->Attach(this, true);
 }
 
 MsgCommentTab::~MsgCommentTab() {
-  if (ICommentMessageSubject* subject = messageui::CommentSubject()) subject->Detach(this);
+  if (ICommentMessageSubject* subject = m_services.commentMessages()) subject->Detach(this);
 }
 
 void MsgCommentTab::OnUpdate(const std::list<CommentMessage>& messages, bool notNew) {

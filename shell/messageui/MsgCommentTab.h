@@ -10,6 +10,7 @@
 #include "messageui/MsgTabFramework.h"
 #include "usercenter/MessageTypes.h"
 #include "qtservices/GuiThread.h"
+#include "widgets/framework/ShellServices.h"
 
 class CLabelBrowser;
 class QFrame;
@@ -69,7 +70,7 @@ class PONTIVAR_EXPORT MsgCommentTabView : public QWidget, public MsgAbstractTabV
   Q_OBJECT
 
  public:
-  explicit MsgCommentTabView(QWidget* parent = nullptr);
+  explicit MsgCommentTabView(const shell::Services& services, QWidget* parent = nullptr);
   ~MsgCommentTabView() override;
   void Update(std::list<CommentMessage> messages, bool notNew);
   void OnTabShow() override;
@@ -87,6 +88,7 @@ class PONTIVAR_EXPORT MsgCommentTabView : public QWidget, public MsgAbstractTabV
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  const shell::Services m_services;
   QFrame* m_list = nullptr;
   QScrollArea* m_scroll = nullptr;
   bool m_loading = false;
@@ -101,7 +103,7 @@ class PONTIVAR_EXPORT MsgCommentTab : public MsgTypedTab, public ICommentMessage
   Q_OBJECT
 
  public:
-  explicit MsgCommentTab(QWidget* parent = nullptr);
+  explicit MsgCommentTab(const shell::Services& services, QWidget* parent = nullptr);
   ~MsgCommentTab() override;
   void OnUpdate(const std::list<CommentMessage>& messages, bool notNew) override;
   void OnMessages(std::list<CommentMessage> messages, bool notNew);
@@ -112,4 +114,5 @@ class PONTIVAR_EXPORT MsgCommentTab : public MsgTypedTab, public ICommentMessage
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.
   const lumisk::GuiGuard m_gui{this};
+  const shell::Services m_services;
 };

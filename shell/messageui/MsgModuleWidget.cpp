@@ -7,7 +7,8 @@
 #include "messageui/MsgSysNotificationTab.h"
 #include "messageui/MsgTabFramework.h"
 
-MsgModuleWidget::MsgModuleWidget(QWidget* parent) : QWidget(parent) {
+MsgModuleWidget::MsgModuleWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setStyleSheet("QWidget#MsgModuleWidget_BkWidget{background-color:#23272d;border:0px;border-top:2px solid #141617;}");
   RegisterPluginManager();
 }
@@ -31,10 +32,10 @@ void MsgModuleWidget::InitializePlugin() {
   backLayout->addWidget(m_tabs);
 
   MsgTabSet* set = new MsgTabSet(m_tabs);
-  m_comments = new MsgCommentTab(m_tabs);
+  m_comments = new MsgCommentTab(m_services, m_tabs);
   connect(m_comments, &MsgTypedTab::signalNewMessageReceived, this, &MsgModuleWidget::slotCountChanged);
   set->AddTab(0, m_comments);
-  m_system = new MsgSysNotificationTab(m_tabs);
+  m_system = new MsgSysNotificationTab(m_services, m_tabs);
   connect(m_system, &MsgTypedTab::signalNewMessageReceived, this, &MsgModuleWidget::slotCountChanged);
   set->AddTab(1, m_system);
   m_tabs->LoadTabs(set);

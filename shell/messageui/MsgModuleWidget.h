@@ -5,6 +5,7 @@
 
 #include "shell/Export.h"
 #include "shell/PageSupport.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 
 class MsgTabWidget;
@@ -15,7 +16,7 @@ class PONTIVAR_EXPORT MsgModuleWidget : public QWidget, public ISwitchCallBack, 
   Q_OBJECT
 
  public:
-  explicit MsgModuleWidget(QWidget* parent = nullptr);
+  explicit MsgModuleWidget(const shell::Services& services, QWidget* parent = nullptr);
   ~MsgModuleWidget() override;
 
   quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_MESSAGE; }
@@ -37,6 +38,7 @@ class PONTIVAR_EXPORT MsgModuleWidget : public QWidget, public ISwitchCallBack, 
   void slotCountChanged(int number);
 
  private:
+  const shell::Services m_services;
   MsgTabWidget* m_tabs = nullptr;
   MsgCommentTab* m_comments = nullptr;
   MsgSysNotificationTab* m_system = nullptr;

@@ -11,7 +11,6 @@
 #include "base/ProgramLog.h"
 #include "messageui/MessageListView.h"
 #include "messageui/MessagePopupWidget.h"
-#include "messageui/MessageSources.h"
 #include "messageui/MessageTime.h"
 #include "qtservices/GuiThread.h"
 #include "widgets/web/CWebLocalView.h"
@@ -127,7 +126,8 @@ bool MsgSysNotificationTabItem::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- MsgSysNotificationTabView ----
 
-MsgSysNotificationTabView::MsgSysNotificationTabView(QWidget* parent) : QWidget(parent) {
+MsgSysNotificationTabView::MsgSysNotificationTabView(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setStyleSheet(
       "QWidget#WidgetBack{background:#1c1e22;border:0;border-left:1px solid #000000;"
       "border-top:1px solid #000000;}"
@@ -213,7 +213,7 @@ void MsgSysNotificationTabView::paintEvent(QPaintEvent* event) {
 void MsgSysNotificationTabView::slotOnScrollBarChanged(int value) {
   if (value != 0 || m_loading) return;
   m_loading = true;
-  if (ISystemMessageSubject* subject = messageui::SystemSubject()) subject->Refresh();
+  if (ISystemMessageSubject* subject = m_services.systemMessages()) subject->Refresh();
 }
 
 void MsgSysNotificationTabView::wheelEvent(QWheelEvent* event) {
@@ -229,16 +229,17 @@ void MsgSysNotificationTabView::slotValueChangedSimulator(int value) {
 
 // ---- MsgSysNotificationTab ----
 
-MsgSysNotificationTab::MsgSysNotificationTab(QWidget* parent) : MsgTypedTab(parent) {
+MsgSysNotificationTab::MsgSysNotificationTab(const shell::Services& services, QWidget* parent)
+    : MsgTypedTab(parent), m_services(services) {
   MsgSysNotificationTabTitle* title = new MsgSysNotificationTabTitle;
   m_title = title;
-  m_view = new MsgSysNotificationTabView(nullptr);
+  m_view = new MsgSysNotificationTabView(m_services, nullptr);
   FollowTitle(title);
-  if (ISystemMessageSubject* subject = messageui::SystemSubject()) subject->Attach(this, true);
+  if (ISystemMessageSubject* subject = m_services.systemMessages()) subject->Attach(this, true);
 }
 
 MsgSysNotificationTab::~MsgSysNotificationTab() {
-  if (ISystemMessageSubject* subject = messageui::SystemSubject()) subject->Detach(this);
+  if (ISystemMessageSubject* subject = m_services.systemMessages()) subject->Detach(this);
 }
 
 void MsgSysNotificationTab::OnUpdate(const std::list<SystemMessage>& messages, bool notNew) {

@@ -8,6 +8,7 @@
 #include "messageui/MsgTabFramework.h"
 #include "usercenter/MessageTypes.h"
 #include "qtservices/GuiThread.h"
+#include "widgets/framework/ShellServices.h"
 
 class QFrame;
 class QScrollArea;
@@ -50,7 +51,7 @@ class PONTIVAR_EXPORT MsgSysNotificationTabView : public QWidget, public MsgAbst
   Q_OBJECT
 
  public:
-  explicit MsgSysNotificationTabView(QWidget* parent = nullptr);
+  explicit MsgSysNotificationTabView(const shell::Services& services, QWidget* parent = nullptr);
   ~MsgSysNotificationTabView() override;
   void AppendItem(const QString& text, uint64_t timestamp, const QString& address);
   void PrependItem(const QString& text, uint64_t timestamp, const QString& address);
@@ -75,6 +76,7 @@ class PONTIVAR_EXPORT MsgSysNotificationTabView : public QWidget, public MsgAbst
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  const shell::Services m_services;
   void RemoveEmptyText();
 
   QFrame* m_list = nullptr;
@@ -91,7 +93,7 @@ class PONTIVAR_EXPORT MsgSysNotificationTab : public MsgTypedTab, public ISystem
   Q_OBJECT
 
  public:
-  explicit MsgSysNotificationTab(QWidget* parent = nullptr);
+  explicit MsgSysNotificationTab(const shell::Services& services, QWidget* parent = nullptr);
   ~MsgSysNotificationTab() override;
   void OnUpdate(const std::list<SystemMessage>& messages, bool notNew) override;
   void OnMessages(std::list<SystemMessage> messages, bool notNew);
@@ -102,4 +104,5 @@ class PONTIVAR_EXPORT MsgSysNotificationTab : public MsgTypedTab, public ISystem
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.
   const lumisk::GuiGuard m_gui{this};
+  const shell::Services m_services;
 };

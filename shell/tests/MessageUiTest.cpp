@@ -24,7 +24,6 @@
 #include "base/Dispatcher.h"
 #include "messages/UserMessages.h"
 #include "messageui/MessagePopupWidget.h"
-#include "messageui/MessageSources.h"
 #include "messageui/MsgCommentTab.h"
 #include "messageui/MsgModuleWidget.h"
 #include "messageui/MsgSysNotificationTab.h"
@@ -110,8 +109,10 @@ class PageTest : public PopupTest {
  protected:
   void SetUp() override {
     PopupTest::SetUp();
-    messageui::SetSubjectsForTest(&comments, &system);
-    page.reset(new MsgModuleWidget);
+    shell::Services services;
+    services.commentMessages = [this] { return &comments; };
+    services.systemMessages = [this] { return &system; };
+    page.reset(new MsgModuleWidget(services));
     page->resize(900, 600);
     page->InitializePlugin();
     counts.reset(new QSignalSpy(page.get(), &MsgModuleWidget::signalNewMessageReceived));
@@ -120,7 +121,6 @@ class PageTest : public PopupTest {
   void TearDown() override {
     counts.reset();
     page.reset();
-    messageui::SetSubjectsForTest(nullptr, nullptr);
     PopupTest::TearDown();
   }
   MsgCommentTab* Comments() { return page->CommentTab(); }

@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include "usercenter/MessageTypes.h"
+
 class IIndexMarket;
 class ITimelinePublisher;
 
@@ -20,6 +22,11 @@ struct Services {
   std::function<ITimelinePublisher*()> timeline = [] { return static_cast<ITimelinePublisher*>(nullptr); };
   // Today's date in China time.
   std::function<QDate()> today = [] { return QDate(); };
+  // The message centre's subjects (the message page).
+  std::function<ICommentMessageSubject*()> commentMessages = [] {
+    return static_cast<ICommentMessageSubject*>(nullptr);
+  };
+  std::function<ISystemMessageSubject*()> systemMessages = [] { return static_cast<ISystemMessageSubject*>(nullptr); };
   // Whether the desktop has a notification area for the tray icon.
   std::function<bool()> trayHost = [] { return false; };
 };
