@@ -61,6 +61,7 @@ Services FactoryServices() {
     IMessageCenter* center = GetMessageCenter();
     return center ? center->GetSystemMessageSubject() : nullptr;
   };
+  services.clientFolder = [] { return update::ClientFolder(); };
   services.trayHost = [] { return frame::HasTrayHost(); };
   return services;
 }

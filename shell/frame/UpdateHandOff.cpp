@@ -26,8 +26,6 @@
 
 namespace {
 
-QString g_clientFolderForTest;
-
 const wchar_t* W(const std::wstring& text) { return text.c_str(); }
 
 // Empties the unpacking folder: a package unpacked earlier must not mix
@@ -50,11 +48,7 @@ bool IsRegularFile(const QString& path) {
 
 namespace update {
 
-QString ClientFolder() {
-  return g_clientFolderForTest.isEmpty() ? QCoreApplication::applicationDirPath() : g_clientFolderForTest;
-}
-
-void SetClientFolderForTest(const QString& folder) { g_clientFolderForTest = folder; }
+QString ClientFolder() { return QCoreApplication::applicationDirPath(); }
 
 // Empty when the data folder is unknown: nothing is then accepted or emptied.
 static QString InDataFolder(const char* name) {
@@ -78,7 +72,8 @@ QString CheckedPackage(const QString& path) {
 
 }  // namespace update
 
-CDowloadmanager::CDowloadmanager(int mode) : m_mode(mode) {
+CDowloadmanager::CDowloadmanager(int mode, std::function<QString()> clientFolder)
+    : m_mode(mode), m_clientFolder(std::move(clientFolder)) {
   connect(&m_timer, &QTimer::timeout, this, &CDowloadmanager::StartUpdate);
   m_timer.setSingleShot(true);
   m_timer.start(static_cast<int>(base::ScaledMs(2000).count()));
@@ -86,7 +81,7 @@ CDowloadmanager::CDowloadmanager(int mode) : m_mode(mode) {
 
 void CDowloadmanager::StartUpdate() {
   const std::wstring argument = m_mode == 1 ? L"-autoupdate" : L"-mandatoryupdate";
-  const std::wstring path = common::PathCombine1(update::ClientFolder().toStdWString().c_str(), L"Gossamine");
+  const std::wstring path = common::PathCombine1(m_clientFolder().toStdWString().c_str(), L"Gossamine");
   if (!common::IsPathFileExisting(path.c_str()) || !common::ExecuteExe(path.c_str(), argument.c_str(), false, false)) {
     WriteProgramLogNoMask(L"CDowloadmanager::StartUpdate start progress fail: strPath = %s", path.c_str());
   }
@@ -163,7 +158,7 @@ DeletePromptMessage* CQuorvaMainWindow::GetUpdateWindow() const { return m_updat
 void CQuorvaMainWindow::ShowUpdateWindow() {
   if (m_updateFolder.isEmpty()) return;
   const std::wstring program = (m_updateFolder + "/Zeptaris").toStdWString();
-  const QString installDir = update::ClientFolder();
+  const QString installDir = m_services.clientFolder();
   const std::wstring parameters =
       QString("-%1 -%2=\"%3\"").arg("autoupdate", "installdir", installDir).toStdWString();
   WriteProgramLogNoMask(L"CQuorvaMainWindow::ShowUpdateWindow(): strInstallDir = %s strParam = %s",

@@ -92,9 +92,9 @@ class FrameTest : public ::testing::Test {
     service.ApplyToEnvironment();
     client = QString::fromStdString(testsupport::TestHome()) + "/client";
     WriteRecorder(client, "Gossamine");
-    update::SetClientFolderForTest(client);
     shell::Services services = shell::FactoryServices();
     services.trayHost = [this] { return trayHost; };
+    services.clientFolder = [this] { return client; };
     frame = new FrameWork(services);
     UIContextManager::getInstance().SetMainFrame(frame);
   }
@@ -108,7 +108,6 @@ class FrameTest : public ::testing::Test {
     DestroyAllPublisher();
     DestroyUserCenter();
     DestroyStockMarket();
-    update::SetClientFolderForTest(QString());
     CloseLog();
   }
   // The start-up dialog's stand-in reports its sign-in once per process.

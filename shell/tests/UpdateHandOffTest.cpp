@@ -30,12 +30,11 @@ class UpdateHandOffTest : public MainWindowFixture {
     OpenLog();
     client = QString::fromStdString(testsupport::TestHome()) + "/client folder";
     QDir().mkpath(client);
-    update::SetClientFolderForTest(client);
+    services.clientFolder = [this] { return client; };
     MainWindowFixture::SetUp();
   }
   void TearDown() override {
     MainWindowFixture::TearDown();
-    update::SetClientFolderForTest(QString());
     CloseLog();
   }
   // Announces `package` and waits until the hand-off is done with it.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 #include "shell/Export.h"
 
 // Starts the update checker "Gossamine" beside the client 2000 ms after it
@@ -13,7 +15,8 @@ class PONTIVAR_EXPORT CDowloadmanager : public QObject {
 
  public:
   // 1: an automatic check; any other value: a mandatory one.
-  explicit CDowloadmanager(int mode);
+  // `clientFolder` names the folder the checker lies in.
+  CDowloadmanager(int mode, std::function<QString()> clientFolder);
 
  public slots:
   void StartUpdate();
@@ -21,13 +24,13 @@ class PONTIVAR_EXPORT CDowloadmanager : public QObject {
  private:
   QTimer m_timer;
   int m_mode;
+  std::function<QString()> m_clientFolder;
 };
 
 namespace update {
 // The client's own folder (where the checker lies and where the update
-// program installs): the program's folder unless a test named another.
+// program installs): the program's folder.
 PONTIVAR_EXPORT QString ClientFolder();
-PONTIVAR_EXPORT void SetClientFolderForTest(const QString& folder);
 // The checker's download folder and the unpacking folder in the data folder.
 PONTIVAR_EXPORT QString DownloadFolder();
 PONTIVAR_EXPORT QString UnpackFolder();

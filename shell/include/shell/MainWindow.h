@@ -105,7 +105,7 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
   CSystemTrayIcon* m_tray = nullptr;
   QuickSearchStock* m_quickSearch = nullptr;
   int m_previousPage = 0;
-  CDowloadmanager m_download{1};
+  CDowloadmanager m_download{1, m_services.clientFolder};
   QString m_updateFolder;
   QPointer<DeletePromptMessage> m_updatePrompt;
   bool m_updateBusy = false;  // a package is being unpacked

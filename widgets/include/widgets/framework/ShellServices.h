@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QDate>
+#include <QString>
 
 #include "usercenter/MessageTypes.h"
 
@@ -27,6 +28,9 @@ struct Services {
     return static_cast<ICommentMessageSubject*>(nullptr);
   };
   std::function<ISystemMessageSubject*()> systemMessages = [] { return static_cast<ISystemMessageSubject*>(nullptr); };
+  // The client's own folder, where the update checker lies and where the
+  // update program installs.
+  std::function<QString()> clientFolder = [] { return QString(); };
   // Whether the desktop has a notification area for the tray icon.
   std::function<bool()> trayHost = [] { return false; };
 };
