@@ -48,6 +48,7 @@ namespace shell {
 
 Services FactoryServices() {
   Services services;
+  services.users = [] { return GetUserCenter(); };
   services.indexMarket = [] { return GetIndexMarket(); };
   services.timeline = [] { return GetTimelinePublisher(); };
   services.today = [] {

@@ -127,8 +127,8 @@ void CQuorvaMainWindow::InitializeUI() {
   CTelegraphWidget* telegraph = new CTelegraphWidget(this);
   OptionalStockWidget* optional = new OptionalStockWidget(this);
   StockQuotationWidget* quotation = new StockQuotationWidget(this);
-  DepthMainWidget* depth = new DepthMainWidget(this);
-  InternalReferenceWidget* reference = new InternalReferenceWidget(this);
+  DepthMainWidget* depth = new DepthMainWidget(m_services, this);
+  InternalReferenceWidget* reference = new InternalReferenceWidget(m_services, this);
   CTimeAxisWidget* timeAxis = new CTimeAxisWidget(m_services, nullptr);
   MsgModuleWidget* messages = new MsgModuleWidget(m_services, this);
   m_pages->addWidget(telegraph);

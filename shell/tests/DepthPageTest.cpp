@@ -10,6 +10,7 @@
 
 #include "DepthTestSupport.h"
 #include "ShellTestSupport.h"
+#include "shell/FrameWork.h"
 #include "base/TaskManager.h"
 #include "common/SerializeManager.h"
 #include "newscenter/NewsCenter.h"
@@ -50,7 +51,7 @@ class DepthPageTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::SignIn(kUser));
     token = QString::fromStdWString(GetUserCenter()->GetToken());
     depth::SetServicesForTest([this] { return &publisher; }, nullptr);
-    page.reset(new DepthMainWidget(nullptr));
+    page.reset(new DepthMainWidget(shell::FactoryServices(), nullptr));
     page->resize(1200, 800);
     page->InitializePlugin();
     page->show();
@@ -166,7 +167,7 @@ TEST_F(DepthPageTest, RemovingTheOpenArticleEmptiesTheView) {
 TEST_F(DepthPageTest, TheServiceWorldShowsItsBannersArticlesAndPictures) {
   page.reset();
   depth::SetServicesForTest(nullptr, nullptr);  // the news service's own publisher
-  page.reset(new DepthMainWidget(nullptr));
+  page.reset(new DepthMainWidget(shell::FactoryServices(), nullptr));
   page->resize(1200, 800);
   page->InitializePlugin();
   page->show();
@@ -195,7 +196,7 @@ TEST(DepthPageChanges, FontChangesReachTheWidget) {
   InitGuiThread();
   QWidget parent;
   QVBoxLayout* layout = new QVBoxLayout(&parent);
-  DepthMainWidget* depth = new DepthMainWidget(&parent);
+  DepthMainWidget* depth = new DepthMainWidget(shell::FactoryServices(), &parent);
   layout->addWidget(depth);
   parent.show();
   ASSERT_TRUE(WaitGui([&] { return depth->isVisible(); }));

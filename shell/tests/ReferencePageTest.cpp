@@ -17,6 +17,7 @@
 
 #include "ReferenceFakes.h"
 #include "ShellTestSupport.h"
+#include "shell/FrameWork.h"
 #include "news/reference/IRModel.h"
 #include "news/reference/IntRefSubjectList.h"
 #include "news/reference/InternalReferenceWidget.h"
@@ -37,7 +38,7 @@ class ReferencePageTest : public ::testing::Test {
   void SetUp() override {
     InitGuiThread();
     IRSelectionModel::Instance()->setCurrent(0, 0);
-    page.reset(new InternalReferenceWidget(nullptr));
+    page.reset(new InternalReferenceWidget(shell::FactoryServices(), nullptr));
     page->InitializePlugin();
     page->resize(900, 600);
     page->show();
@@ -278,7 +279,7 @@ namespace {
 TEST(ReferencePageBuild, BuiltOnceOnFirstOpenWithItsTimingLine) {
   InitGuiThread();
   OpenLog();
-  InternalReferenceWidget page(nullptr);
+  InternalReferenceWidget page(shell::FactoryServices(), nullptr);
   EXPECT_EQ(quorvane::MODULE_INTERNAL_REFERENCE, page.GetDescriptor());
   EXPECT_EQ(nullptr, page.TitleBar());
   page.updateView();  // nothing to draw into yet

@@ -14,6 +14,7 @@
 #include "../framework/ShadowRings.h"
 #include "common/TimeUtils.h"
 #include "widgets/web/CWebBridge.h"
+#include "usercenter/UserCenter.h"
 #include "widgets/web/WebWidget.h"
 
 namespace {
@@ -88,7 +89,11 @@ void CWebLocalView::InitializeUI() {
   layout->addWidget(title);
 
   m_bridge = new CWebBridge(this);
-  m_web = new WebWidget(this);
+  // Opened from many places through one static entry: the view is handed
+  // the user centre here.
+  shell::Services services;
+  services.users = [] { return GetUserCenter(); };
+  m_web = new WebWidget(services, this);
   m_web->setObjectName("WebWidget");
   layout->addWidget(m_web);
   m_web->SetCallJSObject("QuorvaneBridge", m_bridge);

@@ -23,7 +23,7 @@ QUrl StyleSheetUrl(const QString& css) {
 
 }  // namespace
 
-WebWidget::WebWidget(QWidget* parent) : QWidget(parent) {
+WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget(parent), m_services(services) {
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -65,7 +65,9 @@ void WebWidget::SetCallJSObject(const QString& name, QObject* object) {
 }
 
 void WebWidget::LoadUrl(const QString& url) {
-  const QString text = web::DecoratedUrl(url, QString::fromStdWString(GetUserCenter()->GetToken()));
+  IUserCenter* users = m_services.users();
+  const QString token = users ? QString::fromStdWString(users->GetToken()) : QString();
+  const QString text = web::DecoratedUrl(url, token);
   const QUrl target(text, QUrl::TolerantMode);
   if (m_view->url().toString(QUrl::FullyEncoded) == target.toString(QUrl::FullyEncoded)) {
     m_view->reload();

@@ -36,7 +36,7 @@ void DepthTopWidget::SetBanners(const std::list<DepthBannerItem>& banners) { m_c
 
 // ---- DepthWebWidget ----
 
-DepthWebWidget::DepthWebWidget(QWidget* parent) : QWidget(parent) {
+DepthWebWidget::DepthWebWidget(const shell::Services& services, QWidget* parent) : QWidget(parent) {
   setObjectName("DepthWeb");
   QVBoxLayout* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
@@ -48,7 +48,7 @@ DepthWebWidget::DepthWebWidget(QWidget* parent) : QWidget(parent) {
   row->setSpacing(0);
   row->setContentsMargins(1, 1, 0, 0);
   m_bridge = new CWebBridge(back);
-  m_view = new WebWidget(back);
+  m_view = new WebWidget(services, back);
   // The view offers the bridge only to the service's own pages.
   m_view->SetCallJSObject("QuorvaneBridge", m_bridge);
   row->addWidget(m_view);
@@ -197,7 +197,8 @@ void DepthNewsMainWidget::SelectRelevant(DepthNormalRelevant* relevant) {
 
 // ---- DepthMainWidget ----
 
-DepthMainWidget::DepthMainWidget(QWidget* parent) : QWidget(parent) {
+DepthMainWidget::DepthMainWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("DepthMain");
   RegisterPluginManager();
 }
@@ -226,7 +227,7 @@ void DepthMainWidget::InitializePlugin() {
   backLayout->setSpacing(0);
   backLayout->setContentsMargins(0, 5, 0, 0);
 
-  m_web = new DepthWebWidget(splitter);
+  m_web = new DepthWebWidget(m_services, splitter);
   m_news = new DepthNewsMainWidget(splitter);
   splitter->addWidget(m_news);
   splitter->addWidget(m_web);

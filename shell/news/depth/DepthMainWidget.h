@@ -9,6 +9,7 @@
 #include "newscenter/NewsTypes.h"
 #include "newscenter/Observer.h"
 #include "shell/PageSupport.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 #include "qtservices/GuiThread.h"
 
@@ -38,7 +39,7 @@ class DepthWebWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit DepthWebWidget(QWidget* parent);
+  DepthWebWidget(const shell::Services& services, QWidget* parent);
   ~DepthWebWidget() override;
   void LoadUrl(const QString& url);
   WebWidget* View() const { return m_view; }
@@ -87,7 +88,7 @@ class DepthMainWidget : public QWidget, public ISwitchCallBack, public quorvane:
   Q_OBJECT
 
  public:
-  explicit DepthMainWidget(QWidget* parent);
+  DepthMainWidget(const shell::Services& services, QWidget* parent);
   ~DepthMainWidget() override;
 
   quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_DEPTH; }
@@ -105,6 +106,7 @@ class DepthMainWidget : public QWidget, public ISwitchCallBack, public quorvane:
   void changeEvent(QEvent* event) override;
 
  private:
+  const shell::Services m_services;
   DepthWebWidget* m_web = nullptr;
   DepthNewsMainWidget* m_news = nullptr;
 };

@@ -145,7 +145,7 @@ void IntRefStackedListWidget::updateViewAndResetPosition() {
   List(column)->updateViewAndResetPosition();
 }
 
-IntRefDetail::IntRefDetail(QWidget* parent) : QWidget(parent) {
+IntRefDetail::IntRefDetail(const shell::Services& services, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -156,7 +156,7 @@ IntRefDetail::IntRefDetail(QWidget* parent) : QWidget(parent) {
   frameLayout->setContentsMargins(1, 1, 0, 0);
   frameLayout->setSpacing(0);
   m_bridge = new CWebBridge(frame);
-  m_web = new WebWidget(frame);
+  m_web = new WebWidget(services, frame);
   m_web->SetCallJSObject("QuorvaneBridge", m_bridge);
   frameLayout->addWidget(m_web);
 }
@@ -167,7 +167,10 @@ void IntRefDetail::updateView(QString url) {
   m_web->LoadUrl(url);
 }
 
-InternalReferenceWidget::InternalReferenceWidget(QWidget* parent) : QWidget(parent) { RegisterPluginManager(); }
+InternalReferenceWidget::InternalReferenceWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
+  RegisterPluginManager();
+}
 
 InternalReferenceWidget::~InternalReferenceWidget() { UnregisterPluginManager(); }
 
@@ -198,7 +201,7 @@ void InternalReferenceWidget::InitializePlugin() {
   separator->setStyleSheet("QLabel{background-color:#23272d;}");
   m_splitter->addWidget(separator);
 
-  m_detail = new IntRefDetail(this);
+  m_detail = new IntRefDetail(m_services, this);
   connect(m_lists, &IntRefStackedListWidget::signalNewsItemClicked, m_detail, &IntRefDetail::updateView,
           Qt::QueuedConnection);
   m_detail->setMinimumWidth(225);

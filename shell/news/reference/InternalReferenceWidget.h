@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "shell/PageSupport.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 
 class CWebBridge;
@@ -87,7 +88,7 @@ class IntRefDetail : public QWidget {
   Q_OBJECT
 
  public:
-  explicit IntRefDetail(QWidget* parent);
+  IntRefDetail(const shell::Services& services, QWidget* parent);
   const QString& CurrentUrl() const { return m_url; }
   WebWidget* Web() const { return m_web; }
 
@@ -104,7 +105,7 @@ class InternalReferenceWidget : public QWidget, public ISwitchCallBack, public q
   Q_OBJECT
 
  public:
-  explicit InternalReferenceWidget(QWidget* parent);
+  InternalReferenceWidget(const shell::Services& services, QWidget* parent);
   ~InternalReferenceWidget() override;
 
   quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_INTERNAL_REFERENCE; }
@@ -124,6 +125,7 @@ class InternalReferenceWidget : public QWidget, public ISwitchCallBack, public q
  private:
   void UpdateDetail();
 
+  const shell::Services m_services;
   IntRefTitleBar* m_titleBar = nullptr;
   IntRefStackedListWidget* m_lists = nullptr;
   IntRefDetail* m_detail = nullptr;

@@ -10,10 +10,17 @@
 
 #include "base/TaskManager.h"
 #include "testsupport/UserSession.h"
+#include "usercenter/UserCenter.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
 
 namespace {
+
+shell::Services UserCentre() {
+  shell::Services services;
+  services.users = [] { return GetUserCenter(); };
+  return services;
+}
 
 using testsupport::ServiceEnvironment;
 
@@ -58,7 +65,7 @@ class F10Page : public ::testing::Test {
 
   QWidget owner;
   CWebBridge* bridge = new CWebBridge(&owner);
-  WebWidget web{&owner};
+  WebWidget web{UserCentre(), &owner};
 };
 
 TEST_F(F10Page, AsksTheServiceThroughTheBridgeAndFillsTheSections) {

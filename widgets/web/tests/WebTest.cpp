@@ -53,11 +53,18 @@ class Signed : public ::testing::Test {
   QString token_;
 };
 
+// The signed-in user's centre, as the frame hands it to pages.
+shell::Services Services() {
+  shell::Services services;
+  services.users = [] { return GetUserCenter(); };
+  return services;
+}
+
 // A view with the bridge, as the article window and the F10 dialog set it up.
 struct View {
   QWidget owner;
   CWebBridge* bridge = new CWebBridge(&owner);
-  WebWidget* web = new WebWidget(&owner);
+  WebWidget* web = new WebWidget(Services(), &owner);
   View() {
     web->SetCallJSObject("QuorvaneBridge", bridge);
     owner.resize(400, 300);
@@ -163,7 +170,7 @@ TEST_F(Signed, RedirectsAndLinksToAnotherOriginLoseTheBridge) {
 }
 
 TEST_F(Signed, WithoutAnObjectPagesLoadPlainly) {
-  WebWidget web;
+  WebWidget web{Services()};
   QSignalSpy done(web.findChild<QWebView*>(), &QWebView::loadFinished);
   web.LoadUrl(Base() + "/web/page/plain");
   ASSERT_TRUE(done.wait(20000));
@@ -171,7 +178,7 @@ TEST_F(Signed, WithoutAnObjectPagesLoadPlainly) {
 }
 
 TEST_F(Signed, ViewSettingsKeepScriptsAndDropWhatReachesTheMachine) {
-  WebWidget web;
+  WebWidget web{Services()};
   QWebSettings* s = web.findChild<QWebView*>()->settings();
   struct Case {
     QWebSettings::WebAttribute attribute;

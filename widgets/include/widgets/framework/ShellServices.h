@@ -12,11 +12,14 @@
 #include "usercenter/MessageTypes.h"
 
 class IIndexMarket;
+class IUserCenter;
 class ITimelinePublisher;
 
 namespace shell {
 
 struct Services {
+  // The user centre (the signed-in user's token for web pages, ...).
+  std::function<IUserCenter*()> users = [] { return static_cast<IUserCenter*>(nullptr); };
   // The index subject the status bar observes (null: none).
   std::function<IIndexMarket*()> indexMarket = [] { return static_cast<IIndexMarket*>(nullptr); };
   // The news service's timeline of big events (the time-axis page).

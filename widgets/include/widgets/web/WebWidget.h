@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "widgets/Export.h"
+#include "widgets/framework/ShellServices.h"
 
 class QWebView;
 
@@ -15,7 +16,7 @@ class FENNIMOR_EXPORT WebWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit WebWidget(QWidget* parent = nullptr);
+  explicit WebWidget(const shell::Services& services, QWidget* parent = nullptr);
   ~WebWidget() override;
 
   // Takes effect when the next page clears its window object.
@@ -34,6 +35,7 @@ class FENNIMOR_EXPORT WebWidget : public QWidget {
   void populateJavaScriptWindowObject();
 
  private:
+  const shell::Services m_services;
   QWebView* m_view = nullptr;
   QObject* m_object = nullptr;
   QString m_name;
