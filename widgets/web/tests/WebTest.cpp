@@ -135,6 +135,17 @@ TEST_F(Signed, LoadUrlAddsTheSignedInUsersToken) {
   EXPECT_NE(requests.find(token_.toStdString()), std::string::npos);
 }
 
+// Once the user centre is gone (after its teardown) a page still loads, with
+// no token, instead of the view reading a null centre.
+TEST_F(Signed, LoadUrlWithoutAUserCentreCarriesNoToken) {
+  QWidget owner;
+  WebWidget* web = new WebWidget(shell::Services(), &owner);
+  QSignalSpy done(web->findChild<QWebView*>(), &QWebView::loadFinished);
+  web->LoadUrl(Base() + "/web/page/one?id=2");
+  ASSERT_TRUE(done.wait(20000));
+  EXPECT_EQ((Base() + "/web/page/one?id=2&sv=" + kVersion + "&token").toStdString(), web->Url().toStdString());
+}
+
 // ---- the bridge offered only to trusted pages ----
 
 TEST_F(Signed, BridgeReachesTrustedPagesOnly) {
