@@ -37,6 +37,7 @@
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/SystemTrayIcon.h"
 #include "widgets/framework/UIContextManager.h"
+#include "base/ServiceRegistry.h"
 
 using namespace shelltest;
 using namespace updatetest;
@@ -107,6 +108,7 @@ class FrameTest : public ::testing::Test {
     DestroyAllPublisher();
     DestroyUserCenter();
     DestroyStockMarket();
+    base::testing::ReopenServiceRegistries();
     frame::SetTrayHostForTest(-1);
     update::SetClientFolderForTest(QString());
     CloseLog();

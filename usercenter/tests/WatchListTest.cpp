@@ -2,6 +2,7 @@
 // remove, reorder, message 1005 on the GUI thread, and the server's list kept
 // whole while the local list was never loaded.
 #include "ListsTestSupport.h"
+#include "base/ServiceRegistry.h"
 
 using namespace usertest;
 
@@ -226,6 +227,7 @@ TEST_F(WatchList, TeardownSendsOnlyALoadedList) {
     const int before = c.loaded ? 1 : 0;
     ASSERT_TRUE(Service().WaitForRequests("/api.php/v1/optional/get_list", c.loaded ? 1 : 2));
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
     EXPECT_FALSE(usercenter::OptionalStockExists());
     base::TaskManagerInstance().RevokeAllTasks(false);  // every send started has arrived
     EXPECT_EQ(before + (c.loaded ? 1 : 0), Updates());
@@ -237,6 +239,7 @@ TEST_F(WatchList, TeardownSendsOnlyALoadedList) {
 TEST_F(WatchList, DetachingAfterTeardownCreatesNothing) {
   list_->Attach(&observer_);
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
   DetachUserOptionalStock(&observer_);
   EXPECT_FALSE(usercenter::OptionalStockExists());
   SignIn(kUser);

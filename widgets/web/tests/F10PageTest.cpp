@@ -12,6 +12,7 @@
 #include "testsupport/UserSession.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
+#include "base/ServiceRegistry.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class F10Page : public ::testing::Test {
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
   }
   // Loads the page and waits until it has shown sections or "暂无数据".
   bool Open(const QString& query) {
