@@ -15,7 +15,7 @@ template <class Interface, class Data>
 template <class Reader>
 void DatedStatistic<Interface, Data>::Get(const std::wstring& url, const wchar_t* operation, unsigned long date,
                                           Reader read) {
-  GetAsynWhileAlive(url, kShortRequestTimeoutSeconds, lifeline_,
+  GetAsynWhileAlive(url, kShortRequestTimeoutSeconds, this->ReplyLifeline(),
                     [this, operation, date, read](bool ok, const char* data, unsigned long long size) {
                       const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(operation));
                       const QJsonObject& root = answer.root;

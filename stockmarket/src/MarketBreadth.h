@@ -18,8 +18,8 @@ bool IsToday(unsigned long date);
 template <class Interface, class Data>
 class DatedStatistic : public Interface {
  public:
-  DatedStatistic() : lifeline_(std::make_shared<base::Lifeline>()) {}
-  ~DatedStatistic() override { lifeline_->Cut(); }
+  DatedStatistic() {}
+  ~DatedStatistic() override { this->ReplyLifeline()->Cut(); }
 
   // The empty record of a changed day goes out on the caller's thread,
   // before the key and the cache are touched.
@@ -42,7 +42,6 @@ class DatedStatistic : public Interface {
     }
   }
   int GetInterval() override { return MarketPhaseInterval(); }
-  void EndReplies() override { lifeline_->Cut(); }
 
  protected:
   virtual void Request(unsigned long date) = 0;
@@ -57,7 +56,6 @@ class DatedStatistic : public Interface {
     return (IsToday(a) ? 0 : a) == (IsToday(b) ? 0 : b);
   }
 
-  base::LifelinePtr lifeline_;
 };
 
 // Reply readers (the reply's top-level object).

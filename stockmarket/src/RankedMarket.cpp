@@ -90,9 +90,9 @@ StockMarketSummary ReadSummary(const QJsonObject& object) {
 
 // --- stock segment -----------------------------------------------------------
 
-CStockMarket::CStockMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CStockMarket::CStockMarket() {}
 
-CStockMarket::~CStockMarket() { lifeline_->Cut(); }
+CStockMarket::~CStockMarket() { ReplyLifeline()->Cut(); }
 
 void CStockMarket::Fetch() {
   std::vector<StockRangeRankingTarget> keys;
@@ -113,7 +113,7 @@ void CStockMarket::FetchStockMarkets(int start, int end, int sortKey, int sortTy
   key.start = start;
   key.end = end;
   stock::GetAsynWhileAlive(stock::url::StockList(start, end, sortKey, sortType, stockType),
-                           stock::kRequestTimeoutSeconds, lifeline_,
+                           stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [this, key](bool ok, const char* data, unsigned long long size) {
                              OnTable(ok, data, size, key);
                            });
@@ -133,15 +133,15 @@ void CStockMarket::OnTable(bool ok, const char* data, unsigned long long size, c
 }
 
 void CStockMarket::FetchStockItems(int stockType, int sortKey, int sortType, const StockItemsDone& done) {
-  StartListing(stock::url::StockPriceList(sortKey, sortType, stockType), &listing_, lifeline_, kFetchStockItems,
+  StartListing(stock::url::StockPriceList(sortKey, sortType, stockType), &listing_, ReplyLifeline(), kFetchStockItems,
                done);
 }
 
 // --- plates ------------------------------------------------------------------
 
-CPlateMarket::CPlateMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CPlateMarket::CPlateMarket() {}
 
-CPlateMarket::~CPlateMarket() { lifeline_->Cut(); }
+CPlateMarket::~CPlateMarket() { ReplyLifeline()->Cut(); }
 
 void CPlateMarket::Fetch() {
   std::vector<PlateRangeRankingTarget> keys;
@@ -162,7 +162,7 @@ void CPlateMarket::FetchPlateMarkets(int start, int end, int sortKey, int sortTy
   key.start = start;
   key.end = end;
   stock::GetAsynWhileAlive(stock::url::PlateList(start, end, sortKey, sortType, plateType),
-                           stock::kRequestTimeoutSeconds, lifeline_,
+                           stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [this, key](bool ok, const char* data, unsigned long long size) {
                              OnTable(ok, data, size, key);
                            });
@@ -178,15 +178,15 @@ void CPlateMarket::OnTable(bool ok, const char* data, unsigned long long size, c
 }
 
 void CPlateMarket::FetchPlateItems(int plateType, int sortKey, int sortType, const StockItemsDone& done) {
-  StartListing(stock::url::PlatePriceList(sortKey, sortType, plateType), &listing_, lifeline_, kFetchPlateItems,
+  StartListing(stock::url::PlatePriceList(sortKey, sortType, plateType), &listing_, ReplyLifeline(), kFetchPlateItems,
                done);
 }
 
 // --- members of a plate --------------------------------------------------------
 
-CPlateStockMarket::CPlateStockMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CPlateStockMarket::CPlateStockMarket() {}
 
-CPlateStockMarket::~CPlateStockMarket() { lifeline_->Cut(); }
+CPlateStockMarket::~CPlateStockMarket() { ReplyLifeline()->Cut(); }
 
 void CPlateStockMarket::Fetch() {
   std::vector<PlateStockRankingTarget> keys;
@@ -213,7 +213,7 @@ void CPlateStockMarket::FetchStockMarkets(const wchar_t* plateCode, int start, i
     latest_request_[key] = request_time;
   }
   stock::GetAsynWhileAlive(stock::url::PlateStockList(key.plateCode, sortKey, sortType, start, end),
-                           stock::kRequestTimeoutSeconds, lifeline_,
+                           stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [this, key, request_time](bool ok, const char* data, unsigned long long size) {
                              OnMembers(ok, data, size, key, request_time);
                            });

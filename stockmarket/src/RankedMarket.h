@@ -30,7 +30,6 @@ class CStockMarket : public IStockMarket {
 
   void Fetch() override;
   int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
   void FetchStockItems(int stockType, int sortKey, int sortType, const StockItemsDone& done) override;
 
   void FetchStockMarkets(int start, int end, int sortKey, int sortType, int stockType);
@@ -41,7 +40,6 @@ class CStockMarket : public IStockMarket {
   std::mutex list_mutex_;
   StockMarketItems previous_;  // under list_mutex_
   stock::NewestCall listing_;
-  base::LifelinePtr lifeline_;
 };
 
 // The industry or concept plates' table; no display rules, no trend marks.
@@ -52,7 +50,6 @@ class CPlateMarket : public IPlateMarket {
 
   void Fetch() override;
   int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
   void FetchPlateItems(int plateType, int sortKey, int sortType, const StockItemsDone& done) override;
 
   void FetchPlateMarkets(int start, int end, int sortKey, int sortType, int plateType);
@@ -61,7 +58,6 @@ class CPlateMarket : public IPlateMarket {
   void OnTable(bool ok, const char* data, unsigned long long size, const PlateRangeRankingTarget& key);
 
   stock::NewestCall listing_;
-  base::LifelinePtr lifeline_;
 };
 
 // The members of one plate.  Each key's newest request is the one answered;
@@ -73,7 +69,6 @@ class CPlateStockMarket : public IPlateStockMarket {
 
   void Fetch() override;
   int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
   void FetchStockMarkets(const wchar_t* plateCode, int start, int end, int sortKey, int sortType) override;
 
  private:
@@ -82,7 +77,6 @@ class CPlateStockMarket : public IPlateStockMarket {
 
   std::mutex list_mutex_;
   std::map<PlateStockRankingTarget, std::int64_t> latest_request_;  // under list_mutex_
-  base::LifelinePtr lifeline_;
 };
 
 namespace stock {

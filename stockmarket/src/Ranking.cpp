@@ -46,9 +46,9 @@ void MarkRankingTrends(const StockMarketSummaries& previous, StockMarketSummarie
 }  // namespace stock
 
 CStockRanking::CStockRanking(int stockType, bool fiveMinuteChange)
-    : stock_type_(stockType), five_minute_change_(fiveMinuteChange), lifeline_(std::make_shared<base::Lifeline>()) {}
+    : stock_type_(stockType), five_minute_change_(fiveMinuteChange) {}
 
-CStockRanking::~CStockRanking() { lifeline_->Cut(); }
+CStockRanking::~CStockRanking() { ReplyLifeline()->Cut(); }
 
 void CStockRanking::Fetch() {
   std::vector<RankingTarget> keys;
@@ -64,7 +64,7 @@ void CStockRanking::FetchStockRanking(int sortKey, int sortType, int num) {
   const RankingTarget key = Target(sortKey, sortType, num);
   const std::wstring url = five_minute_change_ ? stock::url::StockFiveMinuteChange(stock_type_, sortKey, sortType)
                                                : stock::url::StockRank(stock_type_, sortKey, sortType, num);
-  stock::GetAsynWhileAlive(url, stock::kRequestTimeoutSeconds, lifeline_,
+  stock::GetAsynWhileAlive(url, stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [this, key](bool ok, const char* data, unsigned long long size) {
                              OnReply(ok, data, size, key);
                            });
@@ -88,9 +88,9 @@ void CStockRanking::OnReply(bool ok, const char* data, unsigned long long size, 
   NotifyKey(rows, key);
 }
 
-CPlateRanking::CPlateRanking(int plateType) : plate_type_(plateType), lifeline_(std::make_shared<base::Lifeline>()) {}
+CPlateRanking::CPlateRanking(int plateType) : plate_type_(plateType) {}
 
-CPlateRanking::~CPlateRanking() { lifeline_->Cut(); }
+CPlateRanking::~CPlateRanking() { ReplyLifeline()->Cut(); }
 
 void CPlateRanking::Fetch() {
   std::vector<RankingTarget> keys;
@@ -105,7 +105,7 @@ int CPlateRanking::GetInterval() { return stock::MarketPhaseInterval(); }
 void CPlateRanking::FetchPlateRanking(int sortKey, int sortType, int num) {
   const RankingTarget key = Target(sortKey, sortType, num);
   stock::GetAsynWhileAlive(stock::url::PlateRank(plate_type_, sortKey, sortType, num), stock::kRequestTimeoutSeconds,
-                           lifeline_, [this, key](bool ok, const char* data, unsigned long long size) {
+                           ReplyLifeline(), [this, key](bool ok, const char* data, unsigned long long size) {
                              OnReply(ok, data, size, key);
                            });
 }

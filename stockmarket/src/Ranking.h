@@ -14,7 +14,6 @@ class CStockRanking : public IStockRanking {
 
   void Fetch() override;
   int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
 
   void FetchStockRanking(int sortKey, int sortType, int num);
 
@@ -25,7 +24,6 @@ class CStockRanking : public IStockRanking {
   const bool five_minute_change_;
   std::mutex list_mutex_;
   StockMarketSummaries previous_;  // under list_mutex_
-  base::LifelinePtr lifeline_;
 };
 
 class CPlateRanking : public IPlateRanking {
@@ -35,7 +33,6 @@ class CPlateRanking : public IPlateRanking {
 
   void Fetch() override;
   int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
 
   void FetchPlateRanking(int sortKey, int sortType, int num);
 
@@ -43,7 +40,6 @@ class CPlateRanking : public IPlateRanking {
   void OnReply(bool ok, const char* data, unsigned long long size, const RankingTarget& key);
 
   const int plate_type_;
-  base::LifelinePtr lifeline_;
 };
 
 namespace stock {

@@ -12,9 +12,9 @@ namespace {
 const wchar_t kFetchStockMarket[] = L"SingleStockMarket::FetchStockMarket";
 }
 
-CSingleStockMarket::CSingleStockMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CSingleStockMarket::CSingleStockMarket() {}
 
-CSingleStockMarket::~CSingleStockMarket() { lifeline_->Cut(); }
+CSingleStockMarket::~CSingleStockMarket() { ReplyLifeline()->Cut(); }
 
 void CSingleStockMarket::SetKey(IStockMarketItemObserver* observer, const std::wstring& symbol) {
   if (!observer) return;
@@ -39,7 +39,7 @@ int CSingleStockMarket::GetInterval() { return stock::MarketPhaseInterval(); }
 void CSingleStockMarket::FetchStockMarket(const wchar_t* symbol) {
   if (!symbol) return;
   const std::wstring key = symbol;
-  stock::GetAsynWhileAlive(stock::url::StockDetailList({key}), stock::kRequestTimeoutSeconds, lifeline_,
+  stock::GetAsynWhileAlive(stock::url::StockDetailList({key}), stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [this, key](bool ok, const char* data, unsigned long long size) {
                              OnReply(ok, data, size, key);
                            });

@@ -16,7 +16,6 @@ class CSingleStockMarket : public ISingleStockMarket {
   void SetKey(IStockMarketItemObserver* observer, const std::wstring& symbol) override;
   void Fetch() override;
   int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
 
   void FetchStockMarket(const wchar_t* symbol);
 
@@ -25,5 +24,4 @@ class CSingleStockMarket : public ISingleStockMarket {
 
   std::mutex quote_mutex_;
   std::map<std::wstring, StockMarketItem> last_quotes_;  // under quote_mutex_
-  base::LifelinePtr lifeline_;
 };
