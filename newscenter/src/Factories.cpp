@@ -1,35 +1,14 @@
 // Factories and teardown of the news service.
-#include <mutex>
-
 #include "ServiceSlots.h"
 #include "newscenter/NewsCenter.h"
 
 namespace newscenter {
-namespace {
-
-struct Slot {
-  std::mutex mutex;
-  void* object = nullptr;
-  void (*destroy)(void*) = nullptr;
-};
 
 // Never destroyed: a publisher nobody tore down may still reach its slot
 // from its own thread while the process exits.
-Slot* Slots() {
-  static Slot* const table = new Slot[static_cast<int>(ServiceSlot::Count)];
-  return table;
-}
-
-}  // namespace
-
-void* AcquireService(ServiceSlot which, void* (*create)(), void (*destroy)(void*)) {
-  Slot& slot = Slots()[static_cast<int>(which)];
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  if (!slot.object) {
-    slot.object = create();
-    slot.destroy = destroy;
-  }
-  return slot.object;
+Registry& Services() {
+  static Registry* const registry = new Registry(L"NewsCenter");
+  return *registry;
 }
 
 }  // namespace newscenter
@@ -67,20 +46,6 @@ extern "C" IInformationEssence* GetInformationEssence() {
   return ServiceInstance<CInformationEssence>(ServiceSlot::InformationEssence);
 }
 
-// The slot is emptied before its object is deleted, so a destructor that
+// A slot is emptied before its object is deleted, so a destructor that
 // waits for its own thread never blocks a factory call on that thread.
-extern "C" void DestroyAllPublisher() {
-  for (int i = 0; i < static_cast<int>(ServiceSlot::Count); ++i) {
-    newscenter::Slot& slot = newscenter::Slots()[i];
-    void* object = nullptr;
-    void (*destroy)(void*) = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(slot.mutex);
-      object = slot.object;
-      destroy = slot.destroy;
-      slot.object = nullptr;
-      slot.destroy = nullptr;
-    }
-    if (object) destroy(object);
-  }
-}
+extern "C" void DestroyAllPublisher() { newscenter::Services().TearDown(); }

@@ -11,7 +11,9 @@ void RequestCountsForSubscribers(const std::vector<unsigned long>& ids, const Li
   LifelinePtr keep = life;
   std::mutex* mutex = &subscriber_mutex;
   const std::list<ISubscriber*>* list = &subscribers;
-  GetCommonPublisher()->RequestCountInfo(ids, [keep, mutex, list](CountInfoMap* counts) {
+  ICommonPublisher* counts_service = GetCommonPublisher();
+  if (!counts_service) return;  // after the teardown
+  counts_service->RequestCountInfo(ids, [keep, mutex, list](CountInfoMap* counts) {
     if (!counts) return;
     keep->Run([&] {
       std::lock_guard<std::mutex> lock(*mutex);

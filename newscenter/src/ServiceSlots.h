@@ -1,6 +1,8 @@
 #pragma once
 // The slots behind the factories of NewsCenter.h.  A factory is one line:
 //   extern "C" IFoo* GetFoo() { return newscenter::ServiceInstance<CFoo>(newscenter::ServiceSlot::Foo); }
+#include "base/ServiceRegistry.h"
+
 namespace newscenter {
 
 // In the order in which DestroyAllPublisher deletes the objects.
@@ -18,14 +20,13 @@ enum class ServiceSlot {
   Count
 };
 
-// The slot's object, made with `create` when the slot is empty.  Creation is
-// serialised per slot; `destroy` is kept for the teardown.
-void* AcquireService(ServiceSlot slot, void* (*create)(), void (*destroy)(void*));
+typedef base::ServiceRegistry<ServiceSlot> Registry;
+Registry& Services();
 
+// The slot's object, made on first use; null after DestroyAllPublisher.
 template <class Impl>
 Impl* ServiceInstance(ServiceSlot slot) {
-  return static_cast<Impl*>(AcquireService(
-      slot, []() -> void* { return new Impl; }, [](void* object) { delete static_cast<Impl*>(object); }));
+  return Services().Acquire<Impl>(slot);
 }
 
 }  // namespace newscenter

@@ -5,6 +5,7 @@
 
 #include "NewsTestSupport.h"
 #include "base/TimeScale.h"
+#include "base/ServiceRegistry.h"
 
 using namespace newstest;
 
@@ -30,6 +31,7 @@ TEST_F(EssenceTimingTest, RefreshesEveryPeriodAndStopsAtOnceWhenDestroyed) {
   // Destroyed while the thread sleeps: it ends before the sleep would have
   // (about one period after the second request) and asks nothing more.
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
   EXPECT_LT(std::chrono::steady_clock::now(), second + period * 3 / 4);
   const int sent = Service().RequestCount(kEssence);
   EXPECT_FALSE(testsupport::WaitFor([&] { return Service().RequestCount(kEssence) > sent; }, period * 2));

@@ -14,6 +14,7 @@
 #include "common/TimeUtils.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/NewsUrlBuilder.h"
+#include "base/ServiceRegistry.h"
 
 using namespace newscenter;
 using newstest::CountInLog;
@@ -260,6 +261,7 @@ TEST(NewsFactories, TeardownFollowsTheFixedOrderAndSkipsEmptySlots) {
   std::vector<int> destroyed;
   g_destroyed = &destroyed;
   DestroyAllPublisher();  // nothing created: nothing happens
+  base::testing::ReopenServiceRegistries();
   EXPECT_TRUE(destroyed.empty());
 
   ServiceInstance<Probe<9>>(ServiceSlot::StockLandMine);
@@ -270,14 +272,16 @@ TEST(NewsFactories, TeardownFollowsTheFixedOrderAndSkipsEmptySlots) {
   ServiceInstance<Probe<7>>(ServiceSlot::StockUnusualTrading);
   ServiceInstance<Probe<5>>(ServiceSlot::StockNews);
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
   EXPECT_EQ(destroyed, (std::vector<int>{0, 2, 4, 5, 7, 8, 9}));
   destroyed.clear();
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
   EXPECT_TRUE(destroyed.empty());
   g_destroyed = nullptr;
 }
 
-TEST(NewsFactories, SamePointerUntilTeardownThenAFreshObject) {
+TEST(NewsFactories, SamePointerUntilTeardownThenNullUntilReopened) {
   ICommonPublisher* common = GetCommonPublisher();
   IStockNews* news = GetStockNews();
   EXPECT_EQ(common, GetCommonPublisher());
@@ -290,6 +294,10 @@ TEST(NewsFactories, SamePointerUntilTeardownThenAFreshObject) {
   newstest::Recorder<StockNewsInfo> observer;
   news->Attach(&observer);
   DestroyAllPublisher();
+  EXPECT_EQ(GetStockNews(), nullptr);
+  EXPECT_EQ(GetCommonPublisher(), nullptr);
+  EXPECT_EQ(GetTelegraphPublisher(), nullptr) << "not made before the teardown either";
+  base::testing::ReopenServiceRegistries();
 
   IStockNews* fresh = GetStockNews();
   newstest::Recorder<StockNewsInfo> other;
@@ -297,6 +305,7 @@ TEST(NewsFactories, SamePointerUntilTeardownThenAFreshObject) {
   EXPECT_EQ(other.Count(), 1u);
   EXPECT_EQ(observer.Count(), 1u);  // the old object's observers are gone with it
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
 }
 
 TEST(NewsFactories, ConcurrentFirstCallsCreateOneObject) {
@@ -313,6 +322,7 @@ TEST(NewsFactories, ConcurrentFirstCallsCreateOneObject) {
     for (auto& t : threads) t.join();
     for (IStockLandMine* p : seen) EXPECT_EQ(p, seen[0]);
     DestroyAllPublisher();
+    base::testing::ReopenServiceRegistries();
   }
 }
 

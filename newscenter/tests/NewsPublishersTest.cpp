@@ -14,6 +14,7 @@
 #include "newscenter/TelegraphPublisher.h"
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
+#include "base/ServiceRegistry.h"
 
 using namespace newstest;
 
@@ -209,6 +210,7 @@ TEST_F(TelegraphTest, AFullPageIsFollowedByTheNextPageInTheSamePoll) {
     EXPECT_EQ(first.added.size(), c.first_delivery) << c.page_size;
     GetTelegraphPublisher()->Unsubscribe(&subscriber);
     DestroyAllPublisher();
+    base::testing::ReopenServiceRegistries();
     DrainTasks();
   }
 }
@@ -225,6 +227,7 @@ TEST_F(TelegraphTest, AServerThatDoesNotMoveOnCannotHoldThePoll) {
   ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, before + 3));
   GetTelegraphPublisher()->Unsubscribe(&subscriber);
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
   Service().ClearFaults(kRoll);
   // One request per delivered poll, one more for the first full page and at
@@ -540,6 +543,7 @@ TEST_F(DepthTest, FullInformModifyPagesAreFollowedByTheNextPage) {
     EXPECT_EQ(second.modified.front().title, page_size == 100 ? L"v99" : L"v98");
     GetDepthPublisher()->Unsubscribe(&subscriber);
     DestroyAllPublisher();
+    base::testing::ReopenServiceRegistries();
     DrainTasks();
     Service().Reset();
   }
@@ -804,6 +808,7 @@ TEST_F(LiveNewsTest, TeardownWhileRequestsAreInFlightCallsNobodyLate) {
   ASSERT_TRUE(Service().WaitForRequests(kColumnArticles, 1));
 
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
   torn_down = true;
   const size_t flash_events = flashes.Events().size();
   const size_t article_events = articles.Events().size();

@@ -10,6 +10,7 @@
 #include "network/Http.h"
 #include "newscenter/ExclusiveRules.h"
 #include "newscenter/NewsUrlBuilder.h"
+#include "base/ServiceRegistry.h"
 
 using namespace newstest;
 
@@ -279,6 +280,7 @@ TEST_F(TimelineTest, AnswersOutliveThePublisher) {
   GetTimelinePublisher()->RequestEventList(L"20170104", list.Callback());
   ASSERT_TRUE(Service().WaitForRequests(kDayList, 1));
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
   ASSERT_TRUE(list.Wait());
 }
 
@@ -519,6 +521,7 @@ TEST_F(SubjectFailureTest, TeardownWhileARequestIsInFlight) {
     d.request();
     ASSERT_TRUE(Service().WaitForRequests(d.path, 1));
     DestroyAllPublisher();
+    base::testing::ReopenServiceRegistries();
     DrainTasks();  // the answer arrives for an object that is gone
     EXPECT_EQ(d.count(), d.baseline);
     ASSERT_TRUE(Service().Reset());
@@ -528,6 +531,7 @@ TEST_F(SubjectFailureTest, TeardownWhileARequestIsInFlight) {
   GetCommonPublisher()->RequestCountInfo({1, 2}, sink.Callback());
   ASSERT_TRUE(Service().WaitForRequests(kCounts, 1));
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
   EXPECT_EQ(sink.Count(), 1u);  // the callback needs no publisher
 }
@@ -835,6 +839,7 @@ TEST_F(EssenceTest, TeardownWhileARequestIsInFlight) {
   GetInformationEssence()->Attach(&observer);
   ASSERT_TRUE(Service().WaitForRequests(kEssence, 1));
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
   EXPECT_EQ(observer.Count(), 1u);
 }

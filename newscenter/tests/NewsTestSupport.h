@@ -23,6 +23,7 @@
 #include "testsupport/Recorder.h"
 #include "testsupport/ServiceEnvironment.h"
 #include "testsupport/TestEnv.h"
+#include "base/ServiceRegistry.h"
 
 namespace newstest {
 
@@ -88,6 +89,7 @@ class NewsTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyAllPublisher();
+    base::testing::ReopenServiceRegistries();
     DrainTasks();
     CloseProgramLog();
   }

@@ -23,6 +23,7 @@
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/ElidedLabel.h"
 #include "widgets/web/WebWidget.h"
+#include "base/ServiceRegistry.h"
 
 using namespace depthtest;
 using namespace shelltest;
@@ -61,6 +62,7 @@ class DepthPageTest : public ::testing::Test {
     depth::SetServicesForTest(nullptr, nullptr);
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
   }
   void Deliver(const ResponseDepthData& data) {
     ASSERT_EQ(publisher.subscribers.size(), 1u);
@@ -188,6 +190,7 @@ TEST_F(DepthPageTest, TheServiceWorldShowsItsBannersArticlesAndPictures) {
   }));
   page.reset();
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
 }
 
 // Font, palette, style and enabled changes still reach QWidget: a font

@@ -23,6 +23,7 @@
 #include "testsupport/UserSession.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/SendPromptMessage.h"
+#include "base/ServiceRegistry.h"
 
 using namespace shelltest;
 using testsupport::ServiceEnvironment;
@@ -62,6 +63,7 @@ class FeedbackTest : public ::testing::Test {
     base::TaskManagerInstance().RevokeAllTasks(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
   }
   QTextEdit* Edit() { return dialog->TextEdit(); }
   QPushButton* Confirm() { return dialog->ConfirmButton(); }

@@ -37,6 +37,7 @@
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/SystemTrayIcon.h"
 #include "widgets/framework/UIContextManager.h"
+#include "base/ServiceRegistry.h"
 
 using namespace shelltest;
 using namespace updatetest;
@@ -108,6 +109,7 @@ class FrameTest : public ::testing::Test {
     DestroyAllPublisher();
     DestroyUserCenter();
     DestroyStockMarket();
+    base::testing::ReopenServiceRegistries();
     CloseLog();
   }
   // The start-up dialog's stand-in reports its sign-in once per process.

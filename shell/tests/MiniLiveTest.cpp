@@ -18,6 +18,7 @@
 #include "shell/TelegraphPopNew.h"
 #include "testsupport/UserSession.h"
 #include "widgets/controls/LabelLink.h"
+#include "base/ServiceRegistry.h"
 
 using namespace shelltest;
 using testsupport::ServiceEnvironment;
@@ -75,6 +76,8 @@ TEST(MiniLive, TheSignedInUsersWindowFollowsTheService) {
   for (TelegraphPopNew* toast : Toasts()) delete toast;
   mini::SetWaveSinkForTest(nullptr);
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
   base::TaskManagerInstance().RevokeAllTasks(false);
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
 }

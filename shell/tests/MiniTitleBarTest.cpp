@@ -21,6 +21,7 @@
 #include "testsupport/UserSession.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/personal/CPersonalCenter.h"
+#include "base/ServiceRegistry.h"
 
 using namespace shelltest;
 using testsupport::ServiceEnvironment;
@@ -86,6 +87,7 @@ class MiniTitleBarTest : public ::testing::Test {
     }
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
   }
   QPushButton* Button(const char* name) { return bar->findChild<QPushButton*>(name); }
 

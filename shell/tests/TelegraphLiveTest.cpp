@@ -11,6 +11,7 @@
 #include "shell/TelegraphWidgetDay.h"
 #include "testsupport/LocalService.h"
 #include "widgets/controls/CLabelBrowser.h"
+#include "base/ServiceRegistry.h"
 
 using namespace shelltest;
 
@@ -58,4 +59,5 @@ TEST(TelegraphLive, FlashesOfTheServiceAppearWithinAPoll) {
     EXPECT_EQ(before, Rows(page));
   }
   DestroyAllPublisher();
+  base::testing::ReopenServiceRegistries();
 }

@@ -59,12 +59,12 @@ extern "C" IPlateStockMarket* GetPlateStockMarket() {
 }
 
 extern "C" IStockRanking* GetStockRanking(int stockType, bool fiveMinuteChange, bool pool) {
-  return stock::RankingInstance<CStockRanking>(stock::StockRankingMap(fiveMinuteChange, pool), stockType, stockType,
+  return stock::RankingInstance<CStockRanking>(stock::StockRankingSlot(fiveMinuteChange, pool), stockType, stockType,
                                                fiveMinuteChange);
 }
 
 extern "C" IPlateRanking* GetPlateRanking(int plateType, bool pool) {
-  return stock::RankingInstance<CPlateRanking>(stock::PlateRankingMap(pool), plateType, plateType);
+  return stock::RankingInstance<CPlateRanking>(stock::PlateRankingSlot(pool), plateType, plateType);
 }
 
 // Follows the user centre's watch-list from its creation on.
@@ -112,4 +112,4 @@ extern "C" IStockPurchase* GetStockPurchase() {
   return stock::ServiceInstance<CStockPurchase>(ServiceSlot::StockPurchase);
 }
 
-extern "C" void DestroyStockMarket() { stock::DestroyServices(); }
+extern "C" void DestroyStockMarket() { stock::Services().TearDown(); }

@@ -10,14 +10,20 @@ namespace {
 const wchar_t kFetchIndexMarkets[] = L"IndexMarket::FetchIndexMarkets";
 }
 
-CIndexMarket::CIndexMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CIndexMarket::CIndexMarket() {}
 
-CIndexMarket::~CIndexMarket() { lifeline_->Cut(); }
+CIndexMarket::~CIndexMarket() { ReplyLifeline()->Cut(); }
 
 void CIndexMarket::Attach(IIndexMarketObserver* observer) {
   IIndexMarket::Attach(observer);
-  std::lock_guard<std::mutex> lock(ObserverMutex());
-  if (observer && !summaries_.empty()) observer->OnUpdate(summaries_);
+  if (!observer) return;
+  std::lock_guard<std::recursive_mutex> order(NotifyMutex());
+  IndexMarketSummaries summaries;
+  {
+    std::lock_guard<std::mutex> lock(ObserverMutex());
+    summaries = summaries_;
+  }
+  if (!summaries.empty()) DeliverTo(observer, [&](IIndexMarketObserver* o) { o->OnUpdate(summaries); });
 }
 
 void CIndexMarket::Fetch() {
@@ -27,7 +33,7 @@ void CIndexMarket::Fetch() {
     request_time_ = request_time;
   }
   const std::wstring url = stock::url::StockDetailList({L"sh000001", L"sz399001", L"sz399006"});
-  stock::GetAsynWhileAlive(url, stock::kShortRequestTimeoutSeconds, lifeline_,
+  stock::GetAsynWhileAlive(url, stock::kShortRequestTimeoutSeconds, ReplyLifeline(),
                            [this, request_time](bool ok, const char* data, unsigned long long size) {
                              OnReply(ok, data, size, request_time);
                            });

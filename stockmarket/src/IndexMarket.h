@@ -15,12 +15,10 @@ class CIndexMarket : public IIndexMarket {
   void Attach(IIndexMarketObserver* observer) override;
   void Fetch() override;
   int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
 
  private:
   void OnReply(bool ok, const char* data, unsigned long long size, std::int64_t request_time);
 
   IndexMarketSummaries summaries_;   // under ObserverMutex()
   std::int64_t request_time_ = 0;    // under ObserverMutex()
-  base::LifelinePtr lifeline_;
 };

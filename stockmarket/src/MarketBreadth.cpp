@@ -11,19 +11,6 @@ namespace stock {
 
 bool IsToday(unsigned long date) { return date == 0 || date == common::GetCurrentServerDate(); }
 
-template <class Interface, class Data>
-template <class Reader>
-void DatedStatistic<Interface, Data>::Get(const std::wstring& url, const wchar_t* operation, unsigned long date,
-                                          Reader read) {
-  GetAsynWhileAlive(url, kShortRequestTimeoutSeconds, lifeline_,
-                    [this, operation, date, read](bool ok, const char* data, unsigned long long size) {
-                      const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(operation));
-                      const QJsonObject& root = answer.root;
-                      if (!answer.ok()) return;
-                      this->NotifyKey(read(root), date);
-                    });
-}
-
 MoneyEffectItems ReadMoneyEffect(const QJsonObject& root) {
   MoneyEffectItems items;
   for (const QJsonValue& element : json::DataList(root)) {
@@ -74,14 +61,11 @@ DistributionItem ReadDistribution(const QJsonObject& root) {
 
 }  // namespace stock
 
-void CMoneyEffect::FetchMoneyEffect(unsigned long date) {
-  Get(stock::url::MoneyEffect(date), L"MoneyEffect::FetchMoneyEffect", date, &stock::ReadMoneyEffect);
-}
+CMoneyEffect::CMoneyEffect()
+    : DatedStatistic(&stock::url::MoneyEffect, &stock::ReadMoneyEffect, L"MoneyEffect::FetchMoneyEffect") {}
 
-void CStrengthRating::FetchStrengthRating(unsigned long date) {
-  Get(stock::url::StrengthRating(date), L"StrengthRating::FetchStrengthRating", date, &stock::ReadStrengthRating);
-}
+CStrengthRating::CStrengthRating()
+    : DatedStatistic(&stock::url::StrengthRating, &stock::ReadStrengthRating, L"StrengthRating::FetchStrengthRating") {}
 
-void CStockDistribution::FetchDistribution(unsigned long date) {
-  Get(stock::url::Distribution(date), L"StockDistribution::FetchDistribution", date, &stock::ReadDistribution);
-}
+CStockDistribution::CStockDistribution()
+    : DatedStatistic(&stock::url::Distribution, &stock::ReadDistribution, L"StockDistribution::FetchDistribution") {}

@@ -4,7 +4,7 @@
 
 #include <QJsonObject>
 
-#include "base/Lifeline.h"
+#include "PolledList.h"
 #include "stockmarket/MarketBreadth.h"
 
 namespace stock {
@@ -13,13 +13,16 @@ namespace stock {
 // an observer moved to another day or whether a key is polled.
 bool IsToday(unsigned long date);
 
-// The date-keyed polling shared by the three statistics: `Request` asks for
-// one date, whose reply is delivered to the observers holding that date.
+// The date-keyed polling shared by the three statistics: each date is one
+// request (`url`), whose reply, read by `read` (given the top-level object),
+// goes to the observers holding that date.
 template <class Interface, class Data>
-class DatedStatistic : public Interface {
+class DatedStatistic : public PolledList<Interface, unsigned long, Data> {
  public:
-  DatedStatistic() : lifeline_(std::make_shared<base::Lifeline>()) {}
-  ~DatedStatistic() override { lifeline_->Cut(); }
+  DatedStatistic(std::wstring (*url)(unsigned long date), Data (*read)(const QJsonObject& root),
+                 const wchar_t* operation)
+      : url_(url), read_(read), operation_(operation) {}
+  ~DatedStatistic() override { this->ReplyLifeline()->Cut(); }
 
   // The empty record of a changed day goes out on the caller's thread,
   // before the key and the cache are touched.
@@ -28,36 +31,32 @@ class DatedStatistic : public Interface {
     if (observer && this->GetKey(observer, &old) && SameDay(old, date) == false) observer->OnUpdate(Data());
     Interface::SetKey(observer, date);
   }
-  void Fetch() override {
-    std::vector<unsigned long> dates;
-    this->GetKeys(&dates);
-    for (unsigned long date : dates) Request(date);
-  }
   // Polls only today: past days never change.
   void OnTimer() override {
     std::vector<unsigned long> dates;
     this->GetKeys(&dates);
     for (unsigned long date : dates) {
-      if (IsToday(date)) Request(date);
+      if (IsToday(date)) this->RequestKey(date);
     }
   }
-  int GetInterval() override { return MarketPhaseInterval(); }
-  void EndReplies() override { lifeline_->Cut(); }
 
  protected:
-  virtual void Request(unsigned long date) = 0;
-
-  // Starts the request of `date`; a reply that passes the checks is read
-  // with `read` (given the top-level object) and delivered to that date.
-  template <class Reader>
-  void Get(const std::wstring& url, const wchar_t* operation, unsigned long date, Reader read);
+  std::wstring Url(const unsigned long& date) override { return url_(date); }
+  const wchar_t* Operation() const override { return operation_; }
+  unsigned int Timeout() const override { return kShortRequestTimeoutSeconds; }
+  bool Read(const QJsonObject& root, const unsigned long&, Data* record) override {
+    *record = read_(root);
+    return true;
+  }
 
  private:
   static bool SameDay(unsigned long a, unsigned long b) {
     return (IsToday(a) ? 0 : a) == (IsToday(b) ? 0 : b);
   }
 
-  base::LifelinePtr lifeline_;
+  std::wstring (*const url_)(unsigned long date);
+  Data (*const read_)(const QJsonObject& root);
+  const wchar_t* const operation_;
 };
 
 // Reply readers (the reply's top-level object).
@@ -69,24 +68,15 @@ DistributionItem ReadDistribution(const QJsonObject& root);
 
 class CMoneyEffect : public stock::DatedStatistic<IMoneyEffect, MoneyEffectItems> {
  public:
-  void FetchMoneyEffect(unsigned long date);
-
- protected:
-  void Request(unsigned long date) override { FetchMoneyEffect(date); }
+  CMoneyEffect();
 };
 
 class CStrengthRating : public stock::DatedStatistic<IStrengthRating, StrengthRatingItems> {
  public:
-  void FetchStrengthRating(unsigned long date);
-
- protected:
-  void Request(unsigned long date) override { FetchStrengthRating(date); }
+  CStrengthRating();
 };
 
 class CStockDistribution : public stock::DatedStatistic<IStockDistribution, DistributionItem> {
  public:
-  void FetchDistribution(unsigned long date);
-
- protected:
-  void Request(unsigned long date) override { FetchDistribution(date); }
+  CStockDistribution();
 };

@@ -159,19 +159,19 @@ void MarkTrends(const OptionalMarketItems& previous, OptionalMarketItems* rows) 
 }  // namespace watch
 }  // namespace stock
 
-COptionalStockMarket::COptionalStockMarket() : lifeline_(std::make_shared<base::Lifeline>()) {
+COptionalStockMarket::COptionalStockMarket() {
   // May call OnUpdate at once, which only stores the list.
-  GetUserOptionalStock()->Attach(this);
+  if (IUserOptionalStock* stocks = GetUserOptionalStock()) stocks->Attach(this);
 }
 
 COptionalStockMarket::~COptionalStockMarket() {
   LeaveWatchList();
-  lifeline_->Cut();
+  ReplyLifeline()->Cut();
 }
 
 void COptionalStockMarket::EndReplies() {
   LeaveWatchList();
-  lifeline_->Cut();
+  ReplyLifeline()->Cut();
 }
 
 // Without bringing back a watch-list that the user centre's teardown has
@@ -207,7 +207,7 @@ void COptionalStockMarket::FetchStockMarkets(std::vector<std::wstring> symbols) 
     Notify(OptionalMarketItems());
     return;
   }
-  stock::GetAsynWhileAlive(stock::url::StockDetailList(symbols), stock::kRequestTimeoutSeconds, lifeline_,
+  stock::GetAsynWhileAlive(stock::url::StockDetailList(symbols), stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [this](bool ok, const char* data, unsigned long long size) { OnReply(ok, data, size); });
 }
 
@@ -218,7 +218,8 @@ void COptionalStockMarket::OnReply(bool ok, const char* data, unsigned long long
   OptionalMarketItems rows = stock::watch::ReadRows(
       root.value(QStringLiteral("data")).toObject(), [](const std::wstring& symbol) {
         std::vector<StockItem> plates;
-        if (GetStockCommon()->GetStockPlates(symbol.c_str(), &plates) && !plates.empty()) return plates.front().name;
+        IStockCommon* common = GetStockCommon();
+        if (common && common->GetStockPlates(symbol.c_str(), &plates) && !plates.empty()) return plates.front().name;
         return std::wstring();
       });
   {
@@ -240,7 +241,7 @@ void COptionalStockMarket::OnReply(bool ok, const char* data, unsigned long long
 
 void COptionalStockMarket::FetchStockItems(int sortKey, int sortType,
                                            boost::function<void(const std::vector<StockItem>&)> done) {
-  base::LifelinePtr life = lifeline_;
+  base::LifelinePtr life = ReplyLifeline();
   base::TaskManagerInstance().AddTask([this, life, sortKey, sortType, done] {
     life->Run([&] {
       OptionalMarketItems rows;

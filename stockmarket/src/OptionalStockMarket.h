@@ -48,5 +48,4 @@ class COptionalStockMarket : public IOptionalStockMarket, public IUpdate1<std::v
   OptionalMarketItems last_rows_;
   std::vector<std::wstring> symbols_;
   bool first_update_seen_ = false;
-  base::LifelinePtr lifeline_;
 };

@@ -90,20 +90,17 @@ StockMarketSummary ReadSummary(const QJsonObject& object) {
 
 // --- stock segment -----------------------------------------------------------
 
-CStockMarket::CStockMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CStockMarket::CStockMarket() {}
 
-CStockMarket::~CStockMarket() { lifeline_->Cut(); }
+CStockMarket::~CStockMarket() { ReplyLifeline()->Cut(); }
 
-void CStockMarket::Fetch() {
-  std::vector<StockRangeRankingTarget> keys;
-  GetKeys(&keys);
-  for (const StockRangeRankingTarget& key : keys) {
-    if (key.stockType != 0 && key.sortKey != 0)
-      FetchStockMarkets(key.start, key.end, key.sortKey, key.sortType, key.stockType);
-  }
+bool CStockMarket::Wanted(const StockRangeRankingTarget& key) { return key.stockType != 0 && key.sortKey != 0; }
+
+std::wstring CStockMarket::Url(const StockRangeRankingTarget& key) {
+  return stock::url::StockList(key.start, key.end, key.sortKey, key.sortType, key.stockType);
 }
 
-int CStockMarket::GetInterval() { return stock::MarketPhaseInterval(); }
+const wchar_t* CStockMarket::Operation() const { return kFetchStockMarkets; }
 
 void CStockMarket::FetchStockMarkets(int start, int end, int sortKey, int sortType, int stockType) {
   StockRangeRankingTarget key;
@@ -112,47 +109,35 @@ void CStockMarket::FetchStockMarkets(int start, int end, int sortKey, int sortTy
   key.sortType = sortType;
   key.start = start;
   key.end = end;
-  stock::GetAsynWhileAlive(stock::url::StockList(start, end, sortKey, sortType, stockType),
-                           stock::kRequestTimeoutSeconds, lifeline_,
-                           [this, key](bool ok, const char* data, unsigned long long size) {
-                             OnTable(ok, data, size, key);
-                           });
+  RequestKey(key);
 }
 
-void CStockMarket::OnTable(bool ok, const char* data, unsigned long long size, const StockRangeRankingTarget& key) {
-  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchStockMarkets));
-  const QJsonObject& root = answer.root;
-  if (!answer.ok()) return;
-  StockMarketItems rows = stock::ReadStockTable(root, PhaseNow());
-  {
-    std::lock_guard<std::mutex> lock(list_mutex_);
-    stock::quote::MarkListTrends(previous_, &rows);
-    previous_ = rows;
-  }
-  NotifyKey(rows, key);
+bool CStockMarket::Read(const QJsonObject& root, const StockRangeRankingTarget&, StockMarketItems* rows) {
+  *rows = stock::ReadStockTable(root, PhaseNow());
+  std::lock_guard<std::mutex> lock(list_mutex_);
+  stock::quote::MarkListTrends(previous_, rows);
+  previous_ = *rows;
+  return true;
 }
 
 void CStockMarket::FetchStockItems(int stockType, int sortKey, int sortType, const StockItemsDone& done) {
-  StartListing(stock::url::StockPriceList(sortKey, sortType, stockType), &listing_, lifeline_, kFetchStockItems,
+  StartListing(stock::url::StockPriceList(sortKey, sortType, stockType), &listing_, ReplyLifeline(), kFetchStockItems,
                done);
 }
 
 // --- plates ------------------------------------------------------------------
 
-CPlateMarket::CPlateMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CPlateMarket::CPlateMarket() {}
 
-CPlateMarket::~CPlateMarket() { lifeline_->Cut(); }
+CPlateMarket::~CPlateMarket() { ReplyLifeline()->Cut(); }
 
-void CPlateMarket::Fetch() {
-  std::vector<PlateRangeRankingTarget> keys;
-  GetKeys(&keys);
-  for (const PlateRangeRankingTarget& key : keys) {
-    if (key.plateType != 0 && key.sortKey != 0)
-      FetchPlateMarkets(key.start, key.end, key.sortKey, key.sortType, key.plateType);
-  }
+bool CPlateMarket::Wanted(const PlateRangeRankingTarget& key) { return key.plateType != 0 && key.sortKey != 0; }
+
+std::wstring CPlateMarket::Url(const PlateRangeRankingTarget& key) {
+  return stock::url::PlateList(key.start, key.end, key.sortKey, key.sortType, key.plateType);
 }
 
-int CPlateMarket::GetInterval() { return stock::MarketPhaseInterval(); }
+const wchar_t* CPlateMarket::Operation() const { return kFetchPlateMarkets; }
 
 void CPlateMarket::FetchPlateMarkets(int start, int end, int sortKey, int sortType, int plateType) {
   PlateRangeRankingTarget key;
@@ -161,43 +146,34 @@ void CPlateMarket::FetchPlateMarkets(int start, int end, int sortKey, int sortTy
   key.sortType = sortType;
   key.start = start;
   key.end = end;
-  stock::GetAsynWhileAlive(stock::url::PlateList(start, end, sortKey, sortType, plateType),
-                           stock::kRequestTimeoutSeconds, lifeline_,
-                           [this, key](bool ok, const char* data, unsigned long long size) {
-                             OnTable(ok, data, size, key);
-                           });
+  RequestKey(key);
 }
 
-void CPlateMarket::OnTable(bool ok, const char* data, unsigned long long size, const PlateRangeRankingTarget& key) {
-  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchPlateMarkets));
-  const QJsonObject& root = answer.root;
-  if (!answer.ok()) return;
-  StockMarketItems rows;
-  for (const QJsonValue& element : DataArray(root)) rows.push_back(stock::quote::ReadPlateRow(element.toObject()));
-  NotifyKey(rows, key);
+bool CPlateMarket::Read(const QJsonObject& root, const PlateRangeRankingTarget&, StockMarketItems* rows) {
+  for (const QJsonValue& element : DataArray(root)) rows->push_back(stock::quote::ReadPlateRow(element.toObject()));
+  return true;
 }
 
 void CPlateMarket::FetchPlateItems(int plateType, int sortKey, int sortType, const StockItemsDone& done) {
-  StartListing(stock::url::PlatePriceList(sortKey, sortType, plateType), &listing_, lifeline_, kFetchPlateItems,
+  StartListing(stock::url::PlatePriceList(sortKey, sortType, plateType), &listing_, ReplyLifeline(), kFetchPlateItems,
                done);
 }
 
 // --- members of a plate --------------------------------------------------------
 
-CPlateStockMarket::CPlateStockMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CPlateStockMarket::CPlateStockMarket() {}
 
-CPlateStockMarket::~CPlateStockMarket() { lifeline_->Cut(); }
+CPlateStockMarket::~CPlateStockMarket() { ReplyLifeline()->Cut(); }
 
-void CPlateStockMarket::Fetch() {
-  std::vector<PlateStockRankingTarget> keys;
-  GetKeys(&keys);
-  for (const PlateStockRankingTarget& key : keys) {
-    if (!key.plateCode.empty() && key.sortKey != 0)
-      FetchStockMarkets(key.plateCode.c_str(), key.start, key.end, key.sortKey, key.sortType);
-  }
+bool CPlateStockMarket::Wanted(const PlateStockRankingTarget& key) {
+  return !key.plateCode.empty() && key.sortKey != 0;
 }
 
-int CPlateStockMarket::GetInterval() { return stock::MarketPhaseInterval(); }
+std::wstring CPlateStockMarket::Url(const PlateStockRankingTarget& key) {
+  return stock::url::PlateStockList(key.plateCode, key.sortKey, key.sortType, key.start, key.end);
+}
+
+const wchar_t* CPlateStockMarket::Operation() const { return kFetchMembers; }
 
 void CPlateStockMarket::FetchStockMarkets(const wchar_t* plateCode, int start, int end, int sortKey, int sortType) {
   if (!plateCode) return;
@@ -207,36 +183,26 @@ void CPlateStockMarket::FetchStockMarkets(const wchar_t* plateCode, int start, i
   key.sortType = sortType;
   key.start = start;
   key.end = end;
+  RequestKey(key);
+}
+
+std::function<bool()> CPlateStockMarket::Started(const PlateStockRankingTarget& key) {
   const std::int64_t request_time = stock::SubjectClockNow();
   {
     std::lock_guard<std::mutex> lock(list_mutex_);
     latest_request_[key] = request_time;
   }
-  stock::GetAsynWhileAlive(stock::url::PlateStockList(key.plateCode, sortKey, sortType, start, end),
-                           stock::kRequestTimeoutSeconds, lifeline_,
-                           [this, key, request_time](bool ok, const char* data, unsigned long long size) {
-                             OnMembers(ok, data, size, key, request_time);
-                           });
-}
-
-void CPlateStockMarket::OnMembers(bool ok, const char* data, unsigned long long size,
-                                  const PlateStockRankingTarget& key, std::int64_t request_time) {
-  if (!ok) {
-    reply::Read(ok, data, size, stock::OperationTexts(kFetchMembers));  // the failure line
-    return;
-  }
-  {
-    // A newer request of the same key is under way: its reply is the one to show.
+  // Runs in the reply handler, under the subject's lifeline.
+  return [this, key, request_time] {
     std::lock_guard<std::mutex> lock(list_mutex_);
     auto it = latest_request_.find(key);
-    if (it != latest_request_.end() && (request_time - it->second) / 10000 != 0) return;
-  }
-  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchMembers));
-  const QJsonObject& root = answer.root;
-  if (!answer.ok()) return;
-  PlateStockMarketData members;
-  members.total_num = stock::quote::ToInt32(root.value(QStringLiteral("total_num")).toDouble(0));
+    return it == latest_request_.end() || (request_time - it->second) / 10000 == 0;
+  };
+}
+
+bool CPlateStockMarket::Read(const QJsonObject& root, const PlateStockRankingTarget&, PlateStockMarketData* members) {
+  members->total_num = stock::quote::ToInt32(root.value(QStringLiteral("total_num")).toDouble(0));
   for (const QJsonValue& element : DataArray(root))
-    members.items.push_back(stock::ReadSummary(element.toObject()));
-  NotifyKey(members, key);
+    members->items.push_back(stock::ReadSummary(element.toObject()));
+  return true;
 }

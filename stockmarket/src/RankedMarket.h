@@ -1,11 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 
 #include <QJsonObject>
 
-#include "base/Lifeline.h"
+#include "PolledList.h"
 #include "stockmarket/RankedMarket.h"
 
 namespace stock {
@@ -23,66 +24,68 @@ class NewestCall {
 }  // namespace stock
 
 // A stock segment's table; rows are marked against the previous table reply.
-class CStockMarket : public IStockMarket {
+class CStockMarket
+    : public stock::PolledList<IStockMarket, StockRangeRankingTarget, StockMarketItems> {
  public:
   CStockMarket();
   ~CStockMarket() override;
 
-  void Fetch() override;
-  int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
   void FetchStockItems(int stockType, int sortKey, int sortType, const StockItemsDone& done) override;
 
   void FetchStockMarkets(int start, int end, int sortKey, int sortType, int stockType);
 
- private:
-  void OnTable(bool ok, const char* data, unsigned long long size, const StockRangeRankingTarget& key);
+ protected:
+  bool Wanted(const StockRangeRankingTarget& key) override;
+  std::wstring Url(const StockRangeRankingTarget& key) override;
+  const wchar_t* Operation() const override;
+  bool Read(const QJsonObject& root, const StockRangeRankingTarget& key, StockMarketItems* rows) override;
 
+ private:
   std::mutex list_mutex_;
   StockMarketItems previous_;  // under list_mutex_
   stock::NewestCall listing_;
-  base::LifelinePtr lifeline_;
 };
 
 // The industry or concept plates' table; no display rules, no trend marks.
-class CPlateMarket : public IPlateMarket {
+class CPlateMarket : public stock::PolledList<IPlateMarket, PlateRangeRankingTarget, StockMarketItems> {
  public:
   CPlateMarket();
   ~CPlateMarket() override;
 
-  void Fetch() override;
-  int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
   void FetchPlateItems(int plateType, int sortKey, int sortType, const StockItemsDone& done) override;
 
   void FetchPlateMarkets(int start, int end, int sortKey, int sortType, int plateType);
 
- private:
-  void OnTable(bool ok, const char* data, unsigned long long size, const PlateRangeRankingTarget& key);
+ protected:
+  bool Wanted(const PlateRangeRankingTarget& key) override;
+  std::wstring Url(const PlateRangeRankingTarget& key) override;
+  const wchar_t* Operation() const override;
+  bool Read(const QJsonObject& root, const PlateRangeRankingTarget& key, StockMarketItems* rows) override;
 
+ private:
   stock::NewestCall listing_;
-  base::LifelinePtr lifeline_;
 };
 
 // The members of one plate.  Each key's newest request is the one answered;
 // an overtaken reply of the same key is dropped.
-class CPlateStockMarket : public IPlateStockMarket {
+class CPlateStockMarket
+    : public stock::PolledList<IPlateStockMarket, PlateStockRankingTarget, PlateStockMarketData> {
  public:
   CPlateStockMarket();
   ~CPlateStockMarket() override;
 
-  void Fetch() override;
-  int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
   void FetchStockMarkets(const wchar_t* plateCode, int start, int end, int sortKey, int sortType) override;
 
- private:
-  void OnMembers(bool ok, const char* data, unsigned long long size, const PlateStockRankingTarget& key,
-                 std::int64_t request_time);
+ protected:
+  bool Wanted(const PlateStockRankingTarget& key) override;
+  std::wstring Url(const PlateStockRankingTarget& key) override;
+  const wchar_t* Operation() const override;
+  std::function<bool()> Started(const PlateStockRankingTarget& key) override;
+  bool Read(const QJsonObject& root, const PlateStockRankingTarget& key, PlateStockMarketData* members) override;
 
+ private:
   std::mutex list_mutex_;
   std::map<PlateStockRankingTarget, std::int64_t> latest_request_;  // under list_mutex_
-  base::LifelinePtr lifeline_;
 };
 
 namespace stock {

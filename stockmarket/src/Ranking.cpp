@@ -46,75 +46,44 @@ void MarkRankingTrends(const StockMarketSummaries& previous, StockMarketSummarie
 }  // namespace stock
 
 CStockRanking::CStockRanking(int stockType, bool fiveMinuteChange)
-    : stock_type_(stockType), five_minute_change_(fiveMinuteChange), lifeline_(std::make_shared<base::Lifeline>()) {}
+    : stock_type_(stockType), five_minute_change_(fiveMinuteChange) {}
 
-CStockRanking::~CStockRanking() { lifeline_->Cut(); }
+CStockRanking::~CStockRanking() { ReplyLifeline()->Cut(); }
 
-void CStockRanking::Fetch() {
-  std::vector<RankingTarget> keys;
-  GetKeys(&keys);
-  for (const RankingTarget& key : keys) {
-    if (key.sortKey != 0) FetchStockRanking(key.sortKey, key.sortType, key.num);
-  }
+void CStockRanking::FetchStockRanking(int sortKey, int sortType, int num) { RequestKey(Target(sortKey, sortType, num)); }
+
+std::wstring CStockRanking::Url(const RankingTarget& key) {
+  return five_minute_change_ ? stock::url::StockFiveMinuteChange(stock_type_, key.sortKey, key.sortType)
+                             : stock::url::StockRank(stock_type_, key.sortKey, key.sortType, key.num);
 }
 
-int CStockRanking::GetInterval() { return stock::MarketPhaseInterval(); }
+const wchar_t* CStockRanking::Operation() const { return kFetchStockRanking; }
 
-void CStockRanking::FetchStockRanking(int sortKey, int sortType, int num) {
-  const RankingTarget key = Target(sortKey, sortType, num);
-  const std::wstring url = five_minute_change_ ? stock::url::StockFiveMinuteChange(stock_type_, sortKey, sortType)
-                                               : stock::url::StockRank(stock_type_, sortKey, sortType, num);
-  stock::GetAsynWhileAlive(url, stock::kRequestTimeoutSeconds, lifeline_,
-                           [this, key](bool ok, const char* data, unsigned long long size) {
-                             OnReply(ok, data, size, key);
-                           });
-}
-
-void CStockRanking::OnReply(bool ok, const char* data, unsigned long long size, const RankingTarget& key) {
-  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchStockRanking));
-  const QJsonObject& root = answer.root;
-  if (!answer.ok()) return;
+bool CStockRanking::Read(const QJsonObject& root, const RankingTarget& key, StockMarketSummaries* rows) {
   const QJsonArray array = root.value(QStringLiteral("data")).toArray();
   // A negative count asks for no rows.
   const int rows_wanted = std::min(std::max(key.num, 0), static_cast<int>(array.size()));
-  StockMarketSummaries rows;
-  rows.reserve(static_cast<std::size_t>(rows_wanted));
-  for (int i = 0; i < rows_wanted; ++i) rows.push_back(stock::ReadSummary(array.at(i).toObject()));
-  {
-    std::lock_guard<std::mutex> lock(list_mutex_);
-    stock::MarkRankingTrends(previous_, &rows);
-    previous_ = rows;
-  }
-  NotifyKey(rows, key);
+  rows->reserve(static_cast<std::size_t>(rows_wanted));
+  for (int i = 0; i < rows_wanted; ++i) rows->push_back(stock::ReadSummary(array.at(i).toObject()));
+  std::lock_guard<std::mutex> lock(list_mutex_);
+  stock::MarkRankingTrends(previous_, rows);
+  previous_ = *rows;
+  return true;
 }
 
-CPlateRanking::CPlateRanking(int plateType) : plate_type_(plateType), lifeline_(std::make_shared<base::Lifeline>()) {}
+CPlateRanking::CPlateRanking(int plateType) : plate_type_(plateType) {}
 
-CPlateRanking::~CPlateRanking() { lifeline_->Cut(); }
+CPlateRanking::~CPlateRanking() { ReplyLifeline()->Cut(); }
 
-void CPlateRanking::Fetch() {
-  std::vector<RankingTarget> keys;
-  GetKeys(&keys);
-  for (const RankingTarget& key : keys) {
-    if (key.sortKey != 0) FetchPlateRanking(key.sortKey, key.sortType, key.num);
-  }
+void CPlateRanking::FetchPlateRanking(int sortKey, int sortType, int num) { RequestKey(Target(sortKey, sortType, num)); }
+
+std::wstring CPlateRanking::Url(const RankingTarget& key) {
+  return stock::url::PlateRank(plate_type_, key.sortKey, key.sortType, key.num);
 }
 
-int CPlateRanking::GetInterval() { return stock::MarketPhaseInterval(); }
+const wchar_t* CPlateRanking::Operation() const { return kFetchPlateRanking; }
 
-void CPlateRanking::FetchPlateRanking(int sortKey, int sortType, int num) {
-  const RankingTarget key = Target(sortKey, sortType, num);
-  stock::GetAsynWhileAlive(stock::url::PlateRank(plate_type_, sortKey, sortType, num), stock::kRequestTimeoutSeconds,
-                           lifeline_, [this, key](bool ok, const char* data, unsigned long long size) {
-                             OnReply(ok, data, size, key);
-                           });
-}
-
-void CPlateRanking::OnReply(bool ok, const char* data, unsigned long long size, const RankingTarget& key) {
-  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchPlateRanking));
-  const QJsonObject& root = answer.root;
-  if (!answer.ok()) return;
-  PlateMarketSummaries rows;
+bool CPlateRanking::Read(const QJsonObject& root, const RankingTarget&, PlateMarketSummaries* rows) {
   for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
     const QJsonObject object = element.toObject();
     PlateMarketSummary row;
@@ -125,7 +94,7 @@ void CPlateRanking::OnReply(bool ok, const char* data, unsigned long long size, 
     row.cud = stock::quote::ToInt32(reply::Double(object.value(QStringLiteral("cud"))));
     row.lead = reply::Text(object.value(QStringLiteral("lead")));
     row.lead_change = reply::Double(object.value(QStringLiteral("lead_change")));
-    rows.push_back(std::move(row));
+    rows->push_back(std::move(row));
   }
-  NotifyKey(rows, key);
+  return true;
 }

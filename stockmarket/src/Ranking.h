@@ -1,49 +1,47 @@
 #pragma once
 #include <mutex>
 
-#include "base/Lifeline.h"
+#include "PolledList.h"
 #include "stockmarket/Ranking.h"
 
 // A stock segment's ranking; with the five-minute flag, by the change of the
 // last five minutes (the server sends its whole list, cut here to the rows
 // wanted).  Rows are marked against the previous reply, exactly.
-class CStockRanking : public IStockRanking {
+class CStockRanking : public stock::PolledList<IStockRanking, RankingTarget, StockMarketSummaries> {
  public:
   CStockRanking(int stockType, bool fiveMinuteChange);
   ~CStockRanking() override;
 
-  void Fetch() override;
-  int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
-
   void FetchStockRanking(int sortKey, int sortType, int num);
 
- private:
-  void OnReply(bool ok, const char* data, unsigned long long size, const RankingTarget& key);
+ protected:
+  bool Wanted(const RankingTarget& key) override { return key.sortKey != 0; }
+  std::wstring Url(const RankingTarget& key) override;
+  const wchar_t* Operation() const override;
+  bool Read(const QJsonObject& root, const RankingTarget& key, StockMarketSummaries* rows) override;
 
+ private:
   const int stock_type_;
   const bool five_minute_change_;
   std::mutex list_mutex_;
   StockMarketSummaries previous_;  // under list_mutex_
-  base::LifelinePtr lifeline_;
 };
 
-class CPlateRanking : public IPlateRanking {
+class CPlateRanking : public stock::PolledList<IPlateRanking, RankingTarget, PlateMarketSummaries> {
  public:
   explicit CPlateRanking(int plateType);
   ~CPlateRanking() override;
 
-  void Fetch() override;
-  int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
-
   void FetchPlateRanking(int sortKey, int sortType, int num);
 
- private:
-  void OnReply(bool ok, const char* data, unsigned long long size, const RankingTarget& key);
+ protected:
+  bool Wanted(const RankingTarget& key) override { return key.sortKey != 0; }
+  std::wstring Url(const RankingTarget& key) override;
+  const wchar_t* Operation() const override;
+  bool Read(const QJsonObject& root, const RankingTarget& key, PlateMarketSummaries* rows) override;
 
+ private:
   const int plate_type_;
-  base::LifelinePtr lifeline_;
 };
 
 namespace stock {

@@ -3,13 +3,13 @@
 //   extern "C" IStockKLine* GetStockKLine() {
 //     return stock::PollingInstance<CStockKLine>(stock::ServiceSlot::StockKLine);
 //   }
-#include <functional>
-
+#include "base/ServiceRegistry.h"
 #include "stockmarket/TimerSubject.h"
 
 namespace stock {
 
-// In the order in which DestroyStockMarket deletes the objects.
+// In the order in which DestroyStockMarket deletes the objects; the ranking
+// families (one instance per type, in type order) come last.
 enum class ServiceSlot {
   StockCommon,
   IndexMarket,
@@ -27,41 +27,23 @@ enum class ServiceSlot {
   StrengthRating,
   StockDistribution,
   MoneyEffect,
+  RankingStock,               // GetStockRanking(type, false, false)
+  RankingStockFiveMinute,     // (type, true, false)
+  RankingPlate,               // GetPlateRanking(type, false)
+  RankingStockPool,           // (type, false, true)
+  RankingStockPoolFiveMinute, // (type, true, true)
+  RankingPlatePool,           // GetPlateRanking(type, true)
   Count
 };
 
-// The ranking instances, one map per flag combination, in teardown order.
-enum class RankingMap {
-  Stock,                  // GetStockRanking(type, false, false)
-  StockFiveMinute,        // (type, true, false)
-  Plate,                  // GetPlateRanking(type, false)
-  StockPool,              // (type, false, true)
-  StockPoolFiveMinute,    // (type, true, true)
-  PlatePool,              // GetPlateRanking(type, true)
-  Count
-};
+ServiceSlot StockRankingSlot(bool five_minute_change, bool pool);
+ServiceSlot PlateRankingSlot(bool pool);
 
-RankingMap StockRankingMap(bool five_minute_change, bool pool);
-RankingMap PlateRankingMap(bool pool);
-
-typedef void (*Destroy)(void* object);
-
-// The slot's object, made with `create` when the slot is empty.  Creation is
-// serialised per slot; `destroy` is kept for the teardown, and `quiesce`
-// (polling subjects) runs on every object before the first one is deleted.
-void* AcquireService(ServiceSlot slot, const std::function<void*()>& create, Destroy destroy,
-                     Destroy quiesce = nullptr);
-// The same for the instance of `type` in a ranking map.
-void* AcquireRanking(RankingMap map, int type, const std::function<void*()>& create, Destroy destroy,
-                     Destroy quiesce = nullptr);
-// Deletes every object in teardown order; the slots are emptied first, so a
-// destructor waiting for its own thread never blocks a factory call there.
-void DestroyServices();
-
-template <class Impl>
-void DeleteAs(void* object) {
-  delete static_cast<Impl*>(object);
-}
+typedef base::ServiceRegistry<ServiceSlot> Registry;
+// Every polling subject stops and ends its replies before any object is
+// deleted: a late reply would otherwise reach the reference data after its
+// deletion.
+Registry& Services();
 
 // Stops a polling subject's worker and ends its replies; it stays usable
 // for its destructor.
@@ -74,23 +56,21 @@ void QuiesceAs(void* object) {
 
 template <class Impl>
 Impl* ServiceInstance(ServiceSlot slot) {
-  return static_cast<Impl*>(AcquireService(slot, [] { return static_cast<void*>(new Impl); }, &DeleteAs<Impl>));
+  return Services().Acquire<Impl>(slot);
 }
 
 // A polling subject: its worker starts once it is complete (StartPolling).
 template <class Impl>
 Impl* PollingInstance(ServiceSlot slot) {
-  return static_cast<Impl*>(
-      AcquireService(slot, [] { return static_cast<void*>(StartPolling<Impl>()); }, &DeleteAs<Impl>, &QuiesceAs<Impl>));
+  return Services().Acquire<Impl>(slot, 0, [] { return StartPolling<Impl>(); }, &QuiesceAs<Impl>);
 }
 
-// The polling ranking instance of `type` in `map`, made with `args`, e.g.
-//   RankingInstance<CStockRanking>(StockRankingMap(five, pool), type, type, five)
+// The polling ranking instance of `type` in a ranking slot, made with `args`, e.g.
+//   RankingInstance<CStockRanking>(StockRankingSlot(five, pool), type, type, five)
 template <class Impl, class... Args>
-Impl* RankingInstance(RankingMap map, int type, Args... args) {
-  return static_cast<Impl*>(AcquireRanking(
-      map, type, [args...] { return static_cast<void*>(StartPolling<Impl>(args...)); }, &DeleteAs<Impl>,
-      &QuiesceAs<Impl>));
+Impl* RankingInstance(ServiceSlot slot, int type, Args... args) {
+  return Services().Acquire<Impl>(
+      slot, type, [&] { return StartPolling<Impl>(args...); }, &QuiesceAs<Impl>);
 }
 
 }  // namespace stock

@@ -12,9 +12,9 @@ namespace {
 const wchar_t kFetchStockMarket[] = L"SingleStockMarket::FetchStockMarket";
 }
 
-CSingleStockMarket::CSingleStockMarket() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CSingleStockMarket::CSingleStockMarket() {}
 
-CSingleStockMarket::~CSingleStockMarket() { lifeline_->Cut(); }
+CSingleStockMarket::~CSingleStockMarket() { ReplyLifeline()->Cut(); }
 
 void CSingleStockMarket::SetKey(IStockMarketItemObserver* observer, const std::wstring& symbol) {
   if (!observer) return;
@@ -28,44 +28,29 @@ void CSingleStockMarket::SetKey(IStockMarketItemObserver* observer, const std::w
   observer->OnUpdate(empty);
 }
 
-void CSingleStockMarket::Fetch() {
-  std::vector<std::wstring> symbols;
-  GetKeys(&symbols);
-  for (const std::wstring& symbol : symbols) FetchStockMarket(symbol.c_str());
-}
-
-int CSingleStockMarket::GetInterval() { return stock::MarketPhaseInterval(); }
-
 void CSingleStockMarket::FetchStockMarket(const wchar_t* symbol) {
-  if (!symbol) return;
-  const std::wstring key = symbol;
-  stock::GetAsynWhileAlive(stock::url::StockDetailList({key}), stock::kRequestTimeoutSeconds, lifeline_,
-                           [this, key](bool ok, const char* data, unsigned long long size) {
-                             OnReply(ok, data, size, key);
-                           });
+  if (symbol) RequestKey(symbol);
 }
 
-void CSingleStockMarket::OnReply(bool ok, const char* data, unsigned long long size, const std::wstring& symbol) {
-  const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchStockMarket));
-  const QJsonObject& root = answer.root;
-  if (!answer.ok()) return;
+std::wstring CSingleStockMarket::Url(const std::wstring& symbol) { return stock::url::StockDetailList({symbol}); }
+
+const wchar_t* CSingleStockMarket::Operation() const { return kFetchStockMarket; }
+
+bool CSingleStockMarket::Read(const QJsonObject& root, const std::wstring& symbol, StockMarketItem* quote) {
   const QJsonArray list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
-  if (list.isEmpty()) return;
-  StockMarketItem quote;
-  quote.symbol = symbol;
-  quote.type = stock::CheckSymbol(symbol.c_str());
-  stock::quote::ReadQuote(list.at(0).toObject(), &quote);
+  if (list.isEmpty()) return false;
+  quote->symbol = symbol;
+  quote->type = stock::CheckSymbol(symbol.c_str());
+  stock::quote::ReadQuote(list.at(0).toObject(), quote);
   const auto phase = stock::CheckMarketStatus(static_cast<unsigned long>(common::GetCurrentServerTime()));
-  stock::quote::ApplyQuoteDisplayRules(phase, &quote);
-  {
-    std::lock_guard<std::mutex> lock(quote_mutex_);
-    auto it = last_quotes_.find(symbol);
-    if (it == last_quotes_.end()) {
-      last_quotes_.emplace(symbol, quote);
-    } else {
-      stock::quote::MarkQuoteTrends(it->second, &quote);
-      it->second = quote;
-    }
+  stock::quote::ApplyQuoteDisplayRules(phase, quote);
+  std::lock_guard<std::mutex> lock(quote_mutex_);
+  auto it = last_quotes_.find(symbol);
+  if (it == last_quotes_.end()) {
+    last_quotes_.emplace(symbol, *quote);
+  } else {
+    stock::quote::MarkQuoteTrends(it->second, quote);
+    it->second = *quote;
   }
-  NotifyKey(quote, symbol);
+  return true;
 }

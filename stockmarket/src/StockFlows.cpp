@@ -73,9 +73,9 @@ std::vector<StockInOutItem> ReadInOut(const QJsonObject& root) {
 
 // --- unusual events ------------------------------------------------------------
 
-CStockUnusualEvent::CStockUnusualEvent() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CStockUnusualEvent::CStockUnusualEvent() {}
 
-CStockUnusualEvent::~CStockUnusualEvent() { lifeline_->Cut(); }
+CStockUnusualEvent::~CStockUnusualEvent() { ReplyLifeline()->Cut(); }
 
 void CStockUnusualEvent::SetKey(IUpdate1<StockUnusualEventItems>* observer, const unsigned long& date) {
   IStockUnusualEvent::SetKey(observer, date == common::GetCurrentServerDate() ? 0 : date);
@@ -101,7 +101,7 @@ void CStockUnusualEvent::FetchUnusualEvent(unsigned long date, const UnusualEven
 void CStockUnusualEvent::Request(unsigned long date, const UnusualEventsDone& done, bool answer_failure) {
   const std::int64_t until = date != 0 ? common::DateToTime(date, 23, 59, 59) : common::GetCurrentServerTime();
   stock::GetAsynWhileAlive(stock::url::UnusualEvents(static_cast<unsigned long long>(std::max<std::int64_t>(until, 0))),
-                           stock::kRequestTimeoutSeconds, lifeline_,
+                           stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [done, answer_failure](bool ok, const char* data, unsigned long long size) {
                              const reply::Reply answer =
                                  reply::Read(ok, data, size, stock::OperationTexts(kFetchUnusualEvent));
@@ -113,9 +113,9 @@ void CStockUnusualEvent::Request(unsigned long date, const UnusualEventsDone& do
 
 // --- capital in and out -----------------------------------------------------------
 
-CStockInOut::CStockInOut() : lifeline_(std::make_shared<base::Lifeline>()) {}
+CStockInOut::CStockInOut() {}
 
-CStockInOut::~CStockInOut() { lifeline_->Cut(); }
+CStockInOut::~CStockInOut() { ReplyLifeline()->Cut(); }
 
 void CStockInOut::SetKey(IUpdate1<StockInOutItem>* observer, const std::wstring& symbol) {
   std::wstring old;
@@ -137,7 +137,7 @@ void CStockInOut::Fetch() {
 
 void CStockInOut::FetchStockInOutInfo(const std::vector<std::wstring>& symbols) {
   if (symbols.empty()) return;
-  stock::GetAsynWhileAlive(stock::url::CapitalInOut(symbols), stock::kRequestTimeoutSeconds, lifeline_,
+  stock::GetAsynWhileAlive(stock::url::CapitalInOut(symbols), stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [this](bool ok, const char* data, unsigned long long size) { OnReply(ok, data, size); });
 }
 

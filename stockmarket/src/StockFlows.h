@@ -18,14 +18,12 @@ class CStockUnusualEvent : public IStockUnusualEvent {
   void SetKey(IUpdate1<StockUnusualEventItems>* observer, const unsigned long& date) override;
   void Fetch() override;
   int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
   void FetchUnusualEvent(unsigned long date, const UnusualEventsDone& done) override;
 
  private:
   // `answer_failure`: whether a failed request still answers, with an empty list.
   void Request(unsigned long date, const UnusualEventsDone& done, bool answer_failure);
 
-  base::LifelinePtr lifeline_;
 };
 
 class CStockInOut : public IStockInOut {
@@ -36,14 +34,12 @@ class CStockInOut : public IStockInOut {
   void SetKey(IUpdate1<StockInOutItem>* observer, const std::wstring& symbol) override;
   void Fetch() override;
   int GetInterval() override;
-  void EndReplies() override { lifeline_->Cut(); }
 
   void FetchStockInOutInfo(const std::vector<std::wstring>& symbols);
 
  private:
   void OnReply(bool ok, const char* data, unsigned long long size);
 
-  base::LifelinePtr lifeline_;
 };
 
 namespace stock {

@@ -31,9 +31,14 @@ bool FileExists(const std::wstring& path) { return common::IsPathFileExisting(pa
 
 }  // namespace
 
-CStockKLine::CStockKLine(IStockCommon* common) : common_(common), life_(std::make_shared<base::Lifeline>()) {}
+CStockKLine::CStockKLine(IStockCommon* common) : common_(common) {}
 
-CStockKLine::~CStockKLine() { life_->Cut(); }
+CStockKLine::~CStockKLine() { EndReplies(); }
+
+void CStockKLine::EndReplies() {
+  IStockKLine::EndReplies();
+  store_->Stop();
+}
 
 IStockCommon* CStockKLine::Common() { return common_ ? common_ : GetStockCommon(); }
 
@@ -63,39 +68,69 @@ void CStockKLine::FetchKLine(const wchar_t* symbol, int period, int rights, int 
   const int code = MakeKLineCode(period, rights);
   const std::wstring name = symbol;
   const int wanted = std::max(count, 1);
-  stock::GetAsynWhileAlive(stock::url::DayKLine(name), stock::kRequestTimeoutSeconds, life_,
-                           [this, name, code, wanted](bool ok, const char* data, unsigned long long size) {
-                             OnToday(ok, data, size, name, code, wanted);
-                           });
+  // The lifeline is held only to read the reference data and to publish; the
+  // package downloads in between run on the store alone.
+  const base::LifelinePtr life = ReplyLifeline();
+  const std::shared_ptr<stock::KLineStore> store = store_;
+  GetAsyn(
+      stock::url::DayKLine(name),
+      [this, life, store, name, code, wanted](bool ok, const char* data, unsigned long long size) {
+        KLineItem today;
+        bool valid = false;
+        if (!ok)
+          WriteProgramLogString(-1, L"StockKLine::FetchKLine Failed.");
+        else
+          valid = stock::ParseTodayKLine(data, static_cast<size_t>(size), &today);
+        KLinePackageInfo meta;
+        bool known = false;
+        if (!life->Run([&] { known = PackageInfo(name, code, &meta); }) || !known) return;
+        std::vector<KLineItem> history;
+        store->LoadHistory(&history, name.c_str(), code, wanted, meta);
+        if (valid) stock::MergeTodayKLine(history, today, KLineCodePeriod(code), KLineCodeRights(code), wanted);
+        life->Run([&] { Publish(name, code, std::move(history)); });
+      },
+      std::map<std::string, std::string>(), stock::kRequestTimeoutSeconds);
 }
 
-void CStockKLine::OnToday(bool ok, const char* data, unsigned long long size, const std::wstring& symbol, int code,
-                          int count) {
-  KLineItem today;
-  bool valid = false;
-  if (!ok)
-    WriteProgramLogString(-1, L"StockKLine::FetchKLine Failed.");
-  else
-    valid = stock::ParseTodayKLine(data, static_cast<size_t>(size), &today);
-  std::vector<KLineItem> history;
-  LoadHistory(&history, symbol.c_str(), code, count);
-  if (valid) stock::MergeTodayKLine(history, today, KLineCodePeriod(code), KLineCodeRights(code), count);
-  std::lock_guard<std::mutex> lock(data_mutex_);
-  current_.symbol = symbol;
-  current_.period = KLineCodePeriod(code);
-  current_.rights = KLineCodeRights(code);
-  current_.bars.swap(history);
-  Notify(current_);
+bool CStockKLine::PackageInfo(const std::wstring& symbol, int code, KLinePackageInfo* info) {
+  IStockCommon* common = Common();
+  if (!common) return false;  // after the teardown
+  *info = common->GetKLinePackageInfo(symbol.c_str(), KLineCodePeriod(code), KLineCodeRights(code));
+  return true;
 }
 
-std::shared_ptr<std::mutex> CStockKLine::SymbolLock(const std::wstring& symbol) {
+void CStockKLine::Publish(const std::wstring& symbol, int code, std::vector<KLineItem> bars) {
+  StockKLineData record;
+  {
+    std::lock_guard<std::mutex> lock(data_mutex_);
+    current_.symbol = symbol;
+    current_.period = KLineCodePeriod(code);
+    current_.rights = KLineCodeRights(code);
+    current_.bars.swap(bars);
+    record = current_;
+  }
+  Notify(record);
+}
+
+void CStockKLine::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol, int code, int count) {
+  out->clear();
+  if (!stock::IsSafeSymbol(symbol)) return;
+  KLinePackageInfo meta;
+  if (!PackageInfo(symbol, code, &meta)) return;
+  store_->LoadHistory(out, symbol, code, count, meta);
+}
+
+namespace stock {
+
+std::shared_ptr<std::mutex> KLineStore::SymbolLock(const std::wstring& symbol) {
   std::lock_guard<std::mutex> lock(symbol_locks_mutex_);
   std::shared_ptr<std::mutex>& entry = symbol_locks_[symbol];
   if (!entry) entry = std::make_shared<std::mutex>();
   return entry;
 }
 
-void CStockKLine::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol, int code, int count) {
+void KLineStore::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol, int code, int count,
+                             const KLinePackageInfo& meta) {
   out->clear();
   if (!stock::IsSafeSymbol(symbol)) return;
   const std::wstring name = symbol;
@@ -104,7 +139,6 @@ void CStockKLine::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol
   std::lock_guard<std::mutex> files(*symbol_lock);
 
   KLinePackageIndex index(symbol);
-  const KLinePackageInfo meta = Common()->GetKLinePackageInfo(symbol, period, rights);
   const KLinePackageInfo stored = index.GetPackageInfo(code);
   if (stock::IsNewerVersion(meta.version, stored.version)) {
     const int first = stock::FirstStalePackage(meta.version, stored.version, rights, stored.count);
@@ -136,6 +170,7 @@ void CStockKLine::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol
     if (n < 0) return;  // every package is in
     const std::wstring path = stock::KLinePackagePath(name, code, n);
     if (!FileExists(path)) {
+      if (stopped_.load()) return;
       const QString folder = QString::fromStdWString(stock::GetKLineFilePath(symbol));
       if (!QDir(folder).exists()) QDir().mkpath(folder);
       if (!DownloadFileSyncWithRetry(stock::url::KLinePackage(name, period, rights, n), path, ParamMap(),
@@ -158,7 +193,8 @@ void CStockKLine::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol
   }
 }
 
-void CStockKLine::AddPreviousDay(const std::wstring& symbol, int code) {
+void KLineStore::AddPreviousDay(const std::wstring& symbol, int code) {
+  if (stopped_.load()) return;
   {
     std::lock_guard<std::mutex> lock(data_mutex_);
     auto s = cache_.find(symbol);
@@ -180,3 +216,5 @@ void CStockKLine::AddPreviousDay(const std::wstring& symbol, int code) {
   std::vector<KLineItem>& cached = e->second.bars;
   if (bars[1].date > cached.back().date && bars[0].date == cached.back().date) cached.push_back(bars[1]);
 }
+
+}  // namespace stock

@@ -1,13 +1,47 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "base/Lifeline.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockKLine.h"
+
+namespace stock {
+
+// The package files and bar cache of a K-line subject.  A load downloads and
+// waits on synchronous requests, so it runs outside the subject's lifeline and
+// keeps the store alive itself: a teardown does not wait for it.  Once
+// stopped, a load under way ends before its next download.
+class KLineStore {
+ public:
+  // Up to `count` newest history bars of the request code, ascending, from
+  // the packages that `meta` (the reference data's versions and counts) names.
+  void LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol, int code, int count,
+                   const KLinePackageInfo& meta);
+  void Stop() { stopped_.store(true); }
+
+ private:
+  struct CacheEntry {
+    int lowest = -1;  // oldest package merged in; -1 while none is
+    std::vector<KLineItem> bars;
+  };
+
+  // Bars of the query service's two newest days that the cached day series lacks.
+  void AddPreviousDay(const std::wstring& symbol, int code);
+  // Package files and the package index of one symbol are touched by one load at a time.
+  std::shared_ptr<std::mutex> SymbolLock(const std::wstring& symbol);
+
+  std::atomic<bool> stopped_{false};
+  std::mutex data_mutex_;
+  std::map<std::wstring, std::map<int, CacheEntry>> cache_;
+  std::mutex symbol_locks_mutex_;
+  std::map<std::wstring, std::shared_ptr<std::mutex>> symbol_locks_;
+};
+
+}  // namespace stock
 
 class CStockKLine : public IStockKLine {
  public:
@@ -18,28 +52,19 @@ class CStockKLine : public IStockKLine {
   void FetchKLine(const wchar_t* symbol, int period, int rights, int count) override;
   void Fetch() override;
   int GetInterval() override;
+  void EndReplies() override;
 
   // Up to `count` newest history bars of the request code, ascending.
   void LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol, int code, int count);
 
  private:
-  struct CacheEntry {
-    int lowest = -1;  // oldest package merged in; -1 while none is
-    std::vector<KLineItem> bars;
-  };
-
-  void OnToday(bool ok, const char* data, unsigned long long size, const std::wstring& symbol, int code, int count);
-  // Bars of the query service's two newest days that the cached day series lacks.
-  void AddPreviousDay(const std::wstring& symbol, int code);
-  // Package files and the package index of one symbol are touched by one load at a time.
-  std::shared_ptr<std::mutex> SymbolLock(const std::wstring& symbol);
+  // The package versions and counts of a request; false without reference data.
+  bool PackageInfo(const std::wstring& symbol, int code, KLinePackageInfo* info);
+  void Publish(const std::wstring& symbol, int code, std::vector<KLineItem> bars);
   IStockCommon* Common();
 
   IStockCommon* common_;
   std::mutex data_mutex_;
   StockKLineData current_;
-  std::map<std::wstring, std::map<int, CacheEntry>> cache_;
-  std::mutex symbol_locks_mutex_;
-  std::map<std::wstring, std::shared_ptr<std::mutex>> symbol_locks_;
-  base::LifelinePtr life_;
+  const std::shared_ptr<stock::KLineStore> store_ = std::make_shared<stock::KLineStore>();
 };

@@ -25,9 +25,14 @@ bool ReadReply(bool ok, const char* data, unsigned long long size, QJsonObject* 
 
 }  // namespace
 
-CStockMLine::CStockMLine() : life_(std::make_shared<base::Lifeline>()) {}
+CStockMLine::CStockMLine() {}
 
-CStockMLine::~CStockMLine() { life_->Cut(); }
+CStockMLine::~CStockMLine() { EndReplies(); }
+
+void CStockMLine::EndReplies() {
+  IStockMLine::EndReplies();
+  store_->Stop();
+}
 
 int CStockMLine::GetInterval() { return stock::MarketPhaseInterval(); }
 
@@ -37,7 +42,7 @@ void CStockMLine::Fetch() {
   for (const std::wstring& key : keys)
     if (stock::IsSafeSymbol(key)) symbols.push_back(key);
   if (symbols.empty()) return;
-  stock::GetAsynWhileAlive(stock::url::DayMinutes(symbols), stock::kRequestTimeoutSeconds, life_,
+  stock::GetAsynWhileAlive(stock::url::DayMinutes(symbols), stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [this](bool ok, const char* data, unsigned long long size) {
                              QJsonObject root;
                              if (!ReadReply(ok, data, size, &root)) return;
@@ -49,15 +54,14 @@ int CStockMLine::FetchMLine(const wchar_t* symbol, int days, int date) {
   const std::wstring name = symbol ? symbol : L"";
   if (date != 0) {
     if (!stock::IsSafeSymbol(name)) return 0;
-    base::LifelinePtr life = life_;
-    base::TaskManagerInstance().AddTask([this, life, name, days, date] {
-      life->Run([&] {
-        std::lock_guard<std::mutex> lock(data_mutex_);
-        StockMLineData result;
-        result.symbol = name;
-        FetchHistoryMLine(&result.days, name, static_cast<unsigned long>(date), days);
-        if (!result.days.empty()) Notify(result);
-      });
+    base::LifelinePtr life = ReplyLifeline();
+    std::shared_ptr<stock::MLineStore> store = store_;
+    base::TaskManagerInstance().AddTask([this, life, store, name, days, date] {
+      std::lock_guard<std::mutex> lock(store->Mutex());
+      StockMLineData result;
+      result.symbol = name;
+      store->FetchHistoryMLine(&result.days, name, static_cast<unsigned long>(date), days);
+      if (!result.days.empty()) life->Run([&] { Notify(result); });
     });
     return 0;
   }
@@ -65,36 +69,39 @@ int CStockMLine::FetchMLine(const wchar_t* symbol, int days, int date) {
   empty.symbol = name;
   Notify(empty);
   if (!stock::IsSafeSymbol(name)) return 0;
-  stock::GetAsynWhileAlive(stock::url::DayMinutes({name}), stock::kRequestTimeoutSeconds, life_,
-                           [this, name, days](bool ok, const char* data, unsigned long long size) {
-                             OnToday(ok, data, size, name, days);
-                           });
+  // The lifeline is held only to publish; the history request runs on the
+  // store alone.
+  base::LifelinePtr life = ReplyLifeline();
+  std::shared_ptr<stock::MLineStore> store = store_;
+  GetAsyn(
+      stock::url::DayMinutes({name}),
+      [this, life, store, name, days](bool ok, const char* data, unsigned long long size) {
+        if (store->Stopped()) return;
+        std::vector<StockMLineData> today;
+        QJsonObject root;
+        if (ReadReply(ok, data, size, &root)) today = stock::ParseTodayMLines(root);
+        std::lock_guard<std::mutex> lock(store->Mutex());
+        int remaining = days;
+        unsigned long end_date = 0;
+        if (!today.empty()) {
+          remaining = days - 1;
+          if (!today.front().days.empty()) end_date = today.front().days.front().date;
+        }
+        StockMLineData result;
+        result.symbol = name;
+        if (remaining > 0 && end_date != 0) store->FetchHistoryMLine(&result.days, name, end_date, remaining);
+        if (!today.empty()) result.days.splice(result.days.end(), today.front().days);
+        life->Run([&] { Notify(result); });
+      },
+      std::map<std::string, std::string>(), stock::kRequestTimeoutSeconds);
   return 0;
-}
-
-void CStockMLine::OnToday(bool ok, const char* data, unsigned long long size, const std::wstring& symbol, int days) {
-  std::vector<StockMLineData> today;
-  QJsonObject root;
-  if (ReadReply(ok, data, size, &root)) today = stock::ParseTodayMLines(root);
-  std::lock_guard<std::mutex> lock(data_mutex_);
-  int remaining = days;
-  unsigned long end_date = 0;
-  if (!today.empty()) {
-    remaining = days - 1;
-    if (!today.front().days.empty()) end_date = today.front().days.front().date;
-  }
-  StockMLineData result;
-  result.symbol = symbol;
-  if (remaining > 0 && end_date != 0) FetchHistoryMLine(&result.days, symbol, end_date, remaining);
-  if (!today.empty()) result.days.splice(result.days.end(), today.front().days);
-  Notify(result);
 }
 
 void CStockMLine::FetchMLineOfDay(const wchar_t* symbol, int date, const boost::function<void(const MLineDay&)>& done) {
   if (!stock::IsSafeSymbol(symbol)) return;
   const std::wstring name = symbol;
   stock::GetAsynWhileAlive(stock::url::PastDayMinutes(name, static_cast<unsigned long>(date)),
-                           stock::kRequestTimeoutSeconds, life_,
+                           stock::kRequestTimeoutSeconds, ReplyLifeline(),
                            [date, done](bool ok, const char* data, unsigned long long size) {
                              QJsonObject root;
                              if (!ReadReply(ok, data, size, &root)) return;
@@ -107,13 +114,16 @@ void CStockMLine::FetchMLineOfDay(const wchar_t* symbol, int date, const boost::
                            });
 }
 
-void CStockMLine::FetchHistoryMLine(std::list<MLineDay>* out, const std::wstring& symbol, unsigned long date,
-                                    int count) {
+namespace stock {
+
+void MLineStore::FetchHistoryMLine(std::list<MLineDay>* out, const std::wstring& symbol, unsigned long date,
+                                   int count) {
   if (symbol.empty() || date == 0 || count <= 0 || !stock::IsSafeSymbol(symbol)) return;
   out->clear();
   auto cached = history_.find(symbol);
   if (cached != history_.end()) *out = stock::LookUpMLineDays(cached->second, date, count);
   if (static_cast<int>(out->size()) >= count) return;
+  if (Stopped()) return;
   const unsigned long before = out->empty() ? date : out->front().date;
   std::vector<char> body;
   const std::wstring url = stock::url::PastDaysMinutes(symbol, before, count - static_cast<int>(out->size()));
@@ -133,3 +143,5 @@ void CStockMLine::FetchHistoryMLine(std::list<MLineDay>* out, const std::wstring
   stock::StoreMLineDays(history_[symbol], fetched);
   out->splice(out->begin(), fetched);
 }
+
+}  // namespace stock

@@ -6,6 +6,7 @@
 #include "MarketTestSupport.h"
 #include "StockMarketState.h"
 #include "stockmarket/StockMarket.h"
+#include "base/ServiceRegistry.h"
 
 using namespace markettest;
 
@@ -29,6 +30,7 @@ class MarketTest : public ::testing::Test {
   // while the test's observers still exist.
   static void EndBeforeTheObserversGo() {
     DestroyStockMarket();
+    base::testing::ReopenServiceRegistries();
     DrainTasks();
   }
 };
@@ -200,6 +202,7 @@ TEST_F(MarketTest, AReplyInFlightAtTheTeardownReachesNoFreedSubject) {
   index->Refresh();
   ASSERT_TRUE(Service().WaitForRequests(kPath, 1));
   DestroyStockMarket();
+  base::testing::ReopenServiceRegistries();
   DrainTasks();  // the reply has come and gone
   EXPECT_EQ(0u, a.Count());
 }
@@ -238,6 +241,7 @@ TEST_F(MarketTest, FactoriesAfterTheTeardown) {
   index->Detach(&a);
 
   DestroyStockMarket();
+  base::testing::ReopenServiceRegistries();
   EXPECT_EQ(current, GetCurrentStock());
   EXPECT_EQ(L"sh600000", GetCurrentStock()->GetCurrentItem().symbol);
   EXPECT_EQ(state, GetStockMarketState());

@@ -6,6 +6,7 @@
 #include "MarketBreadth.h"
 #include "MarketTestSupport.h"
 #include "stockmarket/StockMarket.h"
+#include "base/ServiceRegistry.h"
 
 using namespace markettest;
 
@@ -57,6 +58,7 @@ TEST_F(BreadthTest, TodaysThreeStatisticsAgreeWithEachOther) {
   ASSERT_TRUE(s.WaitForCount(1));
   ASSERT_TRUE(d.WaitForCount(1));
   DestroyStockMarket();  // stops the polls before the observers go
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
 
   const MoneyEffectItems curve = m.Last();
@@ -98,6 +100,7 @@ TEST_F(BreadthTest, APastDayIsFetchedOnRequestAndNeverPolled) {
   EXPECT_EQ(1500, past.Last().back().time);
   ASSERT_TRUE(today.WaitForCount(4));  // the worker polls today
   DestroyStockMarket();
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
   EXPECT_EQ(1u, past.Count());
   EXPECT_EQ(1, RequestsFor(kMoney, kYesterday));

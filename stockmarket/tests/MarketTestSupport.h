@@ -22,6 +22,7 @@
 #include "testsupport/Recorder.h"
 #include "testsupport/ServiceEnvironment.h"
 #include "testsupport/TestEnv.h"
+#include "base/ServiceRegistry.h"
 
 namespace markettest {
 
@@ -102,6 +103,7 @@ class MarketDayTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyStockMarket();
+    base::testing::ReopenServiceRegistries();
     DrainTasks();
     CloseProgramLog();
   }

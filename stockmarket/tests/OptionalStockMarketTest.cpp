@@ -9,6 +9,7 @@
 #include "OptionalStockMarket.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/UserCenter.h"
+#include "base/ServiceRegistry.h"
 
 using namespace markettest;
 
@@ -131,8 +132,10 @@ class WatchListQuotes : public ::testing::Test {
   }
   void TearDown() override {
     DestroyStockMarket();
+    base::testing::ReopenServiceRegistries();
     DrainTasks();
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
     CloseProgramLog();
   }
 
@@ -308,6 +311,7 @@ TEST_F(WatchListQuotes, TeardownInEitherOrder) {
   quotes->Refresh();
   ASSERT_TRUE(Service().WaitForRequests(kPath, 1));
   DestroyStockMarket();
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
   EXPECT_EQ(0u, plain.Count());
 
@@ -317,6 +321,7 @@ TEST_F(WatchListQuotes, TeardownInEitherOrder) {
     if (user_centre_first) DestroyUserCenter();
     DestroyStockMarket();
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
     DrainTasks();
     watch_ = GetUserOptionalStock();
     EXPECT_FALSE(watch_->IsOptionalStock(L"sh600000"));

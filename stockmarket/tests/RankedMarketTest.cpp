@@ -7,6 +7,7 @@
 #include "RankedMarket.h"
 #include "SingleStockMarket.h"
 #include "stockmarket/StockMarket.h"
+#include "base/ServiceRegistry.h"
 
 using namespace markettest;
 
@@ -64,6 +65,7 @@ TEST_F(RankedTest, ATableRowMatchesTheSingleQuoteOfItsStock) {
   EXPECT_EQ(list[3].sell_volumes[4].value, q.sell_volumes[4].value);
   EXPECT_FALSE(list[3].limit_up.valid);  // a table does not compute limits
   DestroyStockMarket();
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
 }
 

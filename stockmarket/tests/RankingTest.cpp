@@ -5,6 +5,7 @@
 #include "Ranking.h"
 #include "SingleStockMarket.h"
 #include "stockmarket/StockMarket.h"
+#include "base/ServiceRegistry.h"
 
 using namespace markettest;
 
@@ -96,6 +97,7 @@ TEST_F(RankingTest, TheFiveMinuteRankingIsAnotherInstanceThatCutsTheWholeList) {
   EXPECT_EQ(std::string::npos, sent.find("\"num\"")) << sent;
   EXPECT_NE(std::string::npos, sent.find("\"sort_key\":\"change\"")) << sent;
   DestroyStockMarket();  // before the observers go: the instance keeps polling
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
 }
 

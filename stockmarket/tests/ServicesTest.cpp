@@ -1,11 +1,12 @@
 // The service table behind the factories: one instance per slot or ranking
-// key, the teardown order, and the objects made again afterwards.
+// key, the teardown order, and nothing made after it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Services.h"
+#include "base/ServiceRegistry.h"
 
 namespace {
 
@@ -20,54 +21,58 @@ struct Named {
   std::string name;
 };
 
-void DeleteNamed(void* object) { delete static_cast<Named*>(object); }
-
 Named* InSlot(stock::ServiceSlot slot, const std::string& name) {
-  return static_cast<Named*>(
-      stock::AcquireService(slot, [name] { return static_cast<void*>(new Named(name)); }, &DeleteNamed));
+  return stock::Services().Acquire<Named>(slot, 0, [name] { return new Named(name); });
 }
 
-Named* Ranking(stock::RankingMap map, int type, const std::string& name) {
-  return static_cast<Named*>(
-      stock::AcquireRanking(map, type, [name] { return static_cast<void*>(new Named(name)); }, &DeleteNamed));
+Named* Ranking(stock::ServiceSlot family, int type, const std::string& name) {
+  return stock::Services().Acquire<Named>(family, type, [name] { return new Named(name); });
 }
+
+void DestroyServices() { stock::Services().TearDown(); }
 
 class ServiceTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    stock::DestroyServices();
+    DestroyServices();
+    base::testing::ReopenServiceRegistries();
     Deleted().clear();
   }
-  void TearDown() override { stock::DestroyServices(); }
+  void TearDown() override {
+    DestroyServices();
+    base::testing::ReopenServiceRegistries();
+  }
 };
 
 TEST_F(ServiceTable, OneInstancePerSlotUntilTheTeardown) {
   Named* first = InSlot(stock::ServiceSlot::IndexMarket, "index");
   EXPECT_EQ(first, InSlot(stock::ServiceSlot::IndexMarket, "second"));
   EXPECT_EQ("index", first->name);
-  stock::DestroyServices();
+  DestroyServices();
   EXPECT_EQ(std::vector<std::string>{"index"}, Deleted());
+  EXPECT_EQ(nullptr, InSlot(stock::ServiceSlot::IndexMarket, "again"));
+  base::testing::ReopenServiceRegistries();
   EXPECT_EQ("again", InSlot(stock::ServiceSlot::IndexMarket, "again")->name);
 }
 
 TEST_F(ServiceTable, AFactoryThatMakesNothingLeavesTheSlotEmpty) {
-  EXPECT_EQ(nullptr, stock::AcquireService(stock::ServiceSlot::StockCommon, [] { return nullptr; }, &DeleteNamed));
+  EXPECT_EQ(nullptr, stock::Services().Acquire<Named>(stock::ServiceSlot::StockCommon, 0, [] { return nullptr; }));
   EXPECT_EQ("made", InSlot(stock::ServiceSlot::StockCommon, "made")->name);
 }
 
 TEST_F(ServiceTable, RankingsAreKeptPerTypeAndFlags) {
-  using stock::PlateRankingMap;
-  using stock::StockRankingMap;
-  Named* plain = Ranking(StockRankingMap(false, false), 1, "plain 1");
-  EXPECT_EQ(plain, Ranking(StockRankingMap(false, false), 1, "other"));
-  Named* pool = Ranking(StockRankingMap(false, true), 1, "pool 1");
-  Named* five = Ranking(StockRankingMap(true, false), 1, "five 1");
+  using stock::PlateRankingSlot;
+  using stock::StockRankingSlot;
+  Named* plain = Ranking(StockRankingSlot(false, false), 1, "plain 1");
+  EXPECT_EQ(plain, Ranking(StockRankingSlot(false, false), 1, "other"));
+  Named* pool = Ranking(StockRankingSlot(false, true), 1, "pool 1");
+  Named* five = Ranking(StockRankingSlot(true, false), 1, "five 1");
   EXPECT_NE(plain, pool);
   EXPECT_NE(plain, five);
   EXPECT_NE(pool, five);
-  EXPECT_NE(plain, Ranking(StockRankingMap(false, false), 2, "plain 2"));
-  EXPECT_NE(Ranking(PlateRankingMap(false), 1, "plate 1"), Ranking(PlateRankingMap(true), 1, "plate pool 1"));
-  EXPECT_EQ(pool, Ranking(StockRankingMap(false, true), 1, "x"));
+  EXPECT_NE(plain, Ranking(StockRankingSlot(false, false), 2, "plain 2"));
+  EXPECT_NE(Ranking(PlateRankingSlot(false), 1, "plate 1"), Ranking(PlateRankingSlot(true), 1, "plate pool 1"));
+  EXPECT_EQ(pool, Ranking(StockRankingSlot(false, true), 1, "x"));
 }
 
 TEST_F(ServiceTable, TeardownDeletesInItsFixedOrder) {
@@ -91,16 +96,16 @@ TEST_F(ServiceTable, TeardownDeletesInItsFixedOrder) {
   };
   for (const auto& slot : slots) InSlot(slot.first, slot.second);
   // Made out of order on purpose.
-  Ranking(stock::PlateRankingMap(true), 2, "plate pool 2");
-  Ranking(stock::StockRankingMap(true, true), 1, "stock pool five 1");
-  Ranking(stock::StockRankingMap(false, true), 1, "stock pool 1");
-  Ranking(stock::PlateRankingMap(false), 2, "plate 2");
-  Ranking(stock::PlateRankingMap(false), 1, "plate 1");
-  Ranking(stock::StockRankingMap(true, false), 4, "stock five 4");
-  Ranking(stock::StockRankingMap(false, false), 5, "stock 5");
-  Ranking(stock::StockRankingMap(false, false), 1, "stock 1");
+  Ranking(stock::PlateRankingSlot(true), 2, "plate pool 2");
+  Ranking(stock::StockRankingSlot(true, true), 1, "stock pool five 1");
+  Ranking(stock::StockRankingSlot(false, true), 1, "stock pool 1");
+  Ranking(stock::PlateRankingSlot(false), 2, "plate 2");
+  Ranking(stock::PlateRankingSlot(false), 1, "plate 1");
+  Ranking(stock::StockRankingSlot(true, false), 4, "stock five 4");
+  Ranking(stock::StockRankingSlot(false, false), 5, "stock 5");
+  Ranking(stock::StockRankingSlot(false, false), 1, "stock 1");
 
-  stock::DestroyServices();
+  DestroyServices();
   const std::vector<std::string> expected = {
       "reference", "index", "plates", "plate members", "stocks", "watch list", "single", "minutes", "kline",
       "events", "new shares", "margin", "in out", "strength", "distribution", "money effect",
@@ -108,9 +113,12 @@ TEST_F(ServiceTable, TeardownDeletesInItsFixedOrder) {
       "plate pool 2"};
   EXPECT_EQ(expected, Deleted());
 
-  // Everything is made afresh afterwards.
+  // Nothing is made afterwards until a test opens the table again.
+  EXPECT_EQ(nullptr, InSlot(stock::ServiceSlot::StockKLine, "new"));
+  EXPECT_EQ(nullptr, Ranking(stock::StockRankingSlot(false, false), 1, "new ranking"));
+  base::testing::ReopenServiceRegistries();
   EXPECT_EQ("new", InSlot(stock::ServiceSlot::StockKLine, "new")->name);
-  EXPECT_EQ("new ranking", Ranking(stock::StockRankingMap(false, false), 1, "new ranking")->name);
+  EXPECT_EQ("new ranking", Ranking(stock::StockRankingSlot(false, false), 1, "new ranking")->name);
 }
 
 // A polling ranking made with its arguments; deleted by the teardown with
@@ -125,29 +133,35 @@ class RankingProbe : public ITimerSubject<IUpdate1<int>, int, int> {
 };
 
 TEST_F(ServiceTable, RankingInstancesAreMadeWithTheirArguments) {
-  RankingProbe* five = stock::RankingInstance<RankingProbe>(stock::StockRankingMap(true, true), 3, 3, true);
-  EXPECT_EQ(five, stock::RankingInstance<RankingProbe>(stock::StockRankingMap(true, true), 3, 9, false));
+  RankingProbe* five = stock::RankingInstance<RankingProbe>(stock::StockRankingSlot(true, true), 3, 3, true);
+  EXPECT_EQ(five, stock::RankingInstance<RankingProbe>(stock::StockRankingSlot(true, true), 3, 9, false));
   EXPECT_EQ(3, five->type);
   EXPECT_TRUE(five->five);
-  RankingProbe* plain = stock::RankingInstance<RankingProbe>(stock::StockRankingMap(false, false), 3, 3, false);
+  RankingProbe* plain = stock::RankingInstance<RankingProbe>(stock::StockRankingSlot(false, false), 3, 3, false);
   EXPECT_NE(five, plain);
-  stock::DestroyServices();
+  DestroyServices();
   EXPECT_EQ((std::vector<std::string>{"ranking 3", "ranking 3 five"}), Deleted());
 }
 
-// A destructor that asks its own slot again (a worker finishing a pass)
-// must not deadlock the teardown: the slot is already empty then.
+// A destructor that asks the factories during the teardown (a worker
+// finishing a pass) does not deadlock it: its own slot is already empty and
+// answers null; a slot not yet torn down still answers its object.
 struct AsksAgain {
-  ~AsksAgain() { again = InSlot(stock::ServiceSlot::IndexMarket, "made during teardown"); }
-  static inline Named* again = nullptr;
+  ~AsksAgain() {
+    own = InSlot(stock::ServiceSlot::IndexMarket, "made during teardown");
+    later = InSlot(stock::ServiceSlot::MoneyEffect, "not made");
+  }
+  static inline Named* own = nullptr;
+  static inline Named* later = nullptr;
 };
 
 TEST_F(ServiceTable, ADestructorMayCallTheFactoriesDuringTheTeardown) {
-  stock::AcquireService(stock::ServiceSlot::IndexMarket, [] { return static_cast<void*>(new AsksAgain); },
-                        [](void* object) { delete static_cast<AsksAgain*>(object); });
-  stock::DestroyServices();
-  ASSERT_NE(nullptr, AsksAgain::again);
-  EXPECT_EQ("made during teardown", AsksAgain::again->name);
+  Named* money = InSlot(stock::ServiceSlot::MoneyEffect, "money effect");
+  stock::Services().Acquire<AsksAgain>(stock::ServiceSlot::IndexMarket, 0, [] { return new AsksAgain; });
+  DestroyServices();
+  EXPECT_EQ(nullptr, AsksAgain::own);
+  EXPECT_EQ(money, AsksAgain::later);
+  EXPECT_EQ(std::vector<std::string>{"money effect"}, Deleted());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "MarketTestSupport.h"
 #include "SingleStockMarket.h"
 #include "stockmarket/StockMarket.h"
+#include "base/ServiceRegistry.h"
 
 using namespace markettest;
 
@@ -22,6 +23,7 @@ class SingleQuoteTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyStockMarket();
+    base::testing::ReopenServiceRegistries();
     DrainTasks();
     CloseProgramLog();
   }

@@ -8,6 +8,7 @@
 #include "SingleStockMarket.h"
 #include "StockFlows.h"
 #include "stockmarket/StockMarket.h"
+#include "base/ServiceRegistry.h"
 
 using namespace markettest;
 
@@ -43,6 +44,7 @@ TEST_F(FlowsTest, TodaysEventsArePolledUpToTheServerTime) {
   events->Resume(&today, true);
   ASSERT_TRUE(today.WaitForCount(1));
   DestroyStockMarket();  // stops the polls before the observers go
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
   EXPECT_EQ(0u, past.Count());  // a past day is never polled
   EXPECT_EQ(std::to_string(common::DateToTime(kToday, 10, 0, 0)), SentDate(Service().Requests(kMonitor)));
@@ -182,6 +184,7 @@ TEST_F(FlowsTest, OneRequestServesEverySymbolAndEachObserverGetsItsOwn) {
   single->Pause(&quote);
   EXPECT_EQ(static_cast<std::uint64_t>(quote.Last().amt.value), DayTotal(x));
   DestroyStockMarket();  // before the observers go
+  base::testing::ReopenServiceRegistries();
   DrainTasks();
 }
 

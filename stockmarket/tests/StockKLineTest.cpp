@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "KLinePackageIndex.h"
+#include "Services.h"
 #include "StockCommon.h"
 #include "StockKLine.h"
 #include "common/CppSQLite3.h"
+#include "base/ServiceRegistry.h"
+#include "base/TaskManager.h"
+#include "stockmarket/StockMarket.h"
 #include "common/MarketStatus.h"
 #include "common/Process.h"
 #include "common/Strings.h"
@@ -278,6 +283,49 @@ TEST_F(StockKLineTest, ConcurrentLoadsOfOneSymbolShareTheFiles) {
   subject->Detach(&observer);
   for (int n = count - 3; n < count; ++n) EXPECT_EQ(Packages("sh600000", "day.bfq", n), 1) << n;
   EXPECT_EQ(KLinePackageIndex(L"sh600000").GetPackageInfo(257).count, count);
+}
+
+// Through the factories, as the client uses them: the subject reads the
+// registry's reference data, and the market teardown ends it.
+class KLineTeardownTest : public StockKLineTest {
+ protected:
+  void TearDown() override {
+    DestroyStockMarket();
+    base::TaskManagerInstance().RevokeAllTasks(false);  // every late reply has called back
+    base::testing::ReopenServiceRegistries();
+  }
+};
+
+TEST_F(KLineTeardownTest, ALateReplyAfterTheTeardownBringsNothingBack) {
+  ASSERT_TRUE(service_.SetFault("/pc/rt/get_day_kline", R"("delay_ms":300,"count":1)"));
+  GetStockKLine()->FetchKLine(L"sh600000", kPeriodDay, kRightsNone, 10);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return service_.RequestCount("/pc/rt/get_day_kline") == 1; }));
+  DestroyStockMarket();
+  base::TaskManagerInstance().RevokeAllTasks(false);  // the reply has come and gone
+  EXPECT_FALSE(stock::Services().Exists(stock::ServiceSlot::StockCommon)) << "the reference data came back";
+  EXPECT_EQ(nullptr, GetStockCommon());
+  EXPECT_EQ(nullptr, GetStockKLine());
+}
+
+// The reply handler downloads packages outside the subject's lifeline: the
+// teardown waits for no download, and the load gives up before the next one.
+TEST_F(KLineTeardownTest, TheTeardownDoesNotWaitForPackageDownloads) {
+  auto* reference = static_cast<CStockCommon*>(GetStockCommon());
+  ASSERT_TRUE(reference->CheckKLineMeta());
+  const int count = reference->GetKLinePackageInfo(L"sh600000", kPeriodDay, kRightsNone).count;
+  ASSERT_GE(count, 2);
+  const std::string newest = "/kline.sh600000.day.bfq." + std::to_string(count - 1) + ".gzip";
+  ASSERT_TRUE(service_.SetFault(newest, R"("delay_ms":3000,"count":1)"));
+  GetStockKLine()->FetchKLine(L"sh600000", kPeriodDay, kRightsNone, 300);  // two packages
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Packages("sh600000", "day.bfq", count - 1) == 1; }));
+
+  const auto start = std::chrono::steady_clock::now();
+  DestroyStockMarket();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500))
+      << "the teardown waited for the download";
+  base::TaskManagerInstance().RevokeAllTasks(false);
+  EXPECT_EQ(0, Packages("sh600000", "day.bfq", count - 2)) << "a download after the teardown";
+  EXPECT_FALSE(stock::Services().Exists(stock::ServiceSlot::StockCommon));
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <memory>
 #include <string>
 
+#include "Services.h"
 #include "StockMLine.h"
+#include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
+#include "stockmarket/StockMarket.h"
 #include "common/TimeUtils.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/Recorder.h"
@@ -173,6 +177,39 @@ TEST_F(StockMLineTest, UncheckedSymbolsReachNoRequest) {
   EXPECT_EQ(service_.RequestCount(""), 0);
   EXPECT_EQ(observer.Count(), 1u) << "the empty record of the today request";
   subject_->Detach(&observer);
+}
+
+// Through the factory: the market teardown neither waits for a history
+// request nor lets a late reply reach the subject or make a service again.
+class MLineTeardownTest : public StockMLineTest {
+ protected:
+  void TearDown() override {
+    DestroyStockMarket();
+    base::TaskManagerInstance().RevokeAllTasks(false);
+    base::testing::ReopenServiceRegistries();
+  }
+};
+
+TEST_F(MLineTeardownTest, LateRepliesAfterTheTeardownReachNothing) {
+  ASSERT_TRUE(service_.SetFault("/pc/rt/get_day_time", R"("delay_ms":300,"count":1)"));
+  ASSERT_TRUE(service_.SetFault("/pc/rt/get_choice_htime", R"("delay_ms":3000,"count":1)"));
+  IStockMLine* minutes = GetStockMLine();
+  Observer observer;
+  minutes->Attach(&observer);
+  minutes->FetchMLine(L"sh600000", 1, 0);          // today's reply, late
+  minutes->FetchMLine(L"sz000001", 3, 20240104);   // a history request, slow
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    return service_.RequestCount("/pc/rt/get_day_time") == 1 && service_.RequestCount("/pc/rt/get_choice_htime") == 1;
+  }));
+  const auto start = std::chrono::steady_clock::now();
+  DestroyStockMarket();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500))
+      << "the teardown waited for the history request";
+  const std::size_t seen = observer.Count();
+  base::TaskManagerInstance().RevokeAllTasks(false);  // both replies have come and gone
+  EXPECT_EQ(seen, observer.Count());
+  EXPECT_FALSE(stock::Services().Exists(stock::ServiceSlot::StockCommon));
+  EXPECT_EQ(nullptr, GetStockMLine());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -364,6 +365,97 @@ TEST(TimerSubject, OnDemandBaseKeepsEachObserverOnceAndHandsOverTheStoredList) {
   subject.NotifyObservers();
   EXPECT_EQ(1u, a.Count());
   EXPECT_EQ(2u, b.Count());
+}
+
+// Observers are called outside the subject's locks: one may detach itself
+// (or attach another) from inside its own update, whichever way it is called.
+class SelfDetaching : public Observer {
+ public:
+  explicit SelfDetaching(ITimerSubject<Observer, std::wstring, std::string>* subject) : subject_(subject) {}
+  void OnUpdate(const std::string&) override {
+    ++calls;
+    subject_->Detach(this);
+    subject_->Attach(&other);
+  }
+  int calls = 0;
+  Seen other;
+
+ private:
+  ITimerSubject<Observer, std::wstring, std::string>* subject_;
+};
+
+TEST(TimerSubject, AnObserverMayDetachFromInsideItsUpdate) {
+  FakeSubjectClock clock;
+  typedef std::function<void(CountingSubject&, Observer*)> Way;
+  const std::vector<std::pair<const char*, Way>> ways = {
+      {"Notify", [](CountingSubject& s, Observer*) { s.Notify("record"); }},
+      {"NotifyKey", [](CountingSubject& s, Observer*) { s.NotifyKey("record", L"k"); }},
+      {"NotifyKeyUncached", [](CountingSubject& s, Observer*) { s.NotifyKeyUncached("record", L"k"); }},
+      {"cached resume",
+       [](CountingSubject& s, Observer* o) {
+         Seen filler;
+         s.Attach(&filler);
+         s.SetKey(&filler, L"c");
+         s.NotifyKey("record", L"c");
+         s.Detach(&filler);
+         s.SetKey(o, L"c");
+         s.Resume(o, true);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.first);
+    CountingSubject subject(3600);
+    SelfDetaching observer(&subject);
+    subject.Attach(&observer);
+    subject.SetKey(&observer, L"k");
+    way.second(subject, &observer);
+    EXPECT_EQ(1, observer.calls);
+    EXPECT_EQ(0, subject.Fetches()) << "served without a request";
+    way.second(subject, &observer);
+    subject.Notify("more");
+    EXPECT_EQ(1, observer.calls) << "detached: no second call";
+    EXPECT_EQ("more", observer.other.Last()) << "the observer attached from inside is called";
+  }
+}
+
+// Notifications run on a reply thread while the observer detaches on its
+// own: once Detach has returned, no call reaches it.
+TEST(TimerSubject, NoCallReachesAnObserverAfterItsDetachReturned) {
+  struct Late : Observer {
+    void OnUpdate(const std::string&) override {
+      if (detached.load()) ++late;
+      ++calls;
+    }
+    std::atomic<bool> detached{false};
+    std::atomic<int> late{0};
+    std::atomic<int> calls{0};
+  };
+  CountingSubject subject(3600);
+  CBaseStockSubject<Observer, std::string> on_demand;
+  on_demand.StoreData("list");
+  std::atomic<bool> stop{false};
+  std::thread notifier([&] {
+    while (!stop) {
+      subject.Notify("record");
+      on_demand.NotifyObservers();
+    }
+  });
+  int delivered = 0;
+  for (int round = 0; round < 200; ++round) {
+    Late observer;
+    subject.Attach(&observer);
+    on_demand.AttachObserver(&observer);
+    ASSERT_TRUE(WaitFor([&] { return observer.calls.load() > 0; }));
+    subject.Detach(&observer);
+    on_demand.DetachObserver(&observer);
+    observer.detached = true;
+    std::this_thread::yield();
+    EXPECT_EQ(0, observer.late.load());
+    delivered += observer.calls;
+  }
+  stop = true;
+  notifier.join();
+  EXPECT_GT(delivered, 0);
 }
 
 // The market-phase interval, at China times of Wednesday 16 and Saturday

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AccessReply.h"
+#include "base/DeliveryTracker.h"
 #include "base/Lifeline.h"
 #include "usercenter/UserCollection.h"
 #include "usercenter/UserComment.h"
@@ -116,8 +117,10 @@ class CUserOptionalStock : public IUserOptionalStock {
 
   base::LifelinePtr life_;
 
-  std::mutex observerLock_;  // taken before symbolLock_ where both are held
+  std::mutex observerLock_;  // never held while an observer is called
   std::vector<Observer*> observers_;
+  base::DeliveryTracker deliveries_;  // under observerLock_
+  std::recursive_mutex notifyLock_;    // taken before the other two; never by Detach
 
   std::mutex symbolLock_;  // guards the fields below
   std::vector<std::wstring> symbols_;

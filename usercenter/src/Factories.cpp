@@ -1,81 +1,47 @@
 // Factories and teardown of the user centre.  Each object has a slot with a
 // lock of its own: the user centre's constructor reaches the message centre
-// through its factory while its own slot is being filled, so one shared
-// lock would deadlock there.
-#include <mutex>
-
+// through its factory while its own slot is being filled.
 #include "AccountServices.h"
 #include "MessageCenterImpl.h"
 #include "UserCenterImpl.h"
+#include "base/ServiceRegistry.h"
 
 namespace {
 
 // In the order in which DestroyUserCenter deletes the objects.
-enum Slot { kUserCenter, kCollection, kComment, kOptionalStock, kMessageCenter, kSlotCount };
+enum class Slot { UserCenter, Collection, Comment, OptionalStock, MessageCenter, Count };
 
-struct ServiceSlot {
-  std::mutex mutex;
-  void* object = nullptr;
-  void (*destroy)(void*) = nullptr;
-};
+typedef base::ServiceRegistry<Slot> Registry;
 
-ServiceSlot* Slots() {
+Registry& Services() {
   // Never destroyed: late task threads at process exit may still look here.
-  static ServiceSlot* const table = new ServiceSlot[kSlotCount];
-  return table;
-}
-
-template <class Impl>
-Impl* Instance(Slot which) {
-  ServiceSlot& slot = Slots()[which];
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  if (!slot.object) {
-    slot.object = new Impl;
-    slot.destroy = [](void* object) { delete static_cast<Impl*>(object); };
-  }
-  return static_cast<Impl*>(slot.object);
+  static Registry* const registry = new Registry(L"UserCenter");
+  return *registry;
 }
 
 }  // namespace
 
-extern "C" IUserCenter* GetUserCenter() { return Instance<CUserCenter>(kUserCenter); }
-extern "C" IUserCollection* GetUserCollection() { return Instance<CUserCollection>(kCollection); }
-extern "C" IUserComment* GetUserComment() { return Instance<CUserComment>(kComment); }
-extern "C" IUserOptionalStock* GetUserOptionalStock() { return Instance<CUserOptionalStock>(kOptionalStock); }
-extern "C" IMessageCenter* GetMessageCenter() { return Instance<CMessageCenter>(kMessageCenter); }
+extern "C" IUserCenter* GetUserCenter() { return Services().Acquire<CUserCenter>(Slot::UserCenter); }
+extern "C" IUserCollection* GetUserCollection() { return Services().Acquire<CUserCollection>(Slot::Collection); }
+extern "C" IUserComment* GetUserComment() { return Services().Acquire<CUserComment>(Slot::Comment); }
+extern "C" IUserOptionalStock* GetUserOptionalStock() {
+  return Services().Acquire<CUserOptionalStock>(Slot::OptionalStock);
+}
+extern "C" IMessageCenter* GetMessageCenter() { return Services().Acquire<CMessageCenter>(Slot::MessageCenter); }
 
 namespace usercenter {
-bool OptionalStockExists() {
-  ServiceSlot& slot = Slots()[kOptionalStock];
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  return slot.object != nullptr;
-}
+bool OptionalStockExists() { return Services().Exists(Slot::OptionalStock); }
 }  // namespace usercenter
 
 // Under the slot's lock, so the watch-list cannot be deleted during the
 // detach, and without creating one: a subject torn down after the user centre
 // must not bring it back.
 extern "C" void DetachUserOptionalStock(IUserOptionalStock::Observer* observer) {
-  ServiceSlot& slot = Slots()[kOptionalStock];
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  if (slot.object) static_cast<CUserOptionalStock*>(slot.object)->Detach(observer);
+  Services().WithExisting<CUserOptionalStock>(Slot::OptionalStock,
+                                              [observer](CUserOptionalStock* stocks) { stocks->Detach(observer); });
 }
 
 // A slot is emptied before its object is deleted, so a destructor that reaches
 // another factory (the user centre detaching from the message centre) never
 // waits on its own slot.
-extern "C" void DestroyUserCenter() {
-  for (int i = 0; i < kSlotCount; ++i) {
-    ServiceSlot& slot = Slots()[i];
-    void* object = nullptr;
-    void (*destroy)(void*) = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(slot.mutex);
-      object = slot.object;
-      destroy = slot.destroy;
-      slot.object = nullptr;
-      slot.destroy = nullptr;
-    }
-    if (object) destroy(object);
-  }
-}
+extern "C" void DestroyUserCenter() { Services().TearDown(); }

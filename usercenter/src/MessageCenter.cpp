@@ -78,7 +78,9 @@ void CMessageCenter::InitLongConnect(bool ok, const char* data, unsigned long lo
 
 // One connection per centre, also when two unread-count replies arrive.
 void CMessageCenter::StartConnection() {
-  const std::string uid = std::to_string(GetUserCenter()->GetUid());
+  IUserCenter* users = GetUserCenter();
+  if (!users) return;  // a late reply after the teardown
+  const std::string uid = std::to_string(users->GetUid());
   std::lock_guard<std::mutex> lock(connectionLock_);
   if (connection_) return;
   connection_ = new CLongConnnect;

@@ -75,8 +75,8 @@ std::wstring CommentKind::ListUrl(uint64_t lastTime, int32_t rn) {
 
 CommentMessage CommentKind::Read(const QJsonObject& element) {
   CommentMessage message = ReadCommentMessage(element);
-  message.avatarPath =
-      static_cast<CUserCenter*>(GetUserCenter())->ResolveAvatar(message.uid, message.sex, message.avatar);
+  if (IUserCenter* users = GetUserCenter())
+    message.avatarPath = static_cast<CUserCenter*>(users)->ResolveAvatar(message.uid, message.sex, message.avatar);
   return message;
 }
 

@@ -188,7 +188,9 @@ void CUserCenter::OnLoginResponse(const std::shared_ptr<LoginRun>& run, bool ok,
   const int64_t key = run->key;
   base::LifelinePtr life = life_;
   PostToGui([this, life, key] {
-    GetUserOptionalStock()->FetchStockSymbols([this, life, key](AccessError e) {
+    IUserOptionalStock* stocks = GetUserOptionalStock();
+    if (!stocks) return;  // after the teardown
+    stocks->FetchStockSymbols([this, life, key](AccessError e) {
       if (e.code == 0) life->Run([&] { AddCompletedStep(key); });
     });
   });
@@ -331,7 +333,7 @@ void CUserCenter::SaveLastLoginTime(int64_t t) {
 }
 
 void CUserCenter::Logout() {
-  GetMessageCenter()->GetSystemMessageSubject()->Detach(this);
+  if (IMessageCenter* messages = GetMessageCenter()) messages->GetSystemMessageSubject()->Detach(this);
   std::vector<char> body;
   GetSync(CUserRequestBuilder::GetInstance()->LogoutUrl(), body, CUserRequestBuilder::Params(),
           kLogoutTimeoutSeconds);

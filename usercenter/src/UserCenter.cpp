@@ -12,7 +12,7 @@
 
 CUserCenter::CUserCenter() : life_(std::make_shared<base::Lifeline>()) {
   base::MainThreadTaskManageInstance().Register(this);
-  GetMessageCenter()->GetSystemMessageSubject()->Attach(this, true);
+  if (IMessageCenter* messages = GetMessageCenter()) messages->GetSystemMessageSubject()->Attach(this, true);
   refreshThread_ = std::thread([this] { RefreshTokenLoop(); });
 }
 
@@ -20,7 +20,7 @@ CUserCenter::~CUserCenter() {
   // Answers still on their way find the lifeline cut and leave this object alone.
   life_->Cut();
   base::MainThreadTaskManageInstance().Unregister(this);
-  GetMessageCenter()->GetSystemMessageSubject()->Detach(this);
+  if (IMessageCenter* messages = GetMessageCenter()) messages->GetSystemMessageSubject()->Detach(this);
   SaveLastLoginTime(common::GetCurrentServerTime());
   {
     std::lock_guard<std::mutex> lock(refreshMutex_);

@@ -62,26 +62,49 @@ std::vector<std::wstring> CUserOptionalStock::ReadSymbols(const QJsonObject& ans
   return symbols;
 }
 
+// Observers are called outside both locks, so one may detach from inside its
+// update; Detach waits for a call under way on another thread.  The lists
+// leave one at a time, in the order they were read (notifyLock_).
 void CUserOptionalStock::Attach(Observer* observer) {
   if (!observer) return;
-  std::lock_guard<std::mutex> lock(observerLock_);
-  if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
-  observers_.push_back(observer);
-  std::lock_guard<std::mutex> symbols(symbolLock_);
-  if (!symbols_.empty()) observer->OnUpdate(symbols_);
+  {
+    std::lock_guard<std::mutex> lock(observerLock_);
+    if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
+    observers_.push_back(observer);
+  }
+  std::lock_guard<std::recursive_mutex> order(notifyLock_);
+  std::vector<std::wstring> symbols;
+  {
+    std::lock_guard<std::mutex> lock(symbolLock_);
+    symbols = symbols_;
+  }
+  if (!symbols.empty())
+    deliveries_.Deliver(observerLock_, observers_, observer, [&](Observer* o) { o->OnUpdate(symbols); });
 }
 
 void CUserOptionalStock::Detach(Observer* observer) {
-  std::lock_guard<std::mutex> lock(observerLock_);
+  if (!observer) return;
+  std::unique_lock<std::mutex> lock(observerLock_);
   auto it = std::find(observers_.begin(), observers_.end(), observer);
-  if (observer && it != observers_.end()) observers_.erase(it);
+  if (it != observers_.end()) observers_.erase(it);
+  deliveries_.WaitFor(lock, observer);
 }
 
 void CUserOptionalStock::NotifyObservers() {
-  std::lock_guard<std::mutex> lock(observerLock_);
-  if (observers_.empty()) return;
-  std::lock_guard<std::mutex> symbols(symbolLock_);
-  for (Observer* observer : observers_) observer->OnUpdate(symbols_);
+  std::lock_guard<std::recursive_mutex> order(notifyLock_);
+  std::vector<Observer*> observers;
+  {
+    std::lock_guard<std::mutex> lock(observerLock_);
+    if (observers_.empty()) return;
+    observers = observers_;
+  }
+  std::vector<std::wstring> symbols;
+  {
+    std::lock_guard<std::mutex> lock(symbolLock_);
+    symbols = symbols_;
+  }
+  for (Observer* observer : observers)
+    deliveries_.Deliver(observerLock_, observers_, observer, [&](Observer* o) { o->OnUpdate(symbols); });
 }
 
 bool CUserOptionalStock::IsLoaded() {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "usercenter/UserCenter.h"
+#include "base/ServiceRegistry.h"
 
 namespace {
 
 TEST(UserCenterApi, FactoriesAndTeardownAreExported) {
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
   IUserCenter* centre = GetUserCenter();
   ASSERT_NE(nullptr, centre);
   EXPECT_EQ(0u, centre->GetUid());
@@ -21,6 +23,7 @@ TEST(UserCenterApi, FactoriesAndTeardownAreExported) {
   EXPECT_EQ(messages, GetMessageCenter());
   DestroyUserCenter();
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
 }
 
 }  // namespace

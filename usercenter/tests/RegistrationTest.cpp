@@ -2,6 +2,7 @@
 // whose SMS code is always "246810".
 #include "UserCenterTestSupport.h"
 #include "qtservices/Utils.h"
+#include "base/ServiceRegistry.h"
 
 using namespace usertest;
 
@@ -19,6 +20,7 @@ class Registration : public ::testing::Test {
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
     CUserRequestBuilder::GetInstance()->SetIdentifier(L"");
     CUserRequestBuilder::GetInstance()->SetUid(0);
     CloseProgramLog();

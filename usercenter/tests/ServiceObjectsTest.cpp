@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "UserCenterTestSupport.h"
+#include "base/ServiceRegistry.h"
 
 namespace usertest {
 namespace {
@@ -14,11 +15,13 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environ
 TEST(ServiceObjects, TeardownBeforeAnyFactoryAndTwiceDoesNothing) {
   DestroyUserCenter();
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
   IUserCenter* centre = GetUserCenter();
   ASSERT_NE(nullptr, centre);
   EXPECT_EQ(centre, GetUserCenter());
   DestroyUserCenter();
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
 }
 
 TEST(ServiceObjects, EachFactoryKeepsItsObjectUntilTeardown) {
@@ -33,14 +36,23 @@ TEST(ServiceObjects, EachFactoryKeepsItsObjectUntilTeardown) {
   ASSERT_NE(nullptr, messages->GetSystemMessageSubject());
   ASSERT_NE(nullptr, messages->GetCommentMessageSubject());
   DestroyUserCenter();
+  // Closed after teardown: no factory brings an object back.
+  EXPECT_EQ(nullptr, GetUserCenter());
+  EXPECT_EQ(nullptr, GetUserCollection());
+  EXPECT_EQ(nullptr, GetUserComment());
+  EXPECT_EQ(nullptr, GetUserOptionalStock());
+  EXPECT_EQ(nullptr, GetMessageCenter());
+  base::testing::ReopenServiceRegistries();
 
-  // A fresh object after teardown: its state starts anew.
+  // A fresh object once reopened: its state starts anew.
   CUserCenter* centre = static_cast<CUserCenter*>(GetUserCenter());
   centre->StoreSignedInUser(77, L"a");
   EXPECT_EQ(77u, centre->GetUid());
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
   EXPECT_EQ(0u, GetUserCenter()->GetUid());
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
   CUserRequestBuilder::GetInstance()->SetUid(0);
 }
 
@@ -69,6 +81,7 @@ TEST(ServiceObjects, FirstCallsFromManyThreadsShareOneObjectEach) {
   EXPECT_EQ(centres[0], GetMessageCenter());
   EXPECT_EQ(user, GetUserCenter());
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
 }
 
 // The system-message subject hands its list to an observer that attaches
@@ -92,6 +105,7 @@ TEST(ServiceObjects, MessageSubjectsNotifyOnAttachOnce) {
   EXPECT_EQ(1, probe.calls);
   subject->Detach(&probe);
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
 }
 
 // Every operation, however its request ends.
@@ -232,6 +246,7 @@ TEST_F(Operations, AnAnswerAfterTeardownIsDropped) {
   centre_->RequestUserDetail(0, [&](AccessError, UserDetail) { ++calls; });
   ASSERT_TRUE(Service().WaitForRequests("/pc/user_detail/information", 1));
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
   base::TaskManagerInstance().RevokeAllTasks(false);
   EXPECT_EQ(0, calls.load());
 }

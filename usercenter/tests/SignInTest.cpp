@@ -9,6 +9,7 @@
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
 #include "qtservices/Utils.h"
+#include "base/ServiceRegistry.h"
 
 using namespace usertest;
 
@@ -55,6 +56,7 @@ class SignIn : public ::testing::Test {
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
     CUserRequestBuilder::GetInstance()->SetUid(0);
     pattern::CSingleton<UrlHelper>::GetInstance()->SetToken(std::string());
     CloseProgramLog();

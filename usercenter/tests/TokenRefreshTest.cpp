@@ -3,6 +3,7 @@
 #include "platform/ProtectedStorage.h"
 #include "platform/Registry.h"
 #include "qtservices/Utils.h"
+#include "base/ServiceRegistry.h"
 
 using namespace usertest;
 
@@ -44,6 +45,7 @@ TEST(TokenRefresh, TheSessionTokenIsReplacedOnceADay) {
 
   base::TaskManagerInstance().RevokeAllTasks(false);
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
   CUserRequestBuilder::GetInstance()->SetUid(0);
   CloseProgramLog();
 }

@@ -25,6 +25,7 @@
 #include "testsupport/QtWait.h"
 #include "testsupport/ServiceEnvironment.h"
 #include "testsupport/TestEnv.h"
+#include "base/ServiceRegistry.h"
 
 namespace usertest {
 
@@ -172,6 +173,7 @@ class SignedIn : public ::testing::Test {
     // Answers and downloads under way reach their handlers first.
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
     // The teardown's last send of a loaded watch-list ends here, not in the
     // next test's freshly reset service.
     base::TaskManagerInstance().RevokeAllTasks(false);

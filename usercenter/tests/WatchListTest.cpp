@@ -1,7 +1,10 @@
 // The account's watch-list against the local service: fetch, add at the top,
 // remove, reorder, message 1005 on the GUI thread, and the server's list kept
 // whole while the local list was never loaded.
+#include <atomic>
+
 #include "ListsTestSupport.h"
+#include "base/ServiceRegistry.h"
 
 using namespace usertest;
 
@@ -226,6 +229,7 @@ TEST_F(WatchList, TeardownSendsOnlyALoadedList) {
     const int before = c.loaded ? 1 : 0;
     ASSERT_TRUE(Service().WaitForRequests("/api.php/v1/optional/get_list", c.loaded ? 1 : 2));
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
     EXPECT_FALSE(usercenter::OptionalStockExists());
     base::TaskManagerInstance().RevokeAllTasks(false);  // every send started has arrived
     EXPECT_EQ(before + (c.loaded ? 1 : 0), Updates());
@@ -234,9 +238,41 @@ TEST_F(WatchList, TeardownSendsOnlyALoadedList) {
   }
 }
 
+// Observers are called outside the list's locks: one that detaches from
+// inside its update (the market's watch-list quotes leaving) neither
+// deadlocks nor hears the next change, and the others still do.
+TEST_F(WatchList, AnObserverMayDetachFromInsideItsUpdate) {
+  struct Leaving : IUserOptionalStock::Observer {
+    explicit Leaving(CUserOptionalStock* l) : list(l) {}
+    void OnUpdate(const Symbols&) override {
+      ++calls;
+      list->Detach(this);
+    }
+    CUserOptionalStock* list;
+    std::atomic<int> calls{0};
+  };
+  SetServerList({"sh600000"});
+  Leaving on_attach(list_), on_change(list_);
+  list_->Attach(&on_change);  // nothing to hand over yet
+  EXPECT_EQ(0, on_change.calls.load());
+  ASSERT_EQ(0, Fetch().code);  // told of the fetched list
+  EXPECT_EQ(1, on_change.calls.load());
+  list_->Attach(&on_attach);  // the loaded list is handed over at once
+  EXPECT_EQ(1, on_attach.calls.load());
+  list_->Attach(&observer_);
+  list_->AddStockSymbol(L"sz000001");
+  list_->RemoveStockSymbol(L"sh600000");
+  EXPECT_EQ(1, on_attach.calls.load());
+  EXPECT_EQ(1, on_change.calls.load());
+  ASSERT_FALSE(observer_.Calls().empty());
+  EXPECT_EQ((Symbols{L"sz000001"}), observer_.Calls().back());
+  list_->Detach(&observer_);
+}
+
 TEST_F(WatchList, DetachingAfterTeardownCreatesNothing) {
   list_->Attach(&observer_);
   DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
   DetachUserOptionalStock(&observer_);
   EXPECT_FALSE(usercenter::OptionalStockExists());
   SignIn(kUser);

@@ -3,8 +3,9 @@
 // the first call and returns the same pointer until DestroyAllPublisher, which
 // deletes every existing object in a fixed order (telegraph, depth, timeline,
 // exclusive, common, stock news, announcements, unusual trading, information
-// essence, land mines); later factory calls start afresh.  Callers never
-// delete these objects.
+// essence, land mines); from then on every factory returns null, and a
+// caller that may run late (a reply handler, a destructor) checks.  Callers
+// never delete these objects.
 //
 // The telegraph, depth and exclusive-column publishers declare their
 // interfaces in newscenter/TelegraphPublisher.h, DepthPublisher.h and

@@ -2,8 +2,9 @@
 // The market data service's process-wide objects.  Each factory creates its
 // object on the first call (polling subjects start their worker then) and
 // returns the same pointer until DestroyStockMarket, which deletes them in a
-// fixed order; later calls start afresh.  The current-stock switcher and the
-// market-state subject are never deleted.  Callers never delete these objects.
+// fixed order; from then on every factory returns null, and a caller that may
+// run late (a reply handler, a destructor) checks.  The current-stock switcher
+// and the market-state subject are never deleted.  Callers never delete these objects.
 //
 // Services not built yet are declared by their factories only; each arrives
 // with its interface header and a one-line factory in src/Factories.cpp.

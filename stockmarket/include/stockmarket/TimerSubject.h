@@ -6,10 +6,18 @@
 // say what each observer watches; the last record delivered per key is cached
 // so that a view resumed right after a fill is served without a request.
 //
-// Observers are called with one of the subject's locks held (observer lock for
-// Notify/NotifyKey, cache lock for a cached hand-over): copy the record, post
-// the work to the GUI thread, never call back into the same subject.  Lock
-// order: observer lock, key lock, cache lock.
+// Observers are called with none of the subject's locks held, so one may
+// detach (or attach another) from inside its own OnUpdate; once Detach has
+// returned, no call reaches that observer any more (Detach waits for a call
+// under way on another thread).  Notifications still leave one at a time, in
+// the order their records were taken (the notify lock, re-entrant, which
+// Detach never takes).  Lock order: notify lock, observer lock, key lock,
+// cache lock.
+//
+// Replies: a subject's reply handlers run under ReplyLifeline() (see
+// base/Lifeline.h); EndReplies cuts it, so no reply reaches a subject whose
+// teardown has begun.  Nothing slow (downloads, synchronous requests) runs
+// while the lifeline is held: a teardown waits for whatever does.
 //
 // The worker must not run while the object is incomplete or dying: the
 // factories create polling subjects with StartPolling<T>(), which starts the
@@ -25,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/DeliveryTracker.h"
+#include "base/Lifeline.h"
 #include "base/Observer.h"
 #include "base/TimeScale.h"
 #include "stockmarket/Export.h"
@@ -84,24 +94,37 @@ class CBaseStockSubject {
       observers_.push_back(observer);
   }
   void DetachObserver(Observer* observer) {
-    std::lock_guard<std::mutex> lock(observer_mutex_);
+    std::unique_lock<std::mutex> lock(observer_mutex_);
     auto it = std::find(observers_.begin(), observers_.end(), observer);
     if (it != observers_.end()) observers_.erase(it);
+    deliveries_.WaitFor(lock, observer);
   }
   void StoreData(Data data) {
     std::lock_guard<std::mutex> lock(data_mutex_);
     data_ = std::move(data);
   }
   void NotifyObservers() {
-    std::lock_guard<std::mutex> lock(observer_mutex_);
-    if (observers_.empty()) return;
-    std::lock_guard<std::mutex> data_lock(data_mutex_);
-    for (Observer* observer : observers_) observer->OnUpdate(data_);
+    std::lock_guard<std::recursive_mutex> order(notify_mutex_);
+    std::vector<Observer*> observers;
+    {
+      std::lock_guard<std::mutex> lock(observer_mutex_);
+      if (observers_.empty()) return;
+      observers = observers_;
+    }
+    Data data;
+    {
+      std::lock_guard<std::mutex> data_lock(data_mutex_);
+      data = data_;
+    }
+    for (Observer* observer : observers)
+      deliveries_.Deliver(observer_mutex_, observers_, observer, [&](Observer* o) { o->OnUpdate(data); });
   }
 
  private:
   std::mutex observer_mutex_;
   std::vector<Observer*> observers_;
+  base::DeliveryTracker deliveries_;  // under observer_mutex_
+  std::recursive_mutex notify_mutex_;
   std::mutex data_mutex_;
   Data data_{};
 };
@@ -114,7 +137,10 @@ class ITimerSubject : public ISubject<Observer> {
   ITimerSubject& operator=(const ITimerSubject&) = delete;
   // Joins a worker still running; by now the derived parts are gone, so the
   // most-derived destructor must have stopped it already (Polled<T> does).
-  ~ITimerSubject() override { StopWorker(); }
+  ~ITimerSubject() override {
+    StopWorker();
+    lifeline_->Cut();
+  }
 
   // A new observer starts paused.
   void Attach(Observer* observer) override {
@@ -127,11 +153,14 @@ class ITimerSubject : public ISubject<Observer> {
   // Forgets the observer and its key; the cache stays.
   void Detach(Observer* observer) override {
     if (!observer) return;
-    std::lock_guard<std::mutex> lock(observer_mutex_);
-    std::lock_guard<std::mutex> key_lock(key_mutex_);
-    keys_.erase(observer);
+    std::unique_lock<std::mutex> lock(observer_mutex_);
+    {
+      std::lock_guard<std::mutex> key_lock(key_mutex_);
+      keys_.erase(observer);
+    }
     Remove(observers_, observer);
     Remove(paused_, observer);
+    deliveries_.WaitFor(lock, observer);
   }
 
   virtual void Refresh() { Fetch(); }
@@ -156,14 +185,21 @@ class ITimerSubject : public ISubject<Observer> {
     Key key{};
     if (GetKey(observer, &key)) {
       const std::int64_t now = stock::SubjectClockNow();
-      std::unique_lock<std::mutex> cache_lock(cache_mutex_);
-      const std::int64_t elapsed_ms = (now - fill_time_) / 10000;
-      if (elapsed_ms <= stock::kCacheFreshMs) {
+      std::lock_guard<std::recursive_mutex> order(notify_mutex_);
+      Data cached{};
+      bool fresh = false;
+      {
+        std::lock_guard<std::mutex> cache_lock(cache_mutex_);
+        const std::int64_t elapsed_ms = (now - fill_time_) / 10000;
         auto it = cache_.find(key);
-        if (it != cache_.end()) {
-          observer->OnUpdate(it->second);
-          return;
+        if (elapsed_ms <= stock::kCacheFreshMs && it != cache_.end()) {
+          cached = it->second;
+          fresh = true;
         }
+      }
+      if (fresh) {
+        DeliverTo(observer, [&](Observer* o) { o->OnUpdate(cached); });
+        return;
       }
     }
     Refresh();
@@ -219,16 +255,16 @@ class ITimerSubject : public ISubject<Observer> {
 
   virtual void Fetch() {}
   virtual void OnTimer() { Fetch(); }
-  // Called by the most-derived destructor (Polled<T>) after the worker has
-  // stopped and while the subject is still whole: a subject whose replies run
-  // on transport threads ends them here, before its own destructor begins.
-  virtual void EndReplies() {}
+  // Called by the teardown and by the most-derived destructor (Polled<T>)
+  // after the worker has stopped and while the subject is still whole: cuts
+  // the lifeline, so no reply handler runs from now on.  A subject that
+  // overrides it calls this one too.
+  virtual void EndReplies() { lifeline_->Cut(); }
   virtual int GetInterval() { return 3; }
 
   // Every observer, paused or not.
   void Notify(const Data& data) {
-    std::lock_guard<std::mutex> lock(observer_mutex_);
-    for (Observer* observer : observers_) observer->OnUpdate(data);
+    ForEachObserver([&data](Observer* observer) { observer->OnUpdate(data); });
   }
 
   // The observers holding `key`; the record is cached when one does.
@@ -239,9 +275,9 @@ class ITimerSubject : public ISubject<Observer> {
 
  private:
   void DeliverToKey(const Data& data, const Key& key, bool cache) {
-    std::lock_guard<std::mutex> lock(observer_mutex_);
+    std::lock_guard<std::recursive_mutex> order(notify_mutex_);
     bool cached = !cache;
-    for (Observer* observer : observers_) {
+    for (Observer* observer : ObserversNow()) {
       Key held{};
       if (!GetKey(observer, &held) || !(held == key)) continue;
       if (!cached) {
@@ -250,7 +286,7 @@ class ITimerSubject : public ISubject<Observer> {
         fill_time_ = stock::SubjectClockNow();
         cached = true;
       }
-      observer->OnUpdate(data);
+      DeliverTo(observer, [&data](Observer* o) { o->OnUpdate(data); });
     }
   }
 
@@ -282,15 +318,33 @@ class ITimerSubject : public ISubject<Observer> {
 
  protected:
   // Guards the observer lists; subjects keep their own small state under it.
+  // Never call an observer while holding it: use DeliverTo.
   std::mutex& ObserverMutex() { return observer_mutex_; }
-  // fn(observer) for every observer, paused or not, under the observer lock.
+  // fn(observer) for every observer, paused or not, each call outside the
+  // observer lock (DeliverTo).
   template <class F>
   void ForEachObserver(F&& fn) {
-    std::lock_guard<std::mutex> lock(observer_mutex_);
-    for (Observer* observer : observers_) fn(observer);
+    std::lock_guard<std::recursive_mutex> order(notify_mutex_);
+    for (Observer* observer : ObserversNow()) DeliverTo(observer, fn);
   }
+  // fn(observer) outside the observer lock while `observer` is attached; a
+  // Detach on another thread waits for it to end.
+  template <class F>
+  bool DeliverTo(Observer* observer, F&& fn) {
+    std::lock_guard<std::recursive_mutex> order(notify_mutex_);
+    return deliveries_.Deliver(observer_mutex_, observers_, observer, fn);
+  }
+  // Held around taking a record and handing it out, so that records leave in
+  // the order they were taken.
+  std::recursive_mutex& NotifyMutex() { return notify_mutex_; }
+  // Shared with every reply handler of the subject; cut by EndReplies.
+  const base::LifelinePtr& ReplyLifeline() const { return lifeline_; }
 
  private:
+  std::vector<Observer*> ObserversNow() {
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    return observers_;
+  }
   static void AddOnce(std::vector<Observer*>& list, Observer* observer) {
     if (std::find(list.begin(), list.end(), observer) == list.end()) list.push_back(observer);
   }
@@ -337,6 +391,8 @@ class ITimerSubject : public ISubject<Observer> {
   std::mutex observer_mutex_;
   std::vector<Observer*> observers_;
   std::vector<Observer*> paused_;
+  base::DeliveryTracker deliveries_;  // under observer_mutex_
+  std::recursive_mutex notify_mutex_;
 
   std::mutex key_mutex_;
   std::map<Observer*, Key> keys_;
@@ -344,6 +400,8 @@ class ITimerSubject : public ISubject<Observer> {
   std::mutex cache_mutex_;
   std::map<Key, Data> cache_;
   std::int64_t fill_time_ = 0;
+
+  const base::LifelinePtr lifeline_ = std::make_shared<base::Lifeline>();
 };
 
 namespace stock {

@@ -2,8 +2,9 @@
 // The user centre's process-wide objects.  Each factory creates its object on
 // the first call and returns the same pointer until DestroyUserCenter, which
 // deletes the existing objects in this order: user centre, collections,
-// comments, watch-list, message centre; a factory called afterwards creates
-// a fresh object.  Callers never delete these objects.
+// comments, watch-list, message centre; from then on every factory returns
+// null, and a caller that may run late (a reply handler, a destructor)
+// checks.  Callers never delete these objects.
 //
 // Completions run on worker threads (the transport's task thread or a task
 // of the user centre); a caller that touches widgets posts to the GUI thread

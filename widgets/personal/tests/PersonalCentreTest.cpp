@@ -37,6 +37,7 @@
 #include "widgets/personal/CPersonalCenter.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/CWebLocalView.h"
+#include "base/ServiceRegistry.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ class Personal : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
     CloseProgramLog();
   }
   void Collections(uint32_t uid, const QJsonArray& entries) {

@@ -15,6 +15,7 @@
 #include "widgets/controls/DeletePromptMessage.h"
 #include "widgets/settings/CGlobalSettings.h"
 #include "widgets/settings/ShortCutKey.h"
+#include "base/ServiceRegistry.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ class SignedInUser : public ::testing::Test {
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
   }
   const std::wstring table_ = std::to_wstring(kUser);
 };

@@ -13,6 +13,7 @@
 #include "usercenter/UserCenter.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
+#include "base/ServiceRegistry.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ class F10Page : public ::testing::Test {
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
   }
   // Loads the page and waits until it has shown sections or "暂无数据".
   bool Open(const QString& query) {

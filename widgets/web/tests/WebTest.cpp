@@ -17,6 +17,7 @@
 #include "testsupport/UserSession.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
+#include "base/ServiceRegistry.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ class Signed : public ::testing::Test {
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
     CloseProgramLog();
   }
   QString token_;
