@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -179,9 +180,15 @@ void InitializeServices() {
   CMoveThreadObject::RegisterMetaType();
   base::SetMainThreadId(base::CurrentThreadId());
   {
-    // Warm-up: the reply is not kept; whatever is pending goes with the manager.
-    QNetworkAccessManager manager;
-    manager.get(QNetworkRequest(QUrl(QString::fromStdWString(lumisk::ServiceHosts::HomePage()), QUrl::TolerantMode)));
+    // Warm-up: the request goes out only once the event loop runs, so the
+    // manager lives until the reply ends; the reply itself is not read.
+    auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkReply* reply = manager->get(
+        QNetworkRequest(QUrl(QString::fromStdWString(lumisk::ServiceHosts::HomePage()), QUrl::TolerantMode)));
+    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply] {
+      reply->deleteLater();
+      manager->deleteLater();
+    });
   }
   base::TaskManagerInstance().Initialize(-1);
   static CMoveThreadObject* mover = new CMoveThreadObject;

@@ -88,6 +88,14 @@ TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
   EXPECT_EQ(std::wstring::npos, log.find(L"received switch account message."));
 }
 
+// The warm-up GET of the home page goes out once the event loop runs.
+TEST_F(ProgramTest, TheWarmUpRequestReachesTheHomePage) {
+  auto client = Start("quorvane");
+  EXPECT_TRUE(service.WaitForRequests("/", 1, 30s));
+  EXPECT_NE(std::string::npos, service.Requests("/").find("\"method\":\"GET\""));
+  EXPECT_EQ(0, Terminate(*client));
+}
+
 TEST_F(ProgramTest, ASecondStartHandsItsTextToTheFirstAndExitsWithZero) {
   auto first = Start("quorvane");
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
