@@ -291,6 +291,7 @@ void CQuorvaMainWindow::ShowGlobalSearch(QString content) {
   const QPoint corner(width() - m_quickSearch->width() - m_margin,
                       height() - m_quickSearch->height() - m_statusArea->height() - m_margin);
   m_quickSearch->move(mapToGlobal(corner));
+  FennimorUtil::KeepWidgetOnScreen(m_quickSearch);
   m_quickSearch->show();
 }
 

@@ -287,6 +287,7 @@ void NavigationPanel::AvatarHover(bool entered) {
     origin += QPoint(margin, margin);
   }
   m_info->move(parent ? parent->mapToGlobal(origin) : mapToGlobal(QPoint(45, 5)));
+  FennimorUtil::KeepWidgetOnScreen(m_info);
   m_info->activateWindow();
 }
 

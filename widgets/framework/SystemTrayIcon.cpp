@@ -13,6 +13,7 @@
 #include "base/TimeScale.h"
 #include "platform/Registry.h"
 #include "widgets/controls/CActionItem.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ void CSystemTrayIcon::PlaceMenu() {
   if (!screen.contains(rect.right(), 1)) rect.translate(-rect.width(), 0);
   if (!screen.contains(1, rect.bottom())) rect.translate(0, -rect.height());
   if (!screen.contains(1, rect.top())) rect.translate(0, rect.height());
-  m_trayMenu->move(rect.topLeft());
+  m_trayMenu->move(FennimorUtil::KeepOnScreen(rect));
 }
 
 void CSystemTrayIcon::Show() {
