@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopWidget>
@@ -149,6 +151,8 @@ void CQuorvaMainWindow::InitializeUI() {
   row->setContentsMargins(0, 0, 0, 0);
   m_navigation = new NavigationPanel(this);
   row->addWidget(m_navigation);
+  // Never lower than the navigation column with every button whole.
+  setMinimumHeight(std::max(minimumHeight(), m_navigation->minimumSizeHint().height() + 2 * m_margin));
   row->addLayout(right);
   connect(m_navigation, &NavigationPanel::ButtonToggle, this, &CQuorvaMainWindow::PageToggle);
   m_previousPage = m_pages->currentIndex();

@@ -224,6 +224,26 @@ TEST_F(MainWindowTest, FirstShowIsCentredAndRemembered) {
   CloseLog();
 }
 
+// The navigation column fits: at the default 600 px and at the window's
+// least height no page button is cut and the settings button shows whole.
+TEST_F(MainWindowTest, EveryNavigationButtonIsWholeAtTheDefaultAndTheLeastHeight) {
+  CQuorvaMainWindow* window = Window();
+  window->show();
+  for (int height : {600, window->minimumHeight()}) {
+    window->resize(1000, height);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(height, window->height());
+    NavigationPanel* panel = window->Navigation();
+    std::vector<CNavigationButton*> buttons{panel->SettingButton()};
+    for (int id = 1; id <= 7; ++id) buttons.push_back(panel->Button(id));
+    for (CNavigationButton* button : buttons) {
+      EXPECT_EQ(button->rect(), button->visibleRegion().boundingRect())
+          << height << " " << button->objectName().toStdString();
+    }
+  }
+  EXPECT_LE(window->minimumHeight(), 600);
+}
+
 TEST_F(MainWindowTest, OffScreenPlaceIsRepaired) {
   common::SerializeManager& store = common::SinglePersistentInstance();
   store.SaveValue<bool>(L"0", L"MainFirstShow", false);
