@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -110,6 +111,10 @@ int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
   InitLog(L"Hollorin", L"Quorvane", L"Quorvane");
   WriteProgramLogNoMask(L"version: %s", QString(QUORVANE_VERSION).toStdWString().c_str());
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+  // Qt's debug messages are a developer's channel, as a debugger's output is
+  // on the desktop the client was made for: off in normal use, and on again
+  // with QT_LOGGING_RULES="default.debug=true".
+  QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
   // The application object gets only the program name: the client has no
   // switches, and a restarted copy gets none either.
