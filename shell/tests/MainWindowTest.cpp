@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <functional>
 #include <iostream>
 
 #include "MainWindowFixture.h"
@@ -242,6 +243,36 @@ TEST_F(MainWindowTest, EveryNavigationButtonIsWholeAtTheDefaultAndTheLeastHeight
     }
   }
   EXPECT_LE(window->minimumHeight(), 600);
+}
+
+// Until the real search lands its stand-in closes as a popup does.
+TEST(QuickSearchStandIn, ClosesOnEscapeFocusLossAndAClickElsewhere) {
+  InitGuiThread();
+  QWidget other;
+  other.setGeometry(400, 300, 200, 100);
+  other.show();
+  const std::function<void(QuickSearchStock&)> closers[] = {
+      [](QuickSearchStock& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+      [&](QuickSearchStock&) {
+        other.activateWindow();
+        QApplication::setActiveWindow(&other);
+      },
+      [&](QuickSearchStock&) { QTest::mousePress(&other, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); },
+  };
+  int index = 0;
+  for (const auto& close : closers) {
+    QuickSearchStock box;
+    box.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
+    box.setGeometry(10, 10, 210, 256);
+    box.show();
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return box.isActiveWindow(); }, std::chrono::seconds(5))) << index;
+    // A click inside keeps it.
+    QTest::mousePress(&box, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_TRUE(box.isVisible()) << index;
+    close(box);
+    EXPECT_TRUE(testsupport::QtWaitFor([&] { return !box.isVisible(); }, std::chrono::seconds(5))) << index;
+    ++index;
+  }
 }
 
 TEST_F(MainWindowTest, OffScreenPlaceIsRepaired) {
