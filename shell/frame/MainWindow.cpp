@@ -20,6 +20,7 @@
 #include <boost/bind/bind.hpp>
 
 #include "base/ProgramLog.h"
+#include "base/TimeScale.h"
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
 #include "common/TimeUtils.h"
@@ -32,6 +33,7 @@
 #include "news/reference/InternalReferenceWidget.h"
 #include "news/depth/DepthMainWidget.h"
 #include "news/timeaxis/TimeAxisWidget.h"
+#include "platform/Memory.h"
 #include "standins/StandIns.h"
 #include "statusbar/WindowStateBar.h"
 #include "usercenter/UserCenter.h"
@@ -44,6 +46,10 @@
 #include "widgets/settings/ShortCutKeyWidget.h"
 
 namespace {
+
+// A page switch hands freed memory back this long after it (one hand-back
+// covers the switches meanwhile).
+constexpr long long kReturnMemoryMs = 1000;
 
 quorvane::IPluginManager* FramePlugins() {
   IFrameWork* frame = UIContextManager::getInstance().GetMainFrame();
@@ -81,6 +87,8 @@ CQuorvaMainWindow::CQuorvaMainWindow() : QWidget(nullptr) {
       "QWidget#stateBarArea{border:0;border-top:0 solid #C9C9C9;background:transparent;}"
       "QWidget#QorMainWindow{border:0 solid rgba(50, 50, 50, 21);}");
   setMinimumSize(720, 560);
+  m_returnMemory.setSingleShot(true);
+  connect(&m_returnMemory, &QTimer::timeout, this, [] { platform::memory::ReturnFreedMemory(); });
   m_resizeHandler.activateOn(this);
   InitializeUI();
   InitGlobalShortKey();
@@ -267,6 +275,11 @@ void CQuorvaMainWindow::PageToggle(int id, bool on) {
     it->second->OnPageShow(on);
   }
   if (on && m_pages->currentIndex() != id - 1) m_pages->setCurrentIndex(id - 1);
+  // What the pages freed meanwhile (rows of removed flashes, replaced lists)
+  // stays with the C library unless handed back; at most once a second.
+  if (on && !m_returnMemory.isActive()) {
+    m_returnMemory.start(static_cast<int>(base::ScaledMs(kReturnMemoryMs).count()));
+  }
 }
 
 void CQuorvaMainWindow::PageClick(int id) {
