@@ -402,6 +402,11 @@ void CLongConnnect::OnRecieve(const void* data, unsigned int length) {
     m_unansweredHi = 0;
     return;
   }
+  {
+    // Any envelope shows the link alive, as a heartbeat's answer does.
+    std::lock_guard<std::mutex> guard(m_connLock);
+    m_unansweredHi = 0;
+  }
   if (m_callback) {
     m_callback(msg.mid(), msg.name().c_str(), msg.content().data(), static_cast<uint32_t>(msg.content().size()));
   }

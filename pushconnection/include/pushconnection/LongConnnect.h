@@ -103,7 +103,7 @@ class LUMISK_EXPORT CLongConnnect {
   std::string m_uid;
   LongConnectReceiveCallback m_callback;
   SignedInCallback m_signedIn;
-  int m_unansweredHi = 0;     // heartbeats sent since the last answer (connection lock)
+  int m_unansweredHi = 0;     // heartbeats sent since the last envelope received (connection lock)
   unsigned int m_signIns = 0;  // successful sign-ins (connection lock)
 
   std::mutex m_queueLock;  // the write queue and m_pTcpClient as writers use it
