@@ -1,7 +1,8 @@
 // The client that, once signed in, opens the main window and shows its seven
 // pages one after the other, QUORVANE_BENCH_ROUNDS rounds (100 by default)
-// of QUORVANE_BENCH_PAGE_MS each page (150 by default), printing
-// "round N rss KB" after every round, then quits as the tray's quit does.
+// of QUORVANE_BENCH_PAGE_MS each page (150 by default; the first round 2 s
+// a page, so that every page has its contents), printing "round N rss KB"
+// after every round, then quits as the tray's quit does.
 #include <QApplication>
 #include <QTimer>
 
@@ -24,6 +25,8 @@ int EnvInt(const char* name, int fallback) {
   return n > 0 ? n : fallback;
 }
 
+const int kFirstRoundPageMs = 2000;
+
 long RssKb() {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -42,16 +45,18 @@ int main(int argc, char** argv) {
   hooks.frameCreated = [rounds, pageMs](FrameWork* frame) {
     QTimer* timer = new QTimer(frame);
     auto step = std::make_shared<int>(-1);  // -1: not signed in yet
-    QObject::connect(timer, &QTimer::timeout, frame, [frame, timer, step, rounds] {
+    QObject::connect(timer, &QTimer::timeout, frame, [frame, timer, step, rounds, pageMs] {
       if (*step < 0) {
         // After sign-in the mini window shows first; the main window opens from it.
         if (!frame->MiniWindow() || !frame->MiniWindow()->isVisible() || !frame->MainWindow()) return;
         frame->ShowWindow(frame->MainWindow(), frame->MiniWindow());
         *step = 0;
+        timer->setInterval(kFirstRoundPageMs);
         return;
       }
       frame->MainWindow()->Navigation()->SelectPage(*step % 7 + 1);
       ++*step;
+      timer->setInterval(*step < 7 ? kFirstRoundPageMs : pageMs);
       if (*step % 7 != 0) return;
       std::printf("round %d rss %ld\n", *step / 7, RssKb());
       std::fflush(stdout);
