@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -109,6 +111,10 @@ int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
   InitLog(L"Hollorin", L"Quorvane", L"Quorvane");
   WriteProgramLogNoMask(L"version: %s", QString(QUORVANE_VERSION).toStdWString().c_str());
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+  // Qt's debug messages are a developer's channel, as a debugger's output is
+  // on the desktop the client was made for: off in normal use, and on again
+  // with QT_LOGGING_RULES="default.debug=true".
+  QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
   // The application object gets only the program name: the client has no
   // switches, and a restarted copy gets none either.
@@ -179,9 +185,15 @@ void InitializeServices() {
   CMoveThreadObject::RegisterMetaType();
   base::SetMainThreadId(base::CurrentThreadId());
   {
-    // Warm-up: the reply is not kept; whatever is pending goes with the manager.
-    QNetworkAccessManager manager;
-    manager.get(QNetworkRequest(QUrl(QString::fromStdWString(lumisk::ServiceHosts::HomePage()), QUrl::TolerantMode)));
+    // Warm-up: the request goes out only once the event loop runs, so the
+    // manager lives until the reply ends; the reply itself is not read.
+    auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkReply* reply = manager->get(
+        QNetworkRequest(QUrl(QString::fromStdWString(lumisk::ServiceHosts::HomePage()), QUrl::TolerantMode)));
+    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply] {
+      reply->deleteLater();
+      manager->deleteLater();
+    });
   }
   base::TaskManagerInstance().Initialize(-1);
   static CMoveThreadObject* mover = new CMoveThreadObject;

@@ -88,6 +88,37 @@ TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
   EXPECT_EQ(std::wstring::npos, log.find(L"received switch account message."));
 }
 
+// The warm-up GET of the home page goes out once the event loop runs.
+TEST_F(ProgramTest, TheWarmUpRequestReachesTheHomePage) {
+  auto client = Start("quorvane");
+  EXPECT_TRUE(service.WaitForRequests("/", 1, 30s));
+  EXPECT_NE(std::string::npos, service.Requests("/").find("\"method\":\"GET\""));
+  EXPECT_EQ(0, Terminate(*client));
+}
+
+// Start, flashes and shut-down print nothing on the terminal (Qt's debug
+// channel is off unless QT_LOGGING_RULES turns it on), and every log entry
+// is one CR LF line.
+TEST_F(ProgramTest, NormalUseLeavesTheTerminalQuietAndTheLogOneEntryALine) {
+  QProcess client;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_LOGGING_RULES");
+  client.setProcessEnvironment(env);
+  client.setStandardOutputFile(QProcess::nullDevice());
+  client.start(testsupport::HelperProgram("quorvane"), QStringList());
+  ASSERT_TRUE(client.waitForStarted(10000));
+  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1, 30s));
+  ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
+  EXPECT_EQ(0, Terminate(client));
+  const QString terminal = QString::fromUtf8(client.readAllStandardError());
+  for (const char* noise : {"item.id", "QFSFileEngine", "mousePressEvent", "CLongConnnect"}) {
+    EXPECT_FALSE(terminal.contains(QLatin1String(noise))) << noise << "\n" << terminal.toStdString();
+  }
+  std::wstring rest = LogText();
+  for (std::size_t at; (at = rest.find(L"\r\n")) != std::wstring::npos;) rest.erase(at, 2);
+  EXPECT_EQ(std::wstring::npos, rest.find_first_of(L"\r\n"));
+}
+
 TEST_F(ProgramTest, ASecondStartHandsItsTextToTheFirstAndExitsWithZero) {
   auto first = Start("quorvane");
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));

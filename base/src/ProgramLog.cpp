@@ -217,6 +217,24 @@ void FlushLoop(LogState* s) {
   }
 }
 
+// Every entry is one line of the file: line breaks that end the text are
+// dropped and those inside it are written as the two characters \r or \n.
+void AppendOneLine(std::wstring& line, const std::wstring& text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == L'\n' || text[end - 1] == L'\r')) --end;
+  line.reserve(line.size() + end);
+  for (std::size_t i = 0; i < end; ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\n') {
+      line += L"\\n";
+    } else if (c == L'\r') {
+      line += L"\\r";
+    } else {
+      line += c;
+    }
+  }
+}
+
 void WriteLine(long bits, const std::wstring& text) {
   LogState& s = State();
   const std::uint64_t now_ms = MonotonicMs();
@@ -232,7 +250,7 @@ void WriteLine(long bits, const std::wstring& text) {
                                         : Format(L"%s:: ", s.project.c_str());
     }
   }
-  line += text;
+  AppendOneLine(line, text);
   line += L"\r\n";
   const std::u16string units = base::WideToUtf16(line);
   if (units.size() >= kLineChars) return;  // never cut a line: drop it whole

@@ -105,6 +105,37 @@ TEST(ProgramLog, WideFormatsWithSeveralConversions) {
   EXPECT_NE(std::wstring::npos, last.find(L":: 名称=-5 7 [     3.142] 宽/窄 %")) << last;
 }
 
+// Each entry stays one line ending in CR LF, whatever breaks its text holds.
+TEST(ProgramLog, EveryEntryIsOneLineEndingAsTheOthers) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"breaks");
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* line;
+  };
+  const Case cases[] = {
+      {L"页面构造时长:12\n", L"页面构造时长:12"},
+      {L"tail\r\n\n", L"tail"},
+      {L"name = hi content = \n\x02hi", L"name = hi content = \\n\x02hi"},
+      {L"a\r\nb", L"a\\r\\nb"},
+      {L"\n", L""},
+  };
+  for (const Case& c : cases) WriteProgramLogString(-1, c.text);
+  CloseProgramLog();
+  const std::wstring text = Decode(testsupport::ReadFile(LogPath("breaks")));
+  std::vector<std::wstring> entries;
+  for (const std::wstring& line : Lines(text)) {
+    const std::size_t at = line.find(L":: ");
+    if (at != std::wstring::npos) entries.push_back(line.substr(at + 3));
+  }
+  ASSERT_EQ(std::size(cases), entries.size()) << std::string(text.begin(), text.end());
+  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(cases[i].line, entries[i]) << i;
+  // No line break but the CR LF pairs that end the lines.
+  std::wstring rest = text;
+  for (std::size_t at; (at = rest.find(L"\r\n")) != std::wstring::npos;) rest.erase(at, 2);
+  EXPECT_EQ(std::wstring::npos, rest.find_first_of(L"\r\n"));
+}
+
 TEST(ProgramLog, LineOfExactlyMaximumLengthIsKeptOneMoreIsDropped) {
   LogGuard guard;
   InitLog(L"Hollorin", L"Quorvane", L"len");

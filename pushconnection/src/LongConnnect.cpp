@@ -32,6 +32,9 @@
 namespace {
 
 constexpr long long kCycleMs = 10000;
+// Heartbeats sent without an answer before the link counts as dead: a
+// silently broken socket reports no error, and would bring no notices.
+constexpr int kMaxUnansweredHi = 3;
 // The ticket request's own limit, and how long the worker waits for its
 // answer before it counts the request as failed (a refused task never answers).
 constexpr unsigned int kTicketTimeoutSeconds = 30;
@@ -164,6 +167,8 @@ bool CLongConnnect::Init(const LongConnectReceiveCallback& callback) {
   return true;
 }
 
+void CLongConnnect::SetSignedInCallback(const SignedInCallback& callback) { m_signedIn = callback; }
+
 void CLongConnnect::SetUid(const std::string& uid) {
   std::lock_guard<std::mutex> guard(m_connLock);
   m_uid = uid;
@@ -236,7 +241,14 @@ void CLongConnnect::Run() {
         SetStatus(ES_IDLE, 20);
         break;
       case ES_CONNECTED:
+        if (m_unansweredHi >= kMaxUnansweredHi) {
+          // The next cycle, at once, disposes of this socket and fetches a new ticket.
+          WriteProgramLogNoMask(L"CLongConnnect heartbeat unanswered %d times, reconnecting", m_unansweredHi);
+          SetStatus(ES_IDLE, 0);
+          break;
+        }
         SendHi();
+        ++m_unansweredHi;
         SetStatus(ES_CONNECTED, 10);
         break;
     }
@@ -374,14 +386,26 @@ void CLongConnnect::OnRecieve(const void* data, unsigned int length) {
         m_writeQueue.clear();
       }
     }
-    std::lock_guard<std::mutex> guard(m_connLock);
-    SetStatus(ES_CONNECTED, 10);
+    unsigned int signIns = 0;
+    {
+      std::lock_guard<std::mutex> guard(m_connLock);
+      SetStatus(ES_CONNECTED, 10);
+      m_unansweredHi = 1;
+      signIns = ++m_signIns;
+    }
+    if (m_signedIn) m_signedIn(signIns);
     return;
   }
   if (msg.name() == "hi") {
     std::lock_guard<std::mutex> guard(m_connLock);
     SetStatus(ES_CONNECTED, 16);
+    m_unansweredHi = 0;
     return;
+  }
+  {
+    // Any envelope shows the link alive, as a heartbeat's answer does.
+    std::lock_guard<std::mutex> guard(m_connLock);
+    m_unansweredHi = 0;
   }
   if (m_callback) {
     m_callback(msg.mid(), msg.name().c_str(), msg.content().data(), static_cast<uint32_t>(msg.content().size()));

@@ -410,18 +410,27 @@ TEST(PraseParamTest, LoggedReplyLeavesTheTokenOut) {
 
 // ------------------------------------------------------------------ heartbeats
 
-TEST_F(LongConnnectTest, HeartbeatEveryCycleWhileTheServerIsSilent) {
+// A silent server gets a heartbeat every cycle; after three unanswered ones
+// the link counts as dead and a new ticket and socket replace it.
+TEST_F(LongConnnectTest, UnansweredHeartbeatsGiveUpTheLinkAndReconnect) {
   ASSERT_TRUE(stand.Script(R"({"hi":"ignore"})"));
   CLongConnnect conn;
   conn.Init(inbox.Callback());
-  ASSERT_TRUE(stand.WaitFor([&] { return stand.Received("hi").size() >= 6; }));
+  ASSERT_TRUE(stand.WaitFor([&] { return stand.SignedIn() >= 2 && stand.Open() == 1; }, 20s));
+  EXPECT_FALSE(stand.Connections().at(0).toObject().value("open").toBool());
+  EXPECT_TRUE(log.Has("CLongConnnect heartbeat unanswered 3 times, reconnecting"));
+
+  const QJsonValue first = stand.Connections().at(0).toObject().value("id");
+  std::vector<long long> firstHis;
+  for (const QJsonValue& r : stand.Received("hi")) {
+    if (r.toObject().value("conn") == first) firstHis.push_back(r.toObject().value("ms").toVariant().toLongLong());
+  }
+  ASSERT_EQ(3u, firstHis.size());
   // Load only stretches cycles; sending every second cycle would put the
-  // median at 2 or more.
-  const double gap = MedianGapInCycles(stand.Times("hi"), 1);
+  // gap at 2 or more.
+  const double gap = MedianGapInCycles(firstHis, 1);
   EXPECT_GE(gap, 0.6);
   EXPECT_LT(gap, 1.9);
-  EXPECT_EQ(1, stand.Connections().size());  // silence never ends the link
-  EXPECT_EQ(1, stand.SignedIn());
   conn.Dispose();
 }
 

@@ -269,6 +269,8 @@ QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize&
 }
 
 QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
+  // A user without a picture has no path; the reader would warn on the terminal.
+  if (path.isEmpty()) return QImage();
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
   const QImage loaded = reader.read();

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QStringList>
+#include <QtGlobal>
 
 #include "base/Dispatcher.h"
 #include "messages/UserMessages.h"
@@ -165,6 +167,18 @@ TEST_F(PixmapCacheTest, RingedPixmapHasTransparentCornersOpaqueCentreAndGreyRing
   EXPECT_NE(cache->Find(path, PixmapKey(size, 50, 15, 110)).cacheKey(),
             cache->Find(path, PixmapKey(size, 50, 10, 110)).cacheKey());
   EXPECT_FALSE(cache->Find(path, PixmapKey(size, 50, 10, 110)).isNull());
+}
+
+// A user without a picture: no path, a null pixmap, and no warning on the terminal.
+TEST_F(PixmapCacheTest, RingedPixmapOfNoPathIsNullWithoutAWarning) {
+  static QStringList messages;
+  messages.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { messages.append(text); });
+  const QPixmap none = ImageUtils::ToRingRoundPixmap(QString(), QSize(42, 42), 10, 110);
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(none.isNull());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }
 
 TEST(MaskCutOut, PictureShowsWhereTheMaskIsTransparent) {

@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopWidget>
@@ -18,6 +20,7 @@
 #include <boost/bind/bind.hpp>
 
 #include "base/ProgramLog.h"
+#include "base/TimeScale.h"
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
 #include "common/TimeUtils.h"
@@ -30,6 +33,7 @@
 #include "news/reference/InternalReferenceWidget.h"
 #include "news/depth/DepthMainWidget.h"
 #include "news/timeaxis/TimeAxisWidget.h"
+#include "platform/Memory.h"
 #include "standins/StandIns.h"
 #include "statusbar/WindowStateBar.h"
 #include "usercenter/UserCenter.h"
@@ -42,6 +46,10 @@
 #include "widgets/settings/ShortCutKeyWidget.h"
 
 namespace {
+
+// A page switch hands freed memory back this long after it (one hand-back
+// covers the switches meanwhile).
+constexpr long long kReturnMemoryMs = 1000;
 
 quorvane::IPluginManager* FramePlugins() {
   IFrameWork* frame = UIContextManager::getInstance().GetMainFrame();
@@ -79,6 +87,8 @@ CQuorvaMainWindow::CQuorvaMainWindow(const shell::Services& services) : QWidget(
       "QWidget#stateBarArea{border:0;border-top:0 solid #C9C9C9;background:transparent;}"
       "QWidget#QorMainWindow{border:0 solid rgba(50, 50, 50, 21);}");
   setMinimumSize(720, 560);
+  m_returnMemory.setSingleShot(true);
+  connect(&m_returnMemory, &QTimer::timeout, this, [] { platform::memory::ReturnFreedMemory(); });
   m_resizeHandler.activateOn(this);
   InitializeUI();
   InitGlobalShortKey();
@@ -149,6 +159,8 @@ void CQuorvaMainWindow::InitializeUI() {
   row->setContentsMargins(0, 0, 0, 0);
   m_navigation = new NavigationPanel(this);
   row->addWidget(m_navigation);
+  // Never lower than the navigation column with every button whole.
+  setMinimumHeight(std::max(minimumHeight(), m_navigation->minimumSizeHint().height() + 2 * m_margin));
   row->addLayout(right);
   connect(m_navigation, &NavigationPanel::ButtonToggle, this, &CQuorvaMainWindow::PageToggle);
   m_previousPage = m_pages->currentIndex();
@@ -263,6 +275,11 @@ void CQuorvaMainWindow::PageToggle(int id, bool on) {
     it->second->OnPageShow(on);
   }
   if (on && m_pages->currentIndex() != id - 1) m_pages->setCurrentIndex(id - 1);
+  // What the pages freed meanwhile (rows of removed flashes, replaced lists)
+  // stays with the C library unless handed back; at most once a second.
+  if (on && !m_returnMemory.isActive()) {
+    m_returnMemory.start(static_cast<int>(base::ScaledMs(kReturnMemoryMs).count()));
+  }
 }
 
 void CQuorvaMainWindow::PageClick(int id) {
@@ -291,6 +308,7 @@ void CQuorvaMainWindow::ShowGlobalSearch(QString content) {
   const QPoint corner(width() - m_quickSearch->width() - m_margin,
                       height() - m_quickSearch->height() - m_statusArea->height() - m_margin);
   m_quickSearch->move(mapToGlobal(corner));
+  FennimorUtil::KeepWidgetOnScreen(m_quickSearch);
   m_quickSearch->show();
 }
 

@@ -221,10 +221,14 @@ NavigationPanel::NavigationPanel(QWidget* parent) : QWidget(parent) {
   for (CNavigationButton* button : m_pages) contentLayout->addWidget(button);
   contentLayout->addStretch(1);
   scroll->setWidget(content);
+  // Every page button stays whole; the gap under the settings button (18 px
+  // when there is room) gives way first, so the column fits a 600 px window.
+  scroll->ensurePolished();
+  scroll->setMinimumHeight(contentLayout->minimumSize().height() + 2 * scroll->frameWidth());
   outer->addWidget(m_avatar);
   outer->addWidget(scroll);
   outer->addWidget(m_setting);
-  outer->addSpacing(18);
+  outer->addSpacerItem(new QSpacerItem(0, 18, QSizePolicy::Minimum, QSizePolicy::Preferred));
 
   base::DispatcherInstance().Register<UserAvatarDownloadedMsg>(
       [this](UserAvatarDownloadedMsg* message) { OnAvatarDownloaded(message); }, this);
@@ -287,6 +291,7 @@ void NavigationPanel::AvatarHover(bool entered) {
     origin += QPoint(margin, margin);
   }
   m_info->move(parent ? parent->mapToGlobal(origin) : mapToGlobal(QPoint(45, 5)));
+  FennimorUtil::KeepWidgetOnScreen(m_info);
   m_info->activateWindow();
 }
 

@@ -212,7 +212,18 @@ void CMessagePopupWidget::InsertMessage(MessageItemType type, const QString& tex
   InsertMessageItem(row, isNew);
 }
 
+namespace {
+
+// No strip of the screen is kept from windows: the tray host reports no panel.
+bool NoTaskbar() { return FennimorUtil::MissionToolWidth() == 0 && FennimorUtil::MissionToolHeight() == 0; }
+
+// From the icon's centre to the popup's nearer edge.
+constexpr int kIconGap = 16;
+
+}  // namespace
+
 int CMessagePopupWidget::RowShift() const {
+  if (NoTaskbar()) return m_aboveAnchor ? kRowHeight : 0;
   switch (FennimorUtil::MissionToolBar()) {
     case kBarBottom:
       return kRowHeight;
@@ -331,6 +342,16 @@ void CMessagePopupWidget::FixedWidgetPosition() {
   const int h = height();
   QPoint target;
   const int edge = FennimorUtil::MissionToolBar();
+  if (NoTaskbar()) {
+    // No task bar edge to lean on: next to the icon, above it in the lower
+    // half of the work area, below it otherwise.
+    QScreen* at = QGuiApplication::screenAt(p);
+    const QRect area = (at ? at : screen)->availableGeometry();
+    m_aboveAnchor = p.y() > area.center().y();
+    target = QPoint(p.x() - w / 2, m_aboveAnchor ? p.y() - kIconGap - h : p.y() + kIconGap);
+    move(FennimorUtil::KeepOnScreen(QRect(target, size())));
+    return;
+  }
   switch (edge) {
     case kBarTop:
       target = QPoint(p.x() - w / 2, FennimorUtil::MissionToolHeight());
@@ -353,5 +374,5 @@ void CMessagePopupWidget::FixedWidgetPosition() {
     const int right = target.x() + w;
     if (right > s.width()) target.rx() -= right - s.width();
   }
-  move(target);
+  move(FennimorUtil::KeepOnScreen(QRect(target, size())));
 }

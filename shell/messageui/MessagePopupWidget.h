@@ -95,6 +95,7 @@ class PONTIVAR_EXPORT CMessagePopupWidget : public QWidget {
   bool m_pointerInside = false;
   int m_total = 0;
   QPoint m_anchor;
+  bool m_aboveAnchor = false;  // placed above the icon without a task bar: rows grow upwards
   QLabel* m_titleName = nullptr;
   QVBoxLayout* m_rows = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "widgets/controls/ImageView.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 #include "widgets/personal/CPersonalCenter.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ void MiniTelegraphTitleBar::PortraitEntered() {
   }
   const QWidget* anchor = parentWidget() ? parentWidget() : this;
   m_panel->move(anchor->mapToGlobal(QPoint(32, 30)));
+  FennimorUtil::KeepWidgetOnScreen(m_panel);
 }
 
 void MiniTelegraphTitleBar::OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message) {

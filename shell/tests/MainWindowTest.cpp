@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <functional>
 #include <iostream>
 
 #include "MainWindowFixture.h"
@@ -222,6 +223,56 @@ TEST_F(MainWindowTest, FirstShowIsCentredAndRemembered) {
   EXPECT_TRUE(LogHas(L"深度页面构造时长:"));
   EXPECT_EQ(3, window->Pages()->currentIndex());
   CloseLog();
+}
+
+// The navigation column fits: at the default 600 px and at the window's
+// least height no page button is cut and the settings button shows whole.
+TEST_F(MainWindowTest, EveryNavigationButtonIsWholeAtTheDefaultAndTheLeastHeight) {
+  CQuorvaMainWindow* window = Window();
+  window->show();
+  for (int height : {600, window->minimumHeight()}) {
+    window->resize(1000, height);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(height, window->height());
+    NavigationPanel* panel = window->Navigation();
+    std::vector<CNavigationButton*> buttons{panel->SettingButton()};
+    for (int id = 1; id <= 7; ++id) buttons.push_back(panel->Button(id));
+    for (CNavigationButton* button : buttons) {
+      EXPECT_EQ(button->rect(), button->visibleRegion().boundingRect())
+          << height << " " << button->objectName().toStdString();
+    }
+  }
+  EXPECT_LE(window->minimumHeight(), 600);
+}
+
+// Until the real search lands its stand-in closes as a popup does.
+TEST(QuickSearchStandIn, ClosesOnEscapeFocusLossAndAClickElsewhere) {
+  InitGuiThread();
+  QWidget other;
+  other.setGeometry(400, 300, 200, 100);
+  other.show();
+  const std::function<void(QuickSearchStock&)> closers[] = {
+      [](QuickSearchStock& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+      [&](QuickSearchStock&) {
+        other.activateWindow();
+        QApplication::setActiveWindow(&other);
+      },
+      [&](QuickSearchStock&) { QTest::mousePress(&other, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); },
+  };
+  int index = 0;
+  for (const auto& close : closers) {
+    QuickSearchStock box;
+    box.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
+    box.setGeometry(10, 10, 210, 256);
+    box.show();
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return box.isActiveWindow(); }, std::chrono::seconds(5))) << index;
+    // A click inside keeps it.
+    QTest::mousePress(&box, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_TRUE(box.isVisible()) << index;
+    close(box);
+    EXPECT_TRUE(testsupport::QtWaitFor([&] { return !box.isVisible(); }, std::chrono::seconds(5))) << index;
+    ++index;
+  }
 }
 
 TEST_F(MainWindowTest, OffScreenPlaceIsRepaired) {

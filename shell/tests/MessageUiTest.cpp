@@ -267,6 +267,40 @@ TEST_F(PopupTest, ShowPlacesThePopupOnTheScreen) {
   EXPECT_LE(popup->y() + popup->height(), QGuiApplication::primaryScreen()->availableGeometry().height());
 }
 
+// A tray host that keeps no strip of the screen (no panel): the popup opens
+// next to the icon, on the side facing the work area, never at a corner.
+TEST_F(PopupTest, WithoutATaskBarThePopupOpensNextToTheIcon) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(area, QGuiApplication::primaryScreen()->geometry());
+  popup->InsertCommentMessage("reply");
+  struct Case {
+    const char* name;
+    QPoint icon;
+    bool above;
+  };
+  const Case cases[] = {
+      {"bottom_right", QPoint(area.right() - 11, area.bottom() - 11), true},
+      {"top_right", QPoint(area.right() - 11, area.top() + 11), false},
+      {"bottom_middle", QPoint(area.center().x(), area.bottom() - 11), true},
+  };
+  for (const Case& c : cases) {
+    popup->Show(c.icon);
+    const QRect r = popup->geometry();
+    EXPECT_TRUE(area.contains(r)) << c.name;
+    if (c.above) {
+      EXPECT_LT(r.bottom(), c.icon.y()) << c.name;
+      EXPECT_GT(r.bottom(), c.icon.y() - 40) << c.name;
+    } else {
+      EXPECT_GT(r.top(), c.icon.y()) << c.name;
+      EXPECT_LT(r.top(), c.icon.y() + 40) << c.name;
+    }
+    // Over the icon's column, or as near as the screen edge allows.
+    EXPECT_LE(std::abs(r.center().x() - c.icon.x()), std::max(0, c.icon.x() + r.width() / 2 - area.right()) + 2)
+        << c.name;
+    popup->hide();
+  }
+}
+
 // ---- tab framework and badges ----
 
 TEST(RedPoint, PictureAndDigitsFollowTheCount) {

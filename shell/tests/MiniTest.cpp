@@ -12,6 +12,9 @@
 #include <QTextDocumentFragment>
 #include <QFontMetrics>
 
+#include <string>
+#include <vector>
+
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
@@ -53,6 +56,57 @@ class NetworkErrorDialogTest : public ::testing::Test {
 
   CNetworkErrorDialog* banner = nullptr;
 };
+
+// The light ink of a picture: its bounding box and how many rows hold some.
+struct Ink {
+  QRect box;
+  int rows = 0;
+};
+
+Ink LightInk(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  Ink ink;
+  for (int y = 0; y < image.height(); ++y) {
+    bool row = false;
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qAlpha(p) > 128 && qGray(p) > 180) {
+        ink.box |= QRect(x, y, 1, 1);
+        row = true;
+      }
+    }
+    ink.rows += row ? 1 : 0;
+  }
+  return ink;
+}
+
+// Pictures that carry words carry them, not bars or digits: the ink of 14 px
+// words stands ten rows and more, of a 16 px CJK mark twelve and more.
+TEST(ShellPictures, PicturesWithWordsCarryGlyphsNotBarsOrDigits) {
+  struct Case {
+    const char* path;
+    QSize size;
+    int minWidth;
+    int minRows;
+  };
+  std::vector<Case> cases = {
+      {":/network/Resources/network/error_prompt.png", QSize(303, 32), 180, 10},
+      {":/telegraph/Resources/telegraph/TelegraphPopLoGo.png", QSize(64, 16), 40, 8},
+  };
+  std::vector<std::string> columns;
+  for (int i = 0; i <= 10; ++i) {
+    columns.push_back(":/internalreference/Resources/internalreference/column_" + std::to_string(i) + ".png");
+  }
+  for (const std::string& column : columns) cases.push_back({column.c_str(), QSize(24, 24), 12, 12});
+  for (const Case& c : cases) {
+    const QImage image(QString::fromUtf8(c.path));
+    ASSERT_FALSE(image.isNull()) << c.path;
+    EXPECT_EQ(image.size(), c.size) << c.path;
+    const Ink ink = LightInk(image);
+    EXPECT_GE(ink.box.width(), c.minWidth) << c.path;
+    EXPECT_GE(ink.rows, c.minRows) << c.path;
+  }
+}
 
 TEST_F(NetworkErrorDialogTest, OneBannerPlacedAtTheScreensBottomRightCorner) {
   EXPECT_EQ(banner, CNetworkErrorDialog::GetInstance());

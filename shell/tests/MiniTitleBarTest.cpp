@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -233,11 +235,16 @@ TEST_F(MiniTitleBarTest, HoverShowsOnePanelBesideThePortraitAndClickOpensThePers
 
   QApplication::sendEvent(bar->Portrait(), &leave);
   EXPECT_FALSE(panel->isVisible());
-  window->move(140, 90);
+  window->move(120, 60);  // the panel still fits on the screen there
   QApplication::sendEvent(bar->Portrait(), &enter);
   EXPECT_EQ(bar->InformationPanel(), panel);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->pos(), window->mapToGlobal(QPoint(32, 30)));
+  // Where it would not, it is kept inside the work area.
+  QApplication::sendEvent(bar->Portrait(), &leave);
+  window->move(500, 400);
+  QApplication::sendEvent(bar->Portrait(), &enter);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(panel->frameGeometry()));
 
   // The press is taken by the title bar: the panel goes, the centre opens.
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

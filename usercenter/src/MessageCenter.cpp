@@ -47,6 +47,12 @@ bool CMessageCenter::HasConnection() {
 
 void CMessageCenter::Init() {
   if (HasConnection()) return;
+  RequestCounts();
+}
+
+// The unread counts, then the newest messages of each kind; at start, and
+// again after every reconnect for what was announced while the link was down.
+void CMessageCenter::RequestCounts() {
   base::LifelinePtr life = life_;
   GetAsyn(
       CUserRequestBuilder::GetInstance()->MessageCenterUrl(),
@@ -85,6 +91,10 @@ void CMessageCenter::StartConnection() {
   if (connection_) return;
   connection_ = new CLongConnnect;
   connection_->SetUid(uid);
+  base::LifelinePtr life = life_;
+  connection_->SetSignedInCallback([this, life](unsigned int signIns) {
+    if (signIns > 1) life->Run([&] { RequestCounts(); });
+  });
   connection_->Init([this](uint64_t mid, const char* name, const void* data, uint32_t size) {
     OnRecieve(mid, name, data, size);
   });

@@ -32,6 +32,7 @@ class CMessageCenter : public IMessageCenter {
 
  private:
   void StartConnection();
+  void RequestCounts();
 
   base::LifelinePtr life_;
   std::mutex connectionLock_;  // guards connection_

@@ -173,6 +173,25 @@ TEST_F(Messages, AReconnectedPushBringsNoDuplicates) {
   EXPECT_EQ(L"二", all[1].message);
 }
 
+// Messages announced while the link is down come with the reconnect: the
+// unread counts and the newest messages are fetched again, as at start.
+TEST_F(Messages, MessagesSentWhileTheLinkIsDownArriveAfterTheReconnect) {
+  StartCentre();
+  ASSERT_TRUE(Service().WaitForRequests("/pc/msg/comment_remind_list", 1));
+  ASSERT_EQ(1, Service().RequestCount("/pc/msg/center"));
+  ASSERT_TRUE(Push(0, "close"));
+  AddSystem("断线时的公告");
+  AddComment("断线时的回复");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return PushState().value("connections").toArray().size() >= 2 &&
+                                                  SignedInConnections() == 1; },
+                                     std::chrono::seconds(30)));
+  ASSERT_TRUE(system_.WaitForMessages(1));
+  ASSERT_TRUE(comment_.WaitForMessages(1));
+  EXPECT_EQ(L"断线时的公告", system_.All().at(0).message);
+  EXPECT_EQ(L"断线时的回复", comment_.All().at(0).reply_comment);
+  EXPECT_EQ(2, Service().RequestCount("/pc/msg/center"));
+}
+
 TEST_F(Messages, NoticesOfOtherKindsAreAcknowledgedAndLogged) {
   StartCentre();
   ASSERT_TRUE(Push(0));

@@ -221,6 +221,7 @@ void DeletePromptMessage::showEvent(QShowEvent* event) {
   } else if (!m_movePoint.isNull()) {
     move(m_movePoint - rect().center());
   }
+  FennimorUtil::KeepWidgetOnScreen(this);
   QDialog::showEvent(event);
 }
 

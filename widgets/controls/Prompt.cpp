@@ -1,4 +1,5 @@
 #include "Prompt.h"
+#include "widgets/framework/FennimorUtil.h"
 
 #include <QBitmap>
 #include <QHBoxLayout>
@@ -64,6 +65,7 @@ void ShowFieldPrompt(QWidget* field, QTimer& timer, QPointer<Prompt>& tip, const
   }
   tip->show();
   tip->move(field->mapToGlobal(QPoint(5, field->height() - 2)));
+  FennimorUtil::KeepWidgetOnScreen(tip);
   field->setFocus();
 }
 

@@ -1,4 +1,5 @@
 #include "widgets/controls/SendPromptMessage.h"
+#include "widgets/framework/FennimorUtil.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -105,6 +106,8 @@ void SendPromptMessage::showEvent(QShowEvent* event) {
     }
     move(centre - rect().center());
   }
+  // A centre off the visible area (a row scrolled far down) still shows the prompt.
+  FennimorUtil::KeepWidgetOnScreen(this);
   QWidget::showEvent(event);
 }
 

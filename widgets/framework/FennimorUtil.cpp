@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "Taskbar.h"
 
 namespace FennimorUtil {
@@ -182,6 +184,40 @@ void MoveAppointWidget(QWidget* reference, QWidget* widget) {
   if (target.y() + widget->height() >= bottom) target.setY(bottom - widget->height());
   if (target.y() < screen.y()) target.setY(screen.y());
   widget->move(target);
+}
+
+QPoint KeepOnScreen(const QRect& rect) {
+  const QList<QScreen*> screens = Screens();
+  if (screens.isEmpty()) return rect.topLeft();
+  const QPoint centre = rect.center();
+  QScreen* screen = QGuiApplication::screenAt(centre);
+  if (!screen) {
+    // Off every screen: the one whose work area lies closest.
+    long long best = -1;
+    for (QScreen* candidate : screens) {
+      const QRect a = candidate->availableGeometry();
+      const long long dx = std::max({a.left() - centre.x(), 0, centre.x() - a.right()});
+      const long long dy = std::max({a.top() - centre.y(), 0, centre.y() - a.bottom()});
+      const long long distance = dx * dx + dy * dy;
+      if (best < 0 || distance < best) {
+        best = distance;
+        screen = candidate;
+      }
+    }
+  }
+  const QRect area = screen->availableGeometry();
+  QPoint target = rect.topLeft();
+  if (target.x() + rect.width() > area.x() + area.width()) target.setX(area.x() + area.width() - rect.width());
+  if (target.x() < area.x()) target.setX(area.x());
+  if (target.y() + rect.height() > area.y() + area.height()) target.setY(area.y() + area.height() - rect.height());
+  if (target.y() < area.y()) target.setY(area.y());
+  return target;
+}
+
+void KeepWidgetOnScreen(QWidget* widget) {
+  if (!widget) return;
+  const QPoint target = KeepOnScreen(QRect(widget->pos(), widget->frameGeometry().size()));
+  if (target != widget->pos()) widget->move(target);
 }
 
 int MissionToolBar() { return PrimaryTaskbar().edge; }

@@ -13,6 +13,7 @@
 #include "base/TimeScale.h"
 #include "platform/Registry.h"
 #include "widgets/controls/CActionItem.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -144,7 +145,10 @@ void CSystemTrayIcon::CreateMenu() {
   m_trayMenu->setObjectName("TrayMenu");
   m_trayMenu->setStyleSheet(
       "QMenu#TrayMenu{margin: 0px;}QMenu#TrayMenu::separator{height: 1px;background: #000000;}"
-      "QMenu#TrayMenu::item:selected{background-color:#112743;padding-left: 20px;color:#8fa2ad;margin:-2px;}");
+      "QMenu#TrayMenu::item:selected{background-color:#112743;padding-left: 20px;color:#8fa2ad;margin:-2px;}"
+      // The entries' tips are black text: on a light tip as the system's,
+      // not on the skin's near-black one.
+      "QToolTip{background-color:#ffffe1;border:1px solid #767676;}");
 
   struct Entry {
     CActionItem** item;
@@ -196,7 +200,7 @@ void CSystemTrayIcon::PlaceMenu() {
   if (!screen.contains(rect.right(), 1)) rect.translate(-rect.width(), 0);
   if (!screen.contains(1, rect.bottom())) rect.translate(0, -rect.height());
   if (!screen.contains(1, rect.top())) rect.translate(0, rect.height());
-  m_trayMenu->move(rect.topLeft());
+  m_trayMenu->move(FennimorUtil::KeepOnScreen(rect));
 }
 
 void CSystemTrayIcon::Show() {
@@ -272,6 +276,11 @@ bool CSystemTrayIcon::event(QEvent* event) {
 }
 
 bool CSystemTrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+    // The menu repaints no entry widget under a moving pointer; the paint
+    // below is what sets the entry's hover look.
+    if (QWidget* content = qobject_cast<CActionContentWidget*>(watched)) content->update();
+  }
   if (event->type() == QEvent::Paint) {
     CActionContentWidget* content = qobject_cast<CActionContentWidget*>(watched);
     if (content) {

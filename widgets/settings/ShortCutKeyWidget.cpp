@@ -144,6 +144,10 @@ void ShortCutKeyWidget::InitializeModel() {
   m_tableView->SetCustomModel(model, nullptr, 0);
   m_tableView->SetColumWidth(0, 150);
   m_tableView->SetColumWidth(1, 470);
+  // The two widths fill the window exactly, but the view's frame and its
+  // vertical scroll bar take a few pixels of the descriptions' blank end: a
+  // horizontal scroll bar for those would only cover the last row.
+  m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void ShortCutKeyWidget::showEvent(QShowEvent* event) {

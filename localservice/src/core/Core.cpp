@@ -47,6 +47,11 @@ bool SafeRelative(const std::string& rel) {
 }  // namespace
 
 void RegisterCore(Service& service) {
+  // The home page: the client's warm-up request at start.
+  service.Get("/", [](const Call&, httplib::Response& res) {
+    res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Quorvane</title></head><body></body></html>",
+                    "text/html; charset=utf-8");
+  }, Sign::None);
   service.Get("/pc/statistics", [](const Call&, httplib::Response& res) { ReplyData(res, QJsonValue()); });
 
   auto echo = [](const Call& call, httplib::Response& res) { ReplyData(res, Echo(call)); };

@@ -3,7 +3,8 @@
 // The long-lived connection to the push server: fetches a connection ticket
 // over HTTP, connects with CTcpClient, signs in with a "connect" envelope,
 // keeps the link alive with "hi" heartbeats, reconnects after errors and
-// hands every other received envelope to the owner.
+// after heartbeats that go unanswered, and hands every other received
+// envelope to the owner.
 //
 // The link is plain TCP, as the push server speaks it: the ticket's token
 // travels in the clear.
@@ -26,6 +27,11 @@ class CTcpClient;
 // are valid only during the call.
 typedef std::function<void(uint64_t mid, const char* name, const void* data, uint32_t length)>
     LongConnectReceiveCallback;
+
+// Called after every successful sign-in with their number so far (1 for the
+// first, more after a reconnect), on the socket client's I/O thread, outside
+// the connection's locks.
+typedef std::function<void(unsigned int signIns)> SignedInCallback;
 
 class LUMISK_EXPORT CLongConnnect {
  public:
@@ -53,6 +59,8 @@ class LUMISK_EXPORT CLongConnnect {
 
   // Keeps a non-empty callback and starts the worker, which connects at once.
   bool Init(const LongConnectReceiveCallback& callback);
+  // Call before Init.
+  void SetSignedInCallback(const SignedInCallback& callback);
   // The user id sent as `uid` with every ticket request; call before Init.
   void SetUid(const std::string& uid);
   // Wraps `data` in an envelope and sends it; without a socket client the
@@ -94,6 +102,9 @@ class LUMISK_EXPORT CLongConnnect {
   std::condition_variable m_cycle;
   std::string m_uid;
   LongConnectReceiveCallback m_callback;
+  SignedInCallback m_signedIn;
+  int m_unansweredHi = 0;     // heartbeats sent since the last envelope received (connection lock)
+  unsigned int m_signIns = 0;  // successful sign-ins (connection lock)
 
   std::mutex m_queueLock;  // the write queue and m_pTcpClient as writers use it
   std::list<std::vector<char>> m_writeQueue;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -171,6 +172,73 @@ QImage Text(int w, int h, const QString& text, const QColor& color, int pixels, 
   return image;
 }
 
+// Words in the client's UI font (fontconfig draws "微软雅黑" with the
+// installed CJK font), so pictures read like the text around them.
+QFont UiFont(int pixels, bool bold) {
+  QFont font(QString::fromUtf8("微软雅黑"));
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  return font;
+}
+
+// The product logo: the lightning mark and the word mark.
+QImage ProductLogo(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.save();
+  p.scale(h / 24.0, h / 24.0);
+  Lightning(p, QRectF(0, 0, 24, 24), kOrange);
+  p.restore();
+  const QRectF words(h * 0.7, 0, w - h * 0.7, h);
+  int pixels = h - 4;
+  while (pixels > 8 && QFontMetrics(UiFont(pixels, true)).horizontalAdvance("Quorvane") > words.width()) --pixels;
+  p.setFont(UiFont(pixels, true));
+  p.setPen(Qt::white);
+  p.drawText(words, Qt::AlignLeft | Qt::AlignVCenter, "Quorvane");
+  return image;
+}
+
+// The network-error banner's notice: the warning mark and its words.
+QImage ErrorPrompt() {
+  QImage image(303, 32, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xe8, 0xa3, 0x00));
+  p.drawEllipse(QRectF(4, 4, 24, 24));
+  p.setPen(QColor(0x23, 0x27, 0x2d));
+  p.setFont(UiFont(18, true));
+  p.drawText(QRectF(4, 4, 24, 24), Qt::AlignCenter, "!");
+  p.setPen(QColor(0xf9, 0xf9, 0xf9));
+  p.setFont(UiFont(14, false));
+  p.drawText(QRectF(38, 0, 265, 32), Qt::AlignLeft | Qt::AlignVCenter,
+             QString::fromUtf8("网络连接失败，请检查网络后重试"));
+  return image;
+}
+
+// An exclusive column's mark: a rounded square in the column's colour with
+// the column's key word, so it cannot be taken for an unread count.
+QImage ColumnMark(const QColor& colour, const QString& word) {
+  QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawRoundedRect(QRectF(1, 1, 22, 22), 5, 5);
+  p.setPen(Qt::white);
+  p.setFont(UiFont(16, true));
+  p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, word);
+  return image;
+}
+
 // The main window's frame: a 5 px shadow around the dark page colour.
 QImage Frame() {
   QImage image(30, 30, QImage::Format_ARGB32_Premultiplied);
@@ -311,6 +379,20 @@ int main(int argc, char** argv) {
   Save(root, "telegraph/CollectionNo.png", Icon(18, 18, StarOutline, QColor(0x81, 0x81, 0x81)));
   Save(root, "telegraph/Collection.png", Icon(18, 18, [](QPainter& p, const QRectF& r, const QColor& c) { Star(p, r, c, true); }, kPress));
   Save(root, "telegraph/Comment.png", Icon(14, 12, Bubble, QColor(0x81, 0x81, 0x81)));
+  // The new-flash toast's title logo and the network-error banner's notice.
+  Save(root, "telegraph/TelegraphPopLoGo.png", ProductLogo(64, 16));
+  Save(root, "network/error_prompt.png", ErrorPrompt());
+
+  // The exclusive columns' marks, one key word each: 早报, 涨停分析,
+  // 环球市场, 涨停预测, 每日首评, 明日猜想, 大咖看盘, 热点板块, 盘后公告,
+  // 新闻联播, 证监发布.
+  const char* colours[] = {"#2d5aa0", "#a0462d", "#2d8a5a", "#8a2d7a", "#a08a2d", "#2d7a8a",
+                           "#5a2da0", "#7a8a2d", "#a02d4a", "#2d4aa0", "#6a6a6a"};
+  const char* words[] = {"早", "停", "球", "测", "评", "猜", "咖", "热", "告", "闻", "监"};
+  for (int i = 0; i < 11; ++i) {
+    Save(root, QString("internalreference/column_%1.png").arg(i), ColumnMark(QColor(colours[i]), QString::fromUtf8(words[i])));
+  }
+
   QFile gif(root + "/Resources/telegraph/frush.gif");
   if (gif.open(QIODevice::WriteOnly)) gif.write(RefreshGif());
   return 0;

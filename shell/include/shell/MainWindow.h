@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <map>
@@ -105,6 +106,7 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
   CSystemTrayIcon* m_tray = nullptr;
   QuickSearchStock* m_quickSearch = nullptr;
   int m_previousPage = 0;
+  QTimer m_returnMemory;  // hands freed memory back after page switches
   CDowloadmanager m_download{1, m_services.clientFolder};
   QString m_updateFolder;
   QPointer<DeletePromptMessage> m_updatePrompt;

@@ -181,6 +181,21 @@ TEST(SendPromptMessageTest, WithoutParentItCentresOnItsPointOrTheScreen) {
   delete loose;
 }
 
+// A point off the screen (a row scrolled far below the window): the prompt
+// is kept in the work area, as near to the point as it can be.
+TEST(SendPromptMessageTest, APointOffTheScreenStillShowsThePromptInTheWorkArea) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint points[] = {{400, area.bottom() + 900}, {area.right() + 300, 10}, {-500, -500}};
+  for (const QPoint& point : points) {
+    auto* prompt = new SendPromptMessage(SendFailedType);
+    prompt->SetContext(QString::fromUtf8("收藏失败"));
+    prompt->SetCenterPosition(point);
+    prompt->show();
+    EXPECT_TRUE(area.contains(prompt->geometry())) << point.x() << "," << point.y();
+    delete prompt;
+  }
+}
+
 TEST(SendPromptMessageTest, ClosesTwoSecondsAfterConstructionNotAfterShowing) {
   QElapsedTimer clock;
   clock.start();

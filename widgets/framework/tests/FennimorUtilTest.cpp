@@ -156,6 +156,24 @@ TEST(ScreenTest, PlacedWidgetIsCentredOverTheReferenceAndStaysWhollyOnItsScreen)
   FennimorUtil::MoveAppointWidget(&placed, nullptr);
 }
 
+TEST(ScreenTest, KeepOnScreenMovesARectangleIntoTheWorkAreaAsLittleAsItCan) {
+  const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* name;
+    QRect rect;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"inside", QRect(a.x() + 10, a.y() + 20, 100, 50), QPoint(a.x() + 10, a.y() + 20)},
+      {"below", QRect(a.x() + 10, a.bottom() + 400, 100, 50), QPoint(a.x() + 10, a.bottom() + 1 - 50)},
+      {"past_right", QRect(a.right() - 30, a.y() + 20, 100, 50), QPoint(a.right() + 1 - 100, a.y() + 20)},
+      {"above_left", QRect(a.x() - 70, a.y() - 5, 100, 50), a.topLeft()},
+      {"far_off", QRect(a.right() + 5000, a.bottom() + 5000, 100, 50), QPoint(a.right() + 1 - 100, a.bottom() + 1 - 50)},
+      {"larger", QRect(a.x() - 10, a.y() - 10, a.width() + 50, a.height() + 50), a.topLeft()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeepOnScreen(c.rect), c.expected) << c.name;
+}
+
 TEST(ScreenTest, ScreenOfAWidgetAndTheTaskbarWithoutOne) {
   QWidget widget;
   widget.setGeometry(10, 10, 100, 100);

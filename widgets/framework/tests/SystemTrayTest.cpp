@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QHelpEvent>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QTest>
 #include <vector>
 
@@ -191,6 +194,45 @@ TEST_F(SystemTrayTest, ClicksByReasonAndBlinking) {
   QSignalSpy main(tray.get(), &CSystemTrayIcon::ShowMainWidget);
   emit backend->MessageClicked();
   EXPECT_EQ(main.count(), 1);
+}
+
+// The entry under the pointer takes its hover look as the pointer enters,
+// and its tip is readable: dark text on a light tip.
+TEST_F(SystemTrayTest, MenuEntryUnderThePointerLightsUpAndItsTipIsReadable) {
+  // The client's skin, whose tips are near-black.
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  QCursor::setPos(100, 100);
+  backend->Click(QSystemTrayIcon::Context);
+  CTrayMenu* menu = tray->Menu();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return menu->isVisible(); }, 2s));
+  const QList<CActionContentWidget*> entries = menu->findChildren<CActionContentWidget*>();
+  ASSERT_EQ(entries.size(), 5);
+  CActionContentWidget* entry = entries.at(1);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return entry->property("MouseHover").isValid(); }, 2s));
+  EXPECT_FALSE(entry->property("MouseHover").toBool());
+  QCursor::setPos(entry->mapToGlobal(entry->rect().center()));
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(entry, &enter);
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return entry->property("MouseHover").toBool(); }, 2s));
+
+  QHelpEvent help(QEvent::ToolTip, entry->rect().center(), entry->mapToGlobal(entry->rect().center()));
+  QApplication::sendEvent(entry, &help);
+  QWidget* tip = nullptr;
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        }
+        return tip != nullptr;
+      },
+      2s));
+  const QImage image = tip->grab().toImage();
+  EXPECT_GT(qGray(image.pixel(3, 3)), 200);
+  QToolTip::hideText();
+  menu->hide();
+  qApp->setStyleSheet(QString());
 }
 
 TEST_F(SystemTrayTest, RightClickShowsTheMenuKeptOnTheScreen) {

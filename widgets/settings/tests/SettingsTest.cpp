@@ -177,6 +177,18 @@ TEST(ShortCutKeyWidgetTest, OneWindowWithTheFixedTable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   EXPECT_EQ(window->geometry().center(), second.geometry().center());
   EXPECT_GT(view->verticalScrollBar()->maximum(), 0);  // 17 rows of 24 px do not fit
+  // No horizontal bar covers the last row: scrolled down, it shows whole,
+  // and every description fits the part of its column in view.
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  view->scrollToBottom();
+  const QRect last = view->visualRect(model->index(model->rowCount() - 1, 1));
+  EXPECT_LE(last.bottom(), view->viewport()->rect().bottom());
+  const QFontMetrics metrics(view->font());
+  for (int row = 0; row < model->rowCount(); ++row) {
+    EXPECT_LT(metrics.horizontalAdvance(model->index(row, 1).data().toString()) + 16,
+              view->viewport()->width() - view->columnWidth(0))
+        << row;
+  }
   QPointer<ShortCutKeyWidget> alive(window);
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(window->isHidden());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include "widgets/Export.h"
@@ -42,6 +43,12 @@ FENNIMOR_EXPORT void MoveWidgetToCenter(QWidget* widget, int screen);
 FENNIMOR_EXPORT void MoveWidget(QWidget* widget, int screen, PositionInScreen position);
 // Centres `widget` over `reference`, kept wholly on the reference's screen.
 FENNIMOR_EXPORT void MoveAppointWidget(QWidget* reference, QWidget* widget);
+// The top-left corner nearest to `rect`'s that keeps the rectangle inside the
+// available geometry (work area) of the screen under its centre, else of the
+// nearest screen; one larger than that area keeps its left and top edges in it.
+FENNIMOR_EXPORT QPoint KeepOnScreen(const QRect& rect);
+// Moves the top-level `widget` by KeepOnScreen of its frame rectangle.
+FENNIMOR_EXPORT void KeepWidgetOnScreen(QWidget* widget);
 // The taskbar is the strip of the primary screen that is not available to
 // windows: its edge (1 top, 2 right, 3 bottom, 4 left; 4 without one), its
 // height and its width (0 without one).

@@ -1,0 +1,181 @@
+// Resident memory of the client over page switches: the page cycler (the
+// client showing its seven pages in turn, offscreen) against the local
+// service, while the service adds 1 000 flashes and removes them again and
+// is restarted on the same port half-way.  The baseline is the client's own
+// resident memory after its first round (every page built once); the ratio
+// is its memory after the last round to that (the goal: within 1.05).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/LocalService.h"
+#include "testsupport/TestEnv.h"
+
+extern char** environ;
+
+namespace {
+
+std::string g_bin;
+long g_first = 0, g_last = 0;  // kB
+
+int Rounds() {
+  const char* value = std::getenv("QUORVANE_BENCH_ROUNDS");
+  const int n = value ? std::atoi(value) : 0;
+  return n > 0 ? n : 100;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+std::vector<std::string> ChildEnvironment(const std::string& home, const std::string& base) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  for (const char* dir : {"data", "config", "runtime"}) std::system(("mkdir -p -m 700 " + home + "/" + dir).c_str());
+  env.push_back("HOME=" + home);
+  env.push_back("XDG_DATA_HOME=" + home + "/data");
+  env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+  env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  for (const char* name :
+       {"QUORVANE_API_HOST", "QUORVANE_TEST_API_HOST", "QUORVANE_STATIC_HOST", "QUORVANE_QUERY_HOST", "QUORVANE_HOME_HOST"}) {
+    env.push_back(std::string(name) + "=" + base);
+  }
+  return env;
+}
+
+// The resident memory the cycler printed after `round`, or -1 while it has not.
+long RoundRss(const std::string& out, int round) {
+  const std::regex line("round " + std::to_string(round) + " rss ([0-9]+)");
+  std::smatch match;
+  const std::string text = testsupport::ReadFile(out);
+  return std::regex_search(text, match, line) ? std::atol(match[1].str().c_str()) : -1;
+}
+
+// Adds `count` flashes (ids from `first`) or deletes them again.
+bool Flashes(testsupport::LocalService& service, int first, int count, bool add) {
+  for (int id = first; id < first + count; ++id) {
+    const std::string body = add ? "{\"operation\":\"add\",\"id\":" + std::to_string(id) + "}"
+                                 : "{\"operation\":\"del\",\"id\":" + std::to_string(id) + "}";
+    std::string reply;
+    if (service.Http("POST", "/__control/news/telegraph", body, &reply) != 200) return false;
+  }
+  return true;
+}
+
+void BM_PageSwitchMemory(benchmark::State& state) {
+  const int rounds = Rounds();
+  for (auto _ : state) {
+    auto service = std::make_unique<testsupport::LocalService>();
+    if (!service->Running()) {
+      state.SkipWithError("the local service did not start");
+      return;
+    }
+    const int port = service->Port();
+    char pattern[] = "/tmp/quorvane-bench-XXXXXX";
+    const std::string home = mkdtemp(pattern);
+    const std::string out = home + "/stdout";
+    std::vector<std::string> env = ChildEnvironment(home, service->BaseUrl());
+    env.push_back("QUORVANE_BENCH_ROUNDS=" + std::to_string(rounds));
+    const pid_t client = Spawn({g_bin + "/quorvane_page_cycler"}, env, out);
+    pid_t restarted = -1;
+    auto fail = [&](const char* why) {
+      Stop(client);
+      Stop(restarted);
+      state.SkipWithError(why);
+    };
+    if (client <= 0) return fail("the client did not start");
+    if (!testsupport::WaitFor([&] { return RoundRss(out, 1) > 0; }, std::chrono::seconds(90)))
+      return fail("the client never finished its first round");
+    const long first = RoundRss(out, 1);
+
+    // 1 000 flashes come and go while the pages turn.
+    const int kFirstId = 900001, kCount = 1000;
+    if (!Flashes(*service, kFirstId, kCount, true)) return fail("adding flashes failed");
+    if (!testsupport::WaitFor([&] { return RoundRss(out, rounds / 4) > 0; }, std::chrono::seconds(300)))
+      return fail("the client stopped turning pages");
+    if (!Flashes(*service, kFirstId, kCount, false)) return fail("removing flashes failed");
+
+    // Half-way the service goes away and comes back on the same port.
+    if (!testsupport::WaitFor([&] { return RoundRss(out, rounds / 2) > 0; }, std::chrono::seconds(300)))
+      return fail("the client stopped turning pages");
+    service.reset();
+    const std::string serviceOut = home + "/service.out";
+    restarted = Spawn({g_bin + "/quorvane-localservice", std::to_string(port)}, env, serviceOut);
+    if (!testsupport::WaitFor([&] { return testsupport::ReadFile(serviceOut).find("port ") != std::string::npos; },
+                              std::chrono::seconds(10)))
+      return fail("the local service did not come back");
+
+    if (!testsupport::WaitFor([&] { return RoundRss(out, rounds) > 0; }, std::chrono::seconds(600)))
+      return fail("the client never finished its last round");
+    const long last = RoundRss(out, rounds);
+    int status = 0;
+    waitpid(client, &status, 0);
+    Stop(restarted);
+    std::system(("rm -rf " + home).c_str());
+    state.counters["rss_first_round_kB"] = static_cast<double>(first);
+    state.counters["rss_last_round_kB"] = static_cast<double>(last);
+    state.counters["ratio"] = static_cast<double>(last) / static_cast<double>(first);
+    g_first = first;
+    g_last = last;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PageSwitchMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  g_bin = std::string(self, n > 0 ? n : 0);
+  g_bin = g_bin.substr(0, g_bin.rfind('/'));
+  setenv("QUORVANE_BIN_DIR", g_bin.c_str(), 1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_last > 0 && g_first > 0) {
+    std::printf("ratio resident memory after the last round / after the first = %.3f (%ld kB / %ld kB)\n",
+                double(g_last) / double(g_first), g_last, g_first);
+  }
+  return 0;
+}
