@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "base/TimeScale.h"
+
 namespace {
 
 struct SendKindLook {
@@ -42,7 +44,7 @@ SendPromptMessage::SendPromptMessage(SendRresultType type, QWidget* parent)
 
   // The countdown runs from construction, not from showing.
   connect(&m_closeTimer, &QTimer::timeout, this, &SendPromptMessage::TimeOutSlots);
-  m_closeTimer.setInterval(2000);
+  m_closeTimer.setInterval(static_cast<int>(base::ScaledMs(2000).count()));
   m_closeTimer.start();
 }
 
@@ -89,7 +91,7 @@ void SendPromptMessage::SetCenterPosition(const QPoint& pos) { m_centerPos = pos
 
 void SendPromptMessage::SetCloseMsc(int msc) {
   if (m_closeTimer.isActive()) m_closeTimer.stop();
-  m_closeTimer.setInterval(msc);
+  m_closeTimer.setInterval(static_cast<int>(base::ScaledMs(msc).count()));
   m_closeTimer.start();
 }
 
