@@ -4,7 +4,7 @@
 # One GoogleTest program, run by CTest.  Every test case gets a fresh temporary
 # HOME and XDG folders (see tests/support/TestMain.cpp).  QT gives the program a
 # QCoreApplication, GUI a QApplication on the offscreen platform; GUI tests
-# carry the label "gui" and the sanitizer runs skip them.
+# carry the label "gui"; the ThreadSanitizer run skips them.
 # ENV adds environment settings; ALSO_ENV registers the same program a second
 # time as "<name>_alt" with those settings on top (for instance another TZ).
 # The environment every test program runs with (sanitizer options, offscreen

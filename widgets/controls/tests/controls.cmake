@@ -1,5 +1,5 @@
 # Tests of the small controls, layouts and popup combo boxes.  All are GUI
-# tests (offscreen, label "gui"); the sanitizer trees do not build widgets/.
+# tests (offscreen, label "gui"); the ThreadSanitizer tree does not build widgets/.
 set(_ctl ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_prompts_test GUI

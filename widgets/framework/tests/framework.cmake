@@ -1,6 +1,6 @@
 # Tests of the plug-in framework, the skin and resources, the frameless
 # windows, the object pool and the control utilities.  Widget tests are GUI
-# tests (offscreen, label "gui"); the sanitizer trees do not build widgets/.
+# tests (offscreen, label "gui"); the ThreadSanitizer tree does not build widgets/.
 set(_fw ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_plugin_test GUI

@@ -1,5 +1,5 @@
 # Tests of the table framework: model, view, header and delegates.  GUI tests
-# (offscreen, label "gui"); the sanitizer trees do not build widgets/.
+# (offscreen, label "gui"); the ThreadSanitizer tree does not build widgets/.
 set(_tbl ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_table_test GUI
