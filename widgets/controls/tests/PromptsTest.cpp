@@ -182,14 +182,15 @@ TEST(SendPromptMessageTest, WithoutParentItCentresOnItsPointOrTheScreen) {
 }
 
 // The prompt's periods run under QUORVANE_TIME_SCALE=0.1 (controls.cmake):
-// 2000 ms is 200 ms here.  Qt's coarse timers may fire up to 5 % early.
+// 2000 ms is 200 ms here.  Qt's coarse timers may fire up to 5 % early, and
+// the clocks here count whole milliseconds.
 TEST(SendPromptMessageTest, ClosesTwoSecondsAfterConstructionEvenIfNeverShown) {
   QElapsedTimer clock;
   clock.start();
   QPointer<SendPromptMessage> prompt = new SendPromptMessage(SendFailedType);
   // Counted from showing, a prompt never shown would never close.
   ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 10s));
-  EXPECT_GE(clock.elapsed(), 190);
+  EXPECT_GE(clock.elapsed(), 200 - 200 / 20 - 2);
 }
 
 TEST(SendPromptMessageTest, SetCloseMscRestartsTheCountdown) {
@@ -204,7 +205,7 @@ TEST(SendPromptMessageTest, SetCloseMscRestartsTheCountdown) {
   restarted.start();
   ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 20s));
   // Without the restart it would have closed 200 ms after construction.
-  EXPECT_GE(restarted.elapsed(), 475);
+  EXPECT_GE(restarted.elapsed(), 500 - 500 / 20 - 2);
 }
 
 TEST(PromptTest, TipTakesTheBubblesSizeMaskAndPictureAndShowsOnlyTheText) {

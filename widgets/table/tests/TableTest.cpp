@@ -235,8 +235,8 @@ TEST_F(ViewFixture, ScrollingReportsTheSectionOnceAfterThePause) {
   }
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !model->sections.empty(); }, 5s));
   // The pause is 200 ms, 20 ms under the test's time scale (a coarse timer
-  // may fire 5 % early).
-  EXPECT_GE(clock.elapsed(), 19);
+  // may fire 5 % early; the clock counts whole milliseconds).
+  EXPECT_GE(clock.elapsed(), 20 - 1 - 2);
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return Settled(); }, 5s));
   ASSERT_EQ(model->sections.size(), 1u);
   EXPECT_EQ(model->sections[0], std::make_pair(3, 3 + visible));
@@ -523,7 +523,7 @@ TEST_F(DelegateFixture, FlashedCellIsFilledThenPlainAfterASecond) {
   // The same cell repainted a second later (100 ms under the test's time
   // scale), and plain from then on.
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return CellChanges(changes) == 1; }, 5s));
-  EXPECT_GE(clock.elapsed(), 95);
+  EXPECT_GE(clock.elapsed(), 100 - 100 / 20 - 2);
   EXPECT_EQ(PixelAt(*view, EmptyPoint(3, 2)), white);
 }
 
