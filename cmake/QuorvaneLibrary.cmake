@@ -6,7 +6,8 @@
 #
 # The sources are compiled once, into the OBJECT target <Lib>_internal.  Tests
 # of a library's internals link <Lib>_internal (and never <Lib> or a library
-# above it in the same program, which would load a second copy of its state).
+# above it in the same program, which would load a second copy of its state);
+# it links every library <Lib> links, publicly.
 #
 # quorvane_library_add(<Lib> ...) adds sources, include folders and links of a
 # part that lives in another folder (platform/ into Tallomir, ...).
@@ -24,10 +25,13 @@ function(quorvane_library_add name)
     if(L_PUBLIC_LIBS)
       target_link_libraries(${target} PUBLIC ${L_PUBLIC_LIBS})
     endif()
-    if(L_PRIVATE_LIBS)
-      target_link_libraries(${target} PRIVATE ${L_PRIVATE_LIBS})
-    endif()
   endforeach()
+  # The shared library keeps its private links to itself; the internal
+  # target hands them on, as the tests of internals use the same headers.
+  if(L_PRIVATE_LIBS)
+    target_link_libraries(${name} PRIVATE ${L_PRIVATE_LIBS})
+    target_link_libraries(${name}_internal PUBLIC ${L_PRIVATE_LIBS})
+  endif()
 endfunction()
 
 function(quorvane_library name folder)
@@ -52,4 +56,29 @@ function(quorvane_check_exports name)
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${name}>
             "-DMUST=${E_MUST}" "-DMUST_NOT=${E_MUST_NOT}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
   set_tests_properties(${name}_exports PROPERTIES LABELS service)
+endfunction()
+
+# quorvane_library_pch(<Lib> CORE|WIDGETS)
+# With QUORVANE_PCH on (scripts/test.sh turns it on for its trees), the
+# library's C++ sources start from a precompiled header: the standard headers,
+# and Qt's core classes (CORE) or core and widget classes (WIDGETS).  Parsing
+# these is most of a compile in the libraries that use Qt.  Off by default:
+# ccache caches such compiles only with CCACHE_SLOPPINESS as test.sh sets it.
+option(QUORVANE_PCH "Precompiled headers for the big libraries" OFF)
+set(QUORVANE_PCH_STD <algorithm> <atomic> <chrono> <functional> <list> <map> <memory> <mutex> <set>
+    <string> <unordered_map> <utility> <vector>)
+set(QUORVANE_PCH_CORE <QByteArray> <QDateTime> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QList>
+    <QMap> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QVariant> <QVector>)
+set(QUORVANE_PCH_WIDGETS <QApplication> <QEvent> <QFont> <QFontMetrics> <QHBoxLayout> <QIcon> <QLabel>
+    <QMouseEvent> <QPainter> <QPixmap> <QPushButton> <QScrollArea> <QScrollBar> <QVBoxLayout> <QWidget>)
+function(quorvane_library_pch name set)
+  if(NOT QUORVANE_PCH)
+    return()
+  endif()
+  set(headers ${QUORVANE_PCH_STD} ${QUORVANE_PCH_CORE})
+  if(set STREQUAL "WIDGETS")
+    list(APPEND headers ${QUORVANE_PCH_WIDGETS})
+  endif()
+  # (C++ sources only in these libraries: no language guard needed.)
+  target_precompile_headers(${name}_internal PRIVATE ${headers})
 endfunction()

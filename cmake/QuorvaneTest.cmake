@@ -4,7 +4,7 @@
 # One GoogleTest program, run by CTest.  Every test case gets a fresh temporary
 # HOME and XDG folders (see tests/support/TestMain.cpp).  QT gives the program a
 # QCoreApplication, GUI a QApplication on the offscreen platform; GUI tests
-# carry the label "gui" and the sanitizer runs skip them.
+# carry the label "gui"; the ThreadSanitizer run skips them.
 # ENV adds environment settings; ALSO_ENV registers the same program a second
 # time as "<name>_alt" with those settings on top (for instance another TZ).
 # The environment every test program runs with (sanitizer options, offscreen
@@ -15,6 +15,21 @@ function(quorvane_test_env out)
       "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
       "QUORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
       PARENT_SCOPE)
+endfunction()
+
+# With QUORVANE_PCH the GUI test programs share one precompiled header of
+# GoogleTest and Qt's core and widget classes, made once by
+# quorvane_testpch_gui with the same options (GCC reads the header's text
+# instead where a program's definitions do not fit it).
+function(quorvane_test_pch name)
+  if(NOT TARGET quorvane_testpch_gui)
+    add_library(quorvane_testpch_gui OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestPch.cpp)
+    target_link_libraries(quorvane_testpch_gui PRIVATE quorvane_testmain_gui Qt5::Widgets Qt5::Test)
+    target_compile_options(quorvane_testpch_gui PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(quorvane_testpch_gui PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+      ${QUORVANE_PCH_STD} ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM quorvane_testpch_gui)
 endfunction()
 
 function(quorvane_add_test name)
@@ -28,6 +43,10 @@ function(quorvane_add_test name)
     set(main quorvane_testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${main} ${T_LIBS})
+  target_compile_options(${name} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
+  if(T_GUI AND QUORVANE_PCH)
+    quorvane_test_pch(${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs the tests.
-#   scripts/test.sh            the whole test suite
-#   scripts/test.sh --tsan     the non-GUI tests under ThreadSanitizer
-#   scripts/test.sh --asan     the non-GUI tests under AddressSanitizer (+UBSan)
-# Extra arguments after the mode go to ctest (e.g. -R base_).
+#   scripts/test.sh            the whole suite, GUI tests included, under
+#                              AddressSanitizer and UBSan (tree build-asan)
+#   scripts/test.sh --tsan     the non-GUI tests under ThreadSanitizer (build-tsan)
+#   scripts/test.sh --plain    the whole suite without a sanitizer (build, the
+#                              tree the client's run command uses)
+#   scripts/test.sh --asan     the same as no mode
+# Extra arguments after the mode go to ctest (e.g. -R base_).  BUILD_DIR
+# names another tree, JOBS the parallel jobs (default: every core).
+# Each stage's time (wall and CPU of its processes) goes to stderr.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/stage.sh
 
-mode=plain
-if [ "${1:-}" = "--tsan" ] || [ "${1:-}" = "--asan" ]; then
-  mode=${1#--}; shift
-fi
+mode=asan
+case "${1:-}" in
+  --tsan|--asan|--plain) mode=${1#--}; shift ;;
+esac
 
-bash scripts/install-deps.sh
+stage "$mode: set-up" bash scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 case "$mode" in
-  plain) dir=${BUILD_DIR:-build}; sanitize=""; gui=ON; select=() ;;
-  tsan)  dir=${BUILD_DIR:-build-tsan}; sanitize=thread; gui=OFF; select=(-LE gui) ;;
-  asan)  dir=${BUILD_DIR:-build-asan}; sanitize=address; gui=OFF; select=(-LE gui) ;;
+  plain) dir=${BUILD_DIR:-build}; sanitize=""; gui=ON; pch=OFF; select=() ;;
+  tsan)  dir=${BUILD_DIR:-build-tsan}; sanitize=thread; gui=OFF; pch=ON; select=(-LE gui) ;;
+  asan)  dir=${BUILD_DIR:-build-asan}; sanitize=address; gui=ON; pch=ON; select=() ;;
 esac
 
 # ccache keys on paths relative to the checkout (and not on the build folder),
@@ -27,8 +33,14 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
-cmake -S . -B "$dir" -G Ninja -DQUORVANE_SANITIZE="$sanitize" -DQUORVANE_GUI="$gui" \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$dir" -j "$jobs"
+# Compiles that start from a precompiled header are cached only so (the
+# header is made in the same build, so it is always newer than the run).
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+build() {
+  cmake -S . -B "$dir" -G Ninja -DQUORVANE_SANITIZE="$sanitize" -DQUORVANE_GUI="$gui" -DQUORVANE_PCH="$pch" \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+stage "$mode: build" build
 cd "$dir"
-ctest --output-on-failure -j "$jobs" "${select[@]}" "$@"
+stage "$mode: tests" ctest --output-on-failure -j "$jobs" "${select[@]}" "$@"

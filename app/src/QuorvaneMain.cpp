@@ -21,6 +21,7 @@
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
+#include "base/Version.h"
 #include "common/Process.h"
 #include "common/Singleton.h"
 #include "network/Http.h"

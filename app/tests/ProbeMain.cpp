@@ -34,8 +34,12 @@ int main(int argc, char** argv) {
         }
         return;
       }
-      // After sign-in the mini window shows first.
-      if (!frame->MiniWindow() || !frame->MiniWindow()->isVisible()) return;
+      // After sign-in the mini window shows first.  Found by its class name:
+      // the shell exports FrameWork only, not the windows' type information.
+      bool miniShows = false;
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        miniShows = miniShows || (widget->inherits("MiniTelegraphDialog") && widget->isVisible());
+      if (!miniShows) return;
       timer->stop();
       if (mode == "switch") frame->SwitchAccount();
       if (mode == "hang") frame->QuitClient();

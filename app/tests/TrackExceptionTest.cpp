@@ -28,10 +28,16 @@ TEST(TrackException, AFatalSignalLeavesABacktraceInTheLogFolderAndStillEndsThePr
 }
 
 TEST(TrackException, SwitchedOffTheSignalsBehaveAsBefore) {
+  // Before: the default, or a sanitizer's own handler in its runs.
+  struct sigaction before {};
+  sigaction(SIGSEGV, nullptr, &before);
   EXPECT_TRUE(EnableTrackException(true));
   EXPECT_FALSE(EnableTrackException(true));
+  struct sigaction tracking {};
+  sigaction(SIGSEGV, nullptr, &tracking);
+  EXPECT_NE(before.sa_handler, tracking.sa_handler);
   EXPECT_TRUE(EnableTrackException(false));
   struct sigaction now {};
   sigaction(SIGSEGV, nullptr, &now);
-  EXPECT_EQ(SIG_DFL, now.sa_handler);
+  EXPECT_EQ(before.sa_handler, now.sa_handler);
 }

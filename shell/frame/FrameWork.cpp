@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "base/ProgramLog.h"
+#include "base/Version.h"
 #include "cmdline/CmdLine.h"
 #include "common/Singleton.h"
 #include "common/TimeUtils.h"
@@ -122,7 +123,7 @@ void FrameWork::InitializeWidget() {
     connect(tray, &CSystemTrayIcon::AppQuit, this, &FrameWork::AppQuit);
     connect(tray, &CSystemTrayIcon::SwitchAccount, this, &FrameWork::SwitchAccount);
     tray->Show();
-    tray->SetToolTips(QString("Quorvane") + "V" + QUORVANE_VERSION);
+    tray->SetToolTips(QString("Quorvane") + "V" + QUORVANE_VERSION_SHORT);
   }
   // The message page and the popup exist by now; the centre's first lists reach them.
   if (IMessageCenter* messages = GetMessageCenter()) messages->Init();

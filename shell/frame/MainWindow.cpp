@@ -24,7 +24,7 @@
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
 #include "common/TimeUtils.h"
-#include "frame/IFrameWork.h"
+#include "widgets/framework/IFrameWork.h"
 #include "shell/FeedBackWidget.h"
 #include "shell/FrameWork.h"
 #include "shell/NavigationPanel.h"

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/TimeScale.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/FennimorUtil.h"
 
@@ -314,7 +315,7 @@ void CMessagePopupWidget::Hide() {
 
 void CMessagePopupWidget::HideLater() {
   m_hidePending = true;
-  QTimer::singleShot(kHideDelayMs, this, [this] {
+  QTimer::singleShot(base::ScaledMs(kHideDelayMs), this, [this] {
     if (m_hidePending && !m_pointerInside) hide();
   });
 }

@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 enum MessageItemType { SystemMessageItem = 1, CommentMessageItem = 2 };
 
-class PONTIVAR_EXPORT CMessageItemWidget : public QWidget {
+class CMessageItemWidget : public QWidget {
   Q_OBJECT
 
  public:
@@ -44,7 +44,7 @@ class PONTIVAR_EXPORT CMessageItemWidget : public QWidget {
   std::list<QString> m_texts;
 };
 
-class PONTIVAR_EXPORT CMessagePopupWidget : public QWidget {
+class CMessagePopupWidget : public QWidget {
   Q_OBJECT
 
  public:

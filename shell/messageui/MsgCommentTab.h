@@ -17,7 +17,7 @@ class QFrame;
 class QScrollArea;
 class UserAvatarDownloadedMsg;
 
-class PONTIVAR_EXPORT MsgCommentTabTitle : public MsgSysTabTitle {
+class MsgCommentTabTitle : public MsgSysTabTitle {
   Q_OBJECT
 
  public:
@@ -25,7 +25,7 @@ class PONTIVAR_EXPORT MsgCommentTabTitle : public MsgSysTabTitle {
   void ClearNumber() override;
 };
 
-class PONTIVAR_EXPORT MsgCommentTabItem : public QWidget {
+class MsgCommentTabItem : public QWidget {
   Q_OBJECT
 
  public:
@@ -66,7 +66,7 @@ class PONTIVAR_EXPORT MsgCommentTabItem : public QWidget {
   int m_uid = 0;
 };
 
-class PONTIVAR_EXPORT MsgCommentTabView : public QWidget, public MsgAbstractTabView {
+class MsgCommentTabView : public QWidget, public MsgAbstractTabView {
   Q_OBJECT
 
  public:
@@ -99,7 +99,7 @@ class PONTIVAR_EXPORT MsgCommentTabView : public QWidget, public MsgAbstractTabV
   bool m_scrollToBottom = false;
 };
 
-class PONTIVAR_EXPORT MsgCommentTab : public MsgTypedTab, public ICommentMessageObserver {
+class MsgCommentTab : public MsgTypedTab, public ICommentMessageObserver {
   Q_OBJECT
 
  public:

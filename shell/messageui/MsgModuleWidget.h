@@ -12,7 +12,7 @@ class MsgTabWidget;
 class MsgCommentTab;
 class MsgSysNotificationTab;
 
-class PONTIVAR_EXPORT MsgModuleWidget : public QWidget, public ISwitchCallBack, public quorvane::UIPluginBase {
+class MsgModuleWidget : public QWidget, public ISwitchCallBack, public quorvane::UIPluginBase {
   Q_OBJECT
 
  public:

@@ -13,7 +13,7 @@
 class QFrame;
 class QScrollArea;
 
-class PONTIVAR_EXPORT MsgSysNotificationTabTitle : public MsgSysTabTitle {
+class MsgSysNotificationTabTitle : public MsgSysTabTitle {
   Q_OBJECT
 
  public:
@@ -21,7 +21,7 @@ class PONTIVAR_EXPORT MsgSysNotificationTabTitle : public MsgSysTabTitle {
   void ClearNumber() override;
 };
 
-class PONTIVAR_EXPORT MsgSysNotificationTabItem : public QWidget {
+class MsgSysNotificationTabItem : public QWidget {
   Q_OBJECT
 
  public:
@@ -47,7 +47,7 @@ class PONTIVAR_EXPORT MsgSysNotificationTabItem : public QWidget {
   QString m_address;
 };
 
-class PONTIVAR_EXPORT MsgSysNotificationTabView : public QWidget, public MsgAbstractTabView {
+class MsgSysNotificationTabView : public QWidget, public MsgAbstractTabView {
   Q_OBJECT
 
  public:
@@ -89,7 +89,7 @@ class PONTIVAR_EXPORT MsgSysNotificationTabView : public QWidget, public MsgAbst
   bool m_scrollToBottom = false;
 };
 
-class PONTIVAR_EXPORT MsgSysNotificationTab : public MsgTypedTab, public ISystemMessageObserver {
+class MsgSysNotificationTab : public MsgTypedTab, public ISystemMessageObserver {
   Q_OBJECT
 
  public:

@@ -14,7 +14,7 @@ class QStackedLayout;
 class QVBoxLayout;
 
 // A view of a tab; told each time it becomes the visible page.
-class PONTIVAR_EXPORT MsgAbstractTabView {
+class MsgAbstractTabView {
  public:
   virtual void OnTabShow() = 0;
 
@@ -22,7 +22,7 @@ class PONTIVAR_EXPORT MsgAbstractTabView {
   virtual ~MsgAbstractTabView() = default;
 };
 
-class PONTIVAR_EXPORT MsgTabTitle : public QFrame {
+class MsgTabTitle : public QFrame {
   Q_OBJECT
 
  public:
@@ -43,7 +43,7 @@ class PONTIVAR_EXPORT MsgTabTitle : public QFrame {
 
 // The unread badge: a picture for 1-9, one for 10-99 and one for 100 and
 // more (without digits).
-class PONTIVAR_EXPORT MsgSysTabRedPoint : public QWidget {
+class MsgSysTabRedPoint : public QWidget {
   Q_OBJECT
 
  public:
@@ -64,7 +64,7 @@ class PONTIVAR_EXPORT MsgSysTabRedPoint : public QWidget {
   int m_count = 0;
 };
 
-class PONTIVAR_EXPORT MsgSysTabTitle : public MsgTabTitle {
+class MsgSysTabTitle : public MsgTabTitle {
   Q_OBJECT
 
  public:
@@ -89,7 +89,7 @@ class PONTIVAR_EXPORT MsgSysTabTitle : public MsgTabTitle {
   QLabel* m_text = nullptr;
 };
 
-class PONTIVAR_EXPORT MsgAbstractTab : public QObject {
+class MsgAbstractTab : public QObject {
   Q_OBJECT
 
  public:
@@ -102,7 +102,7 @@ class PONTIVAR_EXPORT MsgAbstractTab : public QObject {
   QWidget* m_title = nullptr;
 };
 
-class PONTIVAR_EXPORT MsgTypedTab : public MsgAbstractTab {
+class MsgTypedTab : public MsgAbstractTab {
   Q_OBJECT
 
  public:
@@ -120,7 +120,7 @@ class PONTIVAR_EXPORT MsgTypedTab : public MsgAbstractTab {
   int m_count = 0;
 };
 
-class PONTIVAR_EXPORT MsgTabSet : public QObject {
+class MsgTabSet : public QObject {
   Q_OBJECT
 
  public:
@@ -132,7 +132,7 @@ class PONTIVAR_EXPORT MsgTabSet : public QObject {
   QList<MsgAbstractTab*> m_tabs;
 };
 
-class PONTIVAR_EXPORT MsgTabBar : public QScrollArea {
+class MsgTabBar : public QScrollArea {
   Q_OBJECT
 
  public:
@@ -153,7 +153,7 @@ class PONTIVAR_EXPORT MsgTabBar : public QScrollArea {
   MsgTabTitle* m_current = nullptr;
 };
 
-class PONTIVAR_EXPORT MsgTabWidget : public QWidget {
+class MsgTabWidget : public QWidget {
   Q_OBJECT
 
  public:

@@ -5,6 +5,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 
+#include "base/TimeScale.h"
 #include "mini/MiniSupport.h"
 
 namespace {
@@ -75,7 +76,7 @@ void CNetworkErrorDialog::ShowDialog() {
   move(m_startPos);
   show();
   m_slide = new QPropertyAnimation(this, "pos", this);
-  m_slide->setDuration(kSlideMs);
+  m_slide->setDuration(static_cast<int>(base::ScaledMs(kSlideMs).count()));
   m_slide->setStartValue(m_startPos);
   m_slide->setEndValue(m_endPos);
   m_slide->start(QAbstractAnimation::DeleteWhenStopped);

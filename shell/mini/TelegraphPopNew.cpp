@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "base/TimeScale.h"
 #include "common/Paths.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
@@ -176,19 +177,19 @@ void TelegraphPopNew::SetContent(const TelegraphItem& item) {
 
   if (m_delay != 0) {
     connect(&m_appearTimer, &QTimer::timeout, this, &TelegraphPopNew::AppearAnimation, Qt::UniqueConnection);
-    m_appearTimer.setInterval(m_delay);
+    m_appearTimer.setInterval(static_cast<int>(base::ScaledMs(m_delay).count()));
     m_appearTimer.start();
   } else {
     AppearAnimation();
   }
-  m_stayTimer.setInterval(m_delay + kStayMs);
+  m_stayTimer.setInterval(static_cast<int>(base::ScaledMs(m_delay + kStayMs).count()));
   m_stayTimer.start();
 }
 
 void TelegraphPopNew::AppearAnimation() {
   if (m_appearTimer.isActive()) m_appearTimer.stop();
   auto* slide = new QPropertyAnimation(this, "pos", this);
-  slide->setDuration(kSlideMs);
+  slide->setDuration(static_cast<int>(base::ScaledMs(kSlideMs).count()));
   slide->setStartValue(m_start);
   slide->setEndValue(m_end);
   slide->start(QAbstractAnimation::DeleteWhenStopped);

@@ -82,7 +82,7 @@ TEST_F(CarouselTest, TimerWalksRoundInSlowSlides) {
   EXPECT_EQ(Pages(), (std::vector<std::pair<QString, int>>{{"B0", 0}, {"B1", 450}, {"B2", 900}}));
   for (int expected : {1, 2, 0}) {
     ASSERT_TRUE(WaitGui([&] { return !carousel->IsIdle(); })) << expected;
-    EXPECT_EQ(carousel->SlideDuration(), 800);
+    EXPECT_EQ(carousel->SlideDuration(), 8);  // 800 ms scaled by 0.01
     EXPECT_FALSE(CarouselSlideIdle());
     ASSERT_TRUE(WaitIdleAt(expected));
     EXPECT_EQ(LitDot(), expected);
@@ -98,7 +98,7 @@ TEST_F(CarouselTest, ArrowsSlideFastAndDotsJump) {
   const QSignalBlocker noRotation(carousel->Timer());
   carousel->SetData(Banners(3));
   carousel->LeftClickSlots(true);  // the last picture comes in from the left
-  EXPECT_EQ(carousel->SlideDuration(), 200);
+  EXPECT_EQ(carousel->SlideDuration(), 2);  // 200 ms scaled by 0.01
   ASSERT_TRUE(WaitIdleAt(2));
   EXPECT_EQ(Pages(), (std::vector<std::pair<QString, int>>{{"B0", -900}, {"B1", -450}, {"B2", 0}}));
   EXPECT_EQ(LitDot(), 2);

@@ -156,7 +156,7 @@ TEST_F(FrameTest, SignInBuildsEveryWindowOnceShowsTheMiniWindowAndStartsTheMessa
   ASSERT_TRUE(LogShows(L"The window is not visible before show"));
   EXPECT_EQ(1, testsupport::CountOf(Log(), L"The window is not visible before show"));
   frame->ShowWindow(mini, main);
-  EXPECT_EQ(QString("QuorvaneV") + QUORVANE_VERSION, main->GetTray()->GetToolTips());
+  EXPECT_EQ(QString("QuorvaneV2.2.1"), main->GetTray()->GetToolTips());
   EXPECT_TRUE(service.WaitForRequests("/pc/msg/center", 1));
   // The checker starts 2000 ms (scaled) after the main window.
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return Recorded(client, "Gossamine").value(0) == "-autoupdate"; }));

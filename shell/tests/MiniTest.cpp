@@ -132,7 +132,7 @@ TEST_F(NetworkErrorDialogTest, SlidesUpFromBelowTheWorkAreaInOneSecond) {
   EXPECT_TRUE(banner->isVisible());
   auto* slide = banner->findChild<QPropertyAnimation*>();
   ASSERT_NE(slide, nullptr);
-  EXPECT_EQ(slide->duration(), 1000);
+  EXPECT_EQ(slide->duration(), 20);  // 1000 ms scaled by 0.02
   EXPECT_EQ(slide->propertyName(), QByteArray("pos"));
   EXPECT_EQ(slide->startValue().toPoint(), banner->StartPosition());
   EXPECT_EQ(slide->endValue().toPoint(), banner->EndPosition());
@@ -247,9 +247,9 @@ TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {
   toast->show();
   auto* slide = toast->findChild<QPropertyAnimation*>();
   ASSERT_NE(slide, nullptr);
-  EXPECT_EQ(slide->duration(), 3000);
+  EXPECT_EQ(slide->duration(), 60);  // 3000 ms scaled by 0.02
   EXPECT_EQ(slide->endValue().toPoint(), toast->EndPoint());
-  EXPECT_EQ(toast->StayTimer().interval(), 8000);
+  EXPECT_EQ(toast->StayTimer().interval(), 160);  // 8000 ms scaled by 0.02
   EXPECT_TRUE(toast->StayTimer().isActive());
   // Shown as text: the markup of the flash is escaped.
   EXPECT_TRUE(Content(toast)->text().contains("&lt;b&gt;plain&lt;/b&gt;"));

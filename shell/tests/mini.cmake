@@ -2,6 +2,7 @@
 quorvane_add_test(shell_mini_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MiniTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ShellTestSupport.cpp
   LIBS Pontivar_internal Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.02
   ALSO_ENV TZ=Asia/Shanghai)
 target_include_directories(shell_mini_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 

@@ -4,13 +4,13 @@ quorvane_add_test(market_kline_rules_tests
     ${CMAKE_CURRENT_LIST_DIR}/KLineRulesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MLineRulesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KLinePackageIndexTest.cpp
-  LIBS merrowin_internal ZLIB::ZLIB
+  LIBS Merrowin_internal ZLIB::ZLIB
   ALSO_ENV TZ=Asia/Shanghai)
 
 # Reference data against the local service; Init's 10 s limit becomes 2 s.
 quorvane_add_test(market_reference_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockCommonTest.cpp
-  LIBS merrowin_internal
+  LIBS Merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.2
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 180)
@@ -19,7 +19,7 @@ add_dependencies(market_reference_tests quorvane-localservice)
 # The K-line subject against the local service's packages.
 quorvane_add_test(market_kline_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockKLineTest.cpp
-  LIBS merrowin_internal
+  LIBS Merrowin_internal
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 480)
 add_dependencies(market_kline_tests quorvane-localservice)
@@ -27,7 +27,7 @@ add_dependencies(market_kline_tests quorvane-localservice)
 # The minute-line subject against the local service.
 quorvane_add_test(market_mline_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockMLineTest.cpp
-  LIBS merrowin_internal
+  LIBS Merrowin_internal
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 180)
 add_dependencies(market_mline_tests quorvane-localservice)

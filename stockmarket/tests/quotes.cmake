@@ -2,7 +2,7 @@
 # and market statistics.
 quorvane_add_test(market_quote_rules_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/QuoteRulesTest.cpp
-  LIBS merrowin_internal)
+  LIBS Merrowin_internal)
 
 # Against the local service; 3 s poll intervals become 30 ms.
 quorvane_add_test(market_quote_tests
@@ -11,7 +11,7 @@ quorvane_add_test(market_quote_tests
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/RankedMarketTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/RankingTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/OptionalStockMarketTest.cpp
-  LIBS merrowin_internal
+  LIBS Merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.01
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 240)
@@ -24,7 +24,7 @@ quorvane_add_test(market_statistics_tests
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/MarketBreadthTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/OnDemandMarketTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/StockFlowsTest.cpp
-  LIBS merrowin_internal
+  LIBS Merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.01
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 240)

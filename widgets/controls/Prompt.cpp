@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/TimeScale.h"
+
 Prompt::Prompt(QWidget* parent) : QWidget(parent) { Build(); }
 
 Prompt::Prompt(const QString& firstText, const QString& text, QWidget* parent)
@@ -56,7 +58,7 @@ void Prompt::paintEvent(QPaintEvent*) {
 
 void ShowFieldPrompt(QWidget* field, QTimer& timer, QPointer<Prompt>& tip, const QString& firstText,
                      const QString& text, int msc) {
-  timer.setInterval(msc);
+  timer.setInterval(static_cast<int>(base::ScaledMs(msc).count()));
   timer.start();
   if (tip) {
     tip->SetText(text);

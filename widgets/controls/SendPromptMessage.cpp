@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "base/TimeScale.h"
+
 namespace {
 
 struct SendKindLook {
@@ -43,7 +45,7 @@ SendPromptMessage::SendPromptMessage(SendRresultType type, QWidget* parent)
 
   // The countdown runs from construction, not from showing.
   connect(&m_closeTimer, &QTimer::timeout, this, &SendPromptMessage::TimeOutSlots);
-  m_closeTimer.setInterval(2000);
+  m_closeTimer.setInterval(static_cast<int>(base::ScaledMs(2000).count()));
   m_closeTimer.start();
 }
 
@@ -90,7 +92,7 @@ void SendPromptMessage::SetCenterPosition(const QPoint& pos) { m_centerPos = pos
 
 void SendPromptMessage::SetCloseMsc(int msc) {
   if (m_closeTimer.isActive()) m_closeTimer.stop();
-  m_closeTimer.setInterval(msc);
+  m_closeTimer.setInterval(static_cast<int>(base::ScaledMs(msc).count()));
   m_closeTimer.start();
 }
 

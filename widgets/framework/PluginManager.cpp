@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/IFrameWork.h"
+#include "widgets/framework/IFrameWork.h"
 #include "widgets/framework/UIContextManager.h"
 
 namespace quorvane {

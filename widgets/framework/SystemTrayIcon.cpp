@@ -11,6 +11,7 @@
 
 #include "base/ProgramLog.h"
 #include "base/TimeScale.h"
+#include "base/Version.h"
 #include "platform/Registry.h"
 #include "widgets/controls/CActionItem.h"
 #include "widgets/framework/FennimorUtil.h"
@@ -25,7 +26,7 @@ constexpr int kHoverPollMs = 1000;
 
 const wchar_t kExplorerAdvanced[] = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
 
-QString VersionText() { return QStringLiteral("Quorvane") + QStringLiteral("V") + QStringLiteral(QUORVANE_VERSION); }
+QString VersionText() { return QStringLiteral("Quorvane") + QStringLiteral("V") + QStringLiteral(QUORVANE_VERSION_SHORT); }
 
 class QtTrayBackend : public CTrayBackend {
  public:
@@ -215,7 +216,7 @@ void CSystemTrayIcon::Show() {
 
 void CSystemTrayIcon::SetWaverable(bool waver) {
   if (waver) {
-    m_blinkTimerId = startTimer(kBlinkMs);
+    m_blinkTimerId = startTimer(static_cast<int>(base::ScaledMs(kBlinkMs).count()));
     if (m_blinkTimerId == 0) WriteProgramLogNoMask(L"图标闪烁定时器启动失败");
     SetToolTips(QString(""));
     return;

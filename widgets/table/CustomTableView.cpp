@@ -313,6 +313,7 @@ void CustomTableView::VerticalScrollBarChangeSlots(int) {
   m_firstRow = m_rowHeight > 0 ? value / m_rowHeight : 0;
   if (!m_settleTimer) {
     m_settleTimer = new QTimer(this);
+    m_settleTimer->setObjectName("SectionSettleTimer");
     connect(m_settleTimer, &QTimer::timeout, this, &CustomTableView::UpdateSectionView);
   }
   if (!m_settleTimer->isActive()) m_settleTimer->start(base::ScaledMs(kSettleMs));

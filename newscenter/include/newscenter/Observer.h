@@ -10,6 +10,7 @@
 // Observer of the list publishers (telegraph, depth).
 class BRATHEON_EXPORT ISubscriber {
  public:
+  virtual ~ISubscriber() = default;
   virtual void OnStartUpdate() {}
   // error: 1 when the refresh's requests failed at the transport level.
   // data: the publisher's response record, valid during the call only.

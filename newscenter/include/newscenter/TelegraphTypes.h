@@ -38,6 +38,7 @@ typedef boost::function<void(int, std::list<TelegraphItem>*)> TelegraphPageCallb
 
 class BRATHEON_EXPORT ITelegraphPublisher {
  public:
+  virtual ~ITelegraphPublisher() = default;
   virtual void Subscribe(ISubscriber* subscriber) = 0;
   virtual void Unsubscribe(ISubscriber* subscriber) = 0;
   virtual void Refresh() = 0;

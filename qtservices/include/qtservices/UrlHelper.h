@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/Version.h"
 #include "qtservices/Export.h"
 
 class LUMISK_EXPORT UrlHelper {
@@ -35,7 +36,7 @@ class LUMISK_EXPORT UrlHelper {
   std::wstring GetHost();
 
   // The client version sent as `sv`.
-  static constexpr const char* kClientVersion = "2.2.1.33156";
+  static constexpr const char* kClientVersion = QUORVANE_VERSION;
 
  private:
   Params GetCommonParams();

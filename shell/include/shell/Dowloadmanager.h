@@ -10,7 +10,7 @@
 
 // Starts the update checker "Gossamine" beside the client 2000 ms after it
 // is made (the main window makes it), once.
-class PONTIVAR_EXPORT CDowloadmanager : public QObject {
+class CDowloadmanager : public QObject {
   Q_OBJECT
 
  public:
@@ -30,11 +30,11 @@ class PONTIVAR_EXPORT CDowloadmanager : public QObject {
 namespace update {
 // The client's own folder (where the checker lies and where the update
 // program installs): the program's folder.
-PONTIVAR_EXPORT QString ClientFolder();
+QString ClientFolder();
 // The checker's download folder and the unpacking folder in the data folder.
-PONTIVAR_EXPORT QString DownloadFolder();
-PONTIVAR_EXPORT QString UnpackFolder();
+QString DownloadFolder();
+QString UnpackFolder();
 // The package path the checker announced when it names an existing regular
 // file directly in the download folder (links resolved); empty otherwise.
-PONTIVAR_EXPORT QString CheckedPackage(const QString& path);
+QString CheckedPackage(const QString& path);
 }  // namespace update

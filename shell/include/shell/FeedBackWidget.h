@@ -12,7 +12,7 @@ class QTextEdit;
 // The text goes to the service as a signed POST on a worker thread; the
 // dialog closes when the service took it and stays with a prompt otherwise.
 // It deletes itself when closed.
-class PONTIVAR_EXPORT CFeedBackWidget : public QDialog {
+class CFeedBackWidget : public QDialog {
   Q_OBJECT
 
  public:

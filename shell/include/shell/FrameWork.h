@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "frame/IFrameWork.h"
+#include "widgets/framework/IFrameWork.h"
 #include "shell/Export.h"
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
@@ -80,5 +80,5 @@ PONTIVAR_EXPORT bool HasTrayHost();
 
 namespace shell {
 // The services over their own factories, as the client runs.
-PONTIVAR_EXPORT Services FactoryServices();
+Services FactoryServices();
 }  // namespace shell

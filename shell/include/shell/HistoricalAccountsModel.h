@@ -20,7 +20,7 @@ struct HistoricalAccount {
 // The accounts that signed in on this machine, from the settings store
 // (table "GlobelUsers" and one table per user id), the one saved as signed
 // in first.  A snapshot: read once when built, written only by save().
-class PONTIVAR_EXPORT HistoricalAccountsModel : public QAbstractListModel {
+class HistoricalAccountsModel : public QAbstractListModel {
  public:
   enum Role {
     AccountRole = 100,

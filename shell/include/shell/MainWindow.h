@@ -29,7 +29,7 @@ class QuickSearchStock;
 // seven pages and the status bar.  It remembers its place and size per user
 // and keeps itself on a visible screen.  Closing only hides it until the
 // quit state is set.
-class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
+class CQuorvaMainWindow : public QWidget {
   Q_OBJECT
 
  public:
@@ -116,7 +116,7 @@ class PONTIVAR_EXPORT CQuorvaMainWindow : public QWidget {
 
 namespace Pontivar {
 // The one main window: created on the first call.
-PONTIVAR_EXPORT CQuorvaMainWindow* CreateMainWindow(const shell::Services& services);
+CQuorvaMainWindow* CreateMainWindow(const shell::Services& services);
 // Sets the quit state and closes the window, which deletes it.
-PONTIVAR_EXPORT void DestoryMainWindow();
+void DestoryMainWindow();
 }  // namespace Pontivar

@@ -20,7 +20,7 @@ Q_DECLARE_INTERFACE(ISubscriber, "ISubscriber")
 // failed fetch.  It keeps its place and size per user and can be pinned
 // above all other windows.  A close only hides it; TelegraphControls owns
 // the one instance.
-class PONTIVAR_EXPORT MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber {
+class MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber {
   Q_OBJECT
   Q_INTERFACES(ISubscriber)
 
@@ -82,7 +82,7 @@ class PONTIVAR_EXPORT MiniTelegraphDialog : public ResizableFramelessWidget, pub
 // The mini window's single instance.
 namespace TelegraphControls {
 // Creates the window (no parent) on the first call; the same one afterwards.
-PONTIVAR_EXPORT MiniTelegraphDialog* CreateMainWindow();
+MiniTelegraphDialog* CreateMainWindow();
 // Closes the window, deletes it on the event loop and forgets it.
-PONTIVAR_EXPORT void DestoryMainWindow();
+void DestoryMainWindow();
 }  // namespace TelegraphControls

@@ -12,7 +12,7 @@ class UserAvatarDownloadedMsg;
 
 // One button of the navigation column: icon over text, a look state
 // ("", "h", "c") on its parts, and a red unread badge.
-class PONTIVAR_EXPORT CNavigationButton : public QWidget {
+class CNavigationButton : public QWidget {
   Q_OBJECT
 
  public:
@@ -57,7 +57,7 @@ class PONTIVAR_EXPORT CNavigationButton : public QWidget {
 };
 
 // The exclusive group of the seven page buttons, by module id.
-class PONTIVAR_EXPORT NavigationGroup : public QObject {
+class NavigationGroup : public QObject {
   Q_OBJECT
 
  public:
@@ -75,7 +75,7 @@ class PONTIVAR_EXPORT NavigationGroup : public QObject {
 
 // The 56-pixel black column at the main window's left edge: the avatar, the
 // seven page buttons and the settings button.
-class PONTIVAR_EXPORT NavigationPanel : public QWidget {
+class NavigationPanel : public QWidget {
   Q_OBJECT
 
  public:

@@ -12,7 +12,7 @@ class QPushButton;
 // The notice that slides up at the screen's bottom-right corner while the
 // service cannot be reached. One per process, created on first use and
 // never deleted; once the user closes it, it stays away until HideDialog.
-class PONTIVAR_EXPORT CNetworkErrorDialog : public QWidget {
+class CNetworkErrorDialog : public QWidget {
   Q_OBJECT
 
  public:

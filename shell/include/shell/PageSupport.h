@@ -18,7 +18,7 @@ class ISwitchCallBack {
 
 // Writes "<label>:<milliseconds>" to the program log when it goes out of
 // scope; pages wrap the building of their contents in one.
-class PONTIVAR_EXPORT ScopeTimer {
+class ScopeTimer {
  public:
   explicit ScopeTimer(const std::wstring& label);
   ~ScopeTimer();

@@ -10,7 +10,7 @@
 class LabelLink;
 
 // Title row of the new-flash toast: a red mark, the logo and a close button.
-class PONTIVAR_EXPORT TelegraphPopTitle : public QWidget {
+class TelegraphPopTitle : public QWidget {
   Q_OBJECT
 
  public:
@@ -27,7 +27,7 @@ class PONTIVAR_EXPORT TelegraphPopTitle : public QWidget {
 // The toast that slides up at the screen's corner for a new flash; it
 // closes and deletes itself 8 s after it is filled unless the pointer
 // rests on it.
-class PONTIVAR_EXPORT TelegraphPopNew : public QWidget {
+class TelegraphPopNew : public QWidget {
   Q_OBJECT
 
  public:

@@ -23,7 +23,7 @@ class CollectionStatusUpdateMsg;
 
 // The telegraph page (module 1): the live flashes grouped by day, newest
 // first, under a fixed header with the date of the day at the top of the view.
-class PONTIVAR_EXPORT CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UIPluginBase {
+class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UIPluginBase {
   Q_OBJECT
 
  public:

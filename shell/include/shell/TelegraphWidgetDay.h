@@ -22,12 +22,12 @@ class CollectionStatusUpdateMsg;
 
 namespace telegraph {
 // A flash's time: the low 32 bits of a seconds field, in China time.
-PONTIVAR_EXPORT QDateTime FlashTime(uint64_t seconds);
+QDateTime FlashTime(uint64_t seconds);
 }  // namespace telegraph
 
 // The 30-pixel day header: date and weekday; with the title shown (the
 // page's fixed header) also the product title and the refresh rhythm.
-class PONTIVAR_EXPORT CTelegraphSeparateItem : public QWidget {
+class CTelegraphSeparateItem : public QWidget {
   Q_OBJECT
 
  public:
@@ -46,7 +46,7 @@ class PONTIVAR_EXPORT CTelegraphSeparateItem : public QWidget {
 };
 
 // One flash: time, rich text, read and comment counts, collect and comments.
-class PONTIVAR_EXPORT CTelegraphWidgetItem : public QWidget {
+class CTelegraphWidgetItem : public QWidget {
   Q_OBJECT
 
  public:
@@ -105,7 +105,7 @@ class PONTIVAR_EXPORT CTelegraphWidgetItem : public QWidget {
 // asks for the rows near its view (or a caller asks for the row), and from
 // then on keeps its measured height.  Rows are placed by hand, so a change
 // moves only the rows below it within this day.
-class PONTIVAR_EXPORT TelegraphWidgetDay : public QWidget {
+class TelegraphWidgetDay : public QWidget {
   Q_OBJECT
 
  public:

@@ -7,7 +7,7 @@
 
 // A picture button of the title bar: light grey while pressed or hovered,
 // then the skin's picture on top.
-class PONTIVAR_EXPORT CTitleButton : public QToolButton {
+class CTitleButton : public QToolButton {
   Q_OBJECT
 
  public:
@@ -30,7 +30,7 @@ class PONTIVAR_EXPORT CTitleButton : public QToolButton {
 // The main window's 38-pixel title bar: logo link, word mark and the mini
 // window, minimise, maximise/restore and close buttons.  It only reports
 // the user's wishes through its signals.
-class PONTIVAR_EXPORT CWindowTitle : public QWidget {
+class CWindowTitle : public QWidget {
   Q_OBJECT
 
  public:

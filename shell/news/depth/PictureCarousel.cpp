@@ -285,7 +285,7 @@ void PictureCarousel::Slide(bool forward, bool checked) {
     m_current = static_cast<int>(m_pages.size()) - 1;
     page->move(0, 0);
   }
-  m_duration = checked ? 200 : 800;
+  m_duration = static_cast<int>(base::ScaledMs(checked ? 200 : 800).count());
 
   CarouselBackImage* current = m_pages[m_current];
   CarouselBackImage* other = m_pages[forward ? m_current + 1 : m_current - 1];

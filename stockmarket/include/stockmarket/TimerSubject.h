@@ -51,7 +51,7 @@ MERROWIN_EXPORT int MarketPhaseInterval();
 
 namespace testing {
 // Replaces SubjectClockNow (null: the real clock again).
-MERROWIN_EXPORT void SetSubjectClockForTest(std::int64_t (*now_100ns)());
+void SetSubjectClockForTest(std::int64_t (*now_100ns)());
 }  // namespace testing
 
 // A resume hands over the cache when its last write is at most this old.

@@ -66,7 +66,8 @@ TEST_F(ImageViewTest, ModesSizeTheLabel) {
   const Case cases[] = {{ImageView::RESIZE_TO_PICTURE, {40, 30}, false},
                         {ImageView::FIX_TO_PICTURE, {40, 30}, true},
                         {ImageView::FIX_TO_SIZE, {281, 136}, true},
-                        {static_cast<ImageView::MODE>(7), {77, 33}, false}};
+                        // A mode none of the three (0 stays inside the enumeration's range).
+                        {static_cast<ImageView::MODE>(0), {77, 33}, false}};
   for (const Case& c : cases) {
     QWidget parent;
     ImageView view(&parent, Filled(10, 10, Qt::red), c.mode, 281, 136);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 #include "../CustomMenu.h"
 #include "widgets/controls/CActionItem.h"
@@ -48,34 +51,73 @@ TEST(ActionContentWidgetTest, PartsAndSizesFollowTheItemFlag) {
   }
 }
 
-TEST(ActionContentWidgetTest, TwoPathIconsPickTheSheetByFlag) {
+// One-colour pictures for the icon sheets, so what the icon shows can be read
+// off its pixels.
+struct Pictures {
+  Pictures() {
+    for (const auto& [name, colour] : {std::pair{"normal", "#ff0000"}, {"hover", "#00ff00"}, {"third", "#0000ff"}}) {
+      QImage image(8, 8, QImage::Format_RGB32);
+      image.fill(QColor(colour));
+      image.save(dir.filePath(QString(name) + ".png"));
+    }
+  }
+  QString Path(const char* name) const { return dir.filePath(QString(name) + ".png"); }
+  QTemporaryDir dir;
+};
+
+// What an entry shows: the background in the icon's margin, the icon's
+// picture, and the same after the hover role.
+struct Look {
+  QRgb background;
+  QRgb icon;
+  QRgb hoverIcon;
+};
+
+Look LookOf(ShownEntry& entry) {
+  QWidget* icon = entry.Part("ActionIcon");
+  const QPoint centre = icon->mapTo(entry.content, icon->rect().center());
+  Look look{PixelOf(entry.content, QPoint(2, 2)), PixelOf(entry.content, centre), 0};
+  entry.content->SetBackgroundRole(true);
+  look.hoverIcon = PixelOf(entry.content, centre);
+  entry.content->SetBackgroundRole(false);
+  return look;
+}
+
+TEST(ActionContentWidgetTest, IconsAndBackgroundFollowTheFlagAndThePaths) {
+  const Pictures pictures;
+  const QString normal = pictures.Path("normal"), hover = pictures.Path("hover"), third = pictures.Path("third");
   struct Case {
     int flag;
-    const char* normalBackground;  // empty: the style sheet stays as it was
+    int paths;
+    const char* background;
+    const char* hoverIcon;
   };
-  const Case cases[] = {{1, "#000000"}, {2, "#1C1E22"}, {3, ""}};
+  const Case cases[] = {
+      {1, 2, "#000000", "#00ff00"},  // dark: the hover picture on hover
+      {2, 2, "#1C1E22", "#00ff00"},  // dark and compact
+      {1, 1, "#f0eeee", "#ff0000"},  // light with one picture: no hover picture
+      {1, 3, "#f0eeee", "#00ff00"},  // light with a hover picture; the third is not used
+  };
   for (const Case& c : cases) {
-    CActionContentWidget content;
-    content.SetItemFlag(c.flag);
-    content.setStyleSheet("QWidget{}");
-    content.SetItemIcon(":/a.png", ":/b.png");
-    if (*c.normalBackground == 0) {
-      EXPECT_EQ(content.styleSheet(), "QWidget{}") << c.flag;
-      continue;
-    }
-    EXPECT_TRUE(content.styleSheet().contains(QString("QWidget#m_ContentWidget{background:%1;;}").arg(c.normalBackground)))
-        << c.flag;
-    EXPECT_TRUE(content.styleSheet().contains("border-image:url(:/a.png)")) << c.flag;
-    EXPECT_TRUE(content.styleSheet().contains("QPushButton[MouseHover=true]{border-image:url(:/b.png)")) << c.flag;
-    EXPECT_TRUE(content.styleSheet().contains("font-family:微软雅黑;")) << c.flag;
+    ShownEntry entry(c.flag);
+    if (c.paths == 1) entry.content->SetItemIcon(normal);
+    if (c.paths == 2) entry.content->SetItemIcon(normal, hover);
+    if (c.paths == 3) entry.content->SetItemIcon(normal, hover, third);
+    const Look look = LookOf(entry);
+    EXPECT_EQ(look.background, Rgb(c.background)) << c.flag << "/" << c.paths;
+    EXPECT_EQ(look.icon, Rgb("#ff0000")) << c.flag << "/" << c.paths;
+    EXPECT_EQ(look.hoverIcon, Rgb(c.hoverIcon)) << c.flag << "/" << c.paths;
+    auto* text = static_cast<QLabel*>(entry.Part("m_ActText"));
+    text->ensurePolished();
+    EXPECT_EQ(text->font().family(), QString::fromUtf8("微软雅黑")) << c.flag << "/" << c.paths;
+    EXPECT_EQ(text->font().pixelSize(), 12) << c.flag << "/" << c.paths;
   }
-  CActionContentWidget light;
-  light.SetItemIcon(":/one.png");
-  EXPECT_TRUE(light.styleSheet().startsWith("QWidget#m_ContentWidget{background:#f0eeee;;}"));
-  EXPECT_FALSE(light.styleSheet().contains("QPushButton[MouseHover=true]"));
-  light.SetItemIcon(":/n.png", ":/h.png", ":/third.png");
-  EXPECT_TRUE(light.styleSheet().contains("QPushButton[MouseHover=true]{border-image:url(:/h.png); margin:11 15 11 15;}"));
-  EXPECT_FALSE(light.styleSheet().contains("third"));
+  // Two pictures on an entry of another flag leave its sheet as it was.
+  CActionContentWidget other;
+  other.SetItemFlag(3);
+  other.setStyleSheet("QWidget{}");
+  other.SetItemIcon(normal, hover);
+  EXPECT_EQ(other.styleSheet(), "QWidget{}");
 }
 
 TEST(ActionContentWidgetTest, BackgroundRoleSwitchesTheHoverColoursAndBack) {

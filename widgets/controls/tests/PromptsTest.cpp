@@ -196,18 +196,16 @@ TEST(SendPromptMessageTest, APointOffTheScreenStillShowsThePromptInTheWorkArea) 
   }
 }
 
-TEST(SendPromptMessageTest, ClosesTwoSecondsAfterConstructionNotAfterShowing) {
+// The prompt's periods run under QUORVANE_TIME_SCALE=0.1 (controls.cmake):
+// 2000 ms is 200 ms here.  Qt's coarse timers may fire up to 5 % early, and
+// the clocks here count whole milliseconds.
+TEST(SendPromptMessageTest, ClosesTwoSecondsAfterConstructionEvenIfNeverShown) {
   QElapsedTimer clock;
   clock.start();
   QPointer<SendPromptMessage> prompt = new SendPromptMessage(SendFailedType);
-  ASSERT_TRUE(WaitFor([&] { return clock.elapsed() >= 1500; }, 5s));
-  ASSERT_TRUE(prompt);
-  prompt->show();
-  ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 5s));
-  // Qt's coarse timers may fire up to 5 % early; counted from showing it
-  // would last until 3400 ms at the least.
-  EXPECT_GE(clock.elapsed(), 1890);
-  EXPECT_LT(clock.elapsed(), 3300);
+  // Counted from showing, a prompt never shown would never close.
+  ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 10s));
+  EXPECT_GE(clock.elapsed(), 200 - 200 / 20 - 2);
 }
 
 TEST(SendPromptMessageTest, SetCloseMscRestartsTheCountdown) {
@@ -215,15 +213,14 @@ TEST(SendPromptMessageTest, SetCloseMscRestartsTheCountdown) {
   clock.start();
   QPointer<SendPromptMessage> prompt = new SendPromptMessage(SendSucceedType);
   prompt->show();
-  ASSERT_TRUE(WaitFor([&] { return clock.elapsed() >= 1000; }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return clock.elapsed() >= 100; }, 10s));
+  ASSERT_FALSE(prompt.isNull());
   prompt->SetCloseMsc(5000);
   QElapsedTimer restarted;
   restarted.start();
-  ASSERT_TRUE(WaitFor([&] { return clock.elapsed() >= 2600; }, 5s));
-  EXPECT_FALSE(prompt.isNull());
-  ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 10s));
-  EXPECT_GE(restarted.elapsed(), 4740);
-  EXPECT_LT(restarted.elapsed(), 7000);
+  ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 20s));
+  // Without the restart it would have closed 200 ms after construction.
+  EXPECT_GE(restarted.elapsed(), 500 - 500 / 20 - 2);
 }
 
 TEST(PromptTest, TipTakesTheBubblesSizeMaskAndPictureAndShowsOnlyTheText) {

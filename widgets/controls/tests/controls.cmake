@@ -1,10 +1,11 @@
 # Tests of the small controls, layouts and popup combo boxes.  All are GUI
-# tests (offscreen, label "gui"); the sanitizer trees do not build widgets/.
+# tests (offscreen, label "gui"); the ThreadSanitizer tree does not build widgets/.
 set(_ctl ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_prompts_test GUI
   SOURCES ${_ctl}/PromptsTest.cpp
-  LIBS Fennimor Qt5::Test)
+  LIBS Fennimor Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.1)
 
 quorvane_add_test(widgets_labels_test GUI
   SOURCES ${_ctl}/LabelsTest.cpp
@@ -22,7 +23,7 @@ quorvane_add_test(widgets_combo_test GUI
 # links the library's objects.
 quorvane_add_test(widgets_menus_test GUI
   SOURCES ${_ctl}/MenusTest.cpp
-  LIBS fennimor_objects Qt5::Test)
+  LIBS Fennimor_internal Qt5::Test)
 set_target_properties(widgets_menus_test PROPERTIES AUTOMOC ON)
 
 # The picture cache against the local service's generated pictures.
@@ -36,7 +37,7 @@ quorvane_add_test(widgets_picture_wipe_test GUI
 
 quorvane_add_test(widgets_image_view_test GUI
   SOURCES ${_ctl}/ImageViewTest.cpp
-  LIBS Fennimor Qt5::Test)
+  LIBS Fennimor lumisk Qt5::Test)
 add_dependencies(widgets_image_view_test quorvane-localservice)
 
 quorvane_add_test(widgets_confirm_dialog_test GUI

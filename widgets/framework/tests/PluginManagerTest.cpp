@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame/IFrameWork.h"
+#include "widgets/framework/IFrameWork.h"
 #include "widgets/framework/PluginManager.h"
 #include "widgets/framework/UIContextManager.h"
 

@@ -1,6 +1,6 @@
 # Tests of the plug-in framework, the skin and resources, the frameless
 # windows, the object pool and the control utilities.  Widget tests are GUI
-# tests (offscreen, label "gui"); the sanitizer trees do not build widgets/.
+# tests (offscreen, label "gui"); the ThreadSanitizer tree does not build widgets/.
 set(_fw ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_plugin_test GUI
@@ -33,7 +33,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/widgets_skin_test_package.rcc
 add_custom_target(widgets_skin_test_package DEPENDS ${CMAKE_BINARY_DIR}/bin/widgets_skin_test_package.rcc)
 quorvane_add_test(widgets_skin_test GUI
   SOURCES ${_fw}/SkinTest.cpp
-  LIBS Fennimor)
+  LIBS Fennimor lumisk)
 add_dependencies(widgets_skin_test widgets_skin_test_package)
 
 quorvane_add_test(widgets_frameless_test GUI
@@ -54,14 +54,14 @@ quorvane_add_test(widgets_util_test GUI
 # in libFennimor.so).
 quorvane_add_test(widgets_taskbar_test QT
   SOURCES ${_fw}/TaskbarTest.cpp
-  LIBS fennimor_objects)
+  LIBS Fennimor_internal)
 
 quorvane_add_test(widgets_rubber_band_test GUI
   SOURCES ${_fw}/RubberBandTest.cpp
-  LIBS fennimor_objects)
+  LIBS Fennimor_internal)
 
 # The tray icon over a recording backend (offscreen has no tray).
 quorvane_add_test(widgets_system_tray_test GUI
   SOURCES ${_fw}/SystemTrayTest.cpp
-  LIBS Fennimor Qt5::Test)
-target_compile_definitions(widgets_system_tray_test PRIVATE QUORVANE_TEST_VERSION="${PROJECT_VERSION}")
+  LIBS Fennimor Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.1)

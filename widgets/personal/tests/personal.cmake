@@ -4,11 +4,11 @@ set(_per ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_personal_tab_test GUI
   SOURCES ${_per}/TabButtonTest.cpp
-  LIBS fennimor_objects Qt5::Test)
+  LIBS Fennimor_internal Qt5::Test)
 
 quorvane_add_test(widgets_personal_centre_test GUI
   SOURCES ${_per}/PersonalCentreTest.cpp
-  LIBS fennimor_objects Qt5::Test
+  LIBS Fennimor_internal Qt5::Test
   ENV QUORVANE_TIME_SCALE=0.1
   TIMEOUT 240)
 add_dependencies(widgets_personal_centre_test quorvane-localservice)

@@ -5,7 +5,7 @@ set(_set ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_settings_test GUI
   SOURCES ${_set}/SettingsTest.cpp
-  LIBS fennimor_objects Qt5::Test)
+  LIBS Fennimor_internal Qt5::Test)
 
 # The same settings with a user signed in at the user centre (local service).
 quorvane_add_test(widgets_signed_in_user_test GUI

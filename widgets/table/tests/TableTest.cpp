@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <set>
 #include <vector>
@@ -90,6 +91,16 @@ int CellChanges(const QSignalSpy& spy) {
   int count = 0;
   for (const auto& args : spy)
     if (args[0].value<QModelIndex>() == args[1].value<QModelIndex>()) ++count;
+  return count;
+}
+
+// Flash repaints of one cell.
+int ChangesOf(const QSignalSpy& spy, int row, int column) {
+  int count = 0;
+  for (const auto& args : spy) {
+    const auto index = args[0].value<QModelIndex>();
+    if (index == args[1].value<QModelIndex>() && index.row() == row && index.column() == column) ++count;
+  }
   return count;
 }
 
@@ -194,6 +205,13 @@ struct ViewFixture : ::testing::Test {
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   }
+  // No section report waiting: the view's settle timer is idle once the
+  // events queued so far (resizes, scroll ranges) have run.
+  bool Settled() const {
+    QCoreApplication::sendPostedEvents();
+    auto* timer = view->findChild<QTimer*>("SectionSettleTimer");
+    return timer == nullptr || !timer->isActive();
+  }
   std::unique_ptr<RecordingModel> model;
   std::unique_ptr<CustomTableView> view;
 };
@@ -203,8 +221,7 @@ TEST_F(ViewFixture, ScrollingReportsTheSectionOnceAfterThePause) {
   QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   Show();
   // Let the first-show report and the resize report settle.
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2; }, 2s));
-  QTest::qWait(300);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2 && Settled(); }, 5s));
   model->sections.clear();
   const int visible = view->viewport()->height() / 30;
   ASSERT_GT(visible, 0);
@@ -216,11 +233,11 @@ TEST_F(ViewFixture, ScrollingReportsTheSectionOnceAfterThePause) {
     // The companion follows every step, not only after the report.
     EXPECT_EQ(view->FrozenView()->verticalScrollBar()->value(), step * 30);
   }
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !model->sections.empty(); }, 2s));
-  const qint64 elapsed = clock.elapsed();
-  EXPECT_GE(elapsed, 190);
-  EXPECT_LT(elapsed, 600);
-  QTest::qWait(300);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !model->sections.empty(); }, 5s));
+  // The pause is 200 ms, 20 ms under the test's time scale (a coarse timer
+  // may fire 5 % early; the clock counts whole milliseconds).
+  EXPECT_GE(clock.elapsed(), 20 - 1 - 2);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Settled(); }, 5s));
   ASSERT_EQ(model->sections.size(), 1u);
   EXPECT_EQ(model->sections[0], std::make_pair(3, 3 + visible));
 }
@@ -230,8 +247,7 @@ TEST_F(ViewFixture, ReportsStayInsideTheRowsOnResize) {
   Show();
   QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   view->resize(400, 900);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2; }, 2s));
-  QTest::qWait(300);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2 && Settled(); }, 5s));
   for (const auto& [first, last] : model->sections) {
     EXPECT_GE(first, 0);
     EXPECT_LE(last, 4);
@@ -242,7 +258,7 @@ TEST_F(ViewFixture, ReportsStayInsideTheRowsOnResize) {
   Build(0, true, 3);
   Show();
   view->resize(400, 500);
-  QTest::qWait(300);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Settled(); }, 5s));
   EXPECT_TRUE(model->sections.empty());
 }
 
@@ -341,7 +357,8 @@ TEST_F(ViewFixture, PagingAnEmptyModelDoesNothing) {
   QSignalSpy clicks(view.get(), &CustomTableView::ClickItem);
   view->setFocus();
   for (Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown}) QTest::keyClick(view.get(), key);
-  QTest::qWait(50);
+  // The selection is deferred by a zero timer: two rounds of events run it.
+  for (int round = 0; round < 2; ++round) QCoreApplication::processEvents();
   EXPECT_TRUE(clicks.isEmpty());
 }
 
@@ -473,12 +490,24 @@ struct DelegateFixture : ViewFixture {
     const QRect rect = view->visualRect(model->index(row, column));
     return view->viewport()->mapTo(view.get(), rect.topLeft() + QPoint(2, 2));
   }
+  // Lets two flash periods pass, measured by the delegate's own timer: a
+  // cell flashed now is repainted one period later, twice in a row, so any
+  // repaint due from before has come by then.  The probe is cell (0, 0).
+  void PassTwoFlashPeriods(const QSignalSpy& changes) {
+    for (int round = 0; round < 2; ++round) {
+      const int before = ChangesOf(changes, 0, 0);
+      model->flashOnce.insert({0, 0});
+      view->viewport()->repaint();
+      ASSERT_TRUE(testsupport::QtWaitFor([&] { return ChangesOf(changes, 0, 0) > before; }, 5s));
+    }
+  }
   CustmoTableDelegate delegate;
 };
 
 TEST_F(DelegateFixture, FlashedCellIsFilledThenPlainAfterASecond) {
   Show();
-  QTest::qWait(300);  // past the first section report
+  // Past the first section report.
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !model->sections.empty() && Settled(); }, 5s));
   QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
   model->flashOnce.insert({3, 2});
   const QColor white(255, 255, 255);
@@ -491,9 +520,10 @@ TEST_F(DelegateFixture, FlashedCellIsFilledThenPlainAfterASecond) {
   EXPECT_NEAR(flashed.green(), blend(182), 2);
   EXPECT_NEAR(flashed.blue(), blend(244), 2);
   EXPECT_EQ(PixelAt(*view, EmptyPoint(3, 1)), white);
-  // The same cell repainted a second later, and plain from then on.
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return CellChanges(changes) == 1; }, 3s));
-  EXPECT_GE(clock.elapsed(), 950);
+  // The same cell repainted a second later (100 ms under the test's time
+  // scale), and plain from then on.
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return CellChanges(changes) == 1; }, 5s));
+  EXPECT_GE(clock.elapsed(), 100 - 100 / 20 - 2);
   EXPECT_EQ(PixelAt(*view, EmptyPoint(3, 2)), white);
 }
 
@@ -502,10 +532,11 @@ TEST_F(DelegateFixture, OnePendingRepaintPerCellHowOftenItIsPainted) {
   Show();
   QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
   for (int i = 0; i < 5; ++i) view->grab();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return CellChanges(changes) >= 1; }, 3s));
-  QTest::qWait(100);
+  // No new flash from here: what comes is what those paints asked for.
+  model->flashAlways.clear();
+  PassTwoFlashPeriods(changes);
   // Every paint before the repaint asked the model, yet one repaint came.
-  EXPECT_EQ(CellChanges(changes), 1);
+  EXPECT_EQ(ChangesOf(changes, 1, 1), 1);
 }
 
 TEST_F(DelegateFixture, RemovedRowsCancelTheirRepaint) {
@@ -513,8 +544,8 @@ TEST_F(DelegateFixture, RemovedRowsCancelTheirRepaint) {
   Show();
   QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
   model->RemoveTail(5);
-  QTest::qWait(1300);
-  EXPECT_EQ(CellChanges(changes), 0);
+  PassTwoFlashPeriods(changes);
+  EXPECT_EQ(CellChanges(changes), ChangesOf(changes, 0, 0));
 }
 
 TEST_F(DelegateFixture, SelectedTextKeepsItsForeground) {

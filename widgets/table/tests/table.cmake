@@ -1,7 +1,8 @@
 # Tests of the table framework: model, view, header and delegates.  GUI tests
-# (offscreen, label "gui"); the sanitizer trees do not build widgets/.
+# (offscreen, label "gui"); the ThreadSanitizer tree does not build widgets/.
 set(_tbl ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_table_test GUI
   SOURCES ${_tbl}/TableTest.cpp
-  LIBS Fennimor Qt5::Test)
+  LIBS Fennimor Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.1)

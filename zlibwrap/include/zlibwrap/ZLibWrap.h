@@ -10,7 +10,7 @@
 // is damaged or cut short, is larger than 4 GiB or unpacks to more than
 // 256 MiB (both logged); *data and *size are then left alone.  The file is
 // read in chunks.
-ZLIBWRAP_EXPORT bool GZipExtract(const wchar_t* path, unsigned char** data, unsigned long* size);
+ZLIBWRAPLIB_EXPORT bool GZipExtract(const wchar_t* path, unsigned char** data, unsigned long* size);
 
 // Unpacks the zip archive at `zip` into the existing folder `folder`
 // (sub-folders made as needed, files replaced); non-zero on success.  The
@@ -20,4 +20,4 @@ ZLIBWRAP_EXPORT bool GZipExtract(const wchar_t* path, unsigned char** data, unsi
 // mode carries no file type is a plain one), or when the entries' stated sizes together would not
 // leave 64 MiB free on the folder's file system; a damaged entry (CRC) fails
 // the call part-way.
-ZLIBWRAP_EXPORT int ZipExtract(const wchar_t* zip, const wchar_t* folder);
+ZLIBWRAPLIB_EXPORT int ZipExtract(const wchar_t* zip, const wchar_t* folder);

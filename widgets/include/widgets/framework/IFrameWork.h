@@ -6,7 +6,7 @@ namespace quorvane {
 struct IPluginManager;
 }
 
-// The main frame as the pages see it: its plug-in manager and the native id
+// The main frame as the pages see it (the shell's frame implements it): its plug-in manager and the native id
 // of the main window.  The frame implements it as its second base and is
 // owned by the main program, so the interface is never deleted through.
 struct IFrameWork {
