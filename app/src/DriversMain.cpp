@@ -46,7 +46,7 @@ class DriversStage : public quorvane_app::Stage {
     });
   }
   void Quit() override { QCoreApplication::quit(); }
-  void End() override {}
+  void End() override { test::ReleaseNewsDrivers(); }
 
  private:
   std::vector<std::string> steps_;

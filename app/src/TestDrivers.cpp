@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,12 @@ class CTestTeleraphSubscriber : public ISubscriber {
 template <class Data, class Subject, Subject* (*Factory)()>
 class Attached : public IUpdate1<Data> {
  public:
-  Attached() { Factory()->Attach(this); }
-  ~Attached() override { Factory()->Detach(this); }
+  Attached() {
+    if (Subject* subject = Factory()) subject->Attach(this);
+  }
+  ~Attached() override {
+    if (Subject* subject = Factory()) subject->Detach(this);
+  }
   Attached(const Attached&) = delete;
   Attached& operator=(const Attached&) = delete;
   void OnUpdate(const Data&) override {}
@@ -118,6 +123,21 @@ class CTestStockUnusualTradingObserve
     : public Attached<StockUnusualTradingInfo, IStockUnusualTrading, &GetStockUnusualTrading> {};
 class CTestStockLandMineObserve : public Attached<StockLandMine, IStockLandMine, &GetStockLandMine> {};
 
+// What the news driver made, held until the program ends its loop (before the
+// services go down, so every detach still finds its subject).
+struct NewsDriverObjects {
+  std::vector<std::shared_ptr<void>> held;
+  template <class T>
+  T* Hold(std::shared_ptr<T> object) {
+    held.push_back(object);
+    return object.get();
+  }
+};
+NewsDriverObjects& NewsObjects() {
+  static NewsDriverObjects objects;
+  return objects;
+}
+
 void WriteDepthTitles(std::list<DepthArticleItem>* items) {
   if (!items) return;
   WriteProgramLogNoMask(L"%s", L"-------------------------------------------------");
@@ -128,19 +148,21 @@ void WriteDepthTitles(std::list<DepthArticleItem>* items) {
 }  // namespace
 
 void TestNewsCenter() {
-  CTestTeleraphSubscriber* telegraph = new CTestTeleraphSubscriber;
+  // The reply may come after the objects are released: it holds its own share.
+  auto telegraph = std::make_shared<CTestTeleraphSubscriber>();
+  NewsObjects().Hold(telegraph);
   GetTelegraphPublisher()->RequestEarlierTelegraph(
       0, [telegraph](int error, std::list<TelegraphItem>* items) { telegraph->OnEarlierTelegraph(error, items); });
 
   GetDepthPublisher()->RequestEarlierDepth(&WriteDepthTitles);
 
-  new CTestStockNewsObserver;
+  NewsObjects().Hold(std::make_shared<CTestStockNewsObserver>());
   GetStockNews()->RequestStockNewsList(2, L"BK400009", 1757082556000ULL, 0, 3);
 
-  new CTestStockAnnouncementObserver;
+  NewsObjects().Hold(std::make_shared<CTestStockAnnouncementObserver>());
   GetStockAnnouncement()->RequestStockAnnouncementList(L"sh600030", 0, 50);
 
-  new CTestStockUnusualTradingObserve;
+  NewsObjects().Hold(std::make_shared<CTestStockUnusualTradingObserve>());
   GetStockUnusualTrading()->FetchStockUnusualTrading(L"sz300017");
 
   ITimelinePublisher* timeline = GetTimelinePublisher();
@@ -150,9 +172,11 @@ void TestNewsCenter() {
 
   GetCommonPublisher()->RequestCountInfo({800001, 800002, 800008}, [](CountInfoMap*) {});
 
-  new CTestStockLandMineObserve;
+  NewsObjects().Hold(std::make_shared<CTestStockLandMineObserve>());
   GetStockLandMine()->RequestStockLandMineList(L"sh600076", 20251015, 20251031);
 }
+
+void ReleaseNewsDrivers() { NewsObjects().held.clear(); }
 
 namespace {
 

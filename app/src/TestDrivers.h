@@ -6,6 +6,8 @@ namespace test {
 
 void TestBase();
 void TestNewsCenter();
+// Lets go of what TestNewsCenter made; call before the services go down.
+void ReleaseNewsDrivers();
 void TestStockMarket();
 // Deletes the stock-market, stock-ranking, both minute-line, K-line,
 // unusual-event, strength-rating and market-state observers of the last

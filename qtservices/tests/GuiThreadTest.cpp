@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,24 +36,28 @@ TEST(GuiThread, PostedWorkRunsOnTheGuiThreadInOrder) {
 }
 
 // A late answer for a destroyed object never reaches a new object made at the
-// same address: the guard follows the object, not the address.
+// same address: the guard follows the object, not the address.  The second
+// object is built in the first one's storage, so the address is reused for
+// certain whatever the allocator does.
 TEST(GuiThread, LateAnswerNeverReachesANewObjectAtTheSameAddress) {
-  int reached_new = 0;
-  int tries = 0;
-  for (int i = 0; i < 50; ++i) {
-    auto first = std::make_unique<QObject>();
-    void* address = first.get();
-    auto answer = lumisk::OnGui(first.get(), [&](const std::string&) { ++reached_new; });
-    first.reset();
-    auto second = std::make_unique<QObject>();
-    if (second.get() == address) ++tries;
-    std::thread worker([&] { answer(std::string("collected")); });
-    worker.join();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-  }
-  EXPECT_GT(tries, 0) << "the allocator never reused an address; the case was not exercised";
-  EXPECT_EQ(0, reached_new);
+  alignas(QObject) unsigned char storage[sizeof(QObject)];
+  int reached = 0;
+  auto* first = new (storage) QObject;
+  auto answer = lumisk::OnGui(first, [&](const std::string&) { ++reached; });
+  first->~QObject();
+  auto* second = new (storage) QObject;
+  ASSERT_EQ(static_cast<void*>(first), static_cast<void*>(second));
+  std::thread worker([&] { answer(std::string("collected")); });
+  worker.join();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(0, reached);
+  // The same call made against the live second object does arrive.
+  auto live = lumisk::OnGui(second, [&](const std::string&) { ++reached; });
+  std::thread again([&] { live(std::string("collected")); });
+  again.join();
+  EXPECT_TRUE(QtWaitFor([&] { return reached == 1; }));
+  second->~QObject();
 }
 
 TEST(GuiThread, OnGuiPassesArgumentsAndRunsWhileTheContextLives) {
