@@ -13,7 +13,7 @@
 
 #include "BenchRatio.h"
 #include "QuoteRules.h"
-#include "RankedMarket.h"
+#include "RankedMarketImpl.h"
 
 namespace {
 

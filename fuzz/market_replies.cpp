@@ -13,12 +13,12 @@
 
 #include "FuzzInput.h"
 #include "KLineRules.h"
-#include "MarketBreadth.h"
-#include "OnDemandMarket.h"
-#include "OptionalStockMarket.h"
+#include "MarketBreadthImpl.h"
+#include "OnDemandMarketImpl.h"
+#include "OptionalStockMarketImpl.h"
 #include "QuoteRules.h"
-#include "RankedMarket.h"
-#include "Ranking.h"
+#include "RankedMarketImpl.h"
+#include "RankingImpl.h"
 #include "StockFlows.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "CurrentStock.h"
+#include "CurrentStockImpl.h"
 
 #include "base/ProgramLog.h"
 #include "common/Strings.h"

@@ -1,4 +1,4 @@
-#include "IndexMarket.h"
+#include "IndexMarketImpl.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "MarketBreadth.h"
+#include "MarketBreadthImpl.h"
 
 #include <QJsonArray>
 

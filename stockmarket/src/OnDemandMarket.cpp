@@ -1,4 +1,4 @@
-#include "OnDemandMarket.h"
+#include "OnDemandMarketImpl.h"
 
 #include <QJsonArray>
 

@@ -1,4 +1,4 @@
-#include "OptionalStockMarket.h"
+#include "OptionalStockMarketImpl.h"
 
 #include <QJsonArray>
 #include <algorithm>

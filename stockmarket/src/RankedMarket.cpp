@@ -1,4 +1,4 @@
-#include "RankedMarket.h"
+#include "RankedMarketImpl.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "Ranking.h"
+#include "RankingImpl.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -9,7 +9,7 @@
 #include "MarketReply.h"
 #include "MarketUrls.h"
 #include "QuoteRules.h"
-#include "RankedMarket.h"
+#include "RankedMarketImpl.h"
 
 namespace {
 const wchar_t kFetchStockRanking[] = L"StockRanking::FetchStockRanking";

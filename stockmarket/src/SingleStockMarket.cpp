@@ -1,4 +1,4 @@
-#include "SingleStockMarket.h"
+#include "SingleStockMarketImpl.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

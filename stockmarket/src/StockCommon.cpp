@@ -1,4 +1,4 @@
-#include "StockCommon.h"
+#include "StockCommonImpl.h"
 
 #include <algorithm>
 #include <chrono>

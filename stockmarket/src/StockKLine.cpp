@@ -1,4 +1,4 @@
-#include "StockKLine.h"
+#include "StockKLineImpl.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "StockMLine.h"
+#include "StockMLineImpl.h"
 
 #include "JsonRead.h"
 #include "MLineRules.h"

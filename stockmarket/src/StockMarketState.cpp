@@ -1,4 +1,4 @@
-#include "StockMarketState.h"
+#include "StockMarketStateImpl.h"
 
 #include "common/MarketStatus.h"
 #include "common/TimeUtils.h"

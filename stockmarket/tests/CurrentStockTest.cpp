@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "CurrentStock.h"
+#include "CurrentStockImpl.h"
 #include "MarketTestSupport.h"
 
 using markettest::CountInLog;

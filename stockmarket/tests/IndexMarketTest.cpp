@@ -2,9 +2,9 @@
 // factories with their teardown.
 #include <gtest/gtest.h>
 
-#include "IndexMarket.h"
+#include "IndexMarketImpl.h"
 #include "MarketTestSupport.h"
-#include "StockMarketState.h"
+#include "StockMarketStateImpl.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "MarketBreadth.h"
+#include "MarketBreadthImpl.h"
 #include "MarketTestSupport.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "MarketTestSupport.h"
-#include "OnDemandMarket.h"
+#include "OnDemandMarketImpl.h"
 #include "stockmarket/StockMarket.h"
 
 using namespace markettest;

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "MarketTestSupport.h"
-#include "OptionalStockMarket.h"
+#include "OptionalStockMarketImpl.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/UserCenter.h"
 #include "base/ServiceRegistry.h"

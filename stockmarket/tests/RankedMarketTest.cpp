@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "MarketTestSupport.h"
-#include "RankedMarket.h"
-#include "SingleStockMarket.h"
+#include "RankedMarketImpl.h"
+#include "SingleStockMarketImpl.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "MarketTestSupport.h"
-#include "Ranking.h"
-#include "SingleStockMarket.h"
+#include "RankingImpl.h"
+#include "SingleStockMarketImpl.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 

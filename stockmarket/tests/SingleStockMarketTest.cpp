@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "MarketTestSupport.h"
-#include "SingleStockMarket.h"
+#include "SingleStockMarketImpl.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "StockCommon.h"
+#include "StockCommonImpl.h"
 #include "common/LegalHoliday.h"
 #include "common/TimeUtils.h"
 #include "testsupport/LocalService.h"

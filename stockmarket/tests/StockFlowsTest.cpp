@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "MarketTestSupport.h"
-#include "SingleStockMarket.h"
+#include "SingleStockMarketImpl.h"
 #include "StockFlows.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"

@@ -7,8 +7,8 @@
 
 #include "KLinePackageIndex.h"
 #include "Services.h"
-#include "StockCommon.h"
-#include "StockKLine.h"
+#include "StockCommonImpl.h"
+#include "StockKLineImpl.h"
 #include "common/CppSQLite3.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Services.h"
-#include "StockMLine.h"
+#include "StockMLineImpl.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
 #include "stockmarket/StockMarket.h"

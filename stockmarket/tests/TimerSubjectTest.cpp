@@ -9,10 +9,10 @@
 #include <set>
 #include <thread>
 
-#include "CurrentStock.h"
-#include "IndexMarket.h"
+#include "CurrentStockImpl.h"
+#include "IndexMarketImpl.h"
 #include "MarketTestSupport.h"
-#include "StockMarketState.h"
+#include "StockMarketStateImpl.h"
 #include "common/LegalHoliday.h"
 
 using markettest::FakeSubjectClock;
