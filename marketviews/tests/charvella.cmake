@@ -1,0 +1,5 @@
+# Tests of the market views: formatting, the chart containers and controllers
+# (against fake subjects, replies from other threads).
+quorvane_add_test(charvella_format_test QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormatTest.cpp
+  LIBS Charvella_internal charvella_technique)
