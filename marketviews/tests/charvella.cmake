@@ -3,3 +3,7 @@
 quorvane_add_test(charvella_format_test QT
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormatTest.cpp
   LIBS Charvella_internal charvella_technique)
+quorvane_add_test(charvella_kline_test QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/KLineTest.cpp
+  LIBS Charvella_internal charvella_technique
+  ALSO_ENV TZ=Asia/Shanghai)
