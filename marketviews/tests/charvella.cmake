@@ -7,3 +7,6 @@ quorvane_add_test(charvella_kline_test QT
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/KLineTest.cpp
   LIBS Charvella_internal charvella_technique
   ALSO_ENV TZ=Asia/Shanghai)
+quorvane_add_test(charvella_tline_test QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TLineTest.cpp
+  LIBS Charvella_internal charvella_technique)
