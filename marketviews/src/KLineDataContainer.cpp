@@ -39,8 +39,8 @@ KLineDataContainerImpl::~KLineDataContainerImpl() = default;
 
 int KLineDataContainerImpl::KeyToIndex(double key) const {
   const double k = Round(key, 0);
-  if (k > 0) return -1;
   const long n = static_cast<long>(data_.bars.size());
+  if (!(k <= 0) || k < -n) return -1;  // also NaN
   const long index = static_cast<long>(k) + n - 1;
   return index < 0 || index > n - 1 ? -1 : static_cast<int>(index);
 }
@@ -111,7 +111,10 @@ bool KLineDataContainerImpl::GetInfo(double key, KLineInfo& info) {
 bool KLineDataContainerImpl::GetRangeStatistics(const QCPRange& keys, KLineRangeStatistics& stats) {
   const long n = static_cast<long>(data_.bars.size());
   if (n == 0) return false;
-  const double lower = Round(keys.lower, 0), upper = Round(keys.upper, 0);
+  // Keys far outside the bars are pinned just beyond them (no overflow in the casts).
+  const double lower = std::max(Round(keys.lower, 0), static_cast<double>(-n)),
+               upper = std::max(Round(keys.upper, 0), static_cast<double>(-n));
+  if (std::isnan(lower) || std::isnan(upper)) return false;
   if (lower > 0 && upper > 0) return false;
   long first = lower > 0 ? -1 : static_cast<long>(lower) + n - 1;
   long last = upper > 0 ? n - 1 : static_cast<long>(upper) + n - 1;

@@ -25,8 +25,9 @@ TLineDataContainerImpl::TLineDataContainerImpl()
 TLineDataContainerImpl::~TLineDataContainerImpl() = default;
 
 const MLineItem* TLineDataContainerImpl::FindMinute(double key) const {
-  if (days_.empty()) return nullptr;
-  long k = static_cast<long>(Round(key, 0));
+  const double rounded = Round(key, 0);
+  if (days_.empty() || !(rounded <= 241) || rounded < -242.0 * static_cast<double>(days_.size())) return nullptr;
+  long k = static_cast<long>(rounded);
   for (auto day = days_.rbegin(); day != days_.rend(); ++day) {
     if (k >= -241) {
       const long slot = k + 241;

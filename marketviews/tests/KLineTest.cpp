@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +62,8 @@ TEST(KLineContainerTest, KeysNameBarsAfterRoundingToWholeNumbers) {
     double close;
   };
   for (const Case& c : {Case{0, true, 10.3}, Case{-1, true, 10.2}, Case{-2, true, 10.1}, Case{0.4, true, 10.3},
-                        Case{-0.6, true, 10.2}, Case{0.6, false, 0}, Case{-3, false, 0}, Case{-2.6, false, 0}}) {
+                        Case{-0.6, true, 10.2}, Case{0.6, false, 0}, Case{-3, false, 0}, Case{-2.6, false, 0},
+                        Case{std::nan(""), false, 0}, Case{-1e300, false, 0}}) {
     double close = -1;
     EXPECT_EQ(container.GetClose(c.key, close), c.found) << c.key;
     if (c.found) {
@@ -152,6 +154,8 @@ TEST(KLineContainerTest, VolumeBarsAndRangeStatistics) {
   EXPECT_EQ(stats.count, 2);
   EXPECT_FALSE(container.GetRangeStatistics(QCPRange(1, 2), stats));
   EXPECT_FALSE(container.GetRangeStatistics(QCPRange(-30, -10), stats)) << "a range older than every bar";
+  ASSERT_TRUE(container.GetRangeStatistics(QCPRange(-1e300, 1e300), stats));
+  EXPECT_EQ(stats.count, 4);
 }
 
 TEST(KLineContainerTest, DateToKeyFindsTheFirstBarOnOrAfterTheDate) {
