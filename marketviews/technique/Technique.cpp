@@ -199,11 +199,6 @@ std::vector<Line> Boll(const std::vector<Bar>& bars) {
 
 }  // namespace
 
-int OutputCount(Id id) {
-  static const int kCounts[kIdCount] = {4, 3, 4, 3, 3, 2, 4, 4, 2, 2, 3};
-  return id >= 0 && id < kIdCount ? kCounts[id] : 0;
-}
-
 std::vector<std::vector<double>> Compute(Id id, const std::vector<Bar>& bars) {
   switch (id) {
     case kMA: return Ma(bars);

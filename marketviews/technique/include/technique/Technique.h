@@ -55,9 +55,8 @@ enum Id { kMA, kMAVOL, kMACD, kKDJ, kRSI, kARBR, kDMI, kCR, kPSY, kDMA, kBOLL, k
 //  MA: MA5 MA10 MA20 MA30 | MAVOL: MA5 MA10 MA20 | MACD: EMA12 EMA26 DIF DEA
 //  KDJ: K D J | RSI: RSI6 RSI12 RSI24 | ARBR: AR BR | DMI: PDI MDI ADX ADXR
 //  CR: CR MA5 MA10 MA20 | PSY: PSY PSYMA | DMA: DDD DDDMA | BOLL: MID UPPER LOWER
-int OutputCount(Id id);
-
-// Every output array holds one value per bar; none for an unknown id.
+// The outputs above, in that order; each holds one value per bar.  None for
+// an unknown id.
 std::vector<std::vector<double>> Compute(Id id, const std::vector<Bar>& bars);
 
 // One drawn line: its name and its points, from the line's first drawn bar
