@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "common/TimeUtils.h"
@@ -16,21 +17,34 @@ namespace {
 // Friday 2024-01-05, 10:00 China time: 31 minutes of the session have passed.
 constexpr int64_t kFriday10 = 1704420000;
 
-class ChartServiceTest : public ::testing::Test {
- protected:
-  ChartServiceTest() : service_({"--now=" + std::to_string(kFriday10)}) {
-    service_.ApplyToEnvironment();
+// One local service and one market data service for the program: the
+// market's factories give nothing once it is torn down, so that happens last.
+class ChartServiceEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    service_.reset(new testsupport::LocalService({"--now=" + std::to_string(kFriday10)}));
+    ASSERT_TRUE(service_->Running());
+    service_->ApplyToEnvironment();
     common::SyncServerTime(kFriday10);
   }
-  ~ChartServiceTest() override { DestroyStockMarket(); }
+  void TearDown() override {
+    DestroyStockMarket();
+    service_.reset();
+  }
 
-  testsupport::LocalService service_;
+ private:
+  std::unique_ptr<testsupport::LocalService> service_;
 };
+
+::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new ChartServiceEnvironment);
+
+typedef ::testing::Test ChartServiceTest;
 
 TEST_F(ChartServiceTest, DayBarsAndMoreHistoryFurtherLeft) {
   std::atomic<bool> ready{false};
   GetStockCommon()->Init([&ready](bool) { ready = true; });
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+  ASSERT_NE(GetStockKLine(), nullptr);
   {
     stock::KLineController controller;
     controller.SetSymbol(L"sh600000");
@@ -48,6 +62,7 @@ TEST_F(ChartServiceTest, DayBarsAndMoreHistoryFurtherLeft) {
 }
 
 TEST_F(ChartServiceTest, TodaysMinutes) {
+  ASSERT_NE(GetStockMLine(), nullptr);
   stock::TLineController controller;
   controller.SetMode(1);
   controller.SetSymbol(L"sh600000");
