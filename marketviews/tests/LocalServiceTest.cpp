@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "common/TimeUtils.h"
+#include "marketviews/KLineController.h"
+#include "marketviews/TLineController.h"
+#include "stockmarket/StockMarket.h"
+#include "testsupport/LocalService.h"
+#include "testsupport/QtWait.h"
+
+namespace {
+
+// Friday 2024-01-05, 10:00 China time: 31 minutes of the session have passed.
+constexpr int64_t kFriday10 = 1704420000;
+
+// One local service and one market data service for the program: the
+// market's factories give nothing once it is torn down, so that happens last.
+class ChartServiceEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    service_.reset(new testsupport::LocalService({"--now=" + std::to_string(kFriday10)}));
+    ASSERT_TRUE(service_->Running());
+    service_->ApplyToEnvironment();
+    common::SyncServerTime(kFriday10);
+  }
+  void TearDown() override {
+    DestroyStockMarket();
+    service_.reset();
+  }
+
+ private:
+  std::unique_ptr<testsupport::LocalService> service_;
+};
+
+::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new ChartServiceEnvironment);
+
+typedef ::testing::Test ChartServiceTest;
+
+TEST_F(ChartServiceTest, DayBarsAndMoreHistoryFurtherLeft) {
+  std::atomic<bool> ready{false};
+  GetStockCommon()->Init([&ready](bool) { ready = true; });
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+  ASSERT_NE(GetStockKLine(), nullptr);
+  {
+    stock::KLineController controller;
+    controller.SetSymbol(L"sh600000");
+    controller.SetPeriod(1);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return controller.Container()->GetCandles()->size() == 360; },
+                                       std::chrono::seconds(60)));
+    controller.OnUpdate(QCPRange(-400, -280));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return controller.Container()->GetCandles()->size() == 480; },
+                                       std::chrono::seconds(60)));
+    double close = 0;
+    EXPECT_TRUE(controller.Container()->GetClose(-479, close));
+    EXPECT_GT(close, 0);
+    EXPECT_EQ(controller.Container()->GetMA().size(), 4u);
+  }
+}
+
+TEST_F(ChartServiceTest, TodaysMinutes) {
+  ASSERT_NE(GetStockMLine(), nullptr);
+  stock::TLineController controller;
+  controller.SetMode(1);
+  controller.SetSymbol(L"sh600000");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return controller.Container()->GetPriceGraph()->size() == 31; },
+                                     std::chrono::seconds(60)));
+  double first = 0, last = 0;
+  ASSERT_TRUE(controller.Container()->GetKeyRange(first, last));
+  EXPECT_EQ(first, -241);
+  EXPECT_EQ(last, -211);  // 10:00
+  EXPECT_EQ(controller.Container()->FormatTime(last).toStdString(), "10:00");
+  EXPECT_GT(controller.Container()->GetPreClose(), 0);
+}
+
+}  // namespace
