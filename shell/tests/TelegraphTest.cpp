@@ -373,45 +373,6 @@ TEST_F(TelegraphTest, ScrollingNearTheEndAsksForEarlierFlashesOnceUntilAnswered)
   EXPECT_EQ(2u, publisher.requests.size());
 }
 
-TEST_F(TelegraphTest, RowsAreMadeNearTheViewAndTileWithoutGaps) {
-  MakePage();
-  const uint64_t evening = China(2026, 12, 16, 22, 0);
-  std::list<TelegraphItem> many;
-  for (int i = 0; i < 300; ++i) many.push_back(Flash(1000 + i, evening - i * 60));
-  Added(many);
-  TelegraphWidgetDay* day = page->DayAt(0);
-  ASSERT_TRUE(WaitGui([&] { return day->MadeRowCount() > 0; }));
-  // A screen or so around the view, not the whole day.
-  EXPECT_LT(day->MadeRowCount(), 60);
-  EXPECT_EQ(300, day->Count());
-  // Rows lie one under the other, the top row's line hidden.
-  for (int i = 0; i < 3; ++i) {
-    const QRect upper = day->ItemAt(i)->geometry(), lower = day->ItemAt(i + 1)->geometry();
-    EXPECT_EQ(upper.bottom() + 1, lower.top()) << i;
-    EXPECT_EQ(upper.width(), lower.width());
-  }
-  EXPECT_EQ("top", TopState(day, 0));
-  EXPECT_EQ("notop", TopState(day, 1));
-
-  // Scrolling to the end makes the oldest rows, in view and measured.
-  QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
-  auto oldestShown = [&] {
-    for (auto* row : day->findChildren<CTelegraphWidgetItem*>()) {
-      if (row->GetTelegraphId() == 1299 && row->isVisible()) return row;
-    }
-    return static_cast<CTelegraphWidgetItem*>(nullptr);
-  };
-  ASSERT_TRUE(WaitGui([&] {
-    bar->setValue(bar->maximum());
-    CTelegraphWidgetItem* row = oldestShown();
-    if (!row) return false;
-    const QRect inView(row->mapTo(page->ScrollArea()->viewport(), QPoint(0, 0)), row->size());
-    return page->ScrollArea()->viewport()->rect().contains(inView);
-  }));
-  EXPECT_LT(day->MadeRowCount(), 300);
-  EXPECT_EQ(1u, publisher.requests.size());
-}
-
 TEST_F(TelegraphTest, WheelWithNothingShownAsksForTheNewestPage) {
   MakePage();
   QWheelEvent wheel(QPointF(10, 10), page->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,

@@ -14,7 +14,6 @@
 
 class QHBoxLayout;
 class QScrollArea;
-class QTimer;
 class QVBoxLayout;
 class RefreshLable;
 class CTelegraphSeparateItem;
@@ -52,7 +51,6 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void LoadMore(int value);
@@ -74,13 +72,6 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   void ResetEarliestSortScore();
   void RequestEarlier();
   void MarkFirstGroup();
-  // Rows are made only near the view: those in it at once after a scroll,
-  // after layout changes once the event loop has placed the groups; those
-  // within a screen of it a few at a time while the event loop is idle.
-  void MakeRowsNearView();
-  void MakeRowsLater();
-  void MakeRowsAhead();
-  int MakeRowsIn(const QRect& area, int limit);
   void InitializeUI();
 
   bool m_loading = false;
@@ -93,8 +84,6 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   QWidget* m_frame = nullptr;
   CTelegraphSeparateItem* m_header = nullptr;
   bool m_subscribed = false;
-  bool m_makePosted = false;
-  QTimer* m_aheadTimer = nullptr;
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.
   const lumisk::GuiGuard m_gui{this};
