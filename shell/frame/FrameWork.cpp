@@ -52,6 +52,11 @@ Services FactoryServices() {
   services.users = [] { return GetUserCenter(); };
   services.indexMarket = [] { return GetIndexMarket(); };
   services.timeline = [] { return GetTimelinePublisher(); };
+  services.depthArticles = [] { return GetDepthPublisher(); };
+  services.uid = []() -> unsigned int {
+    IUserCenter* users = GetUserCenter();
+    return users ? users->GetUid() : 0;
+  };
   services.today = [] {
     return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date();
   };

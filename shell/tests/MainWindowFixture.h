@@ -10,7 +10,6 @@
 
 #include "DepthTestSupport.h"
 #include "ShellTestSupport.h"
-#include "news/depth/DepthServices.h"
 #include "news/telegraph/Services.h"
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
@@ -24,7 +23,8 @@ class MainWindowFixture : public ::testing::Test {
   void SetUp() override {
     InitGuiThread();
     telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
-    depth::SetServicesForTest([this] { return &depthPublisher; }, [] { return 0u; });
+    services.depthArticles = [this] { return &depthPublisher; };
+    services.uid = [] { return 0u; };
     frame.reset(new FrameWork(services));
     UIContextManager::getInstance().SetMainFrame(frame.get());
   }
@@ -34,7 +34,6 @@ class MainWindowFixture : public ::testing::Test {
     UIContextManager::getInstance().SetMainFrame(nullptr);
     frame.reset();
     telegraph::SetServicesForTest(nullptr, nullptr);
-    depth::SetServicesForTest(nullptr, nullptr);
   }
   CQuorvaMainWindow* Window() { return Pontivar::CreateMainWindow(services); }
 

@@ -11,6 +11,7 @@
 
 #include "usercenter/MessageTypes.h"
 
+class IDepthPublisher;
 class IIndexMarket;
 class IUserCenter;
 class ITimelinePublisher;
@@ -24,6 +25,11 @@ struct Services {
   std::function<IIndexMarket*()> indexMarket = [] { return static_cast<IIndexMarket*>(nullptr); };
   // The news service's timeline of big events (the time-axis page).
   std::function<ITimelinePublisher*()> timeline = [] { return static_cast<ITimelinePublisher*>(nullptr); };
+  // The news service's depth articles (the depth page and its list).
+  std::function<IDepthPublisher*()> depthArticles = [] { return static_cast<IDepthPublisher*>(nullptr); };
+  // The signed-in user's id (0 before a sign-in); it names the user's
+  // settings sections.
+  std::function<unsigned int()> uid = [] { return 0u; };
   // Today's date in China time.
   std::function<QDate()> today = [] { return QDate(); };
   // The message centre's subjects (the message page).
