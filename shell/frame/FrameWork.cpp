@@ -14,6 +14,7 @@
 #include "common/TimeUtils.h"
 #include "messageui/MessagePopupWidget.h"
 #include "newscenter/NewsCenter.h"
+#include "qtservices/ImageProcessCache.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
@@ -53,6 +54,12 @@ Services FactoryServices() {
   services.indexMarket = [] { return GetIndexMarket(); };
   services.timeline = [] { return GetTimelinePublisher(); };
   services.depthArticles = [] { return GetDepthPublisher(); };
+  services.exclusiveColumns = [] { return GetExclusivePublisher(); };
+  services.readCounts = [] { return GetCommonPublisher(); };
+  services.loadImage = [](const QString& url, int width, int height, Services::ImageDone done) {
+    ImageProcessCache::Instance()->AsynImageCache2(
+        url, width, height, [done](bool ok, const QString& path, AdditionalInfo) { done(ok, path); }, AdditionalInfo());
+  };
   services.uid = []() -> unsigned int {
     IUserCenter* users = GetUserCenter();
     return users ? users->GetUid() : 0;

@@ -11,7 +11,9 @@
 
 #include "usercenter/MessageTypes.h"
 
+class ICommonPublisher;
 class IDepthPublisher;
+class IExclusivePublisher;
 class IIndexMarket;
 class IUserCenter;
 class ITimelinePublisher;
@@ -30,6 +32,15 @@ struct Services {
   // The signed-in user's id (0 before a sign-in); it names the user's
   // settings sections.
   std::function<unsigned int()> uid = [] { return 0u; };
+  // The news service's exclusive columns and read counts (the
+  // internal-reference page).
+  std::function<IExclusivePublisher*()> exclusiveColumns = [] { return static_cast<IExclusivePublisher*>(nullptr); };
+  std::function<ICommonPublisher*()> readCounts = [] { return static_cast<ICommonPublisher*>(nullptr); };
+  // A picture fetched and scaled to width x height; `done` gets whether it
+  // came and its local file, on any thread (default: no picture ever comes).
+  using ImageDone = std::function<void(bool ok, const QString& path)>;
+  std::function<void(const QString& url, int width, int height, ImageDone done)> loadImage =
+      [](const QString&, int, int, ImageDone) {};
   // Today's date in China time.
   std::function<QDate()> today = [] { return QDate(); };
   // The message centre's subjects (the message page).
