@@ -53,6 +53,8 @@ Services FactoryServices() {
   services.users = [] { return GetUserCenter(); };
   services.indexMarket = [] { return GetIndexMarket(); };
   services.timeline = [] { return GetTimelinePublisher(); };
+  services.flashes = [] { return GetTelegraphPublisher(); };
+  services.collections = [] { return GetUserCollection(); };
   services.depthArticles = [] { return GetDepthPublisher(); };
   services.exclusiveColumns = [] { return GetExclusivePublisher(); };
   services.readCounts = [] { return GetCommonPublisher(); };
@@ -111,7 +113,7 @@ void FrameWork::LoginSuccess() {
 
 void FrameWork::InitializeWidget() {
   CMessagePopupWidget::Instance();
-  m_mini = TelegraphControls::CreateMainWindow();
+  m_mini = TelegraphControls::CreateMainWindow(m_services);
   m_mini->UpdatePosition();
   m_mini->installEventFilter(this);
   connect(m_mini, &MiniTelegraphDialog::CloseWindow, this, [this] {

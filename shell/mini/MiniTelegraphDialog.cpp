@@ -14,7 +14,6 @@
 #include "mini/MiniSupport.h"
 #include "mini/MiniTelegraphList.h"
 #include "mini/MiniTelegraphTitleBar.h"
-#include "news/telegraph/Services.h"
 #include "qtservices/GuiThread.h"
 #include "shell/NetworkErrorDialog.h"
 #include "widgets/framework/FennimorUtil.h"
@@ -35,14 +34,15 @@ QPoint TopRightCorner(int width) {
 }
 }  // namespace
 
-MiniTelegraphDialog::MiniTelegraphDialog(QWidget* parent) : ResizableFramelessWidget(parent) {
+MiniTelegraphDialog::MiniTelegraphDialog(const shell::Services& services, QWidget* parent)
+    : ResizableFramelessWidget(parent), m_services(services) {
   InitializeUI();
   LoadStyle();
   setAttribute(Qt::WA_TranslucentBackground);
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
   setWindowTitle(QString::fromUtf8("迷你窗口"));
   connect(m_titleBar, &MiniTelegraphTitleBar::ToolButtonClicked, this, &MiniTelegraphDialog::OnToolBarButtonClicked);
-  m_publisher = telegraph::Publisher();
+  m_publisher = m_services.flashes();
   if (m_publisher) m_publisher->Subscribe(this);
 }
 
@@ -59,7 +59,7 @@ void MiniTelegraphDialog::InitializeUI() {
   column->setContentsMargins(0, 0, 0, 0);
   m_titleBar = new MiniTelegraphTitleBar(this);
   column->addWidget(m_titleBar, 0);
-  m_list = new MiniTelegraphList(this);
+  m_list = new MiniTelegraphList(m_services, this);
   column->addWidget(m_list, 0);
   connect(m_list, &MiniTelegraphList::ShowMiniTelegraph, this, &MiniTelegraphDialog::ShowMiniTelegraphSlots);
 
@@ -202,8 +202,8 @@ QPointer<MiniTelegraphDialog>& Instance() {
 }
 }  // namespace
 
-MiniTelegraphDialog* CreateMainWindow() {
-  if (!Instance()) Instance() = new MiniTelegraphDialog(nullptr);
+MiniTelegraphDialog* CreateMainWindow(const shell::Services& services) {
+  if (!Instance()) Instance() = new MiniTelegraphDialog(services, nullptr);
   return Instance();
 }
 

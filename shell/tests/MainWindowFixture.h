@@ -10,7 +10,6 @@
 
 #include "DepthTestSupport.h"
 #include "ShellTestSupport.h"
-#include "news/telegraph/Services.h"
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
 #include "statusbar/WindowStateBar.h"
@@ -22,7 +21,8 @@ class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGuiThread();
-    telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
+    services.flashes = [this] { return &publisher; };
+    services.collections = [this] { return &collection; };
     services.depthArticles = [this] { return &depthPublisher; };
     services.uid = [] { return 0u; };
     frame.reset(new FrameWork(services));
@@ -33,7 +33,6 @@ class MainWindowFixture : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     UIContextManager::getInstance().SetMainFrame(nullptr);
     frame.reset();
-    telegraph::SetServicesForTest(nullptr, nullptr);
   }
   CQuorvaMainWindow* Window() { return Pontivar::CreateMainWindow(services); }
 

@@ -13,6 +13,7 @@
 #include "mini/MiniTelegraphList.h"
 #include "mini/WavePlayer.h"
 #include "newscenter/NewsCenter.h"
+#include "shell/FrameWork.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/NetworkErrorDialog.h"
 #include "shell/TelegraphPopNew.h"
@@ -47,7 +48,7 @@ TEST(MiniLive, TheSignedInUsersWindowFollowsTheService) {
   std::string body;
   ASSERT_EQ(200, service.Http("POST", "/__control/news/config", R"({"period":0})", &body));
   {
-    MiniTelegraphDialog* window = TelegraphControls::CreateMainWindow();
+    MiniTelegraphDialog* window = TelegraphControls::CreateMainWindow(shell::FactoryServices());
     window->UpdatePosition();
     window->show();
     EXPECT_EQ(L"0", common::SinglePersistentInstance().GetValue<std::wstring>(L"100002", L"MinniFirstShow", L"?"));

@@ -16,7 +16,7 @@
 #include "mini/MiniSupport.h"
 #include "mini/MiniTelegraphList.h"
 #include "mini/WavePlayer.h"
-#include "news/telegraph/Services.h"
+#include "shell/FrameWork.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/NetworkErrorDialog.h"
 
@@ -54,7 +54,7 @@ class MiniWindowTest : public ::testing::Test {
   void SetUp() override {
     InitGuiThread();
     Store().DeleteTable(L"0");
-    telegraph::SetServicesForTest([this] { return &publisher; }, nullptr);
+    services.flashes = [this] { return &publisher; };
     mini::SetWaveSinkForTest([](const QString&) {});
     CNetworkErrorDialog::GetInstance()->HideDialog();
   }
@@ -63,7 +63,6 @@ class MiniWindowTest : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     mini::SetPrimaryScreenForTest(nullptr);
     mini::SetWaveSinkForTest(nullptr);
-    telegraph::SetServicesForTest(nullptr, nullptr);
     CNetworkErrorDialog::GetInstance()->HideDialog();
   }
   static void FullHdScreen() {
@@ -71,13 +70,14 @@ class MiniWindowTest : public ::testing::Test {
       return mini::ScreenAreas{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)};
     });
   }
-  MiniTelegraphDialog* Window() { return TelegraphControls::CreateMainWindow(); }
+  MiniTelegraphDialog* Window() { return TelegraphControls::CreateMainWindow(services); }
   static void RunPosted() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
 
   FakePublisher publisher;
+  shell::Services services = shell::FactoryServices();
 };
 
 TEST_F(MiniWindowTest, OneWindowSubscribedForItsWholeLife) {

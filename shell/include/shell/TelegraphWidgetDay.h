@@ -10,6 +10,7 @@
 
 #include "newscenter/NewsTypes.h"
 #include "newscenter/TelegraphTypes.h"
+#include "widgets/framework/ShellServices.h"
 #include "shell/Export.h"
 #include "usercenter/UserTypes.h"
 
@@ -50,7 +51,7 @@ class CTelegraphWidgetItem : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CTelegraphWidgetItem(QWidget* parent = nullptr);
+  explicit CTelegraphWidgetItem(const shell::Services& services, QWidget* parent = nullptr);
   ~CTelegraphWidgetItem() override;
 
   void SetTelegraphData(const TelegraphItem& item);
@@ -83,6 +84,8 @@ class CTelegraphWidgetItem : public QWidget {
   void SetCollectionStyle(bool value);
 
  private:
+  std::function<IUserCollection*()> m_collections;
+
   void ToggleCollection();
   void OnAddCollectionResult(AccessError error);
   void OnRemoveCollectionResult(AccessError error);
@@ -109,7 +112,7 @@ class TelegraphWidgetDay : public QWidget {
   Q_OBJECT
 
  public:
-  TelegraphWidgetDay(QDate date, QWidget* parent = nullptr);
+  TelegraphWidgetDay(const shell::Services& services, QDate date, QWidget* parent = nullptr);
 
   void AddTelegraph(const TelegraphItem& item);
   bool RemoveTelegraph(int id);
@@ -141,6 +144,8 @@ class TelegraphWidgetDay : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  const shell::Services m_services;
+
   struct Row {
     TelegraphItem item;
     int64_t seconds = 0;  // the time the row is ordered by

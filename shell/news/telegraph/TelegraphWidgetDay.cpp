@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
-#include "Services.h"
 #include "base/ProgramLog.h"
 #include "common/TimeUtils.h"
 #include "messages/CollectionMessages.h"
@@ -147,7 +146,8 @@ void CTelegraphSeparateItem::SetFirst(bool) { FennimorUtil::ResetStyleSheet(this
 
 // ---- CTelegraphWidgetItem ----
 
-CTelegraphWidgetItem::CTelegraphWidgetItem(QWidget* parent) : QWidget(parent) {
+CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_collections(services.collections) {
   setAutoFillBackground(true);
   setObjectName("TelegraphWidgetItem");
 
@@ -297,14 +297,14 @@ void CTelegraphWidgetItem::ToggleCollection() {
 }
 
 void CTelegraphWidgetItem::CollectionSlots() {
-  IUserCollection* collections = telegraph::Collections();
+  IUserCollection* collections = m_collections();
   if (!collections) return;
   collections->Add(static_cast<unsigned long>(m_item.id),
                    lumisk::OnGui(this, [this](AccessError error) { OnAddCollectionResult(error); }));
 }
 
 void CTelegraphWidgetItem::RemoveCollection() {
-  IUserCollection* collections = telegraph::Collections();
+  IUserCollection* collections = m_collections();
   if (!collections) return;
   collections->Remove(static_cast<unsigned long>(m_item.id),
                       lumisk::OnGui(this, [this](AccessError error) { OnRemoveCollectionResult(error); }));
@@ -344,7 +344,8 @@ void CTelegraphWidgetItem::ShowCommentWidget() {
 
 // ---- TelegraphWidgetDay ----
 
-TelegraphWidgetDay::TelegraphWidgetDay(QDate date, QWidget* parent) : QWidget(parent), m_date(date) {
+TelegraphWidgetDay::TelegraphWidgetDay(const shell::Services& services, QDate date, QWidget* parent)
+    : QWidget(parent), m_services(services), m_date(date) {
   QVBoxLayout* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -392,7 +393,7 @@ int TelegraphWidgetDay::IndexOfWidget(const QObject* widget) const {
 CTelegraphWidgetItem* TelegraphWidgetDay::Make(int index) {
   Row& row = m_rows[index];
   if (row.widget) return row.widget;
-  CTelegraphWidgetItem* widget = new CTelegraphWidgetItem(m_rowsHost);
+  CTelegraphWidgetItem* widget = new CTelegraphWidgetItem(m_services, m_rowsHost);
   widget->SetTelegraphData(row.item);
   widget->SetTopState(index != 0);
   widget->setGeometry(0, row.top, m_rowsHost->width(), row.height);

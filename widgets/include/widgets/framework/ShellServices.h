@@ -16,7 +16,9 @@ class IDepthPublisher;
 class IExclusivePublisher;
 class IIndexMarket;
 class IUserCenter;
+class ITelegraphPublisher;
 class ITimelinePublisher;
+class IUserCollection;
 
 namespace shell {
 
@@ -27,6 +29,10 @@ struct Services {
   std::function<IIndexMarket*()> indexMarket = [] { return static_cast<IIndexMarket*>(nullptr); };
   // The news service's timeline of big events (the time-axis page).
   std::function<ITimelinePublisher*()> timeline = [] { return static_cast<ITimelinePublisher*>(nullptr); };
+  // The news service's flashes (the telegraph page and the mini window).
+  std::function<ITelegraphPublisher*()> flashes = [] { return static_cast<ITelegraphPublisher*>(nullptr); };
+  // The user centre's collections (a flash row's collect button).
+  std::function<IUserCollection*()> collections = [] { return static_cast<IUserCollection*>(nullptr); };
   // The news service's depth articles (the depth page and its list).
   std::function<IDepthPublisher*()> depthArticles = [] { return static_cast<IDepthPublisher*>(nullptr); };
   // The signed-in user's id (0 before a sign-in); it names the user's
