@@ -405,7 +405,7 @@ void MiniTelegraphList::ShowPopNew(const ResponseTelegraphData& data, bool marke
     }
   }
   if (!candidate) return;
-  auto* toast = new TelegraphPopNew(nullptr);
+  auto* toast = new TelegraphPopNew(m_services, nullptr);
   connect(toast, &TelegraphPopNew::ShowMiniWidget, this, &MiniTelegraphList::TelegraphPopNewClick);
   toast->SetDelayTime(0);
   toast->SetContent(*candidate);

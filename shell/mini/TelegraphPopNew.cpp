@@ -16,7 +16,6 @@
 #include "common/Paths.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
-#include "mini/WavePlayer.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/framework/FennimorUtil.h"
 
@@ -78,7 +77,8 @@ void TelegraphPopTitle::InitializeUI() {
   row->addSpacing(10);
 }
 
-TelegraphPopNew::TelegraphPopNew(QWidget* parent) : QWidget(parent) {
+TelegraphPopNew::TelegraphPopNew(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("PopNewWidget");
   InitializeUI();
 }
@@ -143,7 +143,7 @@ void TelegraphPopNew::InitializeUI() {
     wchar_t dir[260] = {};
     common::GetAppDir(dir, 260);
     const std::wstring sounds = common::PathCombine1(dir, L"sounds");
-    mini::PlayWave(QString::fromStdWString(common::PathCombine1(sounds.c_str(), L"news.wav")));
+    m_services.playSound(QString::fromStdWString(common::PathCombine1(sounds.c_str(), L"news.wav")));
   }
 
   // Measured from the work area's bottom edge: the primary screen need not

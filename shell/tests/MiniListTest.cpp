@@ -15,7 +15,6 @@
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniTelegraphList.h"
-#include "mini/WavePlayer.h"
 #include "shell/FrameWork.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/TelegraphPopNew.h"
@@ -48,7 +47,7 @@ class MiniListTest : public ::testing::Test {
     InitGuiThread();
     common::SinglePersistentInstance().DeleteTable(L"0");
     services.flashes = [this] { return &publisher; };
-    mini::SetWaveSinkForTest([](const QString&) {});
+    services.playSound = [](const QString&) {};
     window.reset(new QWidget);
     window->resize(300, 600);
     list = new MiniTelegraphList(services, window.get());
@@ -59,7 +58,6 @@ class MiniListTest : public ::testing::Test {
     window.reset();
     DeleteToasts();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    mini::SetWaveSinkForTest(nullptr);
   }
   void Added(std::list<TelegraphItem> items) {
     ResponseTelegraphData data;

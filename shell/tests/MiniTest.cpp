@@ -18,7 +18,7 @@
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
-#include "mini/WavePlayer.h"
+#include "shell/FrameWork.h"
 #include "shell/NetworkErrorDialog.h"
 #include "shell/TelegraphPopNew.h"
 #include "widgets/controls/LabelLink.h"
@@ -201,10 +201,9 @@ class TelegraphPopNewTest : public ::testing::Test {
   void SetUp() override {
     shelltest::InitGuiThread();
     common::SinglePersistentInstance().DeleteTable(L"0");
-    mini::SetWaveSinkForTest([this](const QString& path) { played.push_back(path); });
+    services.playSound = [this](const QString& path) { played.push_back(path); };
   }
   void TearDown() override {
-    mini::SetWaveSinkForTest(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   LabelLink* Content(TelegraphPopNew* toast) {
@@ -212,6 +211,7 @@ class TelegraphPopNewTest : public ::testing::Test {
   }
 
   std::vector<QString> played;
+  shell::Services services = shell::FactoryServices();
 };
 
 TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
@@ -223,7 +223,7 @@ TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
     played.clear();
     common::SinglePersistentInstance().DeleteTable(L"0");
     if (c.stored) common::SinglePersistentInstance().SaveValue<bool>(L"0", L"SoundActive", c.stored[0] == '1');
-    TelegraphPopNew toast(nullptr);
+    TelegraphPopNew toast(services, nullptr);
     EXPECT_EQ(played.size(), c.sounds) << (c.stored ? c.stored : "missing");
     if (!played.empty()) {
       EXPECT_TRUE(played[0].endsWith("sounds/news.wav")) << played[0].toStdString();
@@ -232,7 +232,7 @@ TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
 }
 
 TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {
-  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(nullptr);
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(services, nullptr);
   EXPECT_EQ(toast->size(), QSize(240, 180));
   EXPECT_TRUE(toast->windowFlags() & Qt::WindowStaysOnTopHint);
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -272,7 +272,7 @@ TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {
 TEST_F(TelegraphPopNewTest, RestsAtTheCornerOfThePrimaryScreenWhereverItLies) {
   for (const ScreenCase& c : kScreens) {
     UseScreen(c);
-    TelegraphPopNew toast(nullptr);
+    TelegraphPopNew toast(services, nullptr);
     const int x = c.right - 240 - 14;
     EXPECT_EQ(toast.StartPoint(), QPoint(x, c.bottom + 180 + 14)) << c.name;
     EXPECT_EQ(toast.EndPoint(), QPoint(x, c.bottom - 180 - 14)) << c.name;
@@ -282,7 +282,7 @@ TEST_F(TelegraphPopNewTest, RestsAtTheCornerOfThePrimaryScreenWhereverItLies) {
 }
 
 TEST_F(TelegraphPopNewTest, MarkedFlashTakesTheTagStateAndLongTextIsElided) {
-  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(nullptr);
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(services, nullptr);
   TelegraphItem item = shelltest::Flash(2, 1700000000, std::wstring(400, L'x'));
   item.recommend = true;
   toast->SetContent(item);
@@ -296,7 +296,7 @@ TEST_F(TelegraphPopNewTest, MarkedFlashTakesTheTagStateAndLongTextIsElided) {
 }
 
 TEST_F(TelegraphPopNewTest, ClickingTheTextAsksForTheMiniWindowAndCloses) {
-  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(nullptr);
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(services, nullptr);
   toast->SetContent(shelltest::Flash(3, 1700000000));
   toast->show();
   QSignalSpy spy(toast.data(), &TelegraphPopNew::ShowMiniWidget);

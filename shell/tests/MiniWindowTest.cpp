@@ -15,7 +15,6 @@
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
 #include "mini/MiniTelegraphList.h"
-#include "mini/WavePlayer.h"
 #include "shell/FrameWork.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/NetworkErrorDialog.h"
@@ -55,14 +54,13 @@ class MiniWindowTest : public ::testing::Test {
     InitGuiThread();
     Store().DeleteTable(L"0");
     services.flashes = [this] { return &publisher; };
-    mini::SetWaveSinkForTest([](const QString&) {});
+    services.playSound = [](const QString&) {};
     CNetworkErrorDialog::GetInstance()->HideDialog();
   }
   void TearDown() override {
     TelegraphControls::DestoryMainWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     mini::SetPrimaryScreenForTest(nullptr);
-    mini::SetWaveSinkForTest(nullptr);
     CNetworkErrorDialog::GetInstance()->HideDialog();
   }
   static void FullHdScreen() {

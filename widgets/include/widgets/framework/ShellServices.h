@@ -47,6 +47,8 @@ struct Services {
   using ImageDone = std::function<void(bool ok, const QString& path)>;
   std::function<void(const QString& url, int width, int height, ImageDone done)> loadImage =
       [](const QString&, int, int, ImageDone) {};
+  // Plays a short sound file without waiting (the mini window's toast).
+  std::function<void(const QString& path)> playSound = [](const QString&) {};
   // Today's date in China time.
   std::function<QDate()> today = [] { return QDate(); };
   // The message centre's subjects (the message page).
