@@ -13,6 +13,7 @@
 #include "common/Singleton.h"
 #include "common/TimeUtils.h"
 #include "messageui/MessagePopupWidget.h"
+#include "mini/MiniSupport.h"
 #include "mini/WavePlayer.h"
 #include "newscenter/NewsCenter.h"
 #include "qtservices/ImageProcessCache.h"
@@ -58,6 +59,7 @@ Services FactoryServices() {
   services.collections = [] { return GetUserCollection(); };
   services.depthArticles = [] { return GetDepthPublisher(); };
   services.playSound = [](const QString& path) { mini::PlayWave(path); };
+  services.primaryScreen = [] { return mini::PrimaryScreen(); };
   services.exclusiveColumns = [] { return GetExclusivePublisher(); };
   services.readCounts = [] { return GetCommonPublisher(); };
   services.loadImage = [](const QString& url, int width, int height, Services::ImageDone done) {

@@ -28,8 +28,8 @@ const int kOffScreen = -10000;
 
 // Where a window `width` wide touches the top-right corner of the primary
 // work area; the primary screen need not start at the desktop's origin.
-QPoint TopRightCorner(int width) {
-  const QRect work = mini::PrimaryScreen().available;
+QPoint TopRightCorner(const shell::Services& services, int width) {
+  const QRect work = services.primaryScreen().available;
   return QPoint(work.x() + work.width() - width, work.y());
 }
 }  // namespace
@@ -80,7 +80,7 @@ void MiniTelegraphDialog::UpdatePosition() {
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = mini::UserSection();
   if (store.GetValue<bool>(section, L"MinniFirstShow", true)) {
-    move(TopRightCorner(width()));
+    move(TopRightCorner(m_services, width()));
     store.SaveValue<bool>(section, L"MinniFirstShow", false);
     return;
   }
@@ -97,7 +97,7 @@ void MiniTelegraphDialog::showEvent(QShowEvent* event) {
   if (FennimorUtil::CheckWidgetScreen(this) != -1) return;
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = mini::UserSection();
-  setGeometry(QRect(TopRightCorner(width()), QSize(store.GetValue<int>(section, L"Min_Width", kDefaultWidth),
+  setGeometry(QRect(TopRightCorner(m_services, width()), QSize(store.GetValue<int>(section, L"Min_Width", kDefaultWidth),
                                                    store.GetValue<int>(section, L"Min_Height", kDefaultHeight))));
 }
 
@@ -184,7 +184,7 @@ void MiniTelegraphDialog::ProcessNetworkError(int error) {
   if (error == 0) {
     banner->HideDialog();
   } else if (!banner->isVisible()) {
-    banner->ShowDialog();
+    banner->ShowDialog(m_services.primaryScreen());
   }
 }
 

@@ -148,7 +148,7 @@ void TelegraphPopNew::InitializeUI() {
 
   // Measured from the work area's bottom edge: the primary screen need not
   // start at the desktop's origin.
-  const mini::ScreenAreas screen = mini::PrimaryScreen();
+  const shell::ScreenAreas screen = m_services.primaryScreen();
   const int x = screen.geometry.bottomRight().x() - width() - 14;
   const int bottom = screen.available.y() + screen.available.height();
   m_start = QPoint(x, bottom + height() + 14);

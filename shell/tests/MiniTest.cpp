@@ -42,9 +42,7 @@ const ScreenCase kScreens[] = {
     {"left of the origin", QRect(-1280, -200, 1280, 1024), QRect(-1280, -200, 1280, 984), -1, 784},
 };
 
-void UseScreen(const ScreenCase& c) {
-  mini::SetPrimaryScreenForTest([c] { return mini::ScreenAreas{c.geometry, c.available}; });
-}
+mini::ScreenAreas Areas(const ScreenCase& c) { return mini::ScreenAreas{c.geometry, c.available}; }
 
 class NetworkErrorDialogTest : public ::testing::Test {
  protected:
@@ -128,7 +126,7 @@ TEST_F(NetworkErrorDialogTest, OneBannerPlacedAtTheScreensBottomRightCorner) {
 }
 
 TEST_F(NetworkErrorDialogTest, SlidesUpFromBelowTheWorkAreaInOneSecond) {
-  banner->ShowDialog();
+  banner->ShowDialog(mini::PrimaryScreen());
   EXPECT_TRUE(banner->isVisible());
   auto* slide = banner->findChild<QPropertyAnimation*>();
   ASSERT_NE(slide, nullptr);
@@ -149,8 +147,7 @@ TEST_F(NetworkErrorDialogTest, SlidesUpFromBelowTheWorkAreaInOneSecond) {
 
 TEST_F(NetworkErrorDialogTest, SlidesInAtTheCornerOfThePrimaryScreenWhereverItLies) {
   for (const ScreenCase& c : kScreens) {
-    UseScreen(c);
-    banner->ShowDialog();
+    banner->ShowDialog(Areas(c));
     const int x = c.right - 400 + 2;
     EXPECT_EQ(banner->StartPosition(), QPoint(x, c.bottom)) << c.name;
     EXPECT_EQ(banner->EndPosition(), QPoint(x, c.bottom - 200)) << c.name;
@@ -159,13 +156,12 @@ TEST_F(NetworkErrorDialogTest, SlidesInAtTheCornerOfThePrimaryScreenWhereverItLi
     EXPECT_EQ(slide->endValue().toPoint(), banner->EndPosition()) << c.name;
     banner->HideDialog();
   }
-  mini::SetPrimaryScreenForTest(nullptr);
 }
 
 TEST_F(NetworkErrorDialogTest, ASecondShowRestartsTheSlideAndHidingStopsIt) {
-  banner->ShowDialog();
+  banner->ShowDialog(mini::PrimaryScreen());
   ASSERT_TRUE(QtWaitFor([&] { return banner->pos() != banner->StartPosition(); }));
-  banner->ShowDialog();  // restarts from below the work area, one slide only
+  banner->ShowDialog(mini::PrimaryScreen());  // restarts from below the work area, one slide only
   const QList<QPropertyAnimation*> slides = banner->findChildren<QPropertyAnimation*>();
   ASSERT_EQ(slides.size(), 1);
   EXPECT_EQ(slides[0]->state(), QAbstractAnimation::Running);
@@ -174,25 +170,25 @@ TEST_F(NetworkErrorDialogTest, ASecondShowRestartsTheSlideAndHidingStopsIt) {
   // Hidden (a good fetch) or closed mid-slide: nothing moves it any more.
   banner->HideDialog();
   EXPECT_TRUE(banner->findChildren<QPropertyAnimation*>().isEmpty());
-  banner->ShowDialog();
+  banner->ShowDialog(mini::PrimaryScreen());
   QTest::mouseClick(banner->findChild<QPushButton*>("NetworkErrorCloseButton"), Qt::LeftButton);
   EXPECT_TRUE(banner->findChildren<QPropertyAnimation*>().isEmpty());
 }
 
 TEST_F(NetworkErrorDialogTest, ClosedBannerStaysAwayUntilHidden) {
-  banner->ShowDialog();
+  banner->ShowDialog(mini::PrimaryScreen());
   QTest::mouseClick(banner->findChild<QPushButton*>("NetworkErrorCloseButton"), Qt::LeftButton);
   EXPECT_FALSE(banner->isVisible());
   EXPECT_TRUE(banner->IsDismissed());
 
-  banner->ShowDialog();  // another failed fetch
+  banner->ShowDialog(mini::PrimaryScreen());  // another failed fetch
   EXPECT_FALSE(banner->isVisible());
 
   banner->HideDialog();  // a fetch succeeded
   EXPECT_FALSE(banner->IsDismissed());
   EXPECT_FALSE(banner->isVisible());
 
-  banner->ShowDialog();  // the next failure shows it again
+  banner->ShowDialog(mini::PrimaryScreen());  // the next failure shows it again
   EXPECT_TRUE(banner->isVisible());
 }
 
@@ -271,14 +267,13 @@ TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {
 
 TEST_F(TelegraphPopNewTest, RestsAtTheCornerOfThePrimaryScreenWhereverItLies) {
   for (const ScreenCase& c : kScreens) {
-    UseScreen(c);
+    services.primaryScreen = [c] { return Areas(c); };
     TelegraphPopNew toast(services, nullptr);
     const int x = c.right - 240 - 14;
     EXPECT_EQ(toast.StartPoint(), QPoint(x, c.bottom + 180 + 14)) << c.name;
     EXPECT_EQ(toast.EndPoint(), QPoint(x, c.bottom - 180 - 14)) << c.name;
     EXPECT_EQ(toast.pos(), toast.StartPoint()) << c.name;
   }
-  mini::SetPrimaryScreenForTest(nullptr);
 }
 
 TEST_F(TelegraphPopNewTest, MarkedFlashTakesTheTagStateAndLongTextIsElided) {

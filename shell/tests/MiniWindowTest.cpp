@@ -60,13 +60,12 @@ class MiniWindowTest : public ::testing::Test {
   void TearDown() override {
     TelegraphControls::DestoryMainWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    mini::SetPrimaryScreenForTest(nullptr);
     CNetworkErrorDialog::GetInstance()->HideDialog();
   }
-  static void FullHdScreen() {
-    mini::SetPrimaryScreenForTest([] {
+  void FullHdScreen() {
+    services.primaryScreen = [] {
       return mini::ScreenAreas{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)};
-    });
+    };
   }
   MiniTelegraphDialog* Window() { return TelegraphControls::CreateMainWindow(services); }
   static void RunPosted() {
@@ -127,7 +126,7 @@ TEST_F(MiniWindowTest, TheCornerIsThatOfThePrimaryWorkAreaWhereverItLies) {
       {"panel at the top", QRect(0, 0, 1920, 1080), QRect(0, 27, 1920, 1053), QPoint(1620, 27)},
   };
   for (const Case& c : cases) {
-    mini::SetPrimaryScreenForTest([c] { return mini::ScreenAreas{c.geometry, c.available}; });
+    services.primaryScreen = [c] { return mini::ScreenAreas{c.geometry, c.available}; };
     // The first place, and the correction of a place on no screen.
     for (bool first : {true, false}) {
       Store().DeleteTable(L"0");

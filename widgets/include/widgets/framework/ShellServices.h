@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QDate>
+#include <QRect>
 #include <QString>
 
 #include "usercenter/MessageTypes.h"
@@ -21,6 +22,11 @@ class ITimelinePublisher;
 class IUserCollection;
 
 namespace shell {
+
+struct ScreenAreas {
+  QRect geometry;   // the whole primary screen
+  QRect available;  // its work area
+};
 
 struct Services {
   // The user centre (the signed-in user's token for web pages, ...).
@@ -49,6 +55,11 @@ struct Services {
       [](const QString&, int, int, ImageDone) {};
   // Plays a short sound file without waiting (the mini window's toast).
   std::function<void(const QString& path)> playSound = [](const QString&) {};
+  // The primary screen's areas, where the mini window, its toast and the
+  // network banner place themselves.
+  std::function<ScreenAreas()> primaryScreen = [] {
+    return ScreenAreas{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)};
+  };
   // Today's date in China time.
   std::function<QDate()> today = [] { return QDate(); };
   // The message centre's subjects (the message page).
