@@ -25,7 +25,7 @@
 #include "BenchRatio.h"
 #include "base/MainThread.h"
 #include "mini/MiniTelegraphList.h"
-#include "news/telegraph/Services.h"
+#include "widgets/framework/ShellServices.h"
 #include "newscenter/TelegraphTypes.h"
 #include "qtservices/MoveThreadObject.h"
 #include "shell/TelegraphPopNew.h"
@@ -84,7 +84,7 @@ ResponseTelegraphData Shown(int count) {
 
 // The page or the column under test, fed as the publisher feeds it.
 struct Page {
-  Page() {
+  explicit Page(const shell::Services& services) : widget(services, nullptr) {
     widget.resize(1000, 700);
     widget.InitializePlugin();
     widget.show();
@@ -92,13 +92,13 @@ struct Page {
   void Apply(const ResponseTelegraphData& data) { widget.OnUpdate(0, &data); }
   QScrollBar* Bar() { return widget.ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return &widget; }
-  CTelegraphWidget widget{nullptr};
+  CTelegraphWidget widget;
 };
 
 struct Column {
-  Column() {
+  explicit Column(const shell::Services& services) {
     window.resize(300, 700);
-    list = new MiniTelegraphList(&window);
+    list = new MiniTelegraphList(services, &window);
     list->resize(300, 700);
     window.show();
   }
@@ -114,9 +114,10 @@ void BM_Update(benchmark::State& state) {
   const int shownCount = static_cast<int>(state.range(0));
   const int updateCount = static_cast<int>(state.range(1));
   BenchPublisher publisher;
-  telegraph::SetServicesForTest([&publisher] { return &publisher; }, [] { return nullptr; });
+  shell::Services services;
+  services.flashes = [&publisher] { return &publisher; };
   {
-    Subject subject;
+    Subject subject(services);
     subject.Apply(Shown(shownCount));
     Settle();
     int next = shownCount + 1;
@@ -138,7 +139,6 @@ void BM_Update(benchmark::State& state) {
     }
   }
   state.counters["shown"] = shownCount;
-  telegraph::SetServicesForTest(nullptr, nullptr);
 }
 
 void BM_TelegraphPage(benchmark::State& state) { BM_Update<Page>(state); }
@@ -177,10 +177,11 @@ void BM_ScrollOlder(benchmark::State& state) {
   const int shownCount = static_cast<int>(state.range(0));
   const bool byScreen = state.range(1) != 0;
   BenchPublisher publisher;
-  telegraph::SetServicesForTest([&publisher] { return &publisher; }, [] { return nullptr; });
+  shell::Services services;
+  services.flashes = [&publisher] { return &publisher; };
   double longest = 0;
   {
-    Subject subject;
+    Subject subject(services);
     subject.Apply(Shown(shownCount));
     for (int i = 0; i < 3; ++i) Settle();  // the first load laid out and measured, as before a user scrolls
     QScrollBar* bar = subject.Bar();
@@ -204,7 +205,6 @@ void BM_ScrollOlder(benchmark::State& state) {
   }
   state.counters["shown"] = shownCount;
   state.counters["longest_ms"] = longest * 1000;
-  telegraph::SetServicesForTest(nullptr, nullptr);
 }
 
 void BM_TelegraphScrollOlder(benchmark::State& state) { BM_ScrollOlder<Page>(state); }

@@ -13,7 +13,10 @@
 #include "common/Singleton.h"
 #include "common/TimeUtils.h"
 #include "messageui/MessagePopupWidget.h"
+#include "mini/MiniSupport.h"
+#include "mini/WavePlayer.h"
 #include "newscenter/NewsCenter.h"
+#include "qtservices/ImageProcessCache.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
@@ -52,6 +55,21 @@ Services FactoryServices() {
   services.users = [] { return GetUserCenter(); };
   services.indexMarket = [] { return GetIndexMarket(); };
   services.timeline = [] { return GetTimelinePublisher(); };
+  services.flashes = [] { return GetTelegraphPublisher(); };
+  services.collections = [] { return GetUserCollection(); };
+  services.depthArticles = [] { return GetDepthPublisher(); };
+  services.playSound = [](const QString& path) { mini::PlayWave(path); };
+  services.primaryScreen = [] { return mini::PrimaryScreen(); };
+  services.exclusiveColumns = [] { return GetExclusivePublisher(); };
+  services.readCounts = [] { return GetCommonPublisher(); };
+  services.loadImage = [](const QString& url, int width, int height, Services::ImageDone done) {
+    ImageProcessCache::Instance()->AsynImageCache2(
+        url, width, height, [done](bool ok, const QString& path, AdditionalInfo) { done(ok, path); }, AdditionalInfo());
+  };
+  services.uid = []() -> unsigned int {
+    IUserCenter* users = GetUserCenter();
+    return users ? users->GetUid() : 0;
+  };
   services.today = [] {
     return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date();
   };
@@ -99,7 +117,7 @@ void FrameWork::LoginSuccess() {
 
 void FrameWork::InitializeWidget() {
   CMessagePopupWidget::Instance();
-  m_mini = TelegraphControls::CreateMainWindow();
+  m_mini = TelegraphControls::CreateMainWindow(m_services);
   m_mini->UpdatePosition();
   m_mini->installEventFilter(this);
   connect(m_mini, &MiniTelegraphDialog::CloseWindow, this, [this] {

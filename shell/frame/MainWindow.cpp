@@ -134,7 +134,7 @@ void CQuorvaMainWindow::InitializeUI() {
   m_pages = new QStackedWidget(this);
   m_pages->setContentsMargins(0, 0, 0, 0);
   m_pages->setStyleSheet("QStackedWidget{border:0 solid gray;}");
-  CTelegraphWidget* telegraph = new CTelegraphWidget(this);
+  CTelegraphWidget* telegraph = new CTelegraphWidget(m_services, this);
   OptionalStockWidget* optional = new OptionalStockWidget(this);
   StockQuotationWidget* quotation = new StockQuotationWidget(this);
   DepthMainWidget* depth = new DepthMainWidget(m_services, this);

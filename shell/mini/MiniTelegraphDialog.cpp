@@ -14,7 +14,6 @@
 #include "mini/MiniSupport.h"
 #include "mini/MiniTelegraphList.h"
 #include "mini/MiniTelegraphTitleBar.h"
-#include "news/telegraph/Services.h"
 #include "qtservices/GuiThread.h"
 #include "shell/NetworkErrorDialog.h"
 #include "widgets/framework/FennimorUtil.h"
@@ -29,20 +28,21 @@ const int kOffScreen = -10000;
 
 // Where a window `width` wide touches the top-right corner of the primary
 // work area; the primary screen need not start at the desktop's origin.
-QPoint TopRightCorner(int width) {
-  const QRect work = mini::PrimaryScreen().available;
+QPoint TopRightCorner(const shell::Services& services, int width) {
+  const QRect work = services.primaryScreen().available;
   return QPoint(work.x() + work.width() - width, work.y());
 }
 }  // namespace
 
-MiniTelegraphDialog::MiniTelegraphDialog(QWidget* parent) : ResizableFramelessWidget(parent) {
+MiniTelegraphDialog::MiniTelegraphDialog(const shell::Services& services, QWidget* parent)
+    : ResizableFramelessWidget(parent), m_services(services) {
   InitializeUI();
   LoadStyle();
   setAttribute(Qt::WA_TranslucentBackground);
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
   setWindowTitle(QString::fromUtf8("迷你窗口"));
   connect(m_titleBar, &MiniTelegraphTitleBar::ToolButtonClicked, this, &MiniTelegraphDialog::OnToolBarButtonClicked);
-  m_publisher = telegraph::Publisher();
+  m_publisher = m_services.flashes();
   if (m_publisher) m_publisher->Subscribe(this);
 }
 
@@ -59,7 +59,7 @@ void MiniTelegraphDialog::InitializeUI() {
   column->setContentsMargins(0, 0, 0, 0);
   m_titleBar = new MiniTelegraphTitleBar(this);
   column->addWidget(m_titleBar, 0);
-  m_list = new MiniTelegraphList(this);
+  m_list = new MiniTelegraphList(m_services, this);
   column->addWidget(m_list, 0);
   connect(m_list, &MiniTelegraphList::ShowMiniTelegraph, this, &MiniTelegraphDialog::ShowMiniTelegraphSlots);
 
@@ -80,7 +80,7 @@ void MiniTelegraphDialog::UpdatePosition() {
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = mini::UserSection();
   if (store.GetValue<bool>(section, L"MinniFirstShow", true)) {
-    move(TopRightCorner(width()));
+    move(TopRightCorner(m_services, width()));
     store.SaveValue<bool>(section, L"MinniFirstShow", false);
     return;
   }
@@ -97,7 +97,7 @@ void MiniTelegraphDialog::showEvent(QShowEvent* event) {
   if (FennimorUtil::CheckWidgetScreen(this) != -1) return;
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = mini::UserSection();
-  setGeometry(QRect(TopRightCorner(width()), QSize(store.GetValue<int>(section, L"Min_Width", kDefaultWidth),
+  setGeometry(QRect(TopRightCorner(m_services, width()), QSize(store.GetValue<int>(section, L"Min_Width", kDefaultWidth),
                                                    store.GetValue<int>(section, L"Min_Height", kDefaultHeight))));
 }
 
@@ -184,7 +184,7 @@ void MiniTelegraphDialog::ProcessNetworkError(int error) {
   if (error == 0) {
     banner->HideDialog();
   } else if (!banner->isVisible()) {
-    banner->ShowDialog();
+    banner->ShowDialog(m_services.primaryScreen());
   }
 }
 
@@ -202,8 +202,8 @@ QPointer<MiniTelegraphDialog>& Instance() {
 }
 }  // namespace
 
-MiniTelegraphDialog* CreateMainWindow() {
-  if (!Instance()) Instance() = new MiniTelegraphDialog(nullptr);
+MiniTelegraphDialog* CreateMainWindow(const shell::Services& services) {
+  if (!Instance()) Instance() = new MiniTelegraphDialog(services, nullptr);
   return Instance();
 }
 

@@ -17,7 +17,6 @@
 
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
-#include "news/telegraph/Services.h"
 #include "qtservices/GuiThread.h"
 #include "shell/TelegraphPopNew.h"
 #include "shell/TelegraphWidgetDay.h"
@@ -235,7 +234,8 @@ void MiniTelegraphItem::leaveEvent(QEvent* event) {
 
 // ---- MiniTelegraphList ----
 
-MiniTelegraphList::MiniTelegraphList(QWidget* parent) : QWidget(parent) {
+MiniTelegraphList::MiniTelegraphList(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   LoadStyle();
   InitializeUI();
 }
@@ -405,7 +405,7 @@ void MiniTelegraphList::ShowPopNew(const ResponseTelegraphData& data, bool marke
     }
   }
   if (!candidate) return;
-  auto* toast = new TelegraphPopNew(nullptr);
+  auto* toast = new TelegraphPopNew(m_services, nullptr);
   connect(toast, &TelegraphPopNew::ShowMiniWidget, this, &MiniTelegraphList::TelegraphPopNewClick);
   toast->SetDelayTime(0);
   toast->SetContent(*candidate);
@@ -468,7 +468,7 @@ void MiniTelegraphList::UpdateCountInfo(const CountInfoMap* counts) {
 
 void MiniTelegraphList::OnScrollBarValueChanged(int value) {
   if (m_scrollBar->maximum() - value >= 5 || m_loadingEarlier) return;
-  ITelegraphPublisher* publisher = telegraph::Publisher();
+  ITelegraphPublisher* publisher = m_services.flashes();
   if (!publisher) return;
   m_loadingEarlier = true;
   const uint64_t lastTime = m_oldest == ~0ull ? 0 : m_oldest;

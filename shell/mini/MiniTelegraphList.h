@@ -11,6 +11,7 @@
 
 #include "newscenter/NewsTypes.h"
 #include "newscenter/TelegraphTypes.h"
+#include "widgets/framework/ShellServices.h"
 
 class QLabel;
 class QScrollArea;
@@ -74,7 +75,7 @@ class MiniTelegraphList : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MiniTelegraphList(QWidget* parent);
+  MiniTelegraphList(const shell::Services& services, QWidget* parent);
   ~MiniTelegraphList() override;
 
   void UpdateData(const ResponseTelegraphData* data);
@@ -98,6 +99,8 @@ class MiniTelegraphList : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  const shell::Services m_services;
+
   void InitializeUI();
   void LoadStyle();
   void ShowPopNew(const ResponseTelegraphData& data, bool markedOnly);

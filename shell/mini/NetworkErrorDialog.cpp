@@ -47,16 +47,15 @@ CNetworkErrorDialog::CNetworkErrorDialog() : QWidget(nullptr) {
   m_prompt->setStyleSheet("border-image:url(:/network/Resources/network/error_prompt.png);");
   m_prompt->setGeometry(32, 95, 303, 32);
 
-  Place();
+  Place(mini::PrimaryScreen());
   move(m_endPos);
 
   setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-void CNetworkErrorDialog::Place() {
+void CNetworkErrorDialog::Place(const shell::ScreenAreas& screen) {
   // The work area's bottom edge, also when the primary screen does not start
   // at the desktop's origin; taken again for each slide, as screens come and go.
-  const mini::ScreenAreas screen = mini::PrimaryScreen();
   const int x = screen.geometry.right() - width() + 2;
   const int bottom = screen.available.y() + screen.available.height();
   m_startPos = QPoint(x, bottom);
@@ -69,10 +68,10 @@ void CNetworkErrorDialog::StopSlide() {
   delete m_slide;
 }
 
-void CNetworkErrorDialog::ShowDialog() {
+void CNetworkErrorDialog::ShowDialog(const shell::ScreenAreas& screen) {
   if (m_dismissed) return;
   StopSlide();
-  Place();
+  Place(screen);
   move(m_startPos);
   show();
   m_slide = new QPropertyAnimation(this, "pos", this);

@@ -16,7 +16,6 @@
 #include "common/Paths.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
-#include "mini/WavePlayer.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/framework/FennimorUtil.h"
 
@@ -78,7 +77,8 @@ void TelegraphPopTitle::InitializeUI() {
   row->addSpacing(10);
 }
 
-TelegraphPopNew::TelegraphPopNew(QWidget* parent) : QWidget(parent) {
+TelegraphPopNew::TelegraphPopNew(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("PopNewWidget");
   InitializeUI();
 }
@@ -143,12 +143,12 @@ void TelegraphPopNew::InitializeUI() {
     wchar_t dir[260] = {};
     common::GetAppDir(dir, 260);
     const std::wstring sounds = common::PathCombine1(dir, L"sounds");
-    mini::PlayWave(QString::fromStdWString(common::PathCombine1(sounds.c_str(), L"news.wav")));
+    m_services.playSound(QString::fromStdWString(common::PathCombine1(sounds.c_str(), L"news.wav")));
   }
 
   // Measured from the work area's bottom edge: the primary screen need not
   // start at the desktop's origin.
-  const mini::ScreenAreas screen = mini::PrimaryScreen();
+  const shell::ScreenAreas screen = m_services.primaryScreen();
   const int x = screen.geometry.bottomRight().x() - width() - 14;
   const int bottom = screen.available.y() + screen.available.height();
   m_start = QPoint(x, bottom + height() + 14);

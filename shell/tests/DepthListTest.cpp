@@ -15,7 +15,6 @@
 #include "common/TimeUtils.h"
 #include "news/depth/DepthNormalText.h"
 #include "news/depth/DepthNormalWidget.h"
-#include "news/depth/DepthServices.h"
 #include "widgets/controls/ElidedLabel.h"
 
 using namespace depthtest;
@@ -27,14 +26,12 @@ class DepthListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGuiThread();
-    depth::SetServicesForTest([this] { return &publisher; }, [] { return 4242u; });
+    services.depthArticles = [this] { return &publisher; };
+    services.uid = [] { return 4242u; };
   }
-  void TearDown() override {
-    list.reset();
-    depth::SetServicesForTest(nullptr, nullptr);
-  }
+  void TearDown() override { list.reset(); }
   DepthNormalWidget* MakeList(int height = 600) {
-    list.reset(new DepthNormalWidget(nullptr));
+    list.reset(new DepthNormalWidget(services, nullptr));
     list->resize(450, height);
     list->show();
     return list.get();
@@ -46,6 +43,7 @@ class DepthListTest : public ::testing::Test {
   }
 
   FakeDepthPublisher publisher;
+  shell::Services services;
   std::unique_ptr<DepthNormalWidget> list;
 };
 
@@ -71,7 +69,7 @@ TEST(DepthFormat, TimeShowsTheYearOnlyForEarlierYears) {
 
 TEST_F(DepthListTest, TextBlockShowsTheArticle) {
   InitGuiThread();
-  DepthNormalText text(nullptr);
+  DepthNormalText text(services, nullptr);
   text.show();
   EXPECT_EQ(text.size(), QSize(440, 112));
   EXPECT_EQ(text.Picture()->size(), QSize(120, 80));
@@ -106,10 +104,10 @@ TEST_F(DepthListTest, TextBlockShowsTheArticle) {
 
 TEST_F(DepthListTest, ReadMarkOfTheUserDimsTheText) {
   common::SinglePersistentInstance().SaveValue<bool>(L"4242ReadCatch", L"31", true);
-  DepthNormalText read(nullptr);
+  DepthNormalText read(services, nullptr);
   read.SetData(Article(31, 1));
   EXPECT_EQ(read.Title()->property("ReadingState").toString(), QString("true"));
-  DepthNormalText unread(nullptr);
+  DepthNormalText unread(services, nullptr);
   unread.SetData(Article(32, 1));
   EXPECT_FALSE(unread.Title()->property("ReadingState").isValid());
 }

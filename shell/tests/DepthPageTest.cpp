@@ -16,7 +16,6 @@
 #include "newscenter/NewsCenter.h"
 #include "news/depth/DepthMainWidget.h"
 #include "news/depth/DepthNormalWidget.h"
-#include "news/depth/DepthServices.h"
 #include "news/depth/PictureCarousel.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserSession.h"
@@ -51,15 +50,15 @@ class DepthPageTest : public ::testing::Test {
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
     ASSERT_TRUE(testsupport::SignIn(kUser));
     token = QString::fromStdWString(GetUserCenter()->GetToken());
-    depth::SetServicesForTest([this] { return &publisher; }, nullptr);
-    page.reset(new DepthMainWidget(shell::FactoryServices(), nullptr));
+    shell::Services services = shell::FactoryServices();
+    services.depthArticles = [this] { return &publisher; };
+    page.reset(new DepthMainWidget(services, nullptr));
     page->resize(1200, 800);
     page->InitializePlugin();
     page->show();
   }
   void TearDown() override {
     page.reset();
-    depth::SetServicesForTest(nullptr, nullptr);
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
     base::testing::ReopenServiceRegistries();
@@ -168,8 +167,7 @@ TEST_F(DepthPageTest, RemovingTheOpenArticleEmptiesTheView) {
 
 TEST_F(DepthPageTest, TheServiceWorldShowsItsBannersArticlesAndPictures) {
   page.reset();
-  depth::SetServicesForTest(nullptr, nullptr);  // the news service's own publisher
-  page.reset(new DepthMainWidget(shell::FactoryServices(), nullptr));
+  page.reset(new DepthMainWidget(shell::FactoryServices(), nullptr));  // the news service's own publisher
   page->resize(1200, 800);
   page->InitializePlugin();
   page->show();

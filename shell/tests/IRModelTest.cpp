@@ -19,6 +19,7 @@ class IRModelTest : public ::testing::Test {
     InitGuiThread();
     IRSelectionModel::Instance()->setCurrent(0, 0);
     model.reset(new IRModel);
+    model->SetServices(services.Over(shell::Services()));
     QObject::connect(model.get(), &IRModel::signalViewUpdate, [this] { ++updates; });
     QObject::connect(model.get(), &IRModel::signalViewUpdateAndResetPosition, [this] { ++resets; });
   }
@@ -198,6 +199,23 @@ TEST_F(IRModelTest, OlderPagesOneAtATimePerColumn) {
   // A first older page creates the column's articles.
   services.exclusive.AnswerPage({Article(60, 9)});
   ASSERT_TRUE(WaitGui([&] { return model->rowCount(1) == 1; }));
+}
+
+// After the news service's teardown its publishers are null: the model asks
+// nothing, and an older page asked meanwhile does not hold the column's turn.
+TEST_F(IRModelTest, PublishersGoneAskNothingAndHoldNoTurn) {
+  Columns({Column(5, L"a"), Column(6, L"b")});
+  const size_t pages = services.exclusive.pages.size();
+  const size_t columnRequests = services.exclusive.columnRequests.size();
+  model->SetServices(shell::Services());
+  for (int mode : {0, 1}) model->Request(1, 2, mode);
+  model->Request(0, 1, 3);
+  EXPECT_EQ(pages, services.exclusive.pages.size());
+  EXPECT_EQ(columnRequests, services.exclusive.columnRequests.size());
+  model->SetServices(services.Over(shell::Services()));
+  model->Request(1, 2, 1);
+  ASSERT_EQ(pages + 1, services.exclusive.pages.size());
+  EXPECT_TRUE(services.exclusive.pages.back().older);
 }
 
 TEST_F(IRModelTest, ALoadedColumnAsksForChangesAndTheNewestCounts) {

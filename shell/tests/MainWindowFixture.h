@@ -10,8 +10,6 @@
 
 #include "DepthTestSupport.h"
 #include "ShellTestSupport.h"
-#include "news/depth/DepthServices.h"
-#include "news/telegraph/Services.h"
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
 #include "statusbar/WindowStateBar.h"
@@ -23,8 +21,10 @@ class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGuiThread();
-    telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
-    depth::SetServicesForTest([this] { return &depthPublisher; }, [] { return 0u; });
+    services.flashes = [this] { return &publisher; };
+    services.collections = [this] { return &collection; };
+    services.depthArticles = [this] { return &depthPublisher; };
+    services.uid = [] { return 0u; };
     frame.reset(new FrameWork(services));
     UIContextManager::getInstance().SetMainFrame(frame.get());
   }
@@ -33,8 +33,6 @@ class MainWindowFixture : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     UIContextManager::getInstance().SetMainFrame(nullptr);
     frame.reset();
-    telegraph::SetServicesForTest(nullptr, nullptr);
-    depth::SetServicesForTest(nullptr, nullptr);
   }
   CQuorvaMainWindow* Window() { return Pontivar::CreateMainWindow(services); }
 

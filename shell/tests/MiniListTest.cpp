@@ -15,8 +15,7 @@
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniTelegraphList.h"
-#include "mini/WavePlayer.h"
-#include "news/telegraph/Services.h"
+#include "shell/FrameWork.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/TelegraphPopNew.h"
 #include "widgets/controls/LabelLink.h"
@@ -47,11 +46,11 @@ class MiniListTest : public ::testing::Test {
   void SetUp() override {
     InitGuiThread();
     common::SinglePersistentInstance().DeleteTable(L"0");
-    telegraph::SetServicesForTest([this] { return &publisher; }, nullptr);
-    mini::SetWaveSinkForTest([](const QString&) {});
+    services.flashes = [this] { return &publisher; };
+    services.playSound = [](const QString&) {};
     window.reset(new QWidget);
     window->resize(300, 600);
-    list = new MiniTelegraphList(window.get());
+    list = new MiniTelegraphList(services, window.get());
     list->resize(300, 600);
     window->show();
   }
@@ -59,8 +58,6 @@ class MiniListTest : public ::testing::Test {
     window.reset();
     DeleteToasts();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    mini::SetWaveSinkForTest(nullptr);
-    telegraph::SetServicesForTest(nullptr, nullptr);
   }
   void Added(std::list<TelegraphItem> items) {
     ResponseTelegraphData data;
@@ -86,6 +83,7 @@ class MiniListTest : public ::testing::Test {
   }
 
   FakePublisher publisher;
+  shell::Services services = shell::FactoryServices();
   std::unique_ptr<QWidget> window;
   MiniTelegraphList* list = nullptr;
 };
@@ -110,7 +108,7 @@ TEST_F(MiniListTest, ToastDecisionFollowsTheMessageLevel) {
   };
   for (const Case& c : cases) {
     window.reset(new QWidget);
-    list = new MiniTelegraphList(window.get());
+    list = new MiniTelegraphList(services, window.get());
     common::SinglePersistentInstance().DeleteTable(L"0");
     if (c.level) common::SinglePersistentInstance().SaveValue<int>(L"0", L"MessageLevel", std::atoi(c.level));
 
@@ -310,7 +308,7 @@ TEST_F(MiniListTest, OlderFlashesAreAskedForOnceAtTheEnd) {
 }
 
 TEST_F(MiniListTest, TheWindowAppliesPublisherUpdatesAndCounts) {
-  MiniTelegraphDialog* dialog = TelegraphControls::CreateMainWindow();
+  MiniTelegraphDialog* dialog = TelegraphControls::CreateMainWindow(services);
   ResponseTelegraphData data;
   data.added = {Flash(2, kNine + 60), Flash(1, kNine)};
   dialog->OnUpdate(0, &data);

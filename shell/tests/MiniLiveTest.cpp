@@ -11,8 +11,8 @@
 #include "base/TaskManager.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniTelegraphList.h"
-#include "mini/WavePlayer.h"
 #include "newscenter/NewsCenter.h"
+#include "shell/FrameWork.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/NetworkErrorDialog.h"
 #include "shell/TelegraphPopNew.h"
@@ -40,14 +40,15 @@ std::vector<TelegraphPopNew*> Toasts() {
 
 TEST(MiniLive, TheSignedInUsersWindowFollowsTheService) {
   InitGuiThread();
-  mini::SetWaveSinkForTest([](const QString&) {});
   testsupport::LocalService& service = ServiceEnvironment::Service();
   ASSERT_TRUE(service.Reset());
   ASSERT_TRUE(testsupport::SignIn(kUser));
   std::string body;
   ASSERT_EQ(200, service.Http("POST", "/__control/news/config", R"({"period":0})", &body));
   {
-    MiniTelegraphDialog* window = TelegraphControls::CreateMainWindow();
+    shell::Services services = shell::FactoryServices();
+    services.playSound = [](const QString&) {};
+    MiniTelegraphDialog* window = TelegraphControls::CreateMainWindow(services);
     window->UpdatePosition();
     window->show();
     EXPECT_EQ(L"0", common::SinglePersistentInstance().GetValue<std::wstring>(L"100002", L"MinniFirstShow", L"?"));
@@ -74,7 +75,6 @@ TEST(MiniLive, TheSignedInUsersWindowFollowsTheService) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   for (TelegraphPopNew* toast : Toasts()) delete toast;
-  mini::SetWaveSinkForTest(nullptr);
   DestroyAllPublisher();
   base::testing::ReopenServiceRegistries();
   base::TaskManagerInstance().RevokeAllTasks(false);

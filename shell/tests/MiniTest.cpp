@@ -18,7 +18,7 @@
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
-#include "mini/WavePlayer.h"
+#include "shell/FrameWork.h"
 #include "shell/NetworkErrorDialog.h"
 #include "shell/TelegraphPopNew.h"
 #include "widgets/controls/LabelLink.h"
@@ -42,9 +42,7 @@ const ScreenCase kScreens[] = {
     {"left of the origin", QRect(-1280, -200, 1280, 1024), QRect(-1280, -200, 1280, 984), -1, 784},
 };
 
-void UseScreen(const ScreenCase& c) {
-  mini::SetPrimaryScreenForTest([c] { return mini::ScreenAreas{c.geometry, c.available}; });
-}
+mini::ScreenAreas Areas(const ScreenCase& c) { return mini::ScreenAreas{c.geometry, c.available}; }
 
 class NetworkErrorDialogTest : public ::testing::Test {
  protected:
@@ -128,7 +126,7 @@ TEST_F(NetworkErrorDialogTest, OneBannerPlacedAtTheScreensBottomRightCorner) {
 }
 
 TEST_F(NetworkErrorDialogTest, SlidesUpFromBelowTheWorkAreaInOneSecond) {
-  banner->ShowDialog();
+  banner->ShowDialog(mini::PrimaryScreen());
   EXPECT_TRUE(banner->isVisible());
   auto* slide = banner->findChild<QPropertyAnimation*>();
   ASSERT_NE(slide, nullptr);
@@ -149,8 +147,7 @@ TEST_F(NetworkErrorDialogTest, SlidesUpFromBelowTheWorkAreaInOneSecond) {
 
 TEST_F(NetworkErrorDialogTest, SlidesInAtTheCornerOfThePrimaryScreenWhereverItLies) {
   for (const ScreenCase& c : kScreens) {
-    UseScreen(c);
-    banner->ShowDialog();
+    banner->ShowDialog(Areas(c));
     const int x = c.right - 400 + 2;
     EXPECT_EQ(banner->StartPosition(), QPoint(x, c.bottom)) << c.name;
     EXPECT_EQ(banner->EndPosition(), QPoint(x, c.bottom - 200)) << c.name;
@@ -159,13 +156,12 @@ TEST_F(NetworkErrorDialogTest, SlidesInAtTheCornerOfThePrimaryScreenWhereverItLi
     EXPECT_EQ(slide->endValue().toPoint(), banner->EndPosition()) << c.name;
     banner->HideDialog();
   }
-  mini::SetPrimaryScreenForTest(nullptr);
 }
 
 TEST_F(NetworkErrorDialogTest, ASecondShowRestartsTheSlideAndHidingStopsIt) {
-  banner->ShowDialog();
+  banner->ShowDialog(mini::PrimaryScreen());
   ASSERT_TRUE(QtWaitFor([&] { return banner->pos() != banner->StartPosition(); }));
-  banner->ShowDialog();  // restarts from below the work area, one slide only
+  banner->ShowDialog(mini::PrimaryScreen());  // restarts from below the work area, one slide only
   const QList<QPropertyAnimation*> slides = banner->findChildren<QPropertyAnimation*>();
   ASSERT_EQ(slides.size(), 1);
   EXPECT_EQ(slides[0]->state(), QAbstractAnimation::Running);
@@ -174,25 +170,25 @@ TEST_F(NetworkErrorDialogTest, ASecondShowRestartsTheSlideAndHidingStopsIt) {
   // Hidden (a good fetch) or closed mid-slide: nothing moves it any more.
   banner->HideDialog();
   EXPECT_TRUE(banner->findChildren<QPropertyAnimation*>().isEmpty());
-  banner->ShowDialog();
+  banner->ShowDialog(mini::PrimaryScreen());
   QTest::mouseClick(banner->findChild<QPushButton*>("NetworkErrorCloseButton"), Qt::LeftButton);
   EXPECT_TRUE(banner->findChildren<QPropertyAnimation*>().isEmpty());
 }
 
 TEST_F(NetworkErrorDialogTest, ClosedBannerStaysAwayUntilHidden) {
-  banner->ShowDialog();
+  banner->ShowDialog(mini::PrimaryScreen());
   QTest::mouseClick(banner->findChild<QPushButton*>("NetworkErrorCloseButton"), Qt::LeftButton);
   EXPECT_FALSE(banner->isVisible());
   EXPECT_TRUE(banner->IsDismissed());
 
-  banner->ShowDialog();  // another failed fetch
+  banner->ShowDialog(mini::PrimaryScreen());  // another failed fetch
   EXPECT_FALSE(banner->isVisible());
 
   banner->HideDialog();  // a fetch succeeded
   EXPECT_FALSE(banner->IsDismissed());
   EXPECT_FALSE(banner->isVisible());
 
-  banner->ShowDialog();  // the next failure shows it again
+  banner->ShowDialog(mini::PrimaryScreen());  // the next failure shows it again
   EXPECT_TRUE(banner->isVisible());
 }
 
@@ -201,10 +197,9 @@ class TelegraphPopNewTest : public ::testing::Test {
   void SetUp() override {
     shelltest::InitGuiThread();
     common::SinglePersistentInstance().DeleteTable(L"0");
-    mini::SetWaveSinkForTest([this](const QString& path) { played.push_back(path); });
+    services.playSound = [this](const QString& path) { played.push_back(path); };
   }
   void TearDown() override {
-    mini::SetWaveSinkForTest(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   LabelLink* Content(TelegraphPopNew* toast) {
@@ -212,6 +207,7 @@ class TelegraphPopNewTest : public ::testing::Test {
   }
 
   std::vector<QString> played;
+  shell::Services services = shell::FactoryServices();
 };
 
 TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
@@ -223,7 +219,7 @@ TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
     played.clear();
     common::SinglePersistentInstance().DeleteTable(L"0");
     if (c.stored) common::SinglePersistentInstance().SaveValue<bool>(L"0", L"SoundActive", c.stored[0] == '1');
-    TelegraphPopNew toast(nullptr);
+    TelegraphPopNew toast(services, nullptr);
     EXPECT_EQ(played.size(), c.sounds) << (c.stored ? c.stored : "missing");
     if (!played.empty()) {
       EXPECT_TRUE(played[0].endsWith("sounds/news.wav")) << played[0].toStdString();
@@ -232,7 +228,7 @@ TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
 }
 
 TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {
-  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(nullptr);
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(services, nullptr);
   EXPECT_EQ(toast->size(), QSize(240, 180));
   EXPECT_TRUE(toast->windowFlags() & Qt::WindowStaysOnTopHint);
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -271,18 +267,17 @@ TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {
 
 TEST_F(TelegraphPopNewTest, RestsAtTheCornerOfThePrimaryScreenWhereverItLies) {
   for (const ScreenCase& c : kScreens) {
-    UseScreen(c);
-    TelegraphPopNew toast(nullptr);
+    services.primaryScreen = [c] { return Areas(c); };
+    TelegraphPopNew toast(services, nullptr);
     const int x = c.right - 240 - 14;
     EXPECT_EQ(toast.StartPoint(), QPoint(x, c.bottom + 180 + 14)) << c.name;
     EXPECT_EQ(toast.EndPoint(), QPoint(x, c.bottom - 180 - 14)) << c.name;
     EXPECT_EQ(toast.pos(), toast.StartPoint()) << c.name;
   }
-  mini::SetPrimaryScreenForTest(nullptr);
 }
 
 TEST_F(TelegraphPopNewTest, MarkedFlashTakesTheTagStateAndLongTextIsElided) {
-  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(nullptr);
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(services, nullptr);
   TelegraphItem item = shelltest::Flash(2, 1700000000, std::wstring(400, L'x'));
   item.recommend = true;
   toast->SetContent(item);
@@ -296,7 +291,7 @@ TEST_F(TelegraphPopNewTest, MarkedFlashTakesTheTagStateAndLongTextIsElided) {
 }
 
 TEST_F(TelegraphPopNewTest, ClickingTheTextAsksForTheMiniWindowAndCloses) {
-  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(nullptr);
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(services, nullptr);
   toast->SetContent(shelltest::Flash(3, 1700000000));
   toast->show();
   QSignalSpy spy(toast.data(), &TelegraphPopNew::ShowMiniWidget);

@@ -15,8 +15,7 @@
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
 #include "mini/MiniTelegraphList.h"
-#include "mini/WavePlayer.h"
-#include "news/telegraph/Services.h"
+#include "shell/FrameWork.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/NetworkErrorDialog.h"
 
@@ -54,30 +53,28 @@ class MiniWindowTest : public ::testing::Test {
   void SetUp() override {
     InitGuiThread();
     Store().DeleteTable(L"0");
-    telegraph::SetServicesForTest([this] { return &publisher; }, nullptr);
-    mini::SetWaveSinkForTest([](const QString&) {});
+    services.flashes = [this] { return &publisher; };
+    services.playSound = [](const QString&) {};
     CNetworkErrorDialog::GetInstance()->HideDialog();
   }
   void TearDown() override {
     TelegraphControls::DestoryMainWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    mini::SetPrimaryScreenForTest(nullptr);
-    mini::SetWaveSinkForTest(nullptr);
-    telegraph::SetServicesForTest(nullptr, nullptr);
     CNetworkErrorDialog::GetInstance()->HideDialog();
   }
-  static void FullHdScreen() {
-    mini::SetPrimaryScreenForTest([] {
+  void FullHdScreen() {
+    services.primaryScreen = [] {
       return mini::ScreenAreas{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)};
-    });
+    };
   }
-  MiniTelegraphDialog* Window() { return TelegraphControls::CreateMainWindow(); }
+  MiniTelegraphDialog* Window() { return TelegraphControls::CreateMainWindow(services); }
   static void RunPosted() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
 
   FakePublisher publisher;
+  shell::Services services = shell::FactoryServices();
 };
 
 TEST_F(MiniWindowTest, OneWindowSubscribedForItsWholeLife) {
@@ -129,7 +126,7 @@ TEST_F(MiniWindowTest, TheCornerIsThatOfThePrimaryWorkAreaWhereverItLies) {
       {"panel at the top", QRect(0, 0, 1920, 1080), QRect(0, 27, 1920, 1053), QPoint(1620, 27)},
   };
   for (const Case& c : cases) {
-    mini::SetPrimaryScreenForTest([c] { return mini::ScreenAreas{c.geometry, c.available}; });
+    services.primaryScreen = [c] { return mini::ScreenAreas{c.geometry, c.available}; };
     // The first place, and the correction of a place on no screen.
     for (bool first : {true, false}) {
       Store().DeleteTable(L"0");

@@ -10,7 +10,8 @@
 
 #include <QString>
 
-#include "news/reference/Services.h"
+#include "qtservices/ImageProcessCache.h"
+#include "widgets/framework/ShellServices.h"
 #include "newscenter/CommonPublisher.h"
 #include "newscenter/ExclusiveTypes.h"
 
@@ -78,12 +79,15 @@ struct ImageRequest {
 };
 
 struct ReferenceServices {
-  ReferenceServices() {
-    reference::SetServicesForTest([this] { return &exclusive; }, [this] { return &counts; },
-                                  [this](const QString& url, int w, int h, const ImageProcessCache::Callback2& cb,
-                                         AdditionalInfo info) { images.push_back({url, w, h, cb, info}); });
+  // `base` with the fakes in for the columns, the read counts and pictures.
+  shell::Services Over(shell::Services base) {
+    base.exclusiveColumns = [this] { return &exclusive; };
+    base.readCounts = [this] { return &counts; };
+    base.loadImage = [this](const QString& url, int w, int h, shell::Services::ImageDone done) {
+      images.push_back({url, w, h, [done](bool ok, const QString& path, AdditionalInfo) { done(ok, path); }, {}});
+    };
+    return base;
   }
-  ~ReferenceServices() { reference::SetServicesForTest(nullptr, nullptr, nullptr); }
   FakeExclusive exclusive;
   FakeCounts counts;
   std::vector<ImageRequest> images;

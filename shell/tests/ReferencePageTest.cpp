@@ -38,7 +38,7 @@ class ReferencePageTest : public ::testing::Test {
   void SetUp() override {
     InitGuiThread();
     IRSelectionModel::Instance()->setCurrent(0, 0);
-    page.reset(new InternalReferenceWidget(shell::FactoryServices(), nullptr));
+    page.reset(new InternalReferenceWidget(services.Over(shell::FactoryServices()), nullptr));
     page->InitializePlugin();
     page->resize(900, 600);
     page->show();

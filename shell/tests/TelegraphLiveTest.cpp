@@ -7,6 +7,7 @@
 
 #include "ShellTestSupport.h"
 #include "newscenter/NewsCenter.h"
+#include "shell/FrameWork.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "testsupport/LocalService.h"
@@ -44,7 +45,7 @@ TEST(TelegraphLive, FlashesOfTheServiceAppearWithinAPoll) {
   // Only the flashes this test adds: the service's own every-period flash is off.
   ASSERT_EQ(200, service.Http("POST", "/__control/news/config", R"({"period":0})", &body));
   {
-    CTelegraphWidget page(nullptr);
+    CTelegraphWidget page(shell::FactoryServices(), nullptr);
     page.resize(800, 600);
     page.InitializePlugin();
     page.show();

@@ -19,7 +19,7 @@
 #include "testsupport/QtWait.h"
 #include "base/Dispatcher.h"
 #include "messages/CollectionMessages.h"
-#include "news/telegraph/Services.h"
+#include "shell/FrameWork.h"
 #include "shell/PageSupport.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphWidgetDay.h"
@@ -48,17 +48,17 @@ class TelegraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGuiThread();
-    telegraph::SetServicesForTest([this] { return &publisher; }, [this] { return &collection; });
+    services.flashes = [this] { return &publisher; };
+    services.collections = [this] { return &collection; };
   }
   void TearDown() override {
     page.reset();
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (qobject_cast<SendPromptMessage*>(w)) delete w;  // the web window stays the registry's
     }
-    telegraph::SetServicesForTest(nullptr, nullptr);
   }
   CTelegraphWidget* MakePage() {
-    page.reset(new CTelegraphWidget(nullptr));
+    page.reset(new CTelegraphWidget(services, nullptr));
     page->resize(800, 600);
     page->InitializePlugin();
     page->show();
@@ -82,6 +82,7 @@ class TelegraphTest : public ::testing::Test {
   }
 
   FakePublisher publisher;
+  shell::Services services = shell::FactoryServices();
   FakeCollection collection;
   std::unique_ptr<CTelegraphWidget> page;
 };
@@ -107,7 +108,7 @@ TEST(TelegraphHeader, ShowsDateAndWeekdayAndIgnoresAnInvalidDate) {
 
 TEST(TelegraphDay, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
   InitGuiThread();
-  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  TelegraphWidgetDay day(shell::FactoryServices(), QDate(2026, 12, 16));
   const uint64_t nine = China(2026, 12, 16, 9, 0);
   day.AddTelegraph(Flash(1, nine));
   EXPECT_EQ("top", TopState(&day, 0));
@@ -139,7 +140,7 @@ TEST(TelegraphDay, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
 TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
   InitGuiThread();
   OpenLog();
-  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  TelegraphWidgetDay day(shell::FactoryServices(), QDate(2026, 12, 16));
   const uint64_t t = China(2026, 12, 16, 10, 0);
   day.AddTelegraph(Flash(7, t));
   day.AddTelegraph(Flash(7, t));
@@ -149,7 +150,7 @@ TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
 }
 
 TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
-  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  TelegraphWidgetDay day(services, QDate(2026, 12, 16));
   TelegraphItem item = Flash(5, China(2026, 12, 16, 9, 7), L"<b>x</b><a href='u'>y</a>");
   item.reading_num = 12345;
   item.comment_num = 7;
@@ -179,7 +180,7 @@ TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
 }
 
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {
-  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  TelegraphWidgetDay day(services, QDate(2026, 12, 16));
   day.AddTelegraph(Flash(8, China(2026, 12, 16, 9, 0)));
   CTelegraphWidgetItem* row = day.ItemAt(0);
   EXPECT_EQ(QString::fromUtf8("收藏"), row->CollectLabel()->text());
@@ -230,7 +231,7 @@ TEST_F(TelegraphTest, AnAnswerForADeletedRowNeverReachesARowMadeAtItsAddress) {
     SCOPED_TRACE(c.name);
     alignas(CTelegraphWidgetItem) unsigned char storage[sizeof(CTelegraphWidgetItem)];
     auto make = [&](int id) {
-      auto* row = new (storage) CTelegraphWidgetItem(nullptr);
+      auto* row = new (storage) CTelegraphWidgetItem(services, nullptr);
       TelegraphItem item = Flash(id, China(2026, 12, 16, 9, 0));
       item.collection = c.collected;
       row->SetTelegraphData(item);
@@ -254,7 +255,7 @@ TEST_F(TelegraphTest, AnAnswerForADeletedRowNeverReachesARowMadeAtItsAddress) {
 TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
   testsupport::LocalService service;
   ASSERT_TRUE(service.Running());
-  TelegraphWidgetDay day(QDate(2026, 12, 16));
+  TelegraphWidgetDay day(services, QDate(2026, 12, 16));
   TelegraphItem item = Flash(10, China(2026, 12, 16, 9, 5));
   const QString page = QString::fromStdString(service.BaseUrl() + "/echo?flash=10");
   item.showurl = page.toStdWString();

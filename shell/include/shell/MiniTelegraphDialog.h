@@ -6,6 +6,7 @@
 #include "newscenter/TelegraphTypes.h"
 #include "shell/Export.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
+#include "widgets/framework/ShellServices.h"
 #include "qtservices/GuiThread.h"
 
 class MiniTelegraphList;
@@ -28,7 +29,7 @@ class MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber 
   // Title-bar button codes (MiniTelegraphTitleBar::UI).
   enum ToolButton { kPin = 0, kShowMainWindow = 1, kMinimize = 2, kClose = 3 };
 
-  explicit MiniTelegraphDialog(QWidget* parent = nullptr);
+  explicit MiniTelegraphDialog(const shell::Services& services, QWidget* parent = nullptr);
   ~MiniTelegraphDialog() override;
 
   // Places the window from the user's saved geometry (the top-right corner
@@ -63,6 +64,8 @@ class MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber 
   void showEvent(QShowEvent* event) override;
 
  private:
+  const shell::Services m_services;
+
   void InitializeUI();
   void LoadStyle() {}
   void UpdateTLGData(const ResponseTelegraphData& data);
@@ -82,7 +85,7 @@ class MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber 
 // The mini window's single instance.
 namespace TelegraphControls {
 // Creates the window (no parent) on the first call; the same one afterwards.
-MiniTelegraphDialog* CreateMainWindow();
+MiniTelegraphDialog* CreateMainWindow(const shell::Services& services);
 // Closes the window, deletes it on the event loop and forgets it.
 void DestoryMainWindow();
 }  // namespace TelegraphControls

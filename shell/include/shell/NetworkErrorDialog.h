@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "shell/Export.h"
+#include "widgets/framework/ShellServices.h"
 
 class QPropertyAnimation;
 class QPushButton;
@@ -18,7 +19,8 @@ class CNetworkErrorDialog : public QWidget {
  public:
   static CNetworkErrorDialog* GetInstance();
 
-  void ShowDialog();
+  // Slides in at the corner of this primary screen's work area.
+  void ShowDialog(const shell::ScreenAreas& screen);
   void HideDialog();
 
   bool IsDismissed() const { return m_dismissed; }
@@ -31,7 +33,7 @@ class CNetworkErrorDialog : public QWidget {
  private:
   CNetworkErrorDialog();
   // Start and end of the slide from the primary screen as it is now.
-  void Place();
+  void Place(const shell::ScreenAreas& screen);
   void StopSlide();
 
   QPushButton* m_closeButton = nullptr;

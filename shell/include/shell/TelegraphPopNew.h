@@ -6,6 +6,7 @@
 
 #include "newscenter/TelegraphTypes.h"
 #include "shell/Export.h"
+#include "widgets/framework/ShellServices.h"
 
 class LabelLink;
 
@@ -31,7 +32,7 @@ class TelegraphPopNew : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TelegraphPopNew(QWidget* parent);
+  TelegraphPopNew(const shell::Services& services, QWidget* parent);
   ~TelegraphPopNew() override;
 
   void SetDelayTime(int ms) { m_delay = ms; }
@@ -57,6 +58,8 @@ class TelegraphPopNew : public QWidget {
  private:
   void InitializeUI();
   void RefreshStyle();
+
+  const shell::Services m_services;
 
   LabelLink* m_content = nullptr;
   QTimer m_stayTimer;

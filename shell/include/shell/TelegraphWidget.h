@@ -9,6 +9,7 @@
 #include "newscenter/Observer.h"
 #include "newscenter/TelegraphTypes.h"
 #include "shell/Export.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 #include "qtservices/GuiThread.h"
 
@@ -26,7 +27,7 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   Q_OBJECT
 
  public:
-  explicit CTelegraphWidget(QWidget* parent = nullptr);
+  CTelegraphWidget(const shell::Services& services, QWidget* parent = nullptr);
   ~CTelegraphWidget() override;
 
   quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_TELEGRAPH; }
@@ -59,6 +60,8 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   void RemoveDayWidget();
 
  private:
+  const shell::Services m_services;
+
   void UpdateTelegraphData(const ResponseTelegraphData& data);
   void InsertTelegraph(const TelegraphItem& item);
   void RemoveTelegraph(int id);

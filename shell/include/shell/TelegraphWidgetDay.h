@@ -9,6 +9,7 @@
 
 #include "newscenter/NewsTypes.h"
 #include "newscenter/TelegraphTypes.h"
+#include "widgets/framework/ShellServices.h"
 #include "shell/Export.h"
 #include "usercenter/UserTypes.h"
 
@@ -49,7 +50,7 @@ class CTelegraphWidgetItem : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CTelegraphWidgetItem(QWidget* parent = nullptr);
+  explicit CTelegraphWidgetItem(const shell::Services& services, QWidget* parent = nullptr);
   ~CTelegraphWidgetItem() override;
 
   void SetTelegraphData(const TelegraphItem& item);
@@ -82,6 +83,8 @@ class CTelegraphWidgetItem : public QWidget {
   void SetCollectionStyle(bool value);
 
  private:
+  std::function<IUserCollection*()> m_collections;
+
   void ToggleCollection();
   void OnAddCollectionResult(AccessError error);
   void OnRemoveCollectionResult(AccessError error);
@@ -104,7 +107,7 @@ class TelegraphWidgetDay : public QWidget {
   Q_OBJECT
 
  public:
-  TelegraphWidgetDay(QDate date, QWidget* parent = nullptr);
+  TelegraphWidgetDay(const shell::Services& services, QDate date, QWidget* parent = nullptr);
 
   void AddTelegraph(const TelegraphItem& item);
   bool RemoveTelegraph(int id);
@@ -126,6 +129,8 @@ class TelegraphWidgetDay : public QWidget {
   void MessageEmpty();
 
  private:
+  const shell::Services m_services;
+
   CTelegraphWidgetItem* NewItem(const TelegraphItem& item);
 
   bool m_lastRemoved = false;

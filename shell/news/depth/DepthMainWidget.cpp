@@ -63,7 +63,8 @@ void DepthWebWidget::LoadUrl(const QString& url) {
 
 // ---- DepthNewsMainWidget ----
 
-DepthNewsMainWidget::DepthNewsMainWidget(QWidget* parent) : QWidget(parent) {
+DepthNewsMainWidget::DepthNewsMainWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("NewsWidget");
   QVBoxLayout* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
@@ -79,16 +80,16 @@ DepthNewsMainWidget::DepthNewsMainWidget(QWidget* parent) : QWidget(parent) {
   column->addWidget(m_top);
   connect(m_top, &DepthTopWidget::ClickPicture, this, &DepthNewsMainWidget::ClickPictureSlots);
 
-  m_list = new DepthNormalWidget(this);
+  m_list = new DepthNormalWidget(m_services, this);
   connect(m_list, &DepthNormalWidget::ItemClicked, this, &DepthNewsMainWidget::ItemClickSlots);
   connect(m_list, &DepthNormalWidget::Clicked, this, &DepthNewsMainWidget::Clicked, Qt::QueuedConnection);
   column->addWidget(m_list);
 
-  if (IDepthPublisher* publisher = depth::Publisher()) publisher->Subscribe(this);
+  if (IDepthPublisher* publisher = m_services.depthArticles()) publisher->Subscribe(this);
 }
 
 DepthNewsMainWidget::~DepthNewsMainWidget() {
-  if (IDepthPublisher* publisher = depth::Publisher()) publisher->Unsubscribe(this);
+  if (IDepthPublisher* publisher = m_services.depthArticles()) publisher->Unsubscribe(this);
 }
 
 void DepthNewsMainWidget::OnUpdate(int, const void* data) {
@@ -170,7 +171,7 @@ void DepthNewsMainWidget::SelectNormalItem(DepthNormaItem* item) {
     }
     WriteProgramLogNoMask(L"深度界面点击普通列表UI界面变化LastDepthNormaItem");
     common::SerializeManager& store = common::SinglePersistentInstance();
-    const std::wstring table = depth::ReadMarkTable();
+    const std::wstring table = depth::ReadMarkTable(m_services.uid());
     const std::wstring key = std::to_wstring(last->Id());
     if (!store.GetValue<bool>(table, key, false)) store.SaveValue<bool>(table, key, true);
     if (last->Text()) last->Text()->SetReadState();
@@ -228,7 +229,7 @@ void DepthMainWidget::InitializePlugin() {
   backLayout->setContentsMargins(0, 5, 0, 0);
 
   m_web = new DepthWebWidget(m_services, splitter);
-  m_news = new DepthNewsMainWidget(splitter);
+  m_news = new DepthNewsMainWidget(m_services, splitter);
   splitter->addWidget(m_news);
   splitter->addWidget(m_web);
   m_web->setMinimumWidth(200);
@@ -243,7 +244,7 @@ void DepthMainWidget::InitializePlugin() {
 
 void DepthMainWidget::OnPageShow(bool shown) {
   if (!shown) return;
-  if (IDepthPublisher* publisher = depth::Publisher()) publisher->Refresh();
+  if (IDepthPublisher* publisher = m_services.depthArticles()) publisher->Refresh();
 }
 
 void DepthMainWidget::SlotClicked(QString url) {

@@ -53,7 +53,7 @@ class DepthNewsMainWidget : public QWidget, public ISubscriber {
   Q_OBJECT
 
  public:
-  explicit DepthNewsMainWidget(QWidget* parent);
+  DepthNewsMainWidget(const shell::Services& services, QWidget* parent);
   ~DepthNewsMainWidget() override;
 
   void OnUpdate(int error, const void* data) override;
@@ -75,6 +75,7 @@ class DepthNewsMainWidget : public QWidget, public ISubscriber {
   void ItemClickSlots(DepthNormalRelevant* relevant, DepthNormaItem* normaitem);
 
  private:
+  const shell::Services m_services;
   DepthTopWidget* m_top = nullptr;
   DepthNormalWidget* m_list = nullptr;
   bool m_firstLoad = true;

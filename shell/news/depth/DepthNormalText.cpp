@@ -50,7 +50,8 @@ QString FormatTime(QDateTime time) {
 
 // ---- DepthNormalText ----
 
-DepthNormalText::DepthNormalText(QWidget* parent) : QWidget(parent) {
+DepthNormalText::DepthNormalText(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_uid(services.uid) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName("DepthNormalTextMain");
   setFixedHeight(112);
@@ -166,7 +167,7 @@ void DepthNormalText::SetData(DepthArticleItem article) {
     }
     m_row->setSpacing(0);
   }
-  const bool read = common::SinglePersistentInstance().GetValue<bool>(depth::ReadMarkTable(),
+  const bool read = common::SinglePersistentInstance().GetValue<bool>(depth::ReadMarkTable(m_uid()),
                                                                       std::to_wstring(article.id), false);
   if (read) SetReadState();
 }

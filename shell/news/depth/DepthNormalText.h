@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <functional>
+
 #include "newscenter/DepthTypes.h"
+#include "widgets/framework/ShellServices.h"
 
 class ElidedLabel;
 class QHBoxLayout;
@@ -29,7 +32,7 @@ class DepthNormalText : public QWidget {
   Q_OBJECT
 
  public:
-  explicit DepthNormalText(QWidget* parent);
+  DepthNormalText(const shell::Services& services, QWidget* parent);
   ~DepthNormalText() override;
 
   void SetData(DepthArticleItem article);
@@ -51,6 +54,7 @@ class DepthNormalText : public QWidget {
   int LayoutMode() const { return m_layoutMode; }
 
  private:
+  std::function<unsigned int()> m_uid;
   QLabel* m_picture = nullptr;
   ElidedLabel* m_title = nullptr;
   QLabel* m_readNum = nullptr;

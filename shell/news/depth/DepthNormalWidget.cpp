@@ -8,13 +8,13 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "DepthServices.h"
 #include "newscenter/DepthTypes.h"
 #include "qtservices/GuiThread.h"
 
 // ---- DepthNormaItem ----
 
-DepthNormaItem::DepthNormaItem(QWidget* parent, int id) : QWidget(parent), m_id(id) {
+DepthNormaItem::DepthNormaItem(const shell::Services& services, QWidget* parent, int id)
+    : QWidget(parent), m_id(id) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName("DepthNormaItemMain");
   QHBoxLayout* layout = new QHBoxLayout(this);
@@ -25,7 +25,7 @@ DepthNormaItem::DepthNormaItem(QWidget* parent, int id) : QWidget(parent), m_id(
   QVBoxLayout* column = new QVBoxLayout(m_background);
   column->setSpacing(0);
   column->setContentsMargins(0, 0, 0, 0);
-  m_text = new DepthNormalText(m_background);
+  m_text = new DepthNormalText(services, m_background);
   column->addWidget(m_text);
   m_relevant = new DepthNormalRelevant(m_background);
   connect(m_relevant, &DepthNormalRelevant::Clicked, this, &DepthNormaItem::Clicked);
@@ -92,7 +92,8 @@ void DepthNormaItem::SetTopState() {
 
 // ---- DepthNormalWidget ----
 
-DepthNormalWidget::DepthNormalWidget(QWidget* parent) : QWidget(parent) {
+DepthNormalWidget::DepthNormalWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("DepthNormalWidgetMain");
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   QVBoxLayout* layout = new QVBoxLayout(this);
@@ -145,7 +146,7 @@ int DepthNormalWidget::FindInsertIndex(const DepthArticleItem& article) {
 }
 
 void DepthNormalWidget::AddItem(const DepthArticleItem& article, bool sorted) {
-  DepthNormaItem* item = new DepthNormaItem(this, static_cast<int>(article.id));
+  DepthNormaItem* item = new DepthNormaItem(m_services, this, static_cast<int>(article.id));
   item->SetData(article);
   int position = m_items.size();
   if (sorted) {
@@ -216,7 +217,7 @@ void DepthNormalWidget::UpdateReadCounts(const std::map<unsigned long, CountInfo
 }
 
 void DepthNormalWidget::RequestEarlier() {
-  IDepthPublisher* publisher = depth::Publisher();
+  IDepthPublisher* publisher = m_services.depthArticles();
   if (m_loading || !publisher) return;
   m_loading = true;
   auto append = lumisk::OnGui(this, [this](const std::list<DepthArticleItem>& articles) { AppendEarlier(articles); });

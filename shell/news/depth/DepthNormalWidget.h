@@ -18,7 +18,7 @@ class DepthNormaItem : public QWidget {
   Q_OBJECT
 
  public:
-  DepthNormaItem(QWidget* parent, int id);
+  DepthNormaItem(const shell::Services& services, QWidget* parent, int id);
 
   void SetData(const DepthArticleItem& article);
   void SetUnclickState();
@@ -61,7 +61,7 @@ class DepthNormalWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit DepthNormalWidget(QWidget* parent);
+  DepthNormalWidget(const shell::Services& services, QWidget* parent);
   ~DepthNormalWidget() override;
 
   void AddItem(const DepthArticleItem& article, bool sorted);
@@ -95,6 +95,7 @@ class DepthNormalWidget : public QWidget {
   void RestyleItems();
   void RequestEarlier();
 
+  const shell::Services m_services;
   QScrollArea* m_scroll = nullptr;
   QVBoxLayout* m_itemLayout = nullptr;
   QList<DepthNormaItem*> m_items;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "news/reference/Services.h"
 #include "newscenter/CommonPublisher.h"
 #include "qtservices/GuiThread.h"
 
@@ -105,7 +104,9 @@ void IRModel::Request(int index, int kind, int mode) {
 }
 
 void IRModel::ReloadColumns() {
-  reference::Exclusive()->RequestColumnList([this, gui = lumisk::GuiGuard(this)](std::list<ExclusiveColumn>* columns) {
+  IExclusivePublisher* publisher = m_services.exclusiveColumns();
+  if (!publisher) return;
+  publisher->RequestColumnList([this, gui = lumisk::GuiGuard(this)](std::list<ExclusiveColumn>* columns) {
     if (!columns) return;
     std::list<ExclusiveColumn> copy = *columns;
     lumisk::PostToGui(gui, [this, copy] { OnColumns(copy); });
@@ -143,17 +144,14 @@ void IRModel::OnColumns(const std::list<ExclusiveColumn>& columns) {
 void IRModel::LoadBanner(int index) {
   const IRColumn& column = m_columns[index];
   if (column.imageUrl.isEmpty()) return;
-  AdditionalInfo info;
-  info.id = index;
   // The column id rides with the answer: the list may be reordered before
   // the picture arrives, and the picture belongs to its column, not its slot.
   unsigned int id = column.id;
-  reference::LoadImage(column.imageUrl, kBannerWidth, kBannerHeight,
-                       [this, gui = lumisk::GuiGuard(this), id](bool ok, const QString& path, AdditionalInfo) {
+  m_services.loadImage(column.imageUrl, kBannerWidth, kBannerHeight,
+                       [this, gui = lumisk::GuiGuard(this), id](bool ok, const QString& path) {
                          if (!ok) return;
                          lumisk::PostToGui(gui, [this, id, path] { OnBanner(id, path); });
-                       },
-                       info);
+                       });
 }
 
 void IRModel::OnBanner(unsigned int columnId, const QString& path) {
@@ -169,9 +167,11 @@ void IRModel::OnBanner(unsigned int columnId, const QString& path) {
 
 void IRModel::LoadColumn(int index) {
   if (index < 0 || index >= m_columns.size()) return;
+  IExclusivePublisher* publisher = m_services.exclusiveColumns();
+  if (!publisher) return;
   unsigned int id = m_columns[index].id;
   if (!m_articles.contains(id)) {
-    reference::Exclusive()->RequestArticleList(
+    publisher->RequestArticleList(
         id, [this, gui = lumisk::GuiGuard(this)](unsigned int columnId, std::list<ExclusiveColumnArticle>* page) {
           if (!page || page->empty()) return;
           std::list<ExclusiveColumnArticle> copy = *page;
@@ -180,7 +180,7 @@ void IRModel::LoadColumn(int index) {
         });
     return;
   }
-  reference::Exclusive()->RequestArticleListOperation(
+  publisher->RequestArticleListOperation(
       id, [this, gui = lumisk::GuiGuard(this)](unsigned int columnId, ExclusiveArticleListOperation* operation) {
         if (!operation) return;
         ExclusiveArticleListOperation copy = *operation;
@@ -224,13 +224,15 @@ void IRModel::OnOperation(unsigned int columnId, const ExclusiveArticleListOpera
 
 void IRModel::LoadOlderPage(int index) {
   if (index < 0 || index >= m_columns.size()) return;
+  IExclusivePublisher* publisher = m_services.exclusiveColumns();
+  if (!publisher) return;
   unsigned int id = m_columns[index].id;
   // Scrolling near the end fires on every step; one request per column is
   // enough until its answer (also an empty one) is back.
   if (!m_olderPending.insert(id).second) return;
   QVector<IRArticle>* articles = m_articles.value(id, nullptr);
   uint64_t lastTime = articles && !articles->isEmpty() ? articles->last().sortScore : 0;
-  reference::Exclusive()->RequestEarlierArticleList(
+  publisher->RequestEarlierArticleList(
       id, lastTime, [this, gui = lumisk::GuiGuard(this), id](unsigned int columnId, std::list<ExclusiveColumnArticle>* page) {
         std::list<ExclusiveColumnArticle> copy;
         if (page) copy = *page;
@@ -248,12 +250,14 @@ void IRModel::OnOlderPage(unsigned int columnId, const std::list<ExclusiveColumn
 }
 
 void IRModel::LoadReadCounts(int index) {
+  ICommonPublisher* publisher = m_services.readCounts();
+  if (!publisher) return;
   QVector<IRArticle>* articles = Articles(index);
   std::vector<unsigned long> ids;
   if (articles) {
     for (int i = 0; i < std::min(kCountedArticles, articles->size()); ++i) ids.push_back((*articles)[i].id);
   }
-  reference::Counts()->RequestCountInfo(ids, [this, gui = lumisk::GuiGuard(this)](CountInfoMap* counts) {
+  publisher->RequestCountInfo(ids, [this, gui = lumisk::GuiGuard(this)](CountInfoMap* counts) {
     CountInfoMap copy;
     if (counts) copy = *counts;
     lumisk::PostToGui(gui, [this, copy] { OnCounts(copy); });

@@ -13,6 +13,7 @@
 
 #include "newscenter/ExclusiveTypes.h"
 #include "newscenter/NewsTypes.h"
+#include "widgets/framework/ShellServices.h"
 
 struct IRColumn {
   unsigned int id = 0;
@@ -52,6 +53,10 @@ class IRModel : public QObject {
   IRModel();
   ~IRModel() override;
 
+  // The publishers and picture loader the model asks; the page that shows
+  // the model hands its services in before its first request.
+  void SetServices(const shell::Services& services) { m_services = services; }
+
   virtual int rowCount(int column) const;
   virtual int columnCount() const;
   virtual QVariant data(int column, int row, int role) const;
@@ -85,6 +90,7 @@ class IRModel : public QObject {
   QVector<IRArticle>* Articles(int column) const;
   QVector<IRArticle>* EnsureArticles(unsigned int columnId);
 
+  shell::Services m_services;
   QVector<IRColumn> m_columns;
   QMap<unsigned int, QVector<IRArticle>*> m_articles;
   // Columns with an older-page request in flight: one at a time per column.

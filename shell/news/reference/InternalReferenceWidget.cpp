@@ -170,6 +170,7 @@ void IntRefDetail::updateView(QString url) {
 InternalReferenceWidget::InternalReferenceWidget(const shell::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
   RegisterPluginManager();
+  IRModel::Instance()->SetServices(m_services);
 }
 
 InternalReferenceWidget::~InternalReferenceWidget() { UnregisterPluginManager(); }

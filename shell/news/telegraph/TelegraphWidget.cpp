@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "Services.h"
 #include "base/Dispatcher.h"
 #include "base/ProgramLog.h"
 #include "messages/CollectionMessages.h"
@@ -16,7 +15,8 @@
 #include "shell/TelegraphWidgetDay.h"
 #include "widgets/controls/RefreshLable.h"
 
-CTelegraphWidget::CTelegraphWidget(QWidget* parent) : QWidget(parent) {
+CTelegraphWidget::CTelegraphWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("TelegraphWidget");
   setAutoFillBackground(true);
   RegisterPluginManager();
@@ -25,7 +25,7 @@ CTelegraphWidget::CTelegraphWidget(QWidget* parent) : QWidget(parent) {
 CTelegraphWidget::~CTelegraphWidget() {
   UnregisterPluginManager();
   if (m_subscribed) {
-    if (ITelegraphPublisher* publisher = telegraph::Publisher()) publisher->Unsubscribe(this);
+    if (ITelegraphPublisher* publisher = m_services.flashes()) publisher->Unsubscribe(this);
   }
   base::DispatcherInstance().Unregister(CollectionStatusUpdateMsg::kType, this);
 }
@@ -33,7 +33,7 @@ CTelegraphWidget::~CTelegraphWidget() {
 void CTelegraphWidget::InitializePlugin() {
   ScopeTimer timer(L"快讯页面构造时长");
   InitializeUI();
-  if (ITelegraphPublisher* publisher = telegraph::Publisher()) {
+  if (ITelegraphPublisher* publisher = m_services.flashes()) {
     m_subscribed = true;
     publisher->Subscribe(this);
   }
@@ -123,7 +123,7 @@ void CTelegraphWidget::StopRefreshSlots() {
 void CTelegraphWidget::RefreshSlots() {
   StartRefreshAnimation();
   if (m_scrollArea) m_scrollArea->verticalScrollBar()->setValue(0);
-  if (ITelegraphPublisher* publisher = telegraph::Publisher()) publisher->Refresh();
+  if (ITelegraphPublisher* publisher = m_services.flashes()) publisher->Refresh();
 }
 
 void CTelegraphWidget::UpdateTelegraphData(const ResponseTelegraphData& data) {
@@ -167,7 +167,7 @@ void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
       return;
     }
   }
-  TelegraphWidgetDay* day = new TelegraphWidgetDay(d, nullptr);
+  TelegraphWidgetDay* day = new TelegraphWidgetDay(m_services, d, nullptr);
   connect(day, &TelegraphWidgetDay::MessageEmpty, this, &CTelegraphWidget::RemoveDayWidget);
   day->AddTelegraph(item);
   m_dayLayout->insertWidget(index, day);
@@ -267,7 +267,7 @@ void CTelegraphWidget::wheelEvent(QWheelEvent* event) {
 }
 
 void CTelegraphWidget::RequestEarlier() {
-  ITelegraphPublisher* publisher = telegraph::Publisher();
+  ITelegraphPublisher* publisher = m_services.flashes();
   if (!publisher) return;
   m_loading = true;
   // With nothing shown the request asks for the newest page (0), not for

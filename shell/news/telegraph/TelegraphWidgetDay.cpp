@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
-#include "Services.h"
 #include "base/ProgramLog.h"
 #include "common/TimeUtils.h"
 #include "messages/CollectionMessages.h"
@@ -104,7 +103,8 @@ void CTelegraphSeparateItem::SetFirst(bool) { FennimorUtil::ResetStyleSheet(this
 
 // ---- CTelegraphWidgetItem ----
 
-CTelegraphWidgetItem::CTelegraphWidgetItem(QWidget* parent) : QWidget(parent) {
+CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_collections(services.collections) {
   setAutoFillBackground(true);
   setObjectName("TelegraphWidgetItem");
 
@@ -254,14 +254,14 @@ void CTelegraphWidgetItem::ToggleCollection() {
 }
 
 void CTelegraphWidgetItem::CollectionSlots() {
-  IUserCollection* collections = telegraph::Collections();
+  IUserCollection* collections = m_collections();
   if (!collections) return;
   collections->Add(static_cast<unsigned long>(m_item.id),
                    lumisk::OnGui(this, [this](AccessError error) { OnAddCollectionResult(error); }));
 }
 
 void CTelegraphWidgetItem::RemoveCollection() {
-  IUserCollection* collections = telegraph::Collections();
+  IUserCollection* collections = m_collections();
   if (!collections) return;
   collections->Remove(static_cast<unsigned long>(m_item.id),
                       lumisk::OnGui(this, [this](AccessError error) { OnRemoveCollectionResult(error); }));
@@ -301,7 +301,8 @@ void CTelegraphWidgetItem::ShowCommentWidget() {
 
 // ---- TelegraphWidgetDay ----
 
-TelegraphWidgetDay::TelegraphWidgetDay(QDate date, QWidget* parent) : QWidget(parent), m_date(date) {
+TelegraphWidgetDay::TelegraphWidgetDay(const shell::Services& services, QDate date, QWidget* parent)
+    : QWidget(parent), m_services(services), m_date(date) {
   QVBoxLayout* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -330,7 +331,7 @@ CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) const {
 }
 
 CTelegraphWidgetItem* TelegraphWidgetDay::NewItem(const TelegraphItem& item) {
-  CTelegraphWidgetItem* widget = new CTelegraphWidgetItem(nullptr);
+  CTelegraphWidgetItem* widget = new CTelegraphWidgetItem(m_services, nullptr);
   widget->SetTelegraphData(item);
   return widget;
 }

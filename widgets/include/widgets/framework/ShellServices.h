@@ -7,15 +7,26 @@
 #include <functional>
 
 #include <QDate>
+#include <QRect>
 #include <QString>
 
 #include "usercenter/MessageTypes.h"
 
+class ICommonPublisher;
+class IDepthPublisher;
+class IExclusivePublisher;
 class IIndexMarket;
 class IUserCenter;
+class ITelegraphPublisher;
 class ITimelinePublisher;
+class IUserCollection;
 
 namespace shell {
+
+struct ScreenAreas {
+  QRect geometry;   // the whole primary screen
+  QRect available;  // its work area
+};
 
 struct Services {
   // The user centre (the signed-in user's token for web pages, ...).
@@ -24,6 +35,31 @@ struct Services {
   std::function<IIndexMarket*()> indexMarket = [] { return static_cast<IIndexMarket*>(nullptr); };
   // The news service's timeline of big events (the time-axis page).
   std::function<ITimelinePublisher*()> timeline = [] { return static_cast<ITimelinePublisher*>(nullptr); };
+  // The news service's flashes (the telegraph page and the mini window).
+  std::function<ITelegraphPublisher*()> flashes = [] { return static_cast<ITelegraphPublisher*>(nullptr); };
+  // The user centre's collections (a flash row's collect button).
+  std::function<IUserCollection*()> collections = [] { return static_cast<IUserCollection*>(nullptr); };
+  // The news service's depth articles (the depth page and its list).
+  std::function<IDepthPublisher*()> depthArticles = [] { return static_cast<IDepthPublisher*>(nullptr); };
+  // The signed-in user's id (0 before a sign-in); it names the user's
+  // settings sections.
+  std::function<unsigned int()> uid = [] { return 0u; };
+  // The news service's exclusive columns and read counts (the
+  // internal-reference page).
+  std::function<IExclusivePublisher*()> exclusiveColumns = [] { return static_cast<IExclusivePublisher*>(nullptr); };
+  std::function<ICommonPublisher*()> readCounts = [] { return static_cast<ICommonPublisher*>(nullptr); };
+  // A picture fetched and scaled to width x height; `done` gets whether it
+  // came and its local file, on any thread (default: no picture ever comes).
+  using ImageDone = std::function<void(bool ok, const QString& path)>;
+  std::function<void(const QString& url, int width, int height, ImageDone done)> loadImage =
+      [](const QString&, int, int, ImageDone) {};
+  // Plays a short sound file without waiting (the mini window's toast).
+  std::function<void(const QString& path)> playSound = [](const QString&) {};
+  // The primary screen's areas, where the mini window, its toast and the
+  // network banner place themselves.
+  std::function<ScreenAreas()> primaryScreen = [] {
+    return ScreenAreas{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)};
+  };
   // Today's date in China time.
   std::function<QDate()> today = [] { return QDate(); };
   // The message centre's subjects (the message page).
