@@ -251,7 +251,7 @@ void MiniTelegraphList::InitializeUI() {
   m_scrollArea->setFrameShape(QFrame::NoFrame);
   m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scrollArea->setWidgetResizable(true);
+  m_scrollArea->setWidgetResizable(false);
   m_scrollArea->setContextMenuPolicy(Qt::NoContextMenu);
   m_scrollArea->setObjectName("MiniTelegraphList_ScrollArea");
   m_scrollBar = m_scrollArea->verticalScrollBar();
@@ -263,10 +263,7 @@ void MiniTelegraphList::InitializeUI() {
   m_itemsWidget->setObjectName("MiniTelegraphList_ListItemsWidget");
   m_itemsWidget->setAttribute(Qt::WA_StyledBackground);
   m_scrollArea->setWidget(m_itemsWidget);
-  m_itemsLayout = new QVBoxLayout(m_itemsWidget);
-  m_itemsLayout->setSpacing(0);
-  m_itemsLayout->setContentsMargins(0, 0, 0, 0);
-  m_itemsLayout->addStretch(1);
+  m_scrollArea->viewport()->installEventFilter(this);
 
   auto* spacing = new QWidget(this);
   spacing->setObjectName("MiniTelegraphList_Spacing");
@@ -280,87 +277,196 @@ void MiniTelegraphList::LoadStyle() { setStyleSheet(kListStyle); }
 
 void MiniTelegraphList::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (m_itemsWidget) m_itemsWidget->setMaximumWidth(width());
+  Changed(0);
+  Place();
 }
 
-int MiniTelegraphList::ItemCount() const { return static_cast<int>(m_items.size()); }
+bool MiniTelegraphList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize && !m_placing) {
+    Changed(0);
+    Place();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+int MiniTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
 
 MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) const {
   if (index < 0 || index >= ItemCount()) return nullptr;
-  return m_items[index];
+  // Made on demand, as near the view; placing settles the rows below it.
+  auto* self = const_cast<MiniTelegraphList*>(this);
+  MiniTelegraphItem* item = self->MakeItem(index);
+  self->Place();
+  return item;
 }
 
-MiniTelegraphItem* MiniTelegraphList::FindItem(int id) const { return m_byId.value(id, nullptr); }
+int MiniTelegraphList::FindRow(int id) const {
+  if (!m_ids.contains(id)) return -1;
+  for (int i = 0; i < ItemCount(); ++i) {
+    if (m_rows[i].id == id) return i;
+  }
+  return -1;
+}
+
+int MiniTelegraphList::ColumnWidth() const { return m_scrollArea->viewport()->width(); }
 
 namespace {
-constexpr int kBlockSplit = 128;  // a block this full is cut in two
+constexpr int kTextInset = 40;  // the text's left and right margins
+constexpr int kLineHeight = 20;
+constexpr int kCharWidth = 13;
+}  // namespace
+
+// A rough height for a row without a widget: wrapped lines of the text at
+// the column's width, and the day strip.  The one-line height is measured
+// once on a real item, so estimates match the fonts at hand.
+int MiniTelegraphList::Estimate(const Row& row) const {
+  static const int oneLine = [] {
+    MiniTelegraphItem item(nullptr);
+    item.SetTime(0);
+    item.SetContent(QStringLiteral("0"));
+    item.SetReadCount(0);
+    item.ShowDate(false);
+    item.ensurePolished();
+    const int height = item.heightForWidth(1000);
+    return height > 0 ? height : item.sizeHint().height();
+  }();
+  const int perLine = std::max(1, (ColumnWidth() - kTextInset) / kCharWidth);
+  const int chars = row.content.size() + MiniTelegraphItem::IndentSpaces() / 2;
+  const int lines = std::max(1, (chars + perLine - 1) / perLine);
+  int height = oneLine + (lines - 1) * kLineHeight;
+  // The strip's height, less the text's smaller top margin under it.
+  if (row.showDate) height += (row.broad ? 30 : 24) - 6;
+  return height;
 }
 
-// Puts the item at `index` of the column, into the block that holds the
-// items around it.
-void MiniTelegraphList::PutItem(int index, MiniTelegraphItem* item) {
-  int block = 0;
-  int local = index;
-  while (block < static_cast<int>(m_blocks.size()) &&
-         local > static_cast<QVBoxLayout*>(m_blocks[block]->layout())->count()) {
-    local -= static_cast<QVBoxLayout*>(m_blocks[block]->layout())->count();
-    ++block;
-  }
-  if (block == static_cast<int>(m_blocks.size())) {
-    // No block yet, or past the end of the last one: a new block at the end.
-    auto* fresh = new QWidget(m_itemsWidget);
-    auto* layout = new QVBoxLayout(fresh);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_itemsLayout->insertWidget(static_cast<int>(m_blocks.size()), fresh);
-    m_blocks.push_back(fresh);
-    local = 0;
-  }
-  auto* layout = static_cast<QVBoxLayout*>(m_blocks[block]->layout());
-  layout->insertWidget(local, item);
-  if (layout->count() >= kBlockSplit) {
-    // The lower half moves to a new block right after this one.
-    auto* lower = new QWidget(m_itemsWidget);
-    auto* lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setSpacing(0);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    while (layout->count() > kBlockSplit / 2) {
-      QWidget* moved = layout->itemAt(kBlockSplit / 2)->widget();
-      layout->removeWidget(moved);
-      lowerLayout->addWidget(moved);
-    }
-    m_itemsLayout->insertWidget(block + 1, lower);
-    m_blocks.insert(m_blocks.begin() + block + 1, lower);
-  }
-  m_items.insert(m_items.begin() + index, item);
-  m_byId.insert(item->GetId(), item);
+int MiniTelegraphList::Measure(MiniTelegraphItem* item) const {
+  const int height = item->heightForWidth(ColumnWidth());
+  return height > 0 ? height : item->sizeHint().height();
 }
 
-void MiniTelegraphList::TakeItem(MiniTelegraphItem* item) {
-  m_items.erase(std::find(m_items.begin(), m_items.end(), item));
-  m_byId.remove(item->GetId());
-  for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
-    QLayout* layout = (*it)->layout();
-    if (layout->indexOf(item) < 0) continue;
-    layout->removeWidget(item);
-    if (layout->count() == 0) {
-      m_itemsLayout->removeWidget(*it);
-      (*it)->deleteLater();
-      m_blocks.erase(it);
-    }
-    return;
+MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
+  Row& row = m_rows[index];
+  if (row.item) return row.item;
+  auto* item = new MiniTelegraphItem(m_itemsWidget);
+  item->SetTime(row.sortScore);
+  item->SetContent(row.content);
+  item->SetReadCount(row.readCount);
+  item->SetId(row.id);
+  item->SetSortScore(row.sortScore);
+  item->SetRed(row.red);
+  item->ShowDate(row.showDate);
+  if (row.showDate) item->SetBroad(row.broad);
+  item->ensurePolished();
+  const int height = Measure(item);
+  item->setGeometry(0, row.y, ColumnWidth(), height);
+  item->show();
+  row.item = item;
+  if (height != row.height) {
+    row.height = height;
+    Changed(index + 1);
   }
-}
-
-MiniTelegraphItem* MiniTelegraphList::MakeItem(const TelegraphItem& flash) {
-  auto* item = new MiniTelegraphItem(this);
-  item->SetTime(flash.sort_score);
-  item->SetContent(QString::fromStdWString(flash.content));
-  item->SetReadCount(flash.reading_num);
-  item->SetId(flash.id);
-  item->SetSortScore(flash.sort_score);
-  item->SetRed(flash.recommend || flash.bold);
   return item;
+}
+
+void MiniTelegraphList::Changed(int from) {
+  if (m_placeFrom < 0 || from < m_placeFrom) m_placeFrom = from;
+}
+
+// Places the rows from the first changed one down; the rows above it keep
+// their places and only made rows are moved.
+void MiniTelegraphList::Place() {
+  if (m_placing) return;
+  m_placing = true;
+  const int width = ColumnWidth();
+  if (width != m_placedWidth) {
+    // Every height depends on the width.
+    m_placedWidth = width;
+    m_placeFrom = 0;
+    for (Row& row : m_rows) {
+      if (row.item) {
+        row.height = Measure(row.item);
+      } else {
+        row.height = Estimate(row);
+      }
+    }
+  }
+  // Making rows near the view corrects their heights; a few rounds settle it.
+  for (int round = 0; round < 4 && m_placeFrom >= 0; ++round) {
+    const int n = ItemCount();
+    int from = std::min(m_placeFrom, n);
+    m_placeFrom = -1;
+    int y = from > 0 ? m_rows[from - 1].y + m_rows[from - 1].height : 0;
+    for (int i = from; i < n; ++i) {
+      Row& row = m_rows[i];
+      row.y = y;
+      if (row.item && row.item->geometry() != QRect(0, y, width, row.height)) {
+        row.item->setGeometry(0, y, width, row.height);
+      }
+      y += row.height;
+    }
+    if (m_itemsWidget->size() != QSize(width, y)) m_itemsWidget->resize(width, y);
+    MakeNearView();
+  }
+  m_placing = false;
+}
+
+// Makes the rows within a screen of the view.
+void MiniTelegraphList::MakeNearView() {
+  const int view = m_scrollArea->viewport()->height();
+  const int top = m_scrollBar->value() - view;
+  const int bottom = m_scrollBar->value() + 2 * view;
+  auto first = std::lower_bound(m_rows.begin(), m_rows.end(), top,
+                                [](const Row& row, int at) { return row.y + row.height <= at; });
+  for (int i = static_cast<int>(first - m_rows.begin()); i < ItemCount() && m_rows[i].y < bottom; ++i) {
+    MakeItem(i);
+  }
+}
+
+void MiniTelegraphList::InsertRow(const TelegraphItem& flash) {
+  // A flash is shown once, whatever day or place a repeat would take.
+  if (m_ids.contains(flash.id)) return;
+  Row fresh;
+  fresh.id = flash.id;
+  fresh.sortScore = flash.sort_score;
+  fresh.date = telegraph::FlashTime(flash.sort_score).date();
+  fresh.content = QString::fromStdWString(flash.content);
+  fresh.readCount = flash.reading_num;
+  fresh.red = flash.recommend || flash.bold;
+  const int n = ItemCount();
+  int at = n;
+  if (n > 0 && !(m_rows[n - 1].date > fresh.date)) {
+    for (int i = 0; i < n; ++i) {
+      if (m_rows[i].date == fresh.date) {
+        // Within the day, before the first flash of an earlier day or with
+        // a lower score; the end when there is none.
+        for (int j = i; j < n; ++j) {
+          if (m_rows[j].date < fresh.date || m_rows[j].sortScore < fresh.sortScore) {
+            at = j;
+            break;
+          }
+        }
+        break;
+      }
+      if (m_rows[i].date < fresh.date) {
+        at = i;
+        break;
+      }
+    }
+  }
+  fresh.height = Estimate(fresh);
+  m_rows.insert(m_rows.begin() + at, std::move(fresh));
+  m_ids.insert(flash.id, true);
+  Changed(at);
+}
+
+void MiniTelegraphList::RemoveRow(int index) {
+  if (MiniTelegraphItem* item = m_rows[index].item) {
+    item->hide();
+    item->deleteLater();
+  }
+  m_ids.remove(m_rows[index].id);
+  m_rows.erase(m_rows.begin() + index);
+  Changed(index);
 }
 
 void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
@@ -372,22 +478,30 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
     if (data->added.front().sort_score > m_newest) m_newest = data->added.front().sort_score;
     m_firstUpdate = false;
   }
-  for (const TelegraphItem& flash : data->added) InsertItem(MakeItem(flash));
+  for (const TelegraphItem& flash : data->added) InsertRow(flash);
   for (const TelegraphItem& flash : data->modified) {
-    if (MiniTelegraphItem* item = FindItem(flash.id)) {
-      item->SetContent(QString::fromStdWString(flash.content));
-      item->SetReadCount(flash.reading_num);
-      item->SetRed(flash.recommend || flash.bold);
+    const int index = FindRow(flash.id);
+    if (index < 0) continue;
+    Row& row = m_rows[index];
+    row.content = QString::fromStdWString(flash.content);
+    row.readCount = flash.reading_num;
+    row.red = flash.recommend || flash.bold;
+    if (row.item) {
+      row.item->SetContent(row.content);
+      row.item->SetReadCount(row.readCount);
+      row.item->SetRed(row.red);
+      row.height = Measure(row.item);
+    } else {
+      row.height = Estimate(row);
     }
+    Changed(index + 1);
   }
   for (unsigned long id : data->removed) {
-    if (MiniTelegraphItem* item = FindItem(static_cast<int>(id))) {
-      TakeItem(item);
-      item->hide();
-      item->deleteLater();
-    }
+    const int index = FindRow(static_cast<int>(id));
+    if (index >= 0) RemoveRow(index);
   }
   UpdateDateLabels();
+  Place();
 }
 
 void MiniTelegraphList::ShowPopNew(const ResponseTelegraphData& data, bool markedOnly) {
@@ -412,62 +526,48 @@ void MiniTelegraphList::ShowPopNew(const ResponseTelegraphData& data, bool marke
   toast->show();
 }
 
-void MiniTelegraphList::InsertItem(MiniTelegraphItem* item) {
-  // A flash is shown once, whatever day or place a repeat would take.
-  if (FindItem(item->GetId())) {
-    item->deleteLater();
-    return;
-  }
-  const int n = ItemCount();
-  int at = n;
-  if (n > 0 && !(ItemAt(n - 1)->GetDate() > item->GetDate())) {
-    for (int i = 0; i < n; ++i) {
-      MiniTelegraphItem* shown = ItemAt(i);
-      if (shown->GetDate() == item->GetDate()) {
-        // Within the day, before the first flash of an earlier day or with
-        // a lower score; the end when there is none.
-        for (int j = i; j < n; ++j) {
-          if (ItemAt(j)->GetDate() < item->GetDate() || ItemAt(j)->GetSortScore() < item->GetSortScore()) {
-            at = j;
-            break;
-          }
-        }
-        break;
-      }
-      if (shown->GetDate() < item->GetDate()) {
-        at = i;
-        break;
-      }
-    }
-  }
-  PutItem(at, item);
-}
-
+// Only rows whose strip comes or goes, or changes its width, are touched.
 void MiniTelegraphList::UpdateDateLabels() {
   m_oldest = ~0ull;
   QDate previous;
   for (int i = 0; i < ItemCount(); ++i) {
-    MiniTelegraphItem* item = ItemAt(i);
-    if (item->GetDate() != previous) {
-      item->ShowDate(true);
-      item->SetBroad(i != 0);
-      previous = item->GetDate();
+    Row& row = m_rows[i];
+    const bool showDate = row.date != previous;
+    const bool broad = showDate ? i != 0 : row.broad;
+    previous = row.date;
+    if (row.sortScore < m_oldest) m_oldest = row.sortScore;
+    if (showDate == row.showDate && broad == row.broad) continue;
+    row.showDate = showDate;
+    row.broad = broad;
+    if (row.item) {
+      row.item->ShowDate(showDate);
+      if (showDate) row.item->SetBroad(broad);
+      row.height = Measure(row.item);
     } else {
-      item->ShowDate(false);
+      row.height = Estimate(row);
     }
-    if (item->GetSortScore() < m_oldest) m_oldest = item->GetSortScore();
+    Changed(i);
   }
 }
 
 void MiniTelegraphList::UpdateCountInfo(const CountInfoMap* counts) {
   if (!counts) return;
   for (const auto& entry : *counts) {
-    if (MiniTelegraphItem* item = FindItem(static_cast<int>(entry.first))) item->SetReadCount(entry.second.reading_num);
+    const int index = FindRow(static_cast<int>(entry.first));
+    if (index < 0) continue;
+    m_rows[index].readCount = entry.second.reading_num;
+    if (m_rows[index].item) m_rows[index].item->SetReadCount(entry.second.reading_num);
   }
 }
 
 void MiniTelegraphList::OnScrollBarValueChanged(int value) {
-  if (m_scrollBar->maximum() - value >= 5 || m_loadingEarlier) return;
+  // Decided on the range the user saw, before rows made now correct it.
+  const bool nearEnd = m_scrollBar->maximum() - value < 5;
+  if (!m_placing) {
+    MakeNearView();
+    Place();
+  }
+  if (!nearEnd || m_loadingEarlier) return;
   ITelegraphPublisher* publisher = m_services.flashes();
   if (!publisher) return;
   m_loadingEarlier = true;
@@ -493,10 +593,11 @@ void MiniTelegraphList::OnEarlierTelegraph(int, const std::list<TelegraphItem>& 
   m_loadingEarlier = false;
   if (flashes.empty()) return;
   for (const TelegraphItem& flash : flashes) {
-    InsertItem(MakeItem(flash));
+    InsertRow(flash);
     if (flash.sort_score < m_oldest) m_oldest = flash.sort_score;
   }
   UpdateDateLabels();
+  Place();
 }
 
 void MiniTelegraphList::TelegraphPopNewClick(bool) {

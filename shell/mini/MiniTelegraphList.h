@@ -97,6 +97,7 @@ class MiniTelegraphList : public QWidget {
  protected:
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   const shell::Services m_services;
@@ -104,21 +105,42 @@ class MiniTelegraphList : public QWidget {
   void InitializeUI();
   void LoadStyle();
   void ShowPopNew(const ResponseTelegraphData& data, bool markedOnly);
-  MiniTelegraphItem* MakeItem(const TelegraphItem& flash);
-  void InsertItem(MiniTelegraphItem* item);
-  MiniTelegraphItem* FindItem(int id) const;
-  void PutItem(int index, MiniTelegraphItem* item);
-  void TakeItem(MiniTelegraphItem* item);
+  // A flash of the column: its data, where it stands, and its widget once
+  // it has come near the view.
+  struct Row {
+    int id = 0;
+    uint64_t sortScore = 0;
+    QDate date;
+    QString content;
+    int readCount = 0;
+    bool red = false;
+    bool showDate = false;
+    bool broad = true;
+    int y = 0;
+    int height = 0;
+    MiniTelegraphItem* item = nullptr;
+  };
+  void InsertRow(const TelegraphItem& flash);
+  int FindRow(int id) const;
+  void RemoveRow(int index);
+  MiniTelegraphItem* MakeItem(int index);
+  int Estimate(const Row& row) const;
+  int Measure(MiniTelegraphItem* item) const;
+  int ColumnWidth() const;
+  void Changed(int from);
+  void Place();
+  void MakeNearView();
   void UpdateDateLabels();
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& flashes);
 
-  // The items, top to bottom, in blocks of a few dozen, each with its own
-  // layout: a change lays out its block and the list of blocks, not every
-  // item of the column.
-  QVBoxLayout* m_itemsLayout = nullptr;
-  std::vector<QWidget*> m_blocks;
-  std::vector<MiniTelegraphItem*> m_items;
-  QHash<int, MiniTelegraphItem*> m_byId;
+  // Rows are placed by hand inside the items widget, which has no layout:
+  // showing a row lays out only that row, and a change moves only the rows
+  // below it.  Rows far from the view have an estimated height and no widget.
+  std::vector<Row> m_rows;
+  QHash<int, bool> m_ids;
+  int m_placeFrom = -1;  // the first row whose place may be stale; -1 none
+  int m_placedWidth = -1;
+  bool m_placing = false;
   QScrollArea* m_scrollArea = nullptr;
   QScrollBar* m_scrollBar = nullptr;
   QWidget* m_itemsWidget = nullptr;

@@ -2,6 +2,8 @@
 // flashes and the toast decision, offscreen against a fake publisher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -260,6 +262,71 @@ TEST_F(MiniListTest, LongTextWrapsInsideTheColumn) {
   EXPECT_GT(metrics.horizontalAdvance(QString::fromStdWString(longText)), list->width());
   EXPECT_LE(item->width(), list->width());
   EXPECT_GT(label->height(), 3 * metrics.height());
+}
+
+// Thousands of flashes make widgets only for the rows within a screen of
+// the view; the rows are stacked without gaps, a new flash moves only the
+// made rows below it, by its height, and a far row is made when asked for.
+TEST_F(MiniListTest, RowsAreMadeOnlyNearTheView) {
+  std::list<TelegraphItem> page;
+  for (int i = 2000; i > 0; --i) page.push_back(Flash(i, kNine + i * 60ull));
+  Added(page);
+  Layout();
+  QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
+  QWidget* rows = list->ScrollArea()->widget();
+  const int view = list->ScrollArea()->viewport()->height();
+  auto made = [&] {
+    QList<MiniTelegraphItem*> items = rows->findChildren<MiniTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly);
+    std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+    return items;
+  };
+  auto nearView = [&](QWidget* row) {
+    return row->y() < bar->value() + 2 * view && row->geometry().bottom() >= bar->value() - view;
+  };
+  auto covering = [&](int y) -> MiniTelegraphItem* {
+    for (MiniTelegraphItem* row : made()) {
+      if (row->geometry().contains(0, y)) return row;
+    }
+    return nullptr;
+  };
+
+  const QList<MiniTelegraphItem*> first = made();
+  ASSERT_FALSE(first.isEmpty());
+  for (MiniTelegraphItem* row : first) EXPECT_TRUE(nearView(row)) << row->GetId() << " at " << row->y();
+  EXPECT_EQ(first.front()->GetId(), 2000);
+  EXPECT_EQ(first.front()->y(), 0);
+  for (int i = 1; i < first.size(); ++i) EXPECT_EQ(first[i]->y(), first[i - 1]->geometry().bottom() + 1);
+  EXPECT_GE(first.back()->geometry().bottom(), view);  // the view is filled
+
+  // In the middle: the view is covered by made rows, those made before stay.
+  bar->setValue(bar->maximum() / 2);
+  Layout();
+  for (int y : {bar->value(), bar->value() + view / 2, bar->value() + view - 1}) {
+    EXPECT_NE(covering(y), nullptr) << y;
+  }
+  for (MiniTelegraphItem* row : first) EXPECT_TRUE(made().contains(row));
+  MiniTelegraphItem* middle = covering(bar->value() + view / 2);
+  ASSERT_NE(middle, nullptr);
+  const int middleY = middle->y();
+
+  // Second in its day: the rows above stay, the made rows below move by its
+  // height.
+  const int secondY = first[1]->y();
+  Added({Flash(3000, kNine + 1999 * 60ull + 30)});
+  MiniTelegraphItem* fresh = list->ItemAt(1);
+  Layout();
+  ASSERT_EQ(fresh->GetId(), 3000);
+  EXPECT_EQ(first.front()->y(), 0);
+  EXPECT_EQ(fresh->y(), secondY);
+  EXPECT_EQ(first[1]->y(), secondY + fresh->height());
+  EXPECT_EQ(middle->y(), middleY + fresh->height());
+
+  // The last row, made on demand, closes the column.
+  MiniTelegraphItem* last = list->ItemAt(list->ItemCount() - 1);
+  Layout();
+  EXPECT_EQ(last->GetId(), 1);
+  EXPECT_EQ(last->geometry().bottom() + 1, rows->height());
+  EXPECT_EQ(last->width(), list->ScrollArea()->viewport()->width());
 }
 
 TEST_F(MiniListTest, OlderFlashesAreAskedForOnceAtTheEnd) {
