@@ -302,7 +302,13 @@ TEST_F(MiniListTest, RowsAreMadeOnlyNearTheView) {
   bar->setValue(bar->maximum() / 2);
   Layout();
   for (int y : {bar->value(), bar->value() + view / 2, bar->value() + view - 1}) {
-    EXPECT_NE(covering(y), nullptr) << y;
+    MiniTelegraphItem* row = covering(y);
+    ASSERT_NE(row, nullptr) << y;
+    // Made while scrolling, yet whole: text and read count laid out inside.
+    EXPECT_TRUE(row->ReadCountLabel()->isVisible());
+    EXPECT_GT(row->ReadCountLabel()->height(), 0);
+    EXPECT_LE(row->ReadCountLabel()->mapTo(row, QPoint(0, row->ReadCountLabel()->height())).y(), row->height());
+    EXPECT_GT(row->ContentLabel()->height(), 0);
   }
   for (MiniTelegraphItem* row : first) EXPECT_TRUE(made().contains(row));
   MiniTelegraphItem* middle = covering(bar->value() + view / 2);
