@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/TestEnv.h"
 
@@ -68,27 +69,6 @@ double RssKb(pid_t pid) {
   return 0;
 }
 
-// A fresh home, the service's hosts and the offscreen platform for a child.
-std::vector<std::string> ChildEnvironment(const std::string& home, const testsupport::LocalService& service) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
-    env.push_back(entry);
-  }
-  for (const char* dir : {"data", "config", "runtime"}) std::system(("mkdir -p -m 700 " + home + "/" + dir).c_str());
-  env.push_back("HOME=" + home);
-  env.push_back("XDG_DATA_HOME=" + home + "/data");
-  env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-  env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
-  env.push_back("QT_QPA_PLATFORM=offscreen");
-  for (const char* name :
-       {"QUORVANE_API_HOST", "QUORVANE_TEST_API_HOST", "QUORVANE_STATIC_HOST", "QUORVANE_QUERY_HOST", "QUORVANE_HOME_HOST"}) {
-    env.push_back(std::string(name) + "=" + service.BaseUrl());
-  }
-  return env;
-}
-
 pid_t Spawn(const std::string& program, const std::vector<std::string>& env, const std::string& out) {
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -116,7 +96,7 @@ void Measure(benchmark::State& state, const std::string& program, bool client) {
     const std::string home = mkdtemp(pattern);
     const std::string out = home + "/stdout";
     const auto launched = std::chrono::steady_clock::now();
-    const pid_t pid = Spawn(g_bin + "/" + program, ChildEnvironment(home, service), out);
+    const pid_t pid = Spawn(g_bin + "/" + program, ChildEnvironment(home, service.BaseUrl()), out);
     if (pid <= 0) {
       state.SkipWithError("the program did not start");
       return;

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         timer->setInterval(kFirstRoundPageMs);
         return;
       }
-      frame->MainWindow()->Navigation()->SelectPage(*step % 7 + 1);
+      // Through the meta-object: the shell exports only what the programs call.
+      QMetaObject::invokeMethod(frame->MainWindow()->Navigation(), "SelectPage", Q_ARG(int, *step % 7 + 1));
       ++*step;
       timer->setInterval(*step < 7 ? kFirstRoundPageMs : pageMs);
       if (*step % 7 != 0) return;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/TestEnv.h"
 
@@ -60,26 +61,6 @@ void Stop(pid_t pid) {
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
-}
-
-std::vector<std::string> ChildEnvironment(const std::string& home, const std::string& base) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
-    env.push_back(entry);
-  }
-  for (const char* dir : {"data", "config", "runtime"}) std::system(("mkdir -p -m 700 " + home + "/" + dir).c_str());
-  env.push_back("HOME=" + home);
-  env.push_back("XDG_DATA_HOME=" + home + "/data");
-  env.push_back("XDG_CONFIG_HOME=" + home + "/config");
-  env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
-  env.push_back("QT_QPA_PLATFORM=offscreen");
-  for (const char* name :
-       {"QUORVANE_API_HOST", "QUORVANE_TEST_API_HOST", "QUORVANE_STATIC_HOST", "QUORVANE_QUERY_HOST", "QUORVANE_HOME_HOST"}) {
-    env.push_back(std::string(name) + "=" + base);
-  }
-  return env;
 }
 
 // The resident memory the cycler printed after `round`, or -1 while it has not.

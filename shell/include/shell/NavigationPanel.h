@@ -82,7 +82,7 @@ class NavigationPanel : public QWidget {
   explicit NavigationPanel(QWidget* parent = nullptr);
   ~NavigationPanel() override;
 
-  void SelectPage(int id);
+  Q_INVOKABLE void SelectPage(int id);
   CNavigationButton* Button(int id) const;
   void ResetSettingButton();
 
