@@ -137,11 +137,7 @@ BENCHMARK(BM_BareWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  g_bin = std::string(self, n > 0 ? n : 0);
-  g_bin = g_bin.substr(0, g_bin.rfind('/'));
-  setenv("QUORVANE_BIN_DIR", g_bin.c_str(), 1);
+  g_bin = BenchBinDir();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
