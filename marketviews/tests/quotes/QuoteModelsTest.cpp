@@ -26,6 +26,7 @@
 #include "stockmarket/StockMarket.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/Recorder.h"
 #include "usercenter/UserCenter.h"
 
 namespace {
@@ -36,6 +37,7 @@ constexpr int64_t kFriday10 = 1704420000;
 class QuotesEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    InitLog(L"Hollorin", L"Quorvane", L"quotestest");
     service_.reset(new testsupport::LocalService({"--now=" + std::to_string(kFriday10)}));
     ASSERT_TRUE(service_->Running());
     service_->ApplyToEnvironment();
@@ -52,6 +54,7 @@ class QuotesEnvironment : public ::testing::Environment {
     DestroyStockMarket();
     DestroyUserCenter();
     service_.reset();
+    CloseProgramLog();
   }
 
  private:
@@ -267,10 +270,12 @@ TEST(StockList, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
   EXPECT_EQ(stock::kShanghaiAShares, key.stockType);
   EXPECT_EQ(0, key.start);
   EXPECT_EQ(31, key.end);
+  EXPECT_EQ(1, testsupport::CountInLog(L"切换分类后股票列表请求行 0 至 31"));
   model.UpdateSectionModel(-5, rows + 1000);
   key = StockKey(&model);
   EXPECT_EQ(0, key.start);
   EXPECT_EQ(rows, key.end);
+  EXPECT_EQ(1, testsupport::CountInLog(L"股票列表请求行 0 至 " + std::to_wstring(rows)));
   EXPECT_EQ(rows - 1, model.GetLastRow());
 
   // Scrolled down, then a new segment: the window keeps its height at the top.
@@ -293,6 +298,7 @@ TEST(StockList, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
   RunPosted();
   EXPECT_EQ((std::vector<std::pair<int, int>>{{100, 129}}), Changes(changed));
   EXPECT_EQ(10, model.CachedRows());
+  EXPECT_EQ(1, testsupport::CountInLog(L"股票列表返回行 100 至 130"));
   EXPECT_EQ("601000", Text(model, 100, 1));
   EXPECT_EQ("601009", Text(model, 109, 1));
   // Rows not loaded: the running number, "-" elsewhere.
@@ -651,6 +657,8 @@ TEST(Plates, ThePlateList) {
   EXPECT_EQ(19, key.sortKey);
   EXPECT_EQ(stock::kIndustryPlate, key.plateType);
   EXPECT_EQ(10, key.end);
+  for (const wchar_t* line : {L"板块列表切换分类后请求行 0 至 1", L"板块列表请求行 0 至 10", L"板块列表排序后请求行 0 至 10"})
+    EXPECT_EQ(1, testsupport::CountInLog(line)) << QString::fromWCharArray(line).toStdString();
   StockMarketItems items = Quotes(3);
   items[0].symbol = L"bk0475";
   items[0].type = stock::kPlateSymbol;
@@ -661,6 +669,7 @@ TEST(Plates, ThePlateList) {
   model.OnUpdate(items);
   RunPosted();
   EXPECT_EQ("BK0475", Text(model, 0, 1));
+  EXPECT_EQ(1, testsupport::CountInLog(L"板块列表返回行 0 至 10"));
   EXPECT_EQ("-", Text(model, 3, 1));
 
   GetPlateMarket()->Resume(&model, true);
