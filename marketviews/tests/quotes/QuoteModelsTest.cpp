@@ -37,7 +37,6 @@ constexpr int64_t kFriday10 = 1704420000;
 class QuotesEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    InitLog(L"Hollorin", L"Quorvane", L"quotestest");
     service_.reset(new testsupport::LocalService({"--now=" + std::to_string(kFriday10)}));
     ASSERT_TRUE(service_->Running());
     service_->ApplyToEnvironment();
@@ -54,7 +53,6 @@ class QuotesEnvironment : public ::testing::Environment {
     DestroyStockMarket();
     DestroyUserCenter();
     service_.reset();
-    CloseProgramLog();
   }
 
  private:
@@ -63,6 +61,18 @@ class QuotesEnvironment : public ::testing::Environment {
 };
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QuotesEnvironment);
+
+// Each test writes a program log of its own (in its own home folder).
+class QuotesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitLog(L"Hollorin", L"Quorvane", L"quotestest"); }
+  void TearDown() override { CloseProgramLog(); }
+};
+class StockModelBase : public QuotesTest {};
+class StockList : public QuotesTest {};
+class Rankings : public QuotesTest {};
+class WatchListModel : public QuotesTest {};
+class Plates : public QuotesTest {};
 
 // Runs what has been posted to the GUI thread.
 void RunPosted() {
@@ -134,7 +144,7 @@ class GridModel : public StockModel {
   QString GetItemText(int row, int column) const override { return QString("%1,%2").arg(row).arg(column); }
 };
 
-TEST(StockModelBase, RolesOfCellsAndHeaders) {
+TEST_F(StockModelBase, RolesOfCellsAndHeaders) {
   GridModel model(4, 3);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   const QModelIndex cell = model.index(1, 2);
@@ -188,7 +198,7 @@ class AnnouncedMessages {
   int count_ = 0;
 };
 
-TEST(StockModelBase, AWatchListChangeRepaintsTheWindowInsideTheRows) {
+TEST_F(StockModelBase, AWatchListChangeRepaintsTheWindowInsideTheRows) {
   GetUserOptionalStock()->UpdateStockSymbols({L"sh600000"});
   EXPECT_EQ("#fdc328", GridModel(1, 1).GetOptionalColor(L"sh600000").name());
   EXPECT_EQ("#cccccc", GridModel(1, 1).GetOptionalColor(L"sh600001").name());
@@ -232,7 +242,7 @@ TEST(StockModelBase, AWatchListChangeRepaintsTheWindowInsideTheRows) {
 // ---------------------------------------------------------------------------
 // The stock list.
 
-TEST(StockList, ColumnsAndSortKeys) {
+TEST_F(StockList, ColumnsAndSortKeys) {
   HSStockMarketModel model;
   EXPECT_EQ(QStringList({"序", "代码", "名称", "最新", "涨跌幅", "涨跌额", "换手率%", "成交额", "成交量", "买入价",
                          "卖出价", "市盈率", "最高价", "最低价", "开盘价", "昨收价", "振幅", "市值", "量比", "委比"}),
@@ -255,7 +265,7 @@ TEST(StockList, ColumnsAndSortKeys) {
   }
 }
 
-TEST(StockList, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
+TEST_F(StockList, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
   HSStockMarketModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.UpdateSectionModel(0, 30);
@@ -287,7 +297,7 @@ TEST(StockList, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
   EXPECT_EQ(16, key.end);
 }
 
-TEST(StockList, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
+TEST_F(StockList, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
   HSStockMarketModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.SetStockType(stock::kAllAShares);
@@ -317,7 +327,7 @@ TEST(StockList, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
   GetUserOptionalStock()->UpdateStockSymbols({});
 }
 
-TEST(StockList, AReplyQueuedForAnotherKeyIsDropped) {
+TEST_F(StockList, AReplyQueuedForAnotherKeyIsDropped) {
   HSStockMarketModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
@@ -349,7 +359,7 @@ TEST(StockList, AReplyQueuedForAnotherKeyIsDropped) {
   EXPECT_EQ("601000", Text(model, 0, 1));
 }
 
-TEST(StockList, MarksAndRowsAskedBeforeTheyArrive) {
+TEST_F(StockList, MarksAndRowsAskedBeforeTheyArrive) {
   HSStockMarketModel model;
   model.SetStockType(stock::kShanghaiAShares);
   model.UpdateSectionModel(0, 9);
@@ -375,7 +385,7 @@ TEST(StockList, MarksAndRowsAskedBeforeTheyArrive) {
   EXPECT_EQ(1, model.GetItmeChangeColor(4, 3));  // a new reply, a new mark
 }
 
-TEST(StockList, LiveRowsFromTheService) {
+TEST_F(StockList, LiveRowsFromTheService) {
   HSStockMarketModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
@@ -398,7 +408,7 @@ TEST(StockList, LiveRowsFromTheService) {
   GetStockMarket()->Pause(&model);
 }
 
-TEST(StockList, AnUpdateQueuedForADestroyedModelNeverRuns) {
+TEST_F(StockList, AnUpdateQueuedForADestroyedModelNeverRuns) {
   auto model = std::make_unique<HSStockMarketModel>();
   model->SetStockType(stock::kShanghaiAShares);
   model->OnUpdate(Quotes(30));
@@ -435,7 +445,7 @@ StockMarketSummaries Summaries(int count) {
   return rows;
 }
 
-TEST(Rankings, FullAndCompactStockForms) {
+TEST_F(Rankings, FullAndCompactStockForms) {
   {
     HSStockRankingModel five(stock::kAllAShares, true, false);
     QAbstractItemModelTester tester(&five, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -491,7 +501,7 @@ TEST(Rankings, FullAndCompactStockForms) {
   }
 }
 
-TEST(Rankings, PlateFiguresAndOneSubjectAtATime) {
+TEST_F(Rankings, PlateFiguresAndOneSubjectAtATime) {
   PlateStockRankingModel model(stock::kIndustryPlate, false);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(QStringList({"名称", "涨跌幅", "主力净流入", "连涨", "领涨股", "涨跌幅"}), Headers(model));
@@ -553,7 +563,7 @@ std::vector<int> Clicks(const QSignalSpy& spy) {
   return rows;
 }
 
-TEST(WatchListModel, TheRowToSelectAfterTheListChanged) {
+TEST_F(WatchListModel, TheRowToSelectAfterTheListChanged) {
   struct Case {
     const char* name;
     int before, selected, after;
@@ -581,7 +591,7 @@ TEST(WatchListModel, TheRowToSelectAfterTheListChanged) {
   }
 }
 
-TEST(WatchListModel, AnEmptyStartAndTheColumns) {
+TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
   OptionStockModel model(1);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy clicks(&model, &OptionStockModel::ClickStock);
@@ -626,7 +636,7 @@ TEST(WatchListModel, AnEmptyStartAndTheColumns) {
   EXPECT_EQ(8, key.sortKey);
 }
 
-TEST(WatchListModel, LiveQuotesOfTheWatchList) {
+TEST_F(WatchListModel, LiveQuotesOfTheWatchList) {
   GetUserOptionalStock()->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh000001"});
   OptionStockModel model(1);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -643,7 +653,7 @@ TEST(WatchListModel, LiveQuotesOfTheWatchList) {
 // ---------------------------------------------------------------------------
 // Plates.
 
-TEST(Plates, ThePlateList) {
+TEST_F(Plates, ThePlateList) {
   PlateStockMarketModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(18, model.columnCount());
@@ -686,7 +696,7 @@ PlateStockMarketData Members(int total, int count) {
   return data;
 }
 
-TEST(Plates, TheMembersFollowTheCurrentPlate) {
+TEST_F(Plates, TheMembersFollowTheCurrentPlate) {
   const std::vector<BaseInfoItem> plates = GetStockCommon()->GetPlates(stock::kIndustryPlate);
   ASSERT_GE(plates.size(), 2u);
   const std::wstring plateA = plates[0].code, plateB = plates[1].code;
