@@ -1,6 +1,5 @@
 #include <QCoreApplication>
 #include <QProcess>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,9 +12,11 @@ namespace {
 
 using installer::Install;
 
+// On a thread of its own, as the wizard runs it.
 std::vector<int> InstallWithProgress(const QString& dir, bool* result) {
   std::vector<int> reports;
-  *result = Install(dir, [&reports](int percent) { reports.push_back(percent); });
+  std::thread worker([&] { *result = Install(dir, [&reports](int percent) { reports.push_back(percent); }); });
+  worker.join();
   return reports;
 }
 
