@@ -85,12 +85,12 @@ bool IsInsideFolder(const QString& path, const QString& folder) {
   std::error_code ec;
   const fs::path inner = fs::weakly_canonical(fs::absolute(fs::path(path.toStdString()), ec), ec);
   if (ec) return false;
-  const fs::path outer = fs::weakly_canonical(fs::absolute(fs::path(folder.toStdString()), ec), ec);
+  fs::path outer = fs::weakly_canonical(fs::absolute(fs::path(folder.toStdString()), ec), ec);
   if (ec) return false;
+  if (outer.has_parent_path() && outer.filename().empty()) outer = outer.parent_path();  // "dir/"
   auto o = outer.begin();
   auto i = inner.begin();
   for (; o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;  // the trailing "/" of a folder
     if (i == inner.end() || *i != *o) return false;
   }
   return i != inner.end() && !i->empty();

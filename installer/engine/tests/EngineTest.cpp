@@ -236,6 +236,29 @@ TEST(InstallerPaths, JoinPath) {
   for (const Case& c : cases) EXPECT_EQ(installer::JoinPath(c.folder, c.path), QString(c.joined)) << c.folder << " + " << c.path;
 }
 
+// Whether an entry points into an installation decides what uninstall takes.
+TEST_F(EngineTest, InsideFolderResolvesLinksAndDotDot) {
+  const QString a = Home() + "/opt/a";
+  QDir().mkpath(a + "/sub");
+  QDir().mkpath(Home() + "/opt/other");
+  ASSERT_TRUE(QFile::link(Home() + "/opt/other", a + "/out"));
+  ASSERT_TRUE(QFile::link(a, Home() + "/opt/a-link"));
+  struct Case {
+    QString path, folder;
+    bool inside;
+  };
+  const std::vector<Case> cases = {
+      {a + "/quorvane", a, true},          {a + "/sub/x", a + "/", true},
+      {a, a, false},                       {Home() + "/opt/ab/x", a, false},
+      {a + "/../other/x", a, false},       {a + "/out/x", a, false},
+      {Home() + "/opt/a-link/x", a, true}, {a + "/x", Home() + "/opt/a-link", true},
+      {"", a, false},                      {a + "/x", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(installer::IsInsideFolder(c.path, c.folder), c.inside) << c.path.toStdString() << " in " << c.folder.toStdString();
+  }
+}
+
 TEST_F(EngineTest, UninstallerLookupPrefersRemvale) {
   QDir().mkpath(install_dir_);
   EXPECT_TRUE(installer::GetUninstallProgramPath(install_dir_).isEmpty());
