@@ -67,3 +67,29 @@ bool CCmdLine::SetValue(const wchar_t* key, const wchar_t* value) {
   m_values[key ? key : L""] = value ? value : L"";
   return true;
 }
+
+namespace cmdline {
+
+bool JoinArguments(const std::vector<std::wstring>& arguments, std::wstring* line, std::wstring* refused) {
+  std::wstring joined;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::wstring argument = arguments[i];
+    const size_t equals = argument.find(L'=');
+    if (!argument.empty() && argument[0] == L'-' && equals != std::wstring::npos) {
+      const std::wstring value = argument.substr(equals + 1);
+      const bool blank = value.find(L' ') != std::wstring::npos;
+      const bool quote = value.find(L'"') != std::wstring::npos;
+      if ((!value.empty() && value[0] == L'"') || (blank && quote)) {
+        if (refused) *refused = argument;
+        return false;
+      }
+      if (blank) argument = argument.substr(0, equals + 1) + L'"' + value + L'"';
+    }
+    if (i > 0) joined += L' ';
+    joined += argument;
+  }
+  if (line) *line = joined;
+  return true;
+}
+
+}  // namespace cmdline

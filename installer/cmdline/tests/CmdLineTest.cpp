@@ -83,3 +83,39 @@ TEST(CmdLine, ASecondLineAddsAndOverwrites) {
   EXPECT_TRUE(cmd.SetValue(L"b", L"4"));
   EXPECT_EQ(L"4", cmd.GetValue(L"b"));
 }
+
+TEST(CmdLine, ArgumentsJoinIntoALineThatReadsBackWhole) {
+  struct Case {
+    std::vector<std::wstring> arguments;
+    std::wstring line;
+    std::map<std::wstring, std::wstring> keys;  // what CCmdLine then reads
+  };
+  const Case cases[] = {
+      {{L"Zeptaris", L"-mandatoryupdate", L"-installdir=/a b/c"},
+       L"Zeptaris -mandatoryupdate -installdir=\"/a b/c\"",
+       {{L"mandatoryupdate", L""}, {L"installdir", L"/a b/c"}}},
+      {{L"Pyrrowin", L"-a=x\"y", L"-module=中 文", L"-v="},
+       L"Pyrrowin -a=x\"y -module=\"中 文\" -v=",
+       {{L"a", L"x\"y"}, {L"module", L"中 文"}, {L"v", L""}}},
+      {{L"/opt/q/Gossamine", L"plain word", L"-autoupdate"},
+       L"/opt/q/Gossamine plain word -autoupdate",
+       {{L"autoupdate", L""}}},
+  };
+  for (const Case& c : cases) {
+    std::wstring line;
+    ASSERT_TRUE(cmdline::JoinArguments(c.arguments, &line));
+    EXPECT_EQ(c.line, line);
+    CCmdLine cmd(line.c_str());
+    for (const auto& key : c.keys) EXPECT_EQ(key.second, cmd.GetValue(key.first.c_str())) << key.first.size();
+  }
+}
+
+TEST(CmdLine, ValuesThatCannotPassAreRefused) {
+  for (const wchar_t* bad : {L"-installdir=/a \"b", L"-x=\"quoted\"", L"-x=\"", L"-module=a\" b"}) {
+    std::wstring line = L"untouched";
+    std::wstring refused;
+    EXPECT_FALSE(cmdline::JoinArguments({L"Gossamine", L"-autoupdate", bad}, &line, &refused));
+    EXPECT_EQ(bad, refused);
+    EXPECT_EQ(L"untouched", line);
+  }
+}

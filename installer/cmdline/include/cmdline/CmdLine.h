@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // The command-line convention of the client's programs: a switch is a "-"
 // and a name, optionally followed by "=" and a value; a value with blanks is
@@ -24,3 +25,15 @@ class CCmdLine {
   std::wstring m_line;
   std::map<std::wstring, std::wstring> m_values;
 };
+
+namespace cmdline {
+
+// The one line CCmdLine reads for a program's arguments (argv, the program
+// first): "-key=value" whose value holds a blank becomes -key="value", every
+// other argument stays as it is, joined with blanks.  CCmdLine opens quotes
+// only right after "=" and has no escape, so a value that starts with a quote,
+// or holds both a blank and a quote, cannot pass: false, with that argument
+// in `refused` and `line` left alone.
+bool JoinArguments(const std::vector<std::wstring>& arguments, std::wstring* line, std::wstring* refused = nullptr);
+
+}  // namespace cmdline
