@@ -16,6 +16,7 @@ void RegisterMessages(Service& service);
 void RegisterWeb(Service& service);
 void RegisterAccountLists(Service& service);
 void RegisterFeedback(Service& service);
+void RegisterUpdates(Service& service);
 
 void RegisterModules(Service& service) {
   RegisterCore(service);
@@ -31,6 +32,7 @@ void RegisterModules(Service& service) {
   RegisterWeb(service);
   RegisterAccountLists(service);
   RegisterFeedback(service);
+  RegisterUpdates(service);
 }
 
 }  // namespace localservice

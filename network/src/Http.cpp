@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
+
+#include <openssl/evp.h>
 
 #include <curlpp/Easy.hpp>
 #include <curlpp/Exception.hpp>
@@ -255,6 +258,127 @@ bool OriDownloadFile(const std::string& url, const std::string& path, const Para
   return false;
 }
 
+std::string LowerHex(const unsigned char* bytes, unsigned int size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
+// 64 hex digits, as lower case; empty otherwise.
+std::string NormalDigest(const std::string& text) {
+  if (text.size() != 64) return std::string();
+  std::string out = common::to_lower(text);
+  return out.find_first_not_of("0123456789abcdef") == std::string::npos ? out : std::string();
+}
+
+// The low-speed rule: whole windows of `window` in which fewer bytes than
+// `per_second` × window arrived end the transfer.
+class SpeedGuard {
+ public:
+  SpeedGuard(unsigned long long per_second, std::chrono::milliseconds window)
+      : per_second_(per_second), window_(window), start_(std::chrono::steady_clock::now()) {}
+  // False once the transfer is too slow.
+  bool Check(unsigned long long received) {
+    if (per_second_ == 0 || window_.count() <= 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < window_) return true;
+    const double needed = static_cast<double>(per_second_) * static_cast<double>(window_.count()) / 1000.0;
+    if (static_cast<double>(received - at_start_) < needed) return false;
+    start_ = now;
+    at_start_ = received;
+    return true;
+  }
+
+ private:
+  unsigned long long per_second_;
+  std::chrono::milliseconds window_;
+  std::chrono::steady_clock::time_point start_;
+  unsigned long long at_start_ = 0;
+};
+
+network::DownloadReport OriDownloadChecked(const std::string& url, const std::string& path,
+                                           const network::DownloadCheck& check, const std::string& expected) {
+  network::DownloadReport report;
+  const std::string temp = path + std::to_string(g_download_counter.fetch_add(1)) + ".tmp";
+  if (temp.size() >= PATH_MAX) {
+    WriteProgramLogNoMask(L"OriDownloadFile GetTempFileEx fail: path = %s",
+                          common::s2ws(path, common::kCodePageAnsi).c_str());
+    report.outcome = network::DownloadOutcome::FileError;
+    return report;
+  }
+  FILE* file = std::fopen(temp.c_str(), "wb");
+  if (!file) {
+    WriteProgramLogNoMask(L"OriDownloadFile CreateFileError: url = %s, e.what = %s", LogUrl(url).c_str(),
+                          L"create file fail");
+    report.outcome = network::DownloadOutcome::FileError;
+    return report;
+  }
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  bool hashing = digest && EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) == 1;
+  bool write_failed = false;
+  bool too_slow = false;
+  SpeedGuard guard(check.low_speed_bytes, check.low_speed_time);
+  unsigned long long received = 0;
+  const bool ok = hashing && Perform(Kind::Download, url, [&](curlpp::Easy& easy) {
+    SetHttpsOptions(easy, url);
+    easy.setOpt(curlpp::options::Url(url));
+    easy.setOpt(curlpp::options::Timeout(TimeLimit(check.timeout)));
+    easy.setOpt(curlpp::options::FollowLocation(true));
+    easy.setOpt(curlpp::options::WriteFunction([&](char* data, size_t size, size_t count) -> size_t {
+      const size_t bytes = size * count;
+      if (std::fwrite(data, 1, bytes, file) != bytes) {
+        write_failed = true;
+        return 0;
+      }
+      hashing = hashing && EVP_DigestUpdate(digest.get(), data, bytes) == 1;
+      received += bytes;
+      return bytes;
+    }));
+    // Called at least about once a second, also while nothing arrives.
+    easy.setOpt(curlpp::options::ProgressFunction([&](double, double, double, double) {
+      if (network::TransfersAborted()) return 1;
+      if (!guard.Check(received)) {
+        too_slow = true;
+        return 1;
+      }
+      return 0;
+    }));
+    SetProxy(easy);
+  });
+  const bool written = std::fflush(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  report.bytes = received;
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int md_size = 0;
+  if (hashing && EVP_DigestFinal_ex(digest.get(), md, &md_size) == 1) report.sha256 = LowerHex(md, md_size);
+  if (too_slow) {
+    WriteProgramLogNoMask(L"OriDownloadFile TooSlow: url = %s, bytes = %llu", LogUrl(url).c_str(), received);
+    report.outcome = network::DownloadOutcome::TooSlow;
+  } else if (!ok) {
+    report.outcome = write_failed ? network::DownloadOutcome::FileError : network::DownloadOutcome::Failed;
+  } else if (!written || !closed || report.sha256.empty()) {
+    WriteProgramLogNoMask(L"OriDownloadFile CreateFileError: url = %s, e.what = %s", LogUrl(url).c_str(),
+                          LogText(std::strerror(errno)).c_str());
+    report.outcome = network::DownloadOutcome::FileError;
+  } else if (!expected.empty() && report.sha256 != expected) {
+    WriteProgramLogNoMask(L"OriDownloadFile DigestMismatch: url = %s", LogUrl(url).c_str());
+    report.outcome = network::DownloadOutcome::Mismatch;
+  } else if (std::rename(temp.c_str(), path.c_str()) == 0) {
+    report.outcome = network::DownloadOutcome::Ok;
+    return report;
+  } else {
+    WriteProgramLogNoMask(L"OriDownloadFile MoveFileExA fail: url = %s, tempfile = %s, GetLastError() = %d",
+                          LogUrl(url).c_str(), common::s2ws(temp, common::kCodePageAnsi).c_str(), errno);
+    report.outcome = network::DownloadOutcome::FileError;
+  }
+  std::remove(temp.c_str());
+  return report;
+}
+
 // The entry check of every function: a URL of fewer than 9 bytes is refused silently.
 bool UsableUrl(const std::string& url) { return std::strlen(url.c_str()) >= 9; }
 
@@ -342,6 +466,18 @@ void DownloadFileAsyn(const std::wstring& url, const std::wstring& path, const H
     const bool ok = DownloadFileSync(url, path, params, timeout);
     if (callback) callback(ok);
   });
+}
+
+network::DownloadReport network::DownloadFileChecked(const std::wstring& url, const std::wstring& path,
+                                                     const network::DownloadCheck& check) {
+  const std::string u = Utf8(url);
+  const std::string expected = NormalDigest(check.sha256);
+  if (!UsableUrl(u) || (!check.sha256.empty() && expected.empty())) {
+    network::DownloadReport refused;
+    refused.outcome = network::DownloadOutcome::Refused;
+    return refused;
+  }
+  return OriDownloadChecked(u, Ansi(path), check, expected);
 }
 
 bool UploadFileSync(const std::wstring& url, const std::wstring& path, std::vector<char>& output,

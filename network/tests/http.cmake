@@ -9,3 +9,10 @@ quorvane_add_test(http_abort_test
   LIBS Skellan Fendrel Tallomir
   TIMEOUT 60)
 add_dependencies(http_abort_test quorvane-localservice)
+
+quorvane_add_test(http_download_check_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloadCheckTest.cpp
+  LIBS Skellan Fendrel Tallomir Qt5::Core
+  ENV QUORVANE_TIME_SCALE=0.01
+  TIMEOUT 120)
+add_dependencies(http_download_check_test quorvane-localservice)

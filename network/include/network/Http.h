@@ -9,6 +9,7 @@
 // GET and download send only what the URL carries; POST and upload send the
 // parameter map as multipart form fields in the map's order.  Time limits are
 // in seconds for the whole transfer, 0 (or 0x80000000) meaning none.
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,35 @@ namespace network {
 // waits out a request's time limit while the program ends.  Not undone.
 SKELLAN_EXPORT void AbortTransfers();
 SKELLAN_EXPORT bool TransfersAborted();
+
+// A download checked as it streams: the body goes to a temporary file beside
+// `path` and its SHA-256 is computed on the way, so a large package is never
+// read twice nor held in memory.  The file is moved into place only when the
+// transfer completed and, when a digest is expected, the digests match;
+// otherwise nothing is left at the temporary name and `path` is untouched.
+struct DownloadCheck {
+  unsigned int timeout = 0;  // seconds for the whole transfer, 0 none
+  // The transfer ends when fewer than `low_speed_bytes` per second arrive on
+  // average over a whole `low_speed_time` (a stalled server never holds the
+  // caller for ever); 0 bytes: no such limit.
+  unsigned long long low_speed_bytes = 0;
+  std::chrono::milliseconds low_speed_time{0};
+  std::string sha256;  // expected digest, hex (either case); empty: not checked
+};
+
+enum class DownloadOutcome { Ok, Refused, Failed, TooSlow, Mismatch, FileError };
+
+struct DownloadReport {
+  DownloadOutcome outcome = DownloadOutcome::Failed;
+  std::string sha256;  // lower-case hex of the bytes received (also on a mismatch)
+  unsigned long long bytes = 0;
+  bool ok() const { return outcome == DownloadOutcome::Ok; }
+};
+
+// Refused: a URL shorter than 9 bytes or an expected digest that is not 64
+// hex digits (nothing sent).  Failures are logged with the masked URL.
+SKELLAN_EXPORT DownloadReport DownloadFileChecked(const std::wstring& url, const std::wstring& path,
+                                                  const DownloadCheck& check);
 
 // The URL as it may be written to the log: the values of secret parameters
 // (token, passwords and their digests, SMS codes) left out.
