@@ -1,0 +1,43 @@
+#pragma once
+
+// Gossamine, the update checker: asks the service for a newer package,
+// downloads it from the static-file host, checks it against the digest
+// published beside it and hands it to the running client or, in mandatory
+// mode, unpacks it and starts the update program it carries.
+#include <string>
+#include <vector>
+
+namespace gossamine {
+
+// The switches of one run.
+struct CmdLineInfo {
+  bool autoupdate = false;
+  bool mandatoryupdate = false;
+  bool IsValid() const { return autoupdate || mandatoryupdate; }
+};
+
+extern CmdLineInfo g_CmdLineInfo;
+
+// The package URL a version reply names (empty: none), read with the one
+// reply reader; writes the reply and the reason there is none to the log.
+std::wstring ReadVersionReply(const std::vector<char>& body);
+
+// True when `url` has the scheme, host and port of `static_host`.
+bool OnStaticHost(const std::wstring& url, const std::wstring& static_host);
+
+// The name the package is saved under: the last part of the URL's decoded
+// path when it is made of letters, digits, ".", "_" and "-" and is not "."
+// or ".."; otherwise kFallbackName.
+std::wstring PackageFileName(const std::wstring& url);
+constexpr const wchar_t* kFallbackName = L"update.zip";
+
+// The address of the digest published beside the package: its path + ".sha256".
+std::wstring DigestUrl(const std::wstring& url);
+// The digest in a published digest file (its first word: 64 hex digits, as
+// lower case); empty when there is none.
+std::string ReadDigest(const std::vector<char>& body);
+
+// The whole program; the result is main's.
+int Main(int argc, char** argv);
+
+}  // namespace gossamine

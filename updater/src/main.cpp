@@ -1,0 +1,3 @@
+#include "Checker.h"
+
+int main(int argc, char** argv) { return gossamine::Main(argc, argv); }
