@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "base/Version.h"
 #include "base/Xdg.h"
 
 namespace {
@@ -25,7 +26,9 @@ void WriteText(int fd, const char* text) {
   (void)n;
 }
 
-// Only async-signal-safe calls: the path was built when tracking started,
+// The dump holds the signal, the build's version and the backtrace, nothing
+// of the process's memory, environment or command line (it leaves the
+// machine).  Only async-signal-safe calls: the path was built when tracking started,
 // and backtrace() was called once then, so it allocates nothing here.
 void OnFatalSignal(int signal) {
   const int fd = ::open(g_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -45,6 +48,7 @@ void OnFatalSignal(int signal) {
     line[at++] = '\n';
     line[at] = '\0';
     WriteText(fd, line);
+    WriteText(fd, "version: " QUORVANE_VERSION "\n");
     void* frames[64];
     const int count = backtrace(frames, 64);
     backtrace_symbols_fd(frames, count, fd);

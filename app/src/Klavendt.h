@@ -1,8 +1,9 @@
 #pragma once
 
 // Exception tracking: with `enable` a fatal signal (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) writes a backtrace file "Quorvane-<pid>.crash" into the
-// log folder and then ends the process as the signal would; without it the
+// SIGILL, SIGABRT) writes a dump "Quorvane-<pid>.crash" into the log folder
+// (the signal, the build's version and the backtrace; the next start uploads
+// it, see CrashUploads.h) and then ends the process as the signal would; without it the
 // previous handlers come back.  The result tells whether the state changed.
 bool EnableTrackException(bool enable);
 

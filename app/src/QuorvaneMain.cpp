@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "CrashUploads.h"
 #include "Klavendt.h"
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
@@ -144,6 +145,9 @@ int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
     LogMain(L"Init begin");
     InitializeServices();
     LogMain(L"Init end");
+    // Dumps of earlier crashes go to the service now that tasks can run.
+    base::TaskManagerInstance().AddTask(
+        [folder = QCoreApplication::applicationDirPath().toStdString()] { klavendt::UploadPendingDumps(folder); });
 
     // Watched from before the stage begins (it may run a dialog's loop); the
     // watch goes with the loop, so no quit reaches a stage that ended.

@@ -217,3 +217,38 @@ TEST_F(ProgramTest, TheCheckersNoticeOverTheSocketStartsTheUpdateProgramOnYes) {
   EXPECT_EQ("-autoupdate\n-installdir=" + QString::fromStdString(testsupport::BinDir()) + "\n", args);
   EXPECT_EQ(0, Terminate(*client));
 }
+
+// Dumps of earlier crashes reach the service after "Init end", through the
+// uploader; a dump the service took is deleted, one it refused stays.
+TEST_F(ProgramTest, DumpsOfEarlierCrashesAreUploadedAtStartAndDeletedOnceTaken) {
+  const QString folder = QString::fromLocal8Bit(getenv("XDG_DATA_HOME")) + "/Hollorin/Quorvane/log";
+  const QString dump = folder + "/Quorvane-777.crash";
+  const struct {
+    const char* fault;
+    const wchar_t* line;
+    bool kept;
+  } cases[] = {
+      {R"("errno":40070)", L"crash dump kept: ", true},
+      {"", L"crash dump uploaded: ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_TRUE(service.Reset());
+    if (*c.fault) {
+      ASSERT_TRUE(service.SetFault("/pc/crash/index", c.fault));
+    }
+    QDir().mkpath(folder);
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Quorvane crash: signal 11\nversion: 2.2.1.33156\n");
+    file.close();
+    auto client = Start("quorvane");
+    ASSERT_TRUE(service.WaitForRequests("/pc/crash/index", 1, 30s));
+    ASSERT_TRUE(WaitLog(c.line));
+    EXPECT_EQ(c.kept, QFile::exists(dump));
+    EXPECT_EQ(1, service.RequestCount("/pc/crash/index"));
+    const std::wstring log = LogText();
+    EXPECT_LT(log.rfind(L"quorvane main: Init end"), log.find(c.line));
+    EXPECT_EQ(0, Terminate(*client));
+  }
+}

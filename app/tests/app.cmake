@@ -6,7 +6,7 @@ quorvane_add_test(app_program_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramTest.cpp
   LIBS Qt5::Core Qt5::Network Fendrel lumisk quorvane_testzip
   TIMEOUT 180)
-add_dependencies(app_program_test quorvane quorvane_probe quorvane-localservice)
+add_dependencies(app_program_test quorvane quorvane_probe quorvane-localservice Pyrrowin Gossamine)
 
 quorvane_add_test(app_track_exception_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackExceptionTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/Klavendt.cpp
