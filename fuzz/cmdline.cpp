@@ -2,9 +2,10 @@
 // line from the client and from whoever starts it).  Bytes become wide
 // characters one each, or four each when the first byte is odd, so that
 // characters beyond Latin-1 come in too; two lines may be read into one
-// object.
+// object.  The argv rebuild must hand any value it takes back unchanged.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -45,5 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   line.HasAnyKey();
+
+  // A program's argv rebuilt for CCmdLine: a value that is taken reads back whole.
+  const std::wstring value = Wide(std::string(reinterpret_cast<const char*>(data + 1), size - 1), wide);
+  std::wstring joined;
+  if (cmdline::JoinArguments({L"Gossamine", L"-autoupdate", L"-key=" + value}, &joined)) {
+    CCmdLine back(joined.c_str());
+    if (back.GetValue(L"key") != value || !back.HasKey(L"autoupdate")) std::abort();
+  }
   return 0;
 }
