@@ -5,9 +5,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 
 #include <openssl/evp.h>
@@ -300,6 +304,80 @@ class SpeedGuard {
   unsigned long long at_start_ = 0;
 };
 
+// SHA-256 of a stream on a thread of its own, so hashing overlaps receiving
+// instead of adding to it.  At most kQueueBytes wait (bounded memory); the
+// receiving side waits when the hasher falls that far behind.
+class StreamHasher {
+ public:
+  StreamHasher() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    ok_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
+    try {
+      if (ok_) thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      ok_ = false;  // no thread: nothing is hashed and Finish answers empty
+    }
+  }
+  ~StreamHasher() { Finish(); }
+  StreamHasher(const StreamHasher&) = delete;
+  StreamHasher& operator=(const StreamHasher&) = delete;
+
+  void Add(const char* data, size_t size) {
+    if (!thread_.joinable()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    space_.wait(lock, [&] { return queued_ + size <= kQueueBytes || chunks_.empty(); });
+    chunks_.emplace_back(data, data + size);
+    queued_ += size;
+    ready_.notify_one();
+  }
+  // Lower-case hex of everything added; empty when hashing failed.
+  std::string Finish() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+      }
+      ready_.notify_one();
+      thread_.join();
+      unsigned char md[EVP_MAX_MD_SIZE];
+      unsigned int size = 0;
+      ok_ = ok_ && EVP_DigestFinal_ex(context_.get(), md, &size) == 1;
+      if (ok_) hex_ = LowerHex(md, size);
+    }
+    return hex_;
+  }
+
+ private:
+  static constexpr size_t kQueueBytes = 4u << 20;
+
+  void Run() {
+    for (;;) {
+      std::vector<char> chunk;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return closed_ || !chunks_.empty(); });
+        if (chunks_.empty()) return;
+        chunk.swap(chunks_.front());
+        chunks_.pop_front();
+        queued_ -= chunk.size();
+      }
+      space_.notify_one();
+      // Only this thread touches the context until Finish has joined it.
+      if (ok_) ok_ = EVP_DigestUpdate(context_.get(), chunk.data(), chunk.size()) == 1;
+    }
+  }
+
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context_;
+  bool ok_ = false;
+  std::string hex_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable space_;
+  std::deque<std::vector<char>> chunks_;
+  size_t queued_ = 0;
+  bool closed_ = false;
+  std::thread thread_;
+};
+
 network::DownloadReport OriDownloadChecked(const std::string& url, const std::string& path,
                                            const network::DownloadCheck& check, const std::string& expected) {
   network::DownloadReport report;
@@ -317,13 +395,12 @@ network::DownloadReport OriDownloadChecked(const std::string& url, const std::st
     report.outcome = network::DownloadOutcome::FileError;
     return report;
   }
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  bool hashing = digest && EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) == 1;
+  StreamHasher hasher;
   bool write_failed = false;
   bool too_slow = false;
   SpeedGuard guard(check.low_speed_bytes, check.low_speed_time);
   unsigned long long received = 0;
-  const bool ok = hashing && Perform(Kind::Download, url, [&](curlpp::Easy& easy) {
+  const bool ok = Perform(Kind::Download, url, [&](curlpp::Easy& easy) {
     SetHttpsOptions(easy, url);
     easy.setOpt(curlpp::options::Url(url));
     easy.setOpt(curlpp::options::Timeout(TimeLimit(check.timeout)));
@@ -334,7 +411,7 @@ network::DownloadReport OriDownloadChecked(const std::string& url, const std::st
         write_failed = true;
         return 0;
       }
-      hashing = hashing && EVP_DigestUpdate(digest.get(), data, bytes) == 1;
+      hasher.Add(data, bytes);
       received += bytes;
       return bytes;
     }));
@@ -352,9 +429,7 @@ network::DownloadReport OriDownloadChecked(const std::string& url, const std::st
   const bool written = std::fflush(file) == 0;
   const bool closed = std::fclose(file) == 0;
   report.bytes = received;
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int md_size = 0;
-  if (hashing && EVP_DigestFinal_ex(digest.get(), md, &md_size) == 1) report.sha256 = LowerHex(md, md_size);
+  report.sha256 = hasher.Finish();
   if (too_slow) {
     WriteProgramLogNoMask(L"OriDownloadFile TooSlow: url = %s, bytes = %llu", LogUrl(url).c_str(), received);
     report.outcome = network::DownloadOutcome::TooSlow;
