@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "base/ProgramLog.h"
+#include "base/TimeScale.h"
 #include "base/Version.h"
 #include "cmdline/CmdLine.h"
 #include "common/Singleton.h"
@@ -24,6 +25,9 @@ namespace {
 constexpr const wchar_t* kUploadPath = L"/pc/crash/index";
 // No limit for the whole upload (a dump may be large on a slow line).
 constexpr unsigned int kUploadTimeout = 0x80000000u;
+// ...but one that moves less than this for a whole minute has stalled.
+constexpr unsigned long long kLowSpeedBytes = 1024;
+constexpr long long kLowSpeedMs = 60000;
 
 int Exit(int code) {
   CloseProgramLog();
@@ -64,7 +68,8 @@ int Main(int argc, char** argv) {
   const std::map<std::string, std::string> params{{"module", common::ws2s(g_CmdLineInfo.module, common::kCodePageUtf8)}};
   const std::wstring url = pattern::CSingleton<UrlHelper>::GetInstance()->GetSigniture(kUploadPath, params);
   std::vector<char> body;
-  if (!UploadFileSync(url, g_CmdLineInfo.dumpfile, body, std::map<std::string, std::string>(), kUploadTimeout)) {
+  if (!network::UploadFileLimited(url, g_CmdLineInfo.dumpfile, body, std::map<std::string, std::string>(),
+                                  kUploadTimeout, kLowSpeedBytes, base::ScaledMs(kLowSpeedMs))) {
     WriteProgramLogNoMask(L"crash upload network fail: %s", line.c_str());
     return Exit(-3);
   }

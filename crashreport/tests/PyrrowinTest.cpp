@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,6 +94,18 @@ TEST_F(PyrrowinTest, ATransportFailureEndsWith253) {
   env.insert("QUORVANE_API_HOST", dead);
   env.insert("QUORVANE_TEST_API_HOST", dead);
   EXPECT_EQ(253, Run(Valid(), env));
+  EXPECT_TRUE(Logged(L"crash upload network fail: "));
+  EXPECT_TRUE(QFile::exists(dump_));
+}
+
+TEST_F(PyrrowinTest, AStalledUploadEndsWith253) {
+  // The service takes the dump and then answers nothing for a minute.
+  ASSERT_TRUE(service_.SetFault("/pc/crash/index", R"("delay_ms":60000)"));
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(253, Run(Valid()));
+  EXPECT_LT(timer.elapsed(), 20000);
+  EXPECT_TRUE(Logged(L"OriUploadFile TooSlow: url = "));
   EXPECT_TRUE(Logged(L"crash upload network fail: "));
   EXPECT_TRUE(QFile::exists(dump_));
 }

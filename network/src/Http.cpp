@@ -184,6 +184,31 @@ bool Perform(Kind kind, const std::string& url, const std::function<void(curlpp:
   return false;
 }
 
+// The low-speed rule: whole windows of `window` in which fewer bytes than
+// `per_second` × window arrived end the transfer.
+class SpeedGuard {
+ public:
+  SpeedGuard(unsigned long long per_second, std::chrono::milliseconds window)
+      : per_second_(per_second), window_(window), start_(std::chrono::steady_clock::now()) {}
+  // False once the transfer is too slow.
+  bool Check(unsigned long long received) {
+    if (per_second_ == 0 || window_.count() <= 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < window_) return true;
+    const double needed = static_cast<double>(per_second_) * static_cast<double>(window_.count()) / 1000.0;
+    if (static_cast<double>(received - at_start_) < needed) return false;
+    start_ = now;
+    at_start_ = received;
+    return true;
+  }
+
+ private:
+  unsigned long long per_second_;
+  std::chrono::milliseconds window_;
+  std::chrono::steady_clock::time_point start_;
+  unsigned long long at_start_ = 0;
+};
+
 bool OriGetBuff(const std::string& url, std::vector<char>& output, const Params&, unsigned int timeout) {
   return Perform(Kind::Get, url, [&](curlpp::Easy& easy) {
     SetHttpsOptions(easy, url);
@@ -207,8 +232,23 @@ bool OriPostBuff(const std::string& url, std::vector<char>& output, const Params
 }
 
 bool OriUploadFile(const std::string& url, const std::string& path, std::vector<char>& output, const Params& params,
-                   unsigned int timeout) {
-  return Perform(Kind::Upload, url, [&](curlpp::Easy& easy) {
+                   unsigned int timeout, unsigned long long low_speed_bytes = 0,
+                   std::chrono::milliseconds low_speed_time = std::chrono::milliseconds(0)) {
+  SpeedGuard guard(low_speed_bytes, low_speed_time);
+  bool too_slow = false;
+  const bool ok = Perform(Kind::Upload, url, [&](curlpp::Easy& easy) {
+    if (low_speed_bytes > 0) {
+      // Bytes sent and received count alike: a server that stops reading,
+      // or never answers, stalls the transfer either way.
+      easy.setOpt(curlpp::options::ProgressFunction([&](double, double dlnow, double, double ulnow) {
+        if (network::TransfersAborted()) return 1;
+        if (!guard.Check(static_cast<unsigned long long>(dlnow + ulnow))) {
+          too_slow = true;
+          return 1;
+        }
+        return 0;
+      }));
+    }
     easy.setOpt(curlpp::options::Url(url));
     curlpp::Forms form = MakeForm(params);
     form.push_back(new curlpp::FormParts::File("filename", path));
@@ -218,6 +258,8 @@ bool OriUploadFile(const std::string& url, const std::string& path, std::vector<
     easy.setOpt(curlpp::options::WriteFunction(AppendTo(output)));
     SetHttpsOptions(easy, url);
   });
+  if (too_slow) WriteProgramLogNoMask(L"OriUploadFile TooSlow: url = %s", LogUrl(url).c_str());
+  return ok;
 }
 
 bool OriDownloadFile(const std::string& url, const std::string& path, const Params&, unsigned int timeout) {
@@ -278,31 +320,6 @@ std::string NormalDigest(const std::string& text) {
   std::string out = common::to_lower(text);
   return out.find_first_not_of("0123456789abcdef") == std::string::npos ? out : std::string();
 }
-
-// The low-speed rule: whole windows of `window` in which fewer bytes than
-// `per_second` × window arrived end the transfer.
-class SpeedGuard {
- public:
-  SpeedGuard(unsigned long long per_second, std::chrono::milliseconds window)
-      : per_second_(per_second), window_(window), start_(std::chrono::steady_clock::now()) {}
-  // False once the transfer is too slow.
-  bool Check(unsigned long long received) {
-    if (per_second_ == 0 || window_.count() <= 0) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - start_ < window_) return true;
-    const double needed = static_cast<double>(per_second_) * static_cast<double>(window_.count()) / 1000.0;
-    if (static_cast<double>(received - at_start_) < needed) return false;
-    start_ = now;
-    at_start_ = received;
-    return true;
-  }
-
- private:
-  unsigned long long per_second_;
-  std::chrono::milliseconds window_;
-  std::chrono::steady_clock::time_point start_;
-  unsigned long long at_start_ = 0;
-};
 
 // SHA-256 of a stream on a thread of its own, so hashing overlaps receiving
 // instead of adding to it.  At most kQueueBytes wait (bounded memory); the
@@ -563,6 +580,17 @@ bool UploadFileSync(const std::wstring& url, const std::wstring& path, std::vect
   struct stat st;
   if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return OriUploadFile(u, p, output, params, timeout);
+}
+
+bool network::UploadFileLimited(const std::wstring& url, const std::wstring& path, std::vector<char>& output,
+                                const Params& params, unsigned int timeout, unsigned long long low_speed_bytes,
+                                std::chrono::milliseconds low_speed_time) {
+  const std::string u = Utf8(url);
+  const std::string p = Ansi(path);
+  if (!UsableUrl(u)) return false;
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return OriUploadFile(u, p, output, params, timeout, low_speed_bytes, low_speed_time);
 }
 
 void UploadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpResponseCallback& callback,

@@ -96,6 +96,12 @@ struct DownloadReport {
 SKELLAN_EXPORT DownloadReport DownloadFileChecked(const std::wstring& url, const std::wstring& path,
                                                   const DownloadCheck& check);
 
+// UploadFileSync that also ends when fewer than `low_speed_bytes` per second
+// move (sent and received together) on average over a whole `low_speed_time`.
+SKELLAN_EXPORT bool UploadFileLimited(const std::wstring& url, const std::wstring& path, std::vector<char>& output,
+                                      const std::map<std::string, std::string>& params, unsigned int timeout,
+                                      unsigned long long low_speed_bytes, std::chrono::milliseconds low_speed_time);
+
 // The URL as it may be written to the log: the values of secret parameters
 // (token, passwords and their digests, SMS codes) left out.
 SKELLAN_EXPORT std::string MaskUrl(const std::string& url);
