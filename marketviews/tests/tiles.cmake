@@ -1,0 +1,8 @@
+# News tiles and per-stock information tabs, offscreen on fake services, and
+# the per-stock routes of the local service they read.
+quorvane_add_test(charvella_news_tiles_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tiles/NewsTilesTest.cpp
+  LIBS Charvella_internal Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.02
+  ALSO_ENV TZ=Asia/Shanghai)
+target_include_directories(charvella_news_tiles_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tiles)
