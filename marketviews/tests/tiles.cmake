@@ -6,3 +6,9 @@ quorvane_add_test(charvella_news_tiles_test GUI
   ENV QUORVANE_TIME_SCALE=0.02
   ALSO_ENV TZ=Asia/Shanghai)
 target_include_directories(charvella_news_tiles_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tiles)
+
+quorvane_add_test(charvella_stock_news_tab_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tiles/StockNewsTabTest.cpp
+  LIBS Charvella_internal Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.02)
+target_include_directories(charvella_stock_news_tab_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tiles)
