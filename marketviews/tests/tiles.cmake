@@ -12,3 +12,9 @@ quorvane_add_test(charvella_stock_news_tab_test GUI
   LIBS Charvella_internal Qt5::Test
   ENV QUORVANE_TIME_SCALE=0.02)
 target_include_directories(charvella_stock_news_tab_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tiles)
+
+quorvane_add_test(charvella_announcement_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tiles/AnnouncementTest.cpp
+  LIBS Charvella_internal Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.02)
+target_include_directories(charvella_announcement_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tiles)
