@@ -236,7 +236,7 @@ void SumArticleList(Service& s, const Call& call, httplib::Response& res) {
     QJsonObject a;
     a.insert("id", static_cast<qint64>(id));
     a.insert("type", static_cast<qint64>(1 + h.Mod(3)));
-    a.insert("img", QString("http://127.0.0.1/img/%1.png").arg(id));
+    a.insert("img", QString("http://127.0.0.1/pic/essence_%1.png").arg(id));
     a.insert("brief", QString::fromUtf8("精华摘要 %1").arg(id));
     a.insert("content", QString::fromUtf8("精华内容 %1").arg(id));
     a.insert("sort_score", static_cast<qint64>(ctime * 1000 + i));  // beyond 32 bits
@@ -280,20 +280,30 @@ void ArticleDetail(Service& s, const Call& call, httplib::Response& res, const c
 
 void RegisterNewsSubjects(Service& service) {
   Service* s = &service;
+  // Replies that name the service's own pages and pictures get its port.
+  auto named = [s](void (*fn)(Service&, const Call&, httplib::Response&)) {
+    return [s, fn](const Call& c, httplib::Response& r) {
+      fn(*s, c, r);
+      NameTheService(*s, r);
+    };
+  };
   service.Get("/pc/information/get_count_by_ids", [s](const Call& c, httplib::Response& r) { Counts(*s, c, r); });
   service.Get("/pc/time_axis/reddot", [s](const Call& c, httplib::Response& r) { Reddot(*s, c, r); });
   service.Get("/pc/time_axis/get_list_by_day", [s](const Call& c, httplib::Response& r) { AxisList(*s, c, r); });
   service.Get("/pc/time_axis/get_info_by_id", [s](const Call& c, httplib::Response& r) { AxisInfo(*s, c, r); });
-  service.Get("/v1/market/get_list", [s](const Call& c, httplib::Response& r) { MarketList(*s, c, r); });
-  service.Get("/pc/rt/stock_notice", [s](const Call& c, httplib::Response& r) { StockNotice(*s, c, r); });
-  service.Get("/pc/rt/stock_landmine", [s](const Call& c, httplib::Response& r) { StockLandMine(*s, c, r); });
+  service.Get("/v1/market/get_list", named(&MarketList));
+  service.Get("/pc/rt/stock_notice", named(&StockNotice));
+  service.Get("/pc/rt/stock_landmine", named(&StockLandMine));
   service.Get("/pc/rt/stock_dragon", [s](const Call& c, httplib::Response& r) { StockDragon(*s, c, r); });
-  service.Get("/pc/information/sum_article_list",
-              [s](const Call& c, httplib::Response& r) { SumArticleList(*s, c, r); });
-  service.Get("/pc/information/get_depth_detail",
-              [s](const Call& c, httplib::Response& r) { ArticleDetail(*s, c, r, "depth"); });
-  service.Get("/v2/information/get_exclusive_detail",
-              [s](const Call& c, httplib::Response& r) { ArticleDetail(*s, c, r, "exclusive"); });
+  service.Get("/pc/information/sum_article_list", named(&SumArticleList));
+  service.Get("/pc/information/get_depth_detail", [s](const Call& c, httplib::Response& r) {
+    ArticleDetail(*s, c, r, "depth");
+    NameTheService(*s, r);
+  });
+  service.Get("/v2/information/get_exclusive_detail", [s](const Call& c, httplib::Response& r) {
+    ArticleDetail(*s, c, r, "exclusive");
+    NameTheService(*s, r);
+  });
 }
 
 }  // namespace localservice
