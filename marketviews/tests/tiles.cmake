@@ -25,3 +25,8 @@ quorvane_add_test(charvella_tiles_service_test GUI
   TIMEOUT 240)
 target_include_directories(charvella_tiles_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tiles)
 add_dependencies(charvella_tiles_service_test quorvane-localservice)
+
+quorvane_add_test(charvella_event_dragon_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tiles/EventAndDragonTest.cpp
+  LIBS Charvella_internal Qt5::Test)
+target_include_directories(charvella_event_dragon_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tiles)
