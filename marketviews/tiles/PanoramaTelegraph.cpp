@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -23,11 +24,27 @@ namespace {
 constexpr int kBarHeight = 25;
 constexpr int kBarMs = 5000;
 
-QString Restyled(QWidget* w) {
-  const QString sheet = w->styleSheet();
-  w->setStyleSheet(sheet);
-  return sheet;
+// The style sheet's rules keyed on a changed property take effect.
+void Repolish(QWidget* w) {
+  w->style()->unpolish(w);
+  w->style()->polish(w);
 }
+
+// Showing a row in a visible list lays out the whole list at once; a batch
+// of rows is laid out once at its end instead.
+class LayoutBatch {
+ public:
+  explicit LayoutBatch(QLayout* layout) : layout_(layout) { layout_->setEnabled(false); }
+  ~LayoutBatch() {
+    layout_->setEnabled(true);
+    layout_->invalidate();
+  }
+  LayoutBatch(const LayoutBatch&) = delete;
+  LayoutBatch& operator=(const LayoutBatch&) = delete;
+
+ private:
+  QLayout* layout_;
+};
 
 QDateTime FlashTime(uint64_t score) { return stock::ChinaDateTime(score & 0xffffffffull); }
 
@@ -93,7 +110,7 @@ void CPanoramaTelegraphItem::SetTime(uint64_t score) {
   m_date = time.date();
   m_dateLabel->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日 ")) + utils::GetDayOfWeek(m_date));
   m_timeLabel->setProperty("timeStatus", m_highlight ? "highlight" : "normal");
-  Restyled(this);
+  Repolish(m_timeLabel);
 }
 
 QString CPanoramaTelegraphItem::EscapeContent(const QString& text) {
@@ -121,7 +138,7 @@ void CPanoramaTelegraphItem::SetContent(const QString& text) {
       QString("<p style='line-height:18px'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;%1</p>")
           .arg(EscapeContent(text)));
   m_contentLabel->setProperty("contentStatus", m_highlight ? "highlight" : "normal");
-  Restyled(this);
+  Repolish(m_contentLabel);
 }
 
 void CPanoramaTelegraphItem::SetDateVisible(bool visible) {
@@ -234,6 +251,7 @@ void CPanoramaTelegraphList::RemoveItem(CPanoramaTelegraphItem* item) {
 }
 
 void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& data) {
+  LayoutBatch batch(m_itemsLayout);
   if (!data.added.empty() && data.added.front().sort_score > m_newestScore) {
     m_newFlash = true;
     m_newestScore = data.added.front().sort_score;
@@ -327,6 +345,7 @@ void CPanoramaTelegraphList::OnEarlierTelegraph(int error, const std::list<Teleg
   (void)error;
   m_earlierInFlight = false;
   if (items.empty()) return;
+  LayoutBatch batch(m_itemsLayout);
   for (const TelegraphItem& item : items) {
     auto* w = MakeItem(item);
     InsertItem(w);
