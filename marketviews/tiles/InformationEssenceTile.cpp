@@ -121,6 +121,8 @@ CInformationEssenceList::CInformationEssenceList(const stock::InfoServices& serv
   m_itemsLayout = new QVBoxLayout(m_itemsWidget);
   m_itemsLayout->setSpacing(0);
   m_itemsLayout->setContentsMargins(0, 0, 0, 0);
+  // A short list keeps its rows' heights and stands at the top.
+  m_itemsLayout->setAlignment(Qt::AlignTop);
   m_scrollArea->setWidget(m_itemsWidget);
 
   m_subject = m_services.essence();

@@ -93,8 +93,8 @@ CPanoramaTelegraphItem::CPanoramaTelegraphItem(const stock::InfoServices& servic
   m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   stack->addWidget(m_timeLabel);
   stack->addWidget(m_contentLabel);
-  // The time sits over the room the content leaves on its first line.
-  m_timeLabel->raise();
+  // The content lies over the time, which shows through the room its first
+  // line leaves.
 
   for (QWidget* w : {static_cast<QWidget*>(m_dateLabel), static_cast<QWidget*>(m_timeLabel),
                      static_cast<QWidget*>(m_contentLabel), inner, stackHost})

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -212,9 +213,15 @@ void StockDragon(Service& s, const Call& call, httplib::Response& res) {
       QJsonObject record;
       record.insert("msg", QString::fromUtf8("日涨幅偏离值达7%的证券"));
       record.insert("type", QString::number(1 + h.Mod(9)));
-      record.insert("amt", static_cast<double>(h.Mod(100000000)) / 100.0);
-      record.insert("buyer", Seats(h, "buyer"));
-      record.insert("seller", Seats(h, "seller"));
+      const QJsonArray buyer = Seats(h, "buyer");
+      const QJsonArray seller = Seats(h, "seller");
+      // The day's turnover: a few times what the listed seats traded.
+      double seats = 0;
+      for (const QJsonValue& seat : buyer) seats += seat.toObject().value("buy").toDouble();
+      for (const QJsonValue& seat : seller) seats += seat.toObject().value("sell").toDouble();
+      record.insert("amt", std::round(seats * static_cast<double>(2 + h.Mod(4))));
+      record.insert("buyer", buyer);
+      record.insert("seller", seller);
       records.append(record);
     }
     groups.insert(date.toString("yyyy-MM-dd"), records);
@@ -224,14 +231,17 @@ void StockDragon(Service& s, const Call& call, httplib::Response& res) {
   ReplyData(res, data);
 }
 
-// Essence articles: a member per article, named by its id.
+// Essence articles: a member per article, named by its id.  The client
+// takes the members in name order, so the ids (all six digits) rise from the
+// newest article to the oldest.
 void SumArticleList(Service& s, const Call& call, httplib::Response& res) {
   const int64_t rn = std::min<int64_t>(50, std::max<int64_t>(0, ToInt(call.Param("rn", "50"), 50)));
   const int64_t anchor = s.Now() / 600 * 600;
+  const int64_t first_id = 100000 + static_cast<int64_t>(H(s, "essence-ids").Add(anchor).Mod(800000));
   QJsonObject list;
   for (int64_t i = 0; i < rn && i < 12; ++i) {
     const Hash h = H(s, "essence").Add(anchor).Add(i);
-    const int64_t id = 1000 + static_cast<int64_t>(h.Mod(900000));
+    const int64_t id = first_id + i;
     const int64_t ctime = anchor - i * 1800;
     QJsonObject a;
     a.insert("id", static_cast<qint64>(id));
