@@ -152,10 +152,10 @@ void CStockAnouncementContentWidget::SetContent(const std::wstring& code, const 
     }
     ++row;
   }
-  QStringListModel* old = m_model;
-  m_model = new QStringListModel(lines);
-  m_listView->setModel(m_model);
-  delete old;
+  // The view's model is replaced before the old one goes.
+  std::unique_ptr<QStringListModel> model(new QStringListModel(lines));
+  m_listView->setModel(model.get());
+  m_model.swap(model);
   if (current >= 0) {
     m_listView->setCurrentIndex(m_model->index(current, 0));
   } else if (!announcements.empty()) {

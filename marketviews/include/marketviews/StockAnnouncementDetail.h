@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <list>
+#include <memory>
 #include <string>
 
 #include "marketviews/Export.h"
@@ -83,7 +84,7 @@ class CHARVELLA_EXPORT CStockAnouncementContentWidget : public QWidget, public I
   std::wstring m_date;
   std::wstring m_url;
   QString m_riseColor;
-  QStringListModel* m_model = nullptr;
+  std::unique_ptr<QStringListModel> m_model;
   QListView* m_listView = nullptr;
   QWidget* m_detail = nullptr;
   QScrollArea* m_scrollArea = nullptr;
