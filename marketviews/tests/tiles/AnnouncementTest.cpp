@@ -17,6 +17,8 @@
 #include "marketviews/StockAnnouncementDetail.h"
 #include "marketviews/StockAnnouncementTab.h"
 #include "widgets/controls/LabelLink.h"
+#include "base/ProgramLog.h"
+#include "testsupport/TestEnv.h"
 
 using namespace tiletest;
 
@@ -325,6 +327,7 @@ TEST_F(AnnouncementWindow, APressOnTheStockRowMakesItCurrent) {
 }
 
 TEST_F(AnnouncementWindow, OnlyWebAddressesReachTheBrowser) {
+  InitLog(L"Hollorin", L"Quorvane", L"TilesTest");
   struct Case {
     const wchar_t* url;
     const char* opened;  // null: nothing opens
@@ -351,6 +354,12 @@ TEST_F(AnnouncementWindow, OnlyWebAddressesReachTheBrowser) {
       EXPECT_TRUE(fakes.opened.empty());
     }
   }
+  // What was refused is in the program log.
+  FlushProgramLog();
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  CloseProgramLog();
+  EXPECT_NE(log.find(L"file:///etc/passwd"), std::wstring::npos);
+  EXPECT_NE(log.find(L"smb://host/share"), std::wstring::npos);
 }
 
 TEST_F(AnnouncementWindow, CloseOnlyHidesAndTheQuotesPauseWhileHidden) {
