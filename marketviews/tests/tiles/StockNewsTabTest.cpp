@@ -39,8 +39,8 @@ class NewsTab : public ::testing::Test {
     tab->show();
     list = tab->List();
   }
+  Fakes fakes;  // outlives the tab, which leaves the fakes when it goes
   std::unique_ptr<CStockNewsWidget> tab;
-  Fakes fakes;
   CStockNewsList* list = nullptr;
 };
 
