@@ -243,7 +243,9 @@ TEST_F(AnnouncementWindow, TheListFollowsTheNumberOfAnnouncements) {
     for (int i = 0; i < c.n; ++i) list.push_back(Notice(std::to_wstring(i)));
     window->ShowAnnouncements(L"sz000001", L"0", list);
     EXPECT_EQ(content->ListView()->isVisible(), c.shown);
-    if (c.shown) EXPECT_EQ(content->ListView()->maximumHeight(), c.height);
+    if (c.shown) {
+      EXPECT_EQ(content->ListView()->maximumHeight(), c.height);
+    }
     EXPECT_EQ(content->DetailTitle()->text(), QString::fromUtf8("公告 0"));
   }
 }

@@ -153,11 +153,12 @@ TEST_F(TelegraphTile, NewerFlashRaisesTheBarOnlyWhenScrolledDown) {
   EXPECT_EQ(list->ScrollBar()->value(), 100);
 
   // Or a click on either label takes the reader to the top.
+  int minute = 0;
   for (const char* name : {"PanoramaTelegraphList_backLeft", "PanoramaTelegraphList_backRight"}) {
     SCOPED_TRACE(name);
     list->ScrollBar()->setValue(100);
-    static int id = 600;
-    fakes.flashes.Push(Added({Flash(++id, China(2026, 12, 17, 12, id - 600))}));
+    ++minute;
+    fakes.flashes.Push(Added({Flash(600 + minute, China(2026, 12, 17, 12, minute))}));
     ASSERT_TRUE(bar->isVisible());
     QTest::mouseClick(bar->findChild<LabelLink*>(name), Qt::LeftButton);
     EXPECT_EQ(list->ScrollBar()->value(), 0);
@@ -254,7 +255,9 @@ TEST(EssenceTile, DateLabelsOverEachDayAndAShorterAnswerHidesTheRest) {
     SCOPED_TRACE(i);
     CInformationEssenceItem* item = list->ItemAt(i);
     EXPECT_EQ(item->isVisibleTo(list), i < 5);
-    if (i < 5) EXPECT_EQ(item->DateLabel()->isVisibleTo(item), i == 0 || i == 3);
+    if (i < 5) {
+      EXPECT_EQ(item->DateLabel()->isVisibleTo(item), i == 0 || i == 3);
+    }
   }
   EXPECT_EQ(list->ItemAt(3)->DateLabel()->text(), QString::fromUtf8("2026年12月16日"));
   EXPECT_EQ(list->ItemAt(3)->TimeLabel()->text(), "23:30");
