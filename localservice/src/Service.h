@@ -106,6 +106,10 @@ class Service {
   std::unique_ptr<Impl> impl_;
 };
 
+// The generated worlds write "http://127.0.0.1/" for the service's own
+// pictures and pages; this names the running service (its port) instead.
+void NameTheService(const Service& service, httplib::Response& res);
+
 // {"errno":0,"errmsg":"","data":data}
 void ReplyData(httplib::Response& res, const QJsonValue& data);
 void ReplyError(httplib::Response& res, int errnum, const std::string& errmsg);

@@ -51,8 +51,8 @@ TEST_F(FlowsTest, TodaysEventsArePolledUpToTheServerTime) {
   const StockUnusualEventItems list = today.Last();
   ASSERT_EQ(3u, list.size());  // 09:40, 09:50 and 10:00
   EXPECT_EQ(L"SH000001", list.front().symbol);
-  EXPECT_EQ(L"09:40", list.front().time);
-  EXPECT_EQ(L"10:00", list.back().time);
+  EXPECT_EQ(L"2026-12-16 09:40:00", list.front().time);
+  EXPECT_EQ(L"2026-12-16 10:00:00", list.back().time);
   EXPECT_NE(std::wstring::npos, list.front().content.find(L"5分钟"));
 }
 
@@ -70,7 +70,7 @@ TEST_F(FlowsTest, APastDayIsAskedForItsLastSecond) {
   EXPECT_EQ(std::to_string(common::DateToTime(kYesterday, 23, 59, 59)), SentDate(Service().Requests(kMonitor)));
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_EQ(24u, got.size());  // every ten minutes of the session
-  EXPECT_EQ(L"15:00", got.back().time);
+  EXPECT_EQ(L"2026-12-15 15:00:00", got.back().time);
 }
 
 TEST_F(FlowsTest, AnEventWithoutItsMembersHasEmptyTexts) {

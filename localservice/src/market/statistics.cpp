@@ -163,7 +163,8 @@ std::vector<Event> EventsOf(const World& world, const QDate& day) {
     const int clock = ClockOf(second);
     Event e;
     e.at = ChinaTime(day, clock / 100, clock % 100, 0);
-    e.time = QString::asprintf("%02d:%02d", clock / 100, clock % 100).toStdString();
+    // The service's form: "yyyy-MM-dd hh:mm:ss".
+    e.time = (day.toString("yyyy-MM-dd") + QString::asprintf(" %02d:%02d:00", clock / 100, clock % 100)).toStdString();
     e.content = pick->name + (move >= 0 ? " 快速拉升，5分钟涨幅" : " 快速下跌，5分钟跌幅") +
                 QString::asprintf("%.2f%%", std::fabs(move)).toStdString();
     events.push_back(e);

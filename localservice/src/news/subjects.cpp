@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -212,9 +213,15 @@ void StockDragon(Service& s, const Call& call, httplib::Response& res) {
       QJsonObject record;
       record.insert("msg", QString::fromUtf8("日涨幅偏离值达7%的证券"));
       record.insert("type", QString::number(1 + h.Mod(9)));
-      record.insert("amt", static_cast<double>(h.Mod(100000000)) / 100.0);
-      record.insert("buyer", Seats(h, "buyer"));
-      record.insert("seller", Seats(h, "seller"));
+      const QJsonArray buyer = Seats(h, "buyer");
+      const QJsonArray seller = Seats(h, "seller");
+      // The day's turnover: a few times what the listed seats traded.
+      double seats = 0;
+      for (const QJsonValue& seat : buyer) seats += seat.toObject().value("buy").toDouble();
+      for (const QJsonValue& seat : seller) seats += seat.toObject().value("sell").toDouble();
+      record.insert("amt", std::round(seats * static_cast<double>(2 + h.Mod(4))));
+      record.insert("buyer", buyer);
+      record.insert("seller", seller);
       records.append(record);
     }
     groups.insert(date.toString("yyyy-MM-dd"), records);
@@ -224,19 +231,22 @@ void StockDragon(Service& s, const Call& call, httplib::Response& res) {
   ReplyData(res, data);
 }
 
-// Essence articles: a member per article, named by its id.
+// Essence articles: a member per article, named by its id.  The client
+// takes the members in name order, so the ids (all six digits) rise from the
+// newest article to the oldest.
 void SumArticleList(Service& s, const Call& call, httplib::Response& res) {
   const int64_t rn = std::min<int64_t>(50, std::max<int64_t>(0, ToInt(call.Param("rn", "50"), 50)));
   const int64_t anchor = s.Now() / 600 * 600;
+  const int64_t first_id = 100000 + static_cast<int64_t>(H(s, "essence-ids").Add(anchor).Mod(800000));
   QJsonObject list;
   for (int64_t i = 0; i < rn && i < 12; ++i) {
     const Hash h = H(s, "essence").Add(anchor).Add(i);
-    const int64_t id = 1000 + static_cast<int64_t>(h.Mod(900000));
+    const int64_t id = first_id + i;
     const int64_t ctime = anchor - i * 1800;
     QJsonObject a;
     a.insert("id", static_cast<qint64>(id));
     a.insert("type", static_cast<qint64>(1 + h.Mod(3)));
-    a.insert("img", QString("http://127.0.0.1/img/%1.png").arg(id));
+    a.insert("img", QString("http://127.0.0.1/pic/essence_%1.png").arg(id));
     a.insert("brief", QString::fromUtf8("精华摘要 %1").arg(id));
     a.insert("content", QString::fromUtf8("精华内容 %1").arg(id));
     a.insert("sort_score", static_cast<qint64>(ctime * 1000 + i));  // beyond 32 bits
@@ -280,20 +290,30 @@ void ArticleDetail(Service& s, const Call& call, httplib::Response& res, const c
 
 void RegisterNewsSubjects(Service& service) {
   Service* s = &service;
+  // Replies that name the service's own pages and pictures get its port.
+  auto named = [s](void (*fn)(Service&, const Call&, httplib::Response&)) {
+    return [s, fn](const Call& c, httplib::Response& r) {
+      fn(*s, c, r);
+      NameTheService(*s, r);
+    };
+  };
   service.Get("/pc/information/get_count_by_ids", [s](const Call& c, httplib::Response& r) { Counts(*s, c, r); });
   service.Get("/pc/time_axis/reddot", [s](const Call& c, httplib::Response& r) { Reddot(*s, c, r); });
   service.Get("/pc/time_axis/get_list_by_day", [s](const Call& c, httplib::Response& r) { AxisList(*s, c, r); });
   service.Get("/pc/time_axis/get_info_by_id", [s](const Call& c, httplib::Response& r) { AxisInfo(*s, c, r); });
-  service.Get("/v1/market/get_list", [s](const Call& c, httplib::Response& r) { MarketList(*s, c, r); });
-  service.Get("/pc/rt/stock_notice", [s](const Call& c, httplib::Response& r) { StockNotice(*s, c, r); });
-  service.Get("/pc/rt/stock_landmine", [s](const Call& c, httplib::Response& r) { StockLandMine(*s, c, r); });
+  service.Get("/v1/market/get_list", named(&MarketList));
+  service.Get("/pc/rt/stock_notice", named(&StockNotice));
+  service.Get("/pc/rt/stock_landmine", named(&StockLandMine));
   service.Get("/pc/rt/stock_dragon", [s](const Call& c, httplib::Response& r) { StockDragon(*s, c, r); });
-  service.Get("/pc/information/sum_article_list",
-              [s](const Call& c, httplib::Response& r) { SumArticleList(*s, c, r); });
-  service.Get("/pc/information/get_depth_detail",
-              [s](const Call& c, httplib::Response& r) { ArticleDetail(*s, c, r, "depth"); });
-  service.Get("/v2/information/get_exclusive_detail",
-              [s](const Call& c, httplib::Response& r) { ArticleDetail(*s, c, r, "exclusive"); });
+  service.Get("/pc/information/sum_article_list", named(&SumArticleList));
+  service.Get("/pc/information/get_depth_detail", [s](const Call& c, httplib::Response& r) {
+    ArticleDetail(*s, c, r, "depth");
+    NameTheService(*s, r);
+  });
+  service.Get("/v2/information/get_exclusive_detail", [s](const Call& c, httplib::Response& r) {
+    ArticleDetail(*s, c, r, "exclusive");
+    NameTheService(*s, r);
+  });
 }
 
 }  // namespace localservice

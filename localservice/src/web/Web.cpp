@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QString>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <random>
 
 #include "Service.h"
@@ -65,6 +68,37 @@ QJsonObject StockInfo(const market::Instrument& stock, uint64_t seed) {
   return QJsonObject{{"bizinfo", bizinfo}, {"fpi", fpi}, {"dividend", dividend}, {"shareholders", shareholders}};
 }
 
+// A minimal one-page PDF whose text is "Notice <id>"; offsets in its
+// cross-reference table are counted, so readers take it as it is.
+std::string NoticePdf(const std::string& id) {
+  const std::string text = "BT /F1 18 Tf 72 720 Td (Quorvane notice " + id + ") Tj ET";
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R >> >> >>",
+      "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  int n = 1;
+  for (const std::string& object : objects) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(n++) + " 0 obj\n" + object + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
 bool IsLoopbackUrl(const std::string& url) {
   for (const char* prefix : {"http://127.0.0.1:", "http://localhost:"}) {
     if (url.rfind(prefix, 0) == 0) return true;
@@ -98,14 +132,19 @@ void RegisterWeb(Service& service) {
       },
       Sign::None);
 
-  // The news world's article, banner and flash pages: a short page each.
+  // The news world's pages (articles, banners, flashes, per-stock news,
+  // essence articles, risk notes): a short page each.
   service.Get(
-      "/(article|banner|telegraph)/([0-9]{1,12})",
+      "/(article|banner|telegraph|news|essence|landmine|depth|exclusive)/([0-9]{1,12})",
       [](const Call& call, httplib::Response& res) {
         const std::string kind = call.http->matches[1].str();
         const std::string id = call.http->matches[2].str();
         const std::string heading = kind == "banner"      ? "焦点图 " + id
                                     : kind == "telegraph" ? "电报 " + id
+                                    : kind == "news"      ? "个股资讯 " + id
+                                    : kind == "essence"   ? "资讯精华 " + id
+                                    : kind == "landmine"  ? "风险提示 " + id
+                                    : kind == "exclusive" ? "独家文章 " + id
                                                           : "深度文章 " + id;
         res.set_content(
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + heading +
@@ -113,6 +152,14 @@ void RegisterWeb(Service& service) {
                 "padding:24px\"><h1 id=\"heading\">" + heading + "</h1><p id=\"kind\">" + kind + "/" + id +
                 "</p><p>Quorvane local service</p></body></html>",
             "text/html; charset=utf-8");
+      },
+      Sign::None);
+
+  // A stock notice's document: a one-page PDF naming the notice.
+  service.Get(
+      "/notice/([0-9a-f]{1,16})\\.pdf",
+      [](const Call& call, httplib::Response& res) {
+        res.set_content(NoticePdf(call.http->matches[1].str()), "application/pdf");
       },
       Sign::None);
 

@@ -1,0 +1,149 @@
+#pragma once
+// The panorama's news-flash tile: the telegraph publisher's flashes grouped
+// by day (China time), newest first, one row per flash id; older pages come
+// when the list is scrolled to its end, and a newer flash arriving while the
+// reader is further down raises a bar back to the top.
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include <QDate>
+
+#include "marketviews/Export.h"
+#include "marketviews/InfoTabServices.h"
+#include "newscenter/Observer.h"
+#include "newscenter/TelegraphTypes.h"
+#include "qtservices/GuiThread.h"
+
+class QLabel;
+class QScrollArea;
+class QScrollBar;
+class QTimer;
+class QVBoxLayout;
+
+class CHARVELLA_EXPORT CPanoramaTelegraphItem : public QWidget {
+  Q_OBJECT
+
+ public:
+  CPanoramaTelegraphItem(const stock::InfoServices& services, QWidget* parent = nullptr);
+
+  void SetHighlight(bool highlight);
+  void SetTime(uint64_t score);
+  void SetContent(const QString& text);
+  void SetTelegraphId(int id) { m_id = id; }
+  int GetTelegraphId() const { return m_id; }
+  void SetSortScore(uint64_t score) { m_sortScore = score; }
+  uint64_t GetSortScore() const { return m_sortScore; }
+  void SetShowUrl(const std::wstring& url) { m_showUrl = url; }
+  QDate GetDate() const { return m_date; }
+  void SetDateVisible(bool visible);
+
+  QLabel* DateLabel() const { return m_dateLabel; }
+  QLabel* TimeLabel() const { return m_timeLabel; }
+  QLabel* ContentLabel() const { return m_contentLabel; }
+
+  // The flash's text with every tag shown as text except links to http and
+  // https addresses.
+  static QString EscapeContent(const QString& text);
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void enterEvent(QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  stock::InfoServices m_services;
+  QVBoxLayout* m_innerLayout = nullptr;
+  QLabel* m_contentLabel = nullptr;
+  QLabel* m_dateLabel = nullptr;
+  QLabel* m_timeLabel = nullptr;
+  QWidget* m_background = nullptr;
+  uint64_t m_sortScore = 0;
+  uint64_t m_time = 0;
+  QDate m_date;
+  int m_id = 0;
+  std::wstring m_showUrl;
+  bool m_highlight = false;
+};
+
+class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
+  Q_OBJECT
+
+ public:
+  CPanoramaTelegraphList(const stock::InfoServices& services, QWidget* parent = nullptr);
+  ~CPanoramaTelegraphList() override;
+
+  void ApplyTelegraphData(const ResponseTelegraphData& data);
+  void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& items);
+
+  int ItemCount() const;
+  CPanoramaTelegraphItem* ItemAt(int index) const;
+  QWidget* BackBar() const { return m_backWidget; }
+  QScrollBar* ScrollBar() const { return m_scrollBar; }
+  QScrollArea* ScrollArea() const { return m_scrollArea; }
+  bool EarlierRequestInFlight() const { return m_earlierInFlight; }
+
+ public slots:
+  void OnScrollBarValueChanged(int value);
+  void BackToListTopSlots();
+  void OnTimerOut();
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  CPanoramaTelegraphItem* MakeItem(const TelegraphItem& item);
+  void InsertItem(CPanoramaTelegraphItem* item);
+  void RemoveItem(CPanoramaTelegraphItem* item);
+  void RefreshDateLabels();
+  void ShowBackToTopBar();
+  void HideBar();
+
+  stock::InfoServices m_services;
+  QVBoxLayout* m_itemsLayout = nullptr;
+  QScrollArea* m_scrollArea = nullptr;
+  QScrollBar* m_scrollBar = nullptr;
+  QWidget* m_itemsWidget = nullptr;
+  QWidget* m_backWidget = nullptr;
+  uint64_t m_oldestScore = UINT64_MAX;
+  uint64_t m_newestScore = 0;
+  bool m_firstUpdate = true;
+  bool m_earlierInFlight = false;
+  bool m_newFlash = false;
+  QTimer* m_barTimer = nullptr;
+  // One row per flash id.
+  QHash<int, CPanoramaTelegraphItem*> m_byId;
+};
+
+class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public ISubscriber {
+  Q_OBJECT
+
+ public:
+  explicit CPanoramaTelegraphWidget(QWidget* parent = nullptr,
+                                    const stock::InfoServices& services = stock::FactoryInfoServices());
+  ~CPanoramaTelegraphWidget() override;
+
+  // The publisher's thread (or the subscribing one): copies and posts.
+  void OnStartUpdate() override {}
+  void OnUpdate(int error, const void* data) override;
+  void OnUpdateCountInfo(CountInfoMap counts) override { (void)counts; }
+  virtual void OnUpdateCountInfoInMainThread(CountInfoMap counts) { (void)counts; }
+
+  CPanoramaTelegraphList* List() const { return m_list; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void UpdateTLGData(const ResponseTelegraphData& data);
+
+  stock::InfoServices m_services;
+  CPanoramaTelegraphList* m_list = nullptr;
+  ITelegraphPublisher* m_publisher = nullptr;
+  lumisk::GuiGuard m_gui;
+};

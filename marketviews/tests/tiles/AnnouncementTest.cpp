@@ -1,0 +1,374 @@
+// The announcement tab and the announcement window, offscreen, on fake services.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+#include "TileFakes.h"
+#include "marketviews/StockAnnouncementDetail.h"
+#include "marketviews/StockAnnouncementTab.h"
+#include "widgets/controls/LabelLink.h"
+#include "base/ProgramLog.h"
+#include "testsupport/TestEnv.h"
+
+using namespace tiletest;
+
+namespace {
+
+StockAnnouncementEntry Notice(const std::wstring& id, unsigned long long time = 0, const std::wstring& title = L"") {
+  StockAnnouncementEntry e;
+  e.hashid = id;
+  e.title = title.empty() ? L"公告 " + id : title;
+  e.brief = L"摘要 " + id;
+  e.url = L"http://127.0.0.1:1/notice/" + id + L".pdf";
+  e.publish_time = time ? time : China(2026, 12, 17, 9, 30);
+  return e;
+}
+
+std::list<StockAnnouncementEntry> Notices(std::initializer_list<const wchar_t*> ids) {
+  std::list<StockAnnouncementEntry> list;
+  for (const wchar_t* id : ids) list.push_back(Notice(id));
+  return list;
+}
+
+std::vector<std::wstring> Shown(CStockAnnouncementList* list) {
+  std::vector<std::wstring> ids;
+  for (int i = 0; i < list->RowCount(); ++i) {
+    CStockAnnouncementItem* row = list->RowAt(i);
+    if (!row->isVisibleTo(list)) continue;
+    ids.push_back(row->LeftHashId());
+    if (!row->RightHashId().empty()) ids.push_back(row->RightHashId());
+  }
+  return ids;
+}
+
+class AnnouncementTab : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tab.reset(new CStockAnnouncementWidget(nullptr, fakes.Services()));
+    tab->resize(600, 200);
+    tab->show();
+    list = tab->List();
+  }
+  void Wheel(int dy) {
+    QWheelEvent event(QPointF(10, 10), list->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &event);
+  }
+  Fakes fakes;
+  std::unique_ptr<CStockAnnouncementWidget> tab;
+  CStockAnnouncementList* list = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AnnouncementTab, TwoToARowAndTheOddOneLeavesTheRightHalfBlank) {
+  fakes.current.Set(L"sz000001");
+  EXPECT_TRUE(list->NoticeShown());
+  ASSERT_EQ(fakes.announcements.requests.size(), 1u);
+  EXPECT_EQ(fakes.announcements.requests[0], std::make_tuple(std::wstring(L"sz000001"), 0, 20));
+  fakes.announcements.Deliver({L"sz000001", Notices({L"a", L"b", L"c", L"d", L"e"})});
+  EXPECT_FALSE(list->NoticeShown());
+  EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"a", L"b", L"c", L"d", L"e"}));
+  ASSERT_EQ(list->RowCount(), 3);
+  CStockAnnouncementItem* last = list->RowAt(2);
+  EXPECT_EQ(last->RightTitleLabel()->text(), "");
+  EXPECT_EQ(last->RightDateLabel()->text(), "");
+  EXPECT_EQ(list->RowAt(0)->LeftDateLabel()->text(), "2026-12-17");
+
+  // A double click picks the half it lands in: x = 0 and the split line pick the right.
+  struct Click {
+    int row, x;
+    const wchar_t* id;  // empty: nothing opens
+  } clicks[] = {{0, 5, L"a"}, {0, 0, L"b"}, {0, 0, L"b"}, {1, -1, L"d"}, {2, -1, L""}};
+  for (const Click& c : clicks) {
+    CStockAnnouncementItem* row = list->RowAt(c.row);
+    const int x = c.x >= 0 ? c.x : row->width() - 5;
+    std::wstring got;
+    QObject::connect(row, &CStockAnnouncementItem::StockAnnouncementItemDoubleClicked, row,
+                     [&got](std::wstring id) { got = id; });
+    QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+    EXPECT_EQ(got, std::wstring(c.id)) << c.row << " " << x;
+  }
+  const int split = (list->RowAt(0)->width() - 2) / 2;
+  std::wstring got;
+  QObject::connect(list->RowAt(0), &CStockAnnouncementItem::StockAnnouncementItemDoubleClicked, list,
+                   [&got](std::wstring id) { got = id; });
+  QTest::mouseDClick(list->RowAt(0), Qt::LeftButton, Qt::NoModifier, QPoint(split, 10));
+  EXPECT_EQ(got, L"b");
+}
+
+TEST_F(AnnouncementTab, PagesMergeAtEitherEnd) {
+  fakes.current.Set(L"sz000001");
+  fakes.announcements.Deliver({L"sz000001", Notices({L"c", L"d", L"e"})});
+  struct Step {
+    bool head;
+    std::list<StockAnnouncementEntry> answer;
+    std::vector<std::wstring> shown;
+    int page;
+  } steps[] = {
+      // The next page repeats the end of the list: only what follows is added.
+      {false, Notices({L"d", L"e", L"f", L"g"}), {L"c", L"d", L"e", L"f", L"g"}, 3},
+      // Nothing new after the last one.
+      {false, Notices({L"f", L"g"}), {L"c", L"d", L"e", L"f", L"g"}, 5},
+      // The newest page: what stands before the first shown goes in front.
+      {true, Notices({L"a", L"b", L"c", L"d"}), {L"a", L"b", L"c", L"d", L"e", L"f", L"g"}, 0},
+      // A head refresh that starts with the first shown changes nothing.
+      {true, Notices({L"a", L"b"}), {L"a", L"b", L"c", L"d", L"e", L"f", L"g"}, 0},
+      // None of the shown ids: the whole page goes in front.
+      {true, Notices({L"x", L"y"}), {L"x", L"y", L"a", L"b", L"c", L"d", L"e", L"f", L"g"}, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.shown.size());
+    ASSERT_FALSE(list->RequestInFlight());
+    Wheel(s.head ? 120 : -120);
+    ASSERT_TRUE(list->RequestInFlight());
+    EXPECT_EQ(std::get<1>(fakes.announcements.requests.back()), s.page);
+    fakes.announcements.Deliver({L"sz000001", s.answer});
+    EXPECT_EQ(Shown(list), s.shown);
+    EXPECT_FALSE(list->HeadRefresh());
+  }
+}
+
+TEST_F(AnnouncementTab, ScrollBarNearTheTopAsksOnlyTheNewestPage) {
+  fakes.current.Set(L"sz000001");
+  std::list<StockAnnouncementEntry> many;
+  for (int i = 0; i < 20; ++i) many.push_back(Notice(L"n" + std::to_wstring(i)));
+  fakes.announcements.Deliver({L"sz000001", many});
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return list->ScrollBar()->maximum() > 10; }));
+  list->ScrollBar()->setMaximum(3);
+  const size_t before = fakes.announcements.requests.size();
+  list->ScrollBar()->setValue(1);
+  ASSERT_EQ(fakes.announcements.requests.size(), before + 1);
+  EXPECT_EQ(std::get<1>(fakes.announcements.requests.back()), 0);
+  EXPECT_TRUE(list->HeadRefresh());
+}
+
+TEST_F(AnnouncementTab, RemembersTwentyStocksAndEvictsTheElevenOldest) {
+  for (int i = 1; i <= 21; ++i) {
+    const std::wstring code = L"sz" + std::to_wstring(100000 + i);
+    fakes.current.Set(code);
+    fakes.announcements.Deliver({code, Notices({L"a"})});
+  }
+  ASSERT_EQ(list->Cache().size(), 10u);
+  EXPECT_EQ(list->Cache().front().first, L"sz100012");
+  EXPECT_EQ(list->Cache().back().first, L"sz100021");
+
+  // A remembered stock shows at once without a request; a forgotten one asks.
+  const size_t before = fakes.announcements.requests.size();
+  fakes.current.Set(L"sz100015");
+  EXPECT_EQ(fakes.announcements.requests.size(), before);
+  EXPECT_FALSE(list->NoticeShown());
+  EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"a"});
+  fakes.current.Set(L"sz100003");
+  EXPECT_EQ(fakes.announcements.requests.size(), before + 1);
+  EXPECT_TRUE(list->NoticeShown());
+}
+
+TEST_F(AnnouncementTab, ALostFirstAnswerBlocksPagingOnlyForTheGuard) {
+  fakes.current.Set(L"sz000001");
+  ASSERT_TRUE(list->RequestInFlight());
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !list->RequestInFlight(); }));
+  // An answer for another stock is ignored but frees paging too.
+  Wheel(-120);
+  ASSERT_TRUE(list->RequestInFlight());
+  fakes.announcements.Deliver({L"sh600000", Notices({L"z"})});
+  EXPECT_FALSE(list->RequestInFlight());
+  EXPECT_TRUE(list->NoticeShown());
+}
+
+TEST_F(AnnouncementTab, DoubleClickOpensTheWindowOnTheAnnouncement) {
+  fakes.current.Set(L"sz000001");
+  fakes.announcements.Deliver({L"sz000001", Notices({L"a", L"b", L"c"})});
+  QTest::mouseDClick(list->RowAt(0), Qt::LeftButton, Qt::NoModifier, QPoint(list->RowAt(0)->width() - 10, 10));
+  CStockAnnouncementDetailWidget* window = list->DetailWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->size(), QSize(500, 575));
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8("个股公告"));
+  EXPECT_EQ(window->TitleLabel()->text(), QString::fromUtf8("个股公告-(SZ000001)"));
+  EXPECT_EQ(window->Content()->OpenedHashId(), L"b");
+  EXPECT_EQ(window->Content()->ListView()->currentIndex().row(), 1);
+  // A new stock hides it; it is kept for the next use.
+  fakes.current.Set(L"sz000002");
+  EXPECT_FALSE(window->isVisible());
+}
+
+// ---- the window ----
+
+namespace {
+
+class AnnouncementWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.reset(new CStockAnnouncementDetailWidget(nullptr, fakes.Services()));
+    window->SetTitle(QString::fromUtf8("个股公告"));
+    window->resize(500, 575);
+    window->show();
+    content = window->Content();
+  }
+  StockMarketItem Quote(const std::wstring& code, const std::wstring& name, double last, double change) {
+    StockMarketItem q;
+    q.symbol = code;
+    q.name = name;
+    q.last.Set(last);
+    q.change.Set(change);
+    return q;
+  }
+  Fakes fakes;
+  std::unique_ptr<CStockAnnouncementDetailWidget> window;
+  CStockAnouncementContentWidget* content = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AnnouncementWindow, TheListFollowsTheNumberOfAnnouncements) {
+  struct Case {
+    int n;
+    bool shown;
+    int height;
+  } cases[] = {{1, false, 0}, {2, true, 43}, {3, true, 63}, {4, true, 83}, {5, true, 100}, {6, true, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    std::list<StockAnnouncementEntry> list;
+    for (int i = 0; i < c.n; ++i) list.push_back(Notice(std::to_wstring(i)));
+    window->ShowAnnouncements(L"sz000001", L"0", list);
+    EXPECT_EQ(content->ListView()->isVisible(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(content->ListView()->maximumHeight(), c.height);
+    }
+    EXPECT_EQ(content->DetailTitle()->text(), QString::fromUtf8("公告 0"));
+  }
+}
+
+TEST_F(AnnouncementWindow, AnUnknownIdOpensTheFirstAndNoneClears) {
+  window->ShowAnnouncements(L"sz000001", L"b", Notices({L"a", L"b"}));
+  EXPECT_EQ(content->OpenedUrl(), L"http://127.0.0.1:1/notice/b.pdf");
+  window->ShowAnnouncements(L"sz000002", L"gone", {Notice(L"p", China(2026, 12, 1, 14, 5)), Notice(L"q")});
+  EXPECT_EQ(content->ListView()->currentIndex().row(), 0);
+  EXPECT_EQ(content->OpenedHashId(), L"p");
+  EXPECT_EQ(content->OpenedUrl(), L"http://127.0.0.1:1/notice/p.pdf");
+  EXPECT_EQ(content->DetailTitle()->text(), QString::fromUtf8("公告 p"));
+  EXPECT_EQ(content->DateLabel()->text(), "2026-12-01 14:05");
+  window->ShowAnnouncements(L"sz000002", L"gone", {});
+  EXPECT_EQ(content->OpenedUrl(), L"");
+  EXPECT_EQ(content->DetailTitle()->text(), "");
+}
+
+TEST_F(AnnouncementWindow, KeysMoveTheOpenedAnnouncementWithTheRow) {
+  auto list = Notices({L"a", L"b", L"c"});
+  list.back().title.clear();
+  window->ShowAnnouncements(L"sz000001", L"c", list);
+  EXPECT_EQ(content->DetailTitle()->text(), "");  // opened as handed: no brief
+  QListView* view = content->ListView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Down);  // already the last: nothing changes
+  EXPECT_EQ(content->OpenedHashId(), L"c");
+  QTest::keyClick(view, Qt::Key_Up);
+  EXPECT_EQ(view->currentIndex().row(), 1);
+  EXPECT_EQ(content->OpenedHashId(), L"b");
+  content->OnClickItem(view->model()->index(2, 0));
+  EXPECT_EQ(content->DetailTitle()->text(), QString::fromUtf8("摘要 c"));  // clicked: the brief stands in
+}
+
+TEST_F(AnnouncementWindow, QuoteRowColoursAndHeader) {
+  window->ShowAnnouncements(L"sz000001", L"a", Notices({L"a"}));
+  EXPECT_EQ(window->TitleLabel()->text(), QString::fromUtf8("个股公告-(SZ000001)"));
+  struct Case {
+    double change;
+    const char* colour;
+  } cases[] = {{-0.5, "#08f3b3"}, {0.0, "#ffffff"}, {0.004, "#ffffff"}, {0.01, "#ff3758"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    fakes.quotes.Deliver(content, Quote(L"sz000001", L"平安银行", 10.456, c.change));
+    EXPECT_EQ(content->PriceLabel()->text(), "10.46");
+    EXPECT_EQ(content->RiseLabel()->text(), QString::number(c.change, 'f', 2) + "%");
+    EXPECT_EQ(content->PriceLabel()->styleSheet(), QString("QLabel{color:%1;}").arg(c.colour));
+    EXPECT_EQ(content->RiseLabel()->styleSheet(), QString("QLabel{color:%1;}").arg(c.colour));
+  }
+  EXPECT_EQ(content->NameLabel()->text(), QString::fromUtf8("平安银行(SZ000001)"));
+  // Another stock's quote is not this one's.
+  fakes.quotes.Deliver(content, Quote(L"sh600000", L"浦发银行", 8, 1));
+  EXPECT_EQ(content->NameLabel()->text(), QString::fromUtf8("平安银行(SZ000001)"));
+
+  window->ShowAnnouncements(L"sz000001", L"a", Notices({L"a"}));
+  EXPECT_EQ(window->TitleLabel()->text(), QString::fromUtf8("个股公告-平安银行(SZ000001)"));
+  window->ShowAnnouncements(L"sh600000", L"a", Notices({L"a"}));
+  EXPECT_EQ(window->TitleLabel()->text(), QString::fromUtf8("个股公告-(SH600000)"));
+  std::wstring key;
+  ASSERT_TRUE(fakes.quotes.GetKey(content, &key));
+  EXPECT_EQ(key, L"sh600000");
+}
+
+TEST_F(AnnouncementWindow, APressOnTheStockRowMakesItCurrent) {
+  // One announcement (the list hidden), then many with the detail scrolled.
+  window->ShowAnnouncements(L"sz000001", L"a", Notices({L"a"}));
+  QTest::mouseClick(content->StockInfoRow(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  window->resize(500, 220);
+  std::list<StockAnnouncementEntry> many;
+  for (int i = 0; i < 8; ++i) many.push_back(Notice(std::to_wstring(i)));
+  window->ShowAnnouncements(L"sz000002", L"3", many);
+  auto* area = content->findChild<QScrollArea*>("StockAnouncementContentWidget_scrollAreaDetail");
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  QTest::mouseClick(content->NameLabel(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  // Presses elsewhere make nothing current.
+  QTest::mouseClick(content->DateLabel(), Qt::LeftButton);
+  QTest::mouseClick(content, Qt::LeftButton, Qt::NoModifier, QPoint(2, content->height() - 2));
+  ASSERT_EQ(fakes.current.calls.size(), 2u);
+  EXPECT_EQ(fakes.current.calls[0], std::make_pair(std::wstring(L"sz000001"), 0));
+  EXPECT_EQ(fakes.current.calls[1], std::make_pair(std::wstring(L"sz000002"), 0));
+}
+
+TEST_F(AnnouncementWindow, OnlyWebAddressesReachTheBrowser) {
+  InitLog(L"Hollorin", L"Quorvane", L"TilesTest");
+  struct Case {
+    const wchar_t* url;
+    const char* opened;  // null: nothing opens
+  } cases[] = {
+      {L"http://127.0.0.1:8/notice/a.pdf", "http://127.0.0.1:8/notice/a.pdf"},
+      {L"HTTPS://example.test/n.pdf", "https://example.test/n.pdf"},
+      {L"file:///etc/passwd", nullptr},
+      {L"javascript:alert(1)", nullptr},
+      {L"smb://host/share", nullptr},
+      {L"http://", nullptr},
+      {L"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromWCharArray(c.url).toStdString());
+    fakes.opened.clear();
+    StockAnnouncementEntry e = Notice(L"a");
+    e.url = c.url;
+    window->ShowAnnouncements(L"sz000001", L"a", {e});
+    QTest::mouseClick(content->CheckLink(), Qt::LeftButton);
+    if (c.opened) {
+      ASSERT_EQ(fakes.opened.size(), 1u);
+      EXPECT_EQ(fakes.opened[0].toString(), c.opened);
+    } else {
+      EXPECT_TRUE(fakes.opened.empty());
+    }
+  }
+  // What was refused is in the program log.
+  FlushProgramLog();
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  CloseProgramLog();
+  EXPECT_NE(log.find(L"file:///etc/passwd"), std::wstring::npos);
+  EXPECT_NE(log.find(L"smb://host/share"), std::wstring::npos);
+}
+
+TEST_F(AnnouncementWindow, CloseOnlyHidesAndTheQuotesPauseWhileHidden) {
+  window->ShowAnnouncements(L"sz000001", L"a", Notices({L"a"}));
+  EXPECT_FALSE(fakes.quotes.IsPaused(content));
+  window->findChild<QPushButton*>("CStockAnnouncementDetailWidget_CloseBtn")->click();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(fakes.quotes.IsPaused(content));
+  EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose));
+}

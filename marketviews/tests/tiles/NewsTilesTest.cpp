@@ -1,0 +1,292 @@
+// The panorama's news-flash and essence tiles, offscreen, on fake services.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+#include "TileFakes.h"
+#include "marketviews/InformationEssenceTile.h"
+#include "marketviews/PanoramaTelegraph.h"
+#include "widgets/controls/LabelLink.h"
+
+using namespace tiletest;
+
+namespace {
+
+TelegraphItem Flash(int id, uint64_t score, const std::wstring& text = L"flash") {
+  TelegraphItem t;
+  t.id = id;
+  t.sort_score = score;
+  t.content = text;
+  t.showurl = L"http://127.0.0.1/telegraph/" + std::to_wstring(id);
+  return t;
+}
+
+ResponseTelegraphData Added(std::list<TelegraphItem> items) {
+  ResponseTelegraphData data;
+  data.added = std::move(items);
+  return data;
+}
+
+class TelegraphTile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tile.reset(new CPanoramaTelegraphWidget(nullptr, fakes.Services()));
+    tile->resize(320, 300);
+    tile->show();
+    list = tile->List();
+  }
+  std::vector<int> Ids() const {
+    std::vector<int> ids;
+    for (int i = 0; i < list->ItemCount(); ++i) ids.push_back(list->ItemAt(i)->GetTelegraphId());
+    return ids;
+  }
+  // Many flashes of one morning, newest first, so the list scrolls.
+  void FillMorning(int n) {
+    std::list<TelegraphItem> items;
+    for (int i = 0; i < n; ++i) items.push_back(Flash(100 + i, China(2026, 12, 17, 11, 0) - 60 * i));
+    fakes.flashes.Push(Added(items));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return list->ScrollBar()->maximum() > 200; }));
+  }
+  void Wheel(QWidget* target, int dy) {
+    QWheelEvent event(QPointF(10, 10), target->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+  }
+
+  Fakes fakes;
+  std::unique_ptr<CPanoramaTelegraphWidget> tile;
+  CPanoramaTelegraphList* list = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TelegraphTile, DaysAreLabelledOnTheirFirstFlashAndEveryIdShowsOnce) {
+  ASSERT_EQ(fakes.flashes.subscribers.size(), 1u);
+  const uint64_t wed = China(2026, 12, 16, 9, 0);
+  const uint64_t thu = China(2026, 12, 17, 10, 0);
+  fakes.flashes.Push(Added({Flash(4, thu + 60), Flash(3, thu), Flash(2, wed + 60), Flash(1, wed)}));
+  EXPECT_EQ(Ids(), (std::vector<int>{4, 3, 2, 1}));
+  const std::vector<bool> labelled{true, false, true, false};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list->ItemAt(i)->DateLabel()->isVisibleTo(list->ItemAt(i)), labelled[i]);
+  }
+  EXPECT_EQ(list->ItemAt(0)->DateLabel()->text(), QString::fromUtf8("2026年12月17日 星期四"));
+  EXPECT_EQ(list->ItemAt(2)->DateLabel()->text(), QString::fromUtf8("2026年12月16日 星期三"));
+  EXPECT_TRUE(list->ItemAt(0)->TimeLabel()->text().contains("10:01"));
+
+  // A flash that returns with a later time moves there, once; one that an
+  // earlier page brings again is not doubled either.
+  fakes.flashes.Push(Added({Flash(1, thu + 120, L"moved")}));
+  EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3, 2}));
+  EXPECT_TRUE(list->ItemAt(0)->ContentLabel()->text().contains("moved"));
+  EXPECT_TRUE(list->ItemAt(3)->DateLabel()->isVisibleTo(list->ItemAt(3)));
+  list->OnEarlierTelegraph(0, {Flash(2, wed + 60), Flash(0, wed - 60)});
+  EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3, 2, 0}));
+
+  // Modified and removed ids act on their one row; unknown ids are ignored.
+  ResponseTelegraphData change;
+  TelegraphItem modified = Flash(3, thu, L"changed");
+  modified.recommend = true;
+  change.modified = {modified, Flash(77, thu)};
+  change.removed = {4, 78};
+  fakes.flashes.Push(change);
+  Settle();
+  EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 2, 0}));
+  EXPECT_TRUE(list->ItemAt(1)->ContentLabel()->text().contains("changed"));
+  EXPECT_EQ(list->ItemAt(1)->ContentLabel()->property("contentStatus").toString(), "highlight");
+}
+
+TEST_F(TelegraphTile, TagsShowAsTextAndOnlyWebLinksStayLinks) {
+  struct Case {
+    const char* text;
+    const char* shown;  // a piece of the label's markup
+    bool link;
+  } cases[] = {
+      {"<b>x</b>", "&lt;b&gt;x&lt;/b&gt;", false},
+      {"see <a href=\"http://a.cn/p?x=1&y=2\">here</a>", "<a href=\"http://a.cn/p?x=1&amp;y=2\">here</a>", true},
+      {"<a href=\"https://a.cn\">s</a>", "<a href=\"https://a.cn\">s</a>", true},
+      {"<a href=\"javascript:alert(1)\">x</a>", "&lt;a href=&quot;javascript:alert(1)&quot;&gt;", false},
+      {"<a href=\"http://a.cn\" onclick=\"x()\">y</a>", "&lt;a href=", false},
+      {"<a hidden>q</a>", "&lt;a hidden&gt;q&lt;/a&gt;", false},
+      {"<img src=x onerror=alert(1)>", "&lt;img src=x", false},
+      {"</p><p>", "&lt;/p&gt;&lt;p&gt;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString markup = CPanoramaTelegraphItem::EscapeContent(QString::fromUtf8(c.text));
+    EXPECT_TRUE(markup.contains(QString::fromUtf8(c.shown))) << markup.toStdString();
+    EXPECT_EQ(markup.contains("<a "), c.link) << markup.toStdString();
+    EXPECT_FALSE(markup.contains("<b>") || markup.contains("<img") || markup.contains("<p>"));
+  }
+}
+
+TEST_F(TelegraphTile, NewerFlashRaisesTheBarOnlyWhenScrolledDown) {
+  FillMorning(40);
+  EXPECT_FALSE(list->BackBar()->isVisible());  // never on the first fill
+
+  // At the top a newer flash only takes its place.
+  fakes.flashes.Push(Added({Flash(500, China(2026, 12, 17, 11, 5))}));
+  EXPECT_FALSE(list->BackBar()->isVisible());
+
+  list->ScrollBar()->setValue(100);
+  fakes.flashes.Push(Added({Flash(501, China(2026, 12, 17, 11, 6))}));
+  QWidget* bar = list->BackBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->geometry(), QRect(0, 0, list->width(), 25));
+  EXPECT_EQ(bar->palette().color(QPalette::Window), QColor("#ab0212"));
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
+  ASSERT_NE(effect, nullptr);
+  EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
+  EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backLeft")->text(), QString::fromUtf8("更新一条快讯"));
+  EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backRight")->text(), QString::fromUtf8("返回顶部↑"));
+  // It goes by itself after 5000 ms (scaled).
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !bar->isVisible(); }));
+  EXPECT_EQ(list->ScrollBar()->value(), 100);
+
+  // Or a click on either label takes the reader to the top.
+  int minute = 0;
+  for (const char* name : {"PanoramaTelegraphList_backLeft", "PanoramaTelegraphList_backRight"}) {
+    SCOPED_TRACE(name);
+    list->ScrollBar()->setValue(100);
+    ++minute;
+    fakes.flashes.Push(Added({Flash(600 + minute, China(2026, 12, 17, 12, minute))}));
+    ASSERT_TRUE(bar->isVisible());
+    QTest::mouseClick(bar->findChild<LabelLink*>(name), Qt::LeftButton);
+    EXPECT_EQ(list->ScrollBar()->value(), 0);
+    EXPECT_FALSE(bar->isVisible());
+  }
+}
+
+TEST_F(TelegraphTile, OneEarlierPageAtATime) {
+  const uint64_t nine = China(2026, 12, 17, 9, 0);
+  fakes.flashes.Push(Added({Flash(2, nine + 60), Flash(1, nine)}));
+  ASSERT_EQ(list->ScrollBar()->maximum(), 0);  // too short to scroll
+  QWidget* area = list;
+  Wheel(area, -120);
+  ASSERT_EQ(fakes.flashes.requests, std::vector<uint64_t>{nine});
+  Wheel(area, -120);
+  list->ScrollBar()->setValue(list->ScrollBar()->maximum());
+  EXPECT_EQ(fakes.flashes.requests.size(), 1u);
+
+  fakes.flashes.AnswerEarlier({Flash(0, nine - 3600)});
+  EXPECT_EQ(Ids(), (std::vector<int>{2, 1, 0}));
+  EXPECT_FALSE(list->EarlierRequestInFlight());
+  Wheel(area, -120);
+  EXPECT_EQ(fakes.flashes.requests, (std::vector<uint64_t>{nine, nine - 3600}));
+  // An empty (failed) answer only frees the next request.
+  fakes.flashes.AnswerEarlier({});
+  EXPECT_FALSE(list->EarlierRequestInFlight());
+  EXPECT_EQ(list->ItemCount(), 3);
+}
+
+TEST_F(TelegraphTile, DoubleClickOpensTheArticleWithItsChinaTime) {
+  fakes.flashes.Push(Added({Flash(9, China(2026, 12, 17, 0, 30))}));
+  QTest::mouseDClick(list->ItemAt(0), Qt::LeftButton);
+  ASSERT_EQ(fakes.articles.size(), 1u);
+  EXPECT_EQ(fakes.articles[0].url, "http://127.0.0.1/telegraph/9");
+  EXPECT_EQ(fakes.articles[0].time, "2026-12-17  00:30");
+}
+
+TEST(TelegraphTileLife, LeavesThePublisherAndDropsLateUpdates) {
+  Fakes fakes;
+  auto tile = std::make_unique<CPanoramaTelegraphWidget>(nullptr, fakes.Services());
+  ISubscriber* subscriber = tile.get();
+  const ResponseTelegraphData data = Added({Flash(1, China(2026, 12, 17, 9, 0))});
+  FromThread([&] { subscriber->OnUpdate(0, &data); });
+  tile.reset();  // the posted update is still queued
+  EXPECT_TRUE(fakes.flashes.subscribers.empty());
+  Settle();
+}
+
+// ---- the essence tile ----
+
+namespace {
+
+InformationEssence Essence(int id, long long ctime, const std::wstring& title = L"t") {
+  InformationEssence e;
+  e.id = id;
+  e.ctime = ctime;
+  e.title = title;
+  e.showurl = L"http://127.0.0.1/essence/" + std::to_wstring(id);
+  return e;
+}
+
+}  // namespace
+
+TEST(EssenceTile, BuiltLateAndAsksAFreshListOnEveryShowing) {
+  Fakes fakes;
+  CInformationEssenceWidget tile(nullptr, fakes.Services());
+  EXPECT_TRUE(tile.IsDelay());
+  EXPECT_EQ(tile.List(), nullptr);
+  tile.OnBarShow(true);
+  EXPECT_TRUE(fakes.essence.observers.list.empty());
+  EXPECT_TRUE(fakes.essence.fetches.empty());
+  tile.Construct();
+  ASSERT_NE(tile.List(), nullptr);
+  EXPECT_EQ(fakes.essence.observers.list.size(), 1u);
+  tile.OnBarShow(false);
+  tile.OnBarShow(true);
+  ASSERT_EQ(fakes.essence.fetches.size(), 1u);
+  EXPECT_EQ(fakes.essence.fetches[0], std::make_tuple(0ull, 0, 50));
+}
+
+TEST(EssenceTile, DateLabelsOverEachDayAndAShorterAnswerHidesTheRest) {
+  Fakes fakes;
+  CInformationEssenceWidget tile(nullptr, fakes.Services());
+  tile.Construct();
+  tile.resize(300, 400);
+  tile.show();
+  CInformationEssenceList* list = tile.List();
+  const long long thu = static_cast<long long>(China(2026, 12, 17, 15, 0));
+  const long long wed = static_cast<long long>(China(2026, 12, 16, 23, 30));
+  fakes.essence.Deliver({Essence(1, thu), Essence(2, thu - 600), Essence(3, thu - 1200), Essence(4, wed),
+                         Essence(5, wed - 600)});
+  ASSERT_EQ(list->ItemCount(), 50);
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    CInformationEssenceItem* item = list->ItemAt(i);
+    EXPECT_EQ(item->isVisibleTo(list), i < 5);
+    if (i < 5) {
+      EXPECT_EQ(item->DateLabel()->isVisibleTo(item), i == 0 || i == 3);
+    }
+  }
+  EXPECT_EQ(list->ItemAt(3)->DateLabel()->text(), QString::fromUtf8("2026年12月16日"));
+  EXPECT_EQ(list->ItemAt(3)->TimeLabel()->text(), "23:30");
+
+  // An empty answer (a failed request) leaves the list; a shorter one hides
+  // the rest and goes back to the top.
+  list->ScrollBar()->setValue(list->ScrollBar()->maximum());
+  fakes.essence.Deliver({});
+  EXPECT_TRUE(list->ItemAt(4)->isVisibleTo(list));
+  fakes.essence.Deliver({Essence(6, thu), Essence(7, thu)});
+  EXPECT_EQ(list->ScrollBar()->value(), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list->ItemAt(i)->isVisibleTo(list), i < 2) << i;
+
+  QTest::mouseDClick(list->ItemAt(1), Qt::LeftButton);
+  ASSERT_EQ(fakes.articles.size(), 1u);
+  EXPECT_EQ(fakes.articles[0].url, "http://127.0.0.1/essence/7");
+  EXPECT_EQ(fakes.articles[0].time, "2026-12-17  15:00");
+}
+
+TEST(EssenceTile, TitlesAreElidedToTheItemWidthLessFifty) {
+  Fakes fakes;
+  CInformationEssenceItem item(fakes.Services());
+  const std::wstring title(80, L'长');
+  item.SetTitle(title);
+  for (int width : {400, 250}) {
+    item.resize(width, 40);
+    QResizeEvent event(QSize(width, 40), QSize());
+    QApplication::sendEvent(&item, &event);
+    EXPECT_EQ(item.TitleLabel()->text(),
+              item.fontMetrics().elidedText(QString::fromStdWString(title), Qt::ElideRight, width - 50));
+  }
+}
