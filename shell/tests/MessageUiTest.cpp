@@ -176,6 +176,29 @@ TEST_F(PopupTest, ManyMessagesShowNinetyNinePlusButCountAll) {
     EXPECT_EQ(Qt::PlainText, popup->findChild<QLabel*>(name)->textFormat()) << name;
 }
 
+// The header ("ID:" and the user's name) is drawn in the client's UI font,
+// under the client's skin too, as the rows below it are.
+TEST_F(PopupTest, HeaderResolvesToTheUiFont) {
+  const QFont before = QApplication::font();
+  QFont ui(QString::fromUtf8("微软雅黑"));
+  ui.setPixelSize(14);
+  QApplication::setFont(ui);
+  qApp->setStyleSheet(ClientSkin());
+  delete CMessagePopupWidget::Instance();
+  popup = CMessagePopupWidget::Instance();
+  popup->InsertCommentMessage("reply");
+  popup->Show(QPoint(500, 500));
+  QLabel* header = popup->TitleName();
+  QLabel* row = popup->findChild<QLabel*>("PopupMessageItemContent");
+  ASSERT_NE(nullptr, row);
+  const QString family = QFontInfo(header->font()).family();
+  qApp->setStyleSheet(QString());
+  QApplication::setFont(before);
+  EXPECT_EQ(QString::fromUtf8("微软雅黑"), header->font().family());
+  EXPECT_EQ(QFontInfo(ui).family(), family);
+  EXPECT_EQ(QFontInfo(row->font()).family(), family);
+}
+
 TEST_F(PopupTest, NewestKindIsOnTopAndPopLastMessageOpensIt) {
   for (int i = 0; i < 3; ++i) popup->InsertSystemMessage("sys");
   popup->InsertCommentMessage("reply");

@@ -374,6 +374,97 @@ TEST_F(TelegraphTest, ScrollingNearTheEndAsksForEarlierFlashesOnceUntilAnswered)
   EXPECT_EQ(2u, publisher.requests.size());
 }
 
+TEST_F(TelegraphTest, RowsAreMadeNearTheViewAndTileWithoutGaps) {
+  MakePage();
+  const uint64_t evening = China(2026, 12, 16, 22, 0);
+  std::list<TelegraphItem> many;
+  for (int i = 0; i < 300; ++i) many.push_back(Flash(1000 + i, evening - i * 60));
+  Added(many);
+  TelegraphWidgetDay* day = page->DayAt(0);
+  ASSERT_TRUE(WaitGui([&] { return day->MadeRowCount() > 0; }));
+  // A screen or so around the view, not the whole day.
+  EXPECT_LT(day->MadeRowCount(), 60);
+  EXPECT_EQ(300, day->Count());
+  // Rows lie one under the other, the top row's line hidden.
+  for (int i = 0; i < 3; ++i) {
+    const QRect upper = day->ItemAt(i)->geometry(), lower = day->ItemAt(i + 1)->geometry();
+    EXPECT_EQ(upper.bottom() + 1, lower.top()) << i;
+    EXPECT_EQ(upper.width(), lower.width());
+  }
+  EXPECT_EQ("top", TopState(day, 0));
+  EXPECT_EQ("notop", TopState(day, 1));
+
+  // Scrolling to the end makes the oldest rows, in view and measured.
+  QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+  auto oldestShown = [&] {
+    for (auto* row : day->findChildren<CTelegraphWidgetItem*>()) {
+      if (row->GetTelegraphId() == 1299 && row->isVisible()) return row;
+    }
+    return static_cast<CTelegraphWidgetItem*>(nullptr);
+  };
+  ASSERT_TRUE(WaitGui([&] {
+    bar->setValue(bar->maximum());
+    CTelegraphWidgetItem* row = oldestShown();
+    if (!row) return false;
+    const QRect inView(row->mapTo(page->ScrollArea()->viewport(), QPoint(0, 0)), row->size());
+    return page->ScrollArea()->viewport()->rect().contains(inView);
+  }));
+  EXPECT_LT(day->MadeRowCount(), 300);
+  EXPECT_EQ(1u, publisher.requests.size());
+}
+
+// Every row in view carries its whole read/collect/comment bar below its
+// text, however the page got its width and however far it was scrolled.
+TEST_F(TelegraphTest, EveryRowInViewShowsItsBarWhileScrollingAndResizing) {
+  page.reset(new CTelegraphWidget(services, nullptr));
+  page->InitializePlugin();
+  const uint64_t evening = China(2026, 12, 16, 22, 0);
+  std::list<TelegraphItem> many;
+  for (int i = 0; i < 200; ++i) {
+    // Texts of one to several lines, so rows differ from their estimates.
+    std::wstring text(static_cast<size_t>(10 + (i * 37) % 160), L'\u5feb');
+    many.push_back(Flash(1000 + i, evening - i * 60, text));
+  }
+  // Filled before it is shown and at another width than it ends with.
+  page->resize(500, 400);
+  Added(many);
+  page->show();
+  page->resize(900, 700);
+  QScrollArea* area = page->ScrollArea();
+  QWidget* viewport = area->viewport();
+  auto badRows = [&] {
+    QStringList bad;
+    for (auto* row : page->findChildren<CTelegraphWidgetItem*>()) {
+      if (!row->isVisible()) continue;
+      const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
+      if (!inView.intersects(viewport->rect())) continue;
+      QWidget* bar = row->CommentNumber();
+      const int barBottom = bar->mapTo(row, QPoint(0, bar->height())).y();
+      const int textBottom = row->Text()->mapTo(row, QPoint(0, row->Text()->height())).y();
+      const int barTop = bar->mapTo(row, QPoint(0, 0)).y();
+      if (!bar->isVisible() || bar->height() <= 0 || barBottom > row->height() || textBottom > barTop ||
+          row->height() < row->sizeHint().height())
+        bad << QString::number(row->GetTelegraphId());
+    }
+    return bad;
+  };
+  QScrollBar* scroll = area->verticalScrollBar();
+  for (int width : {900, 640}) {
+    page->resize(width, 700);
+    scroll->setValue(0);
+    int steps = 0;
+    for (;;) {
+      QStringList bad;
+      EXPECT_TRUE(WaitGui([&] {
+        bad = badRows();
+        return bad.isEmpty();
+      })) << "width " << width << " at " << scroll->value() << ": " << bad.join(',').toStdString();
+      if (scroll->value() >= scroll->maximum() || ++steps > 400) break;
+      scroll->setValue(scroll->value() + viewport->height() / 2);
+    }
+  }
+}
+
 TEST_F(TelegraphTest, WheelWithNothingShownAsksForTheNewestPage) {
   MakePage();
   QWheelEvent wheel(QPointF(10, 10), page->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,

@@ -4,12 +4,9 @@
 #include <chrono>
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 
-#include "JsonRead.h"
-#include "MarketReply.h"
 #include "MarketUrls.h"
+#include "ReferenceReaders.h"
 #include "VersionRules.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
@@ -42,36 +39,6 @@ bool SameItems(const std::vector<BaseInfoItem>& a, const std::vector<BaseInfoIte
     return x.code == y.code && x.name == y.name && x.pinyin == y.pinyin && x.kind == y.kind;
   });
 }
-
-int BoardKind(const QString& board) {
-  if (board.compare(QLatin1String("MB"), Qt::CaseInsensitive) == 0) return 6;
-  if (board.compare(QLatin1String("GEM"), Qt::CaseInsensitive) == 0) return 4;
-  if (board.compare(QLatin1String("SME"), Qt::CaseInsensitive) == 0) return 5;
-  return 1;
-}
-
-// Items of an array of objects; false when it is no array.
-bool ReadItems(const QJsonValue& value, const char* code_key, std::vector<BaseInfoItem>* items,
-               int (*kind_of)(const QJsonObject&)) {
-  if (!value.isArray()) return false;
-  for (const QJsonValue& element : value.toArray()) {
-    const QJsonObject o = element.toObject();
-    BaseInfoItem item;
-    item.code = reply::Text(o.value(QLatin1String(code_key)));
-    item.name = reply::Text(o.value(QStringLiteral("n")));
-    item.pinyin = reply::Text(o.value(QStringLiteral("py")));
-    item.kind = kind_of(o);
-    items->push_back(std::move(item));
-  }
-  return true;
-}
-
-int StockKind(const QJsonObject& o) { return BoardKind(o.value(QStringLiteral("b")).toString()); }
-int PlateKind(const QJsonObject& o) {
-  const int t = o.value(QStringLiteral("t")).toInt(0);
-  return t == 1 ? 1 : (t == 3 ? 2 : 0);
-}
-int NoKind(const QJsonObject&) { return 0; }
 
 // Replaces `held` when the new contents differ.
 void Replace(std::vector<BaseInfoItem>& held, std::vector<BaseInfoItem>&& fresh) {
@@ -280,18 +247,8 @@ bool CStockCommon::InitBaseInfo() {
   const int64_t asked = common::GetCurrentServerTime();
   std::vector<char> body;
   if (!Fetch(stock::url::BasicInfo(), &body)) return false;
-  const reply::Reply answer = reply::ReadBody(body.data(), body.size(),
-                                              {nullptr, L"StockCommon::InitBaseInfo Response Error Code: %d",
-                                               L"StockCommon::InitBaseInfoItems Json Parse Error Code: %d"},
-                                              reply::EmptyBody::Unreadable);
-  const QJsonObject& root = answer.root;
-  if (!answer.ok())
-    return false;
   std::vector<BaseInfoItem> sh, sz;
-  // A reply without its lists is a failed load, not an empty market.
-  if (!ReadItems(root.value(QStringLiteral("sh")), "c", &sh, &StockKind) ||
-      !ReadItems(root.value(QStringLiteral("sz")), "c", &sz, &StockKind))
-    return false;
+  if (!stock::refdata::ReadStockLists(body.data(), body.size(), &sh, &sz)) return false;
   const uint32_t asked_date = common::TimeToDate(asked);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!SameItems(shanghai_, sh) || !SameItems(shenzhen_, sz)) {
@@ -315,20 +272,8 @@ bool CStockCommon::InitBaseInfo() {
 bool CStockCommon::InitPlateItemList() {
   std::vector<char> body;
   if (!Fetch(stock::url::PlateItems(), &body)) return false;
-  const reply::Reply answer = reply::ReadBody(body.data(), body.size(),
-                                              {nullptr, L"StockCommon::InitPlateItem Response Error Code: %d",
-                                               L"StockCommon::InitPlateItemList Json Parse Error Code: %d"},
-                                              reply::EmptyBody::Unreadable);
-  const QJsonObject& root = answer.root;
-  if (!answer.ok())
-    return false;
-  std::vector<BaseInfoItem> plates;
-  if (!ReadItems(root.value(QStringLiteral("bk_lists")), "bk", &plates, &PlateKind)) return false;
   std::vector<BaseInfoItem> industry, concept;
-  for (BaseInfoItem& item : plates) {
-    if (item.kind == 1) industry.push_back(std::move(item));
-    else if (item.kind == 2) concept.push_back(std::move(item));
-  }
+  if (!stock::refdata::ReadPlateLists(body.data(), body.size(), &industry, &concept)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   Replace(industry_, std::move(industry));
   Replace(concept_, std::move(concept));
@@ -339,18 +284,8 @@ bool CStockCommon::InitIndexItemList() {
   std::vector<char> body;
   GetSync(stock::url::IndexItems(), body, ParamMap(), kReferenceTimeout);
   if (body.empty()) return false;
-  const reply::Reply answer = reply::ReadBody(body.data(), body.size(),
-                                              {nullptr, L"StockCommon::InitIndexItem Response Error Code: %d",
-                                               L"StockCommon::InitIndexItemList Json Parse Error Code: %d"},
-                                              reply::EmptyBody::Unreadable);
-  const QJsonObject& root = answer.root;
-  if (!answer.ok())
-    return false;
-  const QJsonObject data = root.value(QStringLiteral("data")).toObject();
   std::vector<BaseInfoItem> sh, sz;
-  if (!ReadItems(data.value(QStringLiteral("sh")), "c", &sh, &NoKind) ||
-      !ReadItems(data.value(QStringLiteral("sz")), "c", &sz, &NoKind))
-    return false;
+  if (!stock::refdata::ReadIndexLists(body.data(), body.size(), &sh, &sz)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   Replace(sh_indexes_, std::move(sh));
   Replace(sz_indexes_, std::move(sz));
@@ -360,27 +295,8 @@ bool CStockCommon::InitIndexItemList() {
 bool CStockCommon::InitStockInPlates() {
   std::vector<char> body;
   if (!Fetch(stock::url::StockInPlates(), &body)) return false;
-  const reply::Reply answer =
-      reply::ReadBody(body.data(), body.size(),
-                      {nullptr, L"StockCommon::InitStockInPlates Response Error Code: %d",
-                       L"StockCommon::InitStockInPlates Json Parse Error Code: %d"},
-                      reply::EmptyBody::Unreadable);
-  if (!answer.ok()) return false;
-  const QJsonObject& root = answer.root;
-  const QJsonValue data = root.value(QStringLiteral("data"));
-  if (!data.isObject()) return false;
-  std::vector<PlateRow> rows;
-  const QJsonObject table = data.toObject();
-  for (auto it = table.begin(); it != table.end(); ++it) {
-    PlateRow row;
-    row.symbol = it.key().toStdWString();
-    for (const QJsonValue& pair : it.value().toArray()) {
-      const QJsonArray fields = pair.toArray();
-      row.plates.push_back(StockItem{reply::Text(fields.at(0)), reply::Text(fields.at(1))});
-    }
-    rows.push_back(std::move(row));
-  }
-  std::sort(rows.begin(), rows.end(), [](const PlateRow& a, const PlateRow& b) { return a.symbol < b.symbol; });
+  std::vector<stock::refdata::PlateRow> rows;
+  if (!stock::refdata::ReadStockPlates(body.data(), body.size(), &rows)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   stock_plates_.swap(rows);
   return true;
@@ -399,7 +315,7 @@ bool CStockCommon::GetStockPlates(const wchar_t* symbol, std::vector<StockItem>*
   const std::wstring key = symbol;
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = std::lower_bound(stock_plates_.begin(), stock_plates_.end(), key,
-                             [](const PlateRow& row, const std::wstring& k) { return row.symbol < k; });
+                             [](const stock::refdata::PlateRow& row, const std::wstring& k) { return row.symbol < k; });
   if (it != stock_plates_.end() && it->symbol == key) *plates = it->plates;
   return !plates->empty();
 }
@@ -415,23 +331,8 @@ void CStockCommon::InitLegalHolidays() {
             WriteProgramLogString(-1, L"StockCommon::InitLegalHolidays Failed.");
             return;
           }
-          if (!data || size == 0) return;
-          const reply::Reply answer =
-              reply::ReadBody(data, size,
-                              {nullptr, L"StockCommon::InitLegalHolidays Response Error Code: %d",
-                               L"StockCommon::InitLegalHolidays Json Parse Error Code: %d"},
-                              reply::EmptyBody::Unreadable);
-          const QJsonObject& root = answer.root;
-          if (!answer.ok())
-            return;
-          const QJsonArray list = root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
-          if (list.isEmpty()) return;
           std::vector<unsigned long> dates;
-          for (const QJsonValue& element : list) {
-            // Month and day with any separator become yyyymmdd of the year.
-            const uint32_t date = stock::json::DigitsNumber(QString::number(year) + element.toString());
-            if (date != 0) dates.push_back(date);
-          }
+          if (!stock::refdata::ReadHolidays(data, static_cast<size_t>(size), year, &dates)) return;
           pattern::CSingleton<common::LegalHoliday>::GetInstance()->SetHolidays(year, dates);
         });
       },
@@ -446,12 +347,7 @@ std::wstring CStockCommon::KLineMetaPath() {
 bool CStockCommon::GetStockVersion(std::wstring* version) {
   std::vector<char> body;
   if (!Fetch(stock::url::StockVersion(), &body)) return false;
-  const reply::Reply answer =
-      reply::ReadBody(body.data(), body.size(), {nullptr, nullptr, nullptr}, reply::EmptyBody::Unreadable);
-  const QJsonObject& root = answer.root;
-  if (!answer.ok()) return false;
-  *version = reply::Text(root.value(QStringLiteral("version")));
-  return true;
+  return stock::refdata::ReadStockVersion(body.data(), body.size(), version);
 }
 
 bool CStockCommon::CheckKLineMeta() {
@@ -479,20 +375,12 @@ bool CStockCommon::CheckKLineMeta() {
 
 namespace {
 
-// Calls `line(key, value)` for each "key:value" line of an unpacked meta file.
-template <class Line>
-bool ForEachMetaLine(const std::wstring& path, Line line) {
+// The unpacked text of a meta file; false when it does not unpack.
+bool UnpackMeta(const std::wstring& path, std::string* text) {
   unsigned char* data = nullptr;
   unsigned long size = 0;
   if (!GZipExtract(path.c_str(), &data, &size)) return false;
-  const char* text = reinterpret_cast<const char*>(data);
-  const char* end = text + size;
-  for (const char* p = text; p < end;) {
-    const char* feed = std::find(p, end, '\n');
-    const char* colon = std::find(p, feed, ':');
-    if (colon != feed && !line(std::string(p, colon), std::string(colon + 1, feed))) break;
-    p = feed + 1;
-  }
+  text->assign(reinterpret_cast<const char*>(data), size);
   delete[] data;
   return true;
 }
@@ -500,30 +388,14 @@ bool ForEachMetaLine(const std::wstring& path, Line line) {
 }  // namespace
 
 std::wstring CStockCommon::ReadKLineMetaVersion(const std::wstring& path) {
-  std::string version;
-  ForEachMetaLine(path, [&](const std::string& key, const std::string& value) {
-    if (key != "v") return true;
-    version = value;
-    return false;
-  });
-  return common::s2ws(version);
+  std::string text;
+  if (!UnpackMeta(path, &text)) return std::wstring();
+  return common::s2ws(stock::refdata::ReadKLineMetaVersion(text.data(), text.size()));
 }
 
 void CStockCommon::LoadKLineMeta(const std::wstring& path) {
-  KLineMeta fresh;
-  const bool read = ForEachMetaLine(path, [&](const std::string& key, const std::string& value) {
-    if (key == "v") {
-      fresh.version = value;
-    } else if (key == "p") {
-      fresh.p = static_cast<int>(stock::json::DigitsNumber(QString::fromStdString(value)));
-    } else {
-      SymbolCounts& entry = fresh.symbols[key];
-      entry.text = value;
-      entry.counts.clear();
-    }
-    return true;
-  });
-  if (read) meta_ = std::move(fresh);
+  std::string text;
+  if (UnpackMeta(path, &text)) meta_ = stock::refdata::ReadKLineMeta(text.data(), text.size());
 }
 
 KLinePackageInfo CStockCommon::GetKLinePackageInfo(const wchar_t* symbol, int period, int rights) {
@@ -533,31 +405,8 @@ KLinePackageInfo CStockCommon::GetKLinePackageInfo(const wchar_t* symbol, int pe
   if (!symbol) return info;
   auto it = meta_.symbols.find(common::ws2s(symbol));
   if (it == meta_.symbols.end()) return info;
-  SymbolCounts& entry = it->second;
-  if (entry.counts.empty()) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(entry.text), &error);
-    if (error.error != QJsonParseError::NoError) {
-      WriteProgramLogNoMask(L"StockCommon::ParseComplexTypeCount Json Parse Error Code: %d",
-                            static_cast<int>(error.error));
-      return info;
-    }
-    const QJsonObject periods = document.object();
-    for (auto p = periods.begin(); p != periods.end(); ++p) {
-      const int period_code = p.key() == QLatin1String("d")   ? 1
-                              : p.key() == QLatin1String("w") ? 2
-                              : p.key() == QLatin1String("m") ? 3
-                                                              : 0;
-      const QJsonObject adjustments = p.value().toObject();
-      for (auto r = adjustments.begin(); r != adjustments.end(); ++r) {
-        const int rights_code = r.key() == QLatin1String("b")   ? 1
-                                : r.key() == QLatin1String("q") ? 2
-                                : r.key() == QLatin1String("h") ? 3
-                                                                : 0;
-        entry.counts[MakeKLineCode(period_code, rights_code)] = r.value().toInt(0);
-      }
-    }
-  }
+  stock::refdata::SymbolCounts& entry = it->second;
+  if (entry.counts.empty() && !stock::refdata::ReadPackageCounts(entry.text, &entry.counts)) return info;
   auto count = entry.counts.find(MakeKLineCode(period, rights));
   if (count != entry.counts.end()) info.count = count->second;
   return info;

@@ -13,6 +13,7 @@
 
 #include <boost/function.hpp>
 
+#include "ReferenceReaders.h"
 #include "base/Lifeline.h"
 #include "stockmarket/StockCommon.h"
 
@@ -53,20 +54,6 @@ class CStockCommon : public IStockCommon {
   static std::wstring KLineMetaPath();
 
  private:
-  struct SymbolCounts {
-    std::string text;          // the meta file's JSON text
-    std::map<int, int> counts;  // request code -> packages, parsed on first use
-  };
-  struct KLineMeta {
-    std::string version;
-    int p = 0;
-    std::map<std::string, SymbolCounts> symbols;
-  };
-  struct PlateRow {
-    std::wstring symbol;
-    std::vector<StockItem> plates;
-  };
-
   bool GetStockVersion(std::wstring* version);
   // Under the lock.
   void LoadKLineMeta(const std::wstring& path);
@@ -90,8 +77,8 @@ class CStockCommon : public IStockCommon {
   std::vector<BaseInfoItem> all_, shanghai_, shenzhen_, gem_, sme_;
   std::vector<BaseInfoItem> industry_, concept_;
   std::vector<BaseInfoItem> sh_indexes_, sz_indexes_;
-  KLineMeta meta_;
-  std::vector<PlateRow> stock_plates_;
+  stock::refdata::KLineMeta meta_;
+  std::vector<stock::refdata::PlateRow> stock_plates_;
 
   // Tasks of Init still running; the destructor waits for them.
   std::mutex task_mutex_;

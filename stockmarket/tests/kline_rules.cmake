@@ -31,3 +31,8 @@ quorvane_add_test(market_mline_tests
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 180)
 add_dependencies(market_mline_tests quorvane-localservice)
+
+# The readers of the reference data (no network).
+quorvane_add_test(market_reference_reader_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReferenceReadersTest.cpp
+  LIBS Merrowin_internal)

@@ -15,6 +15,7 @@
 
 class QHBoxLayout;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class RefreshLable;
 class CTelegraphSeparateItem;
@@ -52,6 +53,7 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void LoadMore(int value);
@@ -75,6 +77,13 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   void ResetEarliestSortScore();
   void RequestEarlier();
   void MarkFirstGroup();
+  // Rows are made only near the view: those in it at once after a scroll,
+  // after layout changes once the event loop has placed the groups; those
+  // within a screen of it a few at a time while the event loop is idle.
+  void MakeRowsNearView();
+  void MakeRowsLater();
+  void MakeRowsAhead();
+  int MakeRowsIn(const QRect& area, int limit);
   void InitializeUI();
 
   bool m_loading = false;
@@ -87,6 +96,8 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   QWidget* m_frame = nullptr;
   CTelegraphSeparateItem* m_header = nullptr;
   bool m_subscribed = false;
+  bool m_makePosted = false;
+  QTimer* m_aheadTimer = nullptr;
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.
   const lumisk::GuiGuard m_gui{this};

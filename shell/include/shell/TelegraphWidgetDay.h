@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 #include "newscenter/NewsTypes.h"
 #include "newscenter/TelegraphTypes.h"
@@ -102,7 +103,11 @@ class CTelegraphWidgetItem : public QWidget {
   bool m_collected = false;
 };
 
-// The flashes of one day under its header, newest first.
+// The flashes of one day under its header, newest first.  A flash is kept as
+// data with an estimated height; its row widget is made only when the page
+// asks for the rows near its view (or a caller asks for the row), and from
+// then on keeps its measured height.  Rows are placed by hand, so a change
+// moves only the rows below it within this day.
 class TelegraphWidgetDay : public QWidget {
   Q_OBJECT
 
@@ -114,8 +119,10 @@ class TelegraphWidgetDay : public QWidget {
   bool ModifyTelegraph(const TelegraphItem& item);
   bool UpdateCountInfo(unsigned long id, const CountInfo& counts);
   bool UpdateCollectionStatus(CollectionStatusUpdateMsg* message);
-  // The shown flash with this id, or null.
+  // The shown flash with this id, or null (its row is made on the way).
   CTelegraphWidgetItem* FindTelegraph(int id) const;
+  // The flash with this id as last set, or null; makes no row.
+  const TelegraphItem* FindFlash(int id) const;
   QDate GetDate() const { return m_date; }
   unsigned int GetEarliestTime() const;
   bool IsLastRemoved() const { return m_lastRemoved; }
@@ -123,19 +130,47 @@ class TelegraphWidgetDay : public QWidget {
   void SetFirst(bool first);
   CTelegraphSeparateItem* GetSeparateItem() const { return m_header; }
   int Count() const;
+  // The row of the flash at `index`, made on the way.
   CTelegraphWidgetItem* ItemAt(int index) const;
+  // Makes the rows that lie in `area` (this group's coordinates), at most
+  // `limit` of them when it is not negative; returns how many it made.
+  int MakeRowsIn(const QRect& area, int limit = -1);
+  int MadeRowCount() const;
 
  signals:
   void MessageEmpty();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   const shell::Services m_services;
 
-  CTelegraphWidgetItem* NewItem(const TelegraphItem& item);
+  struct Row {
+    TelegraphItem item;
+    int64_t seconds = 0;  // the time the row is ordered by
+    int top = 0;
+    int height = 0;
+    CTelegraphWidgetItem* widget = nullptr;
+  };
+
+  CTelegraphWidgetItem* Make(int index);
+  void Measure(int index);
+  int Estimate(const TelegraphItem& item) const;
+  void InsertRow(int index, const TelegraphItem& item, int64_t seconds);
+  void PlaceLater(int from);
+  void Place();
+  void Reestimate();
+  int IndexOfWidget(const QObject* widget) const;
 
   bool m_lastRemoved = false;
   QDate m_date;
   QDateTime m_earliest;
-  QVBoxLayout* m_items = nullptr;
+  QWidget* m_rowsHost = nullptr;
   CTelegraphSeparateItem* m_header = nullptr;
+  std::vector<Row> m_rows;
+  int m_placeFrom = -1;  // rows from here wait to be placed
+  bool m_placePosted = false;
+  int m_estimatedFor = -1;  // the row metrics' generation the estimates use
+  int m_estimatedWidth = -1;
 };

@@ -52,6 +52,7 @@ void CTelegraphWidget::InitializeUI() {
   m_dayLayout->setSpacing(0);
   m_scrollArea = new QScrollArea(m_frame);
   connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &CTelegraphWidget::LoadMore);
+  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { MakeRowsNearView(); });
   m_scrollArea->setObjectName("ScrollArea");
   m_content->setObjectName("WidgetFrameBorder");
   m_scrollArea->setWidgetResizable(true);
@@ -61,6 +62,8 @@ void CTelegraphWidget::InitializeUI() {
   contentLayout->addLayout(m_dayLayout);
   contentLayout->addStretch(1);
   m_scrollArea->setWidget(m_content);
+  m_content->installEventFilter(this);
+  m_scrollArea->viewport()->installEventFilter(this);
   m_scrollArea->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
   m_scrollArea->horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
   QVBoxLayout* frameLayout = new QVBoxLayout;
@@ -128,13 +131,12 @@ void CTelegraphWidget::RefreshSlots() {
 
 void CTelegraphWidget::UpdateTelegraphData(const ResponseTelegraphData& data) {
   if (!m_dayLayout) return;
-  if (!data.added.empty()) {
-    setUpdatesEnabled(false);
-    for (const TelegraphItem& item : data.added) InsertTelegraph(item);
-    setUpdatesEnabled(true);
-  }
+  // Nothing paints between these inserts (one GUI-thread task), so updates
+  // are not switched off: that would walk every widget of the page twice.
+  for (const TelegraphItem& item : data.added) InsertTelegraph(item);
   for (unsigned long id : data.removed) RemoveTelegraph(static_cast<int>(id));
   for (const TelegraphItem& item : data.modified) ModifyTelegraph(item);
+  MakeRowsLater();
 }
 
 int CTelegraphWidget::DayCount() const { return m_dayLayout ? m_dayLayout->count() : 0; }
@@ -150,9 +152,9 @@ void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
   // to that time instead of being shown twice.
   for (int i = 0; i < DayCount(); ++i) {
     TelegraphWidgetDay* day = DayAt(i);
-    CTelegraphWidgetItem* shown = day ? day->FindTelegraph(item.id) : nullptr;
+    const TelegraphItem* shown = day ? day->FindFlash(item.id) : nullptr;
     if (!shown) continue;
-    if (shown->GetTelegraphTime() != telegraph::FlashTime(item.sort_score)) TakeTelegraph(item.id);
+    if (telegraph::FlashTime(shown->sort_score) != telegraph::FlashTime(item.sort_score)) TakeTelegraph(item.id);
     break;
   }
   if (m_earliest > item.sort_score || m_earliest == 0) m_earliest = item.sort_score;
@@ -169,6 +171,7 @@ void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
   }
   TelegraphWidgetDay* day = new TelegraphWidgetDay(m_services, d, nullptr);
   connect(day, &TelegraphWidgetDay::MessageEmpty, this, &CTelegraphWidget::RemoveDayWidget);
+  day->installEventFilter(this);
   day->AddTelegraph(item);
   m_dayLayout->insertWidget(index, day);
   MarkFirstGroup();
@@ -284,10 +287,73 @@ void CTelegraphWidget::RequestEarlier() {
 }
 
 void CTelegraphWidget::AppendEarlierTelegraph(int, const std::list<TelegraphItem>& items) {
-  setUpdatesEnabled(false);
   for (const TelegraphItem& item : items) InsertTelegraph(item);
-  setUpdatesEnabled(true);
   m_loading = false;
+  MakeRowsLater();
+}
+
+// ---- rows near the view ----
+
+bool CTelegraphWidget::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Resize || type == QEvent::Show || (type == QEvent::Move && watched != m_content)) {
+    MakeRowsLater();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CTelegraphWidget::MakeRowsLater() {
+  if (m_makePosted) return;
+  m_makePosted = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_makePosted = false;
+        MakeRowsNearView();
+      },
+      Qt::QueuedConnection);
+}
+
+// Makes the rows of `area` (the content widget's coordinates), at most
+// `limit` when it is not negative; returns how many it made.
+int CTelegraphWidget::MakeRowsIn(const QRect& area, int limit) {
+  int made = 0;
+  for (int i = 0; i < DayCount() && made != limit; ++i) {
+    TelegraphWidgetDay* day = DayAt(i);
+    if (!day || !day->isVisible()) continue;  // not placed yet
+    const QRect geometry = day->geometry();
+    if (geometry.top() > area.bottom()) break;
+    if (geometry.intersects(area)) {
+      made += day->MakeRowsIn(area.translated(-geometry.topLeft()), limit < 0 ? -1 : limit - made);
+    }
+  }
+  return made;
+}
+
+void CTelegraphWidget::MakeRowsNearView() {
+  if (!m_scrollArea || !m_dayLayout) return;
+  const int height = m_scrollArea->viewport()->height();
+  MakeRowsIn(QRect(0, -m_content->y(), m_content->width(), height), -1);
+  if (!m_aheadTimer) {
+    m_aheadTimer = new QTimer(this);
+    m_aheadTimer->setSingleShot(true);
+    m_aheadTimer->setInterval(0);
+    connect(m_aheadTimer, &QTimer::timeout, this, &CTelegraphWidget::MakeRowsAhead);
+  }
+  m_aheadTimer->start();
+}
+
+// A row costs a few milliseconds to make: a few per turn of the event loop
+// keep a screen below the view (where scrolling goes) and one above made
+// without holding up a frame.
+void CTelegraphWidget::MakeRowsAhead() {
+  constexpr int kRowsPerTurn = 2;
+  const int top = -m_content->y();
+  const int height = m_scrollArea->viewport()->height();
+  const int width = m_content->width();
+  int made = MakeRowsIn(QRect(0, top + height, width, height), kRowsPerTurn);
+  if (made < kRowsPerTurn) made += MakeRowsIn(QRect(0, top - height, width, height), kRowsPerTurn - made);
+  if (made > 0) m_aheadTimer->start();
 }
 
 // ---- fixed header ----

@@ -1,6 +1,9 @@
 #include "shell/TelegraphWidgetDay.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHash>
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +21,8 @@
 #include "widgets/controls/LabelLink.h"
 #include "widgets/controls/SendPromptMessage.h"
 #include "widgets/framework/FennimorUtil.h"
+
+#include <algorithm>
 
 namespace telegraph {
 QDateTime FlashTime(uint64_t seconds) {
@@ -42,6 +47,44 @@ QString TextSheet(const char* color) {
              "CLabelBrowser{font-weight:bold;border:0;background:transparent;text-align:left;color:%1;"
              "font-size:14px;}")
       .arg(color);
+}
+
+// What a shown row tells about all rows: the width it leaves for its text,
+// the height it adds to the text's lines and the text's font.  Rows not made
+// yet are given a height from these; a made row measures itself.
+struct RowMetrics {
+  int generation = 0;  // 0: no row shown yet
+  int inset = 0;
+  int base = 0;
+  QFont font;
+  QHash<ushort, int> advances;  // of the font's characters, as met
+};
+
+RowMetrics& Metrics() {
+  static RowMetrics metrics;
+  return metrics;
+}
+
+constexpr int kLineHeight = 23;  // the text's line-height
+constexpr int kGuessedRowHeight = 78;
+
+// The width of the text outside its tags, a character at a time: close
+// enough for a row not made yet and far cheaper than laying the text out.
+int TextAdvance(RowMetrics& metrics, const std::wstring& content) {
+  const QString text = QString::fromStdWString(content);
+  const QFontMetrics font(metrics.font);
+  int advance = 0;
+  bool inTag = false;
+  for (QChar c : text) {
+    if (c == '<') inTag = true;
+    if (!inTag) {
+      auto it = metrics.advances.find(c.unicode());
+      if (it == metrics.advances.end()) it = metrics.advances.insert(c.unicode(), font.horizontalAdvance(c));
+      advance += it.value();
+    }
+    if (c == '>') inTag = false;
+  }
+  return advance;
 }
 
 }  // namespace
@@ -309,62 +352,197 @@ TelegraphWidgetDay::TelegraphWidgetDay(const shell::Services& services, QDate da
   m_header = new CTelegraphSeparateItem(nullptr, 0);
   m_header->SetDate(date);
   outer->addWidget(m_header);
-  m_items = new QVBoxLayout;
-  m_items->setContentsMargins(0, 0, 0, 0);
-  m_items->setSpacing(0);
-  outer->addLayout(m_items);
+  m_rowsHost = new QWidget(this);
+  m_rowsHost->setFixedHeight(0);
+  m_rowsHost->installEventFilter(this);
+  outer->addWidget(m_rowsHost);
 }
 
-int TelegraphWidgetDay::Count() const { return m_items->count(); }
+int TelegraphWidgetDay::Count() const { return static_cast<int>(m_rows.size()); }
+
+int TelegraphWidgetDay::MadeRowCount() const {
+  return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const Row& row) { return row.widget; }));
+}
 
 CTelegraphWidgetItem* TelegraphWidgetDay::ItemAt(int index) const {
-  QLayoutItem* entry = m_items->itemAt(index);
-  return entry ? qobject_cast<CTelegraphWidgetItem*>(entry->widget()) : nullptr;
+  if (index < 0 || index >= Count()) return nullptr;
+  return const_cast<TelegraphWidgetDay*>(this)->Make(index);
 }
 
-CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) const {
-  for (int i = 0; i < Count(); ++i) {
-    CTelegraphWidgetItem* item = ItemAt(i);
-    if (item && item->GetTelegraphId() == id) return item;
+const TelegraphItem* TelegraphWidgetDay::FindFlash(int id) const {
+  for (const Row& row : m_rows) {
+    if (row.item.id == id) return &row.item;
   }
   return nullptr;
 }
 
-CTelegraphWidgetItem* TelegraphWidgetDay::NewItem(const TelegraphItem& item) {
-  CTelegraphWidgetItem* widget = new CTelegraphWidgetItem(m_services, nullptr);
-  widget->SetTelegraphData(item);
+CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (m_rows[i].item.id == id) return ItemAt(i);
+  }
+  return nullptr;
+}
+
+int TelegraphWidgetDay::IndexOfWidget(const QObject* widget) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (m_rows[i].widget == widget) return i;
+  }
+  return -1;
+}
+
+CTelegraphWidgetItem* TelegraphWidgetDay::Make(int index) {
+  Row& row = m_rows[index];
+  if (row.widget) return row.widget;
+  CTelegraphWidgetItem* widget = new CTelegraphWidgetItem(m_services, m_rowsHost);
+  widget->SetTelegraphData(row.item);
+  widget->SetTopState(index != 0);
+  widget->setGeometry(0, row.top, m_rowsHost->width(), row.height);
+  widget->installEventFilter(this);
+  row.widget = widget;
+  widget->show();
+  // The text sized itself while its document still had the old width; its
+  // height for the width it now has is known only after the resize.
+  widget->Text()->ResetHeight();
+  Measure(index);
   return widget;
+}
+
+void TelegraphWidgetDay::Measure(int index) {
+  Row& row = m_rows[index];
+  CTelegraphWidgetItem* widget = row.widget;
+  const int height = widget->sizeHint().height();
+  if (widget->isVisible() && m_rowsHost->width() > 0 && widget->width() == m_rowsHost->width()) {
+    RowMetrics& metrics = Metrics();
+    const int inset = m_rowsHost->width() - widget->Text()->viewport()->width();
+    if (metrics.generation == 0 || metrics.inset != inset) {
+      metrics.inset = inset;
+      metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kLineHeight;
+      metrics.font = widget->Text()->document()->defaultFont();
+      metrics.advances.clear();
+      ++metrics.generation;
+    }
+  }
+  if (height != row.height) {
+    row.height = height;
+    // The row itself too: it still has the height it was made with (an
+    // estimate), and a row shorter than its contents squeezes its bar away.
+    PlaceLater(index);
+  }
+}
+
+int TelegraphWidgetDay::Estimate(const TelegraphItem& item) const {
+  RowMetrics& metrics = Metrics();
+  const int width = m_rowsHost->width() - metrics.inset;
+  if (metrics.generation == 0 || width <= 0) return kGuessedRowHeight;
+  const int advance = TextAdvance(metrics, item.content);
+  const int lines = std::max(1, (advance + width - 1) / width);
+  return metrics.base + lines * kLineHeight;
+}
+
+void TelegraphWidgetDay::Reestimate() {
+  m_estimatedFor = Metrics().generation;
+  m_estimatedWidth = m_rowsHost->width();
+  for (Row& row : m_rows) {
+    if (!row.widget) row.height = Estimate(row.item);
+  }
+  if (!m_rows.empty()) m_placeFrom = 0;
+}
+
+void TelegraphWidgetDay::PlaceLater(int from) {
+  m_placeFrom = m_placeFrom < 0 ? from : std::min(m_placeFrom, from);
+  if (m_placePosted) return;
+  m_placePosted = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_placePosted = false;
+        Place();
+      },
+      Qt::QueuedConnection);
+}
+
+// Places the rows from the first changed one down; the rows above it and
+// the other days do not move.
+void TelegraphWidgetDay::Place() {
+  const int width = m_rowsHost->width();
+  if (m_estimatedFor != Metrics().generation || m_estimatedWidth != width) Reestimate();
+  if (m_placeFrom < 0) return;
+  const int n = Count();
+  const int from = std::min(m_placeFrom, n);
+  m_placeFrom = -1;
+  int top = from > 0 ? m_rows[from - 1].top + m_rows[from - 1].height : 0;
+  for (int i = from; i < n; ++i) {
+    Row& row = m_rows[i];
+    row.top = top;
+    if (row.widget) {
+      const QRect geometry(0, top, width, row.height);
+      if (row.widget->geometry() != geometry) row.widget->setGeometry(geometry);
+    }
+    top += row.height;
+  }
+  if (m_rowsHost->height() != top || m_rowsHost->minimumHeight() != top) m_rowsHost->setFixedHeight(top);
+}
+
+int TelegraphWidgetDay::MakeRowsIn(const QRect& area, int limit) {
+  Place();
+  int count = 0;
+  const int from = area.top() - m_rowsHost->y();
+  const int to = area.bottom() - m_rowsHost->y();
+  // Made rows measure themselves; a row that turns out shorter than its
+  // estimate pulls more rows into the area.
+  for (int pass = 0; pass < 4; ++pass) {
+    auto first = std::upper_bound(m_rows.begin(), m_rows.end(), from,
+                                  [](int y, const Row& row) { return y < row.top + row.height; });
+    bool made = false;
+    for (auto it = first; it != m_rows.end() && it->top <= to && count != limit; ++it) {
+      if (it->widget) continue;
+      Make(static_cast<int>(it - m_rows.begin()));
+      made = true;
+      ++count;
+    }
+    if (!made) break;
+    Place();
+  }
+  return count;
+}
+
+bool TelegraphWidgetDay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_rowsHost) {
+    if (event->type() == QEvent::Resize && m_rowsHost->width() != m_estimatedWidth) PlaceLater(0);
+  } else if (event->type() == QEvent::LayoutRequest) {
+    // A made row whose text changed height.
+    const int index = IndexOfWidget(watched);
+    if (index >= 0) Measure(index);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TelegraphWidgetDay::InsertRow(int index, const TelegraphItem& item, int64_t seconds) {
+  Row row;
+  row.item = item;
+  row.seconds = seconds;
+  row.height = Estimate(item);
+  m_rows.insert(m_rows.begin() + index, row);
+  if (index == 0 && Count() > 1 && m_rows[1].widget) m_rows[1].widget->SetTopState(true);
+  PlaceLater(index);
 }
 
 void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) {
   const QDateTime t = telegraph::FlashTime(item.sort_score);
-  bool placed = false;
+  const int64_t seconds = t.toSecsSinceEpoch();
+  int at = Count();
   for (int i = 0; i < Count(); ++i) {
-    CTelegraphWidgetItem* shown = ItemAt(i);
-    if (!shown) continue;
-    const QDateTime time = shown->GetTelegraphTime();
-    if (time < t) {
-      CTelegraphWidgetItem* widget = NewItem(item);
-      m_items->insertWidget(i, widget);
-      if (i == 0) {
-        widget->SetTopState(false);
-        shown->SetTopState(true);
-      } else {
-        widget->SetTopState(true);
-      }
-      placed = true;
+    const Row& shown = m_rows[i];
+    if (shown.seconds < seconds) {
+      at = i;
       break;
     }
-    if (time == t && shown->GetTelegraphId() == item.id) {
+    if (shown.seconds == seconds && shown.item.id == item.id) {
       WriteProgramLogNoMask(L"新增电报条目ID：%d时，该条目已存在", item.id);
       return;
     }
   }
-  if (!placed) {
-    CTelegraphWidgetItem* widget = NewItem(item);
-    m_items->addWidget(widget);
-    widget->SetTopState(Count() > 1);
-  }
+  InsertRow(at, item, seconds);
   m_lastRemoved = false;
   if (!m_earliest.isValid() || m_earliest > t) m_earliest = t;
 }
@@ -372,18 +550,19 @@ void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) {
 bool TelegraphWidgetDay::RemoveTelegraph(int id) {
   const int n = Count();
   for (int i = 0; i < n; ++i) {
-    CTelegraphWidgetItem* item = ItemAt(i);
-    if (!item || item->GetTelegraphId() != id) continue;
-    delete m_items->takeAt(i);
-    item->close();
-    item->deleteLater();
-    if (i == 0 && n > 1) {
-      if (CTelegraphWidgetItem* first = ItemAt(0)) first->SetTopState(false);
+    if (m_rows[i].item.id != id) continue;
+    if (CTelegraphWidgetItem* widget = m_rows[i].widget) {
+      widget->removeEventFilter(this);
+      widget->close();
+      widget->deleteLater();
     }
+    m_rows.erase(m_rows.begin() + i);
+    if (i == 0 && n > 1 && m_rows[0].widget) m_rows[0].widget->SetTopState(false);
     if (i == n - 1) {
       m_lastRemoved = true;
-      if (CTelegraphWidgetItem* last = ItemAt(Count() - 1)) m_earliest = last->GetTelegraphTime();
+      if (!m_rows.empty()) m_earliest = telegraph::FlashTime(m_rows.back().item.sort_score);
     }
+    PlaceLater(i);
     if (Count() == 0) emit MessageEmpty();
     return true;
   }
@@ -391,26 +570,44 @@ bool TelegraphWidgetDay::RemoveTelegraph(int id) {
 }
 
 bool TelegraphWidgetDay::ModifyTelegraph(const TelegraphItem& item) {
-  CTelegraphWidgetItem* shown = FindTelegraph(item.id);
-  if (!shown) return false;
-  shown->SetTelegraphData(item);
-  return true;
+  for (int i = 0; i < Count(); ++i) {
+    Row& row = m_rows[i];
+    if (row.item.id != item.id) continue;
+    row.item = item;
+    if (row.widget) {
+      row.widget->SetTelegraphData(item);
+    } else {
+      row.height = Estimate(item);
+      PlaceLater(i);
+    }
+    return true;
+  }
+  return false;
 }
 
 bool TelegraphWidgetDay::UpdateCountInfo(unsigned long id, const CountInfo& counts) {
-  CTelegraphWidgetItem* shown = FindTelegraph(static_cast<int>(id));
-  if (!shown) return false;
-  shown->SetReadNumber(counts.reading_num);
-  shown->SetCommentNumber(counts.comment_num);
-  return true;
+  for (Row& row : m_rows) {
+    if (row.item.id != static_cast<int>(id)) continue;
+    row.item.reading_num = counts.reading_num;
+    row.item.comment_num = counts.comment_num;
+    if (row.widget) {
+      row.widget->SetReadNumber(counts.reading_num);
+      row.widget->SetCommentNumber(counts.comment_num);
+    }
+    return true;
+  }
+  return false;
 }
 
 bool TelegraphWidgetDay::UpdateCollectionStatus(CollectionStatusUpdateMsg* message) {
   if (!message) return false;
-  CTelegraphWidgetItem* shown = FindTelegraph(message->GetArticleId());
-  if (!shown) return false;
-  shown->SetCollected(message->GetStatus());
-  return true;
+  for (Row& row : m_rows) {
+    if (row.item.id != message->GetArticleId()) continue;
+    row.item.collection = message->GetStatus() != 0;
+    if (row.widget) row.widget->SetCollected(message->GetStatus());
+    return true;
+  }
+  return false;
 }
 
 unsigned int TelegraphWidgetDay::GetEarliestTime() const {
