@@ -1,0 +1,7 @@
+# Tests of the chart-side widgets: date pickers, tool bars, legends, the
+# capital-flow panel and the tiles' tooltips (offscreen, with fake market
+# subjects), and the capital-flow panel against the local service.
+quorvane_add_test(charvella_side_calendar_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/CalendarTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test
+  ALSO_ENV TZ=Asia/Shanghai)
