@@ -5,3 +5,6 @@ quorvane_add_test(charvella_side_calendar_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/CalendarTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test
   ALSO_ENV TZ=Asia/Shanghai)
+quorvane_add_test(charvella_side_toolbars_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/ToolbarsTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test)
