@@ -8,3 +8,14 @@ quorvane_add_test(charvella_side_calendar_test GUI
 quorvane_add_test(charvella_side_toolbars_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/ToolbarsTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test)
+quorvane_add_test(charvella_side_legend_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/LegendTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test)
+quorvane_add_test(charvella_side_flows_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/FlowsTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test)
+quorvane_add_test(charvella_side_flow_service_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/FlowServiceTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test
+  TIMEOUT 240)
+add_dependencies(charvella_side_flow_service_test quorvane-localservice)
