@@ -19,3 +19,6 @@ quorvane_add_test(charvella_side_flow_service_test GUI
   LIBS Charvella_internal charvella_technique Qt5::Test
   TIMEOUT 240)
 add_dependencies(charvella_side_flow_service_test quorvane-localservice)
+quorvane_add_test(charvella_side_tooltips_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/TooltipsTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test)
