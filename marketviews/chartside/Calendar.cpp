@@ -309,6 +309,11 @@ CalendarWidget::CalendarWidget(QWidget* parent) : QWidget(parent) {
   m_year = latest.year();
   m_month = latest.month();
   m_day = latest.day();
+  // The pop-up is a little taller than its title and grid: no light seam below.
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor(28, 30, 34));
+  setPalette(palette);
+  setAutoFillBackground(true);
 
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);

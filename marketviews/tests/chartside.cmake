@@ -22,3 +22,7 @@ add_dependencies(charvella_side_flow_service_test quorvane-localservice)
 quorvane_add_test(charvella_side_tooltips_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/TooltipsTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test)
+
+# A window with these widgets under the skin, to look at them on a display.
+add_executable(charvella_side_viewer EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/chartside/SideViewer.cpp)
+target_link_libraries(charvella_side_viewer PRIVATE Charvella)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
+#include <QFile>
+#include <QStyleOptionFrame>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -217,6 +220,32 @@ TEST_F(CalendarTest, DateFieldShowsSetsAndDropsTheCalendar) {
   EXPECT_EQ(dates[2], (QList<QVariant>{ushort(2016), ushort(3), ushort(9)}));
   EXPECT_EQ(control.Text(), "2016-03-09");
   EXPECT_FALSE(popup->isVisible());
+}
+
+// Under the client's skin and font, the widest dates show whole in the field.
+TEST_F(CalendarTest, DateFitsItsFieldUnderTheSkin) {
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  const QFont oldFont = QApplication::font();
+  QFont font(QString::fromUtf8("微软雅黑"));
+  font.setPixelSize(14);
+  QApplication::setFont(font);
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  {
+    DropDataControl control;
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    control.SetDate(QDate(2028, 12, 28));
+    auto* edit = control.findChild<QLineEdit*>("DateField");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->font().pixelSize(), 11);
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), contents.width() - 4);  // 2 px each side
+  }
+  qApp->setStyleSheet(QString());
+  QApplication::setFont(oldFont);
 }
 
 }  // namespace
