@@ -98,10 +98,14 @@ void ToolbarWidget::OnButtonToggled(bool checked) {
 
 bool ToolbarWidget::eventFilter(QObject* watched, QEvent* event) {
   auto* button = qobject_cast<ToolBarButton*>(watched);
-  if (button && m_pages.contains(button)) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) emit ButtonClicked(button);
-    if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) emit ButtonDbClicked(button);
+  const bool press = event->type() == QEvent::MouseButtonPress;
+  if (button && m_pages.contains(button) && (press || event->type() == QEvent::MouseButtonDblClick) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (press) {
+      emit ButtonClicked(button);
+    } else {
+      emit ButtonDbClicked(button);
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
