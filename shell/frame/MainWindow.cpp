@@ -24,6 +24,7 @@
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
 #include "common/TimeUtils.h"
+#include "marketviews/StockF10Dialog.h"
 #include "widgets/framework/IFrameWork.h"
 #include "shell/FeedBackWidget.h"
 #include "shell/FrameWork.h"
@@ -224,7 +225,7 @@ void CQuorvaMainWindow::InitializeUI() {
   m_quickSearch->setWindowOpacity(1);
 
   DeletePromptMessage::Instance(this)->SetMoveMainWidget(this);
-  CStockF10Dialog::GetInstance()->SetMoveMainWidget(this);
+  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->SetMoveMainWidget(this);
 }
 
 void CQuorvaMainWindow::InitializeMainPage() {

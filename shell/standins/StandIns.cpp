@@ -55,11 +55,6 @@ void CStandInPage::InitializePlugin() { m_initialized = true; }
 
 void OptionalStockWidget::SetStock(int, const QString& symbol, bool) { m_symbol = symbol; }
 
-CStockF10Dialog* CStockF10Dialog::GetInstance() {
-  static CStockF10Dialog instance;
-  return &instance;
-}
-
 QuickSearchStock::QuickSearchStock(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void QuickSearchStock::showEvent(QShowEvent* event) {

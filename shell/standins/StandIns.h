@@ -1,7 +1,7 @@
 #pragma once
 // Plain stand-ins for the windows and pages of other areas that the main
 // window and the frame already use: the start-up dialog and the account
-// windows, and the market pages and their search and F10 windows.  Each has
+// windows, and the market pages and their search window.  Each has
 // the names, operations and signals the shell calls and connects, and
 // nothing behind them: pages are empty, dialogs close when asked.  Each goes
 // when its own area lands.
@@ -129,13 +129,4 @@ class QuickSearchStock : public QWidget {
   QString m_content;
   bool m_watching = false;  // the application's mouse presses pass through eventFilter
   bool m_hadFocus = false;  // active since it was last shown
-};
-
-class CStockF10Dialog {
- public:
-  static CStockF10Dialog* GetInstance();
-  void SetMoveMainWidget(QWidget* widget) { m_main = widget; }
-
- private:
-  QWidget* m_main = nullptr;
 };

@@ -309,6 +309,62 @@ Draw Clock(const QColor& color) {
   };
 }
 
+// A small arrow head pointing left, right, down or up, optionally on a disc.
+enum class Towards { kLeft, kRight, kDown, kUp };
+Draw Chevron(Towards towards, const QColor& color, const QColor& disc = Qt::transparent) {
+  return [=](QPainter& p, const QRectF& r) {
+    if (disc.alpha() > 0) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(disc);
+      p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 2, 2);
+    }
+    const QPointF c = r.center();
+    const qreal s = std::min(r.width(), r.height()) * 0.18;
+    QPainterPath path;
+    switch (towards) {
+      case Towards::kLeft:
+        path.moveTo(c.x() + s * 0.6, c.y() - s);
+        path.lineTo(c.x() - s * 0.6, c.y());
+        path.lineTo(c.x() + s * 0.6, c.y() + s);
+        break;
+      case Towards::kRight:
+        path.moveTo(c.x() - s * 0.6, c.y() - s);
+        path.lineTo(c.x() + s * 0.6, c.y());
+        path.lineTo(c.x() - s * 0.6, c.y() + s);
+        break;
+      case Towards::kDown:
+        path.moveTo(c.x() - s, c.y() - s * 0.6);
+        path.lineTo(c.x(), c.y() + s * 0.6);
+        path.lineTo(c.x() + s, c.y() - s * 0.6);
+        break;
+      case Towards::kUp:
+        path.moveTo(c.x() - s, c.y() + s * 0.6);
+        path.lineTo(c.x(), c.y() - s * 0.6);
+        path.lineTo(c.x() + s, c.y() + s * 0.6);
+        break;
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(Pen(color, 1.5));
+    p.drawPath(path);
+  };
+}
+
+// A filled triangle pointing down: the date field's drop button.
+Draw DropTriangle(const QColor& color) {
+  return [=](QPainter& p, const QRectF& r) {
+    const QPointF c = r.center();
+    const qreal s = std::min(r.width(), r.height()) * 0.2;
+    QPainterPath path;
+    path.moveTo(c.x() - s, c.y() - s * 0.5);
+    path.lineTo(c.x() + s, c.y() - s * 0.5);
+    path.lineTo(c.x(), c.y() + s * 0.7);
+    path.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(path);
+  };
+}
+
 std::vector<Picture> Table() {
   std::vector<Picture> t;
   auto add = [&t](const QString& path, int w, int h, Draw draw) { t.push_back({path, w, h, std::move(draw)}); };
@@ -392,6 +448,19 @@ std::vector<Picture> Table() {
   add("webpage/F10/res/btn-bg-normal.png", 69, 24, Button(kPanel, QColor(0x40, 0x42, 0x45)));
   add("webpage/F10/res/btn-bg-hover.png", 69, 24, Button(QColor(0x10, 0x28, 0x48), kBlue));
   add("webpage/F10/res/btn-bg-active.png", 69, 24, Button(kBlue, kBlue));
+  // Chart-side widgets: the calendar's month arrows, the date field's drop
+  // button, the information bar's display switch.
+  add("chartside/date_left_normal.png", 20, 20, Chevron(Towards::kLeft, kMuted));
+  add("chartside/date_left_hover.png", 20, 20, Chevron(Towards::kLeft, kWhite, kHover));
+  add("chartside/date_left_pressed.png", 20, 20, Chevron(Towards::kLeft, kWhite, kBlue));
+  add("chartside/date_right_normal.png", 20, 20, Chevron(Towards::kRight, kMuted));
+  add("chartside/date_right_hover.png", 20, 20, Chevron(Towards::kRight, kWhite, kHover));
+  add("chartside/date_right_pressed.png", 20, 20, Chevron(Towards::kRight, kWhite, kBlue));
+  add("chartside/date_drop.png", 18, 18, DropTriangle(kYellow));
+  add("chartside/display_shown_normal.png", 20, 20, Chevron(Towards::kDown, kMuted));
+  add("chartside/display_shown_hover.png", 20, 20, Chevron(Towards::kDown, kWhite, kHover));
+  add("chartside/display_hidden_normal.png", 20, 20, Chevron(Towards::kUp, kMuted));
+  add("chartside/display_hidden_hover.png", 20, 20, Chevron(Towards::kUp, kWhite, kHover));
   (void)kGreen;
   return t;
 }
