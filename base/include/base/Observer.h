@@ -13,6 +13,15 @@ class FENDREL_EXPORT IUpdate1 {
   virtual void OnUpdate(const T& data) = 0;
 };
 
+// Observer of a pair of values, e.g. a chart's crosshair key and the mouse's
+// global position; both are valid during the call only.
+template <class A, class B>
+class FENDREL_EXPORT IUpdate2 {
+ public:
+  virtual ~IUpdate2() = default;
+  virtual void OnUpdate2(const A& first, const B& second) = 0;
+};
+
 template <class Observer>
 class FENDREL_EXPORT ISubject {
  public:
