@@ -1,0 +1,192 @@
+#include "marketviews/charts/CrossLine.h"
+
+#include "marketviews/Format.h"
+
+namespace {
+
+const QColor kLabelText(204, 204, 204, 255);
+const QColor kLabelFill(35, 39, 45, 255);
+
+bool WithinRows(int y, const QRect& r) { return y >= r.top() && y <= r.bottom(); }
+
+QCPAxis* VisibleAxis(QCPAxisRect* rect, QCPAxis::AxisType type) {
+  QCPAxis* axis = rect->axis(type);
+  return axis && axis->realVisibility() ? axis : nullptr;
+}
+
+void DrawBox(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
+  painter->save();
+  painter->fillRect(box, kLabelFill);
+  painter->setBrush(Qt::NoBrush);
+  painter->setPen(QPen(kLabelText));
+  painter->drawRect(box);
+  painter->drawText(text_box, align, text);
+  painter->restore();
+}
+
+void SetLabelFont(QCPPainter* painter) {
+  QFont f = painter->font();
+  f.setPixelSize(10);
+  f.setBold(true);
+  painter->setFont(f);
+}
+
+}  // namespace
+
+QString FormatAxisValue(double value, const QCPRange& range) {
+  double v = stock::Round(value, 2);
+  const double size = range.upper - range.lower;
+  if (size > 1e8)
+    v = stock::Round(v / 1e8, 2);
+  else if (size > 10000)
+    v = stock::Round(v / 10000, 2);
+  return QString::number(v, 'f', 2);
+}
+
+QString FormatAxisPercent(double value, const QCPRange& range) {
+  const double c = (range.lower + range.upper) / 2;
+  // A range centred on 0 has no base to compare with.
+  const double p = c == 0 ? 0 : stock::Round((value * 100 - c * 100) / c, 2);
+  return QStringLiteral("%1%2").arg(QString::number(p, 'f', 2), QStringLiteral("%"));
+}
+
+void DrawLeftAxisLabel(QCPPainter* painter, const QPointF& point, const QString& text) {
+  const QRectF box(point.x() - 63, point.y() - 10, 62, 20);
+  DrawBox(painter, box, box.translated(-6, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+}
+
+void DrawRightAxisLabel(QCPPainter* painter, const QPointF& point, const QString& text) {
+  const QRectF box(point.x() + 2, point.y() - 10, 62, 20);
+  DrawBox(painter, box, box.translated(6, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+CrossLine::CrossLine(QCustomPlot* plot, const QString& layer)
+    : UpdateLayerableBase(plot, layer), dashes_({3, 4, 9, 4}) {}
+
+bool CrossLine::GetValueAtKey(double&) { return false; }
+
+void CrossLine::draw(QCPPainter* painter) {
+  if (key_ == kNoPositionKey) return;
+  painter->save();
+  QPen pen = painter->pen();
+  pen.setWidthF(1.5);
+  pen.setColor(kLabelText);
+  pen.setDashPattern(dashes_);
+  painter->setPen(pen);
+  for (QCPAxisRect* rect : parentPlot()->axisRects()) {
+    QCPAxis* bottom = rect->axis(QCPAxis::atBottom);
+    if (!rect->visible() || !bottom) continue;
+    const QRect r = rect->rect();
+    const int x = static_cast<int>(bottom->coordToPixel(key_));
+    painter->drawLine(QLineF(x + 0.75, r.top(), x + 0.75, r.bottom()));
+    if (WithinRows(pos_.y(), r)) {
+      painter->drawLine(QLineF(r.left(), pos_.y(), r.right(), pos_.y()));
+    } else if (Keyboard() && rect->objectName() == QLatin1String("defaultaxisrect")) {
+      QCPAxis* left = rect->axis(QCPAxis::atLeft);
+      double value = 0;
+      if (left && GetValueAtKey(value)) {
+        const double y = left->coordToPixel(value);
+        painter->drawLine(QLineF(r.left(), y, r.right(), y));
+      }
+    }
+  }
+  painter->restore();
+}
+
+bool TCrossLine::GetValueAtKey(double& value) {
+  return key_ != kNoPositionKey && container_ && container_->GetPrice(key_, value);
+}
+
+bool KCrossLine::GetValueAtKey(double& value) {
+  return key_ != kNoPositionKey && container_ && container_->GetClose(key_, value);
+}
+
+void CrossLineLabelBase::DrawValueLabels(QCPPainter* painter, QCPAxisRect* rect, double y) {
+  if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft))
+    DrawLeftAxisLabel(painter, QPointF(rect->left(), y), GetLeftText(left, y));
+  if (QCPAxis* right = VisibleAxis(rect, QCPAxis::atRight))
+    DrawRightAxisLabel(painter, QPointF(rect->right(), y), GetRightText(right, y));
+}
+
+void CrossLineLabelBase::DrawKeyLabel(QCPPainter* painter, QCPAxisRect* rect, int width) {
+  QCPAxis* bottom = rect->axis(QCPAxis::atBottom);
+  if (!bottom) return;
+  const QString text = GetKeyText(key_);
+  if (text.isEmpty()) return;
+  const int x = static_cast<int>(bottom->coordToPixel(key_));
+  const int y = parentPlot()->rect().bottom() - 16;
+  const QRectF box(x - width / 2, y, width, 16);
+  DrawBox(painter, box, box, Qt::AlignCenter, text);
+}
+
+QString TCrossLineLabel::GetKeyText(double key) { return container_ ? container_->FormatTime(key) : QString(); }
+
+QString TCrossLineLabel::GetLeftText(QCPAxis* axis, double y) {
+  return FormatAxisValue(axis->pixelToCoord(y), axis->range());
+}
+
+QString TCrossLineLabel::GetRightText(QCPAxis* axis, double y) {
+  return FormatAxisPercent(axis->pixelToCoord(y), axis->range());
+}
+
+void TCrossLineLabel::draw(QCPPainter* painter) {
+  if (key_ == kNoPositionKey || !container_) return;
+  SetLabelFont(painter);
+  for (QCPAxisRect* rect : parentPlot()->axisRects()) {
+    if (!rect->visible()) continue;
+    if (WithinRows(pos_.y(), rect->rect())) {
+      DrawValueLabels(painter, rect, pos_.y());
+      DrawKeyLabel(painter, rect, 40);
+      return;
+    }
+    if (Keyboard()) {
+      double price = 0;
+      if (container_->GetPrice(key_, price)) {
+        if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft)) {
+          const double y = left->coordToPixel(price);
+          DrawLeftAxisLabel(painter, QPointF(rect->left(), y), GetLeftText(left, y));
+        }
+        if (QCPAxis* right = VisibleAxis(rect, QCPAxis::atRight)) {
+          const double y = right->coordToPixel(price);
+          DrawRightAxisLabel(painter, QPointF(rect->right(), y), GetRightText(right, y));
+        }
+      }
+      DrawKeyLabel(painter, rect, 40);
+      return;
+    }
+  }
+}
+
+QString KCrossLineLabel::GetKeyText(double key) { return container_ ? container_->FormatDate(key) : QString(); }
+
+QString KCrossLineLabel::GetLeftText(QCPAxis* axis, double y) {
+  return FormatAxisValue(axis->pixelToCoord(y), axis->range());
+}
+
+QString KCrossLineLabel::GetRightText(QCPAxis* axis, double y) {
+  return FormatAxisValue(axis->pixelToCoord(y), axis->range());
+}
+
+void KCrossLineLabel::draw(QCPPainter* painter) {
+  if (key_ == kNoPositionKey || !container_) return;
+  QCPAxisRect* rect = parentPlot()->axisRectCount() > 0 ? parentPlot()->axisRect(0) : nullptr;
+  if (!rect || !rect->realVisibility()) return;
+  SetLabelFont(painter);
+  if (WithinRows(pos_.y(), rect->rect())) {
+    DrawValueLabels(painter, rect, pos_.y());
+  } else if (Keyboard() && rect->objectName() == QLatin1String("defaultaxisrect")) {
+    double close = 0;
+    if (container_->GetClose(key_, close)) {
+      if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft)) {
+        const double y = left->coordToPixel(close);
+        DrawLeftAxisLabel(painter, QPointF(rect->left(), y), GetLeftText(left, y));
+      }
+      if (QCPAxis* right = VisibleAxis(rect, QCPAxis::atRight)) {
+        const double y = right->coordToPixel(close);
+        DrawRightAxisLabel(painter, QPointF(rect->right(), y), GetRightText(right, y));
+      }
+    }
+  }
+  QCPAxis* bottom = rect->axis(QCPAxis::atBottom);
+  if (bottom && bottom->tickLabels()) DrawKeyLabel(painter, rect, 80);
+}

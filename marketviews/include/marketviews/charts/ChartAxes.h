@@ -1,0 +1,213 @@
+#pragma once
+// Chart axes and tickers: value axes whose labels are coloured against the
+// previous close, the K-line key axis that keeps whole bars inside the loaded
+// ones, the tickers of price, percent, volume, minute time, market monitor
+// and K-line months, and the value ranges the panes fit their data to.
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+#include <qcustomplot.h>
+
+#include "marketviews/Export.h"
+#include "marketviews/KLineController.h"
+#include "marketviews/TLineController.h"
+#include "marketviews/charts/ChartSync.h"
+
+class RGAxis;
+
+// Draws the axis as QCustomPlot does, each tick label in its own colour:
+// the first (the base value's) grey, others red above and green below the
+// base value.  Labels are not cached, since the cache is keyed by text only.
+class CHARVELLA_EXPORT CustomAxisPainterPrivate : public QCPAxisPainterPrivate {
+ public:
+  CustomAxisPainterPrivate(QCustomPlot* plot, RGAxis* axis);
+  void draw(QCPPainter* painter) override;
+  void SetBaseValue(double value) { base_ = value; }
+  double BaseValue() const { return base_; }
+  virtual QColor TickLabelColor(int index, double pixel);
+
+ protected:
+  void placeTickLabel(QCPPainter* painter, double position, int distance, const QString& text,
+                      QSize* size) override;
+  double ValueAt(double pixel) const;
+
+ private:
+  double base_ = 0;
+  RGAxis* axis_;
+  int index_ = 0;
+};
+
+// The up/down distribution's colours: grey within 0.01 of the base, green
+// above and red below it.
+class CHARVELLA_EXPORT CustomAxisPainterPrivate2 : public CustomAxisPainterPrivate {
+ public:
+  using CustomAxisPainterPrivate::CustomAxisPainterPrivate;
+  QColor TickLabelColor(int index, double pixel) override;
+};
+
+class CHARVELLA_EXPORT RGAxis : public QCPAxis {
+ public:
+  RGAxis(QCPAxisRect* rect, AxisType type);
+  // Sets the base of the painter and of a fixed ticker.
+  void SetBaseValue(double value);
+  // Takes ownership; the axis' current settings carry over.
+  void SetAxisPainter(CustomAxisPainterPrivate* painter);
+  CustomAxisPainterPrivate* Painter() const;
+};
+
+// The K-line key axis.  Every range change, by our setters or by QCustomPlot
+// itself (wheel, drag, setRange), is clamped to whole bars inside the loaded
+// ones before anyone is told: range observers attached here see only
+// clamped ranges (QCPAxis::rangeChanged may carry a raw one first).
+class CHARVELLA_EXPORT KIntegerAxis : public QCPAxis {
+ public:
+  KIntegerAxis(QCPAxisRect* rect, AxisType type);
+  void SetKeyLimits(const QCPRange& limits) { limits_ = limits; }
+  const QCPRange& KeyLimits() const { return limits_; }
+  void SetFirstAdjust(bool first) { first_adjust_ = first; }
+  void SetAnchorKey(double key) { anchor_ = key; }
+
+  void SetRange(double lower, double upper);
+  void SetRange(const QCPRange& range);
+  void SetRangeLower(double lower);
+  void SetRangeUpper(double upper);
+  void MoveRange(double diff);
+  // Nothing while no bars are loaded (the key limits are not a valid range).
+  void ScaleRange(double factor, double center);
+
+  void AttachRange(RangeObserver* observer) { observers_.Attach(observer); }
+  void DetachRange(RangeObserver* observer) { observers_.Detach(observer); }
+
+  // `range` made whole and kept inside the key limits, given the range
+  // before the change.
+  QCPRange ClampRange(QCPRange range, const QCPRange& old);
+
+ private:
+  void OnRangeChanged(const QCPRange& raw);
+
+  QCPRange limits_{0, 0};
+  bool first_adjust_ = true;
+  double anchor_ = kNoPositionKey;
+  QCPRange settled_;
+  bool adjusting_ = false;
+  ChartSubject<RangeObserver> observers_;
+};
+
+// Ticks every 26 pixels from the base value's height (or the middle).
+class CHARVELLA_EXPORT FixTickerBase : public QCPAxisTicker {
+ public:
+  explicit FixTickerBase(QCPAxis* axis) : axis_(axis) {}
+  void SetBaseValue(double value) { base_ = value; }
+  double BaseValue() const { return base_; }
+  void generate(const QCPRange& range, const QLocale& locale, QChar format, int precision,
+                QVector<double>& ticks, QVector<double>* sub_ticks, QVector<QString>* labels) override;
+  // Pixel heights from the rect's bottom; the base value's first.
+  virtual void CreatePixelTicks(const QCPRange& range, int height, QVector<double>& pixels);
+
+ protected:
+  virtual QString Label(int index, double value, const QCPRange& range) = 0;
+  bool HasBase() const { return base_ != -1.0; }
+
+  QPointer<QCPAxis> axis_;
+  double base_ = -1.0;
+};
+
+class CHARVELLA_EXPORT TPriceTicker : public FixTickerBase {
+ public:
+  TPriceTicker(QCPAxis* axis, int scale) : FixTickerBase(axis), scale_(scale) {}
+
+ protected:
+  QString Label(int index, double value, const QCPRange& range) override;
+
+ private:
+  int scale_;
+};
+
+class CHARVELLA_EXPORT TPercentTicker : public FixTickerBase {
+ public:
+  using FixTickerBase::FixTickerBase;
+
+ protected:
+  QString Label(int index, double value, const QCPRange& range) override;
+};
+
+// Volume: ticks every 26 pixels from the bottom, labels in 万 or 亿 units.
+class CHARVELLA_EXPORT ZeroBaseTicker : public TPriceTicker {
+ public:
+  explicit ZeroBaseTicker(QCPAxis* axis) : TPriceTicker(axis, 0) {}
+  void CreatePixelTicks(const QCPRange& range, int height, QVector<double>& pixels) override;
+
+ protected:
+  QString Label(int index, double value, const QCPRange& range) override;
+};
+
+// Minute-line time axis: day labels, and the session times of the newest day.
+class CHARVELLA_EXPORT TLineTicker : public QCPAxisTicker, public stock::ITimeLineObserve {
+ public:
+  // Attaches to the controller, which must outlive the ticker.
+  TLineTicker(stock::ITLineController* controller, QCPAxis* axis);
+  ~TLineTicker() override;
+  void OnUpdate(stock::TLineDataContainer* container) override { container_ = container; }
+  void generate(const QCPRange& range, const QLocale& locale, QChar format, int precision,
+                QVector<double>& ticks, QVector<double>* sub_ticks, QVector<QString>* labels) override;
+
+ private:
+  QPointer<QCPAxis> axis_;
+  stock::TLineDataContainer* container_ = nullptr;
+  stock::ITLineController* controller_;
+};
+
+// The market monitor's one day, keys -241..0.
+class CHARVELLA_EXPORT UnusualEventTicker : public QCPAxisTicker {
+ public:
+  explicit UnusualEventTicker(QCPAxis* axis) : axis_(axis) {}
+  void generate(const QCPRange& range, const QLocale& locale, QChar format, int precision,
+                QVector<double>& ticks, QVector<double>* sub_ticks, QVector<QString>* labels) override;
+
+ private:
+  QPointer<QCPAxis> axis_;
+};
+
+// K-line date axis: a label where the month changes, at least 100 px apart.
+class CHARVELLA_EXPORT KLineTicker : public QCPAxisTicker, public stock::IKLineObserve {
+ public:
+  explicit KLineTicker(QCPAxis* axis) : axis_(axis) {}
+  void OnUpdate(stock::KLineDataContainer* container) override { container_ = container; }
+  void generate(const QCPRange& range, const QLocale& locale, QChar format, int precision,
+                QVector<double>& ticks, QVector<double>* sub_ticks, QVector<QString>* labels) override;
+
+ private:
+  QPointer<QCPAxis> axis_;
+  stock::KLineDataContainer* container_ = nullptr;
+};
+
+// Value ranges; "padded" means scaled about the centre by the factor.
+CHARVELLA_EXPORT QCPRange PadRange(const QCPRange& range, double factor);
+CHARVELLA_EXPORT QCPRange PadRangeWithFloor(const QCPRange& range, double factor, int floor);
+// Symmetric about `base`, 10% beyond the farther end, at least +-0.01.
+CHARVELLA_EXPORT QCPRange ValueRangeAround(double base, const QCPRange& range);
+CHARVELLA_EXPORT QCPRange SeriesValueRange(const std::vector<stock::QuotaSeries>& series, const QCPRange& keys);
+CHARVELLA_EXPORT QCPRange SeriesValueRangeWithFloor(const std::vector<stock::QuotaSeries>& series,
+                                                    const QCPRange& keys, int floor);
+CHARVELLA_EXPORT QCPRange CandleValueRange(const QSharedPointer<QCPFinancialDataContainer>& candles,
+                                           const std::vector<stock::QuotaSeries>& series, const QCPRange& keys);
+CHARVELLA_EXPORT QCPRange CandleOnlyValueRange(const QSharedPointer<QCPFinancialDataContainer>& candles,
+                                               const QCPRange& keys);
+
+// The candlesticks of a K-line plot ("kline"): rising and flat hollow red,
+// falling solid green, 0.75 key wide; shares the container's candles.
+CHARVELLA_EXPORT QCPFinancial* CreateCandles(QCPAxis* key_axis, QCPAxis* value_axis);
+
+// An indicator pane's axis rect: writes the unit word of its left axis
+// ("万", "亿") in the 36 pixels left of its bottom corner.
+class CHARVELLA_EXPORT UnitAxisRect : public QCPAxisRect {
+ public:
+  explicit UnitAxisRect(QCustomPlot* plot, bool setup_default_axes = false)
+      : QCPAxisRect(plot, setup_default_axes) {}
+
+ protected:
+  void draw(QCPPainter* painter) override;
+};
