@@ -73,6 +73,22 @@ TEST(PriceAxisTest, LabelsGreyAtBaseRedAboveGreenBelow) {
   }
 }
 
+TEST(PriceAxisTest, DistributionPainterGreenAboveRedBelowGreyNearTheBase) {
+  PricePane pane(260);
+  auto* painter = new CustomAxisPainterPrivate2(&pane.plot, pane.plot.left);
+  pane.plot.left->SetAxisPainter(painter);
+  pane.plot.left->SetBaseValue(10);
+  EXPECT_EQ(pane.plot.left->Painter(), painter);
+  auto at = [&](double v) { return painter->TickLabelColor(0, pane.plot.left->coordToPixel(v)); };
+  EXPECT_EQ(at(10.005), QColor(204, 204, 204));
+  EXPECT_EQ(at(10.3), QColor(8, 243, 179));
+  EXPECT_EQ(at(9.7), QColor(255, 55, 88));
+  // The axis keeps its look with the new painter.
+  const QImage image = Grab(&pane.plot);
+  const int y = static_cast<int>(pane.plot.left->coordToPixel(10.3));
+  EXPECT_EQ(TextHue(image, QRect(0, y - 5, 68, 11)), Hue::kGreen);
+}
+
 TEST(PercentAxisTest, ChangeFromTheCentre) {
   PricePane pane(260);
   const QStringList labels = Labels(pane.plot.right);

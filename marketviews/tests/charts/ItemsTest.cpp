@@ -211,6 +211,46 @@ TEST(CrossLineTest, DashedLinesAndBoxedLabelsUnderTheMouse) {
   EXPECT_EQ(CountColour(image, QRect(x + 42, 284, 3, 14), 35, 39, 45), 0);
 }
 
+TEST(CrossLineTest, KeyboardPutsKLineLabelsAtTheClose) {
+  KChart chart;
+  chart.plot->ShowLayerItems(kItemKCrossLine | kItemKCrossLineLabel);
+  chart.host.hub.MoveLeft();  // the newest bar, close 46.0
+  const QImage image = Grab(chart.plot);
+  const int y = static_cast<int>(chart.plot->left->coordToPixel(46.0));
+  EXPECT_GT(CountColour(image, QRect(kRectLeft - 62, y - 9, 60, 18), 35, 39, 45), 60 * 18 / 2);
+  EXPECT_GT(CountColour(image, QRect(kRectRight + 3, y - 9, 60, 18), 35, 39, 45), 60 * 18 / 2);
+  EXPECT_GT(CountColour(image, QRect(kRectLeft, y, 400, 2), 204, 204, 204, 60), 150);
+  EXPECT_GT(CountColour(image, QRect(KeyPixel(0) - 39, 284, 78, 14), 35, 39, 45), 0);
+}
+
+// Two panes in one plot: the vertical line crosses both, the horizontal
+// line and the value labels stay in the pane under the mouse.
+TEST(CrossLineTest, HorizontalLineOnlyInThePaneUnderTheMouse) {
+  KChart chart;
+  chart.plot->rect->setMargins(QMargins(70, 0, 70, 0));
+  auto* pane = new QCPAxisRect(chart.plot, true);
+  chart.plot->plotLayout()->addElement(1, 0, pane);
+  pane->setAutoMargins(QCP::msNone);
+  pane->setMargins(QMargins(70, 0, 70, 20));
+  pane->axis(QCPAxis::atBottom)->setRange(chart.plot->xAxis->range());
+  chart.plot->ShowLayerItems(kItemKCrossLine | kItemKCrossLineLabel);
+  chart.plot->replot();
+  const QRect top = chart.plot->rect->rect(), bottom = pane->rect();
+  ASSERT_LT(top.bottom(), bottom.top());
+  const int mouse_y = bottom.top() + 30;
+  chart.MouseAt(534, mouse_y);
+  const QImage image = Grab(chart.plot);
+  image.save(QStringLiteral("/tmp/chartbase-twopanes.png"));
+  const int x = KeyPixel(-4);
+  EXPECT_GT(CountColour(image, QRect(x, top.top(), 2, top.height()), 204, 204, 204, 60), top.height() / 3);
+  EXPECT_GT(CountColour(image, QRect(x, bottom.top(), 2, bottom.height()), 204, 204, 204, 60), bottom.height() / 3);
+  EXPECT_GT(CountColour(image, QRect(kRectLeft, mouse_y, 400, 2), 204, 204, 204, 60), 150);
+  // Nothing else of the crosshair in the upper pane (left of the vertical line).
+  EXPECT_EQ(CountColour(image, QRect(kRectLeft, top.top() + 5, x - 10 - kRectLeft, top.height() - 10), 204, 204, 204, 60), 0);
+  // The K-line value labels belong to the first pane only.
+  EXPECT_EQ(CountColour(image, QRect(0, mouse_y - 9, kRectLeft, 18), 35, 39, 45), 0);
+}
+
 TEST(CrossLineTest, MinuteKeyBoxAndKeyboardLabelsAtThePrice) {
   TChart chart;
   chart.plot->ShowLayerItems(kItemTCrossLine | kItemTCrossLineLabel);
