@@ -312,6 +312,12 @@ TEST(KIntegerAxisTest, EveryRouteEndsOnWholeBarsInsideTheLoadedOnes) {
   ShowAndSettle(&plot);
   RangeRecorder seen;
   axis->AttachRange(&seen);
+  // Slots on QCustomPlot's own signal, connected after the axis' clamp.
+  std::vector<QCPRange> signalled;
+  QObject::connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged),
+                   [&](const QCPRange& r) { signalled.push_back(r); });
+  QObject::connect(axis, qOverload<const QCPRange&, const QCPRange&>(&QCPAxis::rangeChanged),
+                   [&](const QCPRange& r, const QCPRange&) { signalled.push_back(r); });
 
   const QPoint mid(270, 90);
   const struct {
@@ -350,6 +356,8 @@ TEST(KIntegerAxisTest, EveryRouteEndsOnWholeBarsInsideTheLoadedOnes) {
     EXPECT_LE(after.lower, -1.5) << r.route;
     ASSERT_FALSE(seen.ranges.empty()) << r.route;
     for (const QCPRange& s : seen.ranges) EXPECT_EQ(s, after) << r.route;
+    for (const QCPRange& s : signalled) EXPECT_TRUE(OnHalfKey(s.lower) && OnHalfKey(s.upper)) << r.route;
+    signalled.clear();
   }
   axis->DetachRange(&seen);
 }

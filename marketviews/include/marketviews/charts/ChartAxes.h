@@ -60,8 +60,9 @@ class CHARVELLA_EXPORT RGAxis : public QCPAxis {
 
 // The K-line key axis.  Every range change, by our setters or by QCustomPlot
 // itself (wheel, drag, setRange), is clamped to whole bars inside the loaded
-// ones before anyone is told: range observers attached here see only
-// clamped ranges (QCPAxis::rangeChanged may carry a raw one first).
+// ones by a slot connected first, before anyone else is told.  Range
+// observers attached here hear each settled range once, when an end moved
+// by 0.001 or more; QCPAxis::rangeChanged may repeat a clamped range.
 class CHARVELLA_EXPORT KIntegerAxis : public QCPAxis {
  public:
   KIntegerAxis(QCPAxisRect* rect, AxisType type);
