@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -247,21 +248,34 @@ TEST(PlotBaseTest, BarsOnlyOnTheirOwnPlotsAxes) {
   EXPECT_EQ(plot.FindChartSync(), &host.hub);
 }
 
-// Qt hands a wheel event the plot leaves unaccepted on to the parent (for
-// the window system's events; sent ones stop at their receiver).
-TEST(PlotBaseTest, WheelWithoutModifierIsLeftForTheParent) {
+// Counts the wheel turns that reach it.
+class WheelParent : public QWidget {
+ public:
+  int wheels = 0;
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    ++wheels;
+    e->accept();
+  }
+};
+
+TEST(PlotBaseTest, WheelWithoutModifierReachesTheParent) {
   const struct {
     Qt::KeyboardModifiers modifiers;
-    bool accepted;
-  } cases[] = {{Qt::NoModifier, false}, {Qt::ControlModifier, true}, {Qt::ShiftModifier, true}};
+    int reaching;
+  } cases[] = {{Qt::NoModifier, 1}, {Qt::ControlModifier, 0}, {Qt::ShiftModifier, 0}};
   for (const auto& c : cases) {
-    QWidget parent;
+    WheelParent parent;
     auto* plot = new CustomPlotBase(&parent);
     plot->resize(100, 100);
     QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, c.modifiers,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(plot, &wheel);
-    EXPECT_EQ(wheel.isAccepted(), c.accepted) << c.modifiers;
+    // As from the window system (sendEvent would clear the mark): Qt passes
+    // only such wheel turns on to parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(plot, &wheel);
+    EXPECT_EQ(parent.wheels, c.reaching) << c.modifiers;
   }
 }
 
