@@ -61,7 +61,7 @@ TEST(PriceAxisTest, BaseOffCentreInALowerRectStillTicksAtTheBase) {
 
 TEST(PriceAxisTest, LabelsGreyAtBaseRedAboveGreenBelow) {
   PricePane pane(260, 40);
-  pane.image.save(QStringLiteral("/tmp/chartbase-price-axis.png"));
+  KeepGrab(pane.image, QStringLiteral("price-axis"));
   const struct {
     double value;
     Hue hue;
@@ -428,7 +428,7 @@ TEST(CandleTest, RisingHollowRedFallingSolidGreenFlatHollowRed) {
   plot.left->setRange(9.5, 11.5);
   ShowAndSettle(&plot);
   const QImage image = Grab(&plot);
-  image.save(QStringLiteral("/tmp/chartbase-candles.png"));
+  KeepGrab(image, QStringLiteral("candles"));
   auto px = [&](double key) { return static_cast<int>(plot.key_axis->coordToPixel(key)); };
   auto py = [&](double value) { return static_cast<int>(plot.left->coordToPixel(value)); };
   const QColor background(20, 22, 23);

@@ -1,7 +1,7 @@
 #pragma once
 // Small chart hosts for the chart foundation's tests: a host widget with a
 // hub, plots with one price rect, controllers over fixture containers, and
-// pixel helpers for grabs.
+// pixel helpers for grabs (QUORVANE_CHART_GRABS=<folder> keeps them).
 #include <QApplication>
 #include <QDate>
 #include <QImage>
@@ -223,6 +223,12 @@ inline Hue TextHue(const QImage& image, const QRect& box) {
   if (red >= green && red >= grey) return Hue::kRed;
   if (green >= grey) return Hue::kGreen;
   return Hue::kGrey;
+}
+
+// Keeps a grab for a person to look at, in QUORVANE_CHART_GRABS when set.
+inline void KeepGrab(const QImage& image, const QString& name) {
+  const QString dir = qEnvironmentVariable("QUORVANE_CHART_GRABS");
+  if (!dir.isEmpty()) image.save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
 }
 
 inline QImage Grab(QCustomPlot* plot) {

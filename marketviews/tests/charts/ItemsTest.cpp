@@ -42,7 +42,7 @@ struct KChart {
   }
   QImage Image(const char* name) {
     const QImage image = Grab(plot);
-    image.save(QStringLiteral("/tmp/chartbase-%1.png").arg(name));
+    KeepGrab(image, QString::fromLatin1(name));
     return image;
   }
 
@@ -240,7 +240,7 @@ TEST(CrossLineTest, HorizontalLineOnlyInThePaneUnderTheMouse) {
   const int mouse_y = bottom.top() + 30;
   chart.MouseAt(534, mouse_y);
   const QImage image = Grab(chart.plot);
-  image.save(QStringLiteral("/tmp/chartbase-twopanes.png"));
+  KeepGrab(image, QStringLiteral("twopanes"));
   const int x = KeyPixel(-4);
   EXPECT_GT(CountColour(image, QRect(x, top.top(), 2, top.height()), 204, 204, 204, 60), top.height() / 3);
   EXPECT_GT(CountColour(image, QRect(x, bottom.top(), 2, bottom.height()), 204, 204, 204, 60), bottom.height() / 3);
@@ -257,7 +257,7 @@ TEST(CrossLineTest, MinuteKeyBoxAndKeyboardLabelsAtThePrice) {
   chart.host.hub.SetCurrentX(-141, QPoint(-1, -1));  // minute 100: price 10.100
   chart.host.hub.ShowCrossLine(true);
   const QImage image = Grab(chart.plot);
-  image.save(QStringLiteral("/tmp/chartbase-tcrossline.png"));
+  KeepGrab(image, QStringLiteral("tcrossline"));
   const int x = static_cast<int>(chart.plot->xAxis->coordToPixel(-141));
   const int y = static_cast<int>(chart.plot->left->coordToPixel(10.1));
   // The key box is 40 wide; the value boxes stand at the price.
