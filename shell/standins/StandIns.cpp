@@ -23,14 +23,6 @@ void StartupDialog::ShowAndReport() {
   });
 }
 
-CAbstractInformationPanel::CAbstractInformationPanel(QWidget* parent) : QWidget(parent) {}
-
-void CAbstractInformationPanel::SetPanelVisible(bool visible) {
-  // A hide request while the cursor rests on the panel is ignored.
-  if (!visible && underMouse()) return;
-  setVisible(visible);
-}
-
 #define QUORVANE_STANDIN_DIALOG(Name)             \
   namespace {                                     \
   QPointer<Name> g_##Name;                        \

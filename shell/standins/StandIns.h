@@ -32,20 +32,6 @@ class StartupDialog : public QWidget {
   bool m_reported = false;
 };
 
-// The personal information panel beside the avatar.
-class CAbstractInformationPanel : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit CAbstractInformationPanel(QWidget* parent = nullptr);
-  void SetPanelVisible(bool visible);
-
- signals:
-  void CertificatProgress();
-  void CertificatStart();
-  void EditData();
-};
-
 // The three account dialogs: created by Instance, Existing is null before.
 #define QUORVANE_STANDIN_DIALOG(Name)          \
   class Name : public QDialog {                \
