@@ -32,7 +32,6 @@ void StartupDialog::ShowAndReport() {
     return g_##Name;                              \
   }                                               \
   Name* Name::Existing() { return g_##Name; }
-QUORVANE_STANDIN_DIALOG(CEditUserInfoWidget)
 QUORVANE_STANDIN_DIALOG(EditUserAuthenticationInfo)
 QUORVANE_STANDIN_DIALOG(QuorvaAuthentication)
 #undef QUORVANE_STANDIN_DIALOG

@@ -43,7 +43,6 @@ class StartupDialog : public QWidget {
    private:                                    \
     Name() = default;                          \
   };
-QUORVANE_STANDIN_DIALOG(CEditUserInfoWidget)
 QUORVANE_STANDIN_DIALOG(EditUserAuthenticationInfo)
 QUORVANE_STANDIN_DIALOG(QuorvaAuthentication)
 #undef QUORVANE_STANDIN_DIALOG
