@@ -47,10 +47,10 @@ const char kStyle[] =
     "authentication_yes.png);}"
     "QLabel#m_IconLabel[certificate=\"2\"]{border-image:url(:/personalData/Resources/personaldata/"
     "authentication_fail.png);}"
-    "QLabel#m_CertificatState[certificate=\"0\"]{color:#df0623;font-size:12px;}"
-    "QLabel#m_CertificatState[certificate=\"3\"]{color:#ffcc33;font-size:12px;}"
-    "QLabel#m_CertificatState[certificate=\"1\"]{color:#31b51d;font-size:12px;}"
-    "QLabel#m_CertificatState[certificate=\"2\"]{color:#df0623;font-size:12px;}";
+    "QLabel#CertificateState[certificate=\"0\"]{color:#df0623;font-size:12px;}"
+    "QLabel#CertificateState[certificate=\"3\"]{color:#ffcc33;font-size:12px;}"
+    "QLabel#CertificateState[certificate=\"1\"]{color:#31b51d;font-size:12px;}"
+    "QLabel#CertificateState[certificate=\"2\"]{color:#df0623;font-size:12px;}";
 
 const QSize kAvatarSize(68, 68);
 
@@ -98,7 +98,7 @@ void CAbstractInformationPanel::InitializeUI() {
   m_icon->setProperty("certificate", 1);
   m_icon->setToolTip(Text("Quorvane认证"));
   m_state = new QLabel(Text("去认证"));
-  m_state->setObjectName("m_CertificatState");
+  m_state->setObjectName("CertificateState");
   m_state->setProperty("certificate", 1);
   m_edit = new QLabel(Text("修改资料"));
   m_edit->setObjectName("editDataLabel");

@@ -1,5 +1,6 @@
 #include "frame/AccountDialogs.h"
 
+#include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
 #include "standins/StandIns.h"
 #include "widgets/framework/FennimorUtil.h"

@@ -127,7 +127,7 @@ TEST_F(PanelTest, CertificationStateSetsTextColourTipAndWhichClickActs) {
   for (const auto& c : cases) {
     users.detail.authorize_status = c.status;
     Make();
-    QLabel* state = Label("m_CertificatState");
+    QLabel* state = Label("CertificateState");
     QLabel* icon = Label("m_IconLabel");
     EXPECT_EQ(state->text(), QString::fromUtf8(c.text)) << c.status;
     EXPECT_EQ(state->palette().color(QPalette::WindowText), c.colour) << c.status;
@@ -201,12 +201,12 @@ TEST_F(PanelTest, AccountMessagesRefreshWhatTheyConcern) {
   // 1004: the state only; 1001: everything.
   AuthorizeStatusUpdateMsg status(3);
   base::DispatcherInstance().onMessage(&status);
-  EXPECT_EQ(Label("m_CertificatState")->text(), QString::fromUtf8("认证中"));
+  EXPECT_EQ(Label("CertificateState")->text(), QString::fromUtf8("认证中"));
   EXPECT_EQ(Label("LogoNickName")->text(), "Trader");
   UserDetailChangedMsg changed;
   base::DispatcherInstance().onMessage(&changed);
   EXPECT_EQ(Label("LogoNickName")->text(), "Renamed");
-  EXPECT_EQ(Label("m_CertificatState")->text(), QString::fromUtf8("去认证"));
+  EXPECT_EQ(Label("CertificateState")->text(), QString::fromUtf8("去认证"));
 }
 
 TEST_F(PanelTest, AnOlderAvatarTaskFinishingLastDoesNotCoverTheNewerPicture) {

@@ -19,6 +19,7 @@
 #include "base/TaskManager.h"
 #include "messages/UserMessages.h"
 #include "mini/MiniTelegraphTitleBar.h"
+#include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
 #include "account/InformationPanel.h"
 #include "standins/StandIns.h"
