@@ -48,6 +48,11 @@ QString FormStyle() {
              "QLabel#LabelGoodField{color:#cccccc;font-size:14px;}"
              "QPushButton#ButtonHeadText{color:#787878;font-size:14px;background:transparent;border:none;}"
              "QPushButton#ButtonHeadText:pressed{padding-left:1px;padding-top:1px;}"
+             "QComboBox{height:23px;border:1px solid #23272d;border-radius:2px;background:#141617;color:#cccccc;"
+             "font-size:12px;}"
+             "QComboBox::drop-down{border:none;}QComboBox::down-arrow{image:url(:/personalData/Resources/"
+             "personaldata/combobox_downarrow.png);}"
+             "QComboBox::down-arrow:on{image:url(:/personalData/Resources/personaldata/combobox_uparrow.png);}"
              "QLabel#LabelTim{color:#cccccc;font-size:14px;}QLabel#LabelShow{color:#4d4d4d;font-size:12px;}"
              "QPushButton#ButtonClose{border-image:%1;}QPushButton#ButtonClose:hover{border-image:%2;}"
              "QPushButton#ButtonClose:pressed{border-image:%3;}")

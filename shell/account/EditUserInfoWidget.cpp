@@ -49,6 +49,11 @@ QString Style() {
              "QRadioButton{color:#cccccc;font-size:12px;}"
              "QRadioButton::indicator:unchecked{image:%2;}QRadioButton::indicator:checked{image:%3;}"
              "QCheckBox::indicator:checked{image:%4;}QCheckBox::indicator:unchecked{image:%5;}"
+             "QComboBox{height:23px;border:1px solid #23272d;border-radius:2px;background:#141617;color:#cccccc;"
+             "font-size:12px;}"
+             "QComboBox::drop-down{border:none;}QComboBox::down-arrow{image:url(:/personalData/Resources/"
+             "personaldata/combobox_downarrow.png);}"
+             "QComboBox::down-arrow:on{image:url(:/personalData/Resources/personaldata/combobox_uparrow.png);}"
              "QLabel#titleLabel{font-size:22px;color:#cccccc;}"
              "QLabel#PersonalMarkLabel{font-size:12px;color:#4d4d4d;}")
              .arg(Image("personal_background_normal.png"), Image("radiobutton_normal.png"),
