@@ -1,7 +1,7 @@
 #pragma once
 // What the account windows share: the user centre they talk to, the one
 // place a picture file is chosen, and where picture work runs.  Tests
-// replace each of them.
+// replace each of them; an empty function puts the real one back.
 #include <functional>
 
 #include <QString>

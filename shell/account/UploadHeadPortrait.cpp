@@ -277,7 +277,8 @@ void CUploadHeadPortrait::UploadAvatar() {
     return;
   }
   IUserCenter* users = accountui::Users();
-  const QString phone = users ? QString::fromStdWString(users->GetUserDetail().phone) : QString();
+  if (!users) return;
+  const QString phone = QString::fromStdWString(users->GetUserDetail().phone);
   const QString folder = PictureControl::CreatePersistentPictureCachePath(CropFolderName(phone));
   const QString file = folder + QStringLiteral("/cl%1.png").arg(FennimorUtil::ConstructDataString());
   if (!m_crop.save(file)) return;
@@ -285,13 +286,11 @@ void CUploadHeadPortrait::UploadAvatar() {
   m_ok->setEnabled(false);
   m_cancel->setEnabled(false);
   m_path = file;
-  if (users) {
-    auto done = lumisk::OnGui(this, [this](const AccessError& error, const std::wstring& url) {
-      onUploadImageResult(error, QString::fromStdWString(url));
-    });
-    users->UploadImage(file.toStdWString().c_str(), L"avatar",
-                       [done](AccessError error, std::wstring url) { done(error, url); });
-  }
+  auto done = lumisk::OnGui(this, [this](const AccessError& error, const std::wstring& url) {
+    onUploadImageResult(error, QString::fromStdWString(url));
+  });
+  users->UploadImage(file.toStdWString().c_str(), L"avatar",
+                     [done](AccessError error, std::wstring url) { done(error, url); });
   m_busy->move((width() - 48) / 2, (height() - 48) / 2);
   m_busy->show();
   m_busy->Start();

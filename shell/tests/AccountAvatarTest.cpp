@@ -145,7 +145,7 @@ class UploadTest : public ::testing::Test {
   void TearDown() override {
     dialog.reset();
     ClosePrompts();
-    accountui::SetUsersForTest([] { return GetUserCenter(); });
+    accountui::SetUsersForTest(nullptr);
     accountui::SetFileChooserForTest(nullptr);
   }
   QPushButton* Button(const char* name) { return dialog->findChild<QPushButton*>(name); }

@@ -46,7 +46,7 @@ class FormTest : public ::testing::Test {
     if (EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Existing()) delete form;
     if (QuorvaAuthentication* intro = QuorvaAuthentication::Existing()) delete intro;
     ClosePrompts();
-    accountui::SetUsersForTest([] { return GetUserCenter(); });
+    accountui::SetUsersForTest(nullptr);
     accountui::SetFileChooserForTest(nullptr);
   }
   EditUserAuthenticationInfo* Open() {

@@ -60,8 +60,8 @@ class PanelTest : public ::testing::Test {
   }
   void TearDown() override {
     panel.reset();
-    accountui::SetUsersForTest([] { return GetUserCenter(); });
-    accountui::SetTaskRunnerForTest([](std::function<void()> work) { std::thread(std::move(work)).detach(); });
+    accountui::SetUsersForTest(nullptr);
+    accountui::SetTaskRunnerForTest(nullptr);
   }
   void Make() {
     panel.reset(new CAbstractInformationPanel(nullptr));

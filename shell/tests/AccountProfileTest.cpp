@@ -41,7 +41,7 @@ class ProfileTest : public ::testing::Test {
   void TearDown() override {
     if (CEditUserInfoWidget* editor = CEditUserInfoWidget::Existing()) delete editor;
     ClosePrompts();
-    accountui::SetUsersForTest([] { return GetUserCenter(); });
+    accountui::SetUsersForTest(nullptr);
   }
   CEditUserInfoWidget* Open() {
     CEditUserInfoWidget* editor = CEditUserInfoWidget::Instance();
