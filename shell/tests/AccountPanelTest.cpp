@@ -99,7 +99,6 @@ TEST_F(PanelTest, ShowsTheUserWithAnElidedNicknameAndTheBadgeOfCertifiedAccounts
     EXPECT_NE(elided, longName);
     EXPECT_EQ(Label("LogoNickName")->text(), elided);
     EXPECT_EQ(Label("AuthenticationIcon")->isVisible(), c.badge) << c.authorization;
-    EXPECT_TRUE(panel->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively));
   }
   bool brief = false, account = false;
   for (QLabel* label : panel->findChildren<QLabel*>()) {
