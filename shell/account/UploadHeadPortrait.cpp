@@ -222,6 +222,12 @@ CUploadHeadPortrait::CUploadHeadPortrait(QWidget* parent) : QDialog(parent) {
   });
 }
 
+CUploadHeadPortrait::~CUploadHeadPortrait() {
+  // Hiding the children on the way out still moves the crop shape: no cut
+  // may reach the members that are gone by then.
+  disconnect(m_panel, nullptr, this, nullptr);
+}
+
 QString CUploadHeadPortrait::CropFolderName(const QString& phone) {
   // The phone comes from the server and names a folder: digits only.
   if (phone.isEmpty()) return "default";

@@ -34,6 +34,7 @@ class CUploadHeadPortrait : public QDialog {
 
  public:
   explicit CUploadHeadPortrait(QWidget* parent);
+  ~CUploadHeadPortrait() override;
 
   QString GetAvatarUrl() const { return m_url; }
   void SetAvatarUrl(const QString& url) { m_url = url; }
