@@ -1,5 +1,7 @@
 #include "frame/AccountDialogs.h"
 
+#include "account/CertificationDialogs.h"
+#include "account/EditUserInfoWidget.h"
 #include "standins/StandIns.h"
 #include "widgets/framework/FennimorUtil.h"
 

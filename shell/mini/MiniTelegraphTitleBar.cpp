@@ -11,7 +11,7 @@
 #include "frame/AccountDialogs.h"
 #include "messages/UserMessages.h"
 #include "qtservices/ImageUtils.h"
-#include "standins/StandIns.h"
+#include "account/InformationPanel.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/ImageView.h"
 #include "widgets/framework/ResizableFramelessWidget.h"

@@ -23,28 +23,6 @@ void StartupDialog::ShowAndReport() {
   });
 }
 
-CAbstractInformationPanel::CAbstractInformationPanel(QWidget* parent) : QWidget(parent) {}
-
-void CAbstractInformationPanel::SetPanelVisible(bool visible) {
-  // A hide request while the cursor rests on the panel is ignored.
-  if (!visible && underMouse()) return;
-  setVisible(visible);
-}
-
-#define QUORVANE_STANDIN_DIALOG(Name)             \
-  namespace {                                     \
-  QPointer<Name> g_##Name;                        \
-  }                                               \
-  Name* Name::Instance() {                        \
-    if (!g_##Name) g_##Name = new Name;           \
-    return g_##Name;                              \
-  }                                               \
-  Name* Name::Existing() { return g_##Name; }
-QUORVANE_STANDIN_DIALOG(CEditUserInfoWidget)
-QUORVANE_STANDIN_DIALOG(EditUserAuthenticationInfo)
-QUORVANE_STANDIN_DIALOG(QuorvaAuthentication)
-#undef QUORVANE_STANDIN_DIALOG
-
 CStandInPage::CStandInPage(quorvane::EModuleCommand id, QWidget* parent) : QWidget(parent), m_id(id) {
   RegisterPluginManager();
 }

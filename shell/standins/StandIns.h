@@ -32,36 +32,6 @@ class StartupDialog : public QWidget {
   bool m_reported = false;
 };
 
-// The personal information panel beside the avatar.
-class CAbstractInformationPanel : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit CAbstractInformationPanel(QWidget* parent = nullptr);
-  void SetPanelVisible(bool visible);
-
- signals:
-  void CertificatProgress();
-  void CertificatStart();
-  void EditData();
-};
-
-// The three account dialogs: created by Instance, Existing is null before.
-#define QUORVANE_STANDIN_DIALOG(Name)          \
-  class Name : public QDialog {                \
-   public:                                     \
-    static Name* Instance();                   \
-    static Name* Existing();                   \
-    void RefreshData() {}                      \
-                                               \
-   private:                                    \
-    Name() = default;                          \
-  };
-QUORVANE_STANDIN_DIALOG(CEditUserInfoWidget)
-QUORVANE_STANDIN_DIALOG(EditUserAuthenticationInfo)
-QUORVANE_STANDIN_DIALOG(QuorvaAuthentication)
-#undef QUORVANE_STANDIN_DIALOG
-
 // An empty page plug-in of module `id`.
 class CStandInPage : public QWidget, public quorvane::UIPluginBase, public ISwitchCallBack {
   Q_OBJECT

@@ -23,6 +23,8 @@
 #include "shell/WindowTitle.h"
 #include "messageui/MsgCommentTab.h"
 #include "messageui/MsgSysNotificationTab.h"
+#include "account/CertificationDialogs.h"
+#include "account/EditUserInfoWidget.h"
 #include "standins/StandIns.h"
 #include "testsupport/QtWait.h"
 

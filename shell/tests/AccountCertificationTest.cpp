@@ -1,0 +1,290 @@
+// The certification form and its introduction with a stand-in user centre
+// answering from worker threads.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "AccountFakes.h"
+#include "AccountTestSupport.h"
+#include "ShellTestSupport.h"
+#include "account/CertificationDialogs.h"
+#include "account/InformationPanel.h"
+#include "base/Dispatcher.h"
+#include "messages/UserMessages.h"
+#include "qtservices/GuiThread.h"
+#include "widgets/controls/CCustomMenuCombox.h"
+#include "widgets/controls/CTablePopupComboBox.h"
+
+using namespace accounttest;
+using shelltest::WaitGui;
+
+namespace {
+
+const char* const kInputs[] = {"LineEditRealName", "LineEditMechanism", "ComboxBoxIndustry", "MenuComboxIdentity",
+                               "ComboxBoxGoodField"};
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::InitGuiThread();
+    users.config.plate = {{L"1", L"银行"}, {L"2", L"券商"}};
+    users.config.fields = {{L"1", L"宏观"}, {L"2", L"债券"}};
+    users.config.identity = {{L"10", L"0", L"分析师", {{L"11", L"10", L"首席"}}}};
+    users.authentication.card = L"http://127.0.0.1/stored-card.jpg";
+    accountui::SetUsersForTest([this] { return &users; });
+    chooser.Install();
+  }
+  void TearDown() override {
+    if (EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Existing()) delete form;
+    if (QuorvaAuthentication* intro = QuorvaAuthentication::Existing()) delete intro;
+    ClosePrompts();
+    accountui::SetUsersForTest(nullptr);
+    accountui::SetFileChooserForTest(nullptr);
+  }
+  EditUserAuthenticationInfo* Open() {
+    EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Instance();
+    form->RefreshData();
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+    return form;
+  }
+  void FillValid(EditUserAuthenticationInfo* form) {
+    form->findChild<QLineEdit*>("LineEditRealName")->setText(QString::fromUtf8("张三"));
+    form->findChild<QLineEdit*>("LineEditMechanism")->setText(QString::fromUtf8("某证券"));
+    form->findChild<CTablePopupComboBox*>("ComboxBoxIndustry")->SetCurrentIDs("1");
+    form->findChild<CCustomMenuCombox*>("MenuComboxIdentity")->SetCurrentIDs("11");
+    form->findChild<CTablePopupComboBox*>("ComboxBoxGoodField")->SetCurrentIDs("2");
+  }
+  static void Submit(EditUserAuthenticationInfo* form) {
+    QTest::mouseClick(form->findChild<QPushButton*>("ButtonComit"), Qt::LeftButton);
+  }
+  static QString State(QWidget* form, const char* input) {
+    return form->findChild<QWidget*>(input)->property("WidgetState").toString();
+  }
+
+  QTemporaryDir dir;
+  FakeUserCenter users;
+  Chooser chooser;
+};
+
+TEST_F(FormTest, EmptyInputsAreAllMarkedAndTheTopmostIsNamed) {
+  EditUserAuthenticationInfo* form = Open();
+  EXPECT_EQ(form->size(), QSize(358, 559));
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("提交Quorvane认证申请"));
+  Submit(form);
+  for (const char* input : kInputs) EXPECT_EQ(State(form, input), "error") << input;
+  EXPECT_EQ(PromptText(form), QString::fromUtf8("真实姓名不能为空"));
+  EXPECT_TRUE(users.applied.empty());
+}
+
+TEST_F(FormTest, BlanksAndSingleMissingInputsAreRefused) {
+  const struct {
+    const char* input;
+    const char* text;  // what the input gets
+    const char* prompt;
+  } cases[] = {
+      {"LineEditMechanism", "   ", "任职机构不能为空"},
+      {"LineEditRealName", " \t ", "真实姓名不能为空"},
+      {"ComboxBoxGoodField", "", "擅长领域不能为空"},
+  };
+  for (const auto& c : cases) {
+    ClosePrompts();
+    EditUserAuthenticationInfo* form = Open();
+    FillValid(form);
+    if (QLineEdit* edit = form->findChild<QLineEdit*>(c.input)) {
+      edit->setText(QString::fromUtf8(c.text));
+    } else {
+      form->findChild<CTablePopupComboBox*>(c.input)->SetCurrentIDs(QString());
+      form->findChild<CTablePopupComboBox*>(c.input)->SetCurrentText(QString());
+    }
+    Submit(form);
+    EXPECT_EQ(PromptText(form), QString::fromUtf8(c.prompt)) << c.input;
+    for (const char* input : kInputs) {
+      EXPECT_EQ(State(form, input), QString::fromLatin1(input) == c.input ? "error" : "") << c.input << " " << input;
+    }
+    delete form;
+  }
+  EXPECT_TRUE(users.applied.empty());
+}
+
+TEST_F(FormTest, ASuccessReachesThePanelBeforeThePromptAndCloses) {
+  CAbstractInformationPanel panel;
+  EditUserAuthenticationInfo* form = Open();
+  QPointer<EditUserAuthenticationInfo> guard = form;
+  FillValid(form);
+  QString stateAtClose;
+  QObject::connect(form, &QDialog::finished, [&] {
+    stateAtClose = panel.findChild<QLabel*>("CertificateState")->text();
+  });
+  Submit(form);
+  ASSERT_EQ(users.applied.size(), 1u);
+  const UserAuthenticationInfo& sent = users.applied[0];
+  EXPECT_EQ(sent.realname, L"张三");
+  EXPECT_EQ(sent.company_type, L"1");
+  EXPECT_EQ(sent.identity, L"11");
+  EXPECT_EQ(sent.fields, L"2");
+  EXPECT_EQ(sent.card, L"http://127.0.0.1/stored-card.jpg");  // no proof uploaded: the stored one
+  EXPECT_FALSE(form->findChild<QPushButton*>("ButtonComit")->isEnabled());
+  // As the user centre does: 1004 is posted to the GUI thread before the answer.
+  IUserCenter::Done done = users.pendingApply;
+  std::thread([done] {
+    lumisk::PostToGui(qApp, [] {
+      AuthorizeStatusUpdateMsg message(3);
+      base::DispatcherInstance().onMessage(&message);
+    });
+    done(AccessError{});
+  }).join();
+  ASSERT_TRUE(WaitGui([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return guard.isNull();
+  }));
+  EXPECT_EQ(stateAtClose, QString::fromUtf8("认证中"));
+  EXPECT_EQ(PromptText(), QString::fromUtf8("发送成功"));
+  EXPECT_EQ(EditUserAuthenticationInfo::Existing(), nullptr);
+}
+
+TEST_F(FormTest, ARefusedSubmissionShowsTheMessageAndStays) {
+  EditUserAuthenticationInfo* form = Open();
+  FillValid(form);
+  Submit(form);
+  users.AnswerApply(-1, L"网络链接错误，请检查您的网络设置！");
+  ASSERT_TRUE(WaitGui([&] { return form->findChild<QPushButton*>("ButtonComit")->isEnabled(); }));
+  EXPECT_EQ(PromptText(), QString::fromUtf8("网络链接错误，请检查您的网络设置！"));
+  EXPECT_EQ(EditUserAuthenticationInfo::Existing(), form);
+}
+
+TEST_F(FormTest, AProofPictureIsCheckedThenUploadedAndShownSmall) {
+  QFile bad(dir.filePath("bad.jpg"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("no picture at all");
+  bad.close();
+  const struct {
+    QString file;
+    const char* prompt;
+  } refused[] = {
+      {bad.fileName(), "图片格式错误！"},
+      {Picture(dir, "big.png", QColor(20, 40, 220), QSize(80, 80), 5242880), "图片大小不能超过5M"},
+  };
+  EditUserAuthenticationInfo* form = Open();
+  QPushButton* button = form->findChild<QPushButton*>("ButtonPicture");
+  for (const auto& c : refused) {
+    ClosePrompts();
+    chooser.files.push_back(c.file);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(PromptText(form), QString::fromUtf8(c.prompt));
+  }
+  // Cancelled: nothing.
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(users.uploads.empty());
+
+  // A failed upload, then one that works.
+  const QString proof = Picture(dir, "card.png", QColor(220, 20, 30), QSize(1000, 300));
+  ClosePrompts();
+  chooser.files.push_back(proof);
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_EQ(users.uploads.size(), 1u);
+  EXPECT_EQ(users.uploads[0], std::make_pair(proof.toStdWString(), std::wstring(L"card")));
+  users.AnswerUpload(-1, L"");
+  ASSERT_TRUE(WaitGui([&] { return PromptText(form) == QString::fromUtf8("上传工作证失败！"); }));
+
+  chooser.files.push_back(proof);
+  QTest::mouseClick(button, Qt::LeftButton);
+  users.AnswerUpload(0, L"http://127.0.0.1/card.jpg");
+  QLabel* hint = form->findChild<QLabel*>("LabelTim");
+  ASSERT_TRUE(WaitGui([&] { return !hint->isVisible(); }));
+  EXPECT_TRUE(button->styleSheet().contains("/WorkCard/WorkCard.jpg"));
+  const QString saved = button->styleSheet().section("url(", 1).section(")", 0, 0);
+  EXPECT_EQ(QImage(saved).size(), QSize(208, 118));
+  EXPECT_EQ(form->Application().card, L"http://127.0.0.1/card.jpg");
+}
+
+TEST_F(FormTest, AStoredProofShowsWhenOpened) {
+  users.authentication.localCardPath = Picture(dir, "stored.png", QColor(20, 40, 220)).toStdWString();
+  EditUserAuthenticationInfo* form = Open();
+  EXPECT_FALSE(form->findChild<QLabel*>("LabelTim")->isVisible());
+  EXPECT_TRUE(form->findChild<QPushButton*>("ButtonPicture")->styleSheet().contains("WorkCard.jpg"));
+}
+
+TEST_F(FormTest, WithoutAnAvatarTheHeadIsTheDefaultOfTheSex) {
+  const struct {
+    int sex;
+    QColor back;
+  } cases[] = {{1, QColor(0x2f, 0x5d, 0x8a)}, {2, QColor(0x8a, 0x2f, 0x5d)}, {0, QColor(0x4a, 0x4f, 0x56)},
+               {7, QColor(0x4a, 0x4f, 0x56)}};
+  for (const auto& c : cases) {
+    users.detail.sex = c.sex;
+    EditUserAuthenticationInfo* form = Open();
+    const QImage head = form->findChild<QLabel*>("HeadPicture")->pixmap(Qt::ReturnByValue).toImage();
+    EXPECT_TRUE(Near(head.pixelColor(60, 8), c.back)) << c.sex;
+    delete form;
+  }
+}
+
+TEST_F(FormTest, TheIntroductionCastsItsShadowAndIsNewAfterEscape) {
+  QPointer<QuorvaAuthentication> intro = QuorvaAuthentication::Instance();
+  EXPECT_EQ(QuorvaAuthentication::Instance(), intro);
+  intro->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(intro));
+  EXPECT_EQ(intro->size(), QSize(359, 518));
+  EXPECT_EQ(intro->windowTitle(), QString::fromUtf8("Quorvane认证"));
+  const QImage image = intro->grab().toImage();
+  const int expected[] = {82, 76, 70, 64, 58, 52, 46, 41, 36, 25, 21, 14, 12, 10, 6, 5, 3, 2, 1};
+  for (int d = 19; d >= 1; --d) {
+    EXPECT_EQ(image.pixelColor(image.width() - d, image.height() / 2).alpha(), expected[19 - d]) << d;
+  }
+  EXPECT_EQ(image.pixelColor(0, image.height() / 2).alpha(), 0);
+
+  QTest::keyClick(intro, Qt::Key_Escape);
+  ASSERT_TRUE(WaitGui([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return intro.isNull();
+  }));
+  EXPECT_EQ(QuorvaAuthentication::Existing(), nullptr);
+  EXPECT_NE(QuorvaAuthentication::Instance(), nullptr);
+}
+
+TEST_F(FormTest, TheIntroductionLeadsToTheFormWithTheStoredApplication) {
+  users.authentication.realname = L"李四";
+  QuorvaAuthentication* intro = QuorvaAuthentication::Instance();
+  intro->show();
+  QTimer::singleShot(0, [&] {
+    EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Existing();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(intro->isVisible());
+    EXPECT_EQ(form->findChild<QLineEdit*>("LineEditRealName")->text(), QString::fromUtf8("李四"));
+    form->reject();
+  });
+  QTest::mouseClick(intro->findChild<QPushButton*>("ButtonComit"), Qt::LeftButton);
+}
+
+TEST_F(FormTest, OnlyThePictureAreaDragsTheIntroduction) {
+  QuorvaAuthentication* intro = QuorvaAuthentication::Instance();
+  intro->move(100, 100);
+  intro->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(intro));
+  const QPoint start = intro->pos();
+  QWidget* picture = intro->findChild<QWidget*>("WidgetPic");
+  QWidget* body = intro->findChild<QLabel*>("LabelContext");
+  for (QWidget* handle : {body, picture}) {
+    const QPoint at = handle->mapToGlobal(QPoint(5, 5));
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(5, 5), at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPoint(25, 35), at + QPoint(20, 30), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(25, 35), at + QPoint(20, 30), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QApplication::sendEvent(handle, &move);
+    QApplication::sendEvent(handle, &release);
+  }
+  EXPECT_EQ(intro->pos(), start + QPoint(20, 30));
+}
+
+}  // namespace

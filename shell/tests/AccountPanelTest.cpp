@@ -1,0 +1,247 @@
+// The personal information panel with a stand-in user centre: texts and
+// colours by certification state, which clicks act, the delayed hide, and
+// the pictures, which follow only the newest avatar task.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "AccountFakes.h"
+#include "ShellTestSupport.h"
+#include "account/AccountSupport.h"
+#include "account/InformationPanel.h"
+#include "base/Dispatcher.h"
+#include "base/TimeScale.h"
+#include "messages/UserMessages.h"
+
+using accounttest::FakeUserCenter;
+using shelltest::WaitGui;
+
+namespace {
+
+// A plain picture of one colour in `dir`.
+QString Picture(const QTemporaryDir& dir, const char* name, const QColor& colour) {
+  QImage image(80, 80, QImage::Format_RGB32);
+  image.fill(colour);
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  image.save(path);
+  return path;
+}
+
+bool Near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+}
+
+class PanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::InitGuiThread();
+    ASSERT_TRUE(dir.isValid());
+    red = Picture(dir, "red.png", QColor(220, 20, 30));
+    blue = Picture(dir, "blue.png", QColor(20, 40, 220));
+    users.detail.uname = L"Trader";
+    users.detail.phone = L"13800000000";
+    users.detail.identity = L"Analyst";
+    users.detail.expertise = L"Bonds";
+    users.detail.avatarPath = red.toStdWString();
+    accountui::SetUsersForTest([this] { return &users; });
+  }
+  void TearDown() override {
+    panel.reset();
+    accountui::SetUsersForTest(nullptr);
+    accountui::SetTaskRunnerForTest(nullptr);
+  }
+  void Make() {
+    panel.reset(new CAbstractInformationPanel(nullptr));
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+  }
+  QLabel* Label(const char* name) { return panel->findChild<QLabel*>(QString::fromLatin1(name)); }
+  QColor AvatarCentre() {
+    const QImage image = Label("LogoIcon")->pixmap(Qt::ReturnByValue).toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.rect().center());
+  }
+  void Press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); }
+
+  QTemporaryDir dir;
+  QString red, blue;
+  FakeUserCenter users;
+  std::unique_ptr<CAbstractInformationPanel> panel;
+};
+
+TEST_F(PanelTest, ShowsTheUserWithAnElidedNicknameAndTheBadgeOfCertifiedAccounts) {
+  const QString longName = QString::fromUtf8("一个非常非常长的昵称用来测试");
+  const struct {
+    int authorization;
+    bool badge;
+  } cases[] = {{0, false}, {1, true}, {2, false}, {3, true}};
+  for (const auto& c : cases) {
+    users.detail.uname = longName.toStdWString();
+    users.detail.authorization = c.authorization;
+    Make();
+    EXPECT_EQ(panel->size(), QSize(246, 168));
+    EXPECT_EQ(panel->objectName(), "BriefPanel");
+    QFont font(QString::fromUtf8("微软雅黑"));
+    font.setPixelSize(18);
+    const QString elided = QFontMetrics(font).elidedText(longName, Qt::ElideRight, 110);
+    EXPECT_NE(elided, longName);
+    EXPECT_EQ(Label("LogoNickName")->text(), elided);
+    EXPECT_EQ(Label("AuthenticationIcon")->isVisible(), c.badge) << c.authorization;
+  }
+  bool brief = false, account = false;
+  for (QLabel* label : panel->findChildren<QLabel*>()) {
+    brief = brief || label->text() == "Analyst Bonds";
+    account = account || label->text() == "13800000000";
+  }
+  EXPECT_TRUE(brief);
+  EXPECT_TRUE(account);
+  EXPECT_EQ(Label("LogoIcon")->toolTip(), QString::fromUtf8("查看个人收藏及评论"));
+}
+
+TEST_F(PanelTest, CertificationStateSetsTextColourTipAndWhichClickActs) {
+  const struct {
+    int status;
+    const char* text;
+    QColor colour;  // invalid: the default white
+    bool tip;
+    bool iconActs;
+    bool stateActs;
+  } cases[] = {
+      {0, "去认证", QColor("#df0623"), true, true, false},  {3, "认证中", QColor("#ffcc33"), false, false, true},
+      {1, "已认证", QColor("#31b51d"), true, false, false},  // the state it starts in: tip kept {2, "认证失败", QColor("#df0623"), false, true, false},
+      {7, "认证失败", QColor("#ffffff"), false, true, false},
+  };
+  for (const auto& c : cases) {
+    users.detail.authorize_status = c.status;
+    Make();
+    QLabel* state = Label("CertificateState");
+    QLabel* icon = Label("m_IconLabel");
+    EXPECT_EQ(state->text(), QString::fromUtf8(c.text)) << c.status;
+    EXPECT_EQ(state->palette().color(QPalette::WindowText), c.colour) << c.status;
+    EXPECT_EQ(icon->toolTip(), c.tip ? QString::fromUtf8("Quorvane认证") : QString()) << c.status;
+
+    QSignalSpy start(panel.get(), &CAbstractInformationPanel::CertificatStart);
+    QSignalSpy progress(panel.get(), &CAbstractInformationPanel::CertificatProgress);
+    Press(state);
+    EXPECT_EQ(progress.count(), c.stateActs ? 1 : 0) << c.status;
+    EXPECT_EQ(panel->isVisible(), !c.stateActs) << c.status;
+    panel->show();
+    Press(icon);
+    EXPECT_EQ(start.count(), c.iconActs ? 1 : 0) << c.status;
+    EXPECT_EQ(panel->isVisible(), !c.iconActs) << c.status;
+  }
+}
+
+TEST_F(PanelTest, EditLinkAndButtonAskForTheEditorAndHide) {
+  Make();
+  QSignalSpy edit(panel.get(), &CAbstractInformationPanel::EditData);
+  Press(Label("editDataLabel"));
+  EXPECT_EQ(edit.count(), 1);
+  EXPECT_FALSE(panel->isVisible());
+  panel->show();
+  QTest::mouseClick(panel->findChild<QWidget*>("editDataBtn"), Qt::LeftButton);
+  EXPECT_EQ(edit.count(), 2);
+  EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(PanelTest, LeavingHidesLaterUnlessTheHostShowsItAgain) {
+  Make();
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(panel.get(), &leave);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(WaitGui([&] { return !panel->isVisible(); }));
+
+  panel->SetPanelVisible(true);
+  ASSERT_TRUE(panel->isVisible());
+  QApplication::sendEvent(panel.get(), &leave);
+  panel->SetPanelVisible(true);  // back on the host's avatar
+  bool passed = false;
+  QTimer::singleShot(base::ScaledMs(400), [&] { passed = true; });
+  ASSERT_TRUE(WaitGui([&] { return passed; }));
+  EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PanelTest, ShowingAHiddenPanelRefreshesItAVisibleOneNot) {
+  Make();
+  users.detail.uname = L"Renamed";
+  panel->SetPanelVisible(true);
+  EXPECT_EQ(Label("LogoNickName")->text(), "Trader");
+  panel->hide();
+  panel->SetPanelVisible(true);
+  EXPECT_EQ(Label("LogoNickName")->text(), "Renamed");
+}
+
+TEST_F(PanelTest, AccountMessagesRefreshWhatTheyConcern) {
+  Make();
+  ASSERT_TRUE(WaitGui([&] { return Near(AvatarCentre(), QColor(220, 20, 30)); }));
+  const QImage topBefore = Label("LabelPanel")->pixmap(Qt::ReturnByValue).toImage();
+  EXPECT_EQ(topBefore.size(), QSize(230, 108));
+
+  // 1002: the pictures only.
+  users.detail.uname = L"Renamed";
+  UserAvatarChangedMsg avatar(red.toStdWString(), blue.toStdWString());
+  base::DispatcherInstance().onMessage(&avatar);
+  EXPECT_TRUE(WaitGui([&] { return Near(AvatarCentre(), QColor(20, 40, 220)); }));
+  EXPECT_EQ(Label("LogoNickName")->text(), "Trader");
+  EXPECT_NE(Label("LabelPanel")->pixmap(Qt::ReturnByValue).toImage(), topBefore);
+
+  // 1004: the state only; 1001: everything.
+  AuthorizeStatusUpdateMsg status(3);
+  base::DispatcherInstance().onMessage(&status);
+  EXPECT_EQ(Label("CertificateState")->text(), QString::fromUtf8("认证中"));
+  EXPECT_EQ(Label("LogoNickName")->text(), "Trader");
+  UserDetailChangedMsg changed;
+  base::DispatcherInstance().onMessage(&changed);
+  EXPECT_EQ(Label("LogoNickName")->text(), "Renamed");
+  EXPECT_EQ(Label("CertificateState")->text(), QString::fromUtf8("去认证"));
+}
+
+TEST_F(PanelTest, AnOlderAvatarTaskFinishingLastDoesNotCoverTheNewerPicture) {
+  // Tasks are held and then run newest first.
+  std::mutex mutex;
+  std::deque<std::function<void()>> held;
+  accountui::SetTaskRunnerForTest([&](std::function<void()> work) {
+    std::lock_guard<std::mutex> lock(mutex);
+    held.push_back(std::move(work));
+  });
+  Make();  // a refresh with the red picture
+  UserAvatarChangedMsg avatar(red.toStdWString(), blue.toStdWString());
+  base::DispatcherInstance().onMessage(&avatar);
+  ASSERT_EQ(held.size(), 2u);
+  std::thread([&] { held.back()(); }).join();
+  ASSERT_TRUE(WaitGui([&] { return Near(AvatarCentre(), QColor(20, 40, 220)); }));
+  std::thread([&] { held.front()(); }).join();
+  bool passed = false;
+  QTimer::singleShot(0, [&] { passed = true; });
+  ASSERT_TRUE(WaitGui([&] { return passed; }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Near(AvatarCentre(), QColor(20, 40, 220)));
+}
+
+TEST_F(PanelTest, AResultForADestroyedPanelIsDropped) {
+  std::function<void()> heldWork;
+  accountui::SetTaskRunnerForTest([&](std::function<void()> work) { heldWork = std::move(work); });
+  Make();
+  panel.reset();
+  std::thread([&] { heldWork(); }).join();
+  Make();  // a new panel, maybe at the old address; its own task is held
+  bool passed = false;
+  QTimer::singleShot(0, [&] { passed = true; });
+  ASSERT_TRUE(WaitGui([&] { return passed; }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Label("LogoIcon")->pixmap(Qt::ReturnByValue).isNull());
+}
+
+}  // namespace
