@@ -444,9 +444,11 @@ UninstallCompletePage::UninstallCompletePage(QWidget* parent) : CPageWidget(pare
 
   QLabel* rule = new QLabel(this);
   rule->setFixedHeight(1);
-  rule->setContentsMargins(52, 0, 52, 0);
   rule->setPixmap(QPixmap(QStringLiteral(":/res/Resources/uninstall/complete_line1.png")));
-  layout->addWidget(rule);
+  QHBoxLayout* ruleRow = new QHBoxLayout;
+  ruleRow->setContentsMargins(52, 0, 52, 0);
+  ruleRow->addWidget(rule);
+  layout->addLayout(ruleRow);
   layout->addSpacing(18);
 
   QGridLayout* reasons = new QGridLayout;

@@ -15,3 +15,13 @@ quorvane_add_test(remvale_program_test
   ENV QUORVANE_TIME_SCALE=0.001)
 add_dependencies(remvale_program_test Remvale)
 target_compile_definitions(remvale_program_test PRIVATE REMVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# The client installed, started, updated and removed end to end from the real
+# package under a virtual X server; the plain tree only.  The package is made
+# first, as a fixture of its own.
+if(QUORVANE_SANITIZE STREQUAL "")
+  add_test(NAME remvale_e2e_package COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
+  set_tests_properties(remvale_e2e_package PROPERTIES FIXTURES_SETUP remvale_package LABELS "gui;e2e" TIMEOUT 600)
+  add_test(NAME remvale_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(remvale_e2e PROPERTIES FIXTURES_REQUIRED remvale_package LABELS "gui;e2e" TIMEOUT 120)
+endif()

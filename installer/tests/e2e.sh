@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The client installed end to end, as a user does it, against the local
+# service under a virtual X server: the package's Zeptaris installs it, the
+# installed client runs, Gossamine updates it, the installed Remvale removes
+# it.  Usage: e2e.sh <build dir> (the package built there).
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tarball=$(ls "$build"/quorvane-*-linux.tar.gz | head -n 1)
+update_zip=${tarball%.tar.gz}.zip
+
+work=$(mktemp -d /tmp/quorvane-e2e.XXXXXX)
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config \
+  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QUORVANE_API_HOST QUORVANE_TEST_API_HOST QUORVANE_STATIC_HOST QUORVANE_QUERY_HOST QUORVANE_HOME_HOST \
+  QUORVANE_TIME_SCALE LD_LIBRARY_PATH
+export QT_QPA_PLATFORM=xcb
+
+pids=()
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  for pid in $(client_pids) "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$XDG_DATA_HOME"/Hollorin/Quorvane/log/*.log; do
+    [ -f "$log" ] && { echo "== $log" >&2; iconv -f UTF-16LE -t UTF-8 "$log" 2>/dev/null | tail -n 15 >&2 || true; }
+  done
+  exit 1
+}
+# wait_for <tenths of a second> <command...>: polls until the command holds.
+wait_for() {
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+inst=$HOME/apps/Quorvane
+# Processes running the installed client.
+client_pids() {
+  local exe
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    [ "$exe" = "$inst/quorvane" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+client_runs() { [ -n "$(client_pids)" ]; }
+client_gone() { [ -z "$(client_pids)" ]; }
+
+# The local service, its address in hosts.ini for every program started.
+mkfifo "$work/stdin"
+"$build/bin/quorvane-localservice" 0 --exit-with-stdin <"$work/stdin" >"$work/service.out" &
+pids+=($!)
+exec 3>"$work/stdin"
+wait_for 100 grep -q '^port ' "$work/service.out" || fail "the local service did not start"
+port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$work/service.out" | head -n 1)
+base=http://127.0.0.1:$port
+mkdir -p "$XDG_CONFIG_HOME/Hollorin/Quorvane"
+printf '[hosts]\napi=%s\ntest_api=%s\nstatic=%s\nquery=%s\nhome=%s\n' "$base" "$base" "$base" "$base" "$base" \
+  >"$XDG_CONFIG_HOME/Hollorin/Quorvane/hosts.ini"
+requests() { curl -s "$base/__control/requests?path=$1"; }
+count() { requests "$1" | grep -o '"seq"' | wc -l; }
+
+# A virtual X server on a free display.
+exec 4>"$work/display"
+Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 100 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$work/display")
+
+# The wizard window of a setup program (678 x 518).
+window_of() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 678x518' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# 1. Install from the unpacked package.
+mkdir -p "$work/package"
+tar -xzf "$tarball" -C "$work/package"
+package=$(dirname "$(ls "$work"/package/*/Zeptaris)")
+"$package/Zeptaris" -inst >"$work/install.out" 2>&1 &
+setup=$!
+pids+=($setup)
+wait_for 200 window_of "$setup" >/dev/null || fail "no install wizard"
+w=$(window_of "$setup")
+click "$w" 280 311
+xdotool key ctrl+a
+xdotool type --delay 5 "$HOME/apps"
+click "$w" 339 395  # 开始安装
+wait_for 300 test -f "$inst/.quorvane-install" -a -x "$inst/quorvane" || fail "nothing installed"
+# 开始体验 once the complete page shows (both boxes ticked as they start).
+for _ in $(seq 100); do
+  gone "$setup" && break
+  click "$w" 339 302
+  sleep 0.2
+done
+gone "$setup" || fail "the install wizard did not close"
+
+# 2. What the installation left, and the client running from it.
+while read -r file; do
+  [ -z "$file" ] || [ -f "$inst/$file" ] || fail "not installed: $file"
+done <"$package/install.list"
+[ -x "$inst/Remvale" ] || fail "no Remvale"
+[ -f "$HOME/Desktop/Quorvane.desktop" ] || fail "no desktop entry"
+ls "$XDG_DATA_HOME"/applications/Quorvane/*.desktop >/dev/null 2>&1 || fail "no menu entries"
+grep -q "\"$inst/quorvane\"" "$XDG_CONFIG_HOME"/autostart/*.desktop || fail "no autostart entry"
+grep -qi 'Uninstall\\\\Quorvane\|Uninstall\\Quorvane' "$XDG_CONFIG_HOME/Hollorin/Quorvane/registry.ini" ||
+  fail "no uninstall key"
+wait_for 300 client_runs || fail "the client did not start"
+wait_for 300 test "$(count /)" -ge 1 || fail "no warm-up request"
+echo mine >"$inst/mine.txt"
+
+# 3. The update: a wrong digest changes nothing, the right one restores.
+first=$(client_pids)
+rm "$inst/libPontivar.so"
+name=$(basename "$update_zip")
+curl -s -o /dev/null --data-binary @"$update_zip" "$base/__control/version?name=$name&digest=wrong"
+status=0
+"$inst/Gossamine" -mandatoryupdate >/dev/null 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "a wrong digest was taken"
+[ ! -e "$inst/libPontivar.so" ] || fail "the library came back with a wrong digest"
+[ "$(client_pids)" = "$first" ] || fail "the client changed with a wrong digest"
+curl -s -o /dev/null --data-binary @"$update_zip" "$base/__control/version?name=$name&digest=right"
+"$inst/Gossamine" -mandatoryupdate >/dev/null 2>&1 || fail "Gossamine failed: $?"
+wait_for 600 test -f "$inst/libPontivar.so" || fail "the update did not restore the library"
+restarted() { local now; now=$(client_pids); [ -n "$now" ] && [ "$now" != "$first" ]; }
+wait_for 300 restarted || fail "the client was not restarted"
+
+# 4. Uninstall with the installed Remvale.
+"$inst/Remvale" -ul >"$work/uninstall.out" 2>&1 &
+setup=$!
+pids+=($setup)
+wait_for 200 window_of "$setup" >/dev/null || fail "no uninstall wizard"
+w=$(window_of "$setup")
+click "$w" 450 378  # 开始卸载
+for _ in $(seq 100); do
+  gone "$setup" && break
+  click "$w" 339 430  # 完成, once the last page shows
+  sleep 0.2
+done
+gone "$setup" || fail "the uninstall wizard did not close"
+wait_for 50 client_gone ||
+  fail "the client still runs"
+while read -r file; do
+  [ -z "$file" ] || [ ! -e "$inst/$file" ] || fail "left behind: $file"
+done <"$package/install.list"
+[ ! -e "$inst/Remvale" ] && [ ! -e "$inst/.quorvane-install" ] || fail "uninstaller or marker left"
+[ -f "$inst/mine.txt" ] || fail "the user's file went"
+[ -d "$XDG_DATA_HOME/Hollorin/Quorvane" ] || fail "the data folder went"
+[ ! -e "$HOME/Desktop/Quorvane.desktop" ] || fail "desktop entry left"
+! ls "$XDG_DATA_HOME"/applications/Quorvane/*.desktop >/dev/null 2>&1 || fail "menu entries left"
+! grep -qs "$inst/quorvane" "$XDG_CONFIG_HOME"/autostart/*.desktop || fail "autostart entry left"
+! grep -qi 'Uninstall\\\\Quorvane\]\|Uninstall\\Quorvane\]' "$XDG_CONFIG_HOME/Hollorin/Quorvane/registry.ini" ||
+  fail "uninstall key left"
+events=$(requests /pc/statistics | grep -o '"ep": *"[a-z.]*"' | sed 's/.*"\([a-z.]*\)"$/\1/' | sort | tr '\n' ' ')
+for event in install.start install.complete uninstall.start uninstall.complete; do
+  case " $events " in *" $event "*) ;; *) fail "statistics event missing: $event (got: $events)" ;; esac
+done
+echo "PASS"
