@@ -193,15 +193,17 @@ TEST_F(UninstallWizardTest, ARefusedReplyIsLoggedWithTheTokenMasked) {
 }
 
 TEST_F(UninstallWizardTest, ClosingMidRunClosesAtOnceAndDropsTheRestOfTheProgress) {
-  Click("pushbutton_start_uninstall");
-  auto* page = qobject_cast<UninstallProgressPage*>(Stack()->widget(1));
-  ASSERT_TRUE(QtWaitFor([&] { return page->Indicator()->Shown() > 0; }));
-  QTest::mouseClick(page->findChild<QPushButton*>("toolButton_close"), Qt::LeftButton);
+  // Without a turn of the event loop between them, the run has started but
+  // none of its progress has reached the page when the close comes.
+  Child<QPushButton>("pushbutton_start_uninstall")->click();
+  ASSERT_EQ(Stack()->currentIndex(), 1);
+  Stack()->widget(1)->findChild<QPushButton*>("toolButton_close")->click();
   EXPECT_TRUE(Closed());
   EXPECT_TRUE(WaitForEvent("uninstall.close"));
   delete window_.data();
   base::TaskManagerInstance().RevokeAllTasks(false);  // the run ends; its posts find no page
   QCoreApplication::processEvents();
+  EXPECT_FALSE(GetInstallState().completed);
   EXPECT_FALSE(Events().contains("uninstall.complete"));
 }
 
