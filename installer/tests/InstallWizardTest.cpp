@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,6 +273,16 @@ TEST_F(InstallWizardTest, StartWithBothChoicesUntickedOnlyStartsTheClient) {
   EXPECT_TRUE(QtWaitFor([&] { return QFileInfo::exists(folder + "/Quorvane/started"); }));
   EXPECT_FALSE(QFileInfo::exists(DesktopEntry()));
   EXPECT_FALSE(RegistryManager().IsAutoRun());
+}
+
+TEST_F(InstallWizardTest, AClientThatDoesNotStartIsLoggedAndTheWizardStillCloses) {
+  const QString folder = Home() + "/apps";
+  InstallInto(folder);
+  ASSERT_TRUE(QFile::remove(folder + "/Quorvane/quorvane"));
+  Click("pushbutton_experience");
+  EXPECT_TRUE(Closed());
+  EXPECT_TRUE(LogHas(L"InstallCompletePage: main program did not start: " + (folder + "/Quorvane/quorvane").toStdWString()));
+  EXPECT_TRUE(WaitForEvent("install.complete"));
 }
 
 TEST_F(InstallWizardTest, TheTitleBarsCloseOnTheCompletePageAppliesNoChoice) {
