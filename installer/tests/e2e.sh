@@ -124,17 +124,42 @@ wait_for 300 test "$(count /)" -ge 1 || fail "no warm-up request"
 echo mine >"$inst/mine.txt"
 
 # 3. The update: a wrong digest changes nothing, the right one restores.
+# The client starts a checker of its own; a second copy only says that one
+# runs, so each run here waits for it and is made again when it met one.
+checker_runs() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$inst/Gossamine" ] && return 0
+  done
+  return 1
+}
+no_checker() { ! checker_runs; }
+met_another() {
+  iconv -f UTF-16LE -t UTF-8 "$XDG_DATA_HOME/Hollorin/Quorvane/log/Gossamine.log" 2>/dev/null |
+    grep -c "Gossamine already running" || true
+}
+checker() {
+  local status before
+  for _ in 1 2 3 4 5; do
+    wait_for 300 no_checker || fail "a checker keeps running"
+    before=$(met_another)
+    status=0
+    "$inst/Gossamine" -mandatoryupdate >/dev/null 2>&1 || status=$?
+    [ "$(met_another)" = "$before" ] && { echo "$status"; return 0; }
+  done
+  fail "the checker kept meeting another copy"
+}
 first=$(client_pids)
 rm "$inst/libPontivar.so"
 name=$(basename "$update_zip")
 curl -s -o /dev/null --data-binary @"$update_zip" "$base/__control/version?name=$name&digest=wrong"
-status=0
-"$inst/Gossamine" -mandatoryupdate >/dev/null 2>&1 || status=$?
-[ "$status" -ne 0 ] || fail "a wrong digest was taken"
+status=$(checker)
+[ "$status" -eq 251 ] || fail "a wrong digest ended the checker with $status"
 [ ! -e "$inst/libPontivar.so" ] || fail "the library came back with a wrong digest"
 [ "$(client_pids)" = "$first" ] || fail "the client changed with a wrong digest"
 curl -s -o /dev/null --data-binary @"$update_zip" "$base/__control/version?name=$name&digest=right"
-"$inst/Gossamine" -mandatoryupdate >/dev/null 2>&1 || fail "Gossamine failed: $?"
+status=$(checker)
+[ "$status" -eq 0 ] || fail "the checker failed: $status"
 wait_for 600 test -f "$inst/libPontivar.so" || fail "the update did not restore the library"
 restarted() { local now; now=$(client_pids); [ -n "$now" ] && [ "$now" != "$first" ]; }
 wait_for 300 restarted || fail "the client was not restarted"
