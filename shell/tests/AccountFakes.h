@@ -54,6 +54,7 @@ class FakeUserCenter : public IUserCenter {
     std::lock_guard<std::mutex> lock(mutex);
     return config;
   }
+  void SetRememberPassword(bool) override {}
 
   // Answers the pending call from a worker thread.
   void AnswerModify(int code, const std::wstring& message = std::wstring()) {

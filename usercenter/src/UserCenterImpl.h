@@ -80,7 +80,7 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
   // Whether a sign-in with a typed password keeps its password form and
   // token for the next start (default yes).  Without it the account's
   // remembered values are removed at the next successful sign-in.
-  void SetRememberPassword(bool remember) { remember_ = remember; }
+  void SetRememberPassword(bool remember) override { remember_ = remember; }
   // Sign-in attempts still running.
   std::size_t AttemptCount() {
     std::lock_guard<std::mutex> lock(attemptLock_);

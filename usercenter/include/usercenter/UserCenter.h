@@ -48,6 +48,9 @@ class IUserCenter {
   virtual UserDetail GetUserDetail() = 0;
   virtual UserAuthenticationInfo GetAuthenticationInfo() = 0;
   virtual AuthenticationConfig GetAuthenticationConfig() = 0;
+  // Whether the next sign-ins keep the credential and token for the account
+  // (default yes); without it a successful sign-in removes what was kept.
+  virtual void SetRememberPassword(bool remember) = 0;
   virtual ~IUserCenter() = default;
 };
 
