@@ -20,6 +20,7 @@
 #include "shell/HistoricalAccountsModel.h"
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
+#include "shell/StartupDialog.h"
 #include "shell/TelegraphWidgetDay.h"  // telegraph::FlashTime: China time of a stamp
 #include "standins/StandIns.h"
 #include "stockmarket/StockMarket.h"
@@ -92,7 +93,7 @@ FrameWork::FrameWork() : FrameWork(shell::FactoryServices()) {}
 
 FrameWork::FrameWork(shell::Services services)
     : QObject(nullptr), m_services(std::move(services)), m_plugins(new PluginManager) {
-  connect(StartupDialog::getInstance(), &StartupDialog::signalLoginSuccess, this, &FrameWork::LoginSuccess);
+  connect(&StartupDialog::getInstance(), &StartupDialog::signalLoginSuccess, this, &FrameWork::LoginSuccess);
 }
 
 FrameWork::~FrameWork() { delete m_plugins; }
@@ -102,9 +103,9 @@ quorvane::IPluginManager* FrameWork::GetPluginManager() const { return m_plugins
 WId FrameWork::GetMainWindowID() const { return m_main ? m_main->winId() : 0; }
 
 void FrameWork::ShowLoginWidget() {
-  StartupDialog* dialog = StartupDialog::getInstance();
-  dialog->ShowAndReport();
-  common::SetWindowTop(dialog);
+  StartupDialog& dialog = StartupDialog::getInstance();
+  dialog.show();
+  common::SetWindowTop(&dialog);
 }
 
 void FrameWork::LoginSuccess() {
@@ -172,7 +173,7 @@ void FrameWork::ShowLastHideWidget() {
 void FrameWork::ReceiveMessage(QString message) {
   WriteProgramLogNoMask(L"Context::receiveMessage: message = %s", message.toStdWString().c_str());
   if (!m_main && !m_mini) {
-    ShowWindow(StartupDialog::getInstance(), nullptr);
+    ShowWindow(&StartupDialog::getInstance(), nullptr);
     return;
   }
   const std::wstring text = message.toStdWString();

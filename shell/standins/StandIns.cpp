@@ -6,22 +6,6 @@
 #include <QPointer>
 #include <QTimer>
 
-StartupDialog::StartupDialog() : QWidget(nullptr) {}
-
-StartupDialog* StartupDialog::getInstance() {
-  static QPointer<StartupDialog> instance;
-  if (!instance) instance = new StartupDialog;
-  return instance;
-}
-
-void StartupDialog::ShowAndReport() {
-  if (m_reported) return;
-  m_reported = true;
-  QTimer::singleShot(0, this, [this] {
-    hide();
-    emit signalLoginSuccess();
-  });
-}
 
 CStandInPage::CStandInPage(quorvane::EModuleCommand id, QWidget* parent) : QWidget(parent), m_id(id) {
   RegisterPluginManager();

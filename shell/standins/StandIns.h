@@ -1,7 +1,7 @@
 #pragma once
 // Plain stand-ins for the windows and pages of other areas that the main
-// window and the frame already use: the start-up dialog and the account
-// windows, and the market pages and their search window.  Each has
+// window and the frame already use: the market pages and their search
+// window.  Each has
 // the names, operations and signals the shell calls and connects, and
 // nothing behind them: pages are empty, dialogs close when asked.  Each goes
 // when its own area lands.
@@ -14,23 +14,6 @@
 #include "messageui/MsgModuleWidget.h"
 #include "shell/PageSupport.h"
 #include "widgets/framework/UIPlugin.h"
-
-// The start-up dialog: signs nobody in; it reports a successful sign-in (uid
-// 0) once the event loop runs after it was shown.
-class StartupDialog : public QWidget {
-  Q_OBJECT
-
- public:
-  static StartupDialog* getInstance();
-  void ShowAndReport();
-
- signals:
-  void signalLoginSuccess();
-
- private:
-  StartupDialog();
-  bool m_reported = false;
-};
 
 // An empty page plug-in of module `id`.
 class CStandInPage : public QWidget, public quorvane::UIPluginBase, public ISwitchCallBack {

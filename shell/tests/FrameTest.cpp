@@ -29,6 +29,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/WindowTitle.h"
+#include "shell/StartupDialog.h"
 #include "standins/StandIns.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/LocalService.h"
@@ -114,7 +115,7 @@ class FrameTest : public ::testing::Test {
   }
   // The start-up dialog's stand-in reports its sign-in once per process.
   bool SignedInWindows() {
-    emit StartupDialog::getInstance()->signalLoginSuccess();
+    emit StartupDialog::getInstance().signalLoginSuccess();
     return WaitGui([&] { return frame->MiniWindow() && frame->MiniWindow()->isVisible(); });
   }
   // Lets deferred deletions run; true once both windows are gone.
@@ -192,9 +193,9 @@ TEST_F(FrameTest, TheSwitchButtonsSwapTheWindows) {
 TEST_F(FrameTest, ASecondCopysTextRaisesTheVisibleWindowAndBeforeSignInTheStartUpDialog) {
   const QString text = "message from other instance.";
   frame->ReceiveMessage(text);
-  EXPECT_TRUE(StartupDialog::getInstance()->isVisible());
+  EXPECT_TRUE(StartupDialog::getInstance().isVisible());
   EXPECT_EQ(nullptr, frame->MainWindow());
-  StartupDialog::getInstance()->hide();
+  StartupDialog::getInstance().hide();
   ASSERT_TRUE(SignedInWindows());
   MiniTelegraphDialog* mini = frame->MiniWindow();
   CQuorvaMainWindow* main = frame->MainWindow();

@@ -1,0 +1,171 @@
+#include "startup/LoginPortrait.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "base/Dispatcher.h"
+#include "common/SerializeManager.h"
+#include "messages/UserMessages.h"
+#include "qtservices/GuiThread.h"
+#include "qtservices/ImageUtils.h"
+#include "usercenter/UserCenter.h"
+#include "widgets/framework/StyleSheetSetting.h"
+
+namespace {
+const wchar_t kUsers[] = L"GlobelUsers";
+}
+
+LoginPortraitModel::LoginPortraitModel(startup::Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)) {
+  load();
+  base::DispatcherInstance().Register<UserAvatarChangedMsg>(
+      [this](UserAvatarChangedMsg* message) { onMessage(message); }, this);
+}
+
+LoginPortraitModel::~LoginPortraitModel() {
+  base::DispatcherInstance().Unregister(UserAvatarChangedMsg::kType, this);
+}
+
+void LoginPortraitModel::load() {
+  common::SerializeManager& store = common::SinglePersistentInstance();
+  for (const auto& user : store.GetValues(kUsers)) {
+    const QString account = QString::fromStdWString(store.GetValue<std::wstring>(user.first, L"Account", L""));
+    if (account.isEmpty()) continue;
+    PortraitInfo info;
+    info.uid = user.first;
+    info.name = QString::fromStdWString(store.GetValue<std::wstring>(user.first, L"Nickname", L""));
+    info.sex = store.GetValue<int>(user.first, L"Sex", 0);
+    info.portrait = QString::fromStdWString(store.GetValue<std::wstring>(user.first, L"Portrait", L""));
+    m_entries.insert(account, info);
+  }
+}
+
+void LoginPortraitModel::save() {
+  common::SerializeManager& store = common::SinglePersistentInstance();
+  for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+    const PortraitInfo& info = it.value();
+    if (info.uid.empty()) continue;
+    store.SaveValue<std::wstring>(info.uid, L"Account", it.key().toStdWString());
+    store.SaveValue<std::wstring>(info.uid, L"Nickname", info.name.toStdWString());
+    store.SaveValue<int>(info.uid, L"Sex", info.sex);
+    store.SaveValue<std::wstring>(info.uid, L"Portrait", info.portrait.toStdWString());
+  }
+}
+
+void LoginPortraitModel::setCurrentAccount(const QString& account) {
+  m_current = account;
+  if (!m_entries.contains(account)) {
+    PortraitInfo info;
+    info.name = account;
+    info.portrait = m_default;
+    m_entries.insert(account, info);
+  }
+  emit signalUpdateView();
+}
+
+QVariant LoginPortraitModel::data(int role) const {
+  const auto it = m_entries.constFind(m_current);
+  if (role == 0) return it == m_entries.cend() ? QVariant() : QVariant(it->name);
+  if (role != 1) return QVariant();
+  if (it == m_entries.cend()) return m_default;
+  if (!it->portrait.isEmpty() && QFile::exists(it->portrait)) return it->portrait;
+  return defaultPortrait(it->sex);
+}
+
+QString LoginPortraitModel::defaultPortrait(int sex) const {
+  return sex == 1 ? m_male : sex == 2 ? m_female : m_default;
+}
+
+void LoginPortraitModel::requestUserDetail() {
+  IUserCenter* users = m_services.users ? m_services.users() : nullptr;
+  if (!users) return;
+  users->RequestUserDetail(0, lumisk::OnGui(this, [this](AccessError error, UserDetail detail) {
+                             onUserDetail(error.code, QString::fromStdWString(detail.uname), detail.sex,
+                                          QString::fromStdWString(detail.avatar));
+                           }));
+}
+
+void LoginPortraitModel::onUserDetail(int code, const QString& name, int sex, const QString& avatarUrl) {
+  // A failed reply carries an empty profile: the remembered name stays.
+  if (code != 0) return;
+  PortraitInfo info;
+  info.name = name;
+  info.sex = sex;
+  info.uid = std::to_wstring(startup::SignedInUid(m_services));
+  const auto it = m_entries.constFind(m_current);
+  if (it == m_entries.cend()) {
+    info.portrait = defaultPortrait(sex);
+  } else if (it->portrait == m_default || it->portrait == m_male || it->portrait == m_female) {
+    info.portrait = defaultPortrait(sex);
+  } else {
+    info.portrait = it->portrait;
+  }
+  m_entries.insert(m_current, info);
+  save();
+  if (!avatarUrl.isEmpty() && m_services.loadPortrait) {
+    auto done = lumisk::OnGui(this, [this](bool ok, QString path) { setPortrait(ok, path); });
+    m_services.loadPortrait(avatarUrl, [done](bool ok, const QString& path) { done(ok, path); });
+  }
+}
+
+void LoginPortraitModel::setPortrait(bool ok, const QString& path) {
+  if (!ok) return;
+  auto it = m_entries.find(m_current);
+  if (it == m_entries.end()) {
+    PortraitInfo info;
+    info.name = m_current;
+    it = m_entries.insert(m_current, info);
+  }
+  it->portrait = path;
+  save();
+}
+
+void LoginPortraitModel::onMessage(UserAvatarChangedMsg* message) {
+  if (!message || message->GetType() != UserAvatarChangedMsg::kType) return;
+  setPortrait(true, QString::fromStdWString(message->GetAvatar(false)));
+}
+
+LoginPortraitView::LoginPortraitView(QWidget* parent)
+    : QWidget(parent), m_portrait(new QLabel(this)), m_name(new QLabel(this)), m_style(nullptr) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setAlignment(Qt::AlignCenter);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(0);
+  top->setContentsMargins(0, 0, 0, 0);
+  top->setAlignment(Qt::AlignCenter);
+  m_portrait->setObjectName("LoginPortraitView_Portrait");
+  m_portrait->setFixedSize(72, 72);
+  m_style = new StyleSheetSetting(m_portrait);
+  m_style->setProperty("background", "transparent", false)
+      .setProperty("border-radius", "36px", false)
+      .setProperty("border", "0", false)
+      .setProperty("margin", "0", false)
+      .setProperty("padding", "0", true);
+  top->addWidget(m_portrait);
+  layout->addLayout(top);
+  layout->addSpacing(12);
+  auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(0);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  bottom->setAlignment(Qt::AlignCenter);
+  m_name->setStyleSheet("QLabel{font:bold;font-size:12px; color: #ffffff;}");
+  bottom->addWidget(m_name);
+  layout->addLayout(bottom);
+}
+
+void LoginPortraitView::setModel(LoginPortraitModel* model) {
+  m_model = model;
+  if (model) connect(model, &LoginPortraitModel::signalUpdateView, this, &LoginPortraitView::updateView);
+}
+
+void LoginPortraitView::updateView() {
+  if (!m_model) return;
+  const QString picture = m_model->data(1).toString();
+  m_portrait->setPixmap(
+      ImageUtils::ToRoundPixmap(picture, ":/startup/Resources/startup/login/portrait_mask.png", m_portrait->size()));
+  m_name->setText(m_model->data(0).toString());
+}
