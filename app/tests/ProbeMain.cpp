@@ -1,9 +1,14 @@
-// The main program with a test's step added, chosen by QUORVANE_PROBE (read
-// once and removed, so a copy started for a restart is the plain client):
+// The main program that signs in through its start-up dialog as a user
+// would (QUORVANE_TEST_ACCOUNT and QUORVANE_TEST_PASSWORD, by default the
+// local service's user100001@example.org / "123456"), with a test's step
+// added, chosen by QUORVANE_PROBE (read once and removed, so a copy started
+// for a restart is the probe without a step):
 //   switch  switches account once the main window shows (exit code 773)
 //   hang    quits once the main window shows and hangs in the shut-down
 //   yes     answers "是" to the update question whenever it shows
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -16,12 +21,44 @@
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
 
+namespace {
+
+QString Setting(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return QString::fromUtf8(value && *value ? value : fallback);
+}
+
+// Types the account and password into the start-up dialog once it shows
+// and clicks "登 录"; true once it did.  Found by object names: the shell
+// exports only what the programs call.
+bool SignInThroughTheDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || !widget->inherits("StartupDialog")) continue;
+    auto* account = widget->findChild<QComboBox*>("LoginWidget_AccountInput");
+    auto* password = widget->findChild<QLineEdit*>("LoginWidget_PasswordInput");
+    auto* login = widget->findChild<QPushButton*>("LoginWidget_LoginBtn");
+    if (!account || !password || !login || !login->isVisible()) return false;
+    account->setCurrentText(Setting("QUORVANE_TEST_ACCOUNT", "user100001@example.org"));
+    password->setText(Setting("QUORVANE_TEST_PASSWORD", "123456"));
+    login->click();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const char* value = std::getenv("QUORVANE_PROBE");
   const std::string mode = value ? value : "";
   unsetenv("QUORVANE_PROBE");
   quorvane_app::Hooks hooks;
   hooks.frameCreated = [mode](FrameWork* frame) {
+    QTimer* signIn = new QTimer(frame);
+    QObject::connect(signIn, &QTimer::timeout, frame, [signIn] {
+      if (SignInThroughTheDialog()) signIn->stop();
+    });
+    signIn->start(20);
     if (mode.empty()) return;
     QTimer* timer = new QTimer(frame);
     QObject::connect(timer, &QTimer::timeout, frame, [frame, timer, mode] {

@@ -64,7 +64,7 @@ class ProgramTest : public ::testing::Test {
 // The first poll comes at once, or with the next period (10 s) when the
 // publisher's thread looked before the page subscribed: waits allow 30 s.
 TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
-  auto client = Start("quorvane");
+  auto client = Start("quorvane_probe");
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1, 30s));
   ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
@@ -105,7 +105,7 @@ TEST_F(ProgramTest, NormalUseLeavesTheTerminalQuietAndTheLogOneEntryALine) {
   env.remove("QT_LOGGING_RULES");
   client.setProcessEnvironment(env);
   client.setStandardOutputFile(QProcess::nullDevice());
-  client.start(testsupport::HelperProgram("quorvane"), QStringList());
+  client.start(testsupport::HelperProgram("quorvane_probe"), QStringList());
   ASSERT_TRUE(client.waitForStarted(10000));
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1, 30s));
   ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
@@ -178,7 +178,7 @@ TEST_F(ProgramTest, AShutDownThatHangsEndsWith255) {
 
 TEST_F(ProgramTest, QuitWhileAPollIsHeldEndsInsideTheWatchdogsTime) {
   ASSERT_TRUE(service.SetFault("/pc/roll/batch_show", R"("delay_ms":20000)"));
-  auto client = Start("quorvane");
+  auto client = Start("quorvane_probe");
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1, 30s));
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
   // Exit code 0, not the watchdog's 255, and the log's closing block written.
@@ -199,8 +199,11 @@ TEST_F(ProgramTest, TheCheckersNoticeOverTheSocketStartsTheUpdateProgramOnYes) {
   ASSERT_TRUE(testzip::MakeZip(update + "/quorvane 9.zip", {{"Zeptaris", script, 0100755}}));
   ASSERT_TRUE(testzip::MakeZip(home + "/elsewhere.zip", {{"Zeptaris", script, 0100755}}));
   auto client = Start("quorvane_probe", "yes");
-  // The message centre starts once the windows are built after sign-in.
+  // The message centre starts once the windows are built after sign-in,
+  // for the account the dialog signed in.
   ASSERT_TRUE(service.WaitForRequests("/pc/msg/center", 1, 30s));
+  EXPECT_NE(std::string::npos, service.Requests("/pc/msg/center").find("100001"));
+  EXPECT_EQ(1, LogCount(L"Login Module: prepare to login."));
   auto send = [](const std::string& path) {
     QLocalSocket socket;
     socket.connectToServer(lumisk::SingleInstance::ServerName("Quorvane"));
