@@ -163,6 +163,18 @@ void RegisterWeb(Service& service) {
       },
       Sign::None);
 
+  // The privacy statement and terms the registration form links to.
+  service.Get(
+      "/disclaimer",
+      [](const Call&, httplib::Response& res) {
+        res.set_content(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>隐私声明和服务条款</title></head>"
+            "<body style=\"font-family:sans-serif;padding:24px\"><h1 id=\"heading\">隐私声明和服务条款</h1>"
+            "<p>Quorvane local service</p></body></html>",
+            "text/html; charset=utf-8");
+      },
+      Sign::None);
+
   service.Get(
       "/web/redirect",
       [](const Call& call, httplib::Response& res) {
