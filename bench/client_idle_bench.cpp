@@ -129,7 +129,9 @@ void Measure(benchmark::State& state, const std::string& program, bool client) {
   }
 }
 
-void BM_IdleClient(benchmark::State& state) { Measure(state, "quorvane", true); }
+// The probe without a step: the client that signs in the seeded account
+// through its start-up dialog.
+void BM_IdleClient(benchmark::State& state) { Measure(state, "quorvane_probe", true); }
 void BM_BareWindow(benchmark::State& state) { Measure(state, "bare_window_peer", false); }
 BENCHMARK(BM_IdleClient)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
-// The client that, once signed in, opens the main window and shows its seven
+// The client that signs in through its start-up dialog (the local service's
+// seeded account, or QUORVANE_TEST_ACCOUNT / QUORVANE_TEST_PASSWORD) and then opens the main window and shows its seven
 // pages one after the other, QUORVANE_BENCH_ROUNDS rounds (100 by default)
 // of QUORVANE_BENCH_PAGE_MS each page (150 by default; the first round 2 s
 // a page, so that every page has its contents), printing "round N rss KB"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "DialogSignIn.h"
 #include "QuorvaneMain.h"
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   const int pageMs = EnvInt("QUORVANE_BENCH_PAGE_MS", 150);
   quorvane_app::Hooks hooks;
   hooks.frameCreated = [rounds, pageMs](FrameWork* frame) {
+    quorvane_app::SignInWhenTheDialogShows(frame);
     QTimer* timer = new QTimer(frame);
     auto step = std::make_shared<int>(-1);  // -1: not signed in yet
     QObject::connect(timer, &QTimer::timeout, frame, [frame, timer, step, rounds, pageMs] {

@@ -3,7 +3,8 @@
 # service, starts the service on a free loopback port and then the client
 # against it.  The service ends with the client (also if this script is
 # killed: it reads its stdin from this script).  The client uses the X
-# display (QT_QPA_PLATFORM=xcb) unless QT_QPA_PLATFORM says otherwise.
+# display (QT_QPA_PLATFORM=xcb) unless QT_QPA_PLATFORM says otherwise; it
+# opens its start-up dialog, where the service's seeded account signs in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,6 +44,7 @@ if [ -z "$port" ]; then
   exit 1
 fi
 echo "local service on http://127.0.0.1:$port"
+echo "sign in with user100001@example.org, password 123456 (every SMS code is 246810)"
 
 for name in QUORVANE_API_HOST QUORVANE_TEST_API_HOST QUORVANE_STATIC_HOST QUORVANE_QUERY_HOST QUORVANE_HOME_HOST; do
   export "$name=http://127.0.0.1:$port"

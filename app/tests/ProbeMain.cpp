@@ -7,8 +7,6 @@
 //   hang    quits once the main window shows and hangs in the shut-down
 //   yes     answers "是" to the update question whenever it shows
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -17,36 +15,10 @@
 #include <string>
 #include <thread>
 
+#include "DialogSignIn.h"
 #include "QuorvaneMain.h"
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
-
-namespace {
-
-QString Setting(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return QString::fromUtf8(value && *value ? value : fallback);
-}
-
-// Types the account and password into the start-up dialog once it shows
-// and clicks "登 录"; true once it did.  Found by object names: the shell
-// exports only what the programs call.
-bool SignInThroughTheDialog() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (!widget->isVisible() || !widget->inherits("StartupDialog")) continue;
-    auto* account = widget->findChild<QComboBox*>("LoginWidget_AccountInput");
-    auto* password = widget->findChild<QLineEdit*>("LoginWidget_PasswordInput");
-    auto* login = widget->findChild<QPushButton*>("LoginWidget_LoginBtn");
-    if (!account || !password || !login || !login->isVisible()) return false;
-    account->setCurrentText(Setting("QUORVANE_TEST_ACCOUNT", "user100001@example.org"));
-    password->setText(Setting("QUORVANE_TEST_PASSWORD", "123456"));
-    login->click();
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const char* value = std::getenv("QUORVANE_PROBE");
@@ -54,11 +26,7 @@ int main(int argc, char** argv) {
   unsetenv("QUORVANE_PROBE");
   quorvane_app::Hooks hooks;
   hooks.frameCreated = [mode](FrameWork* frame) {
-    QTimer* signIn = new QTimer(frame);
-    QObject::connect(signIn, &QTimer::timeout, frame, [signIn] {
-      if (SignInThroughTheDialog()) signIn->stop();
-    });
-    signIn->start(20);
+    quorvane_app::SignInWhenTheDialogShows(frame);
     if (mode.empty()) return;
     QTimer* timer = new QTimer(frame);
     QObject::connect(timer, &QTimer::timeout, frame, [frame, timer, mode] {
