@@ -10,9 +10,18 @@
 TEST(UserMessages, AvatarChangedCarriesBothPathsThroughTheDispatcher) {
   UserAvatarChangedMsg avatar(L"头像.png", L"s.png");
   EXPECT_EQ(1002, avatar.GetType());
-  EXPECT_EQ(L"头像.png", avatar.GetAvatar(true));
-  EXPECT_EQ(L"s.png", avatar.GetAvatar(false));
-  EXPECT_EQ(L"", UserAvatarChangedMsg().GetAvatar(true));
+  EXPECT_STREQ(L"头像.png", avatar.GetAvatar(true));
+  EXPECT_STREQ(L"s.png", avatar.GetAvatar(false));
+  EXPECT_STREQ(L"", UserAvatarChangedMsg().GetAvatar(true));
+  EXPECT_STREQ(L"", UserAvatarChangedMsg().GetAvatar(false));
+  EXPECT_FALSE(avatar.OnUnhandled());
+  EXPECT_FALSE(UserDetailChangedMsg().OnUnhandled());
+  EXPECT_EQ(1001, UserDetailChangedMsg().GetType());
+  // The status message: 1004, handled by default, status 0 unless given.
+  EXPECT_EQ(1004, AuthorizeStatusUpdateMsg().GetType());
+  EXPECT_TRUE(AuthorizeStatusUpdateMsg().OnUnhandled());
+  EXPECT_EQ(0, AuthorizeStatusUpdateMsg().GetStatus());
+  EXPECT_EQ(3, AuthorizeStatusUpdateMsg(3).GetStatus());
 
   base::CDispatcherManager dispatcher;
   int owner = 0;

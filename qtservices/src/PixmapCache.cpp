@@ -30,8 +30,8 @@ CImageCache::CImageCache() {
   // picture so the new one shows.
   base::DispatcherInstance().Register<UserAvatarChangedMsg>(
       boost::function<void(UserAvatarChangedMsg*)>([this](UserAvatarChangedMsg* msg) {
-        OnAvatarChanged(QString::fromStdWString(msg->GetAvatar(true)),
-                        QString::fromStdWString(msg->GetAvatar(false)));
+        OnAvatarChanged(QString::fromWCharArray(msg->GetAvatar(true)),
+                        QString::fromWCharArray(msg->GetAvatar(false)));
       }),
       this);
 }

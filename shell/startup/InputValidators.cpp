@@ -63,9 +63,9 @@ GetCaptchaButton::GetCaptchaButton(QWidget* parent, LineEditPrompt* phone, int p
     : EnhancedPushButton(parent), m_timer(this), m_phone(phone), m_purpose(purpose), m_services(std::move(services)) {
   setObjectName("GetCaptchaButton_AllGetCaptchaButton");
   setStyleSheet(QString::fromUtf8(
-      "QPushButton#GetCaptchaButton_AllGetCaptchaButton{background:transparent;font-family:\"微软雅黑\";"
+      "QPushButton#GetCaptchaButton_AllGetCaptchaButton{background:transparent;border:none;font-family:\"微软雅黑\";"
       "font-size:14px;color:#df0424;}"
-      "QPushButton#GetCaptchaButton_AllGetCaptchaButton[enable=\"false\"]{background:transparent;"
+      "QPushButton#GetCaptchaButton_AllGetCaptchaButton[enable=\"false\"]{background:transparent;border:none;"
       "font-family:\"微软雅黑\";font-size:14px;color:#b9b9b9;}"));
   connect(this, &QPushButton::clicked, this, &GetCaptchaButton::slotOnClicked);
   m_timer.setInterval(static_cast<int>(base::ScaledMs(1000).count()));

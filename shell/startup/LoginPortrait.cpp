@@ -124,7 +124,7 @@ void LoginPortraitModel::setPortrait(bool ok, const QString& path) {
 
 void LoginPortraitModel::onMessage(UserAvatarChangedMsg* message) {
   if (!message || message->GetType() != UserAvatarChangedMsg::kType) return;
-  setPortrait(true, QString::fromStdWString(message->GetAvatar(false)));
+  setPortrait(true, QString::fromWCharArray(message->GetAvatar(false)));
 }
 
 LoginPortraitView::LoginPortraitView(QWidget* parent)

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +20,9 @@
 
 #include "ShellTestSupport.h"
 #include "StartupFakes.h"
+#include "base/Dispatcher.h"
 #include "common/SerializeManager.h"
+#include "messages/UserMessages.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "shell/StartupDialog.h"
 #include "startup/AccountForms.h"
@@ -26,6 +30,7 @@
 #include "startup/LoginPortrait.h"
 #include "startup/LoginWidget.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/TestEnv.h"
 #include "widgets/controls/LineEditPrompt.h"
 
 using namespace startuptest;
@@ -243,6 +248,46 @@ TEST_F(StartupTest, PortraitsKeepTheNameOnAFailedReplyAndFollowTheSexOnASuccess)
   fresh.setCurrentAccount("stranger");
   EXPECT_EQ("stranger", fresh.data(0).toString());
   EXPECT_EQ(fresh.defaultPortrait(0), fresh.data(1).toString());
+}
+
+TEST_F(StartupTest, ADownloadedOrAnnouncedAvatarBecomesThePortraitShownRound) {
+  const QString folder = QString::fromStdString(testsupport::TestHome()) + "/a folder";
+  QDir().mkpath(folder);
+  QImage green(72, 72, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  ASSERT_TRUE(green.save(folder + "/green.png"));
+  QImage blue(72, 72, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(blue.save(folder + "/blue.png"));
+  QString asked;
+  services.loadPortrait = [&](const QString& url, std::function<void(bool, const QString&)> done) {
+    asked = url;
+    OnWorker([done, folder] { done(true, folder + "/green.png"); });
+  };
+  users.uid = 9;
+  LoginPortraitView view(nullptr);
+  LoginPortraitModel portraits(services, &view);
+  view.setModel(&portraits);
+  view.show();
+  portraits.setCurrentAccount("nine");
+  UserDetail detail;
+  detail.uname = L"Nine Name";
+  detail.avatar = L"http://127.0.0.1:1/avatar.png";
+  portraits.requestUserDetail();
+  users.AnswerDetail(Error(0), detail);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return portraits.data(1).toString() == folder + "/green.png"; }));
+  EXPECT_EQ("http://127.0.0.1:1/avatar.png", asked);
+  EXPECT_EQ((folder + "/green.png").toStdWString(), Store().GetValue<std::wstring>(L"9", L"Portrait", L""));
+  // Another avatar announced by the user centre.
+  UserAvatarChangedMsg changed((folder + "/green.png").toStdWString(), (folder + "/blue.png").toStdWString());
+  base::DispatcherInstance().onMessage(&changed);
+  EXPECT_EQ(folder + "/blue.png", portraits.data(1).toString());
+  portraits.setCurrentAccount("nine");
+  EXPECT_EQ("Nine Name", view.nameLabel()->text());
+  // Round: the picture in the middle, nothing in the corner.
+  const QImage shown = view.portraitLabel()->pixmap(Qt::ReturnByValue).toImage();
+  EXPECT_EQ(QColor(Qt::blue).rgb(), shown.pixel(36, 36) | 0xff000000u);
+  EXPECT_EQ(0, qAlpha(shown.pixel(1, 1)));
 }
 
 TEST_F(StartupTest, ValidatorsAnswerAsTheFieldsNeed) {

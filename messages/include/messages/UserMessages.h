@@ -13,14 +13,15 @@ class UserDetailChangedMsg : public base::Message {
 };
 
 // Announces a changed avatar of the signed-in user: the previous picture
-// (first) and the new one (second).
+// (first) and the new one (second).  GetAvatar's characters live as long as
+// the message.
 class UserAvatarChangedMsg : public base::Message {
  public:
   enum { kType = 1002 };
   UserAvatarChangedMsg() = default;
   UserAvatarChangedMsg(const std::wstring& first, const std::wstring& second) : first_(first), second_(second) {}
   int GetType() override { return kType; }
-  std::wstring GetAvatar(bool first) const { return first ? first_ : second_; }
+  virtual const wchar_t* GetAvatar(bool first) const { return first ? first_.c_str() : second_.c_str(); }
 
  private:
   std::wstring first_;
