@@ -6,6 +6,7 @@
 //   switch  switches account once the main window shows (exit code 773)
 //   hang    quits once the main window shows and hangs in the shut-down
 //   yes     answers "是" to the update question whenever it shows
+//   close   signs nobody in: closes the start-up dialog once it shows
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -26,6 +27,20 @@ int main(int argc, char** argv) {
   unsetenv("QUORVANE_PROBE");
   quorvane_app::Hooks hooks;
   hooks.frameCreated = [mode](FrameWork* frame) {
+    if (mode == "close") {
+      QTimer* timer = new QTimer(frame);
+      QObject::connect(timer, &QTimer::timeout, frame, [timer] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          if (!widget->isVisible() || !widget->inherits("StartupDialog")) continue;
+          if (auto* close = widget->findChild<QPushButton*>("CreateAccountsWidget_CloseBtn")) {
+            timer->stop();
+            close->click();
+          }
+        }
+      });
+      timer->start(20);
+      return;
+    }
     quorvane_app::SignInWhenTheDialogShows(frame);
     if (mode.empty()) return;
     QTimer* timer = new QTimer(frame);

@@ -167,6 +167,17 @@ TEST_F(ProgramTest, SwitchingAccountStartsOneFreshCopyWithoutArguments) {
   EXPECT_EQ(2, LogCount(L"quorvane main: Init begin"));
 }
 
+// Before sign-in the dialog is the only window: closing it ends the client.
+TEST_F(ProgramTest, ClosingTheStartUpDialogBeforeSignInEndsTheClient) {
+  auto probe = Start("quorvane_probe", "close");
+  ASSERT_TRUE(probe->waitForFinished(30000));
+  EXPECT_EQ(QProcess::NormalExit, probe->exitStatus());
+  EXPECT_EQ(0, probe->exitCode());
+  EXPECT_EQ(1, LogCount(L"quorvane main: app.exec() end"));
+  EXPECT_EQ(1, LogCount(L"End Time: "));
+  EXPECT_EQ(0, service.RequestCount("/pc/user/login"));
+}
+
 TEST_F(ProgramTest, AShutDownThatHangsEndsWith255) {
   auto probe = Start("quorvane_probe", "hang");
   ASSERT_TRUE(probe->waitForFinished(60000));
