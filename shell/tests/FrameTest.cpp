@@ -113,7 +113,7 @@ class FrameTest : public ::testing::Test {
     base::testing::ReopenServiceRegistries();
     CloseLog();
   }
-  // The start-up dialog's stand-in reports its sign-in once per process.
+  // The start-up dialog announces a sign-in as it does after a successful login.
   bool SignedInWindows() {
     emit StartupDialog::getInstance().signalLoginSuccess();
     return WaitGui([&] { return frame->MiniWindow() && frame->MiniWindow()->isVisible(); });
