@@ -84,7 +84,8 @@ window_of() {
   done
   return 1
 }
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+# A window may go between the look-up and the click (its program ending).
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null || true; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # 1. Install from the unpacked package.

@@ -17,11 +17,15 @@ add_dependencies(remvale_program_test Remvale)
 target_compile_definitions(remvale_program_test PRIVATE REMVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 # The client installed, started, updated and removed end to end from the real
-# package under a virtual X server; the plain tree only.  The package is made
-# first, as a fixture of its own.
-if(QUORVANE_SANITIZE STREQUAL "")
+# package under a virtual X server, in the plain tree and in the AddressSanitizer
+# tree CI runs (its programs then run with the tests' sanitizer options).  The
+# package is made first, as a fixture of its own.
+if(QUORVANE_SANITIZE STREQUAL "" OR QUORVANE_SANITIZE STREQUAL "address")
   add_test(NAME remvale_e2e_package COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
   set_tests_properties(remvale_e2e_package PROPERTIES FIXTURES_SETUP remvale_package LABELS "gui;e2e" TIMEOUT 600)
   add_test(NAME remvale_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(remvale_e2e PROPERTIES FIXTURES_REQUIRED remvale_package LABELS "gui;e2e" TIMEOUT 120)
+  quorvane_test_env(e2e_env)
+  list(FILTER e2e_env INCLUDE REGEX "^(ASAN|LSAN)_OPTIONS=")
+  set_tests_properties(remvale_e2e PROPERTIES FIXTURES_REQUIRED remvale_package LABELS "gui;e2e" TIMEOUT 120
+                       ENVIRONMENT "${e2e_env}")
 endif()
