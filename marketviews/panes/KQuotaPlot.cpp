@@ -19,6 +19,7 @@ KQuotaPlot::KQuotaPlot(QuotaLegendCallback callback, stock::IKLineController* co
                        QCPMarginGroup* margin_group)
     : KCustomPlotBase(controller, parent, margin_group), legend_callback_(std::move(callback)) {
   setInteractions(QCP::Interactions());
+  setPlottingHint(QCP::phFastPolylines, true);  // as the K-line plot's
   rect_ = new UnitAxisRect(this, false);
   rect_->addAxes(QCPAxis::atBottom | QCPAxis::atLeft | QCPAxis::atRight);
   key_axis_ = rect_->axis(QCPAxis::atBottom);
