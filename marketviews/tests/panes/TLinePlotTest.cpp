@@ -6,6 +6,7 @@
 #include "ChartFakes.h"
 #include "ChartHosts.h"
 #include "marketviews/panes/TCustomPlot.h"
+#include "stockmarket/StockMarket.h"
 #include "testsupport/QtWait.h"
 
 namespace {
@@ -148,6 +149,26 @@ TEST(MinutePlot, ShowResumesHideAndDestructionPause) {
   EXPECT_EQ(host.hub.LayerCount(), 0);
   EXPECT_EQ(host.hub.CrossLineObserverCount(), 0u);
   host.hub.ShowCrossLine(true);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a controller the plot makes one on the service's subject and frees
+// it with itself, after the items and tickers that observe it.
+TEST(MinutePlot, MakesAndFreesItsOwnController) {
+  charttest::TestHost host(0);
+  auto* plot = new TCustomPlot(nullptr, &host, false);
+  ASSERT_NE(plot->Controller(), nullptr);
+  plot->SetSubPanes(12);
+  plot->ShowLayerItems(kItemTCrossLine | kItemTCrossLineLabel | kItemTCurrentLine);
+  charttest::ShowAndSettle(&host);
+  EXPECT_NE(plot->PriceGraph(), nullptr);
+  delete plot;
+  EXPECT_EQ(host.hub.LayerCount(), 0);
+  host.hub.ShowCrossLine(true);
+  DestroyStockMarket();  // its polling stops before the program ends
 }
 
 }  // namespace
