@@ -163,8 +163,15 @@ TEST(KLinePlot, MovingAverageOverlayDrawsFourColouredLines) {
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(chart.plot->MAGraph(i)->visible());
 }
 
+// Counts the fetches a resume with refresh starts.
+class RefreshCountingKLine : public FakeKLine {
+ public:
+  void Refresh() override { ++refreshes; }
+  int refreshes = 0;
+};
+
 TEST(KLinePlot, ShowResumesTheSubscriptionWithARefreshAndHidePausesIt) {
-  FakeKLine subject;
+  RefreshCountingKLine subject;
   stock::KLineController controller(&subject);
   controller.SetSymbol(L"sh600000");
   controller.SetPeriod(1);
@@ -176,10 +183,12 @@ TEST(KLinePlot, ShowResumesTheSubscriptionWithARefreshAndHidePausesIt) {
 
   ShowAndSettle(&host);
   EXPECT_FALSE(subject.IsPaused(&controller));
+  EXPECT_EQ(subject.refreshes, 1);
   host.hide();
   EXPECT_TRUE(subject.IsPaused(&controller));
   host.show();
   EXPECT_FALSE(subject.IsPaused(&controller));
+  EXPECT_EQ(subject.refreshes, 2);
 }
 
 TEST(KLinePlot, ScrollingLeftPastTheLoadedBarsAsksForOneMorePage) {
