@@ -118,7 +118,7 @@ TEST(LegendItems, ColoursAndTitles) {
 
 // An indicator pane on a host with a hub, over fixture bars.
 struct Pane {
-  explicit Pane(int bars = 150) : host(1), controller(&container) {
+  explicit Pane(int bars = 150) : controller(&container), host(1) {
     container.SetSymbol(L"sh600000");
     container.SetPeriod(1);
     StockKLineData data = DailyBars(bars);
@@ -130,10 +130,11 @@ struct Pane {
     plot->setGeometry(0, 0, 600, 200);
     host.hub.SetRange(QCPRange(-bars + 0.5, 0.5));
   }
+  // The controller outlives the host and so the plot.
   FixtureContainer container;
-  TestHost host;
   PtrKController controller;
   LegendLog log;
+  TestHost host;
   KQuotaPlot* plot;
 };
 
