@@ -100,7 +100,11 @@ void ChartSync::ShowCrossLine(bool show) {
   if (!show) current_ = kNoPositionKey;
   for (const QPointer<CustomLayer>& layer : layers_)
     if (layer) layer->setVisible(show);
-  ReplotAll();
+  // Only the item layers changed: redraw their buffers, not every pane (a
+  // buffered layer falls back to a full replot while the plot needs one).
+  const QList<QPointer<CustomLayer>> layers = layers_;
+  for (const QPointer<CustomLayer>& layer : layers)
+    if (layer && layer->parentPlot()) layer->replot();
 }
 
 void ChartSync::ReplotAll() {

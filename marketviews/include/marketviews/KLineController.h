@@ -66,6 +66,8 @@ class CHARVELLA_EXPORT KLineController : public IKLineController,
   void OnUpdate(const StockLandMine& marks) override;
 
   KLineDataContainerImpl* Container() { return container_.get(); }
+  // The subject polled for this chart; a shown plot resumes it, a hidden one pauses it.
+  IStockKLine* Subject() const { return subject_; }
   // Bars the next request asks for.
   int RequestCount() const { return pages_ * 120; }
 

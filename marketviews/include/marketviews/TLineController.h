@@ -64,6 +64,8 @@ class CHARVELLA_EXPORT TLineController : public ITLineController,
   void OnUpdate(const StockLandMine& marks) override;
 
   TLineDataContainerImpl* Container() { return container_.get(); }
+  // The subject polled for this chart; a shown plot resumes it, a hidden one pauses it.
+  IStockMLine* Subject() const { return subject_; }
   int Days() const { return days_; }
 
  private:

@@ -70,6 +70,7 @@ class CHARVELLA_EXPORT KIntegerAxis : public QCPAxis {
   const QCPRange& KeyLimits() const { return limits_; }
   void SetFirstAdjust(bool first) { first_adjust_ = first; }
   void SetAnchorKey(double key) { anchor_ = key; }
+  double AnchorKey() const { return anchor_; }
 
   void SetRange(double lower, double upper);
   void SetRange(const QCPRange& range);

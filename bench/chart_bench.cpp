@@ -1,0 +1,309 @@
+// The chart panes, offscreen, each beside a bare QCustomPlot doing the same
+// drawing:
+// - a replot of a K-line chart of 10 000 fixture bars (K-line plot with the
+//   MA overlay, a MAVOL and a MACD pane on one hub) at the default window and
+//   zoomed out to all bars, against one QCPFinancial and one QCPBars of the
+//   same bars, size and range;
+// - a crosshair move over that chart (mouse to hub, crosshair items, labels,
+//   info block, replot) against an empty replot of the same item layer;
+// - a minute chart refresh of 242 points (a poll's delivery through
+//   controller and container to a replotted TCustomPlot with volume and
+//   ratio panes) against a QCPGraph and QCPBars replot of the same points;
+//   "core_pct" is its share of one core at one refresh every 3 s.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "marketviews/KLineController.h"
+#include "marketviews/TLineController.h"
+#include "marketviews/charts/CustomLayer.h"
+#include "marketviews/panes/KCustomPlot.h"
+#include "marketviews/panes/TCustomPlot.h"
+
+namespace {
+
+constexpr int kBars = 10000;
+constexpr int kWidth = 1200, kMainHeight = 420, kPaneHeight = 150;
+
+void Settle() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+// Daily bars on the calendar from 1990, a slow wave with some noise.
+StockKLineData FixtureBars(int count) {
+  StockKLineData data;
+  data.symbol = L"sh600000";
+  data.period = 1;
+  data.rights = 1;
+  const QDate first(1990, 1, 2);
+  double close = 20;
+  for (int i = 0; i < count; ++i) {
+    const QDate d = first.addDays(i);
+    KLineItem bar;
+    bar.date = d.year() * 10000 + d.month() * 100 + d.day();
+    bar.preclose = close;
+    bar.open = close;
+    close = std::max(1.0, close + 0.3 * std::sin(i / 17.0) + 0.05 * ((i * 7919) % 11 - 5));
+    bar.last = close;
+    bar.high = std::max(bar.open, bar.last) + 0.1;
+    bar.low = std::min(bar.open, bar.last) - 0.1;
+    bar.vol = 1000000 + (i * 104729) % 900000;
+    bar.amt = bar.vol * close;
+    bar.tr = 0.5;
+    data.bars.push_back(bar);
+  }
+  return data;
+}
+
+class FixtureKController : public stock::IKLineController {
+ public:
+  FixtureKController() {
+    container.SetSymbol(L"sh600000");
+    container.SetPeriod(1);
+    container.Update(FixtureBars(kBars));
+  }
+  void Attach(stock::IKLineObserve* o) override {
+    IKLineController::Attach(o);
+    o->OnUpdate(&container);
+  }
+  std::wstring GetSymbol() override { return L"sh600000"; }
+  void SetSymbol(const wchar_t*) override {}
+  void SetPeriod(int) override {}
+  void SetRights(int) override {}
+  void Request() override {}
+  stock::KLineDataContainerImpl container;
+};
+
+// The K-line chart: main plot and two panes on one hub.
+class KChart : public QWidget, public ILineWidget {
+ public:
+  KChart() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    group_ = std::make_unique<QCPMarginGroup>(nullptr);
+    plot = new KCustomPlot(&controller_, this, group_.get());
+    plot->setFixedHeight(kMainHeight);
+    plot->ShowLayerItems(kItemKCrossLine | kItemKCrossLineLabel | kItemKCurrentLine | kItemKInfoBlock);
+    layout->addWidget(plot);
+    for (int flag : {stock::kQuotaMAVOL, stock::kQuotaMACD}) {
+      auto* pane = new KQuotaPlot({}, &controller_, this, group_.get());
+      pane->setFixedHeight(kPaneHeight);
+      pane->ShowLayerItems(kItemCrossLine | kItemKCrossLineLabel);
+      layout->addWidget(pane);
+      panes.push_back(pane);
+    }
+    resize(kWidth, kMainHeight + 2 * kPaneHeight);
+    show();
+    Settle();
+    plot->SetQuota(stock::kQuotaMA);
+    panes[0]->SetQuota(stock::kQuotaMAVOL);
+    panes[1]->SetQuota(stock::kQuotaMACD);
+    Settle();
+  }
+  ~KChart() override {
+    for (KQuotaPlot* p : panes) delete p;
+    delete plot;
+  }
+  ChartSync* GetChartSync() override { return &hub_; }
+  void ZoomOut() { plot->KeyAxis()->SetRange(-kBars + 0.5, 0.5); }
+  void ReplotAll() {
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    for (KQuotaPlot* p : panes) p->replot(QCustomPlot::rpImmediateRefresh);
+  }
+
+  KCustomPlot* plot = nullptr;
+  std::vector<KQuotaPlot*> panes;
+
+ private:
+  FixtureKController controller_;
+  ChartSync hub_{1};
+  std::unique_ptr<QCPMarginGroup> group_;
+};
+
+void BM_KLineChartReplot(benchmark::State& state) {
+  KChart chart;
+  if (state.range(0)) chart.ZoomOut();
+  Settle();
+  for (auto _ : state) chart.ReplotAll();
+  state.counters["keys"] = chart.plot->KeyAxis()->range().size();
+}
+
+// The same bars as one QCPFinancial over one QCPBars, same size and range.
+void BM_BareFinancialReplot(benchmark::State& state) {
+  FixtureKController source;
+  QCustomPlot plot;
+  plot.resize(kWidth, kMainHeight + 2 * kPaneHeight);
+  plot.plotLayout()->clear();
+  auto* top = new QCPAxisRect(&plot);
+  auto* bottom = new QCPAxisRect(&plot);
+  plot.plotLayout()->addElement(0, 0, top);
+  plot.plotLayout()->addElement(1, 0, bottom);
+  auto* candles = new QCPFinancial(top->axis(QCPAxis::atBottom), top->axis(QCPAxis::atLeft));
+  candles->setData(source.container.GetCandles());
+  candles->setChartStyle(QCPFinancial::csCandlestick);
+  auto* bars = new QCPBars(bottom->axis(QCPAxis::atBottom), bottom->axis(QCPAxis::atLeft));
+  bars->setData(source.container.GetUpVolumeBars());
+  const QCPRange keys = state.range(0) ? QCPRange(-kBars + 0.5, 0.5) : QCPRange(-((kWidth - 80) / 8) - 0.5, 0.5);
+  top->axis(QCPAxis::atBottom)->setRange(keys);
+  bottom->axis(QCPAxis::atBottom)->setRange(keys);
+  candles->rescaleValueAxis(false, true);
+  bars->rescaleValueAxis(false, true);
+  plot.show();
+  Settle();
+  for (auto _ : state) plot.replot(QCustomPlot::rpImmediateRefresh);
+  state.counters["keys"] = keys.size();
+}
+
+void BM_CrosshairMove(benchmark::State& state) {
+  KChart chart;
+  KCustomPlot* plot = chart.plot;
+  const QRect r = plot->Rect()->rect();
+  int i = 0;
+  for (auto _ : state) {
+    const int x = r.left() + 5 + (i++ * 37) % (r.width() - 10);
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, r.center().y()), plot->mapToGlobal(QPoint(x, r.center().y())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+  }
+  // Milliseconds per move: the run's seconds over (moves / 1000).
+  state.counters["ms"] =
+      benchmark::Counter(state.iterations() / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_EmptyLayerReplot(benchmark::State& state) {
+  KChart chart;
+  CustomLayer* layer = chart.plot->GetItemLayer();
+  for (auto _ : state) layer->replot();
+}
+
+// A minute-line subject fed by the benchmark.
+class FeedMLine : public IStockMLine {
+ public:
+  int FetchMLine(const wchar_t*, int, int) override { return 0; }
+  void FetchMLineOfDay(const wchar_t*, int, const boost::function<void(const MLineDay&)>&) override {}
+  void Feed(const StockMLineData& data) { Notify(data); }
+};
+
+MLineDay MinuteDay(int count, double shift) {
+  MLineDay day;
+  day.date = 20240105;
+  day.preclose = 10;
+  std::vector<int> times;
+  for (int m = 9 * 60 + 30; m <= 11 * 60 + 30; ++m) times.push_back(m / 60 * 100 + m % 60);
+  for (int m = 13 * 60; m <= 15 * 60; ++m) times.push_back(m / 60 * 100 + m % 60);
+  for (int i = 0; i < count; ++i) {
+    MLineItem minute;
+    minute.time = times[i];
+    minute.price = 10 + 0.3 * std::sin(i / 20.0 + shift);
+    minute.average = 10 + 0.1 * std::sin(i / 40.0);
+    minute.change = minute.price - 10;
+    minute.change_ratio = minute.change * 10;
+    minute.volume = 1000 + (i * 7919) % 5000;
+    minute.amount = minute.volume * minute.price;
+    minute.rising = i % 3 != 0;
+    minute.qrr = 1 + 0.5 * std::cos(i / 30.0);
+    day.minutes.push_back(minute);
+  }
+  return day;
+}
+
+class TChart : public QWidget, public ILineWidget {
+ public:
+  TChart() : controller(&subject) {
+    controller.SetSymbol(L"sh600000");
+    controller.SetMode(1);
+    plot = new TCustomPlot(&controller, this, false);
+    plot->SetSubPanes(12);
+    plot->ShowLayerItems(kItemTCrossLine | kItemTCrossLineLabel | kItemTCurrentLine);
+    plot->setGeometry(0, 0, kWidth, kMainHeight + 2 * kPaneHeight);
+    resize(kWidth, kMainHeight + 2 * kPaneHeight);
+    show();
+    Settle();
+  }
+  ~TChart() override { delete plot; }
+  ChartSync* GetChartSync() override { return &hub_; }
+  void Refresh(double shift) {
+    StockMLineData data;
+    data.symbol = L"sh600000";
+    data.days.push_back(MinuteDay(242, shift));
+    subject.Feed(data);
+    Settle();
+  }
+
+  FeedMLine subject;
+  stock::TLineController controller;
+  TCustomPlot* plot = nullptr;
+
+ private:
+  ChartSync hub_{0};
+};
+
+void BM_MinuteChartRefresh(benchmark::State& state) {
+  TChart chart;
+  double shift = 0;
+  for (auto _ : state) chart.Refresh(shift += 0.1);
+  // Percent of one core at one refresh every 3 s: seconds per refresh / 3 * 100.
+  state.counters["core_pct"] =
+      benchmark::Counter(state.iterations() * 0.03, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BareMinuteReplot(benchmark::State& state) {
+  QCustomPlot plot;
+  plot.resize(kWidth, kMainHeight + 2 * kPaneHeight);
+  plot.plotLayout()->clear();
+  auto* top = new QCPAxisRect(&plot);
+  auto* bottom = new QCPAxisRect(&plot);
+  plot.plotLayout()->addElement(0, 0, top);
+  plot.plotLayout()->addElement(1, 0, bottom);
+  auto* graph = plot.addGraph(top->axis(QCPAxis::atBottom), top->axis(QCPAxis::atLeft));
+  auto* bars = new QCPBars(bottom->axis(QCPAxis::atBottom), bottom->axis(QCPAxis::atLeft));
+  plot.show();
+  Settle();
+  double shift = 0;
+  for (auto _ : state) {
+    const MLineDay day = MinuteDay(242, shift += 0.1);
+    QVector<double> keys, prices, volumes;
+    for (size_t i = 0; i < day.minutes.size(); ++i) {
+      keys << static_cast<double>(i);
+      prices << day.minutes[i].price;
+      volumes << day.minutes[i].volume;
+    }
+    graph->setData(keys, prices, true);
+    bars->setData(keys, volumes, true);
+    top->axis(QCPAxis::atBottom)->setRange(-0.5, 241.5);
+    bottom->axis(QCPAxis::atBottom)->setRange(-0.5, 241.5);
+    graph->rescaleValueAxis();
+    bars->rescaleValueAxis();
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+  }
+}
+
+BENCHMARK(BM_KLineChartReplot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFinancialReplot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrosshairMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyLayerReplot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MinuteChartRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMinuteReplot)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The K-line plot's crosshair trace is debug output: not part of the cost.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  QApplication app(argc, argv);
+  return bench::RunWithRatios(argc, argv,
+                              {{"BM_KLineChartReplot", "BM_BareFinancialReplot"},
+                               {"BM_CrosshairMove", "BM_EmptyLayerReplot"},
+                               {"BM_MinuteChartRefresh", "BM_BareMinuteReplot"}});
+}

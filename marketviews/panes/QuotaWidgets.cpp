@@ -1,0 +1,136 @@
+#include "marketviews/panes/QuotaWidgets.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "marketviews/Format.h"
+#include "marketviews/charts/CustomLayer.h"
+#include "widgets/controls/TabBar.h"
+
+namespace {
+
+void SetTextColour(QLabel* label, const QColor& colour) {
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, colour);
+  label->setPalette(p);
+}
+
+QPushButton* AddButton(TabBar* bar, int id, const char* name, int size) {
+  auto* button = new QPushButton(bar);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setFixedSize(size, size);
+  bar->AddToggleButton(id, button);
+  return button;
+}
+
+}  // namespace
+
+LegendLine::LegendLine(const BarButtonCallback& callback, QWidget* parent)
+    : QWidget(parent), callback_(callback) {}
+
+QString LegendLine::ItemText(const QuotaLegendItem& item, std::uint64_t divisor) {
+  if (!item.has_value) return QStringLiteral("%1:").arg(item.name);
+  // A legend that never set its divisor shows the values as they are.
+  const double d = divisor == 0 ? 1.0 : static_cast<double>(divisor);
+  const double v = stock::Round(item.value / d, 2);
+  const double shown = std::fabs(v) > 0.001 ? stock::Round(v, 2) : 0.0;
+  return QStringLiteral("%1: %2").arg(item.name).arg(shown);
+}
+
+void LegendLine::SetLegend(const QuotaLegend& legend) {
+  legend_ = legend;
+  if (!title_) {
+    title_ = new QLabel(this);
+    title_->setFixedWidth(100);
+    SetTextColour(title_, QColor(204, 204, 204));
+    legend_layout_->addWidget(title_);
+  }
+  title_->setText(legend.title);
+  const int count = static_cast<int>(legend.items.size());
+  while (labels_.size() < count) {
+    auto* label = new QLabel(this);
+    label->setFixedWidth(100);
+    legend_layout_->addWidget(label);
+    labels_.append(label);
+  }
+  int j = 0;
+  for (const QuotaLegendItem& item : legend.items) {
+    QLabel* label = labels_[j++];
+    label->setText(ItemText(item, legend.divisor));
+    label->show();
+    SetTextColour(label, item.color);
+  }
+  for (; j < labels_.size(); ++j) labels_[j]->hide();
+}
+
+KKBarWidget::KKBarWidget(const BarButtonCallback& callback, QWidget* parent) : LegendLine(callback, parent) {
+  setObjectName(QStringLiteral("KKBarWidget_thisWidget"));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(6, 0, 12, 0);
+  legend_layout_ = new QHBoxLayout;
+  legend_layout_->setSpacing(0);
+  legend_layout_->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(legend_layout_);
+  layout->addStretch(1);
+  tab_bar_ = new TabBar(callback_, this, 2147483647u, false, QBoxLayout::LeftToRight);
+  tab_bar_->setObjectName(QStringLiteral("KKBarWidget_tabBar"));
+  tab_bar_->setFixedHeight(24);
+  tab_bar_->layout()->setSpacing(6);
+  AddButton(tab_bar_, 1, "KKBarWidget_button_plus", 14);
+  AddButton(tab_bar_, 2, "KKBarWidget_button_minus", 14);
+  AddButton(tab_bar_, 4, "KKBarWidget_button_refresh", 14);
+  layout->addWidget(tab_bar_);
+}
+
+void KKBarWidget::SetLegendVisible(bool visible) {
+  if (title_) title_->setVisible(visible);
+  for (QLabel* label : labels_) label->setVisible(visible);
+}
+
+QuotaBarWidget::QuotaBarWidget(const BarButtonCallback& callback, QWidget* parent) : LegendLine(callback, parent) {
+  setObjectName(QStringLiteral("kqbar"));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(6, 0, 12, 0);
+  legend_layout_ = new QHBoxLayout;
+  layout->addLayout(legend_layout_);
+  layout->addStretch(1);
+  tab_bar_ = new TabBar(callback_, this, 2147483647u, false, QBoxLayout::LeftToRight);
+  AddButton(tab_bar_, 1, "quota_close", 10);
+  layout->addWidget(tab_bar_);
+  setFixedHeight(18);
+}
+
+KQuotaWidget::KQuotaWidget(const boost::function<void(int)>& close_callback, stock::IKLineController* controller,
+                           QWidget* parent, QCPMarginGroup* margin_group)
+    : QWidget(parent), controller_(controller), margin_group_(margin_group), close_callback_(close_callback) {
+  setMinimumHeight(60);
+  setMaximumHeight(220);
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(0);
+  layout->setContentsMargins(0, 0, 0, 0);
+  bar_ = new QuotaBarWidget([this](int id, bool checked) { OnBarClicked(id, checked); }, this);
+  layout->addWidget(bar_);
+  QPointer<QuotaBarWidget> bar = bar_;  // children go in creation order: the bar first
+  plot_ = new KQuotaPlot([bar](const QuotaLegend& legend) { if (bar) bar->SetLegend(legend); }, controller_, this,
+                         margin_group_);
+  plot_->ShowLayerItems(kItemCrossLine);
+  plot_->ShowLayerItems(kItemKCrossLineLabel);
+  layout->addWidget(plot_);
+  setObjectName(QStringLiteral("quota_widget"));
+}
+
+void KQuotaWidget::SetQuota(int flag) {
+  flag_ = flag;
+  if (plot_) plot_->SetQuota(flag);
+}
+
+void KQuotaWidget::SetTickLabelsVisible(bool visible) {
+  if (plot_) plot_->SetTickLabelsVisible(visible);
+}
+
+void KQuotaWidget::OnBarClicked(int id, bool) {
+  if (id == 1 && close_callback_) close_callback_(flag_);
+}

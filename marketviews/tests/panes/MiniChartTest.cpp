@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ChartFakes.h"
+#include "ChartHosts.h"
+#include "marketviews/panes/KCustomPlot.h"
+#include "marketviews/panes/KLineMiniWidget.h"
+#include "marketviews/panes/TCustomPlot.h"
+#include "testsupport/QtWait.h"
+#include "widgets/controls/TabBar.h"
+
+namespace {
+
+using namespace charttest;
+
+struct Mini {
+  Mini() : widget(std::make_unique<KLineMiniWidget>(&kline, &mline)) { widget->resize(400, 300); }
+  bool Asked(const std::wstring& symbol) {
+    for (const KLineRequest& r : kline.Requests())
+      if (r.symbol == symbol) return true;
+    return false;
+  }
+  int Count(const std::wstring& symbol) {
+    int n = 0;
+    for (const KLineRequest& r : kline.Requests()) n += r.symbol == symbol;
+    return n;
+  }
+  FakeKLine kline;
+  FakeMLine mline;
+  std::unique_ptr<KLineMiniWidget> widget;
+};
+
+TEST(MiniChart, StartsOnTheTimeShareTabWithNothingFetched) {
+  Mini mini;
+  ShowAndSettle(mini.widget.get());
+  EXPECT_EQ(mini.widget->CurrentTab(), 1);
+  EXPECT_EQ(mini.widget->CurrentPage(), 0);
+  EXPECT_EQ(mini.widget->GetChartSync()->Mode(), 0);
+  EXPECT_EQ(mini.widget->objectName(), QStringLiteral("KLineMini"));
+  EXPECT_TRUE(mini.kline.Requests().empty());
+  EXPECT_TRUE(mini.mline.Requests().empty());
+  EXPECT_EQ(Grab(mini.widget->TPlot()).pixelColor(1, 1), QColor(QStringLiteral("#141617")));
+  EXPECT_EQ(Grab(mini.widget->KPlot()).pixelColor(1, 1), QColor(QStringLiteral("#141617")));
+  EXPECT_NE(mini.widget->TPlot()->VolumeRect(), nullptr);
+  EXPECT_EQ(mini.widget->TPlot()->RatioRect(), nullptr);
+  EXPECT_EQ(KLineMiniWidget::PeriodText(4), QStringLiteral("周K"));
+  EXPECT_EQ(KLineMiniWidget::PeriodText(9), QStringLiteral("unknow"));
+}
+
+TEST(MiniChart, SetStockIgnoresTheSameSymbolAndKeepsTheLast) {
+  Mini mini;
+  mini.widget->SetStock(L"sh600000");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.Asked(L"sh600000"); }));
+  const KLineRequest first = mini.kline.Requests().back();
+  EXPECT_EQ(first.period, 1);
+  EXPECT_EQ(first.rights, 2);
+  EXPECT_EQ(first.count, 360);
+
+  mini.widget->SetStock(L"SH600000");
+  mini.widget->SetStock(L"");
+  mini.widget->SetStock(L"sh600002");
+  mini.widget->SetStock(L"sh600003");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.Asked(L"sh600003"); }));
+  EXPECT_FALSE(mini.Asked(L"SH600000"));
+  EXPECT_EQ(mini.Count(L"sh600000"), 1);
+  EXPECT_TRUE(mini.Asked(L"sh600002"));
+  EXPECT_EQ(mini.kline.Requests().back().symbol, L"sh600003");
+  EXPECT_EQ(mini.widget->KController()->GetSymbol(), L"sh600003");
+  EXPECT_EQ(mini.widget->TController()->GetSymbol(), L"sh600003");
+  EXPECT_EQ(mini.mline.Requests().back().symbol, L"sh600003");
+}
+
+TEST(MiniChart, TabsSwitchPageHubAndRequest) {
+  Mini mini;
+  ShowAndSettle(mini.widget.get());
+  ChartSync* minute_hub = mini.widget->GetChartSync();
+  mini.widget->SetStock(L"sh600000");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.Asked(L"sh600000"); }));
+
+  mini.widget->PeriodBar()->ClickButton(4);
+  EXPECT_EQ(mini.widget->CurrentPage(), 1);
+  EXPECT_EQ(mini.widget->GetChartSync()->Mode(), 1);
+  const KLineRequest week = mini.kline.Requests().back();
+  EXPECT_EQ(week.symbol, L"sh600000");
+  EXPECT_EQ(week.period, 2);
+  EXPECT_EQ(week.rights, 2);
+  EXPECT_EQ(week.count, 360);
+
+  mini.widget->PeriodBar()->ClickButton(2);
+  EXPECT_EQ(mini.widget->CurrentPage(), 0);
+  EXPECT_EQ(mini.widget->GetChartSync(), minute_hub);
+  EXPECT_EQ(mini.mline.Requests().back().days, 10);
+  const int days = mini.widget->TController()->Days();
+  mini.widget->OnZoomTab(1, false);
+  EXPECT_EQ(mini.widget->TController()->Days(), days - 1);
+
+  mini.widget->PeriodBar()->ClickButton(3);
+  EXPECT_EQ(mini.kline.Requests().back().period, 1);
+  mini.widget->KPlot()->SetAutoRange(false);
+  mini.widget->OnZoomTab(1, false);  // zooms the K-line plot
+  EXPECT_FALSE(mini.widget->KPlot()->AutoRange());
+  mini.widget->PeriodBar()->ClickButton(5);
+  EXPECT_TRUE(mini.widget->KPlot()->AutoRange()) << "a new period jumps to the newest bars";
+}
+
+TEST(MiniChart, GoesWithItsControllersWhileShownWithData) {
+  auto mini = std::make_unique<Mini>();
+  ShowAndSettle(mini->widget.get());
+  mini->widget->SetStock(L"sh600000");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini->Asked(L"sh600000"); }));
+  mini->widget->PeriodBar()->ClickButton(3);
+  mini->kline.DeliverFromThread([] {
+    StockKLineData bars = DailyBars(200);
+    bars.rights = 2;
+    return bars;
+  }());
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] { return mini->widget->KController()->Container()->GetCandles()->size() == 200; }));
+  mini->widget->KPlot()->KeyAxis()->MoveRange(-20);
+  mini->widget.reset();  // plots before controllers and hubs: a clean run under ASan
+}
+
+}  // namespace
