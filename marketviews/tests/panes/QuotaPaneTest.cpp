@@ -98,8 +98,12 @@ TEST(LegendItems, ValuesAtTheKey) {
     const QuotaLegendItem& gap = items.back();
     EXPECT_EQ(dif.has_value, c.dif_has) << c.key;
     EXPECT_EQ(gap.has_value, c.gap_has) << c.key;
-    if (c.dif_has) EXPECT_EQ(dif.value, c.dif) << c.key;
-    if (c.gap_has) EXPECT_EQ(gap.value, c.gap) << c.key;
+    if (c.dif_has) {
+      EXPECT_EQ(dif.value, c.dif) << c.key;
+    }
+    if (c.gap_has) {
+      EXPECT_EQ(gap.value, c.gap) << c.key;
+    }
     EXPECT_EQ(dif.name, QStringLiteral("DIF"));
     EXPECT_EQ(dif.color, QColor(255, 138, 25));
     EXPECT_EQ(gap.color, QColor(204, 204, 204));
