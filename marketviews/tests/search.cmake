@@ -1,0 +1,7 @@
+# Tests of the stock searches and the F10 window: the result table and filter
+# on a small model; the pop-up, the watch-list panel and list and the F10
+# window against the local service, signed in.
+quorvane_add_test(charvella_search_table_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/search/SearchTableTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test)
+find_package(Qt5WebKitWidgets REQUIRED)
