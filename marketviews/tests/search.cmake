@@ -5,3 +5,8 @@ quorvane_add_test(charvella_search_table_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/search/SearchTableTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test)
 find_package(Qt5WebKitWidgets REQUIRED)
+quorvane_add_test(charvella_search_service_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/search/SearchServiceTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test Qt5::WebKitWidgets
+  TIMEOUT 240)
+add_dependencies(charvella_search_service_test quorvane-localservice)
