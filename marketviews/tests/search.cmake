@@ -10,3 +10,9 @@ quorvane_add_test(charvella_search_service_test GUI
   LIBS Charvella_internal charvella_technique Qt5::Test Qt5::WebKitWidgets
   TIMEOUT 240)
 add_dependencies(charvella_search_service_test quorvane-localservice)
+quorvane_add_test(charvella_search_watchlist_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/search/WatchListTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.05
+  TIMEOUT 240)
+add_dependencies(charvella_search_watchlist_test quorvane-localservice)

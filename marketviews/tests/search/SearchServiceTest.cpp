@@ -20,41 +20,13 @@
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/QtWait.h"
+#include "SearchFixture.h"
 #include "testsupport/UserSession.h"
 #include "widgets/web/WebWidget.h"
 
 namespace {
 
 using testsupport::QtWaitFor;
-
-class SearchEnvironment : public testsupport::UserSessionEnvironment {
- public:
-  void SetUp() override {
-    UserSessionEnvironment::SetUp();
-    std::atomic<bool> ready{false};
-    GetStockCommon()->Init([&ready](bool) { ready = true; });
-    ASSERT_TRUE(QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
-    ASSERT_TRUE(GetCurrentStock()->Init());
-    ASSERT_TRUE(testsupport::SignIn(100002));
-  }
-  void TearDown() override {
-    base::TaskManagerInstance().RevokeAllTasks(false);
-    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) {
-      f10->deleteLater();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    DestroyStockMarket();
-    DestroyUserCenter();
-    UserSessionEnvironment::TearDown();
-  }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SearchEnvironment);
-
-void SetApplicationState(Qt::ApplicationState state) {
-  // As the platform announces it.
-  emit qApp->applicationStateChanged(state);
-}
 
 // Counts the Esc presses that reach a widget.
 class EscCounter : public QObject {
