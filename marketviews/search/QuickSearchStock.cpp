@@ -27,6 +27,8 @@ QuickSearchStock::QuickSearchStock(QWidget* parent) : QWidget(parent) {
   InitializeUI();
   InitAlphabet();
   setObjectName("QuickSearchStock");
+  // The skin paints the pop-up's own background.
+  setAttribute(Qt::WA_StyledBackground);
   // Presses outside, Esc and the application's deactivation close the pop-up
   // whichever window they reach.
   qApp->installEventFilter(this);

@@ -449,8 +449,16 @@ void StockList::CreateDragImage() {
   m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
   m_dragImage->setWindowOpacity(0.95);
   m_dragImage->setStyleSheet("QLabel{background:#102848;}");
-  if (m_pressed)
-    if (QWidget* widget = itemWidget(m_pressed)) m_dragImage->setPixmap(widget->grab());
+  if (m_pressed) {
+    if (QWidget* widget = itemWidget(m_pressed)) {
+      // On the drag colour: the row's own background is see-through.
+      QPixmap picture(widget->size() * widget->devicePixelRatioF());
+      picture.setDevicePixelRatio(widget->devicePixelRatioF());
+      picture.fill(QColor("#102848"));
+      widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+      m_dragImage->setPixmap(picture);
+    }
+  }
   m_dragImage->setFixedSize(m_pressedRect.size());
 }
 

@@ -16,3 +16,7 @@ quorvane_add_test(charvella_search_watchlist_test GUI
   ENV QUORVANE_TIME_SCALE=0.05
   TIMEOUT 240)
 add_dependencies(charvella_search_watchlist_test quorvane-localservice)
+
+# The watch-list column and the F10 window, to look at them on a display.
+add_executable(charvella_search_viewer EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/search/SearchViewer.cpp)
+target_link_libraries(charvella_search_viewer PRIVATE Charvella)
