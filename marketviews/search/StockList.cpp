@@ -188,8 +188,6 @@ StockList::~StockList() {
   if (ICurrentStock* current = GetCurrentStock()) current->Detach(this);
   if (IOptionalStockMarket* subject = GetOptionalStockMarket()) subject->Detach(this);
   m_account.reset();
-  delete m_dragImage.data();
-  delete m_insertLine.data();
 }
 
 void StockList::Follow(bool on) {
@@ -436,7 +434,7 @@ void StockList::mousePressEvent(QMouseEvent* event) {
 
 void StockList::CreateInsertLine() {
   if (m_insertLine) return;
-  m_insertLine = new QLabel(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+  m_insertLine = std::make_unique<QLabel>(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
   m_insertLine->setAttribute(Qt::WA_TransparentForMouseEvents);
   m_insertLine->setObjectName("ShotLine");
   m_insertLine->setStyleSheet("QLabel#ShotLine{background:rgba(110,132,165,178);}");
@@ -445,7 +443,7 @@ void StockList::CreateInsertLine() {
 
 void StockList::CreateDragImage() {
   if (m_dragImage) return;
-  m_dragImage = new QLabel(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+  m_dragImage = std::make_unique<QLabel>(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
   m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
   m_dragImage->setWindowOpacity(0.95);
   m_dragImage->setStyleSheet("QLabel{background:#102848;}");
@@ -495,13 +493,10 @@ void StockList::mouseReleaseEvent(QMouseEvent* event) {
   m_clickCompleted = m_pressed && m_pressed == target;
   if (event->button() == Qt::LeftButton) {
     m_buttonHeld = false;
-    if (m_dragImage) {
-      m_dragImage->close();
-      m_dragImage->deleteLater();
-    }
-    if (m_insertLine) {
-      m_insertLine->close();
-      m_insertLine->deleteLater();
+    for (std::unique_ptr<QLabel>* floating : {&m_dragImage, &m_insertLine}) {
+      if (!*floating) continue;
+      (*floating)->close();
+      floating->release()->deleteLater();
     }
     DropRow(event->pos());
     setCursor(Qt::ArrowCursor);

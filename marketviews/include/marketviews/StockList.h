@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,9 @@ class CHARVELLA_EXPORT StockList : public QListWidget, public IOptionalMarketObs
   QPoint m_pressPos;
   QPoint m_pressOffset;
   QMenu* m_menu = nullptr;
-  QPointer<QLabel> m_dragImage;
-  QPointer<QLabel> m_insertLine;
+  // Floating windows of a drag: made on its first move, gone at the release.
+  std::unique_ptr<QLabel> m_dragImage;
+  std::unique_ptr<QLabel> m_insertLine;
   QListWidgetItem* m_pressed = nullptr;
   std::function<void(OptionalMarketItems)> m_post;
   std::unique_ptr<AccountList> m_account;
