@@ -24,6 +24,7 @@
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
 #include "common/TimeUtils.h"
+#include "marketviews/QuickSearchStock.h"
 #include "marketviews/StockF10Dialog.h"
 #include "widgets/framework/IFrameWork.h"
 #include "shell/FeedBackWidget.h"

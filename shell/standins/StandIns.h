@@ -1,7 +1,6 @@
 #pragma once
 // Plain stand-ins for the windows and pages of other areas that the main
-// window and the frame already use: the market pages and their search
-// window.  Each has
+// window and the frame already use: the market pages.  Each has
 // the names, operations and signals the shell calls and connects, and
 // nothing behind them: pages are empty, dialogs close when asked.  Each goes
 // when its own area lands.
@@ -58,28 +57,3 @@ class StockQuotationWidget : public CStandInPage {
   void ButtonDbClicked(int kind, const QString& symbol, bool open);
 };
 
-// The quick stock search box: nothing to search yet, but like the real box
-// it closes on Esc, when it loses the focus and on a click elsewhere.
-class QuickSearchStock : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit QuickSearchStock(QWidget* parent = nullptr);
-  void SetSearchContent(const QString& content) { m_content = content; }
-  const QString& Content() const { return m_content; }
-
- signals:
-  void RowDbClicked(const QString& symbol);
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  QString m_content;
-  bool m_watching = false;  // the application's mouse presses pass through eventFilter
-  bool m_hadFocus = false;  // active since it was last shown
-};

@@ -26,6 +26,7 @@
 #include "shell/Dowloadmanager.h"
 #include "shell/FrameWork.h"
 #include "shell/HistoricalAccountsModel.h"
+#include "marketviews/QuickSearchStock.h"
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/WindowTitle.h"
@@ -222,7 +223,8 @@ TEST_F(FrameTest, ASecondCopysTextRaisesTheVisibleWindowAndBeforeSignInTheStartU
   frame->ShowWindow(main, mini);
   frame->GlobalSerach("6", handled);
   EXPECT_TRUE(handled);
-  EXPECT_EQ("6", main->QuickSearch()->Content());
+  // The pop-up types the character into its line a moment after it shows.
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return main->QuickSearch()->Content() == "6"; }, std::chrono::seconds(5)));
 }
 
 TEST_F(FrameTest, TrayDoubleClickReopensTheWindowClosedLast) {

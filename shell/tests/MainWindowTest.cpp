@@ -25,6 +25,7 @@
 #include "messageui/MsgSysNotificationTab.h"
 #include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
+#include "marketviews/QuickSearchStock.h"
 #include "standins/StandIns.h"
 #include "testsupport/QtWait.h"
 
@@ -247,8 +248,8 @@ TEST_F(MainWindowTest, EveryNavigationButtonIsWholeAtTheDefaultAndTheLeastHeight
   EXPECT_LE(window->minimumHeight(), 600);
 }
 
-// Until the real search lands its stand-in closes as a popup does.
-TEST(QuickSearchStandIn, ClosesOnEscapeFocusLossAndAClickElsewhere) {
+// The quick search pop-up closes as a popup does.
+TEST(QuickSearch, ClosesOnEscapeDeactivationAndAClickElsewhere) {
   InitGuiThread();
   QWidget other;
   other.setGeometry(400, 300, 200, 100);
@@ -256,8 +257,7 @@ TEST(QuickSearchStandIn, ClosesOnEscapeFocusLossAndAClickElsewhere) {
   const std::function<void(QuickSearchStock&)> closers[] = {
       [](QuickSearchStock& box) { QTest::keyClick(&box, Qt::Key_Escape); },
       [&](QuickSearchStock&) {
-        other.activateWindow();
-        QApplication::setActiveWindow(&other);
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
       },
       [&](QuickSearchStock&) { QTest::mousePress(&other, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10)); },
   };
@@ -267,7 +267,6 @@ TEST(QuickSearchStandIn, ClosesOnEscapeFocusLossAndAClickElsewhere) {
     box.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
     box.setGeometry(10, 10, 210, 256);
     box.show();
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return box.isActiveWindow(); }, std::chrono::seconds(5))) << index;
     // A click inside keeps it.
     QTest::mousePress(&box, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_TRUE(box.isVisible()) << index;

@@ -1,22 +1,67 @@
 #pragma once
-// The F10 dialog of the quote pages, as a plain stand-in until that page
-// lands: one frameless dialog for the process, empty, that the shell places
-// beside its main window and the information bar hides.
-#include <QDialog>
+// The F10 window: one stock's fundamentals on the local F10 page, in one
+// frameless window for the process.  While visible it follows the current
+// stock (stocks only; indexes and plates have no F10).
 #include <QPointer>
+#include <QString>
+#include <QWidget>
 
 #include "marketviews/Export.h"
+#include "stockmarket/CurrentStock.h"
 
-class CHARVELLA_EXPORT CStockF10Dialog : public QDialog {
+class QLabel;
+class WebWidget;
+class CWebBridge;
+class WidgetResizeHandler;
+
+// The window's black title bar.
+class CHARVELLA_EXPORT CTitleWidget : public QWidget {
   Q_OBJECT
 
  public:
-  // Made on first use; null without an application object.
+  explicit CTitleWidget(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+class CHARVELLA_EXPORT CStockF10Dialog : public QWidget, public ICurrentStockObserver {
+  Q_OBJECT
+
+ public:
+  // Made hidden on first use; null without an application object.
   static CStockF10Dialog* GetInstance();
-  void SetMoveMainWidget(QWidget* widget) { m_main = widget; }
+  // The window it is centred on when shown.
+  void SetMoveMainWidget(QWidget* widget) { m_anchor = widget; }
+  // Shows `symbol` when it is a stock; the widget argument is not used.
+  void Show(const QString& symbol, const QString& name, QWidget* widget, bool topmost);
   void Hide() { hide(); }
+  void OnUpdate(const CurrentStockItem& item) override;
+
+  QString Title() const;
+  // The page address last loaded.
+  QString PageUrl() const;
+  WebWidget* Web() const { return m_web; }
+
+ public slots:
+  void CloseSlots();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  CStockF10Dialog();
-  QPointer<QWidget> m_main;
+  explicit CStockF10Dialog(QWidget* parent = nullptr);
+  ~CStockF10Dialog() override;
+  void InitializeUI();
+  void SetTitle(const QString& symbol, const QString& name);
+  void LoadUrlWithStock(const QString& symbol);
+
+  WidgetResizeHandler* m_resize = nullptr;
+  QPointer<QWidget> m_anchor;
+  QLabel* m_icon = nullptr;
+  QLabel* m_title = nullptr;
+  WebWidget* m_web = nullptr;
+  CWebBridge* m_bridge = nullptr;
+  bool m_attached = false;
 };

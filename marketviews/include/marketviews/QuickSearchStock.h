@@ -1,0 +1,67 @@
+#pragma once
+// The keyboard-wizard pop-up: a search line over every stock, plate and
+// index of the reference data.  The shell hands it the first typed character
+// and shows it; Up, Down and Return choose a row, which leaves with
+// RowDbClicked.  Esc, the close button, a press outside and the
+// application's deactivation hide it.
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+#include "marketviews/Export.h"
+#include "stockmarket/MarketTypes.h"
+
+class QLabel;
+class QStandardItemModel;
+class SearchEdit;
+class StockSortFilterProxyModel;
+class StockTableView;
+
+class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit QuickSearchStock(QWidget* parent = nullptr);
+  ~QuickSearchStock() override;
+
+  // Stores the character until the next show, which types it into the line.
+  void SetSearchContent(const QString& content);
+  // The search line's text.
+  QString Content() const;
+  void ClearCheckedRow();
+
+  SearchEdit* Edit() const { return m_edit; }
+  StockTableView* Table() const { return m_table; }
+  QLabel* NoResultLabel() const { return m_noResult; }
+
+ signals:
+  void RowDbClicked(const QString& symbol);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private slots:
+  void FilterStock(const QString& content);
+  void ClickClose();
+
+ private:
+  void InitializeUI();
+  void InitAlphabet();
+  void InitiAStock(stock::StockType type);
+  void InitiPStock(stock::PlateType type);
+  void InitiIStock(stock::IndexType type);
+  void AddRows(const std::vector<BaseInfoItem>& items);
+  void ReplayPending();
+  bool ApplicationEvent(QObject* watched, QEvent* event);
+
+  QLabel* m_noResult = nullptr;
+  SearchEdit* m_edit = nullptr;
+  StockTableView* m_table = nullptr;
+  QStandardItemModel* m_source = nullptr;
+  StockSortFilterProxyModel* m_proxy = nullptr;
+  QMap<QString, int> m_alphabet;
+  QString m_pending;
+};

@@ -1,0 +1,136 @@
+#pragma once
+// The result table of the stock search boxes, its filter, the row delegate
+// that moves the hover row while it paints, and the boxes' line edit.
+#include <QColor>
+#include <QLineEdit>
+#include <QList>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "marketviews/Export.h"
+
+class QMenu;
+class QStandardItem;
+class QStandardItemModel;
+
+// Lets the row delegate move the hover row of the view it paints.
+class CHARVELLA_EXPORT IView {
+ public:
+  virtual void SetHoverRow(int row, bool force) = 0;
+
+ protected:
+  ~IView() = default;
+};
+Q_DECLARE_INTERFACE(IView, "IView")
+
+// Highlights live in the source items' backgrounds, never in Qt's selection,
+// so they survive re-filtering and sorting.  The owner keeps the focus in its
+// own line edit and drives the table with MoveUpRow, MoveDownRow and
+// ActivateCurrentRow.
+class CHARVELLA_EXPORT StockTableView : public QTableView, public IView {
+  Q_OBJECT
+  Q_INTERFACES(IView)
+
+ public:
+  StockTableView(QStandardItemModel* source, QWidget* parent = nullptr);
+
+  void SetMarkMode(bool mark) { m_markMode = mark; }
+  void SetHoverColor(const QColor& colour) { m_hoverColour = colour; }
+  void SetMarkedColor(const QColor& colour) { m_markedColour = colour; }
+  // -1 takes the highlight away but keeps the stored row.
+  void SetMarkedRow(int row);
+  void SetHoverRow(int row, bool force) override;
+  void MoveUpRow();
+  void MoveDownRow();
+  void ActivateCurrentRow();
+
+  int MarkedRow() const { return m_markedRow; }
+  int HoverRow() const { return m_hoverRow; }
+
+ signals:
+  void RowClicked(const QString& code);
+  void RowDbClicked(const QString& code);
+
+ protected:
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void enterEvent(QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QList<QStandardItem*> RowItems(int row) const;
+  QString RowCode(int row) const;
+  void PaintRow(int row, const QColor& colour);
+  bool IsRowColor(int row, const QColor& colour) const;
+  void ResetHoverRow(int row);
+  void ResetMarkedRow(int row);
+  void PointerHover(const QPoint& pos);
+  void ScrollToCurrentRow();
+
+  bool m_inside = false;
+  bool m_pointerDriven = false;
+  bool m_markMode = false;
+  int m_hoverRow = -1;
+  int m_markedRow = -1;
+  QColor m_normalColour;
+  QColor m_hoverColour;
+  QColor m_markedColour;
+  QList<QStandardItem*> m_hoverItems;
+  QList<QStandardItem*> m_markedItems;
+  QStandardItemModel* m_source;
+};
+
+// Keeps the rows whose code, name or letters contain the typed text, taken
+// literally and without regard to case: "*", "?" and "[" are plain characters.
+class CHARVELLA_EXPORT StockSortFilterProxyModel : public QSortFilterProxyModel {
+  Q_OBJECT
+
+ public:
+  explicit StockSortFilterProxyModel(QObject* parent = nullptr);
+  void SetFilterContent(const QString& content);
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+ private:
+  int m_filterColumns = 0;
+  QString m_content;
+};
+
+// The row delegate of the search tables: no focus frame, and the cell under
+// the pointer moves the hover row of its view.
+class CHARVELLA_EXPORT StockItemDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit StockItemDelegate(QObject* parent = nullptr);
+  void SetHoverView(IView* view) { m_view = view; }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  IView* m_view = nullptr;
+};
+
+// A line edit whose context menu always offers copy, paste, cut and select all.
+class CHARVELLA_EXPORT SearchEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit SearchEdit(QWidget* parent = nullptr);
+  // Built on the first right click.
+  QMenu* Menu() const { return m_menu; }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void CreateMenu();
+  QMenu* m_menu = nullptr;
+};

@@ -1,0 +1,258 @@
+#include "marketviews/QuickSearchStock.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "marketviews/StockSearch.h"
+#include "stockmarket/StockCommon.h"
+#include "stockmarket/StockMarket.h"
+
+namespace {
+
+const QColor kRowBackground(28, 30, 34);
+const QColor kRowText(204, 204, 204);
+
+}  // namespace
+
+QuickSearchStock::QuickSearchStock(QWidget* parent) : QWidget(parent) {
+  InitializeUI();
+  InitAlphabet();
+  setObjectName("QuickSearchStock");
+  // The skin paints the pop-up's own background.
+  setAttribute(Qt::WA_StyledBackground);
+  // Presses outside, Esc and the application's deactivation close the pop-up
+  // whichever window they reach.
+  qApp->installEventFilter(this);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) hide();
+  });
+}
+
+QuickSearchStock::~QuickSearchStock() { qApp->removeEventFilter(this); }
+
+void QuickSearchStock::InitializeUI() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(0);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  auto* title = new QWidget(this);
+  title->setObjectName("SearchTitleBg");
+  title->setFixedHeight(24);
+  auto* titleRow = new QHBoxLayout(title);
+  titleRow->setSpacing(0);
+  titleRow->setContentsMargins(12, 0, 7, 0);
+  auto* icon = new QLabel(title);
+  icon->setObjectName("SearchTitleIcon");
+  icon->setFixedSize(14, 14);
+  auto* name = new QLabel("Quorvane快速搜索", title);
+  name->setObjectName("SearchTitleName");
+  auto* close = new QPushButton(title);
+  close->setObjectName("SearchTitleClose");
+  close->setFixedSize(18, 18);
+  connect(close, &QPushButton::clicked, this, &QuickSearchStock::ClickClose);
+  titleRow->addWidget(icon);
+  titleRow->addSpacing(3);
+  titleRow->addWidget(name);
+  titleRow->addStretch();
+  titleRow->addWidget(close);
+  layout->addWidget(title);
+
+  auto* editBar = new QWidget(this);
+  editBar->setObjectName("SearchEditBg");
+  editBar->setFixedHeight(22);
+  auto* editRow = new QHBoxLayout(editBar);
+  editRow->setSpacing(0);
+  editRow->setContentsMargins(12, 3, 10, 3);
+  auto* editIcon = new QPushButton(editBar);
+  editIcon->setObjectName("SearchEditIcon");
+  editIcon->setFixedSize(18, 18);
+  m_edit = new SearchEdit(editBar);
+  m_edit->setObjectName("SearchEditContent");
+  m_edit->setPlaceholderText("代码/拼音/名称");
+  connect(m_edit, &QLineEdit::textChanged, this, &QuickSearchStock::FilterStock);
+  editRow->addWidget(editIcon);
+  editRow->addWidget(m_edit, 1);
+  layout->addWidget(editBar);
+
+  m_source = new QStandardItemModel(this);
+  m_proxy = new StockSortFilterProxyModel(this);
+  m_table = new StockTableView(m_source, this);
+  connect(m_table, &StockTableView::RowDbClicked, this, &QuickSearchStock::RowDbClicked);
+  m_table->horizontalHeader()->hide();
+  m_table->verticalHeader()->hide();
+  m_table->setShowGrid(false);
+  m_table->horizontalHeader()->setStretchLastSection(true);
+  m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_table->setMouseTracking(true);
+  m_table->SetMarkMode(true);
+  m_table->SetHoverColor(QColor(20, 22, 23));
+  m_table->setFocusPolicy(Qt::NoFocus);
+  layout->addWidget(m_table);
+
+  InitiAStock(stock::kAllAShares);
+  InitiPStock(stock::kIndustryPlate);
+  InitiPStock(stock::kConceptPlate);
+  InitiIStock(stock::kShanghaiIndex);
+  InitiIStock(stock::kShenzhenIndex);
+
+  auto* delegate = new StockItemDelegate(m_table);
+  delegate->SetHoverView(m_table);
+  m_table->setItemDelegate(delegate);
+  m_proxy->setSourceModel(m_source);
+  m_table->setModel(m_proxy);
+  m_table->setColumnHidden(2, true);
+  m_table->setSortingEnabled(true);
+
+  m_noResult = new QLabel("未搜索到相关股票", this);
+  m_noResult->setObjectName("m_pPreviewError");
+  m_noResult->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_noResult->setStyleSheet(
+      "QLabel#m_pPreviewError{background:#23272d;font-size:12px;padding-left:2px;color:#8fa2ad;}");
+  m_noResult->hide();
+}
+
+void QuickSearchStock::InitAlphabet() {
+  // Qt's key codes of digits and letters are their upper-case characters.
+  for (char c = '0'; c <= '9'; ++c) m_alphabet.insert(QString(QChar(c)), c);
+  for (char c = 'A'; c <= 'Z'; ++c) m_alphabet.insert(QString(QChar(c)), c);
+}
+
+void QuickSearchStock::AddRows(const std::vector<BaseInfoItem>& items) {
+  for (const BaseInfoItem& info : items) {
+    QList<QStandardItem*> row;
+    for (const QString& text : {QString::fromStdWString(info.code).toUpper(), QString::fromStdWString(info.name),
+                                QString::fromStdWString(info.pinyin)}) {
+      auto* item = new QStandardItem(text);
+      item->setBackground(kRowBackground);
+      item->setForeground(kRowText);
+      item->setSelectable(false);
+      item->setEditable(false);
+      row << item;
+    }
+    m_source->appendRow(row);
+  }
+}
+
+void QuickSearchStock::InitiAStock(stock::StockType type) {
+  if (IStockCommon* common = GetStockCommon()) AddRows(common->GetStocks(type));
+}
+
+void QuickSearchStock::InitiPStock(stock::PlateType type) {
+  if (IStockCommon* common = GetStockCommon()) AddRows(common->GetPlates(type));
+}
+
+void QuickSearchStock::InitiIStock(stock::IndexType type) {
+  if (IStockCommon* common = GetStockCommon()) AddRows(common->GetIndexes(type));
+}
+
+void QuickSearchStock::SetSearchContent(const QString& content) {
+  activateWindow();
+  m_table->scrollToTop();
+  if (content.isEmpty())
+    m_edit->clear();
+  else
+    m_pending = content;
+  m_edit->setFocus();
+}
+
+QString QuickSearchStock::Content() const { return m_edit->text(); }
+
+void QuickSearchStock::ClearCheckedRow() {
+  m_table->SetMarkedRow(-1);
+  m_table->SetHoverRow(-1, false);
+}
+
+void QuickSearchStock::showEvent(QShowEvent* event) {
+  QTimer::singleShot(40, this, &QuickSearchStock::ReplayPending);
+  QWidget::showEvent(event);
+}
+
+void QuickSearchStock::ReplayPending() {
+  if (m_pending.isEmpty()) return;
+  m_edit->clear();
+  const auto key = m_alphabet.constFind(m_pending.toUpper());
+  if (key != m_alphabet.constEnd()) {
+    // Through the ordinary key path, as if typed into the line.
+    QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyPress, key.value(), Qt::NoModifier, m_pending));
+    QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyRelease, key.value(), Qt::NoModifier, m_pending));
+  }
+  m_pending.clear();
+}
+
+void QuickSearchStock::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
+
+void QuickSearchStock::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_noResult->setFixedWidth(width());
+}
+
+void QuickSearchStock::FilterStock(const QString& content) {
+  if (!m_proxy) return;
+  m_proxy->SetFilterContent(content);
+  if (m_proxy->rowCount() > 0) {
+    if (m_table->verticalScrollBar()->isVisible()) m_table->scrollToTop();
+    m_table->SetMarkedRow(0);
+    m_noResult->hide();
+  } else {
+    m_noResult->move(m_table->pos());
+    m_noResult->show();
+    m_noResult->raise();
+  }
+}
+
+void QuickSearchStock::ClickClose() {
+  m_edit->setFocus();
+  m_edit->clear();
+  hide();
+}
+
+// One filter, on the application: it also sees the search line's keys, once.
+bool QuickSearchStock::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_edit && event->type() == QEvent::KeyPress) {
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        m_table->ActivateCurrentRow();
+        break;
+      case Qt::Key_Up:
+        m_table->MoveUpRow();
+        break;
+      case Qt::Key_Down:
+        m_table->MoveDownRow();
+        break;
+      default:
+        break;
+    }
+  }
+  if (ApplicationEvent(watched, event)) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+bool QuickSearchStock::ApplicationEvent(QObject*, QEvent* event) {
+  if (!isVisible()) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonPress: {
+      // The press goes on to whatever it hit.
+      if (!frameGeometry().contains(static_cast<QMouseEvent*>(event)->globalPos())) hide();
+      return false;
+    }
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        hide();
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}

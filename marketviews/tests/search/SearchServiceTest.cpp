@@ -1,0 +1,237 @@
+// The quick search pop-up and the F10 window over the local service's
+// reference data, signed in (offscreen).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QWebView>
+
+#include <atomic>
+#include <memory>
+
+#include "base/ServiceRegistry.h"
+#include "base/TaskManager.h"
+#include "marketviews/QuickSearchStock.h"
+#include "marketviews/StockF10Dialog.h"
+#include "marketviews/StockSearch.h"
+#include "stockmarket/StockCommon.h"
+#include "stockmarket/StockMarket.h"
+#include "testsupport/QtWait.h"
+#include "SearchFixture.h"
+#include "testsupport/UserSession.h"
+#include "widgets/web/WebWidget.h"
+
+namespace {
+
+using testsupport::QtWaitFor;
+
+// Counts the Esc presses that reach a widget.
+class EscCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) ++count;
+    return false;
+  }
+};
+
+class QuickSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetApplicationState(Qt::ApplicationActive);
+    box = std::make_unique<QuickSearchStock>();
+    box->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
+    box->setFixedSize(210, 256);
+    box->move(300, 300);
+  }
+  // The rows of every list the pop-up searches that contain `text`.
+  int Containing(const QString& text) const {
+    int count = 0;
+    const auto* source = static_cast<QStandardItemModel*>(static_cast<QSortFilterProxyModel*>(Proxy())->sourceModel());
+    for (int row = 0; row < source->rowCount(); ++row) {
+      for (int column = 0; column < 3; ++column) {
+        if (source->item(row, column)->text().contains(text, Qt::CaseInsensitive)) {
+          ++count;
+          break;
+        }
+      }
+    }
+    return count;
+  }
+  QAbstractItemModel* Proxy() const { return box->Table()->model(); }
+  bool Open(const QString& content) {
+    box->SetSearchContent(content);
+    box->show();
+    return QtWaitFor([&] { return box->Content() == content; }, std::chrono::seconds(5));
+  }
+
+  std::unique_ptr<QuickSearchStock> box;
+};
+
+TEST_F(QuickSearch, TypesTheHandedCharacterAndMarksTheFirstMatch) {
+  const auto* source = static_cast<QStandardItemModel*>(static_cast<QSortFilterProxyModel*>(Proxy())->sourceModel());
+  const size_t expected = GetStockCommon()->GetStocks(stock::kAllAShares).size() +
+                          GetStockCommon()->GetPlates(stock::kIndustryPlate).size() +
+                          GetStockCommon()->GetPlates(stock::kConceptPlate).size() +
+                          GetStockCommon()->GetIndexes(stock::kShanghaiIndex).size() +
+                          GetStockCommon()->GetIndexes(stock::kShenzhenIndex).size();
+  ASSERT_GT(expected, 10u);
+  EXPECT_EQ(static_cast<int>(expected), source->rowCount());
+  EXPECT_EQ(static_cast<int>(expected), Proxy()->rowCount());
+  EXPECT_TRUE(box->Table()->isColumnHidden(2));
+
+  ASSERT_TRUE(Open("a"));
+  ASSERT_GT(Containing("a"), 0);
+  EXPECT_EQ(Containing("a"), Proxy()->rowCount());
+  EXPECT_EQ(0, box->Table()->MarkedRow());
+  EXPECT_FALSE(box->NoResultLabel()->isVisible());
+
+  QSignalSpy chosen(box.get(), &QuickSearchStock::RowDbClicked);
+  QTest::keyClick(box->Edit(), Qt::Key_Down);
+  QTest::keyClick(box->Edit(), Qt::Key_Up);
+  QTest::keyClick(box->Edit(), Qt::Key_Up);
+  QTest::keyClick(box->Edit(), Qt::Key_Return);
+  ASSERT_EQ(1, chosen.count());
+  const QString code = chosen.takeFirst().at(0).toString();
+  EXPECT_EQ(Proxy()->index(0, 0).data().toString(), code);
+  EXPECT_EQ(code.toUpper(), code);
+  EXPECT_TRUE(box->isVisible()) << "a choice leaves the pop-up to the shell";
+
+  // Not a letter or digit: nothing typed, the line cleared.
+  box->hide();
+  ASSERT_TRUE(Open(QString()));
+  box->hide();
+  box->Edit()->setText("6");
+  box->SetSearchContent("#");
+  box->show();
+  EXPECT_TRUE(QtWaitFor([&] { return box->Content().isEmpty(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(QuickSearch, ShowsTheNoResultLabelUntilSomethingMatches) {
+  ASSERT_TRUE(Open("9"));
+  QTest::keyClicks(box->Edit(), "zq*[x");
+  EXPECT_EQ(0, Proxy()->rowCount());
+  EXPECT_TRUE(box->NoResultLabel()->isVisible());
+  EXPECT_EQ("未搜索到相关股票", box->NoResultLabel()->text());
+  EXPECT_EQ(box->width(), box->NoResultLabel()->width());
+  while (Proxy()->rowCount() == 0 && !box->Content().isEmpty()) QTest::keyClick(box->Edit(), Qt::Key_Backspace);
+  EXPECT_GT(Proxy()->rowCount(), 0);
+  EXPECT_FALSE(box->NoResultLabel()->isVisible());
+  EXPECT_EQ(0, box->Table()->MarkedRow());
+}
+
+TEST_F(QuickSearch, EscapeOutsidePressesAndDeactivationClose) {
+  QWidget other;
+  other.setGeometry(700, 300, 200, 100);
+  EscCounter escapes;
+  other.installEventFilter(&escapes);
+  other.show();
+
+  // Hidden, the pop-up takes no Esc.
+  QTest::keyClick(&other, Qt::Key_Escape);
+  EXPECT_EQ(1, escapes.count);
+
+  ASSERT_TRUE(Open("6"));
+  QTest::mousePress(box->Edit(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(box->isVisible());
+  QTest::keyClick(&other, Qt::Key_Escape);
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_EQ(1, escapes.count) << "the Esc that closed it goes no further";
+
+  box->show();
+  QTest::mousePress(&other, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_FALSE(box->isVisible());
+
+  box->show();
+  SetApplicationState(Qt::ApplicationInactive);
+  EXPECT_FALSE(box->isVisible());
+  SetApplicationState(Qt::ApplicationActive);
+
+  // The close button hides at once and empties the line.
+  box->show();
+  QTest::mouseClick(box->findChild<QWidget*>("SearchTitleClose"), Qt::LeftButton);
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_TRUE(box->Content().isEmpty());
+}
+
+class F10Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f10 = CStockF10Dialog::GetInstance();
+    ASSERT_NE(nullptr, f10);
+    f10->Hide();
+  }
+  // Waits for the page load that `action` starts.
+  bool Loads(const std::function<void()>& action) {
+    QSignalSpy started(f10->Web()->findChild<QWebView*>(), &QWebView::loadStarted);
+    action();
+    return QtWaitFor([&] { return started.count() > 0; }, std::chrono::seconds(5));
+  }
+  CStockF10Dialog* f10 = nullptr;
+};
+
+TEST_F(F10Window, ShowsStocksOnlyAndTitlesThemWithTheUpperCaseSymbol) {
+  const QString page = "qrc:///webpage/Resources/webpage/F10/index.html?symbol=";
+  for (const QString& symbol : {QString(), QString("sh000001"), QString("bk0475")}) {
+    f10->Show(symbol, "name", nullptr, false);
+    EXPECT_FALSE(f10->isVisible()) << symbol.toStdString();
+  }
+  EXPECT_EQ(QSize(380, 600), f10->size());
+
+  ASSERT_TRUE(Loads([&] { f10->Show("sh600000", "浦发银行", nullptr, false); }));
+  EXPECT_TRUE(f10->isVisible());
+  EXPECT_EQ("F10 - 浦发银行 (SH600000)", f10->Title());
+  EXPECT_EQ(page + "sh600000", f10->PageUrl());
+  // The same stock again reloads the page.
+  EXPECT_TRUE(Loads([&] { f10->Show("sh600000", "浦发银行", nullptr, true); }));
+  EXPECT_TRUE(f10->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(f10->isVisible());
+  ASSERT_TRUE(Loads([&] { f10->Show("sz000002", QString(), nullptr, false); }));
+  EXPECT_EQ("F10", f10->Title());
+  EXPECT_FALSE(f10->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+  // An index or plate shown on an open window changes nothing.
+  f10->Show("sh000001", "上证指数", nullptr, false);
+  EXPECT_EQ("F10", f10->Title());
+  EXPECT_EQ(page + "sz000002", f10->PageUrl());
+
+  const QImage grab = f10->grab().toImage();
+  EXPECT_EQ(QColor("#000000"), grab.pixelColor(100, 5));
+  EXPECT_EQ(QColor("#000000"), grab.pixelColor(100, 31));
+  EXPECT_NE(QColor("#000000"), grab.pixelColor(100, 32));
+
+  QTest::mouseClick(f10->findChild<QWidget*>("ButtonClose"), Qt::LeftButton);
+  EXPECT_FALSE(f10->isVisible());
+}
+
+TEST_F(F10Window, FollowsTheCurrentStockWhileVisible) {
+  ICurrentStock* current = GetCurrentStock();
+  const std::vector<BaseInfoItem> stocks = GetStockCommon()->GetStocks(stock::kAllAShares);
+  ASSERT_GE(stocks.size(), 3u);
+  ASSERT_TRUE(Loads([&] { f10->Show(QString::fromStdWString(stocks[0].code), "x", nullptr, false); }));
+
+  ASSERT_TRUE(Loads([&] { current->SetCurrentStock(stocks[1].code, 0); }));
+  EXPECT_EQ(QString("F10 - %1 (%2)")
+                .arg(QString::fromStdWString(current->GetCurrentItem().name),
+                     QString::fromStdWString(stocks[1].code).toUpper()),
+            f10->Title());
+  const QString shown = f10->PageUrl();
+  EXPECT_TRUE(shown.endsWith("symbol=" + QString::fromStdWString(stocks[1].code)));
+
+  const QString title = f10->Title();
+  current->SetCurrentIndex(GetStockCommon()->GetIndexes(stock::kShanghaiIndex).at(0).code, 1);
+  EXPECT_EQ(title, f10->Title());
+  EXPECT_EQ(shown, f10->PageUrl());
+
+  f10->Hide();
+  current->SetCurrentStock(stocks[2].code, 0);
+  EXPECT_EQ(title, f10->Title());
+  EXPECT_EQ(shown, f10->PageUrl());
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// The watch-list search panel and the watch-list stock list against the
+// local service, signed in (offscreen).  The list's rows come from quote
+// vectors the tests hand it; the subject's own replies are dropped.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "SearchFixture.h"
+#include "base/TimeScale.h"
+#include "marketviews/SelfStocksWidget.h"
+#include "marketviews/StockList.h"
+#include "marketviews/StockSearch.h"
+#include "usercenter/UserCenter.h"
+#include "usercenter/UserOptionalStock.h"
+#include "widgets/controls/CActionItem.h"
+#include "widgets/controls/DeletePromptMessage.h"
+
+namespace {
+
+using testsupport::QtWaitFor;
+using testsupport::ServiceEnvironment;
+
+const char kUpdate[] = "/api.php/v1/optional/update";
+
+// The rows come only from the test.
+class TestList : public StockList {
+ public:
+  using StockList::OnUpdate;
+  void OnUpdate(const OptionalMarketItems&) override {}
+};
+
+OptionalMarketItem Quote(const std::wstring& symbol, double change = 0.5, int trend = 0) {
+  OptionalMarketItem item;
+  item.type = stock::kStockSymbol;
+  item.symbol = symbol;
+  item.name = L"名" + symbol.substr(2);
+  item.last.Set(10);
+  item.last.trend = static_cast<std::int16_t>(trend);
+  item.change.Set(change);
+  item.diff.Set(change / 10);
+  return item;
+}
+
+OptionalMarketItems Quotes(std::initializer_list<const wchar_t*> symbols) {
+  OptionalMarketItems items;
+  for (const wchar_t* s : symbols) items.push_back(Quote(s));
+  return items;
+}
+
+QStringList ServerList() {
+  std::string body;
+  ServiceEnvironment::Service().Http("GET", "/__control/optional?uid=" + std::to_string(kSearchUid), "", &body);
+  QStringList symbols;
+  const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+  for (const QJsonValue& v : root.value("data").toObject().value("stock").toArray()) symbols << v.toString();
+  return symbols;
+}
+
+// The account's list as the user centre hands it to its observers.
+class AccountRecorder : public IUserOptionalStock::Observer {
+ public:
+  void OnUpdate(const std::vector<std::wstring>& symbols) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    last.clear();
+    for (const std::wstring& s : symbols) last << QString::fromStdWString(s);
+  }
+  QStringList Last() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return last;
+  }
+  std::mutex mutex;
+  QStringList last;
+};
+
+// The server and the user centre both hold `symbols`.
+bool SetAccountList(const QStringList& symbols) {
+  const QJsonObject body{{"uid", static_cast<int>(kSearchUid)}, {"stock", QJsonArray::fromStringList(symbols)}};
+  std::string reply;
+  if (ServiceEnvironment::Service().Http("POST", "/__control/optional",
+                                         QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                                         &reply) != 200)
+    return false;
+  AccountRecorder recorder;
+  GetUserOptionalStock()->Attach(&recorder);
+  std::atomic<bool> done{false};
+  GetUserOptionalStock()->FetchStockSymbols([&done](AccessError) { done = true; });
+  const bool ok = QtWaitFor([&] { return done.load() && recorder.Last() == symbols; }, std::chrono::seconds(10));
+  GetUserOptionalStock()->Detach(&recorder);
+  // The lists' own observers hear it on the GUI thread.
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  return ok;
+}
+
+// Answers the next confirmation with the button `name` once it shows.
+void AnswerPrompt(const char* name) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, name] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<DeletePromptMessage*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
+      return;
+    }
+  });
+  poll->start();
+}
+
+class WatchList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServiceEnvironment::Service().ClearFaults();
+    ASSERT_TRUE(SetAccountList({"sh600000", "sh600004", "sh600006"}));
+    list = std::make_unique<TestList>();
+    list->resize(174, 400);
+    list->move(100, 100);
+    list->show();
+    list->OnData(Quotes({L"sh600000", L"sh600004", L"sh600006"}));
+    updates = ServiceEnvironment::Service().RequestCount(kUpdate);
+  }
+  void TearDown() override { list.reset(); }
+
+  QStringList Rows() const {
+    QStringList rows;
+    for (int r = 0; r < list->count(); ++r) rows << list->Symbol(r);
+    return rows;
+  }
+  QPoint At(int row, bool lower) const {
+    const QRect rect = list->visualItemRect(list->item(row));
+    return QPoint(rect.center().x(), lower ? rect.bottom() - 5 : rect.top() + 5);
+  }
+  void Move(const QPoint& pos) {
+    QMouseEvent move(QEvent::MouseMove, pos, list->viewport()->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+  }
+  // Requests to the update route since the set-up.
+  int Updates() const { return ServiceEnvironment::Service().RequestCount(kUpdate) - updates; }
+
+  std::unique_ptr<TestList> list;
+  int updates = 0;
+};
+
+TEST_F(WatchList, DraggingReordersAndSavesTheOrderOnce) {
+  const struct {
+    bool lower;
+    QStringList rows;
+  } cases[] = {
+      {true, {"sh600004", "sh600006", "sh600000"}},
+      {false, {"sh600004", "sh600000", "sh600006"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(SetAccountList({"sh600000", "sh600004", "sh600006"}));
+    list->OnData(Quotes({L"sh600000", L"sh600004", L"sh600006"}));
+    const int before = ServiceEnvironment::Service().RequestCount(kUpdate);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(0, false));
+    Move(At(1, false));
+    Move(At(2, c.lower));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(2, c.lower));
+    EXPECT_EQ(c.rows, Rows()) << c.lower;
+    EXPECT_EQ(list->Symbol(list->currentRow()), "sh600000");
+    EXPECT_TRUE(QtWaitFor([&] { return ServerList() == c.rows; }, std::chrono::seconds(10))) << c.lower;
+    EXPECT_EQ(before + 1, ServiceEnvironment::Service().RequestCount(kUpdate));
+  }
+  // Released on the pressed row itself: nothing moves.
+  QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(1, false));
+  Move(At(1, true));
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(1, true));
+  EXPECT_EQ(QStringList({"sh600004", "sh600000", "sh600006"}), Rows());
+}
+
+TEST_F(WatchList, MenuMovesAtTheEndsSendNothing) {
+  list->setCurrentRow(0);
+  ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "TopSotck"));
+  ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "UpSotck"));
+  list->setCurrentRow(2);
+  ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "DownSotck"));
+  ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "BottomSotck"));
+  EXPECT_EQ(QStringList({"sh600000", "sh600004", "sh600006"}), Rows());
+  EXPECT_EQ(0, Updates());
+  ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "UpSotck"));
+  EXPECT_EQ(QStringList({"sh600000", "sh600006", "sh600004"}), Rows());
+  EXPECT_EQ(1, list->CurrentRow());
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == Rows(); }, std::chrono::seconds(10)));
+}
+
+TEST_F(WatchList, SymbolsWithoutARowKeepTheirPlacesThroughAReorder) {
+  // sh600008 has no quote row (the reply left it out).
+  ASSERT_TRUE(SetAccountList({"sh600000", "sh600008", "sh600004", "sh600006"}));
+  list->setCurrentRow(2);
+  ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "TopSotck"));
+  EXPECT_EQ(QStringList({"sh600006", "sh600000", "sh600004"}), Rows());
+  const QStringList expected{"sh600006", "sh600000", "sh600008", "sh600004"};
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == expected; }, std::chrono::seconds(10))) << ServerList().join(",").toStdString();
+
+  list->setCurrentRow(1);
+  ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "BottomSotck"));
+  const QStringList next{"sh600006", "sh600008", "sh600004", "sh600000"};
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == next; }, std::chrono::seconds(10))) << ServerList().join(",").toStdString();
+}
+
+TEST_F(WatchList, AFailedUpdateLandsWithTheNextSuccessfulOne) {
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kUpdate, R"("errno":40050,"count":1)"));
+  list->setCurrentRow(0);
+  ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "DownSotck"));
+  ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(kUpdate, updates + 1));
+  EXPECT_EQ(QStringList({"sh600000", "sh600004", "sh600006"}), ServerList()) << "the failed call changed nothing";
+  ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "DownSotck"));
+  const QStringList expected{"sh600004", "sh600006", "sh600000"};
+  EXPECT_EQ(expected, Rows());
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == expected; }, std::chrono::seconds(10)));
+}
+
+TEST_F(WatchList, AShorterVectorDuringADragEndsItSafely) {
+  list->setCurrentRow(0);
+  QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(2, false));
+  Move(At(1, false));
+  Move(At(0, true));
+  const QList<QLabel*> floating = [] {
+    QList<QLabel*> labels;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* label = qobject_cast<QLabel*>(w)) labels << label;
+    return labels;
+  }();
+  list->OnData(Quotes({L"sh600000"}));
+  for (QLabel* label : floating) EXPECT_FALSE(label->isVisible());
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(0, true));
+  EXPECT_EQ(QStringList({"sh600000"}), Rows());
+  EXPECT_EQ(0, Updates());
+  // The next vector grows the list again.
+  list->OnData(Quotes({L"sh600000", L"sh600004"}));
+  EXPECT_EQ(2, list->count());
+}
+
+TEST_F(WatchList, UpdatesInPlaceAndFlashesOnPriceMoves) {
+  QList<QWidget*> widgets;
+  for (int r = 0; r < list->count(); ++r) widgets << list->itemWidget(list->item(r));
+  OptionalMarketItems items = Quotes({L"sh600000", L"sh600004", L"sh600006"});
+  items[0].last.trend = 1;
+  items[1].last.trend = -1;
+  items[1].change.Set(-1.5);
+  list->OnData(items);
+  for (int r = 0; r < list->count(); ++r) EXPECT_EQ(widgets[r], list->itemWidget(list->item(r))) << r;
+
+  QWidget* rise = widgets[0];
+  QWidget* fall = widgets[1];
+  EXPECT_EQ(1, rise->property("state").toInt());
+  EXPECT_EQ(-1, fall->property("state").toInt());
+  EXPECT_EQ(0, widgets[2]->property("state").toInt());
+  EXPECT_EQ(1, fall->findChild<QLabel*>("Index")->property("state").toInt());
+  EXPECT_EQ(0, rise->findChild<QLabel*>("Index")->property("state").toInt());
+  // The gradient is strongest at the right end.
+  const QImage up = rise->grab().toImage();
+  const QColor upEnd = up.pixelColor(up.width() - 2, 2);
+  EXPECT_GT(upEnd.red(), upEnd.green());
+  const QImage down = fall->grab().toImage();
+  const QColor downEnd = down.pixelColor(down.width() - 2, 2);
+  EXPECT_GT(downEnd.green(), downEnd.red());
+  const QImage still = widgets[2]->grab().toImage();
+  const QColor stillEnd = still.pixelColor(still.width() - 2, 2);
+  EXPECT_EQ(stillEnd.red(), stillEnd.green());
+
+  EXPECT_TRUE(QtWaitFor([&] { return rise->property("state").toInt() == 0 && fall->property("state").toInt() == 0; },
+                        std::chrono::milliseconds(base::ScaledMs(5000))));
+}
+
+TEST_F(WatchList, NoMenuBelowTheLastRow) {
+  const QRect last = list->visualItemRect(list->item(list->count() - 1));
+  const QPoint below(last.center().x(), last.bottom() + 20);
+  QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, below);
+  QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, below);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, below, list->viewport()->mapToGlobal(below));
+  QApplication::sendEvent(list->viewport(), &event);
+  EXPECT_EQ(nullptr, list->Menu());
+
+  // On a row it offers the five moves.
+  QTimer::singleShot(0, list.get(), [&] {
+    QtWaitFor([&] { return list->Menu() && list->Menu()->isVisible(); }, std::chrono::seconds(5));
+    if (list->Menu()) list->Menu()->close();
+  });
+  QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, At(0, false));
+  QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, At(0, false));
+  QContextMenuEvent onRow(QContextMenuEvent::Mouse, At(0, false), list->viewport()->mapToGlobal(At(0, false)));
+  QApplication::sendEvent(list->viewport(), &onRow);
+  ASSERT_NE(nullptr, list->Menu());
+  QStringList texts;
+  for (QAction* action : list->Menu()->actions())
+    if (auto* item = qobject_cast<CActionItem*>(action))
+      texts << static_cast<CActionContentWidget*>(item->contentWidget())->GetContentText();
+  EXPECT_EQ(QStringList({"删除自选股", "置顶", "置底", "上移一位", "下移一位"}), texts);
+}
+
+TEST_F(WatchList, AConfirmedDeleteReachesTheService) {
+  list->setCurrentRow(1);
+  AnswerPrompt("BtnCancel");
+  list->DeleteSotck();
+  EXPECT_EQ(3, list->count());
+  EXPECT_EQ(0, Updates());
+
+  AnswerPrompt("BtnOk");
+  list->DeleteSotck();
+  EXPECT_EQ(QStringList({"sh600000", "sh600006"}), Rows());
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == QStringList({"sh600000", "sh600006"}); },
+                        std::chrono::seconds(10)));
+}
+
+TEST_F(WatchList, AClickMakesTheRowCurrentAndFillsTheSwitchList) {
+  QSignalSpy clicked(list.get(), &StockList::RowClicked);
+  // As the search panel does.
+  QObject::connect(list.get(), &StockList::RowClicked, list.get(),
+                   [](const QString& code) { GetCurrentStock()->SetCurrentStock(code.toStdWString(), 0); });
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(1, false));
+  ASSERT_EQ(1, clicked.count());
+  EXPECT_EQ("sh600004", clicked.takeFirst().at(0).toString());
+  EXPECT_EQ(L"sh600004", GetCurrentStock()->GetCurrentItem().symbol);
+  // Paging steps through the watch-list in its shown order.
+  GetCurrentStock()->SwitchNext();
+  EXPECT_EQ(L"sh600006", GetCurrentStock()->GetCurrentItem().symbol);
+  // Following the current stock selects its row without a click signal.
+  EXPECT_EQ(2, list->currentRow());
+  EXPECT_EQ(0, clicked.count());
+}
+
+class SearchPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetApplicationState(Qt::ApplicationActive);
+    host = std::make_unique<QWidget>();
+    host->setGeometry(200, 150, 400, 500);
+    panel = new SelfStocksWidget(host.get());
+    panel->setGeometry(0, 0, 174, 500);
+    host->show();
+  }
+  QPoint Corner(int dy = 0) const {
+    return panel->SearchBar()->mapToGlobal(QPoint(0, panel->SearchBar()->height() + dy));
+  }
+  std::unique_ptr<QWidget> host;
+  SelfStocksWidget* panel = nullptr;
+};
+
+TEST_F(SearchPanel, TypingPreviewsMatchesAndReturnMakesTheFirstCurrent) {
+  QTest::keyClicks(panel->Edit(), "6");
+  QWidget* preview = panel->Preview();
+  ASSERT_TRUE(preview->isVisible());
+  EXPECT_FALSE(panel->NoResultLabel()->isVisible());
+  QAbstractItemModel* proxy = panel->PreviewTable()->model();
+  ASSERT_GT(proxy->rowCount(), 0);
+  EXPECT_EQ(230, preview->width());
+  EXPECT_EQ(std::min(panel->PreviewTable()->rowHeight(0) * proxy->rowCount(), 210), preview->height());
+  EXPECT_EQ(Corner(), preview->pos());
+  EXPECT_EQ(0, panel->PreviewTable()->HoverRow());
+  EXPECT_FALSE(panel->ClearAction()->icon().isNull());
+
+  const QString first = proxy->index(0, 0).data().toString();
+  QTest::keyClick(panel->Edit(), Qt::Key_Return);
+  EXPECT_EQ(first.toLower().toStdWString(), GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_TRUE(panel->Edit()->text().isEmpty());
+  EXPECT_FALSE(preview->isVisible());
+  EXPECT_TRUE(panel->ClearAction()->icon().isNull());
+}
+
+TEST_F(SearchPanel, NoMatchShowsTheNoticeBoxAndTheClearActionEmptiesIt) {
+  QTest::keyClicks(panel->Edit(), "zq[");
+  EXPECT_FALSE(panel->Preview()->isVisible());
+  QLabel* label = panel->NoResultLabel();
+  ASSERT_TRUE(label->isVisible());
+  EXPECT_EQ("未搜索到相关股票", label->text());
+  EXPECT_EQ(QSize(230, 26), label->size());
+  EXPECT_EQ(Corner(), label->pos());
+  panel->ClearAction()->trigger();
+  EXPECT_TRUE(panel->Edit()->text().isEmpty());
+  EXPECT_FALSE(label->isVisible());
+  EXPECT_TRUE(panel->ClearAction()->icon().isNull());
+}
+
+TEST_F(SearchPanel, APlateGoesToTheCurrentPlate) {
+  const std::vector<BaseInfoItem> plates = GetStockCommon()->GetPlates(stock::kIndustryPlate);
+  ASSERT_FALSE(plates.empty());
+  const QString code = QString::fromStdWString(plates[0].code).toUpper();
+  QTest::keyClicks(panel->Edit(), code);
+  StockTableView* table = panel->PreviewTable();
+  ASSERT_EQ(1, table->model()->rowCount());
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    table->visualRect(table->model()->index(0, 0)).center());
+  EXPECT_EQ(plates[0].code, GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_FALSE(panel->Preview()->isVisible());
+}
+
+TEST_F(SearchPanel, PressesOutsideCloseThePreviewAndItFollowsTheWindow) {
+  QTest::keyClicks(panel->Edit(), "60");
+  ASSERT_TRUE(panel->Preview()->isVisible());
+  QTest::mousePress(panel->Edit(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  EXPECT_TRUE(panel->Preview()->isVisible());
+
+  host->move(260, 190);
+  ASSERT_TRUE(QtWaitFor([&] { return panel->Preview()->pos() == Corner(-2); }, std::chrono::seconds(5)));
+
+  QTest::mousePress(panel->List()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 300));
+  EXPECT_FALSE(panel->Preview()->isVisible());
+
+  panel->Edit()->setText("600");
+  ASSERT_TRUE(panel->Preview()->isVisible());
+  SetApplicationState(Qt::ApplicationInactive);
+  EXPECT_FALSE(panel->Preview()->isVisible());
+  SetApplicationState(Qt::ApplicationActive);
+}
+
+}  // namespace
