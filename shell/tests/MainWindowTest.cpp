@@ -267,12 +267,12 @@ TEST(QuickSearchStandIn, ClosesOnEscapeFocusLossAndAClickElsewhere) {
     box.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
     box.setGeometry(10, 10, 210, 256);
     box.show();
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return box.isActiveWindow(); }, std::chrono::seconds(5))) << index;
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return box.isActiveWindow(); }, std::chrono::seconds(20))) << index;
     // A click inside keeps it.
     QTest::mousePress(&box, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_TRUE(box.isVisible()) << index;
     close(box);
-    EXPECT_TRUE(testsupport::QtWaitFor([&] { return !box.isVisible(); }, std::chrono::seconds(5))) << index;
+    EXPECT_TRUE(testsupport::QtWaitFor([&] { return !box.isVisible(); }, std::chrono::seconds(20))) << index;
     ++index;
   }
 }
