@@ -88,11 +88,14 @@ TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
   EXPECT_EQ(std::wstring::npos, log.find(L"received switch account message."));
 }
 
-// The warm-up GET of the home page goes out once the event loop runs.
+// The warm-up GET of the home page goes out at start-up.
 TEST_F(ProgramTest, TheWarmUpRequestReachesTheHomePage) {
   auto client = Start("quorvane");
   EXPECT_TRUE(service.WaitForRequests("/", 1, 30s));
   EXPECT_NE(std::string::npos, service.Requests("/").find("\"method\":\"GET\""));
+  // The request can come before the quit signals are watched; a SIGTERM
+  // then would end the client the default way.
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
   EXPECT_EQ(0, Terminate(*client));
 }
 
@@ -245,6 +248,7 @@ TEST_F(ProgramTest, DumpsOfEarlierCrashesAreUploadedAtStartAndDeletedOnceTaken) 
       {R"("errno":40070)", L"crash dump kept: ", true},
       {"", L"crash dump uploaded: ", false},
   };
+  int started = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     ASSERT_TRUE(service.Reset());
@@ -259,6 +263,8 @@ TEST_F(ProgramTest, DumpsOfEarlierCrashesAreUploadedAtStartAndDeletedOnceTaken) 
     auto client = Start("quorvane");
     ASSERT_TRUE(service.WaitForRequests("/pc/crash/index", 1, 30s));
     ASSERT_TRUE(WaitLog(c.line));
+    // The upload starts before the quit signals are watched.
+    ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", ++started));
     EXPECT_EQ(c.kept, QFile::exists(dump));
     EXPECT_EQ(1, service.RequestCount("/pc/crash/index"));
     const std::wstring log = LogText();

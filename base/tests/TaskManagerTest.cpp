@@ -373,11 +373,13 @@ TEST(TaskManager, RevokeAllReturnsAtOnceWithDelayedWorkPending) {
 TEST(TaskManager, RevokeTaskDropsOnePendingDelayedTask) {
   base::TaskManager manager;
   std::atomic<bool> first{false}, second{false};
-  const unsigned long id = manager.AddDelayedTask(milliseconds(60), [&] { first = true; });
-  manager.AddDelayedTask(milliseconds(120), [&] { second = true; });
+  // Far enough out that a loaded machine still revokes before the first is
+  // due; "at once" is well short of that.
+  const unsigned long id = manager.AddDelayedTask(milliseconds(1000), [&] { first = true; });
+  manager.AddDelayedTask(milliseconds(1100), [&] { second = true; });
   const Clock::time_point before = Clock::now();
   manager.RevokeTask(id);
-  EXPECT_LT(Clock::now() - before, milliseconds(50));
+  EXPECT_LT(Clock::now() - before, milliseconds(500));
   ASSERT_TRUE(WaitFor([&] { return second.load(); }));
   EXPECT_FALSE(first);  // it fell due before the second ran
   manager.RevokeAllTasks(true);

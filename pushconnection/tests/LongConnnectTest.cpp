@@ -466,7 +466,8 @@ TEST_F(LongConnnectTest, OnlyOtherNamesReachTheOwnerWithTheirMid) {
   const std::vector<std::pair<uint64_t, std::string>> expected = {
       {42, "notify_message"}, {1, "Hi"}, {2, "connect "}, {4, "send_message"},
       {UINT64_MAX, "notify_message"}, {UINT64_MAX, "notify_message"}};
-  ASSERT_TRUE(stand.WaitFor([&] { return inbox.Got().size() >= expected.size(); }));
+  ASSERT_TRUE(stand.WaitFor([&] { return inbox.Got().size() >= expected.size(); }))
+      << log.Text();
   EXPECT_EQ(expected, inbox.Got());
 
   // Each one was answered from inside the callback, under its own name.

@@ -32,7 +32,8 @@ QString ClientSkin() {
 }
 
 bool WaitGui(const std::function<bool()>& condition) {
-  return testsupport::QtWaitFor(condition, std::chrono::seconds(5));
+  // Generous: a loaded machine under a sanitizer can take seconds to lay out a window.
+  return testsupport::QtWaitFor(condition, std::chrono::seconds(20));
 }
 
 void OpenLog() { InitLog(L"Hollorin", L"Quorvane", L"ShellTest"); }

@@ -301,6 +301,7 @@ void CUserCenter::WaitLoginSteps(const std::shared_ptr<LoginRun>& run, AccessErr
 }
 
 void CUserCenter::ForgetSession() {
+  std::lock_guard<std::mutex> store(tokenStore_);
   {
     std::lock_guard<std::mutex> lock(lock_);
     uid_ = 0;
@@ -310,16 +311,23 @@ void CUserCenter::ForgetSession() {
   pattern::CSingleton<UrlHelper>::GetInstance()->SetToken(std::string());
 }
 
-void CUserCenter::StoreToken(const std::wstring& token) {
-  if (token.empty()) return;
-  pattern::CSingleton<UrlHelper>::GetInstance()->SetToken(common::ws2s(token, 65001));
+void CUserCenter::StoreToken(const std::wstring& token) { StoreTokenIf(nullptr, token); }
+
+bool CUserCenter::StoreTokenIf(const std::wstring* expected, const std::wstring& token) {
+  if (token.empty()) return false;
+  // The refresh thread and a sign-in may store at once: one at a time, so the
+  // request signing, token_ and the registry all end with the same token.
+  std::lock_guard<std::mutex> store(tokenStore_);
   std::wstring account;
   {
     std::lock_guard<std::mutex> lock(lock_);
+    if (expected && token_ != *expected) return false;
     token_ = token;
     account = account_;
   }
+  pattern::CSingleton<UrlHelper>::GetInstance()->SetToken(common::ws2s(token, 65001));
   if (!account.empty() && remember_) WriteProtected(kTokensKey, ValueName(account), token);
+  return true;
 }
 
 void CUserCenter::SaveLastLoginTime(int64_t t) {
@@ -370,7 +378,9 @@ void CUserCenter::RefreshTokenLoop() {
       std::lock_guard<std::mutex> lock(refreshMutex_);
       if (stopRefresh_) return;
     }
-    StoreToken(RefreshToken(GetToken()));
+    // A sign-out or another sign-in during the request wins over its answer.
+    const std::wstring old = GetToken();
+    StoreTokenIf(&old, RefreshToken(old));
     std::unique_lock<std::mutex> lock(refreshMutex_);
     if (refreshWake_.wait_for(lock, base::ScaledMs(kRefreshPeriodMs), [this] { return stopRefresh_; })) return;
   }

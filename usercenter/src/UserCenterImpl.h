@@ -104,6 +104,9 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
   // Ends an attempt: true when its callback may be called.
   bool FinishAttempt(int64_t key);
   void ForgetSession();
+  // StoreToken, but only while the token is still `*expected` (null: always);
+  // true when stored.
+  bool StoreTokenIf(const std::wstring* expected, const std::wstring& token);
   void RefreshTokenLoop();
 
   void OnAvatarDownloaded(bool ok, uint32_t owner, const std::wstring& old, const std::wstring& folder,
@@ -114,6 +117,7 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
 
   base::LifelinePtr life_;
 
+  std::mutex tokenStore_;  // one token store or sign-out at a time; taken before lock_
   std::mutex lock_;  // guards the six fields below
   uint32_t uid_ = 0;
   std::wstring account_;

@@ -5,9 +5,28 @@
 #include "qtservices/Utils.h"
 #include "base/ServiceRegistry.h"
 
+#include <thread>
+
 using namespace usertest;
 
 namespace {
+
+const wchar_t kTokensKey[] = L"HKEY_CURRENT_USER\\SOFTWARE\\Hollorin\\Quorvane\\Records_t";
+
+// The token remembered for the test account, unsealed; empty when none.
+std::wstring RememberedToken() {
+  std::wstring stored, plain;
+  if (!platform::registry::GetString(kTokensKey, lumisk::Encrypt_MD5(L"13800001111"), &stored)) return L"";
+  return platform::protect::UnprotectText(stored, &plain) ? plain : L"";
+}
+
+void TearDownCentre() {
+  base::TaskManagerInstance().RevokeAllTasks(false);
+  DestroyUserCenter();
+  base::testing::ReopenServiceRegistries();
+  CUserRequestBuilder::GetInstance()->SetUid(0);
+  CloseProgramLog();
+}
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
@@ -43,11 +62,54 @@ TEST(TokenRefresh, TheSessionTokenIsReplacedOnceADay) {
   ASSERT_TRUE(Service().WaitForRequests("/pc/user/refresh_token", before + 1, std::chrono::seconds(20)));
   EXPECT_EQ(L"tok-2", centre->GetToken());
 
-  base::TaskManagerInstance().RevokeAllTasks(false);
-  DestroyUserCenter();
-  base::testing::ReopenServiceRegistries();
-  CUserRequestBuilder::GetInstance()->SetUid(0);
-  CloseProgramLog();
+  TearDownCentre();
+}
+
+// A sign-in storing its token while the refresh thread stores another: the
+// remembered token is always the one in use.
+TEST(TokenRefresh, ConcurrentStoresRememberTheTokenInUse) {
+  InitLog(L"Hollorin", L"Quorvane", L"refreshtest");
+  ASSERT_TRUE(Service().Reset());
+  CUserCenter* centre = static_cast<CUserCenter*>(GetUserCenter());
+  centre->StoreSignedInUser(kManWithout, L"13800001111");
+  for (int round = 0; round < 40; ++round) {
+    std::atomic<int> ready{0};
+    auto store = [&](const std::wstring& token) {
+      ++ready;
+      while (ready < 2) std::this_thread::yield();
+      centre->StoreToken(token);
+    };
+    std::thread a(store, L"a-" + std::to_wstring(round));
+    std::thread b(store, L"b-" + std::to_wstring(round));
+    a.join();
+    b.join();
+    ASSERT_EQ(centre->GetToken(), RememberedToken()) << "round " << round;
+  }
+  TearDownCentre();
+}
+
+// The answer to a refresh that was sent before a new sign-in does not
+// replace the new session's token.
+TEST(TokenRefresh, ALateAnswerLeavesANewerTokenInPlace) {
+  InitLog(L"Hollorin", L"Quorvane", L"refreshtest");
+  ASSERT_TRUE(Service().Reset());
+  // Slow enough that the new sign-in surely lands first.
+  ASSERT_TRUE(Service().SetFault("/pc/user/refresh_token",
+                                 R"("raw":"{\"errno\":0,\"data\":{\"token\":\"stale\"}}","delay_ms":3000,"count":1)"));
+  CUserCenter* centre = static_cast<CUserCenter*>(GetUserCenter());
+  centre->StoreSignedInUser(kManWithout, L"13800001111");
+  centre->StoreToken(L"tok-1");
+  ASSERT_TRUE(Service().WaitForRequests("/pc/user/refresh_token", 1, std::chrono::seconds(20)));
+  centre->StoreToken(L"tok-new");
+
+  // The loop sends its next request only after it handled the late answer.
+  ASSERT_TRUE(Service().WaitForRequests("/pc/user/refresh_token", 2, std::chrono::seconds(30)));
+  const std::vector<QJsonObject> sent = Requests("/pc/user/refresh_token");
+  EXPECT_EQ("tok-1", sent.at(0).value("query").toObject().value("token").toString().toStdString());
+  EXPECT_EQ("tok-new", sent.at(1).value("query").toObject().value("token").toString().toStdString());
+  EXPECT_EQ(L"tok-new", centre->GetToken());
+  EXPECT_EQ(L"tok-new", RememberedToken());
+  TearDownCentre();
 }
 
 }  // namespace

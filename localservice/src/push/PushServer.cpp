@@ -284,10 +284,9 @@ class PushServer {
     } else if (mode == "split") {
       // Header and body in several pieces, each its own segment.
       const std::size_t cuts[] = {0, 4, 9, 9 + envelope.size() / 2, frame.size()};
-      for (int i = 0; i + 1 < 5 && ok; ++i) {
-        ok = conn->SendAll(frame.substr(cuts[i], cuts[i + 1] - cuts[i]));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      std::vector<std::string> pieces;
+      for (int i = 0; i + 1 < 5; ++i) pieces.push_back(frame.substr(cuts[i], cuts[i + 1] - cuts[i]));
+      ok = conn->SendPieces(pieces, std::chrono::milliseconds(5));
     } else if (mode == "coalesce") {
       std::string all;
       for (int i = 0, n = body.value("repeat").toInt(2); i < n; ++i) all += frame;
@@ -336,6 +335,9 @@ class PushServer {
     int id = 0;
     int fd = -1;
     std::thread reader;
+    // One frame at a time on the wire: a heartbeat answer must not land
+    // between the pieces of a frame sent in parts.  Taken before `lock`.
+    std::mutex frames;
     std::mutex lock;  // the fields below and writes to fd
     bool open = true;
     bool signedIn = false;
@@ -343,6 +345,19 @@ class PushServer {
     std::string error;
 
     bool SendAll(const std::string& bytes) {
+      std::lock_guard<std::mutex> frame(frames);
+      return WriteBytes(bytes);
+    }
+    // Sends each piece as its own segment, `pause` apart, as one frame.
+    bool SendPieces(const std::vector<std::string>& pieces, std::chrono::milliseconds pause) {
+      std::lock_guard<std::mutex> frame(frames);
+      for (const std::string& piece : pieces) {
+        if (!WriteBytes(piece)) return false;
+        std::this_thread::sleep_for(pause);
+      }
+      return true;
+    }
+    bool WriteBytes(const std::string& bytes) {
       std::lock_guard<std::mutex> guard(lock);
       if (!open) return false;
       std::size_t sent = 0;

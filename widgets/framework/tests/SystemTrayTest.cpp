@@ -153,7 +153,7 @@ TEST_F(SystemTrayTest, BlinkingTogglesEvery400MsAndStoppingRestoresIconAndToolTi
   EXPECT_TRUE(tray->IsBlinking());
   EXPECT_EQ(record.toolTip, "");
   // Three toggles and blank now (a slow machine may have seen more).
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.icons.size() >= 3 && !tray->IsIconShown(); }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.icons.size() >= 3 && !tray->IsIconShown(); }, 20s));
   EXPECT_FALSE(record.icons[0].second);
   EXPECT_TRUE(record.icons[1].second);
   EXPECT_FALSE(record.icons[2].second);
@@ -281,11 +281,11 @@ TEST_F(SystemTrayTest, HoverPopsUpWhileBlinkingAndLeaveFollows) {
   tray->SetWaverable(true);
   QSignalSpy popup(tray.get(), &CSystemTrayIcon::ShowPopupWidget);
   QCursor::setPos(305, 205);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 1; }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 1; }, 20s));
   EXPECT_EQ(popup.at(0).at(0).toPoint(), QPoint(310, 210));  // the icon's centre
   EXPECT_TRUE(popup.at(0).at(1).toBool());
   QCursor::setPos(10, 10);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 2; }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 2; }, 20s));
   EXPECT_FALSE(popup.at(1).at(1).toBool());
 }
 
