@@ -81,6 +81,7 @@ enum class BodyFault { None, Malformed, Truncated, Drop, Empty };
 
 struct Fault {
   long delay_ms = 0;
+  bool hold = false;      // waits for POST /__control/release
   int status = 0;         // 0: keep the handler's status
   bool has_errno = false;
   int errnum = 0;
@@ -191,6 +192,7 @@ struct Service::Impl {
   std::mutex stop_mutex;
   std::condition_variable stop_cv;
   bool stopping = false;
+  uint64_t releases = 0;  // each release (or reset) lets every held request go
 
   Service* owner = nullptr;
   std::atomic<int> listen_socket{-1};
@@ -210,6 +212,28 @@ struct Service::Impl {
   void Delay(long ms) {
     std::unique_lock<std::mutex> lock(stop_mutex);
     stop_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+  }
+
+  uint64_t Releases() {
+    std::lock_guard<std::mutex> lock(stop_mutex);
+    return releases;
+  }
+
+  // Waits until a release, reset or shut-down comes after `seen` (taken
+  // before the request was recorded, so a release sent as soon as a test
+  // sees the request is never missed); a minute at most, so a test that
+  // forgets to release never wedges the service.
+  void Hold(uint64_t seen) {
+    std::unique_lock<std::mutex> lock(stop_mutex);
+    stop_cv.wait_for(lock, std::chrono::minutes(1), [&] { return stopping || releases != seen; });
+  }
+
+  void ReleaseHeld() {
+    {
+      std::lock_guard<std::mutex> lock(stop_mutex);
+      ++releases;
+    }
+    stop_cv.notify_all();
   }
 
   Call Decode(const httplib::Request& req) {
@@ -294,10 +318,12 @@ struct Service::Impl {
 
   void Serve(Call& call, const httplib::Request& req, httplib::Response& res, const Handler& handler, Sign sign) {
     const bool sign_ok = sign == Sign::None || SignOk(call);
+    const uint64_t released = Releases();
     Record(call, sign, sign_ok, req);
 
     Fault fault;
     const bool faulty = TakeFault(call.path, fault);
+    if (faulty && fault.hold) Hold(released);
     if (faulty && fault.delay_ms > 0) Delay(fault.delay_ms);
     if (faulty && fault.body == BodyFault::Drop) {
       // Headers promise a body that never comes; the connection is then cut.
@@ -362,6 +388,7 @@ Service::Service(uint64_t seed, std::map<std::string, std::string> options) : im
     }
     Fault f;
     f.delay_ms = o.value("delay_ms").toInt();
+    f.hold = o.value("hold").toBool();
     f.status = o.value("status").toInt();
     if (o.contains("errno")) {
       f.has_errno = true;
@@ -395,12 +422,18 @@ Service::Service(uint64_t seed, std::map<std::string, std::string> options) : im
     ReplyData(res, QJsonValue());
   });
 
+  Control("POST", "/__control/release", [impl](const Call&, httplib::Response& res) {
+    impl->ReleaseHeld();
+    ReplyData(res, QJsonValue());
+  });
+
   Control("POST", "/__control/reset", [impl](const Call&, httplib::Response& res) {
     {
       std::lock_guard<std::mutex> lock(impl->mutex);
       impl->faults.clear();
       impl->records.clear();
     }
+    impl->ReleaseHeld();
     impl->offset = 0;
     auto now = impl->options.find("now");
     impl->fixed_now = now == impl->options.end() ? 0 : std::atoll(now->second.c_str());

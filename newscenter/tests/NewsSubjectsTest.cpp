@@ -275,12 +275,13 @@ TEST_F(TimelineTest, DetailWithoutContent) {
 }
 
 TEST_F(TimelineTest, AnswersOutliveThePublisher) {
-  ASSERT_TRUE(Service().SetFault(kDayList, R"("delay_ms":300,"count":1)"));
+  ASSERT_TRUE(Service().SetFault(kDayList, R"("hold":true,"count":1)"));
   Box<std::list<TimelineEventItem>> list;
   GetTimelinePublisher()->RequestEventList(L"20170104", list.Callback());
   ASSERT_TRUE(Service().WaitForRequests(kDayList, 1));
   DestroyAllPublisher();
   base::testing::ReopenServiceRegistries();
+  ASSERT_TRUE(Service().Release());
   ASSERT_TRUE(list.Wait());
 }
 
@@ -363,10 +364,12 @@ TEST_F(StockNewsTest, EntryFieldsFollowTheirJsonTypes) {
 TEST_F(StockNewsTest, RepliesApplyInArrivalOrder) {
   Recorder<StockNewsInfo> observer;
   GetStockNews()->Attach(&observer);
-  ASSERT_TRUE(Service().SetFault(kMarketList, R"("delay_ms":400,"count":1)"));
+  ASSERT_TRUE(Service().SetFault(kMarketList, R"("hold":true,"count":1)"));
   GetStockNews()->RequestStockNewsList(1, L"sh600000", 0, 0, 5);
   ASSERT_TRUE(Service().WaitForRequests(kMarketList, 1));
   GetStockNews()->RequestStockNewsList(1, L"sz000001", 0, 0, 5);
+  ASSERT_TRUE(observer.WaitForCount(2));
+  ASSERT_TRUE(Service().Release());  // the first asked answers last
   ASSERT_TRUE(observer.WaitForCount(3));
   EXPECT_EQ(observer.At(1).unique_key, L"sz000001");
   EXPECT_EQ(observer.At(2).unique_key, L"sh600000");
@@ -516,22 +519,24 @@ TEST_F(SubjectFailureTest, TransportFailureEmptyBodyBadJsonAndRefusal) {
 TEST_F(SubjectFailureTest, TeardownWhileARequestIsInFlight) {
   for (Driver& d : Drivers()) {
     SCOPED_TRACE(d.path);
-    ASSERT_TRUE(Service().SetFault(d.path, R"("delay_ms":300,"count":1)"));
+    ASSERT_TRUE(Service().SetFault(d.path, R"("hold":true,"count":1)"));
     d.attach();
     d.request();
     ASSERT_TRUE(Service().WaitForRequests(d.path, 1));
     DestroyAllPublisher();
     base::testing::ReopenServiceRegistries();
+    ASSERT_TRUE(Service().Release());
     DrainTasks();  // the answer arrives for an object that is gone
     EXPECT_EQ(d.count(), d.baseline);
     ASSERT_TRUE(Service().Reset());
   }
   CountSink sink;
-  ASSERT_TRUE(Service().SetFault(kCounts, R"("delay_ms":300,"count":1)"));
+  ASSERT_TRUE(Service().SetFault(kCounts, R"("hold":true,"count":1)"));
   GetCommonPublisher()->RequestCountInfo({1, 2}, sink.Callback());
   ASSERT_TRUE(Service().WaitForRequests(kCounts, 1));
   DestroyAllPublisher();
   base::testing::ReopenServiceRegistries();
+  ASSERT_TRUE(Service().Release());
   DrainTasks();
   EXPECT_EQ(sink.Count(), 1u);  // the callback needs no publisher
 }
@@ -679,10 +684,11 @@ TEST_F(LandMineTest, EndDateZeroMeansTodayForRequestAndCache) {
 }
 
 TEST_F(LandMineTest, LateReplyForAnotherStockStillReplacesTheRecord) {
-  ASSERT_TRUE(Service().SetFault(kLandMine, R"("delay_ms":300,"count":1)"));
+  ASSERT_TRUE(Service().SetFault(kLandMine, R"("hold":true,"count":1)"));
   GetStockLandMine()->RequestStockLandMineList(L"sh600007", 20160101, 20161231);
   ASSERT_TRUE(Service().WaitForRequests(kLandMine, 1));
   GetStockLandMine()->RequestStockLandMineList(L"sh000001", 20160101, 20161231);
+  ASSERT_TRUE(Service().Release());  // the reply for sh600007 comes after the ask for sh000001
   ASSERT_TRUE(observer_.WaitForCount(4));
   EXPECT_EQ(observer_.Last().stock, L"sh600007");
   EXPECT_FALSE(observer_.Last().list.empty());
@@ -834,12 +840,13 @@ TEST_F(EssenceTest, FailuresKeepTheListAndRefusalsEmptyIt) {
 }
 
 TEST_F(EssenceTest, TeardownWhileARequestIsInFlight) {
-  ASSERT_TRUE(Service().SetFault(kEssence, R"("delay_ms":300,"count":1)"));
+  ASSERT_TRUE(Service().SetFault(kEssence, R"("hold":true,"count":1)"));
   Recorder<std::list<InformationEssence>> observer;
   GetInformationEssence()->Attach(&observer);
   ASSERT_TRUE(Service().WaitForRequests(kEssence, 1));
   DestroyAllPublisher();
   base::testing::ReopenServiceRegistries();
+  ASSERT_TRUE(Service().Release());
   DrainTasks();
   EXPECT_EQ(observer.Count(), 1u);
 }

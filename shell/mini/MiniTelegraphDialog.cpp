@@ -188,9 +188,15 @@ void MiniTelegraphDialog::ProcessNetworkError(int error) {
   }
 }
 
-void MiniTelegraphDialog::UpdateTLGData(const ResponseTelegraphData& data) { m_list->UpdateData(&data); }
+MiniTelegraphList* MiniTelegraphDialog::List() const { return m_list; }
 
-void MiniTelegraphDialog::OnUpdateCountInfoInMainThread(CountInfoMap counts) { m_list->UpdateCountInfo(&counts); }
+void MiniTelegraphDialog::UpdateTLGData(const ResponseTelegraphData& data) {
+  if (m_list) m_list->UpdateData(&data);
+}
+
+void MiniTelegraphDialog::OnUpdateCountInfoInMainThread(CountInfoMap counts) {
+  if (m_list) m_list->UpdateCountInfo(&counts);
+}
 
 // ---- the single instance ----
 

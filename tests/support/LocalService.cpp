@@ -217,6 +217,8 @@ bool LocalService::ClearFaults(const std::string& path) {
   return Http("POST", "/__control/clear", json, nullptr) == 200;
 }
 
+bool LocalService::Release() { return Http("POST", "/__control/release", "", nullptr) == 200; }
+
 bool LocalService::Reset() { return Http("POST", "/__control/reset", "", nullptr) == 200; }
 
 bool LocalService::PutFile(const std::string& path, const std::string& bytes) {

@@ -19,18 +19,24 @@ BackgroundProgram::~BackgroundProgram() {
   }
 }
 
+// Starting a Qt program under a sanitizer on a loaded machine can take many
+// seconds; these are ceilings, a passing run waits only as long as it must.
+constexpr int kProgramWaitMs = 30000;
+
 bool BackgroundProgram::WaitForLine(const QString& line) {
-  return QtWaitFor([&] {
-    output_ += QString::fromUtf8(process_.readAllStandardOutput());
-    return output_.split('\n').contains(line);
-  });
+  return QtWaitFor(
+      [&] {
+        output_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return output_.split('\n').contains(line);
+      },
+      std::chrono::milliseconds(kProgramWaitMs));
 }
 
 QString RunProgram(const QString& program, const QStringList& arguments, int* exit_code) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p.start(program, arguments);
-  if (!p.waitForFinished(10000)) return "timeout";
+  if (!p.waitForFinished(kProgramWaitMs)) return "timeout";
   if (exit_code) *exit_code = p.exitCode();
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }

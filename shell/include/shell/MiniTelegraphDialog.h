@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include "newscenter/Observer.h"
 #include "newscenter/TelegraphTypes.h"
@@ -45,7 +46,7 @@ class MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber 
 
   bool IsPinned() const { return m_pinned; }
   MiniTelegraphTitleBar* TitleBar() const { return m_titleBar; }
-  MiniTelegraphList* List() const { return m_list; }
+  MiniTelegraphList* List() const;
 
  signals:
   // The user asked for the main window.
@@ -72,7 +73,9 @@ class MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber 
   void ProcessNetworkError(int error);
 
   MiniTelegraphTitleBar* m_titleBar = nullptr;
-  MiniTelegraphList* m_list = nullptr;
+  // A child: it goes before the guard below clears (children die in the
+  // window's destructor), so the GUI-thread forwarders check it themselves.
+  QPointer<MiniTelegraphList> m_list;
   QStackedLayout* m_stack = nullptr;
   QVBoxLayout* m_outer = nullptr;
   bool m_pinned = false;

@@ -34,7 +34,9 @@ class LocalService {
   bool SetFault(const std::string& path, const std::string& members);
   // Clears the fault script of `path`, or of every path when empty.
   bool ClearFaults(const std::string& path = std::string());
-  // Faults, recorded requests and clock back to the start.
+  // Lets every request held by a "hold":true fault step answer.
+  bool Release();
+  // Faults, recorded requests and clock back to the start (held requests go on).
   bool Reset();
   // Serves `bytes` at `path` (must start with "/files/").
   bool PutFile(const std::string& path, const std::string& bytes);
