@@ -16,13 +16,6 @@
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
 
-namespace {
-
-const QColor kRowBackground(28, 30, 34);
-const QColor kRowText(204, 204, 204);
-
-}  // namespace
-
 QuickSearchStock::QuickSearchStock(QWidget* parent) : QWidget(parent) {
   InitializeUI();
   InitAlphabet();
@@ -126,32 +119,16 @@ void QuickSearchStock::InitAlphabet() {
   for (char c = 'A'; c <= 'Z'; ++c) m_alphabet.insert(QString(QChar(c)), c);
 }
 
-void QuickSearchStock::AddRows(const std::vector<BaseInfoItem>& items) {
-  for (const BaseInfoItem& info : items) {
-    QList<QStandardItem*> row;
-    for (const QString& text : {QString::fromStdWString(info.code).toUpper(), QString::fromStdWString(info.name),
-                                QString::fromStdWString(info.pinyin)}) {
-      auto* item = new QStandardItem(text);
-      item->setBackground(kRowBackground);
-      item->setForeground(kRowText);
-      item->setSelectable(false);
-      item->setEditable(false);
-      row << item;
-    }
-    m_source->appendRow(row);
-  }
-}
-
 void QuickSearchStock::InitiAStock(stock::StockType type) {
-  if (IStockCommon* common = GetStockCommon()) AddRows(common->GetStocks(type));
+  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetStocks(type));
 }
 
 void QuickSearchStock::InitiPStock(stock::PlateType type) {
-  if (IStockCommon* common = GetStockCommon()) AddRows(common->GetPlates(type));
+  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetPlates(type));
 }
 
 void QuickSearchStock::InitiIStock(stock::IndexType type) {
-  if (IStockCommon* common = GetStockCommon()) AddRows(common->GetIndexes(type));
+  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetIndexes(type));
 }
 
 void QuickSearchStock::SetSearchContent(const QString& content) {

@@ -21,8 +21,6 @@
 
 namespace {
 
-const QColor kRowBackground(28, 30, 34);
-const QColor kRowText(204, 204, 204);
 const Qt::WindowFlags kFloating = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint;
 constexpr int kPreviewWidth = 230;
 constexpr int kPreviewMaxHeight = 210;
@@ -136,32 +134,16 @@ void SelfStocksWidget::InitializeUI() {
   m_table->setSortingEnabled(true);
 }
 
-void SelfStocksWidget::AddRows(const std::vector<BaseInfoItem>& items) {
-  for (const BaseInfoItem& info : items) {
-    QList<QStandardItem*> row;
-    for (const QString& text : {QString::fromStdWString(info.code).toUpper(), QString::fromStdWString(info.name),
-                                QString::fromStdWString(info.pinyin)}) {
-      auto* item = new QStandardItem(text);
-      item->setBackground(kRowBackground);
-      item->setForeground(kRowText);
-      item->setSelectable(false);
-      item->setEditable(false);
-      row << item;
-    }
-    m_source->appendRow(row);
-  }
-}
-
 void SelfStocksWidget::InitiAStock(stock::StockType type) {
-  if (IStockCommon* common = GetStockCommon()) AddRows(common->GetStocks(type));
+  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetStocks(type));
 }
 
 void SelfStocksWidget::InitiPStock(stock::PlateType type) {
-  if (IStockCommon* common = GetStockCommon()) AddRows(common->GetPlates(type));
+  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetPlates(type));
 }
 
 void SelfStocksWidget::InitiIStock(stock::IndexType type) {
-  if (IStockCommon* common = GetStockCommon()) AddRows(common->GetIndexes(type));
+  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetIndexes(type));
 }
 
 void SelfStocksWidget::MakeCurrent(const QString& code) {

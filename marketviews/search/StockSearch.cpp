@@ -7,6 +7,8 @@
 #include <QStandardItemModel>
 #include <QWheelEvent>
 
+#include "stockmarket/MarketTypes.h"
+
 StockTableView::StockTableView(QStandardItemModel* source, QWidget* parent)
     : QTableView(parent),
       m_normalColour(28, 30, 34),
@@ -250,4 +252,22 @@ void SearchEdit::CreateMenu() {
 void SearchEdit::contextMenuEvent(QContextMenuEvent* event) {
   if (!m_menu) CreateMenu();
   m_menu->exec(mapToGlobal(event->pos()));
+}
+
+void AppendSearchRows(QStandardItemModel* source, const std::vector<BaseInfoItem>& items) {
+  static const QColor kRowBackground(28, 30, 34);
+  static const QColor kRowText(204, 204, 204);
+  for (const BaseInfoItem& info : items) {
+    QList<QStandardItem*> row;
+    for (const QString& text : {QString::fromStdWString(info.code).toUpper(), QString::fromStdWString(info.name),
+                                QString::fromStdWString(info.pinyin)}) {
+      auto* item = new QStandardItem(text);
+      item->setBackground(kRowBackground);
+      item->setForeground(kRowText);
+      item->setSelectable(false);
+      item->setEditable(false);
+      row << item;
+    }
+    source->appendRow(row);
+  }
 }

@@ -53,7 +53,6 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   void InitiAStock(stock::StockType type);
   void InitiPStock(stock::PlateType type);
   void InitiIStock(stock::IndexType type);
-  void AddRows(const std::vector<BaseInfoItem>& items);
   void ReplayPending();
   bool ApplicationEvent(QObject* watched, QEvent* event);
 

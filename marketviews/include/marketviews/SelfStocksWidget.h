@@ -54,7 +54,6 @@ class CHARVELLA_EXPORT SelfStocksWidget : public QWidget {
   void InitiAStock(stock::StockType type);
   void InitiPStock(stock::PlateType type);
   void InitiIStock(stock::IndexType type);
-  void AddRows(const std::vector<BaseInfoItem>& items);
   void MakeCurrent(const QString& code);
   bool ApplicationEvent(QObject* watched, QEvent* event);
 

@@ -8,11 +8,14 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <vector>
+
 #include "marketviews/Export.h"
 
 class QMenu;
 class QStandardItem;
 class QStandardItemModel;
+struct BaseInfoItem;
 
 // Lets the row delegate move the hover row of the view it paints.
 class CHARVELLA_EXPORT IView {
@@ -84,6 +87,10 @@ class CHARVELLA_EXPORT StockTableView : public QTableView, public IView {
   QList<QStandardItem*> m_markedItems;
   QStandardItemModel* m_source;
 };
+
+// Appends one row (upper-case code, name, letters) per entry, in the search
+// tables' colours; both searches fill their source model with it.
+CHARVELLA_EXPORT void AppendSearchRows(QStandardItemModel* source, const std::vector<BaseInfoItem>& items);
 
 // Keeps the rows whose code, name or letters contain the typed text, taken
 // literally and without regard to case: "*", "?" and "[" are plain characters.
