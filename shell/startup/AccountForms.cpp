@@ -171,19 +171,64 @@ QString FormStyle(const QString& prefix, const QStringList& labels, const QStrin
 
 }  // namespace
 
-CreateAccountsWidget::CreateAccountsWidget(QWidget* parent, startup::Services services)
+CaptchaFormModule::CaptchaFormModule(QWidget* parent, startup::Services services, const QString& prefix,
+                                     const char* phoneHint, int purpose)
     : StartupModule(parent), SetTabOrderIndexIF(this), m_services(std::move(services)) {
-  const QString prefix = "CreateAccountsWidget";
-  StepOne one = BuildStepOne(this, prefix, "请输入手机号码以注册", GetCaptchaButton::Registration, m_services);
+  StepOne one = BuildStepOne(this, prefix, phoneHint, purpose, m_services);
   m_phone = one.phone;
   m_code = one.code;
   m_captcha = one.captcha;
   SetTabOrderIndex(0, m_phone);
   SetTabOrderIndex(1, m_captcha);
-  connect(one.cancel, &QPushButton::clicked, this, &CreateAccountsWidget::slotOnCancelClicked);
-  connect(one.next, &QPushButton::clicked, this, &CreateAccountsWidget::slotOnNextButtonClicked);
-  connect(m_captcha, &GetCaptchaButton::signalError, this, &CreateAccountsWidget::slotOnGetCaptchaResponseError);
+  connect(one.cancel, &QPushButton::clicked, this, &CaptchaFormModule::slotOnCancelClicked);
+  connect(one.next, &QPushButton::clicked, this, &CaptchaFormModule::slotOnNextButtonClicked);
+  connect(m_captcha, &GetCaptchaButton::signalError, this, &CaptchaFormModule::slotOnGetCaptchaResponseError);
   insertPage(0, one.page);
+}
+
+CaptchaFormModule::~CaptchaFormModule() = default;
+
+void CaptchaFormModule::slotOnNextButtonClicked() {
+  if (!Acceptable(m_phone)) {
+    m_phone->ShowPrompt(QString(), QString::fromUtf8("无效手机号！"), kPromptMs);
+    return;
+  }
+  if (!Acceptable(m_code)) {
+    m_code->ShowPrompt(QString(), QString::fromUtf8("无效验证码！"), kPromptMs);
+    return;
+  }
+  m_phone->setEnabled(false);
+  m_code->setEnabled(false);
+  const int id = nextRequest();
+  IUserCenter* users = m_services.users ? m_services.users() : nullptr;
+  if (!users) return;
+  users->VerifyCaptcha(m_code->text().toStdWString().c_str(), lumisk::OnGui(this, [this, id](AccessError error) {
+                         if (!isCurrentRequest(id)) return;
+                         onVerifyCaptchaResult(error.code, QString::fromStdWString(error.message));
+                       }));
+}
+
+void CaptchaFormModule::onVerifyCaptchaResult(int code, const QString& message) {
+  if (code != 0) {
+    showErrorPage(message);
+  } else {
+    switchPage(1);
+    m_captcha->reset();
+  }
+  updateView();
+}
+
+void CaptchaFormModule::slotOnCancelClicked() {
+  m_phone->clear();
+  m_code->clear();
+  emit signalCancel();
+}
+
+void CaptchaFormModule::slotOnGetCaptchaResponseError(QString errMsg) { showErrorPage(errMsg); }
+
+CreateAccountsWidget::CreateAccountsWidget(QWidget* parent, startup::Services services)
+    : CaptchaFormModule(parent, std::move(services), "CreateAccountsWidget", "请输入手机号码以注册", GetCaptchaButton::Registration) {
+  const QString prefix = "CreateAccountsWidget";
 
   QVBoxLayout* layout = nullptr;
   QWidget* two = Page(this, &layout);
@@ -238,36 +283,6 @@ void CreateAccountsWidget::updateView() {
   for (LineEditPrompt* field : {m_phone, m_code, m_nickname, m_password, m_retype}) field->setEnabled(true);
 }
 
-void CreateAccountsWidget::slotOnNextButtonClicked() {
-  if (!Acceptable(m_phone)) {
-    m_phone->ShowPrompt(QString(), QString::fromUtf8("无效手机号！"), kPromptMs);
-    return;
-  }
-  if (!Acceptable(m_code)) {
-    m_code->ShowPrompt(QString(), QString::fromUtf8("无效验证码！"), kPromptMs);
-    return;
-  }
-  m_phone->setEnabled(false);
-  m_code->setEnabled(false);
-  const int id = nextRequest();
-  IUserCenter* users = m_services.users ? m_services.users() : nullptr;
-  if (!users) return;
-  users->VerifyCaptcha(m_code->text().toStdWString().c_str(), lumisk::OnGui(this, [this, id](AccessError error) {
-                         if (!isCurrentRequest(id)) return;
-                         onVerifyCaptchaResult(error.code, QString::fromStdWString(error.message));
-                       }));
-}
-
-void CreateAccountsWidget::onVerifyCaptchaResult(int code, const QString& message) {
-  if (code != 0) {
-    showErrorPage(message);
-  } else {
-    switchPage(1);
-    m_captcha->reset();
-  }
-  updateView();
-}
-
 void CreateAccountsWidget::slotOnFinishedButtonClicked() {
   if (!Acceptable(m_nickname)) {
     m_nickname->ShowPrompt(QString(), QString::fromUtf8("无效昵称！"), kPromptMs);
@@ -310,27 +325,10 @@ void CreateAccountsWidget::onRegisterResult(int code, const QString& message) {
   updateView();
 }
 
-void CreateAccountsWidget::slotOnCancelClicked() {
-  m_phone->clear();
-  m_code->clear();
-  emit signalCancel();
-}
-
-void CreateAccountsWidget::slotOnGetCaptchaResponseError(QString errMsg) { showErrorPage(errMsg); }
 
 ResetPasswordWidget::ResetPasswordWidget(QWidget* parent, startup::Services services)
-    : StartupModule(parent), SetTabOrderIndexIF(this), m_services(std::move(services)) {
+    : CaptchaFormModule(parent, std::move(services), "ResetPasswordWidget", "请您注册的手机号", GetCaptchaButton::PasswordReset) {
   const QString prefix = "ResetPasswordWidget";
-  StepOne one = BuildStepOne(this, prefix, "请您注册的手机号", GetCaptchaButton::PasswordReset, m_services);
-  m_phone = one.phone;
-  m_code = one.code;
-  m_captcha = one.captcha;
-  SetTabOrderIndex(0, m_phone);
-  SetTabOrderIndex(1, m_captcha);
-  connect(one.cancel, &QPushButton::clicked, this, &ResetPasswordWidget::slotOnCancelClicked);
-  connect(one.next, &QPushButton::clicked, this, &ResetPasswordWidget::slotOnNextButtonClicked);
-  connect(m_captcha, &GetCaptchaButton::signalError, this, &ResetPasswordWidget::slotOnGetCaptchaResponseError);
-  insertPage(0, one.page);
 
   QVBoxLayout* layout = nullptr;
   QWidget* two = Page(this, &layout);
@@ -368,36 +366,6 @@ void ResetPasswordWidget::updateView() {
   for (LineEditPrompt* field : {m_phone, m_code, m_password, m_retype}) field->setEnabled(true);
 }
 
-void ResetPasswordWidget::slotOnNextButtonClicked() {
-  if (!Acceptable(m_phone)) {
-    m_phone->ShowPrompt(QString(), QString::fromUtf8("无效手机号！"), kPromptMs);
-    return;
-  }
-  if (!Acceptable(m_code)) {
-    m_code->ShowPrompt(QString(), QString::fromUtf8("无效验证码！"), kPromptMs);
-    return;
-  }
-  m_phone->setEnabled(false);
-  m_code->setEnabled(false);
-  const int id = nextRequest();
-  IUserCenter* users = m_services.users ? m_services.users() : nullptr;
-  if (!users) return;
-  users->VerifyCaptcha(m_code->text().toStdWString().c_str(), lumisk::OnGui(this, [this, id](AccessError error) {
-                         if (!isCurrentRequest(id)) return;
-                         onVerifyCaptchaResult(error.code, QString::fromStdWString(error.message));
-                       }));
-}
-
-void ResetPasswordWidget::onVerifyCaptchaResult(int code, const QString& message) {
-  if (code != 0) {
-    showErrorPage(message);
-  } else {
-    switchPage(1);
-    m_captcha->reset();
-  }
-  updateView();
-}
-
 void ResetPasswordWidget::slotOnFinishedButtonClicked() {
   if (!Acceptable(m_password)) {
     m_password->ShowPrompt(QString(), QString::fromUtf8("无效密码！"), kPromptMs);
@@ -433,10 +401,3 @@ void ResetPasswordWidget::onModifyPasswordResult(int code, const QString& messag
   updateView();
 }
 
-void ResetPasswordWidget::slotOnCancelClicked() {
-  m_phone->clear();
-  m_code->clear();
-  emit signalCancel();
-}
-
-void ResetPasswordWidget::slotOnGetCaptchaResponseError(QString errMsg) { showErrorPage(errMsg); }

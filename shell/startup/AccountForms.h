@@ -12,7 +12,36 @@ class GetCaptchaButton;
 class LineEditPrompt;
 class QLabel;
 
-class CreateAccountsWidget : public StartupModule, public SetTabOrderIndexIF {
+// Step 1 of both: the phone number and its SMS code, verified before the
+// form of step 2 shows.
+class CaptchaFormModule : public StartupModule, public SetTabOrderIndexIF {
+  Q_OBJECT
+
+ public:
+  ~CaptchaFormModule() override;
+
+ signals:
+  void signalCancel();
+
+ public slots:
+  void slotOnNextButtonClicked();
+  void slotOnCancelClicked();
+  void slotOnGetCaptchaResponseError(QString errMsg);
+
+ protected:
+  CaptchaFormModule(QWidget* parent, startup::Services services, const QString& prefix, const char* phoneHint,
+                    int purpose);
+
+  startup::Services m_services;
+  LineEditPrompt* m_phone = nullptr;
+  LineEditPrompt* m_code = nullptr;
+  GetCaptchaButton* m_captcha = nullptr;
+
+ private:
+  void onVerifyCaptchaResult(int code, const QString& message);
+};
+
+class CreateAccountsWidget : public CaptchaFormModule {
   Q_OBJECT
 
  public:
@@ -23,30 +52,21 @@ class CreateAccountsWidget : public StartupModule, public SetTabOrderIndexIF {
 
  signals:
   void signalFinished(QString phoneNumber);
-  void signalCancel();
 
  public slots:
   void updateView() override;
-  void slotOnNextButtonClicked();
-  void slotOnCancelClicked();
   void slotOnFinishedButtonClicked();
-  void slotOnGetCaptchaResponseError(QString errMsg);
 
  private:
-  void onVerifyCaptchaResult(int code, const QString& message);
   void onRegisterResult(int code, const QString& message);
 
-  startup::Services m_services;
-  LineEditPrompt* m_phone = nullptr;
-  LineEditPrompt* m_code = nullptr;
-  GetCaptchaButton* m_captcha = nullptr;
   LineEditPrompt* m_nickname = nullptr;
   LineEditPrompt* m_password = nullptr;
   LineEditPrompt* m_retype = nullptr;
   QLabel* m_agreement = nullptr;
 };
 
-class ResetPasswordWidget : public StartupModule, public SetTabOrderIndexIF {
+class ResetPasswordWidget : public CaptchaFormModule {
   Q_OBJECT
 
  public:
@@ -55,23 +75,14 @@ class ResetPasswordWidget : public StartupModule, public SetTabOrderIndexIF {
 
  signals:
   void signalFinished();
-  void signalCancel();
 
  public slots:
   void updateView() override;
-  void slotOnNextButtonClicked();
-  void slotOnCancelClicked();
   void slotOnFinishedButtonClicked();
-  void slotOnGetCaptchaResponseError(QString errMsg);
 
  private:
-  void onVerifyCaptchaResult(int code, const QString& message);
   void onModifyPasswordResult(int code, const QString& message);
 
-  startup::Services m_services;
-  LineEditPrompt* m_phone = nullptr;
-  LineEditPrompt* m_code = nullptr;
-  GetCaptchaButton* m_captcha = nullptr;
   LineEditPrompt* m_password = nullptr;
   LineEditPrompt* m_retype = nullptr;
 };
