@@ -459,7 +459,11 @@ QuorvaAuthentication::QuorvaAuthentication() : QDialog(nullptr) {
   m_picture->setObjectName("WidgetPic");
   m_picture->setAttribute(Qt::WA_StyledBackground);
   m_picture->setFixedSize(321, 188);
-  m_picture->installEventFilter(this);
+  // Only the picture area moves the window.
+  m_mover.setWidgetResizable(false);
+  m_mover.useLocalMoveabled(true);
+  m_mover.addLocalWidget(m_picture);
+  m_mover.activateOn(this);
   QHBoxLayout* buttons = new QHBoxLayout(m_picture);
   buttons->setAlignment(Qt::AlignRight | Qt::AlignTop);
   buttons->setSpacing(0);
@@ -523,30 +527,6 @@ void QuorvaAuthentication::ConfirmAuthentication() {
   form->RefreshData();
   FennimorUtil::MoveWidgetToCenter(form, 1);
   form->exec();
-}
-
-bool QuorvaAuthentication::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_picture) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-          m_dragging = true;
-          m_dragOffset = mouse->globalPos() - frameGeometry().topLeft();
-        }
-        break;
-      }
-      case QEvent::MouseMove:
-        if (m_dragging) move(static_cast<QMouseEvent*>(event)->globalPos() - m_dragOffset);
-        break;
-      case QEvent::MouseButtonRelease:
-        m_dragging = false;
-        break;
-      default:
-        break;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void QuorvaAuthentication::paintEvent(QPaintEvent* event) {

@@ -72,14 +72,12 @@ class QuorvaAuthentication : public QDialog {
   void ConfirmAuthentication();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QuorvaAuthentication();
 
   QWidget* m_picture = nullptr;
-  QPoint m_dragOffset;
-  bool m_dragging = false;
+  WidgetResizeHandler m_mover;
   int m_shadow = 19;
 };

@@ -151,7 +151,11 @@ CUploadHeadPortrait::CUploadHeadPortrait(QWidget* parent) : QDialog(parent) {
   titleRow->addWidget(close);
   titleRow->addSpacing(5);
   connect(close, &QPushButton::clicked, this, &QWidget::hide);
-  m_title->installEventFilter(this);
+  // Only the title bar moves the window.
+  m_mover.setWidgetResizable(false);
+  m_mover.useLocalMoveabled(true);
+  m_mover.addLocalWidget(m_title);
+  m_mover.activateOn(this);
   outer->addWidget(m_title);
 
   QHBoxLayout* body = new QHBoxLayout;
@@ -317,30 +321,6 @@ void CUploadHeadPortrait::onUploadImageResult(const AccessError& error, const QS
   m_busy->Stop();
   m_busy->hide();
   ShowFailure(QString::fromStdWString(error.message));
-}
-
-bool CUploadHeadPortrait::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_title) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-          m_dragging = true;
-          m_dragOffset = mouse->globalPos() - frameGeometry().topLeft();
-        }
-        break;
-      }
-      case QEvent::MouseMove:
-        if (m_dragging) move(static_cast<QMouseEvent*>(event)->globalPos() - m_dragOffset);
-        break;
-      case QEvent::MouseButtonRelease:
-        m_dragging = false;
-        break;
-      default:
-        break;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void CUploadHeadPortrait::paintEvent(QPaintEvent*) {

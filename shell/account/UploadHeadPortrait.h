@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "widgets/framework/WidgetResizeHandler.h"
+
 class CPicturePreviewPanel;
 class QLabel;
 class QPushButton;
@@ -50,7 +52,6 @@ class CUploadHeadPortrait : public QDialog {
   void UploadAvatar();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -60,8 +61,7 @@ class CUploadHeadPortrait : public QDialog {
   void onUploadImageResult(const AccessError& error, const QString& url);
   void ShowFailure(const QString& text);
 
-  bool m_dragging = false;
-  QPoint m_dragOffset;
+  WidgetResizeHandler m_mover;
   QPixmap m_crop;
   QString m_url;
   QString m_path;

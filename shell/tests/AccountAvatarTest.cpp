@@ -2,6 +2,7 @@
 // with a stand-in user centre answering uploads from worker threads.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -260,6 +261,29 @@ TEST_F(UploadTest, PreviewsAreARoundAndASmallRoundedSquare) {
   // On screen: the grab shows the circle in the middle of the label.
   const QImage grabbed = roundLabel->grab().toImage();
   EXPECT_TRUE(Near(grabbed.pixelColor(50, 50), kRed));
+}
+
+TEST_F(UploadTest, OnlyTheTitleBarDragsTheDialog) {
+  dialog->move(100, 100);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  const QPoint start = dialog->pos();
+  QWidget* title = dialog->findChild<QWidget*>("UploadTitleWidget");
+  QWidget* body = dialog->findChild<QStackedWidget*>();
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(body, nullptr);
+  for (QWidget* handle : {body, title}) {
+    const QPoint at = handle->mapToGlobal(QPoint(5, 5));
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(5, 5), at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPoint(25, 35), at + QPoint(20, 30), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(25, 35), at + QPoint(20, 30), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QApplication::sendEvent(handle, &move);
+    QApplication::sendEvent(handle, &release);
+  }
+  EXPECT_EQ(dialog->pos(), start + QPoint(20, 30));
 }
 
 class ChangeTest : public UploadTest {
