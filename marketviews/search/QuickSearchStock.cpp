@@ -194,22 +194,8 @@ void QuickSearchStock::ClickClose() {
 
 // One filter, on the application: it also sees the search line's keys, once.
 bool QuickSearchStock::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_edit && event->type() == QEvent::KeyPress) {
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-        m_table->ActivateCurrentRow();
-        break;
-      case Qt::Key_Up:
-        m_table->MoveUpRow();
-        break;
-      case Qt::Key_Down:
-        m_table->MoveDownRow();
-        break;
-      default:
-        break;
-    }
-  }
+  if (watched == m_edit && event->type() == QEvent::KeyPress)
+    m_table->HandleSearchKey(static_cast<QKeyEvent*>(event)->key());
   if (ApplicationEvent(watched, event)) return true;
   return QWidget::eventFilter(watched, event);
 }

@@ -197,22 +197,8 @@ void SelfStocksWidget::moveEvent(QMoveEvent* event) {
 
 // One filter, on the application: it also sees the search edit's keys, once.
 bool SelfStocksWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_edit && event->type() == QEvent::KeyPress) {
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-        m_table->ActivateCurrentRow();
-        break;
-      case Qt::Key_Up:
-        m_table->MoveUpRow();
-        break;
-      case Qt::Key_Down:
-        m_table->MoveDownRow();
-        break;
-      default:
-        break;
-    }
-  }
+  if (watched == m_edit && event->type() == QEvent::KeyPress)
+    m_table->HandleSearchKey(static_cast<QKeyEvent*>(event)->key());
   ApplicationEvent(watched, event);
   return QWidget::eventFilter(watched, event);
 }

@@ -195,6 +195,23 @@ void StockTableView::ActivateCurrentRow() {
   }
 }
 
+void StockTableView::HandleSearchKey(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      ActivateCurrentRow();
+      break;
+    case Qt::Key_Up:
+      MoveUpRow();
+      break;
+    case Qt::Key_Down:
+      MoveDownRow();
+      break;
+    default:
+      break;
+  }
+}
+
 StockSortFilterProxyModel::StockSortFilterProxyModel(QObject* parent) : QSortFilterProxyModel(parent) {
   setFilterKeyColumn(0);
   setDynamicSortFilter(true);

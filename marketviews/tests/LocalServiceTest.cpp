@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "MarketServiceEnvironment.h"
 #include "common/TimeUtils.h"
 #include "marketviews/KLineController.h"
 #include "marketviews/TLineController.h"
@@ -14,29 +15,8 @@
 
 namespace {
 
-// Friday 2024-01-05, 10:00 China time: 31 minutes of the session have passed.
-constexpr int64_t kFriday10 = 1704420000;
-
-// One local service and one market data service for the program: the
-// market's factories give nothing once it is torn down, so that happens last.
-class ChartServiceEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    service_.reset(new testsupport::LocalService({"--now=" + std::to_string(kFriday10)}));
-    ASSERT_TRUE(service_->Running());
-    service_->ApplyToEnvironment();
-    common::SyncServerTime(kFriday10);
-  }
-  void TearDown() override {
-    DestroyStockMarket();
-    service_.reset();
-  }
-
- private:
-  std::unique_ptr<testsupport::LocalService> service_;
-};
-
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new ChartServiceEnvironment);
+::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new charvellatest::MarketServiceEnvironment);
 
 typedef ::testing::Test ChartServiceTest;
 

@@ -47,6 +47,8 @@ class CHARVELLA_EXPORT StockTableView : public QTableView, public IView {
   void MoveUpRow();
   void MoveDownRow();
   void ActivateCurrentRow();
+  // Return/Enter activate, Up and Down move the mark; other keys are left.
+  void HandleSearchKey(int key);
 
   int MarkedRow() const { return m_markedRow; }
   int HoverRow() const { return m_hoverRow; }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "../MarketServiceEnvironment.h"
 #include "common/TimeUtils.h"
 #include "marketviews/CashFlow.h"
 #include "marketviews/PieChart.h"
@@ -14,27 +15,8 @@
 
 namespace {
 
-// Friday 2024-01-05, 10:00 China time.
-constexpr int64_t kFriday10 = 1704420000;
-
-class FlowServiceEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    service_.reset(new testsupport::LocalService({"--now=" + std::to_string(kFriday10)}));
-    ASSERT_TRUE(service_->Running());
-    service_->ApplyToEnvironment();
-    common::SyncServerTime(kFriday10);
-  }
-  void TearDown() override {
-    DestroyStockMarket();
-    service_.reset();
-  }
-
- private:
-  std::unique_ptr<testsupport::LocalService> service_;
-};
-
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FlowServiceEnvironment);
+::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new charvellatest::MarketServiceEnvironment);
 
 TEST(FlowServiceTest, AStocksFlowsShowInThePanel) {
   ASSERT_NE(GetStockInOut(), nullptr);
