@@ -54,7 +54,7 @@ const char kStyle[] =
 
 const QSize kAvatarSize(68, 68);
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using accountui::Text;
 
 }  // namespace
 

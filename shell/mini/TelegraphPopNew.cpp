@@ -22,7 +22,7 @@
 namespace {
 constexpr int kElideWidth = 848;
 constexpr int kStayMs = 8000;
-constexpr int kSlideMs = 3000;
+constexpr int kToastSlideMs = 3000;
 
 const char* const kStyle =
     "TelegraphPopTitle#TitleWidget QWidget#WidgetTitleBack{background:#000000;}"
@@ -189,7 +189,7 @@ void TelegraphPopNew::SetContent(const TelegraphItem& item) {
 void TelegraphPopNew::AppearAnimation() {
   if (m_appearTimer.isActive()) m_appearTimer.stop();
   auto* slide = new QPropertyAnimation(this, "pos", this);
-  slide->setDuration(static_cast<int>(base::ScaledMs(kSlideMs).count()));
+  slide->setDuration(static_cast<int>(base::ScaledMs(kToastSlideMs).count()));
   slide->setStartValue(m_start);
   slide->setEndValue(m_end);
   slide->start(QAbstractAnimation::DeleteWhenStopped);

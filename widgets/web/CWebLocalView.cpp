@@ -21,7 +21,7 @@ namespace {
 
 const wchar_t kProductName[] = L"CWebLocalView";
 
-const char kStyle[] =
+const char kWebViewStyle[] =
     "QPushButton{border-image:url(:/PersonalCenter/Resources/PersonalCenter/Close.png);}"
     "QPushButton:hover{border-image:url(:/PersonalCenter/Resources/PersonalCenter/Close_Hover.png);}"
     "QPushButton:pressed{border-image:url(:/PersonalCenter/Resources/PersonalCenter/Close_Click.png);}"
@@ -51,7 +51,7 @@ CWebLocalView::CWebLocalView(bool frameless, QWidget* parent) : QWidget(parent),
     m_resize.setWidgetResizable(true);
     m_resize.activateOn(this);
   }
-  setStyleSheet(kStyle);
+  setStyleSheet(kWebViewStyle);
   InitializeUI();
 }
 
