@@ -19,7 +19,7 @@
 
 namespace {
 
-const wchar_t kProductName[] = L"CWebLocalView";
+const wchar_t kWebProductName[] = L"CWebLocalView";
 
 const char kWebViewStyle[] =
     "QPushButton{border-image:url(:/PersonalCenter/Resources/PersonalCenter/Close.png);}"
@@ -102,7 +102,7 @@ void CWebLocalView::InitializeUI() {
 void CWebLocalView::CreateWebLoaclView(const QString& url, const QString& time, QWidget* widget) {
   common::TProductLazyFactorys* registry =
       pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
-  auto* view = dynamic_cast<CWebLocalView*>(registry->GetProduct<CWebLocalView>(kProductName, kProductName));
+  auto* view = dynamic_cast<CWebLocalView*>(registry->GetProduct<CWebLocalView>(kWebProductName, kWebProductName));
   if (!view) return;
   view->SetTitleTime(time);
   view->SetFlag("CWebLocalView", url);
