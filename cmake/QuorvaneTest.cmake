@@ -55,7 +55,9 @@ function(quorvane_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
-    set(main quorvane_testmain_gui)
+    # Qt5::Test on every GUI program: its definitions are the shared
+    # precompiled header's, which GCC refuses where they differ.
+    set(main quorvane_testmain_gui Qt5::Test)
     set(kind gui)
   elseif(T_QT)
     set(main quorvane_testmain_qt)
