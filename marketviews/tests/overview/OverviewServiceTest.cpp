@@ -15,6 +15,7 @@
 #include "marketviews/IndexTiles.h"
 #include "marketviews/ProfitableEffect.h"
 #include "marketviews/ToolbarWidget.h"
+#include "marketviews/UnusualEventTile.h"
 #include "marketviews/panes/TCustomPlot.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/LocalService.h"
@@ -72,6 +73,15 @@ TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !index.Plot()->PriceGraph()->data()->isEmpty(); },
                                      std::chrono::seconds(60)));
 
+  UnusualEventWidget monitor(nullptr);
+  monitor.resize(480, 300);
+  monitor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+  EXPECT_EQ(monitor.Plot()->Date(), static_cast<int>(kWednesday));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !monitor.Plot()->Graph()->data()->isEmpty(); },
+                                     std::chrono::seconds(60)));
+  EXPECT_LE(monitor.Plot()->Graph()->data()->size(), 31) << "9:30 to 10:00";
+
   ToolbarWidget bar;
   bar.AddButton("other", 1)->click();
   QLabel other;
@@ -115,6 +125,16 @@ TEST_F(OverviewDayTest, OnAClosedDayTheTilesShowTheLatestTradingDay) {
   effect.SetDate(QDate(2026, 12, 16));
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return LastKey(effect) == 241 && Curve() != friday; },
                                      std::chrono::seconds(60)));
+
+  UnusualEventWidget monitor(nullptr);
+  monitor.resize(480, 300);
+  monitor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+  EXPECT_EQ(monitor.Plot()->Date(), static_cast<int>(kFriday));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !monitor.Plot()->Graph()->data()->isEmpty(); },
+                                     std::chrono::seconds(60)));
+  EXPECT_EQ((monitor.Plot()->Graph()->data()->constEnd() - 1)->key, 0) << "Friday's line up to 15:00";
+  charttest::KeepGrab(monitor.grab().toImage(), "monitor_closed_day");
 
   TLineBar bar(L"sz399006", nullptr);
   bar.show();
