@@ -4,6 +4,7 @@
 // the service the host variables name (the local service:
 // QUORVANE_API_HOST=http://127.0.0.1:PORT).
 //   build/bin/charvella_handicap_viewer [current symbol] [second symbol]
+// ("plate" for a symbol: the first industry plate of the reference data).
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
@@ -30,7 +31,13 @@ int main(int argc, char** argv) {
   GetStockCommon()->Init([&loaded](bool) { loaded = true; });
   for (int i = 0; i < 600 && !loaded; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   GetCurrentStock()->Init();
-  const std::wstring current = first.toStdWString();
+  auto pick = [](const QString& arg) {
+    if (arg != "plate") return arg.toStdWString();
+    const std::vector<BaseInfoItem> plates = GetStockCommon()->GetPlates(stock::kIndustryPlate);
+    return plates.empty() ? std::wstring() : plates[0].code;
+  };
+  const std::wstring current = pick(first);
+  const std::wstring other = pick(second);
   switch (stock::CheckSymbol(current.c_str())) {
     case stock::kIndexSymbol: GetCurrentStock()->SetCurrentIndex(current, 0); break;
     case stock::kPlateSymbol: GetCurrentStock()->SetCurrentPlate(current, 0); break;
@@ -46,7 +53,7 @@ int main(int argc, char** argv) {
     watchPage->setFixedWidth(353);
     auto* quotePage = new HandicapPanel(HandicapPanel::kQuotationPage, false, &window);
     quotePage->setFixedWidth(353);
-    quotePage->SetStock(stock::CheckSymbol(second.toStdWString().c_str()), second);
+    quotePage->SetStock(stock::CheckSymbol(other.c_str()), QString::fromStdWString(other));
     layout->addWidget(watchPage);
     layout->addWidget(quotePage);
     window.setGeometry(40, 40, 760, 900);
