@@ -249,6 +249,27 @@ TEST_F(MarketTable, TheShownSegmentAgainSendsNothingAndKeepsTheScroll) {
   EXPECT_EQ(before, ServiceEnvironment::Service().RequestCount(kStockList));
 }
 
+TEST_F(MarketTable, AClickOnARowWithoutDataIsReportedWhenItArrives) {
+  auto w = Make(1, stock::kShanghaiAShares);
+  w->show();
+  ASSERT_TRUE(Loaded(w.get()));
+  CustomTableView* table = w->Table();
+  // The next window's reply is held back long enough to click before it.
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kStockList, R"("delay_ms":2000,"count":1)"));
+  const int before = ServiceEnvironment::Service().RequestCount(kStockList);
+  table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+  ASSERT_TRUE(QtWaitFor([&] { return ServiceEnvironment::Service().RequestCount(kStockList) > before; }));
+  const int row = table->rowAt(table->viewport()->height() / 2);
+  ASSERT_EQ("-", CellText(table->model(), row, 1));
+  QSignalSpy clicks(w.get(), &StockMarketPlateTableWidget::ClickStock);
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    table->visualRect(table->model()->index(row, 5)).center());
+  EXPECT_EQ(0, clicks.count());
+  ASSERT_TRUE(QtWaitFor([&] { return clicks.count() > 0; }, std::chrono::seconds(20)));
+  EXPECT_EQ("sh" + CellText(table->model(), row, 1), clicks.last().at(0).toString());
+  EXPECT_EQ(CellText(table->model(), row, 2), clicks.last().at(1).toString());
+}
+
 TEST_F(MarketTable, HidingPausesTheSubjectAndShowingResumesIt) {
   auto stocks = Make(1, stock::kShenzhenAShares);
   auto plates = Make(2);
