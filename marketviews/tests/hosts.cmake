@@ -1,0 +1,8 @@
+# The chart hosts: K-line and time-share hosts with range selection, area
+# mark, range statistics and announcement marks, over fixture bars and fake
+# services (offscreen; grabs are checked by pixel).
+quorvane_add_test(charvella_hosts_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hosts/KLineHostTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test)
+target_include_directories(charvella_hosts_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/charts ${CMAKE_CURRENT_LIST_DIR}/hosts
+                           ${CMAKE_CURRENT_LIST_DIR})
