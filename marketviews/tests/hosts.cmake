@@ -3,6 +3,7 @@
 # services (offscreen; grabs are checked by pixel).
 quorvane_add_test(charvella_hosts_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hosts/KLineHostTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/hosts/RangeToolsTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test)
 target_include_directories(charvella_hosts_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/charts ${CMAKE_CURRENT_LIST_DIR}/hosts
                            ${CMAKE_CURRENT_LIST_DIR})
