@@ -4,6 +4,7 @@
 quorvane_add_test(charvella_hosts_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hosts/KLineHostTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/hosts/RangeToolsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/hosts/AnnouncementMarksTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test)
 target_include_directories(charvella_hosts_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/charts ${CMAKE_CURRENT_LIST_DIR}/hosts
                            ${CMAKE_CURRENT_LIST_DIR})
