@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -121,12 +122,15 @@ struct Fakes {
 
 // A K-line host inside a page with the hub, over daily bars from 2016-03-01.
 struct KHost {
-  explicit KHost(int bars = 360, int width = 880) : page(1) {
+  // `services` may replace some fakes by real services.
+  explicit KHost(int bars = 360, int width = 880,
+                 std::function<stock::ChartHostServices(Fakes&)> services = [](Fakes& f) { return f.Services(); })
+      : page(1) {
     controller.Fill(bars);
     page.resize(width, 400);
     auto* layout = new QVBoxLayout(&page);
     layout->setContentsMargins(0, 0, 0, 0);
-    widget = new KKWidget(&controller, &page, nullptr, fakes.Services());
+    widget = new KKWidget(&controller, &page, nullptr, services(fakes));
     layout->addWidget(widget);
     page.show();
     testsupport::QtWaitFor([this] { return widget->Plot()->isVisible() && widget->Plot()->width() > 100; });
