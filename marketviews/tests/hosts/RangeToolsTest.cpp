@@ -255,6 +255,18 @@ TEST(RangeStatistics, RisingFallingAndFlatCountsAreRedGreenAndGrey) {
   EXPECT_FALSE(HasColour(w.Pair(10)->Value()->grab().toImage(), QColor(0xff, 0x37, 0x58)));
 }
 
+TEST(RangeStatistics, DatesShowWhole) {
+  RangeDataStatistics w;
+  w.SetData(Record());
+  w.show();
+  ASSERT_TRUE(QtWaitFor([&] { return w.isVisible(); }));
+  for (DateLabel* date : {w.StartDate(), w.EndDate()}) {
+    EXPECT_GE(date->width(), 84);
+    QLabel* label = date->Label();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+  }
+}
+
 TEST(RangeStatistics, OneBarOffersOnlyTheOuterSteps) {
   RangeDataStatistics w;
   stock::KLineRangeStatistics one = Record();
