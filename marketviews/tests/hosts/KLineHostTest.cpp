@@ -224,6 +224,8 @@ TEST(TimeShareHost, BarPlotAndWatchListMenu) {
   ASSERT_TRUE(QtWaitFor([&] { return host.Plot()->isVisible(); }));
   EXPECT_EQ("kt_widget", host.objectName());
   EXPECT_EQ(0, host.GetChartSync()->Mode());
+  // The plot found the host's hub while it was built.
+  EXPECT_EQ(1, host.GetChartSync()->LayerCount());
   EXPECT_EQ(25, host.Bar()->height());
   EXPECT_EQ(host.Bar()->geometry().bottom() + 1, host.Plot()->geometry().top());
   for (const char* name : {"KKBarWidget_button_plus", "KKBarWidget_button_minus", "KKBarWidget_button_refresh"}) {
