@@ -182,11 +182,25 @@ struct OpenBubble : KHost {
   QPointF tip;
 };
 
+// How blue the pixel 4 above a diamond's centre is: only the pointed
+// diamond, drawn larger, reaches it (the bubble's spout lies below).
+int BlueAbove(KHost& h, const LandMineMark& m) {
+  const QPoint c = Centre(m);
+  return h.plot->grab().toImage().pixelColor(c.x(), c.y() - 4).blue();
+}
+
 TEST(AnnouncementMarks, PointingAtADiamondOpensItsBubbleAndHoldsTheHostState) {
+  {
+    KHost plain;
+    Deliver(plain, Record({{-20, L"0"}}));
+    EXPECT_GT(60, BlueAbove(plain, plain.widget->Marks()->Marks()[0]));
+  }
   OpenBubble h(2);
   InformationMime* marks = h.widget->Marks();
   ASSERT_FALSE(marks->Popup().isEmpty());
   EXPECT_EQ(2, marks->PopupEntries().size());
+  EXPECT_TRUE(marks->Marks()[0].hovered);
+  EXPECT_LT(150, BlueAbove(h, h.mark));
   Hover(h.plot, h.In(6 + 25));
   EXPECT_EQ(1, marks->HoveredRow());
   EXPECT_EQ(2, h.widget->State());
