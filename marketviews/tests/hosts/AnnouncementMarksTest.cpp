@@ -214,6 +214,19 @@ TEST(AnnouncementMarks, PointingAtADiamondOpensItsBubbleAndHoldsTheHostState) {
   EXPECT_EQ(QCP::srmCustom, h.plot->selectionRectMode());
 }
 
+TEST(AnnouncementMarks, LeavingThePlotFromInsideTheBubbleGivesTheHostItsStateBack) {
+  OpenBubble h(2);
+  Hover(h.plot, h.In(6 + 5));
+  ASSERT_EQ(2, h.widget->State());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(h.plot, &leave);
+  EXPECT_TRUE(h.widget->Marks()->Popup().isEmpty());
+  EXPECT_FALSE(h.widget->Marks()->IsPopupHovered());
+  EXPECT_EQ(1, h.widget->State());
+  EXPECT_EQ(QCP::srmCustom, h.plot->selectionRectMode());
+  EXPECT_NE(nullptr, h.widget->OnContextMenu(QPoint(50, 50), false));
+}
+
 TEST(AnnouncementMarks, ABubbleShowsFiveRowsAndTheWindowGetsEveryEntry) {
   OpenBubble h(7);
   InformationMime* marks = h.widget->Marks();
