@@ -34,17 +34,26 @@ class CStandInPage : public QWidget, public quorvane::UIPluginBase, public ISwit
   bool m_shown = false;
 };
 
+class KLineWidget;
+
 // Stock kinds are the market views' stock::OptionalType; an int stands in.
+// Until the watch-list page comes, the page shows the current stock's charts;
+// they are built when the plug-in is initialised, so a window that never
+// opens the page starts no market subject.
 class OptionalStockWidget : public CStandInPage {
   Q_OBJECT
 
  public:
   explicit OptionalStockWidget(QWidget* parent) : CStandInPage(quorvane::MODULE_OPTIONAL_STOCK, parent) {}
+  void InitializePlugin() override;
+  // Makes the symbol the current stock.
   void SetStock(int kind, const QString& symbol, bool open);
   const QString& Symbol() const { return m_symbol; }
+  KLineWidget* Chart() const { return m_chart; }
 
  private:
   QString m_symbol;
+  KLineWidget* m_chart = nullptr;
 };
 
 class StockQuotationWidget : public CStandInPage {

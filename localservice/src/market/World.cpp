@@ -111,7 +111,7 @@ World::World(const Service& service) {
   for (int p = 0; p < 10; ++p) {
     Instrument x;
     x.kind = Instrument::kPlate;
-    x.code = "BK4000" + Pad(p + 1, 2);
+    x.code = "BK1000" + Pad(p + 1, 2);
     x.name = kIndustries[p].name;
     x.pinyin = kIndustries[p].initials;
     x.plate_type = 1;
@@ -123,7 +123,7 @@ World::World(const Service& service) {
   for (int p = 0; p < 10; ++p) {
     Instrument x;
     x.kind = Instrument::kPlate;
-    x.code = "BK5000" + Pad(p + 1, 2);
+    x.code = "BK3000" + Pad(p + 1, 2);
     x.name = kConcepts[p].text;
     x.pinyin = kConcepts[p].initial;
     x.plate_type = 3;
@@ -269,7 +269,8 @@ QJsonObject World::Quote(const Instrument& item, int64_t now) const {
   q.insert("amt", amt);
   q.insert("tr", Round2(vol / shares * 100.0));
   q.insert("qrr", Round2(0.5 + 1.5 * day_hash.Unit()));
-  q.insert("cr", Round2(-100.0 + 200.0 * Hash(day_hash).Add("cr").Unit()));
+  // The commission ratio goes out as a fraction (-1 .. 1), not in percent.
+  q.insert("cr", std::round((-1.0 + 2.0 * Hash(day_hash).Add("cr").Unit()) * 10000.0) / 10000.0);
   q.insert("status", "L");
   q.insert("time", static_cast<double>(now));
   if (item.kind == Instrument::kStock) {
