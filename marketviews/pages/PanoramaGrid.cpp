@@ -1,0 +1,268 @@
+// The panorama of the quotation page: a 3 x 3 grid of tab tiles, the
+// launchers on their tabs and charts, the date of the statistics tiles and
+// the grid's keys.
+#include <QGridLayout>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "MarketTablePage.h"
+#include "PageHelpers.h"
+#include "marketviews/DropBoxButton.h"
+#include "marketviews/InformationEssenceTile.h"
+#include "marketviews/PanoramaTelegraph.h"
+#include "marketviews/StockQuotationWidget.h"
+#include "marketviews/ToolbarWidget.h"
+#include "marketviews/panes/KCustomPlot.h"
+#include "marketviews/panes/KLineMiniWidget.h"
+#include "marketviews/panes/TCustomPlot.h"
+#include "widgets/settings/ShortCutKey.h"
+
+namespace {
+
+void Attach(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std::function<void()> fn) {
+  Fennimor::ShortCutKeyInit().AttachShortKey(event, widget, [fn](bool) { if (fn) fn(); }, Qt::WindowShortcut);
+}
+
+void CheckFirst(ToolbarWidget* tile, ToolBarButton* first) {
+  if (first) first->setChecked(true);
+  (void)tile;
+}
+
+// The essence tile builds on the first showing of its tab.
+class EssencePage : public CInformationEssenceWidget {
+ public:
+  explicit EssencePage(QWidget* parent) : CInformationEssenceWidget(parent) {
+    m_callback = new BarCallbackAdapter(this, true, [this] { Construct(); }, [this](bool shown) { OnBarShow(shown); });
+  }
+  BarWidgetCallback* Callback() const { return m_callback; }
+
+ private:
+  BarCallbackAdapter* m_callback = nullptr;
+};
+
+}  // namespace
+
+QScrollArea* StockQuotationWidget::CreatePanoramaWidget(QWidget* parent) {
+  QScrollArea* area = new QScrollArea(parent);
+  area->setObjectName("PanoramaWidgetScrollRect");
+  area->setContentsMargins(0, 0, 0, 0);
+  QWidget* grid = new QWidget(area);
+  grid->setObjectName("PanoramaWidget");
+  QGridLayout* layout = new QGridLayout(grid);
+  layout->setContentsMargins(3, 0, 3, 0);
+  layout->setSpacing(3);
+  using Builder = ToolbarWidget* (StockQuotationWidget::*)(QWidget*);
+  const Builder builders[3][3] = {
+      {&StockQuotationWidget::CreateWidget11, &StockQuotationWidget::CreateWidget12,
+       &StockQuotationWidget::CreateWidget13},
+      {&StockQuotationWidget::CreateWidget21, &StockQuotationWidget::CreateWidget22,
+       &StockQuotationWidget::CreateWidget23},
+      {&StockQuotationWidget::CreateWidget31, &StockQuotationWidget::CreateWidget32,
+       &StockQuotationWidget::CreateWidget33}};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      ToolbarWidget* tile = (this->*builders[row][column])(grid);
+      m_tiles[row][column] = tile;
+      if (tile) layout->addWidget(tile, row, column);
+    }
+    layout->setRowStretch(row, 1);
+  }
+  area->setWidget(grid);
+  area->setWidgetResizable(true);
+  m_panorama = area;
+  CratePanoramaShortKey(area);
+  return area;
+}
+
+ToolbarWidget* StockQuotationWidget::CreateIndexTile(QWidget* parent, int id, const QString& text,
+                                                     const QString& symbol) {
+  ToolbarWidget* tile = new ToolbarWidget(parent);
+  ToolBarButton* button = tile->AddButton(text, id);
+  button->SetData(symbol);
+  // The index's time-share chart; a left double click opens the index.
+  KLineMiniWidget* chart = new KLineMiniWidget(tile);
+  chart->SetStock(symbol.toStdWString());
+  tile->AddPage(chart, button);
+  const QPointer<ToolBarButton> target(button);
+  OnLeftDoubleClick(chart, [this, target] { SwitchTab(target); });
+  connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchTab);
+  return tile;
+}
+
+ToolbarWidget* StockQuotationWidget::CreateWidget11(QWidget* parent) {
+  ToolbarWidget* tile = CreateIndexTile(parent, 0, "上证指数", "sh000001");
+  ToolBarButton* first = tile->findChild<ToolBarButton*>();
+  ToolBarButton* monitor = tile->AddButton("异动监控", 1);
+  monitor->SetData("sh000001");
+  QWidget* page = MakePendingTile("异动监控", tile);
+  tile->AddPage(page, monitor);
+  const QPointer<ToolBarButton> target(monitor);
+  OnLeftDoubleClick(page, [this, target] { SwitchTab(target); });
+  CheckFirst(tile, first);
+  return tile;
+}
+
+ToolbarWidget* StockQuotationWidget::CreateWidget12(QWidget* parent) {
+  ToolbarWidget* tile = CreateIndexTile(parent, 2, "深证指数", "sz399001");
+  CheckFirst(tile, tile->findChild<ToolBarButton*>());
+  return tile;
+}
+
+ToolbarWidget* StockQuotationWidget::CreateWidget13(QWidget* parent) {
+  ToolbarWidget* tile = CreateIndexTile(parent, 3, "创业板指数", "sz399006");
+  CheckFirst(tile, tile->findChild<ToolBarButton*>());
+  return tile;
+}
+
+void StockQuotationWidget::AddRanking(ToolbarWidget* tile, MarketTablePage* table) {
+  tile->AddPage(table);
+  auto open = [this, table](const QString& symbol) {
+    // The five-minute rankings open the stock and keep the switch list.
+    OpenTableRow(table, symbol, !table->IsFiveMinute());
+  };
+  connect(table, &MarketTablePage::DoubleStockInfo, this, [open](const QString& s, int, int, int) { open(s); });
+  connect(table, &MarketTablePage::DoublePlateInfo, this, [open](const QString& s, int, int, int) { open(s); });
+  connect(table, &MarketTablePage::DoubleOptionalInfo, this, [open](const QString& s, int, int) { open(s); });
+}
+
+ToolbarWidget* StockQuotationWidget::CreateWidget21(QWidget* parent) {
+  ToolbarWidget* tile = new ToolbarWidget(parent);
+  ToolBarButton* first = tile->AddButton("上证", 4);
+  AddRanking(tile, new MarketTablePage(MarketTablePage::kStockRanking, 2, false, tile));
+  tile->AddButton("5分钟涨跌", 5);
+  AddRanking(tile, new MarketTablePage(MarketTablePage::kStockRanking, 2, true, tile));
+  connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
+  CheckFirst(tile, first);
+  return tile;
+}
+
+ToolbarWidget* StockQuotationWidget::CreateWidget22(QWidget* parent) {
+  ToolbarWidget* tile = new ToolbarWidget(parent);
+  ToolBarButton* first = tile->AddButton("深证", 6);
+  AddRanking(tile, new MarketTablePage(MarketTablePage::kStockRanking, 3, false, tile));
+  tile->AddButton("5分钟涨跌", 7);
+  AddRanking(tile, new MarketTablePage(MarketTablePage::kStockRanking, 3, true, tile));
+  connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
+  CheckFirst(tile, first);
+  return tile;
+}
+
+ToolbarWidget* StockQuotationWidget::CreateWidget23(QWidget* parent) {
+  ToolbarWidget* tile = new ToolbarWidget(parent);
+  ToolBarButton* first = tile->AddButton("行业板块", 8);
+  AddRanking(tile, new MarketTablePage(MarketTablePage::kPlateRanking, 1, false, tile));
+  tile->AddButton("概念板块", 9);
+  AddRanking(tile, new MarketTablePage(MarketTablePage::kPlateRanking, 2, false, tile));
+  connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
+  CheckFirst(tile, first);
+  return tile;
+}
+
+ToolbarWidget* StockQuotationWidget::CreateWidget31(QWidget* parent) {
+  ToolbarWidget* tile = new ToolbarWidget(parent);
+  ToolBarButton* first = tile->AddButton("自选股", 10);
+  AddRanking(tile, new MarketTablePage(MarketTablePage::kWatchRanking, 0, false, tile));
+  connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
+  CheckFirst(tile, first);
+  return tile;
+}
+
+ToolbarWidget* StockQuotationWidget::CreateWidget32(QWidget* parent) {
+  ToolbarWidget* tile = new ToolbarWidget(parent);
+  ToolBarButton* first = tile->AddButton("涨跌停家数", 11);
+  tile->AddPage(MakePendingTile("涨跌停家数", tile));
+  tile->AddButton("涨停股表现", 12);
+  tile->AddPage(MakePendingTile("涨停股表现", tile));
+  tile->AddButton("涨跌分布", 13);
+  tile->AddPage(MakePendingTile("涨跌分布", tile));
+  tile->ShowDateControl(true, [this](ushort year, ushort month, ushort day) { OnDateChosen(year, month, day); });
+  m_dateTile = tile;
+  CheckFirst(tile, first);
+  return tile;
+}
+
+ToolbarWidget* StockQuotationWidget::CreateWidget33(QWidget* parent) {
+  ToolbarWidget* tile = new ToolbarWidget(parent);
+  ToolBarButton* first = tile->AddButton("快讯", 14);
+  tile->AddPage(new CPanoramaTelegraphWidget(tile));
+  tile->AddButton("精选资讯", 15);
+  EssencePage* essence = new EssencePage(tile);
+  tile->AddPage(essence);
+  tile->AddCallbackPage(essence->Callback());
+  tile->AddButton("融资融券", 16);
+  tile->AddPage(MakePendingTile("融资融券", tile));
+  tile->AddButton("新股申购", 17);
+  tile->AddPage(MakePendingTile("新股申购", tile));
+  CheckFirst(tile, first);
+  return tile;
+}
+
+void StockQuotationWidget::OnDateChosen(ushort year, ushort month, ushort day) {
+  // The statistics tiles of the date tile move to this day.
+  m_statisticsDate = QDate(year, month, day);
+}
+
+void StockQuotationWidget::SwitchTab(ToolBarButton* toolButton) {
+  if (!toolButton) return;
+  const QString symbol = toolButton->GetData();
+  switch (toolButton->GetId()) {
+    case 0:
+      emit ButtonDbClicked(stock::kOptionalEventIndex, symbol, false);
+      break;
+    case 1:
+      emit ButtonDbClicked(stock::kOptionalEventIndex, symbol, true);
+      break;
+    case 2:
+      emit ButtonDbClicked(stock::kOptionalIndex, symbol, false);
+      break;
+    case 3:
+      emit ButtonDbClicked(stock::kOptionalChiNext, symbol, false);
+      break;
+    default:
+      break;
+  }
+}
+
+void StockQuotationWidget::SwitchPage(ToolBarButton* toolButton) {
+  if (!toolButton) return;
+  switch (toolButton->GetId()) {
+    case 4:
+      m_stockBox->Select(2);
+      break;
+    case 6:
+      m_stockBox->Select(3);
+      break;
+    case 8:
+      m_plateBox->Select(1);
+      break;
+    case 9:
+      m_plateBox->Select(2);
+      break;
+    case 10:
+      if (m_optionalButton) m_optionalButton->click();
+      break;
+    default:
+      break;
+  }
+}
+
+void StockQuotationWidget::CratePanoramaShortKey(QWidget* widget) {
+  Attach(Fennimor::SHORTCUTKEY_INSERT, widget, [] {
+    if (MarketTablePage* table = MarketTablePage::SelectedRanking()) table->AddOptionalStock();
+  });
+  Attach(Fennimor::SHORTCUTKEY_DELETE, widget, [] {
+    if (MarketTablePage* table = MarketTablePage::SelectedRanking()) table->DeleteOptionalStock();
+  });
+  Attach(Fennimor::SHORTCUTKEY_ENTER, widget, [] {
+    if (MarketTablePage* table = MarketTablePage::SelectedRanking()) table->OpenCurrentItem();
+  });
+  Attach(Fennimor::SHORTCUTKEY_RETURN, widget, [] {
+    if (MarketTablePage* table = MarketTablePage::SelectedRanking()) table->OpenCurrentItem();
+  });
+  Attach(Fennimor::SHORTCUTKEY_F3, widget, [this] { Switch2Optional("sh000001"); });
+  Attach(Fennimor::SHORTCUTKEY_F4, widget, [this] { Switch2Optional("sz399001"); });
+  Attach(Fennimor::SHORTCUTKEY_F10, widget, [] {});
+  Attach(Fennimor::SHORTCUTKEY_F6_QUOTE, widget, [this] {
+    if (m_optionalButton) m_optionalButton->click();
+  });
+}
