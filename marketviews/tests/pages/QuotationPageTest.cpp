@@ -1,0 +1,329 @@
+// The quotation page against the local service, signed in (offscreen): the
+// list bar and page stack, the panorama's launchers and date, the tables'
+// double clicks and the switch list they install, the keys.
+#include <gtest/gtest.h>
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStackedLayout>
+
+#include <memory>
+
+#include "../../pages/MarketTablePage.h"
+#include "PagesFixture.h"
+#include "common/MarketStatus.h"
+#include "marketviews/DropBoxButton.h"
+#include "marketviews/StockModel.h"
+#include "marketviews/StockQuotationWidget.h"
+#include "marketviews/ToolbarWidget.h"
+#include "testsupport/Recorder.h"
+#include "widgets/table/CustomTableView.h"
+
+namespace {
+
+using testsupport::QtWaitFor;
+
+ToolBarButton* TabButton(ToolbarWidget* tile, int id) {
+  for (ToolBarButton* b : tile->findChildren<ToolBarButton*>())
+    if (b->GetId() == id) return b;
+  return nullptr;
+}
+
+int CheckedTab(ToolbarWidget* tile) {
+  for (ToolBarButton* b : tile->findChildren<ToolBarButton*>())
+    if (b->isChecked()) return b->GetId();
+  return -1;
+}
+
+// Waits until the table has a symbol in `rows` rows.
+bool Loaded(MarketTablePage* table, int rows) {
+  return QtWaitFor(
+      [&] { return table->Model()->rowCount() >= rows && !table->RowSymbol(rows - 1, 0).isEmpty(); },
+      std::chrono::seconds(20));
+}
+
+class QuotationPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Service().ClearFaults();
+    page = std::make_unique<StockQuotationWidget>();
+    page->resize(1400, 800);
+    page->InitializePlugin();
+    page->show();
+    page->OnPageShow(true);
+  }
+  void TearDown() override {
+    page.reset();
+    Service().ClearFaults();
+  }
+  void DoubleClickTab(int row, int column, int id) {
+    ToolBarButton* button = TabButton(page->Tile(row, column), id);
+    ASSERT_NE(nullptr, button);
+    QTest::mouseDClick(button, Qt::LeftButton);
+  }
+  std::unique_ptr<StockQuotationWidget> page;
+};
+
+TEST_F(QuotationPage, BuildsOnceWithThePanoramaCurrent) {
+  const int lines = testsupport::CountInLog(L"报价页面构造时长:");
+  page->InitializePlugin();
+  EXPECT_EQ(lines, testsupport::CountInLog(L"报价页面构造时长:"));
+  EXPECT_GE(lines, 1);
+
+  EXPECT_EQ(0, page->Stack()->currentIndex());
+  EXPECT_TRUE(page->PanoramaButton()->isChecked());
+  EXPECT_EQ("沪深A股", page->StockBox()->Text());
+  EXPECT_EQ("行业板块", page->PlateBox()->Text());
+  EXPECT_EQ(0, page->StockBox()->ButtonState());
+  EXPECT_EQ(0, page->PlateBox()->ButtonState());
+  EXPECT_TRUE(page->DetailToggle()->isChecked());
+  EXPECT_TRUE(page->DetailToggle()->isHidden());
+  EXPECT_TRUE(page->RightPanel()->isHidden());
+}
+
+TEST_F(QuotationPage, PanoramaIsAThreeByThreeGridOnItsFirstTabs) {
+  auto* area = qobject_cast<QScrollArea*>(page->Stack()->widget(0));
+  ASSERT_NE(nullptr, area);
+  QWidget* grid = area->widget();
+  EXPECT_EQ("PanoramaWidget", grid->objectName());
+  auto* layout = qobject_cast<QGridLayout*>(grid->layout());
+  ASSERT_NE(nullptr, layout);
+  EXPECT_EQ(QMargins(3, 0, 3, 0), layout->contentsMargins());
+  EXPECT_EQ(3, layout->spacing());
+  const int firstTabs[3][3] = {{0, 2, 3}, {4, 6, 8}, {10, 11, 14}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      SCOPED_TRACE(testing::Message() << r << "," << c);
+      ASSERT_NE(nullptr, page->Tile(r, c));
+      EXPECT_EQ(page->Tile(r, c), layout->itemAtPosition(r, c)->widget());
+      EXPECT_EQ(firstTabs[r][c], CheckedTab(page->Tile(r, c)));
+    }
+  }
+  // The grid's own background shows in the gap between two tiles.
+  const QRect left = page->Tile(0, 0)->geometry();
+  const QImage shot = grid->grab().toImage();
+  EXPECT_EQ(QColor("#141617"), shot.pixelColor(left.right() + 2, left.center().y()));
+}
+
+TEST_F(QuotationPage, ListBarMovesBetweenPages) {
+  QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
+  page->StockBox()->Select(2);
+  EXPECT_EQ(1, page->Stack()->currentIndex());
+  EXPECT_EQ(2, page->StockListPage()->ListType());
+  EXPECT_FALSE(page->PanoramaButton()->isChecked());
+  EXPECT_TRUE(page->DetailToggle()->isVisible());
+  EXPECT_TRUE(page->RightPanel()->isVisible());
+
+  // The same segment again changes nothing.
+  const int requests = Service().RequestCount();
+  page->StockBox()->Select(2);
+  EXPECT_EQ(1, page->Stack()->currentIndex());
+  EXPECT_EQ(2, page->StockListPage()->ListType());
+  EXPECT_EQ(2, page->StockBox()->ButtonState());
+
+  // The toggle hides the panel, also across list pages, until checked again.
+  page->DetailToggle()->click();
+  EXPECT_TRUE(page->RightPanel()->isHidden());
+  page->PlateBox()->Select(2);
+  EXPECT_EQ(2, page->Stack()->currentIndex());
+  EXPECT_EQ(0, page->StockBox()->ButtonState());
+  EXPECT_TRUE(page->RightPanel()->isHidden());
+  page->DetailToggle()->click();
+  EXPECT_TRUE(page->RightPanel()->isVisible());
+
+  page->OptionalButton()->click();
+  EXPECT_EQ(3, page->Stack()->currentIndex());
+  EXPECT_TRUE(page->OptionalButton()->isChecked());
+  page->OptionalButton()->click();
+  EXPECT_TRUE(page->OptionalButton()->isChecked());
+
+  page->PanoramaButton()->click();
+  EXPECT_EQ(0, page->Stack()->currentIndex());
+  EXPECT_FALSE(page->OptionalButton()->isChecked());
+  EXPECT_TRUE(page->DetailToggle()->isHidden());
+  EXPECT_TRUE(page->RightPanel()->isHidden());
+  page->PanoramaButton()->click();
+  EXPECT_TRUE(page->PanoramaButton()->isChecked());
+  EXPECT_EQ(0, page->Stack()->currentIndex());
+  EXPECT_EQ(0, dbl.count());
+  (void)requests;
+}
+
+TEST_F(QuotationPage, PanoramaTabsLaunchIndexesAndLists) {
+  struct Case {
+    int row, column, id;
+    int type;  // -1: nothing emitted
+    QString symbol;
+    bool yd;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 2, "sh000001", false}, {0, 0, 1, 2, "sh000001", true}, {0, 1, 2, 3, "sz399001", false},
+      {0, 2, 3, 5, "sz399006", false}, {1, 0, 5, -1, "", false},       {1, 1, 7, -1, "", false},
+      {2, 1, 12, -1, "", false},       {2, 2, 15, -1, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
+    DoubleClickTab(c.row, c.column, c.id);
+    EXPECT_EQ(0, page->Stack()->currentIndex());
+    if (c.type < 0) {
+      EXPECT_EQ(0, dbl.count());
+      continue;
+    }
+    ASSERT_EQ(1, dbl.count());
+    EXPECT_EQ(c.type, dbl.at(0).at(0).value<stock::OptionalType>());
+    EXPECT_EQ(c.symbol, dbl.at(0).at(1).toString());
+    EXPECT_EQ(c.yd, dbl.at(0).at(2).toBool());
+  }
+
+  // The monitor's chart: a left double click opens the index in unusual mode.
+  ToolbarWidget* tile = page->Tile(0, 0);
+  TabButton(tile, 1)->click();
+  QWidget* monitor = tile->findChild<QWidget*>("PendingTile");
+  ASSERT_NE(nullptr, monitor);
+  QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
+  QTest::mouseDClick(monitor, Qt::RightButton);
+  EXPECT_EQ(0, dbl.count());
+  QTest::mouseDClick(monitor, Qt::LeftButton);
+  ASSERT_EQ(1, dbl.count());
+  EXPECT_EQ(stock::kOptionalEventIndex, dbl.at(0).at(0).value<stock::OptionalType>());
+  EXPECT_TRUE(dbl.at(0).at(2).toBool());
+
+  // The 深证 tab opens the stock list on Shenzhen A.
+  DoubleClickTab(1, 1, 6);
+  EXPECT_EQ(1, page->Stack()->currentIndex());
+  EXPECT_EQ(3, page->StockListPage()->ListType());
+  EXPECT_EQ("深圳A股", page->StockBox()->Text());
+  EXPECT_EQ(2, page->StockBox()->ButtonState());
+  EXPECT_FALSE(page->PanoramaButton()->isChecked());
+  page->PanoramaButton()->click();
+  DoubleClickTab(2, 0, 10);
+  EXPECT_EQ(3, page->Stack()->currentIndex());
+  EXPECT_TRUE(page->OptionalButton()->isChecked());
+}
+
+TEST_F(QuotationPage, PlateRowInstallsTheTableOrderAndAFailedFetchKeepsIt) {
+  page->PlateBox()->Select(1);
+  MarketTablePage* table = page->PlateListPage();
+  ASSERT_TRUE(Loaded(table, 4));
+  const QString first = table->RowSymbol(0, 0);
+  ICurrentStock* current = GetCurrentStock();
+  // As the shell's stock-detail page does with the double click.
+  current->SetCurrentPlate(first.toStdWString(), 0);
+
+  const std::string path = "/pc/rt/bk_price_list";
+  const int before = Service().RequestCount(path);
+  QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
+  table->OpenRow(0);
+  ASSERT_EQ(1, dbl.count());
+  EXPECT_EQ(stock::kOptionalPlate, dbl.at(0).at(0).value<stock::OptionalType>());
+  EXPECT_EQ(first, dbl.at(0).at(1).toString());
+  EXPECT_FALSE(dbl.at(0).at(2).toBool());
+  ASSERT_TRUE(Service().WaitForRequests(path, before + 1));
+  const std::string query = Service().Requests(path);
+  EXPECT_NE(std::string::npos, query.find("bk_type")) << query;
+
+  // Next and next again walk the table's rows.
+  auto walksTable = [&] {
+    current->SetCurrentPlate(first.toStdWString(), 0);
+    current->SwitchNext();
+    if (current->GetCurrentItem().symbol != table->RowSymbol(1, 0).toStdWString()) return false;
+    current->SwitchNext();
+    return current->GetCurrentItem().symbol == table->RowSymbol(2, 0).toStdWString();
+  };
+  ASSERT_TRUE(QtWaitFor([&] {
+    const bool ok = walksTable();
+    if (!ok) current->SetCurrentPlate(first.toStdWString(), 0);
+    return ok;
+  }));
+
+  // Back on the first row through the list (opening the current symbol
+  // again leaves the list alone), a failed fetch keeps the list: next still
+  // walks the table instead of jumping to the first Shanghai stock.
+  current->SwitchPrevious();
+  current->SwitchPrevious();
+  ASSERT_EQ(first.toStdWString(), current->GetCurrentItem().symbol);
+  const int failures = testsupport::CountInLog(L"切换列表获取失败");
+  ASSERT_TRUE(Service().SetFault(path, R"("status":500,"count":1)"));
+  table->OpenRow(0);
+  ASSERT_TRUE(QtWaitFor([&] { return testsupport::CountInLog(L"切换列表获取失败") > failures; }));
+  current->SwitchNext();
+  EXPECT_EQ(table->RowSymbol(1, 0).toStdWString(), current->GetCurrentItem().symbol);
+}
+
+TEST_F(QuotationPage, FiveMinuteRowOpensTheStockOnly) {
+  ToolbarWidget* tile = page->Tile(1, 0);
+  TabButton(tile, 5)->click();
+  MarketTablePage* five = nullptr;
+  for (MarketTablePage* t : tile->findChildren<MarketTablePage*>())
+    if (t->IsFiveMinute()) five = t;
+  ASSERT_NE(nullptr, five);
+  ASSERT_TRUE(Loaded(five, 1));
+  const int before = Service().RequestCount("/pc/rt/stock_price_list");
+  QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
+  five->OpenRow(0);
+  ASSERT_EQ(1, dbl.count());
+  EXPECT_EQ(stock::kOptionalStock, dbl.at(0).at(0).value<stock::OptionalType>());
+  EXPECT_EQ(five->RowSymbol(0, 0), dbl.at(0).at(1).toString());
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(before, Service().RequestCount("/pc/rt/stock_price_list"));
+}
+
+TEST_F(QuotationPage, KeysOfTheListPages) {
+  page->StockBox()->Select(1);
+  MarketTablePage* stocks = page->StockListPage();
+  ASSERT_TRUE(Loaded(stocks, 1));
+  QWidget* view = stocks->View();
+  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance();
+  ASSERT_NE(nullptr, f10);
+
+  QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
+  Press(view, Qt::Key_F3);
+  Press(view, Qt::Key_F4);
+  ASSERT_EQ(2, dbl.count());
+  EXPECT_EQ(stock::kOptionalEventIndex, dbl.at(0).at(0).value<stock::OptionalType>());
+  EXPECT_EQ("sh000001", dbl.at(0).at(1).toString());
+  EXPECT_EQ(stock::kOptionalIndex, dbl.at(1).at(0).value<stock::OptionalType>());
+  EXPECT_EQ("sz399001", dbl.at(1).at(1).toString());
+
+  // F10 needs a clicked stock row.
+  Press(view, Qt::Key_F10);
+  EXPECT_FALSE(f10->isVisible());
+  emit stocks->View()->ClickItem(stocks->Model()->index(0, 0));
+  EXPECT_EQ(stocks->RowSymbol(0, 0), page->SelectedSymbol());
+  Press(view, Qt::Key_F10);
+  EXPECT_TRUE(f10->isVisible());
+  page->OnPageShow(false);
+  EXPECT_FALSE(f10->isVisible());
+  page->OnPageShow(true);
+
+  page->PlateBox()->Select(1);
+  MarketTablePage* plates = page->PlateListPage();
+  ASSERT_TRUE(Loaded(plates, 1));
+  emit plates->View()->ClickItem(plates->Model()->index(0, 0));
+  Press(plates->View(), Qt::Key_F10);
+  EXPECT_FALSE(f10->isVisible());
+
+  Press(plates->View(), Qt::Key_F6);
+  EXPECT_EQ(3, page->Stack()->currentIndex());
+}
+
+TEST_F(QuotationPage, PickedDateLastsUntilThePageComesBack) {
+  const QDate latest = QDate::fromString(QString::number(stock::GetLatestTradingDate()), "yyyyMMdd");
+  EXPECT_EQ(latest, page->StatisticsDate());
+  const QDate picked = latest.addDays(-7);
+  page->DateTile()->SetDate(picked);
+  EXPECT_EQ(picked, page->StatisticsDate());
+  page->OnPageShow(false);
+  page->OnPageShow(true);
+  EXPECT_EQ(latest, page->StatisticsDate());
+
+  page->DateTile()->SetDate(picked);
+  page->OptionalButton()->click();
+  page->PanoramaButton()->click();
+  EXPECT_EQ(latest, page->StatisticsDate());
+}
+
+}  // namespace
