@@ -1,0 +1,33 @@
+#pragma once
+// The unusual-move monitor tile of the panorama: the Shanghai composite's
+// quote bar over the market monitor plot, which fetches, draws and zooms by
+// itself.  The day is the latest trading day when the tile is made.
+#include <QFrame>
+
+#include "marketviews/Export.h"
+#include "marketviews/UnusualEventPlot.h"
+#include "stockmarket/IndexMarket.h"
+
+class QMouseEvent;
+class TLineBar;
+
+class CHARVELLA_EXPORT UnusualEventWidget : public QFrame {
+  Q_OBJECT
+
+ public:
+  // On the market data service.
+  explicit UnusualEventWidget(QWidget* parent = nullptr);
+  // On `index` for the bar and `sources` for the plot.
+  UnusualEventWidget(IIndexMarket* index, const UnusualEventSources& sources, QWidget* parent);
+  ~UnusualEventWidget() override;
+
+  TLineBar* Bar() const { return m_bar; }
+  CustomUnusualEventPlot* Plot() const { return m_plot; }
+
+ signals:
+  void mouseDoubleClick(QMouseEvent* event);
+
+ private:
+  TLineBar* m_bar = nullptr;
+  CustomUnusualEventPlot* m_plot = nullptr;
+};

@@ -1,0 +1,167 @@
+#include <QDateTime>
+
+#include <algorithm>
+
+#include "marketviews/UnusualEventPlot.h"
+
+namespace {
+
+const QColor kMarkColor(251, 195, 43, 255);
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+}  // namespace
+
+int MinuteKeyOfTime(int hour, int minute) {
+  if (hour > 14) return 0;
+  if (hour == 14) return minute - 60;
+  if (hour == 13) return minute - 120;
+  if (hour == 11 || hour == 12) return minute - 151;
+  if (hour == 10) return minute - 211;
+  return minute - 271;
+}
+
+UnusualEventItem::UnusualEventItem(QCustomPlot* plot) : QCPItemTracer(plot) {
+  event_.symbol = L"SH000001";
+  setPen(QPen(kMarkColor));
+  setBrush(QBrush(kMarkColor));
+}
+
+void UnusualEventItem::SetSelection(int mode, const std::wstring& selected_time) {
+  mode_ = mode;
+  selected_time_ = selected_time;
+}
+
+void UnusualEventItem::SetEvent(int position, const StockUnusualEventItem& event) {
+  position_ = position;
+  event_ = event;
+}
+
+int UnusualEventItem::LabelRow() const {
+  int row = -1;
+  if (mode_ == 2 && !selected_time_.empty()) {
+    if (event_.time == selected_time_) row = 0;
+  } else if (mode_ == 1) {
+    if (position_ < 4) row = position_;
+  } else {
+    row = position_;
+  }
+  if (row < 0) return -1;
+  QCPAxisRect* rect = graph() && graph()->keyAxis() ? graph()->keyAxis()->axisRect() : nullptr;
+  if (!rect) return -1;
+  if (row >= (rect->height() - kTopMargin) / kRowHeight) return -1;
+  return row;
+}
+
+void UnusualEventItem::draw(QCPPainter* painter) {
+  label_rect_ = QRect();
+  // Without a line there is nothing to sit on (a day still on its way).
+  if (!graph() || graph()->data()->isEmpty()) return;
+  const QDateTime when = QDateTime::fromString(QString::fromStdWString(event_.time), kTimeFormat);
+  const int hour = when.time().hour();
+  const int minute = when.time().minute();
+  setGraphKey(MinuteKeyOfTime(hour, minute));
+  QCPItemTracer::draw(painter);
+
+  const int row = LabelRow();
+  if (row < 0) return;
+  QCPAxisRect* rect = graph()->keyAxis()->axisRect();
+  const QPointF point = position->pixelPosition();
+  const int top = rect->top() + row * kRowHeight + kTopMargin;
+  const QString time_text = QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+  const QString content = QString::fromStdWString(event_.content);
+
+  const QFontMetrics metrics(painter->font());
+  const int time_width = metrics.horizontalAdvance(time_text);
+  const int width = time_width + metrics.horizontalAdvance(content);
+  int left = static_cast<int>(point.x()) - width / 2;
+  left = std::max(left, rect->left() + 1);
+  left = std::min(left, rect->right() - 1 - width);
+  const QRect box(left, top, width, kLabelHeight);
+  label_rect_ = box;
+
+  painter->setBrush(QBrush(QColor(0, 0, 0, 85)));
+  painter->drawRoundedRect(box, 4, 4);
+  const int x = static_cast<int>(point.x());
+  if (point.y() > box.top())
+    painter->drawLine(QPointF(point.x(), point.y()), QPointF(x, box.bottom() + 1));
+  else
+    painter->drawLine(QPointF(point.x(), point.y()), QPointF(x, box.top() - 1));
+
+  QFont font = painter->font();
+  font.setPixelSize(11);
+  font.setBold(true);
+  painter->setFont(font);
+  painter->drawText(box.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, time_text);
+  painter->setPen(QPen(Qt::white));
+  font.setBold(false);
+  painter->setFont(font);
+  QRect content_box = box;
+  content_box.setLeft(box.left() + time_width + 6);
+  painter->drawText(content_box, Qt::AlignCenter, content);
+}
+
+UnusualEventGroup::UnusualEventGroup(QCustomPlot* plot, QCPGraph* graph)
+    : NullLayerable(plot), plot_(plot), graph_(graph) {}
+
+// Marks are items of the plot, which deletes them.
+UnusualEventGroup::~UnusualEventGroup() = default;
+
+UnusualEventItem* UnusualEventGroup::TakeMark() {
+  std::lock_guard<std::mutex> lock(pool_mutex_);
+  if (pool_.empty()) return new UnusualEventItem(plot_);
+  UnusualEventItem* mark = pool_.front();
+  pool_.pop_front();
+  return mark;
+}
+
+void UnusualEventGroup::ReturnMark(UnusualEventItem* mark) {
+  std::lock_guard<std::mutex> lock(pool_mutex_);
+  pool_.push_back(mark);
+}
+
+void UnusualEventGroup::SetEvents(const std::list<StockUnusualEventItem>& events) {
+  if (events.empty()) {
+    Clear();
+    return;
+  }
+  while (marks_.size() < events.size()) {
+    UnusualEventItem* mark = TakeMark();
+    mark->setVisible(true);
+    mark->setGraph(graph_);
+    mark->setInterpolating(true);
+    mark->setStyle(QCPItemTracer::tsCircle);
+    mark->setPen(QPen(kMarkColor));
+    mark->setBrush(QBrush(kMarkColor));
+    mark->setSize(6);
+    marks_.push_back(mark);
+  }
+  while (marks_.size() > events.size()) {
+    UnusualEventItem* mark = marks_.back();
+    mark->setVisible(false);
+    ReturnMark(mark);
+    marks_.pop_back();
+  }
+  std::vector<StockUnusualEventItem> sorted(events.begin(), events.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const StockUnusualEventItem& a, const StockUnusualEventItem& b) { return a.time > b.time; });
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    marks_[i]->SetSelection(mode_, selected_time_);
+    marks_[i]->SetEvent(static_cast<int>(i), sorted[i]);
+  }
+  if (plot_ && plot_->isVisible()) plot_->replot();
+}
+
+void UnusualEventGroup::SetSelection(int mode, const std::wstring& selected_time, bool apply) {
+  mode_ = mode;
+  selected_time_ = selected_time;
+  if (!apply) return;
+  for (UnusualEventItem* mark : marks_) mark->SetSelection(mode_, selected_time_);
+}
+
+void UnusualEventGroup::Clear() {
+  for (UnusualEventItem* mark : marks_) {
+    mark->setVisible(false);
+    ReturnMark(mark);
+  }
+  marks_.clear();
+}
