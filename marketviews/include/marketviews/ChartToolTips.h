@@ -52,6 +52,8 @@ class CHARVELLA_EXPORT ToolTipBase : public QCPLayerable {
   void SetVisible(bool visible);
   void SetLines(const std::vector<QString>& lines) { m_lines = lines; }
   void SetPos(const QPoint& pos) { m_pos = pos; }
+  const std::vector<QString>& Lines() const { return m_lines; }
+  QPoint Pos() const { return m_pos; }
 
  protected:
   void applyDefaultAntialiasingHint(QCPPainter* painter) const override;

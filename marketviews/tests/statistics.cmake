@@ -1,0 +1,18 @@
+# The panorama's statistics, margin and new-share tiles: offscreen on fake
+# subjects, and on the real market data service against the local service
+# at a trading minute and on a closed day.
+quorvane_add_test(charvella_statistics_tiles_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/statistics/StrengthGradeTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/statistics/StocksUpdownTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/statistics/MarginPurchaseTest.cpp
+  LIBS Charvella_internal Qt5::Test)
+target_include_directories(charvella_statistics_tiles_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/statistics)
+
+quorvane_add_test(charvella_statistics_service_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/statistics/StatisticsServiceTest.cpp
+  LIBS Charvella_internal Qt5::Test
+  TIMEOUT 240
+  ALSO_ENV TZ=Asia/Shanghai)
+target_include_directories(charvella_statistics_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/statistics
+                                                               ${CMAKE_CURRENT_LIST_DIR})
+add_dependencies(charvella_statistics_service_test quorvane-localservice)

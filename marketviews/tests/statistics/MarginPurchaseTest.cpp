@@ -1,0 +1,219 @@
+// The margin trading and new-share tiles on fake subjects: the balance and
+// index scales, the date axis, the side tool tip; the table's columns,
+// cells and row hover; one fetch per showing.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <qcustomplot.h>
+
+#include "StatisticsFakes.h"
+#include "marketviews/ChartToolTips.h"
+#include "marketviews/MarginTradeTile.h"
+#include "marketviews/StockPurchaseTile.h"
+#include "marketviews/ToolbarWidget.h"
+#include "marketviews/TooltipBars.h"
+
+using namespace statstest;
+
+namespace {
+
+constexpr std::uint64_t k100M = 100000000;
+
+// One record a day from 2024-01-02 on, balances in hundred millions.
+MarginTradeItems Days(const std::vector<std::uint64_t>& balances, const std::vector<int>& closes) {
+  MarginTradeItems items;
+  QDate date(2024, 1, 2);
+  for (std::size_t i = 0; i < balances.size(); ++i, date = date.addDays(1)) {
+    MarginTradeItem item;
+    item.date = date.toString("yyyyMMdd").toInt();
+    item.balance = balances[i] * k100M + 12345;  // the part below a hundred million is dropped
+    item.shClose = closes[i];
+    items.push_back(item);
+  }
+  return items;
+}
+
+StockPurchaseItem Share(const wchar_t* name, const wchar_t* day, float price, float num, float limit) {
+  StockPurchaseItem item;
+  item.name = name;
+  item.publishTime = day;
+  item.buyCode = L"780001";
+  item.publishPrice = price;
+  item.publishNum = num;
+  item.buyLimit = limit;
+  return item;
+}
+
+}  // namespace
+
+TEST(MarginTrade, ScalesTheBalanceAndIndexAxes) {
+  struct Case {
+    std::vector<std::uint64_t> balances;
+    std::vector<int> closes;
+    QCPRange balance;
+    int ticks;
+    QCPRange index;
+  } cases[] = {
+      {{9800, 10000, 10150}, {3300, 3217, 3290}, {9000, 11000}, 3, {3150, 3450}},
+      {{8000, 11000, 14000}, {3400, 3380, 3500}, {7500, 17500}, 3, {3300, 3600}},
+      {{9000}, {3217}, {8500, 10000}, 2, {3150, 3450}},
+      {{9000, 9000}, {3250, 3260}, {8500, 10000}, 2, {3200, 3500}},
+      // A day without a balance counts for neither minimum.
+      {{0, 9800, 10150}, {2900, 3217, 3300}, {9000, 11000}, 3, {3150, 3450}},
+      // No day of a hundred million: the axes stay the right way up.
+      {{0, 0}, {3217, 3300}, {0, 500}, 1, {3150, 3450}},
+  };
+  Fakes fakes;
+  CMarginTradeWidget tile(nullptr, fakes.Services());
+  tile.Construct();
+  QCustomPlot* plot = tile.Plot();
+  for (const Case& c : cases) {
+    fakes.margin.Deliver(Days(c.balances, c.closes));
+    SCOPED_TRACE(c.balances.back());
+    EXPECT_EQ(plot->yAxis->range(), c.balance);
+    EXPECT_EQ(plot->yAxis->ticker()->tickCount(), c.ticks);
+    EXPECT_EQ(plot->yAxis->ticker()->tickOrigin(), c.balance.lower);
+    EXPECT_EQ(plot->yAxis2->range(), c.index);
+    EXPECT_EQ(plot->yAxis2->ticker()->tickOrigin(), c.index.lower);
+    EXPECT_LT(plot->yAxis->range().lower, plot->yAxis->range().upper);
+  }
+}
+
+TEST(MarginTrade, DrawsOneBarADayUnderItsDate) {
+  Fakes fakes;
+  CMarginTradeWidget tile(nullptr, fakes.Services());
+  fakes.margin.Deliver(Days({9800}, {3217}));  // before construction: dropped
+  tile.Construct();
+  fakes.margin.Deliver(Days({9800, 10000, 10150}, {3300, 3217, 3290}));
+  QCustomPlot* plot = tile.Plot();
+  EXPECT_EQ(tile.Bars()->dataCount(), 3);
+  EXPECT_EQ(tile.Bars()->data()->at(2)->value, 10150);
+  EXPECT_EQ(tile.IndexGraph()->data()->at(1)->value, 3217);
+  EXPECT_EQ(plot->xAxis->range(), QCPRange(-0.5, 2.5));
+  const QMap<double, QString> ticks = tile.DateTicker()->ticks();
+  EXPECT_EQ(ticks.value(0), "01-02");
+  EXPECT_EQ(ticks.value(2), "01-04");
+  EXPECT_TRUE(plot->yAxis2->visible());
+
+  fakes.margin.Deliver({});  // an empty list changes nothing
+  EXPECT_EQ(tile.Bars()->dataCount(), 3);
+}
+
+TEST(MarginTrade, HoveredBarShowsItsBalanceAndCloseBesideIt) {
+  Fakes fakes;
+  CMarginTradeWidget tile(nullptr, fakes.Services());
+  tile.Construct();
+  QCustomPlot* plot = tile.Plot();
+  ShowAt(&tile, plot);
+  fakes.margin.Deliver(Days({9800, 10000, 10150}, {3300, 3217, 3290}));
+  plot->replot();
+  QCPLayer* tip = plot->layer(ToolTipBase::kLayer);
+
+  const int px = static_cast<int>(plot->xAxis->coordToPixel(1));
+  MoveMouse(plot, QPoint(px, static_cast<int>(plot->yAxis->coordToPixel(9500))));
+  ASSERT_TRUE(tip->visible());
+  EXPECT_EQ(tile.ToolTip()->Lines(), (std::vector<QString>{QString::fromUtf8("10000亿"), "3217"}));
+  EXPECT_EQ(tile.ToolTip()->Pos(), QPoint(px, static_cast<int>(plot->yAxis2->coordToPixel(3217))));
+  MoveMouse(plot, plot->axisRect()->rect().topLeft() + QPoint(1, 1));
+  EXPECT_FALSE(tip->visible());
+  MoveMouse(plot, QPoint(px, static_cast<int>(plot->yAxis->coordToPixel(9500))));
+  EXPECT_TRUE(tip->visible());
+  Leave(&tile);
+  EXPECT_FALSE(tip->visible());
+}
+
+TEST(MarginTrade, EachShowingFetchesOnce) {
+  Fakes fakes;
+  ToolbarWidget bar;
+  ToolBarButton* other = bar.AddButton(QString::fromUtf8("电报"), 14);
+  ToolBarButton* button = bar.AddButton(QString::fromUtf8("融资融券"), 16);
+  auto* tile = new CMarginTradeWidget(nullptr, fakes.Services());
+  bar.AddPage(tile);
+  bar.AddCallbackPage(tile);
+  EXPECT_EQ(tile->Plot(), nullptr);
+  EXPECT_EQ(fakes.margin.fetches, 0);
+  button->setChecked(true);
+  EXPECT_NE(tile->Plot(), nullptr);
+  EXPECT_EQ(fakes.margin.fetches, 1);
+  other->setChecked(true);  // unchecks the tile's tab
+  EXPECT_EQ(fakes.margin.fetches, 1);
+  button->setChecked(true);
+  EXPECT_EQ(fakes.margin.fetches, 2);
+}
+
+TEST(StockPurchase, ColumnsShareNinthsOfTheWidth) {
+  struct Case {
+    int width;
+    std::vector<int> columns;
+  } cases[] = {{900, {180, 120, 150, 100, 200, 150}},
+               {905, {180, 120, 150, 100, 200, 150}},
+               {455, {90, 60, 75, 50, 100, 75}}};
+  Fakes fakes;
+  ToolbarWidget bar;
+  ToolBarButton* other = bar.AddButton(QString::fromUtf8("融资融券"), 16);
+  ToolBarButton* button = bar.AddButton(QString::fromUtf8("新股申购"), 17);
+  auto* tile = new CStockPurchaseWidget(nullptr, fakes.Services());
+  bar.AddPage(tile);
+  bar.AddCallbackPage(tile);
+  button->setChecked(true);
+  ASSERT_NE(tile->Table(), nullptr);
+  EXPECT_EQ(fakes.purchase.fetches, 1);
+  for (const Case& c : cases) {
+    tile->resize(c.width, 300);
+    other->setChecked(true);
+    button->setChecked(true);
+    std::vector<int> widths;
+    for (int i = 0; i < 6; ++i) widths.push_back(tile->Table()->columnWidth(i));
+    EXPECT_EQ(widths, c.columns) << c.width;
+  }
+  EXPECT_EQ(tile->Table()->horizontalHeaderItem(4)->text(), QString::fromUtf8("发行量(万股)"));
+}
+
+TEST(StockPurchase, FillsOneCentredRowAShare) {
+  Fakes fakes;
+  CStockPurchaseWidget tile(nullptr, fakes.Services());
+  tile.OnBarShow(true);  // not built yet: asks nothing
+  EXPECT_EQ(fakes.purchase.fetches, 0);
+  tile.Construct();
+  fakes.purchase.Deliver({Share(L"新股甲", L"2017-03-21", 9.96f, 4000, 1.2f),
+                          Share(L"新股乙", L"20170321", 12.5f, 1500.5f, 0.45f)});
+  QTableWidget* table = tile.Table();
+  ASSERT_EQ(table->rowCount(), 2);
+  struct Cell {
+    int row, column;
+    const char* text;
+  } cells[] = {{0, 0, "新股甲"}, {0, 1, "03-21"}, {0, 2, "780001"}, {0, 3, "9.96"}, {0, 4, "4000"},
+               {0, 5, "1.2"},    {1, 1, ""},      {1, 3, "12.5"},   {1, 4, "1500.5"}, {1, 5, "0.45"}};
+  for (const Cell& c : cells) {
+    ASSERT_NE(table->item(c.row, c.column), nullptr);
+    EXPECT_EQ(table->item(c.row, c.column)->text(), QString::fromUtf8(c.text)) << c.row << "," << c.column;
+    EXPECT_EQ(table->item(c.row, c.column)->textAlignment(), Qt::AlignCenter);
+  }
+  EXPECT_EQ(table->rowHeight(1), 22);
+
+  fakes.purchase.Deliver({});  // ignored: the rows stay
+  EXPECT_EQ(table->rowCount(), 2);
+}
+
+TEST(StockPurchase, RowUnderThePointerLightsUp) {
+  Fakes fakes;
+  CStockPurchaseWidget tile(nullptr, fakes.Services());
+  tile.Construct();
+  StockPurchaseItems shares;
+  for (int i = 0; i < 7; ++i) shares.push_back(Share(L"新股", L"2024-01-08", 10, 100, 1));
+  fakes.purchase.Deliver(shares);
+  QTableWidget* table = tile.Table();
+  const auto colour = [&](int row) { return table->item(row, 3)->background().color().name(); };
+
+  tile.cellEnter(2, 0);
+  EXPECT_EQ(colour(2), "#141617");
+  tile.cellEnter(5, 4);
+  EXPECT_EQ(colour(2), "#000000");
+  EXPECT_EQ(colour(5), "#141617");
+  EXPECT_EQ(tile.HoveredRow(), 5);
+  table->setCurrentCell(1, 0);
+  tile.cellEnter(1, 2);  // the selected row: only the previous hover is cleared
+  EXPECT_EQ(colour(5), "#000000");
+  EXPECT_EQ(table->item(1, 3)->background().style(), Qt::NoBrush);
+}

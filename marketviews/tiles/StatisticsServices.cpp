@@ -1,0 +1,18 @@
+#include "marketviews/StatisticsServices.h"
+
+#include "common/MarketStatus.h"
+#include "stockmarket/StockMarket.h"
+
+namespace stock {
+
+StatisticsServices FactoryStatisticsServices() {
+  StatisticsServices s;
+  s.strength = [] { return GetStrengthRating(); };
+  s.distribution = [] { return GetStockDistribution(); };
+  s.marginTrade = [] { return GetMarginTrade(); };
+  s.purchase = [] { return GetStockPurchase(); };
+  s.latestTradingDay = [] { return stock::GetLatestTradingDate(); };
+  return s;
+}
+
+}  // namespace stock
