@@ -7,14 +7,6 @@
 
 #include "marketviews/BarWidgetCallback.h"
 
-// Calls `fn` on a left-button double click on `widget` or any widget inside
-// it when installed; the filter belongs to `widget`.
-void OnLeftDoubleClick(QWidget* widget, std::function<void()> fn);
-
-// A tile page that is not built yet: a dark panel with its title, standing in
-// for a tile whose widget this build does not have.
-QWidget* MakePendingTile(const QString& title, QWidget* parent = nullptr);
-
 // Hands a tab's show and build notices to a widget's own operations; owned
 // by that widget.
 class BarCallbackAdapter : public QObject, public DelayConstruct {

@@ -7,14 +7,20 @@
 
 #include "MarketTablePage.h"
 #include "PageHelpers.h"
+#include <QMouseEvent>
+
 #include "marketviews/DropBoxButton.h"
+#include "marketviews/IndexTiles.h"
 #include "marketviews/InformationEssenceTile.h"
+#include "marketviews/MarginTradeTile.h"
 #include "marketviews/PanoramaTelegraph.h"
+#include "marketviews/ProfitableEffect.h"
+#include "marketviews/StockPurchaseTile.h"
 #include "marketviews/StockQuotationWidget.h"
+#include "marketviews/StocksUpdown.h"
+#include "marketviews/StrengthGrade.h"
 #include "marketviews/ToolbarWidget.h"
-#include "marketviews/panes/KCustomPlot.h"
-#include "marketviews/panes/KLineMiniWidget.h"
-#include "marketviews/panes/TCustomPlot.h"
+#include "marketviews/UnusualEventTile.h"
 #include "widgets/settings/ShortCutKey.h"
 
 namespace {
@@ -74,17 +80,23 @@ QScrollArea* StockQuotationWidget::CreatePanoramaWidget(QWidget* parent) {
   return area;
 }
 
+// A chart page's double click opens its tab's symbol, for the left button only.
+template <class Chart>
+void StockQuotationWidget::ConnectChart(Chart* chart, ToolBarButton* button) {
+  const QPointer<ToolBarButton> target(button);
+  connect(chart, &Chart::mouseDoubleClick, this, [this, target](QMouseEvent* event) {
+    if (event && event->button() == Qt::LeftButton) SwitchTab(target);
+  });
+}
+
 ToolbarWidget* StockQuotationWidget::CreateIndexTile(QWidget* parent, int id, const QString& text,
                                                      const QString& symbol) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* button = tile->AddButton(text, id);
   button->SetData(symbol);
-  // The index's time-share chart; a left double click opens the index.
-  KLineMiniWidget* chart = new KLineMiniWidget(tile);
-  chart->SetStock(symbol.toStdWString());
+  TLineWidget* chart = new TLineWidget(symbol.toStdWString(), tile);
   tile->AddPage(chart, button);
-  const QPointer<ToolBarButton> target(button);
-  OnLeftDoubleClick(chart, [this, target] { SwitchTab(target); });
+  ConnectChart(chart, button);
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchTab);
   return tile;
 }
@@ -94,10 +106,9 @@ ToolbarWidget* StockQuotationWidget::CreateWidget11(QWidget* parent) {
   ToolBarButton* first = tile->findChild<ToolBarButton*>();
   ToolBarButton* monitor = tile->AddButton("异动监控", 1);
   monitor->SetData("sh000001");
-  QWidget* page = MakePendingTile("异动监控", tile);
-  tile->AddPage(page, monitor);
-  const QPointer<ToolBarButton> target(monitor);
-  OnLeftDoubleClick(page, [this, target] { SwitchTab(target); });
+  UnusualEventWidget* chart = new UnusualEventWidget(tile);
+  tile->AddPage(chart, monitor);
+  ConnectChart(chart, monitor);
   CheckFirst(tile, first);
   return tile;
 }
@@ -170,11 +181,17 @@ ToolbarWidget* StockQuotationWidget::CreateWidget31(QWidget* parent) {
 ToolbarWidget* StockQuotationWidget::CreateWidget32(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("涨跌停家数", 11);
-  tile->AddPage(MakePendingTile("涨跌停家数", tile));
+  m_strength = new StrengthGrade(tile);
+  tile->AddPage(m_strength);
+  tile->AddCallbackPage(m_strength);
   tile->AddButton("涨停股表现", 12);
-  tile->AddPage(MakePendingTile("涨停股表现", tile));
+  m_effect = new ProfitableEffect(tile);
+  tile->AddPage(m_effect);
+  tile->AddCallbackPage(m_effect);
   tile->AddButton("涨跌分布", 13);
-  tile->AddPage(MakePendingTile("涨跌分布", tile));
+  m_updown = new StocksUpdown(tile);
+  tile->AddPage(m_updown);
+  tile->AddCallbackPage(m_updown);
   tile->ShowDateControl(true, [this](ushort year, ushort month, ushort day) { OnDateChosen(year, month, day); });
   m_dateTile = tile;
   CheckFirst(tile, first);
@@ -190,9 +207,13 @@ ToolbarWidget* StockQuotationWidget::CreateWidget33(QWidget* parent) {
   tile->AddPage(essence);
   tile->AddCallbackPage(essence->Callback());
   tile->AddButton("融资融券", 16);
-  tile->AddPage(MakePendingTile("融资融券", tile));
+  auto* margin = new CMarginTradeWidget(tile);
+  tile->AddPage(margin);
+  tile->AddCallbackPage(margin);
   tile->AddButton("新股申购", 17);
-  tile->AddPage(MakePendingTile("新股申购", tile));
+  auto* purchase = new CStockPurchaseWidget(tile);
+  tile->AddPage(purchase);
+  tile->AddCallbackPage(purchase);
   CheckFirst(tile, first);
   return tile;
 }
@@ -200,6 +221,9 @@ ToolbarWidget* StockQuotationWidget::CreateWidget33(QWidget* parent) {
 void StockQuotationWidget::OnDateChosen(ushort year, ushort month, ushort day) {
   // The statistics tiles of the date tile move to this day.
   m_statisticsDate = QDate(year, month, day);
+  if (m_strength) m_strength->SetDate(m_statisticsDate);
+  if (m_effect) m_effect->SetDate(m_statisticsDate);
+  if (m_updown) m_updown->SetDate(m_statisticsDate);
 }
 
 void StockQuotationWidget::SwitchTab(ToolBarButton* toolButton) {

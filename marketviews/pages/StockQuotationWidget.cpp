@@ -8,17 +8,11 @@
 #include <QVBoxLayout>
 
 #include "MarketTablePage.h"
-#include "PageHelpers.h"
 #include "base/ProgramLog.h"
 #include "common/MarketStatus.h"
 #include "marketviews/DropBoxButton.h"
-#include "marketviews/InformationEssenceTile.h"
-#include "marketviews/PanoramaTelegraph.h"
 #include "marketviews/StockF10Dialog.h"
 #include "marketviews/ToolbarWidget.h"
-#include "marketviews/panes/KCustomPlot.h"
-#include "marketviews/panes/KLineMiniWidget.h"
-#include "marketviews/panes/TCustomPlot.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/OptionalStockMarket.h"

@@ -18,6 +18,9 @@
 #include "widgets/framework/UIPlugin.h"
 
 class DropBoxButton;
+class ProfitableEffect;
+class StocksUpdown;
+class StrengthGrade;
 class MarketTablePage;
 class QPushButton;
 class QScrollArea;
@@ -46,6 +49,9 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   QStackedLayout* Stack() const { return m_stack; }
   QWidget* RightPanel() const { return m_rightPanel; }
   ToolbarWidget* DateTile() const { return m_dateTile; }
+  StrengthGrade* Strength() const { return m_strength; }
+  ProfitableEffect* Effect() const { return m_effect; }
+  StocksUpdown* Updown() const { return m_updown; }
   ToolbarWidget* Tile(int row, int column) const;
   MarketTablePage* StockListPage() const { return m_stockPage; }
   MarketTablePage* PlateListPage() const { return m_platePage; }
@@ -82,6 +88,8 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   ToolbarWidget* CreateWidget33(QWidget* parent);
   ToolbarWidget* CreateIndexTile(QWidget* parent, int id, const QString& text, const QString& symbol);
   void AddRanking(ToolbarWidget* tile, MarketTablePage* table);
+  template <class Chart>
+  void ConnectChart(Chart* chart, ToolBarButton* button);
   void CrateIndexPlateShortKey(QWidget* widget);
   void CratePanoramaShortKey(QWidget* widget);
   void RefrushButtonGroup();
@@ -107,6 +115,9 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   MarketTablePage* m_platePage = nullptr;
   MarketTablePage* m_optionalPage = nullptr;
   ToolbarWidget* m_dateTile = nullptr;
+  StrengthGrade* m_strength = nullptr;
+  ProfitableEffect* m_effect = nullptr;
+  StocksUpdown* m_updown = nullptr;
   QWidget* m_rightPanel = nullptr;
   QStackedLayout* m_stack = nullptr;
   ToolbarWidget* m_tiles[3][3] = {};

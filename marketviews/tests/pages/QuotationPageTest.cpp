@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedLayout>
@@ -17,7 +18,12 @@
 #include "marketviews/DropBoxButton.h"
 #include "marketviews/StockModel.h"
 #include "marketviews/StockQuotationWidget.h"
+#include "marketviews/IndexTiles.h"
+#include "marketviews/ProfitableEffect.h"
+#include "marketviews/StocksUpdown.h"
+#include "marketviews/StrengthGrade.h"
 #include "marketviews/ToolbarWidget.h"
+#include "marketviews/UnusualEventTile.h"
 #include "testsupport/Recorder.h"
 #include "widgets/table/CustomTableView.h"
 
@@ -178,18 +184,29 @@ TEST_F(QuotationPage, PanoramaTabsLaunchIndexesAndLists) {
     EXPECT_EQ(c.yd, dbl.at(0).at(2).toBool());
   }
 
-  // The monitor's chart: a left double click opens the index in unusual mode.
-  ToolbarWidget* tile = page->Tile(0, 0);
-  TabButton(tile, 1)->click();
-  QWidget* monitor = tile->findChild<QWidget*>("PendingTile");
+  // The charts: a left double click opens the tab's index, another button
+  // nothing.
+  struct ChartCase {
+    QWidget* chart;
+    stock::OptionalType type;
+    bool yd;
+  };
+  auto* monitor = page->Tile(0, 0)->findChild<UnusualEventWidget*>();
+  auto* shenzhen = page->Tile(0, 1)->findChild<TLineWidget*>();
   ASSERT_NE(nullptr, monitor);
-  QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
-  QTest::mouseDClick(monitor, Qt::RightButton);
-  EXPECT_EQ(0, dbl.count());
-  QTest::mouseDClick(monitor, Qt::LeftButton);
-  ASSERT_EQ(1, dbl.count());
-  EXPECT_EQ(stock::kOptionalEventIndex, dbl.at(0).at(0).value<stock::OptionalType>());
-  EXPECT_TRUE(dbl.at(0).at(2).toBool());
+  ASSERT_NE(nullptr, shenzhen);
+  for (const ChartCase& c : {ChartCase{monitor, stock::kOptionalEventIndex, true},
+                             ChartCase{shenzhen, stock::kOptionalIndex, false}}) {
+    QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+      QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), button, button, Qt::NoModifier);
+      if (auto* m = qobject_cast<UnusualEventWidget*>(c.chart)) emit m->mouseDoubleClick(&click);
+      if (auto* t = qobject_cast<TLineWidget*>(c.chart)) emit t->mouseDoubleClick(&click);
+    }
+    ASSERT_EQ(1, dbl.count());
+    EXPECT_EQ(c.type, dbl.at(0).at(0).value<stock::OptionalType>());
+    EXPECT_EQ(c.yd, dbl.at(0).at(2).toBool());
+  }
 
   // The 深证 tab opens the stock list on Shenzhen A.
   DoubleClickTab(1, 1, 6);
@@ -316,9 +333,14 @@ TEST_F(QuotationPage, PickedDateLastsUntilThePageComesBack) {
   const QDate picked = latest.addDays(-7);
   page->DateTile()->SetDate(picked);
   EXPECT_EQ(picked, page->StatisticsDate());
+  EXPECT_EQ(picked, page->Strength()->Date());
+  EXPECT_EQ(picked, page->Effect()->Date());
+  EXPECT_EQ(picked, page->Updown()->Date());
   page->OnPageShow(false);
   page->OnPageShow(true);
   EXPECT_EQ(latest, page->StatisticsDate());
+  EXPECT_EQ(latest, page->Strength()->Date());
+  EXPECT_EQ(latest, page->Updown()->Date());
 
   page->DateTile()->SetDate(picked);
   page->OptionalButton()->click();
