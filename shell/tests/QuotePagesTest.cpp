@@ -4,7 +4,11 @@
 // hides the F10 window.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStackedLayout>
 #include <QStackedWidget>
 
@@ -15,6 +19,10 @@
 #include "marketviews/ExtraneousInfoToolBar.h"
 #include "marketviews/OptionalStockWidget.h"
 #include "marketviews/QuickSearchStock.h"
+#include "marketviews/SelfStocksWidget.h"
+#include "marketviews/StockList.h"
+#include "marketviews/DropBoxButton.h"
+#include "marketviews/ToolbarWidget.h"
 #include "marketviews/StockF10Dialog.h"
 #include "marketviews/StockQuotationWidget.h"
 #include "shell/NavigationPanel.h"
@@ -25,6 +33,8 @@
 #include "testsupport/Recorder.h"
 #include "testsupport/ServiceEnvironment.h"
 #include "testsupport/UserSession.h"
+#include "usercenter/UserOptionalStock.h"
+#include "widgets/table/CustomTableView.h"
 
 namespace {
 
@@ -121,6 +131,67 @@ TEST_F(QuotePages, LeavingAPageHidesTheF10Window) {
     window->Navigation()->SelectPage(1);
     EXPECT_FALSE(f10->isVisible());
   }
+}
+
+QStringList ServerList() {
+  std::string body;
+  testsupport::ServiceEnvironment::Service().Http("GET", "/__control/optional?uid=100005", "", &body);
+  QStringList symbols;
+  const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+  for (const QJsonValue& v : root.value("data").toObject().value("stock").toArray()) symbols << v.toString();
+  return symbols;
+}
+
+bool SetAccountList(const QStringList& symbols) {
+  QJsonObject body{{"uid", 100005}, {"stock", QJsonArray::fromStringList(symbols)}};
+  std::string reply;
+  if (testsupport::ServiceEnvironment::Service().Http("POST", "/__control/optional",
+                                                      QJsonDocument(body).toJson().toStdString(), &reply) != 200)
+    return false;
+  bool done = false;
+  GetUserOptionalStock()->FetchStockSymbols([&done](AccessError) { done = true; });
+  return QtWaitFor([&] { return done; }, std::chrono::seconds(10));
+}
+
+TEST_F(QuotePages, ASymbolAddedInAMarketTableReachesBothPages) {
+  ASSERT_TRUE(SetAccountList({"sh600004"}));
+  window->Navigation()->SelectPage(2);
+  StockList* left = optional->LeftList()->List();
+  ASSERT_TRUE(QtWaitFor([&] { return left->count() == 1; }, std::chrono::seconds(10)));
+
+  window->Navigation()->SelectPage(3);
+  auto* ranking = quotation->Tile(2, 0)->findChild<CustomTableView*>();
+  ASSERT_NE(nullptr, ranking);
+  ASSERT_TRUE(QtWaitFor([&] { return ranking->model()->rowCount() == 1; }, std::chrono::seconds(10)));
+
+  quotation->StockBox()->Select(2);
+  auto* table = quotation->Stack()->currentWidget()->findChild<CustomTableView*>();
+  ASSERT_NE(nullptr, table);
+  // Row 2 has come once its code shows.
+  ASSERT_TRUE(QtWaitFor(
+      [&] {
+        const QString code = table->model()->rowCount() > 3 ? table->model()->index(2, 1).data().toString() : "";
+        return !code.isEmpty() && code != "-" && code != "--";
+      },
+      std::chrono::seconds(10)));
+  table->setCurrentIndex(table->model()->index(2, 1));
+  QApplication::setActiveWindow(window);
+  table->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(table, QApplication::focusWidget());
+  QTest::keyClick(table, Qt::Key_Insert);
+  ASSERT_TRUE(QtWaitFor([] { return ServerList().size() == 2; }, std::chrono::seconds(10)));
+
+  quotation->PanoramaButton()->click();
+  EXPECT_TRUE(QtWaitFor([&] { return ranking->model()->rowCount() == 2; }, std::chrono::seconds(10)));
+  window->Navigation()->SelectPage(2);
+  EXPECT_TRUE(QtWaitFor([&] { return left->count() == 2; }, std::chrono::seconds(10)));
+  QStringList rows;
+  for (int r = 0; r < left->count(); ++r) rows << left->Symbol(r);
+  rows.sort();
+  QStringList server = ServerList();
+  server.sort();
+  EXPECT_EQ(server, rows);
 }
 
 }  // namespace
