@@ -62,6 +62,7 @@ int HSStockRankingModel::Capped(int count) const {
 }
 
 void HSStockRankingModel::SetShowCount(int count) {
+  showCountSet_ = true;
   beginResetModel();
   count = Capped(count);
   SetRowCount(count);
@@ -94,7 +95,7 @@ void HSStockRankingModel::Rekey() {
 
 void HSStockRankingModel::UpdateSectionModel(int first, int last) {
   beginResetModel();
-  if (!pool_ && last != GetRowCount()) {
+  if (!pool_ && !showCountSet_ && last != GetRowCount()) {
     const int count = Capped(last - first);
     SetRowCount(count);
     SetLastRow(count);
@@ -204,6 +205,7 @@ int PlateStockRankingModel::FullColumn(int column) const {
 }
 
 void PlateStockRankingModel::SetShowCount(int count) {
+  showCountSet_ = true;
   beginResetModel();
   SetRowCount(count);
   SetLastRow(count);
@@ -234,7 +236,7 @@ void PlateStockRankingModel::Rekey() {
 }
 
 void PlateStockRankingModel::UpdateSectionModel(int first, int last) {
-  if (!pool_ && last != GetRowCount()) {
+  if (!pool_ && !showCountSet_ && last != GetRowCount()) {
     beginResetModel();
     SetRowCount(last - first);
     SetLastRow(last - first);

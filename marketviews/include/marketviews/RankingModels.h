@@ -17,6 +17,7 @@ class CHARVELLA_EXPORT HSStockRankingModel : public StockModel, public IUpdate1<
   void SetShowCount(int count);
   void SetStockType(int stockType);
   int GetStockType() const { return stockType_; }
+  int GetCurrentSortKey() const { return sortKey_; }
   QString GetRowCode(int row) const;
 
   void UpdateSectionModel(int first, int last) override;
@@ -36,6 +37,9 @@ class CHARVELLA_EXPORT HSStockRankingModel : public StockModel, public IUpdate1<
   void Rekey();
 
   int stockType_;
+  // Set by SetShowCount: the widget's count stands; the view's reports of
+  // its visible rows (clamped to the rows there are) no longer shrink it.
+  bool showCountSet_ = false;
   int sortKey_ = 4;
   std::vector<StockMarketSummary> rows_;
   const bool fiveMinuteChange_;
@@ -50,6 +54,7 @@ class CHARVELLA_EXPORT PlateStockRankingModel : public StockModel, public IUpdat
   void SetShowCount(int count);
   void SetPlateType(int plateType);
   int GetPlateType() const { return plateType_; }
+  int GetCurrentSortKey() const { return sortKey_; }
   QString GetRowCode(int row) const;
 
   void UpdateSectionModel(int first, int last) override;
@@ -69,6 +74,8 @@ class CHARVELLA_EXPORT PlateStockRankingModel : public StockModel, public IUpdat
   void Rekey();
 
   int plateType_;
+  // As in HSStockRankingModel.
+  bool showCountSet_ = false;
   int sortKey_ = 4;
   std::vector<PlateMarketSummary> rows_;
   const bool pool_;

@@ -1,0 +1,9 @@
+# The stock-detail panel: the quote block, the order book and the panel,
+# offscreen against the local service with a seeded account signed in.
+quorvane_add_test(charvella_handicap_test GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/handicap/QuoteGridTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/handicap/OrderBookTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test
+  ENV QUORVANE_TIME_SCALE=0.05
+  TIMEOUT 240)
+add_dependencies(charvella_handicap_test quorvane-localservice)

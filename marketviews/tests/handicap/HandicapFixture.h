@@ -1,0 +1,141 @@
+#pragma once
+// The local service with its reference data loaded and a seeded account
+// signed in, for the quote block, the order book and the panel.  Quote
+// records the tests choose are handed to the widgets' observers as the quote
+// subject would; widgets that must not fetch stay hidden (paused).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <string>
+
+#include "base/ServiceRegistry.h"
+#include "base/TaskManager.h"
+#include "stockmarket/CurrentStock.h"
+#include "stockmarket/StockCommon.h"
+#include "stockmarket/StockMarket.h"
+#include "stockmarket/StockMarketItem.h"
+#include "testsupport/QtWait.h"
+#include "testsupport/UserSession.h"
+#include "usercenter/UserCenter.h"
+#include "usercenter/UserOptionalStock.h"
+#include "widgets/controls/DeletePromptMessage.h"
+
+namespace handicaptest {
+
+constexpr uint32_t kUid = 100003;
+
+class HandicapEnvironment : public testsupport::UserSessionEnvironment {
+ public:
+  void SetUp() override {
+    UserSessionEnvironment::SetUp();
+    std::atomic<bool> ready{false};
+    GetStockCommon()->Init([&ready](bool) { ready = true; });
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(GetCurrentStock()->Init());
+    ASSERT_TRUE(testsupport::SignIn(kUid));
+  }
+  void TearDown() override {
+    base::TaskManagerInstance().RevokeAllTasks(false);
+    DestroyStockMarket();
+    DestroyUserCenter();
+    UserSessionEnvironment::TearDown();
+  }
+};
+
+inline const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new HandicapEnvironment);
+
+inline testsupport::LocalService& Service() { return testsupport::ServiceEnvironment::Service(); }
+
+// Runs what has been posted to the GUI thread.
+inline void RunPosted() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+inline void ApplySkin() {
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+}
+
+inline StockMarketItem Record(const std::wstring& symbol, stock::SymbolType kind = stock::kStockSymbol) {
+  StockMarketItem item;
+  item.type = kind;
+  item.symbol = symbol;
+  item.name = L"名" + symbol.substr(2);
+  return item;
+}
+
+// The account's watch-list on the service.
+inline QStringList ServerList() {
+  std::string body;
+  Service().Http("GET", "/__control/optional?uid=" + std::to_string(kUid), "", &body);
+  QStringList symbols;
+  const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+  for (const QJsonValue& v : root.value("data").toObject().value("stock").toArray()) symbols << v.toString();
+  return symbols;
+}
+
+// The account's list as the user centre hands it to its observers.
+class AccountRecorder : public IUserOptionalStock::Observer {
+ public:
+  void OnUpdate(const std::vector<std::wstring>& symbols) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    last.clear();
+    for (const std::wstring& s : symbols) last << QString::fromStdWString(s);
+  }
+  QStringList Last() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return last;
+  }
+  std::mutex mutex;
+  QStringList last;
+};
+
+// The server and the user centre both hold `symbols`.
+inline bool SetAccountList(const QStringList& symbols) {
+  const QJsonObject body{{"uid", static_cast<int>(kUid)}, {"stock", QJsonArray::fromStringList(symbols)}};
+  std::string reply;
+  if (Service().Http("POST", "/__control/optional", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                     &reply) != 200)
+    return false;
+  AccountRecorder recorder;
+  GetUserOptionalStock()->Attach(&recorder);
+  std::atomic<bool> done{false};
+  GetUserOptionalStock()->FetchStockSymbols([&done](AccessError) { done = true; });
+  const bool ok =
+      testsupport::QtWaitFor([&] { return done.load() && recorder.Last() == symbols; }, std::chrono::seconds(10));
+  GetUserOptionalStock()->Detach(&recorder);
+  RunPosted();
+  return ok;
+}
+
+// Answers the next confirmation with the button `name` once it shows.
+inline void AnswerPrompt(const char* name) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, name] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<DeletePromptMessage*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
+      return;
+    }
+  });
+  poll->start();
+}
+
+}  // namespace handicaptest
