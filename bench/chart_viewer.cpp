@@ -1,7 +1,10 @@
 // A test-only viewer of the chart panes against the local stand-in service:
 // a day K-line chart with its MA overlay and MAVOL and MACD panes beside the
-// mini chart's time-share page, for one symbol.  Not installed.
-//   chart_viewer [symbol] [--grab <png>]   (--grab saves the window and quits)
+// mini chart's time-share page, for one symbol; with --page the K-line page
+// on the symbol's tab (1 time-share ... 5 month, 6 the index's monitor)
+// beside the monitor in the overview's mode.  Not installed.
+//   chart_viewer [symbol] [--page <tab>] [--grab <png>]
+//   (--grab saves the window and quits)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -14,11 +17,16 @@
 
 #include "common/TimeUtils.h"
 #include "marketviews/KLineController.h"
+#include "marketviews/KLineWidget.h"
+#include "marketviews/UnusualEventPlot.h"
 #include "marketviews/charts/CustomLayer.h"
 #include "marketviews/panes/KCustomPlot.h"
 #include "marketviews/panes/KLineMiniWidget.h"
 #include "marketviews/panes/QuotaWidgets.h"
+#include "common/MarketStatus.h"
+#include "stockmarket/CurrentStock.h"
 #include "stockmarket/StockMarket.h"
+#include "widgets/controls/TabBar.h"
 #include "testsupport/LocalService.h"
 
 namespace {
@@ -65,6 +73,7 @@ class KChartHost : public QWidget, public ILineWidget {
     layout->addWidget(plot_, 3);
     for (int flag : {stock::kQuotaMAVOL, stock::kQuotaMACD}) {
       auto* pane = new KQuotaWidget({}, &controller_, this, group);
+      pane->SetQuota(flag);
       pane->setMinimumHeight(120);
       layout->addWidget(pane, 1);
       panes_.push_back(pane);
@@ -105,10 +114,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::wstring symbol = L"sh600000";
   QString grab;
+  int page_tab = 0;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--grab") && i + 1 < args.size())
       grab = args[++i];
+    else if (args[i] == QLatin1String("--page") && i + 1 < args.size())
+      page_tab = args[++i].toInt();
     else
       symbol = args[i].toStdWString();
   }
@@ -123,7 +135,56 @@ int main(int argc, char** argv) {
   if (!WaitFor([&] { return ready.load(); }, 60)) return 3;
 
   int rc = 0;
-  {
+  if (page_tab) {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Quorvane K-line page viewer"));
+    window.setStyleSheet(QStringLiteral("QWidget { background: #141517; color: #8fa2ad; }"));
+    auto* layout = new QHBoxLayout(&window);
+    auto* page = new KLineWidget(&window);
+    layout->addWidget(page, 3);
+    auto* monitor = new CustomUnusualEventPlot(2, &window);
+    monitor->setMinimumWidth(420);
+    layout->addWidget(monitor, 2);
+    window.resize(1500, 800);
+    window.show();
+    monitor->SetDate(static_cast<int>(stock::GetLatestTradingDate()));
+    if (ICurrentStock* current = GetCurrentStock()) {
+      if (stock::CheckSymbol(symbol.c_str()) == stock::kIndexSymbol)
+        current->SetCurrentIndex(symbol, 0);
+      else
+        current->SetCurrentStock(symbol, 0);
+    }
+    WaitFor([&] { return page->GetSymbol() == symbol; }, 10);
+    page->PeriodBar()->ClickButton(page_tab);
+    if (page_tab >= 3 && page_tab <= 5) {
+      page->KQuotaBar()->ClickButton(1024);
+      page->KQuotaBar()->ClickButton(1);
+    }
+    if (!grab.isEmpty()) {
+      auto* tline = static_cast<stock::TLineController*>(page->TController());
+      auto* kline = static_cast<stock::KLineController*>(page->KController());
+      const bool loaded = WaitFor(
+          [&] {
+            bool shown = false;
+            if (page_tab <= 2) {
+              auto prices = tline->Container()->GetPriceGraph();
+              shown = prices && !prices->isEmpty();
+            } else if (page_tab <= 5) {
+              auto candles = kline->Container()->GetCandles();
+              shown = candles && candles->size() > 0;
+            } else {
+              shown = !page->UnusualEventPlot()->Graph()->data()->isEmpty();
+            }
+            return shown && !monitor->Graph()->data()->isEmpty();
+          },
+          60);
+      QApplication::processEvents();
+      window.grab().save(grab);
+      rc = loaded ? 0 : 4;
+    } else {
+      rc = app.exec();
+    }
+  } else {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quorvane chart viewer"));
     window.setStyleSheet(QStringLiteral("QWidget { background: #141617; color: #cccccc; }"));

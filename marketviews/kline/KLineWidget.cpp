@@ -1,0 +1,655 @@
+#include "marketviews/KLineWidget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include "common/MarketStatus.h"
+#include "common/SerializeManager.h"
+#include "common/Strings.h"
+#include "marketviews/charts/CustomLayer.h"
+#include "marketviews/hosts/KLineHosts.h"
+#include "marketviews/panes/KCustomPlot.h"
+#include "marketviews/panes/QuotaWidgets.h"
+#include "marketviews/panes/TCustomPlot.h"
+#include "qtservices/GuiThread.h"
+#include "stockmarket/StockMarket.h"
+#include "usercenter/UserCenter.h"
+#include "widgets/controls/TabBar.h"
+
+namespace {
+
+const wchar_t kStateTable[] = L"USER_LAST_STATE";
+const wchar_t kPageKey[] = L"KLINE_PAGE";
+const wchar_t kShowFlagKey[] = L"KLINE_SHOW_FLAG";
+const wchar_t kSymbolKey[] = L"OptionalCurrentsymbol";
+const wchar_t kIndexSymbol[] = L"sh000001";
+
+constexpr int kUnusualEventTab = 6;
+constexpr int kMaFlag = 2048;
+const int kKQuotaOrder[] = {1024, 1, 2, 4, 8, 16, 32, 64, 256, 512};
+
+constexpr int kCrossLineBit = 1;
+constexpr int kCurrentLineBit = 2;
+
+QScrollArea* NewBarArea(QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setObjectName(QStringLiteral("scrollArea"));
+  area->setFixedHeight(25);
+  area->setContentsMargins(0, 0, 0, 0);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return area;
+}
+
+QAbstractButton* AddBottomButton(TabBar* bar, int id, const QString& text) {
+  auto* button = new GeneralBarButton(bar);
+  button->setFixedHeight(16);
+  button->setObjectName(QStringLiteral("bar_btn_bottom"));
+  button->setCheckable(true);
+  button->setMinimumWidth(46);
+  button->setText(text);
+  return bar->AddToggleButton(id, button);
+}
+
+QAbstractButton* FindButton(TabBar* bar, int id, const char* name) {
+  if (!bar) return nullptr;
+  for (QAbstractButton* b : bar->findChildren<QAbstractButton*>(QString::fromLatin1(name))) {
+    if (b->property("tab_id").toInt() == id) return b;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+KLinePageServices KLinePageServices::Service() {
+  KLinePageServices s;
+  s.currentStock = [] { return GetCurrentStock(); };
+  s.uid = []() -> unsigned int {
+    IUserCenter* center = GetUserCenter();
+    return center ? center->GetUid() : 0u;
+  };
+  s.kline = GetStockKLine();
+  s.mline = GetStockMLine();
+  s.hosts = stock::FactoryChartHostServices();
+  s.monitor = UnusualEventSources::Service();
+  return s;
+}
+
+KLineWidget::KLineWidget(QWidget* parent) : KLineWidget(KLinePageServices::Service(), parent) {}
+
+KLineWidget::KLineWidget(const KLinePageServices& services, QWidget* parent)
+    : QWidget(parent), services_(services), guard_(this) {
+  ICurrentStock* current = services_.currentStock ? services_.currentStock() : nullptr;
+  if (current) current->Init();
+  Build();
+  RestoreCurrentStock();
+  setObjectName(QStringLiteral("k_line_widget"));
+  if (current) current->Attach(this);
+}
+
+KLineWidget::~KLineWidget() {
+  if (ICurrentStock* current = services_.currentStock ? services_.currentStock() : nullptr) current->Detach(this);
+  // Hosts, panes and plots observe the controllers and the hub: they go
+  // first, then the hub, then the controllers (members, in reverse order).
+  for (QWidget* page : page_widgets_) delete page;
+  page_widgets_.clear();
+  kk_widget_ = nullptr;
+  kt_widget_ = nullptr;
+  panes_.clear();
+  unusual_event_plot_ = nullptr;
+}
+
+void KLineWidget::Build() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(0);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(BuildTopBar());
+
+  tcontroller_ = std::make_unique<stock::TLineController>(services_.mline);
+  kcontroller_ = std::make_unique<stock::KLineController>(services_.kline);
+  kcontroller_->SetRights(rights_);
+
+  pages_ = new QStackedLayout;
+  page_widgets_.push_back(BuildTLinePage());
+  page_widgets_.push_back(BuildKLinePage());
+  unusual_event_plot_ = new CustomUnusualEventPlot(1, services_.monitor, this);
+  page_widgets_.push_back(unusual_event_plot_);
+  for (QWidget* page : page_widgets_) pages_->addWidget(page);
+  unusual_event_plot_->SetDate(
+      static_cast<int>(services_.hosts.latestTradingDate ? services_.hosts.latestTradingDate() : 0));
+  layout->addLayout(pages_);
+
+  period_bar_->ClickButton(LoadKLinePage());
+  const int flags = LoadShowFlag();
+  SetCrossLineVisible(flags & kCrossLineBit);
+  SetCurrentLineVisible(flags & kCurrentLineBit);
+  ma_bar_->ClickButton(kMaFlag);
+}
+
+QWidget* KLineWidget::BuildTopBar() {
+  QScrollArea* area = NewBarArea(this);
+  auto* bar = new QWidget(area);
+  bar->setObjectName(QStringLiteral("klinetypebar"));
+  bar->setFixedHeight(25);
+  auto* layout = new QHBoxLayout(bar);
+  layout->setSpacing(6);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  left_spread_ = new QPushButton(bar);
+  left_spread_->setObjectName(QStringLiteral("left_spread"));
+  left_spread_->setCheckable(true);
+  left_spread_->setChecked(true);
+  left_spread_->setFixedSize(20, 20);
+  connect(left_spread_, &QPushButton::clicked, this, [this] { emit ClickLeftButton(left_spread_->isChecked()); });
+  layout->addWidget(left_spread_);
+
+  stock_label_ = new QLabel(bar);
+  stock_label_->setObjectName(QStringLiteral("stocklabel"));
+  stock_label_->setMinimumWidth(62);
+  layout->addWidget(stock_label_);
+
+  period_bar_ = new TabBar([this](int id, bool) { OnPeriodTab(id); }, bar, 1, false, QBoxLayout::LeftToRight);
+  for (int id = 1; id <= kUnusualEventTab; ++id) {
+    // The bar keeps the checked state: a button that toggles itself would
+    // leave the bar's record behind.
+    auto* button = new GeneralBarButton(period_bar_);
+    button->setObjectName(QStringLiteral("bar_btn"));
+    button->setCheckable(true);
+    button->setProperty("tab_id", id);
+    if (id == kUnusualEventTab) {
+      button->setMinimumWidth(82);
+      button->setText(QStringLiteral("异动监控"));
+      unusual_event_button_ = button;
+    } else {
+      button->setMinimumWidth(46);
+      button->setText(PeriodText(id));
+    }
+    period_bar_->AddToggleButton(id, button);
+  }
+  period_bar_->AddStretch(1);
+  layout->addWidget(period_bar_);
+
+  auto* kmax = new QPushButton(bar);
+  kmax->setObjectName(QStringLiteral("kmax"));
+  kmax->setFixedSize(12, 12);
+  connect(kmax, &QPushButton::clicked, this, [this] { emit ClickMaxButton(false); });
+  layout->addWidget(kmax);
+
+  auto* show = new QPushButton(QStringLiteral("显示"), bar);
+  show->setObjectName(QStringLiteral("bar_btn_show"));
+  show->setFixedSize(50, 24);
+  show_menu_ = new QMenu(show);
+  const int flags = LoadShowFlag();
+  cross_action_ = show_menu_->addAction(QStringLiteral("十字线"));
+  cross_action_->setCheckable(true);
+  cross_action_->setChecked(flags & kCrossLineBit);
+  show_menu_->addSeparator();
+  current_action_ = show_menu_->addAction(QStringLiteral("现价线"));
+  current_action_->setCheckable(true);
+  current_action_->setChecked(flags & kCurrentLineBit);
+  show->setMenu(show_menu_);
+  connect(show_menu_, &QMenu::triggered, this, [this](QAction* action) { OnShowMenu(action); });
+  layout->addWidget(show);
+
+  right_spread_ = new QPushButton(bar);
+  right_spread_->setObjectName(QStringLiteral("right_spread"));
+  right_spread_->setCheckable(true);
+  right_spread_->setChecked(true);
+  right_spread_->setFixedSize(20, 20);
+  connect(right_spread_, &QPushButton::clicked, this, [this] { emit ClickRightButton(right_spread_->isChecked()); });
+  layout->addWidget(right_spread_);
+
+  area->setWidget(bar);
+  return area;
+}
+
+QWidget* KLineWidget::BuildTLinePage() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("tlinewidget"));
+  auto* layout = new QVBoxLayout(page);
+  layout->setSpacing(0);
+  layout->setContentsMargins(0, 0, 0, 0);
+  kt_widget_ = new KTWidget(tcontroller_.get(), page, services_.hosts);
+  layout->addWidget(kt_widget_, 1);
+
+  auto* bar = new QWidget(page);
+  bar->setObjectName(QStringLiteral("tquotabar"));
+  bar->setFixedHeight(25);
+  auto* bar_layout = new QHBoxLayout(bar);
+  bar_layout->setSpacing(0);
+  bar_layout->setContentsMargins(0, 1, 0, 0);
+  tquota_bar_ = new TabBar(
+      [this](int mask, bool) {
+        if (kt_widget_ && kt_widget_->Plot()) kt_widget_->Plot()->SetSubPanes(mask);
+      },
+      bar, 2, true, QBoxLayout::LeftToRight);
+  for (int flag : {4, 8}) {
+    AddBottomButton(tquota_bar_, flag, TQuotaText(flag))->setProperty("tab_id", flag);
+    tquota_bar_->ClickButton(flag);
+  }
+  tquota_bar_->AddStretch(1);
+  tquota_bar_->layout()->setContentsMargins(60, 0, 0, 0);
+  bar_layout->addWidget(tquota_bar_);
+  layout->addWidget(bar);
+
+  if (TCustomPlot* plot = kt_widget_->Plot()) {
+    connect(plot, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent* event) {
+      if (event->button() == Qt::LeftButton) SwitchTLineKLine();
+    });
+  }
+  return page;
+}
+
+QWidget* KLineWidget::BuildKLinePage() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("klinewidgetobject"));
+  auto* layout = new QVBoxLayout(page);
+  layout->setSpacing(0);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  splitter_ = new QSplitter(Qt::Vertical, page);
+  splitter_->setObjectName(QStringLiteral("k_splitter"));
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setHandleWidth(1);
+  hub_.AttachRange(kcontroller_.get());
+  margin_group_ = std::make_unique<QCPMarginGroup>(nullptr);
+  QCPMarginGroup* margin_group = margin_group_.get();
+  kk_widget_ = new KKWidget(kcontroller_.get(), splitter_, margin_group, services_.hosts);
+  kk_widget_->setMinimumHeight(100);
+  splitter_->addWidget(kk_widget_);
+  for (int i = 0; i < 3; ++i) {
+    auto* pane = new KQuotaWidget(
+        [this](int flag) {
+          if (kquota_bar_) kquota_bar_->ClickButton(flag);
+        },
+        kcontroller_.get(), splitter_, margin_group);
+    pane->hide();
+    splitter_->addWidget(pane);
+    panes_.push_back(pane);
+  }
+  splitter_->setStretchFactor(0, 1);
+  for (int i = 1; i <= 3; ++i) splitter_->setStretchFactor(i, 0);
+  splitter_->setSizes({160, 90, 90, 90});
+  layout->addWidget(splitter_, 1);
+
+  QScrollArea* area = NewBarArea(page);
+  auto* bar = new QWidget(area);
+  bar->setObjectName(QStringLiteral("kquotabar"));
+  bar->setFixedHeight(25);
+  auto* bar_layout = new QHBoxLayout(bar);
+  bar_layout->setSpacing(10);
+  bar_layout->setContentsMargins(28, 1, 0, 0);
+
+  rights_button_ = new QPushButton(RightsText(rights_), bar);
+  rights_button_->setObjectName(QStringLiteral("bar_btn_rehabilitation"));
+  rights_button_->setFixedHeight(16);
+  rights_button_->setCheckable(true);
+  rights_button_->setMinimumWidth(58);
+  rights_menu_ = new QMenu(rights_button_);
+  auto* group = new QActionGroup(rights_menu_);
+  group->setExclusive(true);
+  for (int rights = 1; rights <= 3; ++rights) {
+    if (rights > 1) rights_menu_->addSeparator();
+    QAction* action = rights_menu_->addAction(RightsText(rights));
+    action->setCheckable(true);
+    action->setChecked(rights == rights_);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, rights] { SetRights(rights); });
+  }
+  rights_button_->setMenu(rights_menu_);
+  bar_layout->addWidget(rights_button_);
+
+  kquota_bar_ = new TabBar([this](int mask, bool) { SetQuotas(mask); }, bar, 3, true, QBoxLayout::LeftToRight);
+  for (int flag : kKQuotaOrder) AddBottomButton(kquota_bar_, flag, KQuotaText(flag))->setProperty("tab_id", flag);
+  bar_layout->addWidget(kquota_bar_);
+
+  ma_bar_ = new TabBar([this](int mask, bool) { SetMainQuota(mask); }, bar, 1, true, QBoxLayout::LeftToRight);
+  ma_button_ = AddBottomButton(ma_bar_, kMaFlag, QStringLiteral("MA"));
+  bar_layout->addWidget(ma_bar_);
+  bar_layout->addStretch(1);
+  area->setWidget(bar);
+  layout->addWidget(area);
+  return page;
+}
+
+QString KLineWidget::PeriodText(int id) {
+  switch (id) {
+    case 1: return QStringLiteral("分时");
+    case 2: return QStringLiteral("多日");
+    case 3: return QStringLiteral("日K");
+    case 4: return QStringLiteral("周K");
+    case 5: return QStringLiteral("月K");
+    case 6: return QStringLiteral("异动监控");
+    default: return QStringLiteral("unknow");
+  }
+}
+
+QString KLineWidget::KQuotaText(int flag) {
+  switch (flag) {
+    case 1024: return QStringLiteral("MAVOL");
+    case 1: return QStringLiteral("MACD");
+    case 2: return QStringLiteral("KDJ");
+    case 4: return QStringLiteral("RSI");
+    case 8: return QStringLiteral("ARBR");
+    case 16: return QStringLiteral("DMI");
+    case 32: return QStringLiteral("CR");
+    case 64: return QStringLiteral("PSY");
+    case 128: return QStringLiteral("KD");
+    case 256: return QStringLiteral("DMA");
+    case 512: return QStringLiteral("BOLL");
+    case 2048: return QStringLiteral("MA");
+    default: return QStringLiteral("unknow");
+  }
+}
+
+QString KLineWidget::TQuotaText(int flag) {
+  switch (flag) {
+    case 4: return QStringLiteral("VOL");
+    case 8: return QStringLiteral("量比");
+    default: return QStringLiteral("unknow");
+  }
+}
+
+QString KLineWidget::RightsText(int rights) {
+  switch (rights) {
+    case 1: return QStringLiteral("不复权");
+    case 2: return QStringLiteral("前复权");
+    case 3: return QStringLiteral("后复权");
+    default: return QStringLiteral("unknow");
+  }
+}
+
+QAbstractButton* KLineWidget::PeriodButton(int id) const { return FindButton(period_bar_, id, "bar_btn"); }
+QAbstractButton* KLineWidget::KQuotaButton(int flag) const { return FindButton(kquota_bar_, flag, "bar_btn_bottom"); }
+QAbstractButton* KLineWidget::TQuotaButton(int flag) const { return FindButton(tquota_bar_, flag, "bar_btn_bottom"); }
+
+int KLineWidget::CurrentPage() const { return pages_ ? pages_->currentIndex() : -1; }
+
+void KLineWidget::OnPeriodTab(int id) {
+  if (id == kUnusualEventTab)
+    emit ClickUnusualEventState(true);
+  else if (unusual_event_button_ && unusual_event_button_->isVisible())
+    emit ClickUnusualEventState(false);
+  SelectPage(id);
+}
+
+void KLineWidget::SelectPage(int tab) {
+  const bool changed = tab != current_tab_;
+  if (changed && kk_widget_) {
+    kk_widget_->CloseRangeTools();
+    kk_widget_->SetAutoRange(true);
+  }
+  if (tab == 1 || tab == 2) {
+    current_tab_ = tab;
+    if (pages_) pages_->setCurrentIndex(0);
+    if (changed && tcontroller_) tcontroller_->SetMode(tab);
+  } else if (tab >= 3 && tab <= 5) {
+    current_tab_ = tab;
+    last_kline_tab_ = tab;
+    if (pages_) pages_->setCurrentIndex(1);
+    if (changed && kcontroller_) kcontroller_->SetPeriod(tab - 2);
+  } else if (tab == kUnusualEventTab) {
+    if (pages_) pages_->setCurrentIndex(2);
+  }
+  SaveKLinePage(tab);
+}
+
+int KLineWidget::GetSwitchTarget() const {
+  if (current_tab_ == 1 || current_tab_ == 2) return last_kline_tab_ ? last_kline_tab_ : 3;
+  if (current_tab_ >= 3 && current_tab_ <= 5) return 1;
+  return last_kline_tab_;
+}
+
+void KLineWidget::SwitchTLineKLine() {
+  if (period_bar_) period_bar_->ClickButton(GetSwitchTarget());
+}
+
+void KLineWidget::MoveCrossLineLeft() {
+  if (!pages_) return;
+  if (pages_->currentIndex() == 0) {
+    if (ChartSync* hub = kt_widget_ ? kt_widget_->GetChartSync() : nullptr) hub->MoveLeft();
+  } else if (pages_->currentIndex() == 1) {
+    hub_.MoveLeft();
+  }
+}
+
+void KLineWidget::MoveCrossLineRight() {
+  if (!pages_) return;
+  if (pages_->currentIndex() == 0) {
+    if (ChartSync* hub = kt_widget_ ? kt_widget_->GetChartSync() : nullptr) hub->MoveRight();
+  } else if (pages_->currentIndex() == 1) {
+    hub_.MoveRight();
+  }
+}
+
+void KLineWidget::ZoomIn() {
+  if (kt_widget_ && kt_widget_->isVisible() && kt_widget_->Plot() && kt_widget_->Plot()->Controller())
+    kt_widget_->Plot()->Controller()->ChangeDays(1);
+  if (kk_widget_ && kk_widget_->isVisible() && kk_widget_->Plot()) kk_widget_->Plot()->OnZoom(1);
+}
+
+void KLineWidget::ZoomOut() {
+  if (kt_widget_ && kt_widget_->isVisible() && kt_widget_->Plot() && kt_widget_->Plot()->Controller())
+    kt_widget_->Plot()->Controller()->ChangeDays(-1);
+  if (kk_widget_ && kk_widget_->isVisible() && kk_widget_->Plot()) kk_widget_->Plot()->OnZoom(-1);
+}
+
+void KLineWidget::SetUnusualEventMode(bool on, bool force) {
+  if (!period_bar_ || (on == unusual_event_mode_ && !force)) return;
+  const int tab = on ? kUnusualEventTab : current_tab_;
+  period_bar_->CheckButton(tab);
+  SelectPage(tab);
+  unusual_event_mode_ = on;
+}
+
+void KLineWidget::SetLeftSpreadChecked(bool checked) {
+  if (left_spread_) left_spread_->setChecked(checked);
+}
+
+void KLineWidget::SetRightSpreadChecked(bool checked) {
+  if (right_spread_) right_spread_->setChecked(checked);
+}
+
+void KLineWidget::SetUnusualEventDate(int date) {
+  if (unusual_event_plot_) unusual_event_plot_->SetDate(date);
+}
+
+void KLineWidget::SelectUnusualEvent(const QString& time) {
+  if (unusual_event_plot_) unusual_event_plot_->SelectEvent(time);
+}
+
+void KLineWidget::SetQuotas(int mask) {
+  std::vector<int> kept;
+  int shown = 0;
+  for (KQuotaWidget* pane : panes_) {
+    if (kept.size() >= 2) break;
+    if (!pane->isVisible()) continue;
+    kept.push_back(pane->GetQuota());
+    shown |= pane->GetQuota();
+  }
+  std::vector<int> order;
+  for (int flag : kept)
+    if (mask & flag) order.push_back(flag);
+  for (int flag : kKQuotaOrder)
+    if ((mask & flag) && !(shown & flag)) order.push_back(flag);
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    if (i < order.size()) {
+      panes_[i]->SetQuota(order[i]);
+      panes_[i]->show();
+    } else {
+      panes_[i]->hide();
+    }
+  }
+  bool lowest_met = false;
+  for (auto it = panes_.rbegin(); it != panes_.rend(); ++it) {
+    if ((*it)->isHidden()) continue;
+    (*it)->SetTickLabelsVisible(!lowest_met);
+    lowest_met = true;
+  }
+  if (kk_widget_) kk_widget_->SetTickLabelsVisible(!lowest_met);
+  QTimer::singleShot(0, this, [this] { hub_.NotifyRange(); });
+}
+
+void KLineWidget::SetMainQuota(int flag) {
+  if (kk_widget_) {
+    const int current = kk_widget_->GetQuota();
+    if (current == 0)
+      kk_widget_->SetQuota(flag);
+    else if (current == flag)
+      kk_widget_->SetQuota(0);
+    else
+      kk_widget_->SetQuota(flag);
+  }
+  QTimer::singleShot(10, this, [this] { hub_.NotifyRange(); });
+}
+
+void KLineWidget::SetRights(int rights) {
+  if (!kcontroller_ || rights < 1 || rights > 3) return;
+  rights_ = rights;
+  if (rights_button_) rights_button_->setText(RightsText(rights));
+  kcontroller_->SetRights(rights);
+  if (kk_widget_) {
+    kk_widget_->CloseRangeTools();
+    kk_widget_->SetAutoRange(true);
+  }
+}
+
+void KLineWidget::OnShowMenu(QAction* action) {
+  if (!kk_widget_ || !kt_widget_ || !action) return;
+  if (action == cross_action_) {
+    SaveShowFlag(kCrossLineBit, action->isChecked());
+    SetCrossLineVisible(action->isChecked());
+  } else if (action == current_action_) {
+    SaveShowFlag(kCurrentLineBit, action->isChecked());
+    SetCurrentLineVisible(action->isChecked());
+  }
+  if (kk_widget_->Plot()) kk_widget_->Plot()->replot(QCustomPlot::rpRefreshHint);
+  if (kt_widget_->Plot()) kt_widget_->Plot()->replot(QCustomPlot::rpRefreshHint);
+}
+
+void KLineWidget::SetCrossLineVisible(bool on) {
+  auto apply = [on](CustomPlotBase* plot, int flags) {
+    if (!plot) return;
+    if (on)
+      plot->ShowLayerItems(flags);
+    else
+      plot->HideLayerItems(flags);
+  };
+  if (kt_widget_) apply(kt_widget_->Plot(), kItemTCrossLine | kItemTInfoBlock);
+  if (kk_widget_) apply(kk_widget_->Plot(), kItemKCrossLine | kItemKInfoBlock);
+  for (KQuotaWidget* pane : panes_) apply(pane->Plot(), kItemCrossLine);
+}
+
+void KLineWidget::SetCurrentLineVisible(bool on) {
+  auto apply = [on](CustomPlotBase* plot, int flags) {
+    if (!plot) return;
+    if (on)
+      plot->ShowLayerItems(flags);
+    else
+      plot->HideLayerItems(flags);
+  };
+  if (kt_widget_) apply(kt_widget_->Plot(), kItemTCurrentLine);
+  if (kk_widget_) apply(kk_widget_->Plot(), kItemKCurrentLine);
+}
+
+void KLineWidget::OnUpdate(const CurrentStockItem& item) {
+  lumisk::PostToGui(guard_, [this, copy = item] { UpdateCurrentStock(copy); });
+}
+
+void KLineWidget::UpdateCurrentStock(const CurrentStockItem& item) {
+  if (!item.symbol.empty()) {
+    symbol_ = item.symbol;
+    common::SinglePersistentInstance().SaveValue(UserTable(), kSymbolKey, symbol_.c_str());
+    if (tcontroller_) tcontroller_->SetSymbol(symbol_.c_str());
+    if (kcontroller_) kcontroller_->SetSymbol(symbol_.c_str());
+    if (kk_widget_) {
+      kk_widget_->CloseRangeTools();
+      kk_widget_->SetAutoRange(true);
+    }
+    if (stock_label_) stock_label_->setText(QString::fromStdWString(item.name).toUpper());
+  }
+  const bool is_index = common::Compare(item.symbol, kIndexSymbol, false) == 0;
+  if (unusual_event_button_) unusual_event_button_->setVisible(is_index);
+  if (!period_bar_) return;
+  if (!is_index) {
+    unusual_event_mode_ = false;
+    period_bar_->ClickButton(current_tab_);
+  } else if (unusual_event_mode_) {
+    period_bar_->ClickButton(kUnusualEventTab);
+  }
+}
+
+void KLineWidget::RestoreCurrentStock() {
+  if (!symbol_.empty()) return;
+  const std::wstring s = common::SinglePersistentInstance().GetValue(UserTable(), kSymbolKey, kIndexSymbol);
+  ICurrentStock* current = services_.currentStock ? services_.currentStock() : nullptr;
+  if (current) {
+    if (s == kIndexSymbol) {
+      current->SetCurrentIndex(s, 0);
+    } else {
+      switch (stock::CheckSymbol(s.c_str())) {
+        case stock::kIndexSymbol: current->SetCurrentIndex(s, 0); break;
+        case stock::kStockSymbol: current->SetCurrentStock(s, 0); break;
+        case stock::kPlateSymbol: current->SetCurrentPlate(s, 0); break;
+        default: break;
+      }
+    }
+  }
+  symbol_ = s;
+}
+
+std::wstring KLineWidget::UserTable() const { return std::to_wstring(services_.uid ? services_.uid() : 0u); }
+
+int KLineWidget::LoadKLinePage() const {
+  const int page = common::SinglePersistentInstance().GetValue<int>(kStateTable, kPageKey, 1);
+  return page >= 1 && page <= 5 ? page : 1;
+}
+
+void KLineWidget::SaveKLinePage(int tab) const {
+  common::SinglePersistentInstance().SaveValue<int>(kStateTable, kPageKey, tab);
+}
+
+int KLineWidget::LoadShowFlag() const {
+  return common::SinglePersistentInstance().GetValue<int>(kStateTable, kShowFlagKey, kCrossLineBit);
+}
+
+void KLineWidget::SaveShowFlag(int bit, bool on) const {
+  int flags = LoadShowFlag();
+  flags = on ? (flags | bit) : (flags & ~bit);
+  common::SinglePersistentInstance().SaveValue<int>(kStateTable, kShowFlagKey, flags);
+}
+
+void KLineWidget::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (event->modifiers() == Qt::ControlModifier) return;
+  const int delta = event->angleDelta().y();
+  // A turn the other way starts a new notch.
+  if ((delta > 0 && wheel_delta_ < 0) || (delta < 0 && wheel_delta_ > 0)) wheel_delta_ = 0;
+  wheel_delta_ += delta;
+  const int steps = (wheel_delta_ / 8) / 15;
+  if (steps == 0) return;  // part of a notch, or a sideways turn
+  wheel_delta_ -= steps * 120;
+  if (!wheel_gate_) return;
+  wheel_gate_ = false;
+  ICurrentStock* current = services_.currentStock ? services_.currentStock() : nullptr;
+  if (!symbol_.empty() && current) {
+    if (steps > 0)
+      current->SwitchPrevious();
+    else
+      current->SwitchNext();
+  }
+  wheel_gate_ = true;
+}

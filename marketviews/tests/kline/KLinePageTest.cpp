@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+#include "ChartFakes.h"
+#include "PageFakes.h"
+#include "common/SerializeManager.h"
+#include "marketviews/KLineWidget.h"
+#include "marketviews/charts/CustomLayer.h"
+#include "marketviews/hosts/KLineHosts.h"
+#include "marketviews/panes/KCustomPlot.h"
+#include "marketviews/panes/QuotaWidgets.h"
+#include "marketviews/panes/TCustomPlot.h"
+#include "testsupport/QtWait.h"
+#include "widgets/controls/TabBar.h"
+
+namespace {
+
+using namespace klinetest;
+using charttest::RunPosted;
+
+constexpr int kToday = 20261217;
+
+int StoredInt(const wchar_t* key, int fallback = -100) {
+  return common::SinglePersistentInstance().GetValue<int>(L"USER_LAST_STATE", key, fallback);
+}
+void StoreInt(const wchar_t* key, int value) {
+  common::SinglePersistentInstance().SaveValue<int>(L"USER_LAST_STATE", key, value);
+}
+
+struct Page {
+  explicit Page(unsigned int user = 0) : uid(user) {
+    KLinePageServices s;
+    s.currentStock = [this] { return static_cast<ICurrentStock*>(&current); };
+    s.uid = [this] { return uid; };
+    s.kline = &kline;
+    s.mline = &mline;
+    s.monitor = UnusualEventSources{&monitor_line, &events, [] { return kToday; }};
+    s.hosts.latestTradingDate = [] { return static_cast<unsigned long>(kToday); };
+    page = std::make_unique<KLineWidget>(s);
+    page->resize(900, 640);
+    page->show();
+    RunPosted();
+  }
+  // The subject makes `symbol` current; the page hears it on the GUI thread.
+  void Current(const wchar_t* symbol, const wchar_t* name = L"name") {
+    current.Set(symbol, name);
+    RunPosted();
+  }
+  void Click(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    RunPosted();
+  }
+  std::vector<int> ShownPanes() const {
+    std::vector<int> flags;
+    for (KQuotaWidget* pane : page->Panes())
+      if (pane->isVisible()) flags.push_back(pane->GetQuota());
+    return flags;
+  }
+  void Wheel(QPoint angle, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent e(QPointF(50, 50), page->mapToGlobal(QPoint(50, 50)), QPoint(), angle, Qt::NoButton, modifiers,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page.get(), &e);
+  }
+
+  unsigned int uid;
+  PageCurrentStock current;
+  charttest::FakeKLine kline;
+  charttest::FakeMLine mline;
+  MonitorMLine monitor_line;
+  MonitorEvents events;
+  std::unique_ptr<KLineWidget> page;
+};
+
+// The settings store is one per process: every case starts without the
+// page's tables.
+class KLinePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const wchar_t* table : {L"USER_LAST_STATE", L"0", L"7", L"100001", L"100002"})
+      common::SinglePersistentInstance().DeleteTable(table);
+  }
+};
+
+bool LayerHas(CustomPlotBase* plot, int flag) {
+  return plot && plot->GetItemLayer() && (plot->GetItemLayer()->GetFlags() & flag);
+}
+
+TEST_F(KLinePage, FirstStartShowsTheIndexTimeShareWithDefaults) {
+  Page p;
+  KLineWidget& w = *p.page;
+  EXPECT_EQ(w.objectName(), "k_line_widget");
+  EXPECT_EQ(w.CurrentTab(), 1);
+  EXPECT_EQ(w.CurrentPage(), 0);
+  EXPECT_TRUE(w.PeriodButton(1)->isChecked());
+  EXPECT_EQ(w.PeriodButton(1)->text(), QStringLiteral("分时"));
+  EXPECT_TRUE(LayerHas(w.THost()->Plot(), kItemTCrossLine));
+  EXPECT_TRUE(LayerHas(w.KHost()->Plot(), kItemKCrossLine));
+  EXPECT_FALSE(LayerHas(w.THost()->Plot(), kItemTCurrentLine));
+  EXPECT_FALSE(LayerHas(w.KHost()->Plot(), kItemKCurrentLine));
+  EXPECT_TRUE(w.ShowMenu()->actions().front()->isChecked());
+  EXPECT_FALSE(w.ShowMenu()->actions().back()->isChecked());
+  EXPECT_TRUE(w.MaButton()->isChecked());
+  EXPECT_EQ(w.KHost()->GetQuota(), 2048);
+  for (KQuotaWidget* pane : w.Panes()) EXPECT_TRUE(pane->isHidden());
+  EXPECT_TRUE(w.TQuotaButton(4)->isChecked());
+  EXPECT_TRUE(w.TQuotaButton(8)->isChecked());
+  EXPECT_NE(w.THost()->Plot()->VolumeRect(), nullptr);
+  EXPECT_EQ(w.RightsButton()->text(), QStringLiteral("前复权"));
+  EXPECT_EQ(w.Rights(), 2);
+  EXPECT_EQ(w.GetSymbol(), L"sh000001");
+  ASSERT_EQ(p.current.selections.size(), 1u);
+  EXPECT_EQ(p.current.selections[0].kind, "index");
+  EXPECT_EQ(p.current.selections[0].symbol, L"sh000001");
+  EXPECT_EQ(p.current.selections[0].list, 0);
+  EXPECT_EQ(StoredInt(L"KLINE_PAGE"), 1);
+}
+
+TEST_F(KLinePage, AStoredPageOutsideTheChartTabsStartsOnTimeShare) {
+  const struct {
+    int stored, tab, page;
+  } cases[] = {{6, 1, 0}, {0, 1, 0}, {9, 1, 0}, {-3, 1, 0}, {2, 2, 0}, {4, 4, 1}, {5, 5, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    StoreInt(L"KLINE_PAGE", c.stored);
+    Page p;
+    EXPECT_EQ(p.page->CurrentTab(), c.tab);
+    EXPECT_EQ(p.page->CurrentPage(), c.page);
+    EXPECT_TRUE(p.page->PeriodButton(c.tab)->isChecked());
+  }
+}
+
+TEST_F(KLinePage, TabsSelectPagesAndAskTheControllers) {
+  Page p;
+  p.Current(L"sz000002", L"wanke a");
+  EXPECT_EQ(p.page->StockLabel()->text(), "WANKE A");
+  ASSERT_FALSE(p.mline.Requests().empty());
+  EXPECT_EQ(p.mline.Requests().back().symbol, L"sz000002");
+
+  p.Click(p.page->PeriodButton(3));
+  ASSERT_FALSE(p.kline.Requests().empty());
+  EXPECT_EQ(p.kline.Requests().back().symbol, L"sz000002");
+  EXPECT_EQ(p.kline.Requests().back().period, 1);
+  EXPECT_EQ(p.kline.Requests().back().rights, 2);
+
+  p.Click(p.page->PeriodButton(4));
+  EXPECT_EQ(p.page->CurrentPage(), 1);
+  EXPECT_EQ(p.kline.Requests().back().period, 2);
+  EXPECT_EQ(StoredInt(L"KLINE_PAGE"), 4);
+
+  p.Click(p.page->PeriodButton(2));
+  EXPECT_EQ(p.page->CurrentPage(), 0);
+  ASSERT_FALSE(p.mline.Requests().empty());
+  const size_t tline = p.mline.Requests().size();
+  const size_t kline = p.kline.Requests().size();
+
+  // The selected tab again: no request, but the page is written again.
+  StoreInt(L"KLINE_PAGE", 5);
+  p.Click(p.page->PeriodButton(2));
+  EXPECT_EQ(p.mline.Requests().size(), tline);
+  EXPECT_EQ(p.kline.Requests().size(), kline);
+  EXPECT_EQ(StoredInt(L"KLINE_PAGE"), 2);
+}
+
+TEST_F(KLinePage, DoubleClickOnTheMinuteLineSwitchesToTheLastKLinePeriod) {
+  Page p;
+  auto double_click = [&] {
+    TCustomPlot* plot = p.page->THost()->Plot();
+    QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    RunPosted();
+  };
+  double_click();  // before any K-line tab: day
+  EXPECT_EQ(p.page->CurrentTab(), 3);
+  p.page->SwitchTLineKLine();  // from a K-line tab: time-share
+  EXPECT_EQ(p.page->CurrentTab(), 1);
+  p.Click(p.page->PeriodButton(4));
+  p.Click(p.page->PeriodButton(2));
+  double_click();
+  EXPECT_EQ(p.page->CurrentTab(), 4);
+  EXPECT_TRUE(p.page->PeriodButton(4)->isChecked());
+  // The right button does nothing.
+  p.page->SwitchTLineKLine();
+  QTest::mouseDClick(p.page->THost()->Plot(), Qt::RightButton, Qt::NoModifier, QPoint(200, 100));
+  EXPECT_EQ(p.page->CurrentTab(), 1);
+}
+
+TEST_F(KLinePage, IndicatorPanesKeepTheirPlaceAndOnlyTheLowestShowsDates) {
+  Page p;
+  p.Click(p.page->PeriodButton(3));
+  KLineWidget& w = *p.page;
+  auto dates = [&] {
+    std::vector<bool> shown;
+    for (KQuotaWidget* pane : w.Panes())
+      if (pane->isVisible()) shown.push_back(pane->Plot()->Rect()->axis(QCPAxis::atBottom)->tickLabels());
+    return shown;
+  };
+  auto host_dates = [&] { return w.KHost()->Plot()->KeyAxis()->tickLabels(); };
+  EXPECT_TRUE(host_dates());
+
+  p.Click(w.KQuotaButton(2));     // KDJ
+  p.Click(w.KQuotaButton(1024));  // MAVOL
+  p.Click(w.KQuotaButton(1));     // MACD
+  EXPECT_EQ(p.ShownPanes(), (std::vector<int>{2, 1024, 1}));
+  EXPECT_EQ(dates(), (std::vector<bool>{false, false, true}));
+  EXPECT_FALSE(host_dates());
+
+  // A fourth: the oldest (KDJ) gives way; the first two shown stay in place.
+  p.Click(w.KQuotaButton(512));
+  EXPECT_FALSE(w.KQuotaButton(2)->isChecked());
+  EXPECT_EQ(p.ShownPanes(), (std::vector<int>{1024, 1, 512}));
+
+  // Closing a pane unchecks its button; the rest move up.
+  QTest::mouseClick(w.Panes()[0]->Bar()->findChild<QAbstractButton*>("quota_close"), Qt::LeftButton);
+  RunPosted();
+  EXPECT_FALSE(w.KQuotaButton(1024)->isChecked());
+  EXPECT_EQ(p.ShownPanes(), (std::vector<int>{1, 512}));
+  EXPECT_EQ(dates(), (std::vector<bool>{false, true}));
+
+  p.Click(w.KQuotaButton(1));
+  p.Click(w.KQuotaButton(512));
+  EXPECT_TRUE(p.ShownPanes().empty());
+  EXPECT_TRUE(host_dates());
+}
+
+TEST_F(KLinePage, IndicatorsChosenWhileHiddenAreLaidOutInButtonOrder) {
+  Page p;
+  p.Click(p.page->PeriodButton(3));
+  p.Click(p.page->KQuotaButton(4));
+  p.Click(p.page->KQuotaButton(1024));
+  p.page->hide();
+  p.page->KQuotaBar()->ClickButton(1);
+  p.page->show();
+  EXPECT_EQ(p.ShownPanes(), (std::vector<int>{1024, 1, 4}));
+}
+
+TEST_F(KLinePage, TheMaButtonTurnsTheOverlayOffAndOn) {
+  Page p;
+  p.Click(p.page->MaButton());
+  EXPECT_EQ(p.page->KHost()->GetQuota(), 0);
+  p.Click(p.page->MaButton());
+  EXPECT_EQ(p.page->KHost()->GetQuota(), 2048);
+}
+
+TEST_F(KLinePage, TheDisplayMenuTogglesAndStoresItsBits) {
+  Page p;
+  KLineWidget& w = *p.page;
+  QAction* cross = w.ShowMenu()->actions().front();
+  QAction* price = w.ShowMenu()->actions().back();
+  EXPECT_EQ(cross->text(), QStringLiteral("十字线"));
+  EXPECT_EQ(price->text(), QStringLiteral("现价线"));
+
+  price->trigger();
+  EXPECT_EQ(StoredInt(L"KLINE_SHOW_FLAG"), 3);
+  EXPECT_TRUE(LayerHas(w.THost()->Plot(), kItemTCurrentLine));
+  EXPECT_TRUE(LayerHas(w.KHost()->Plot(), kItemKCurrentLine));
+
+  cross->trigger();
+  EXPECT_EQ(StoredInt(L"KLINE_SHOW_FLAG"), 2);
+  EXPECT_FALSE(LayerHas(w.THost()->Plot(), kItemTCrossLine));
+  EXPECT_FALSE(LayerHas(w.KHost()->Plot(), kItemKCrossLine));
+  for (KQuotaWidget* pane : w.Panes()) EXPECT_FALSE(LayerHas(pane->Plot(), kItemCrossLine));
+
+  // The next page starts with what was stored.
+  p.page.reset();
+  Page again;
+  EXPECT_FALSE(again.page->ShowMenu()->actions().front()->isChecked());
+  EXPECT_TRUE(again.page->ShowMenu()->actions().back()->isChecked());
+  EXPECT_TRUE(LayerHas(again.page->KHost()->Plot(), kItemKCurrentLine));
+  EXPECT_FALSE(LayerHas(again.page->THost()->Plot(), kItemTCrossLine));
+}
+
+TEST_F(KLinePage, TheAdjustmentMenuSetsTheRights) {
+  Page p;
+  p.Current(L"sz000002");
+  p.Click(p.page->PeriodButton(3));
+  const QList<QAction*> actions = p.page->RightsMenu()->actions();
+  QAction* back = nullptr;
+  for (QAction* a : actions)
+    if (a->text() == QStringLiteral("后复权")) back = a;
+  ASSERT_NE(back, nullptr);
+  back->trigger();
+  EXPECT_EQ(p.page->Rights(), 3);
+  EXPECT_EQ(p.page->RightsButton()->text(), QStringLiteral("后复权"));
+  EXPECT_EQ(p.kline.Requests().back().rights, 3);
+}
+
+TEST_F(KLinePage, TheMonitorTabBelongsToTheShanghaiIndexOnly) {
+  Page p;
+  KLineWidget& w = *p.page;
+  QSignalSpy states(&w, &KLineWidget::ClickUnusualEventState);
+  p.Current(L"sh000001", L"上证指数");
+  EXPECT_TRUE(w.UnusualEventButton()->isVisible());
+
+  p.Click(w.UnusualEventButton());
+  EXPECT_EQ(w.CurrentPage(), 2);
+  EXPECT_EQ(w.CurrentTab(), 1);  // the chart tab is kept
+  ASSERT_EQ(states.count(), 1);
+  EXPECT_TRUE(states.takeFirst().at(0).toBool());
+
+  // A stock: back to the chart tab, no signal.
+  p.Current(L"sz000002");
+  EXPECT_FALSE(w.UnusualEventButton()->isVisible());
+  EXPECT_EQ(w.CurrentPage(), 0);
+  EXPECT_EQ(states.count(), 0);
+
+  // The index again: the tab comes back, the page stays on the chart.
+  p.Current(L"SH000001");
+  EXPECT_TRUE(w.UnusualEventButton()->isVisible());
+  EXPECT_EQ(w.CurrentPage(), 0);
+
+  // In unusual-event mode the index brings the monitor back, with the signal.
+  w.SetUnusualEventMode(true, false);
+  EXPECT_EQ(w.CurrentPage(), 2);
+  EXPECT_EQ(states.count(), 0);
+  p.Current(L"sz000002");
+  EXPECT_FALSE(w.UnusualEventMode());
+  w.SetUnusualEventMode(true, false);
+  p.Current(L"sh000001");
+  EXPECT_EQ(w.CurrentPage(), 2);
+  ASSERT_EQ(states.count(), 1);
+  EXPECT_TRUE(states.takeFirst().at(0).toBool());
+
+  // Leaving the monitor by a tab says so.
+  p.Click(w.PeriodButton(3));
+  ASSERT_EQ(states.count(), 1);
+  EXPECT_FALSE(states.takeFirst().at(0).toBool());
+}
+
+TEST_F(KLinePage, UnusualEventModeActsOnceUnlessForced) {
+  Page p;
+  QSignalSpy states(p.page.get(), &KLineWidget::ClickUnusualEventState);
+  p.page->SetUnusualEventMode(true, false);
+  EXPECT_EQ(p.page->CurrentPage(), 2);
+  EXPECT_TRUE(p.page->UnusualEventButton()->isChecked());
+  EXPECT_EQ(StoredInt(L"KLINE_PAGE"), 6);
+
+  StoreInt(L"KLINE_PAGE", 1);
+  p.page->SetUnusualEventMode(true, false);
+  EXPECT_EQ(StoredInt(L"KLINE_PAGE"), 1);  // nothing done
+  p.page->SetUnusualEventMode(true, true);
+  EXPECT_EQ(StoredInt(L"KLINE_PAGE"), 6);
+
+  p.page->SetUnusualEventMode(false, false);
+  EXPECT_EQ(p.page->CurrentPage(), 0);
+  EXPECT_TRUE(p.page->PeriodButton(1)->isChecked());
+  EXPECT_EQ(states.count(), 0);
+}
+
+TEST_F(KLinePage, TheMonitorShowsTheLatestTradingDay) {
+  Page p;
+  EXPECT_EQ(p.page->UnusualEventPlot()->Date(), kToday);
+  EXPECT_EQ(p.page->UnusualEventPlot()->Mode(), 1);
+  p.page->SetUnusualEventDate(20261216);
+  EXPECT_EQ(p.page->UnusualEventPlot()->Date(), 20261216);
+}
+
+TEST_F(KLinePage, TheWheelPagesThroughStocks) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<QPoint, Qt::KeyboardModifiers>> turns;
+    std::vector<int> switches;
+  } cases[] = {
+      {"down", {{{0, -120}, Qt::NoModifier}}, {1}},
+      {"up", {{{0, 120}, Qt::NoModifier}}, {-1}},
+      {"two notches at once switch once", {{{0, 240}, Qt::NoModifier}}, {-1}},
+      {"Ctrl alone does nothing", {{{0, 120}, Qt::ControlModifier}}, {}},
+      {"Ctrl and Shift switch", {{{0, -120}, Qt::ControlModifier | Qt::ShiftModifier}}, {1}},
+      {"part of a notch does nothing", {{{0, 60}, Qt::NoModifier}}, {}},
+      {"sideways does nothing", {{{120, 0}, Qt::NoModifier}}, {}},
+      {"parts add up to a notch", {{{0, -40}, Qt::NoModifier}, {{0, -40}, Qt::NoModifier}, {{0, -40}, Qt::NoModifier}}, {1}},
+      {"a turn back starts anew", {{{0, 60}, Qt::NoModifier}, {{0, -60}, Qt::NoModifier}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page p;
+    for (const auto& turn : c.turns) p.Wheel(turn.first, turn.second);
+    EXPECT_EQ(p.current.switches, c.switches);
+  }
+}
+
+TEST_F(KLinePage, EachUserComesBackToTheirLastStock) {
+  {
+    Page p(100001);
+    p.Current(L"sz000002");
+  }
+  {
+    Page p(100002);
+    p.Current(L"bk100475");
+  }
+  const struct {
+    unsigned int uid;
+    const char* kind;
+    const wchar_t* symbol;
+  } cases[] = {{100001, "stock", L"sz000002"}, {100002, "plate", L"bk100475"}, {0, "index", L"sh000001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uid);
+    Page p(c.uid);
+    ASSERT_EQ(p.current.selections.size(), 1u);
+    EXPECT_EQ(p.current.selections[0].kind, c.kind);
+    EXPECT_EQ(p.current.selections[0].symbol, c.symbol);
+    EXPECT_EQ(p.page->GetSymbol(), c.symbol);
+  }
+  // A stored text of no known kind selects nothing.
+  common::SinglePersistentInstance().SaveValue(L"7", L"OptionalCurrentsymbol", L"zz\"x");
+  Page odd(7);
+  EXPECT_TRUE(odd.current.selections.empty());
+}
+
+TEST_F(KLinePage, SignalsOfTheBarButtons) {
+  Page p;
+  QSignalSpy left(p.page.get(), &KLineWidget::ClickLeftButton);
+  QSignalSpy right(p.page.get(), &KLineWidget::ClickRightButton);
+  QSignalSpy max(p.page.get(), &KLineWidget::ClickMaxButton);
+  p.Click(p.page->findChild<QPushButton*>("left_spread"));
+  p.Click(p.page->findChild<QPushButton*>("right_spread"));
+  p.Click(p.page->findChild<QPushButton*>("kmax"));
+  ASSERT_EQ(left.count(), 1);
+  EXPECT_FALSE(left.at(0).at(0).toBool());
+  ASSERT_EQ(right.count(), 1);
+  EXPECT_FALSE(right.at(0).at(0).toBool());
+  ASSERT_EQ(max.count(), 1);
+  EXPECT_FALSE(max.at(0).at(0).toBool());
+  p.page->SetLeftSpreadChecked(true);
+  EXPECT_TRUE(p.page->findChild<QPushButton*>("left_spread")->isChecked());
+  EXPECT_EQ(left.count(), 1);
+}
+
+TEST_F(KLinePage, ZoomChangesDaysOnTheMinuteLineOnly) {
+  Page p;
+  p.Current(L"sz000002");
+  auto* controller = static_cast<stock::TLineController*>(p.page->TController());
+  const int days = controller->Days();
+  p.page->ZoomIn();
+  EXPECT_EQ(controller->Days(), days + 1);
+  p.page->ZoomOut();
+  EXPECT_EQ(controller->Days(), days);
+  p.page->SetUnusualEventMode(true, false);
+  p.page->ZoomIn();
+  EXPECT_EQ(controller->Days(), days);
+}
+
+TEST_F(KLinePage, AnUpdateQueuedForADeadPageIsDropped) {
+  auto p = std::make_unique<Page>();
+  PageCurrentStock* current = &p->current;
+  auto observers = current->observers;
+  ASSERT_EQ(observers.size(), 1u);
+  // Delivered, not yet run, when the page goes.
+  FromThread([&] { observers[0]->OnUpdate(CurrentStockItem{L"sz000002", L"x"}); });
+  p->page.reset();
+  EXPECT_TRUE(p->current.observers.empty());
+  RunPosted();
+}
+
+}  // namespace
