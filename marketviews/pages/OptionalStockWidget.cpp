@@ -6,16 +6,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "MarketTablePage.h"
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
+#include "marketviews/KLineWidget.h"
+#include "marketviews/MarketTables.h"
 #include "marketviews/SelfStocksWidget.h"
 #include "marketviews/StockAnnouncementTab.h"
 #include "marketviews/StockF10Dialog.h"
 #include "marketviews/StockNewsTab.h"
 #include "marketviews/StockUnusualEventTab.h"
 #include "marketviews/StockUnusualTradingTab.h"
-#include "marketviews/panes/KLineMiniWidget.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/UserCenter.h"
 #include "usercenter/UserOptionalStock.h"
@@ -38,9 +38,6 @@ OptionalStockWidget::OptionalStockWidget(QWidget* parent) : QWidget(parent) {
 }
 
 OptionalStockWidget::~OptionalStockWidget() {
-  if (m_attached) {
-    if (ICurrentStock* current = GetCurrentStock()) current->Detach(this);
-  }
   if (m_left) {
     common::SinglePersistentInstance().SaveValue(Section(), kVisibleKey, m_leftShown);
     Fennimor::ShortCutKeyInit().DetachShortKey(this);
@@ -76,12 +73,6 @@ void OptionalStockWidget::initializeUI() {
   InitializeMiddle(inner);
   outer->addWidget(second, 1);
   InitializeRight(outer);
-  if (ICurrentStock* current = GetCurrentStock()) {
-    current->Attach(this);
-    m_attached = true;
-    const CurrentStockItem item = current->GetCurrentItem();
-    if (!item.symbol.empty()) OnUpdate(item);
-  }
   Restore();
 }
 
@@ -97,9 +88,13 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  // The current symbol's charts.
-  m_chart = new KLineMiniWidget(nullptr);
+  // The current symbol's charts; they follow the current stock themselves.
+  m_chart = new KLineWidget(nullptr);
   column->addWidget(m_chart, 1);
+  connect(m_chart, &KLineWidget::ClickMaxButton, this, [this](bool) { ToggleMaximize(); });
+  connect(m_chart, &KLineWidget::ClickLeftButton, this, &OptionalStockWidget::SetLeftShown);
+  connect(m_chart, &KLineWidget::ClickRightButton, this, &OptionalStockWidget::SetRightShown);
+  connect(m_chart, &KLineWidget::ClickUnusualEventState, this, &OptionalStockWidget::CoupleUnusualEvent);
   connect(this, &OptionalStockWidget::MaxKLineWindow, this, &OptionalStockWidget::ApplyMaximize);
 
   m_toolbar = new ExtraneousInfoToolBar(GetCurrentStock(), nullptr);
@@ -122,16 +117,19 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
   auto* detail = new CStockUnusualEventDetailWidget(m_info);
   detail->SetDate(static_cast<int>(stock::GetLatestTradingDate()));
   m_info->AddWidget(detail, stock::kInfoUnusual);
-  m_plateStocks = new MarketTablePage(MarketTablePage::kPlateMembers, 0, false, nullptr);
+  m_plateStocks = new StockMarketPlateTableWidget(StockMarketPlateTableWidget::kConstituentTable, nullptr);
   m_info->AddWidget(m_plateStocks, stock::kInfoPlateStocks);
   column->addWidget(m_info, 0);
 
-  connect(m_toolbar, &ExtraneousInfoToolBar::DateClicked, this, [detail](ushort year, ushort month, ushort day) {
+  connect(detail, &CStockUnusualEventDetailWidget::EnterEventDetail, m_chart, &KLineWidget::SelectUnusualEvent);
+  connect(m_toolbar, &ExtraneousInfoToolBar::DateClicked, this, [this, detail](ushort year, ushort month, ushort day) {
     // The picker's day is a China trading day already: no trip through the
     // machine's zone, which could move it to the day before.
-    detail->SetDate(year * 10000 + month * 100 + day);
+    const int date = year * 10000 + month * 100 + day;
+    m_chart->SetUnusualEventDate(date);
+    detail->SetDate(date);
   });
-  connect(m_plateStocks, &MarketTablePage::DoubleStockInfo, this, [](const QString& symbol, int, int, int) {
+  connect(m_plateStocks, &StockMarketPlateTableWidget::DoubleClickStock, this, [](const QString& symbol) {
     if (stock::CheckSymbol(symbol.toStdWString().c_str()) != stock::kStockSymbol) return;
     if (ICurrentStock* current = GetCurrentStock()) current->SetCurrentStock(symbol.toStdWString(), 0);
   });
@@ -141,6 +139,12 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
   });
   connect(m_toolbar, &ExtraneousInfoToolBar::ButtonClicked, m_info, &DisplayWindow::ButtonClicked);
   connect(m_toolbar, &ExtraneousInfoToolBar::ButtonClicked, this, &OptionalStockWidget::ButtonClicked);
+  connect(m_toolbar, &ExtraneousInfoToolBar::ButtonClicked, this, [this](stock::InfoType type) {
+    QTimer::singleShot(0, this, [this, type] {
+      if (m_toolbar->isVisible())
+        m_chart->SetUnusualEventMode(type == stock::kInfoUnusual, type != stock::kInfoUnusual);
+    });
+  });
 
   static_cast<QBoxLayout*>(layout)->addWidget(m_middle, 1);
 }
@@ -158,7 +162,7 @@ void OptionalStockWidget::InitOptionalShortKey() {
          Qt::WidgetWithChildrenShortcut);
   Attach(Fennimor::SHORTCUTKEY_DELETE, m_left, [this] { m_left->DeleteSelectedStock(); },
          Qt::WidgetWithChildrenShortcut);
-  Attach(Fennimor::SHORTCUTKEY_DELETE, m_plateStocks, [this] { m_plateStocks->DeleteOptionalStock(); },
+  Attach(Fennimor::SHORTCUTKEY_DELETE, m_plateStocks, [this] { m_plateStocks->DeleteOptionalStock(m_plateStocks); },
          Qt::WidgetWithChildrenShortcut);
   Attach(Fennimor::SHORTCUTKEY_F3, this, [] {
     if (ICurrentStock* current = GetCurrentStock()) current->SetCurrentIndex(L"sh000001", 0);
@@ -166,12 +170,10 @@ void OptionalStockWidget::InitOptionalShortKey() {
   Attach(Fennimor::SHORTCUTKEY_F4, this, [] {
     if (ICurrentStock* current = GetCurrentStock()) current->SetCurrentIndex(L"sz399001", 0);
   }, Qt::WindowShortcut);
-  Attach(Fennimor::SHORTCUTKEY_INSERT, m_chart, [] {
-    ICurrentStock* current = GetCurrentStock();
+  Attach(Fennimor::SHORTCUTKEY_INSERT, m_chart, [this] {
     IUserOptionalStock* account = GetUserOptionalStock();
-    if (!current || !account) return;
-    const std::wstring symbol = current->GetCurrentItem().symbol;
-    if (!symbol.empty() && !account->IsOptionalStock(symbol)) account->AddStockSymbol(symbol);
+    const std::wstring symbol = m_chart->GetSymbol();
+    if (account && !symbol.empty() && !account->IsOptionalStock(symbol)) account->AddStockSymbol(symbol);
   }, Qt::WidgetWithChildrenShortcut);
   Attach(Fennimor::SHORTCUTKEY_F10, this, [this] { ShowF10(); }, Qt::WindowShortcut);
   Attach(Fennimor::SHORTCUTKEY_F7, this, [this] { ToggleMaximize(); }, Qt::WindowShortcut);
@@ -181,10 +183,11 @@ void OptionalStockWidget::InitOptionalShortKey() {
   Attach(Fennimor::SHORTCUTKEY_PAGEDOWN, this, [] {
     if (ICurrentStock* current = GetCurrentStock()) current->SwitchNext();
   }, Qt::WindowShortcut);
-}
-
-void OptionalStockWidget::OnUpdate(const CurrentStockItem& item) {
-  if (m_chart && !item.symbol.empty()) m_chart->SetStock(item.symbol);
+  Attach(Fennimor::SHORTCUTKEY_LEFT, m_chart, [this] { m_chart->MoveCrossLineLeft(); }, Qt::WidgetWithChildrenShortcut);
+  Attach(Fennimor::SHORTCUTKEY_RIGHT, m_chart, [this] { m_chart->MoveCrossLineRight(); },
+         Qt::WidgetWithChildrenShortcut);
+  Attach(Fennimor::SHORTCUTKEY_UP, m_chart, [this] { m_chart->ZoomIn(); }, Qt::WidgetWithChildrenShortcut);
+  Attach(Fennimor::SHORTCUTKEY_DOWN, m_chart, [this] { m_chart->ZoomOut(); }, Qt::WidgetWithChildrenShortcut);
 }
 
 void OptionalStockWidget::OnPageShow(bool shown) {
@@ -203,7 +206,10 @@ void OptionalStockWidget::OnPageShow(bool shown) {
 
 void OptionalStockWidget::SetStock(stock::OptionalType type, const QString& symbol, bool unusual) {
   m_kind = type;
-  if (m_toolbar && unusual) m_toolbar->ClickButton(stock::kInfoUnusual);
+  if (m_chart) {
+    m_chart->SetUnusualEventMode(unusual, false);
+    if (unusual) m_toolbar->ClickButton(stock::kInfoUnusual);
+  }
   ICurrentStock* current = GetCurrentStock();
   const std::wstring code = symbol.toStdWString();
   if (current) {
@@ -237,11 +243,15 @@ void OptionalStockWidget::ApplyMaximize(bool restore) {
   if (!restore) {
     m_left->hide();
     m_right->hide();
+    m_chart->SetLeftSpreadChecked(false);
+    m_chart->SetRightSpreadChecked(false);
     m_infoShown = m_toolbar->IsDisplayExpanded();
     m_toolbar->SetDisplayExpanded(false);
   } else {
     m_left->setVisible(m_leftShown);
     m_right->setVisible(m_rightShown);
+    m_chart->SetLeftSpreadChecked(m_leftShown);
+    m_chart->SetRightSpreadChecked(m_rightShown);
     m_toolbar->SetDisplayExpanded(m_infoShown);
   }
   m_info->setVisible(m_toolbar->IsDisplayExpanded());
@@ -251,13 +261,28 @@ void OptionalStockWidget::SetLeftShown(bool shown) {
   m_leftShown = shown;
   if (!m_left) return;
   m_left->setVisible(shown);
+  m_chart->SetLeftSpreadChecked(shown);
   // Saved at once too: the shutdown watchdog may cut the destructor short.
   common::SinglePersistentInstance().SaveValue(Section(), kVisibleKey, shown);
+}
+
+void OptionalStockWidget::SetRightShown(bool shown) {
+  m_rightShown = shown;
+  if (m_right) m_right->setVisible(shown);
 }
 
 void OptionalStockWidget::Restore() {
   m_leftShown = common::SinglePersistentInstance().GetValue<bool>(Section(), kVisibleKey, true);
   m_left->setVisible(m_leftShown);
+  m_chart->SetLeftSpreadChecked(m_leftShown);
+}
+
+void OptionalStockWidget::CoupleUnusualEvent(bool on) {
+  QTimer::singleShot(0, this, [this, on] {
+    if (!m_chart->UnusualEventPlot()) return;
+    const int target = on ? stock::kInfoUnusual : stock::kInfoNews;
+    if (m_toolbar->CurrentType() != target) m_toolbar->ClickButton(target);
+  });
 }
 
 void OptionalStockWidget::ButtonClicked(stock::InfoType type) {

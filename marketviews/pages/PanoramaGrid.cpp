@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "MarketTablePage.h"
 #include "PageHelpers.h"
 #include <QMouseEvent>
 
@@ -13,6 +12,7 @@
 #include "marketviews/IndexTiles.h"
 #include "marketviews/InformationEssenceTile.h"
 #include "marketviews/MarginTradeTile.h"
+#include "marketviews/MarketTables.h"
 #include "marketviews/PanoramaTelegraph.h"
 #include "marketviews/ProfitableEffect.h"
 #include "marketviews/StockPurchaseTile.h"
@@ -125,23 +125,32 @@ ToolbarWidget* StockQuotationWidget::CreateWidget13(QWidget* parent) {
   return tile;
 }
 
-void StockQuotationWidget::AddRanking(ToolbarWidget* tile, MarketTablePage* table) {
+void StockQuotationWidget::AddRanking(ToolbarWidget* tile, StockRankingTableWidget* table, bool fiveMinute) {
   tile->AddPage(table);
-  auto open = [this, table](const QString& symbol) {
-    // The five-minute rankings open the stock and keep the switch list.
-    OpenTableRow(table, symbol, !table->IsFiveMinute());
-  };
-  connect(table, &MarketTablePage::DoubleStockInfo, this, [open](const QString& s, int, int, int) { open(s); });
-  connect(table, &MarketTablePage::DoublePlateInfo, this, [open](const QString& s, int, int, int) { open(s); });
-  connect(table, &MarketTablePage::DoubleOptionalInfo, this, [open](const QString& s, int, int) { open(s); });
+  connect(table, &StockMarketPlateTableWidget::DoubleStockInfo, this,
+          [this, fiveMinute](const QString& symbol, stock::StockType type, int sortKey, int sortType) {
+            Switch2Optional(symbol);
+            // The five-minute rankings open the stock and keep the switch list.
+            if (!fiveMinute) FetchStockList(type, sortKey, sortType);
+          });
+  connect(table, &StockMarketPlateTableWidget::DoublePlateInfo, this,
+          [this](const QString& symbol, stock::PlateType type, int sortKey, int sortType) {
+            Switch2Optional(symbol);
+            FetchPlateList(type, sortKey, sortType);
+          });
+  connect(table, &StockMarketPlateTableWidget::DoubleOptionalInfo, this,
+          [this](const QString& symbol, int sortKey, int sortType) {
+            Switch2Optional(symbol);
+            FetchOptionalList(sortKey, sortType);
+          });
 }
 
 ToolbarWidget* StockQuotationWidget::CreateWidget21(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("上证", 4);
-  AddRanking(tile, new MarketTablePage(MarketTablePage::kStockRanking, 2, false, tile));
+  AddRanking(tile, new StockRankingTableWidget(stock::kShanghaiAShares, false, false, tile));
   tile->AddButton("5分钟涨跌", 5);
-  AddRanking(tile, new MarketTablePage(MarketTablePage::kStockRanking, 2, true, tile));
+  AddRanking(tile, new StockRankingTableWidget(stock::kShanghaiAShares, true, false, tile), true);
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
   CheckFirst(tile, first);
   return tile;
@@ -150,9 +159,9 @@ ToolbarWidget* StockQuotationWidget::CreateWidget21(QWidget* parent) {
 ToolbarWidget* StockQuotationWidget::CreateWidget22(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("深证", 6);
-  AddRanking(tile, new MarketTablePage(MarketTablePage::kStockRanking, 3, false, tile));
+  AddRanking(tile, new StockRankingTableWidget(stock::kShenzhenAShares, false, false, tile));
   tile->AddButton("5分钟涨跌", 7);
-  AddRanking(tile, new MarketTablePage(MarketTablePage::kStockRanking, 3, true, tile));
+  AddRanking(tile, new StockRankingTableWidget(stock::kShenzhenAShares, true, false, tile), true);
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
   CheckFirst(tile, first);
   return tile;
@@ -161,9 +170,9 @@ ToolbarWidget* StockQuotationWidget::CreateWidget22(QWidget* parent) {
 ToolbarWidget* StockQuotationWidget::CreateWidget23(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("行业板块", 8);
-  AddRanking(tile, new MarketTablePage(MarketTablePage::kPlateRanking, 1, false, tile));
+  AddRanking(tile, new StockRankingTableWidget(stock::kIndustryPlate, false, false, tile));
   tile->AddButton("概念板块", 9);
-  AddRanking(tile, new MarketTablePage(MarketTablePage::kPlateRanking, 2, false, tile));
+  AddRanking(tile, new StockRankingTableWidget(stock::kConceptPlate, false, false, tile));
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
   CheckFirst(tile, first);
   return tile;
@@ -172,7 +181,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget23(QWidget* parent) {
 ToolbarWidget* StockQuotationWidget::CreateWidget31(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("自选股", 10);
-  AddRanking(tile, new MarketTablePage(MarketTablePage::kWatchRanking, 0, false, tile));
+  AddRanking(tile, new StockRankingTableWidget(tile));
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
   CheckFirst(tile, first);
   return tile;
@@ -272,16 +281,16 @@ void StockQuotationWidget::SwitchPage(ToolBarButton* toolButton) {
 
 void StockQuotationWidget::CratePanoramaShortKey(QWidget* widget) {
   Attach(Fennimor::SHORTCUTKEY_INSERT, widget, [] {
-    if (MarketTablePage* table = MarketTablePage::SelectedRanking()) table->AddOptionalStock();
+    if (StockRankingTableWidget* table = StockRankingTableWidget::GetSelectedTable()) table->AddOptionalStock();
   });
   Attach(Fennimor::SHORTCUTKEY_DELETE, widget, [] {
-    if (MarketTablePage* table = MarketTablePage::SelectedRanking()) table->DeleteOptionalStock();
+    if (StockRankingTableWidget* table = StockRankingTableWidget::GetSelectedTable()) table->DeleteOptionalStock(table);
   });
   Attach(Fennimor::SHORTCUTKEY_ENTER, widget, [] {
-    if (MarketTablePage* table = MarketTablePage::SelectedRanking()) table->OpenCurrentItem();
+    if (StockRankingTableWidget* table = StockRankingTableWidget::GetSelectedTable()) table->OpenCurrentItem();
   });
   Attach(Fennimor::SHORTCUTKEY_RETURN, widget, [] {
-    if (MarketTablePage* table = MarketTablePage::SelectedRanking()) table->OpenCurrentItem();
+    if (StockRankingTableWidget* table = StockRankingTableWidget::GetSelectedTable()) table->OpenCurrentItem();
   });
   Attach(Fennimor::SHORTCUTKEY_F3, widget, [this] { Switch2Optional("sh000001"); });
   Attach(Fennimor::SHORTCUTKEY_F4, widget, [this] { Switch2Optional("sz399001"); });

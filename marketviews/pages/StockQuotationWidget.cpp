@@ -7,10 +7,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "MarketTablePage.h"
 #include "base/ProgramLog.h"
 #include "common/MarketStatus.h"
 #include "marketviews/DropBoxButton.h"
+#include "marketviews/MarketTables.h"
 #include "marketviews/StockF10Dialog.h"
 #include "marketviews/ToolbarWidget.h"
 #include "qtservices/GuiThread.h"
@@ -148,32 +148,44 @@ QWidget* StockQuotationWidget::CreateListbar(QWidget* parent) {
 }
 
 QWidget* StockQuotationWidget::CreateIndexWidget(QWidget* parent) {
-  m_stockPage = new MarketTablePage(MarketTablePage::kStockList, 1, false, parent);
-  connect(m_stockPage, &MarketTablePage::DoubleStockInfo, this,
-          [this](const QString& symbol, int, int, int) { OpenTableRow(m_stockPage, symbol, true); });
-  connect(m_stockPage, &MarketTablePage::ClickStock, this,
+  m_stockPage = new StockMarketPlateTableWidget(StockMarketPlateTableWidget::kStockTable, parent);
+  m_stockPage->SetStockType(stock::kAllAShares);
+  connect(m_stockPage, &StockMarketPlateTableWidget::DoubleStockInfo, this,
+          [this](const QString& symbol, stock::StockType type, int sortKey, int sortType) {
+            Switch2Optional(symbol);
+            FetchStockList(type, sortKey, sortType);
+          });
+  connect(m_stockPage, &StockMarketPlateTableWidget::ClickStock, this,
           [this](const QString& symbol, const QString& name) { ClickStock(2, symbol, name); });
   CrateIndexPlateShortKey(m_stockPage);
   return m_stockPage;
 }
 
 QWidget* StockQuotationWidget::CreatePlateWidget(QWidget* parent) {
-  m_platePage = new MarketTablePage(MarketTablePage::kPlateList, 1, false, parent);
-  connect(m_platePage, &MarketTablePage::DoublePlateInfo, this,
-          [this](const QString& symbol, int, int, int) { OpenTableRow(m_platePage, symbol, true); });
-  connect(m_platePage, &MarketTablePage::ClickStock, this,
+  m_platePage = new StockMarketPlateTableWidget(StockMarketPlateTableWidget::kPlateTable, parent);
+  m_platePage->SetPlateType(stock::kIndustryPlate);
+  connect(m_platePage, &StockMarketPlateTableWidget::DoublePlateInfo, this,
+          [this](const QString& symbol, stock::PlateType type, int sortKey, int sortType) {
+            Switch2Optional(symbol);
+            FetchPlateList(type, sortKey, sortType);
+          });
+  connect(m_platePage, &StockMarketPlateTableWidget::ClickStock, this,
           [this](const QString& symbol, const QString& name) { ClickStock(3, symbol, name); });
   CrateIndexPlateShortKey(m_platePage);
   return m_platePage;
 }
 
 QWidget* StockQuotationWidget::CreateOptionalWidget(QWidget* parent) {
-  m_optionalPage = new MarketTablePage(MarketTablePage::kWatchList, 0, false, parent);
-  connect(m_optionalPage, &MarketTablePage::DoubleOptionalInfo, this,
-          [this](const QString& symbol, int, int) { OpenTableRow(m_optionalPage, symbol, true); });
-  connect(m_optionalPage, &MarketTablePage::ClickStock, this, [this](const QString& symbol, const QString& name) {
-    ClickStock(static_cast<int>(stock::CheckSymbol(symbol.toStdWString().c_str())), symbol, name);
-  });
+  m_optionalPage = new StockMarketPlateTableWidget(StockMarketPlateTableWidget::kOptionalTable, parent);
+  connect(m_optionalPage, &StockMarketPlateTableWidget::DoubleOptionalInfo, this,
+          [this](const QString& symbol, int sortKey, int sortType) {
+            Switch2Optional(symbol);
+            FetchOptionalList(sortKey, sortType);
+          });
+  connect(m_optionalPage, &StockMarketPlateTableWidget::ClickStock, this,
+          [this](const QString& symbol, const QString& name) {
+            ClickStock(static_cast<int>(stock::CheckSymbol(symbol.toStdWString().c_str())), symbol, name);
+          });
   CrateIndexPlateShortKey(m_optionalPage);
   return m_optionalPage;
 }
@@ -185,30 +197,34 @@ void StockQuotationWidget::ClickStock(int, const QString& symbol, const QString&
   m_selectedName = name;
 }
 
-void StockQuotationWidget::OpenTableRow(MarketTablePage* table, const QString& symbol, bool fetchList) {
-  Switch2Optional(symbol);
-  if (!fetchList || !table) return;
-  auto done = lumisk::OnGui(this, [this](const std::vector<StockItem>& items) { ResetStockList(items); });
-  StockItemsDone reply = [done](const std::vector<StockItem>& items) { done(items); };
-  switch (table->GetKind()) {
-    case MarketTablePage::kStockList:
-    case MarketTablePage::kStockRanking:
-      if (IStockMarket* market = GetStockMarket())
-        market->FetchStockItems(table->ListType(), table->SortKey(), table->SortType(), reply);
-      break;
-    case MarketTablePage::kPlateList:
-    case MarketTablePage::kPlateRanking:
-      if (IPlateMarket* market = GetPlateMarket())
-        market->FetchPlateItems(table->ListType(), table->SortKey(), table->SortType(), reply);
-      break;
-    case MarketTablePage::kWatchList:
-    case MarketTablePage::kWatchRanking:
-      if (IOptionalStockMarket* market = GetOptionalStockMarket())
-        market->FetchStockItems(table->SortKey(), table->SortType(), reply);
-      break;
-    default:
-      break;
-  }
+namespace {
+
+// The fetch's reply comes on a transport thread; it reaches the page on the
+// GUI thread, and only while the page lives.
+template <class F>
+StockItemsDone ToPage(QObject* page, F apply) {
+  auto done = lumisk::OnGui(page, std::move(apply));
+  return [done](const std::vector<StockItem>& items) { done(items); };
+}
+
+}  // namespace
+
+void StockQuotationWidget::FetchStockList(int stockType, int sortKey, int sortType) {
+  if (IStockMarket* market = GetStockMarket())
+    market->FetchStockItems(stockType, sortKey, sortType,
+                            ToPage(this, [this](const std::vector<StockItem>& items) { ResetStockList(items); }));
+}
+
+void StockQuotationWidget::FetchPlateList(int plateType, int sortKey, int sortType) {
+  if (IPlateMarket* market = GetPlateMarket())
+    market->FetchPlateItems(plateType, sortKey, sortType,
+                            ToPage(this, [this](const std::vector<StockItem>& items) { ResetStockList(items); }));
+}
+
+void StockQuotationWidget::FetchOptionalList(int sortKey, int sortType) {
+  if (IOptionalStockMarket* market = GetOptionalStockMarket())
+    market->FetchStockItems(sortKey, sortType,
+                            ToPage(this, [this](const std::vector<StockItem>& items) { ResetStockList(items); }));
 }
 
 void StockQuotationWidget::ResetStockList(const std::vector<StockItem>& items) {
@@ -303,12 +319,12 @@ void StockQuotationWidget::DetailClicked() {
 }
 
 void StockQuotationWidget::CrateIndexPlateShortKey(QWidget* widget) {
-  auto* table = qobject_cast<MarketTablePage*>(widget);
+  auto* table = qobject_cast<StockMarketPlateTableWidget*>(widget);
   if (!table) return;
-  const QPointer<MarketTablePage> guard(table);
+  const QPointer<StockMarketPlateTableWidget> guard(table);
   Attach(Fennimor::SHORTCUTKEY_INSERT, table, [guard] { if (guard) guard->AddOptionalStock(); },
          Qt::WidgetWithChildrenShortcut);
-  Attach(Fennimor::SHORTCUTKEY_DELETE, table, [guard] { if (guard) guard->DeleteOptionalStock(); },
+  Attach(Fennimor::SHORTCUTKEY_DELETE, table, [guard] { if (guard) guard->DeleteOptionalStock(guard); },
          Qt::WidgetWithChildrenShortcut);
   Attach(Fennimor::SHORTCUTKEY_ENTER, table, [guard] { if (guard) guard->OpenCurrentItem(); },
          Qt::WidgetWithChildrenShortcut);

@@ -17,14 +17,11 @@
 
 class DisplayWindow;
 class ExtraneousInfoToolBar;
-class KLineMiniWidget;
-class MarketTablePage;
+class KLineWidget;
 class SelfStocksWidget;
+class StockMarketPlateTableWidget;
 
-class CHARVELLA_EXPORT OptionalStockWidget : public QWidget,
-                                             public ISwitchCallBack,
-                                             public quorvane::UIPluginBase,
-                                             public ICurrentStockObserver {
+class CHARVELLA_EXPORT OptionalStockWidget : public QWidget, public ISwitchCallBack, public quorvane::UIPluginBase {
   Q_OBJECT
 
  public:
@@ -35,13 +32,14 @@ class CHARVELLA_EXPORT OptionalStockWidget : public QWidget,
   QWidget* PluginWidget() override { return this; }
   void InitializePlugin() override;
   void OnPageShow(bool shown) override;
-  void OnUpdate(const CurrentStockItem& item) override;
 
   void SetStock(stock::OptionalType type, const QString& symbol, bool unusual);
   // The chart fills the page, or the layout before comes back (F7).
   void ToggleMaximize();
-  // The left list shown or hidden, remembered for the signed-in user.
+  // The left list shown or hidden (the chart's left-spread button),
+  // remembered for the signed-in user.
   void SetLeftShown(bool shown);
+  void SetRightShown(bool shown);
 
   // What the page is made of, null before InitializePlugin.
   stock::OptionalType CurrentKind() const { return m_kind; }
@@ -49,9 +47,9 @@ class CHARVELLA_EXPORT OptionalStockWidget : public QWidget,
   SelfStocksWidget* LeftList() const { return m_left; }
   ExtraneousInfoToolBar* InfoToolBar() const { return m_toolbar; }
   QWidget* RightPanel() const { return m_right; }
-  KLineMiniWidget* Chart() const { return m_chart; }
+  KLineWidget* Chart() const { return m_chart; }
   DisplayWindow* InfoArea() const { return m_info; }
-  MarketTablePage* PlateStocks() const { return m_plateStocks; }
+  StockMarketPlateTableWidget* PlateStocks() const { return m_plateStocks; }
   QWidget* Middle() const { return m_middle; }
 
  signals:
@@ -69,19 +67,19 @@ class CHARVELLA_EXPORT OptionalStockWidget : public QWidget,
   void Restore();
   void ApplyMaximize(bool restore);
   void ShowF10();
+  void CoupleUnusualEvent(bool on);
   std::wstring Section() const;
 
   stock::OptionalType m_kind = stock::kOptionalNone;
   SelfStocksWidget* m_left = nullptr;
   ExtraneousInfoToolBar* m_toolbar = nullptr;
   QWidget* m_right = nullptr;
-  KLineMiniWidget* m_chart = nullptr;
-  MarketTablePage* m_plateStocks = nullptr;
+  KLineWidget* m_chart = nullptr;
+  StockMarketPlateTableWidget* m_plateStocks = nullptr;
   DisplayWindow* m_info = nullptr;
   QWidget* m_middle = nullptr;
   bool m_maximized = false;
   bool m_leftShown = true;
   bool m_rightShown = true;
   bool m_infoShown = true;
-  bool m_attached = false;
 };

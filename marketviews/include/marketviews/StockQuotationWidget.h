@@ -19,9 +19,10 @@
 
 class DropBoxButton;
 class ProfitableEffect;
+class StockMarketPlateTableWidget;
+class StockRankingTableWidget;
 class StocksUpdown;
 class StrengthGrade;
-class MarketTablePage;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
@@ -53,9 +54,9 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   ProfitableEffect* Effect() const { return m_effect; }
   StocksUpdown* Updown() const { return m_updown; }
   ToolbarWidget* Tile(int row, int column) const;
-  MarketTablePage* StockListPage() const { return m_stockPage; }
-  MarketTablePage* PlateListPage() const { return m_platePage; }
-  MarketTablePage* OptionalListPage() const { return m_optionalPage; }
+  StockMarketPlateTableWidget* StockListPage() const { return m_stockPage; }
+  StockMarketPlateTableWidget* PlateListPage() const { return m_platePage; }
+  StockMarketPlateTableWidget* OptionalListPage() const { return m_optionalPage; }
   QString SelectedSymbol() const { return m_selectedSymbol; }
   // The date the statistics tiles were last given.
   QDate StatisticsDate() const { return m_statisticsDate; }
@@ -87,7 +88,7 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   ToolbarWidget* CreateWidget32(QWidget* parent);
   ToolbarWidget* CreateWidget33(QWidget* parent);
   ToolbarWidget* CreateIndexTile(QWidget* parent, int id, const QString& text, const QString& symbol);
-  void AddRanking(ToolbarWidget* tile, MarketTablePage* table);
+  void AddRanking(ToolbarWidget* tile, StockRankingTableWidget* table, bool fiveMinute = false);
   template <class Chart>
   void ConnectChart(Chart* chart, ToolBarButton* button);
   void CrateIndexPlateShortKey(QWidget* widget);
@@ -99,7 +100,10 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   void DetailClicked();
   void ResetDateToLatest();
   void OnDateChosen(ushort year, ushort month, ushort day);
-  void OpenTableRow(MarketTablePage* table, const QString& symbol, bool fetchList);
+  // The whole list of a table in its order, for the switch list.
+  void FetchStockList(int stockType, int sortKey, int sortType);
+  void FetchPlateList(int plateType, int sortKey, int sortType);
+  void FetchOptionalList(int sortKey, int sortType);
   // On the GUI thread, with the fetched list (empty when the fetch failed).
   void ResetStockList(const std::vector<StockItem>& items);
   void ClickStock(int kind, const QString& symbol, const QString& name);
@@ -111,9 +115,9 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   DropBoxButton* m_plateBox = nullptr;
   QPushButton* m_optionalButton = nullptr;
   QScrollArea* m_panorama = nullptr;
-  MarketTablePage* m_stockPage = nullptr;
-  MarketTablePage* m_platePage = nullptr;
-  MarketTablePage* m_optionalPage = nullptr;
+  StockMarketPlateTableWidget* m_stockPage = nullptr;
+  StockMarketPlateTableWidget* m_platePage = nullptr;
+  StockMarketPlateTableWidget* m_optionalPage = nullptr;
   ToolbarWidget* m_dateTile = nullptr;
   StrengthGrade* m_strength = nullptr;
   ProfitableEffect* m_effect = nullptr;

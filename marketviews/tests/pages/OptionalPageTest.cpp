@@ -10,14 +10,14 @@
 
 #include <memory>
 
-#include "../../pages/MarketTablePage.h"
 #include "PagesFixture.h"
 #include "common/SerializeManager.h"
 #include "marketviews/ExtraneousInfoToolBar.h"
 #include "marketviews/OptionalStockWidget.h"
 #include "marketviews/SelfStocksWidget.h"
 #include "marketviews/StockList.h"
-#include "marketviews/panes/KLineMiniWidget.h"
+#include "marketviews/KLineWidget.h"
+#include "marketviews/MarketTables.h"
 #include "stockmarket/StockCommon.h"
 #include "testsupport/Recorder.h"
 #include "usercenter/UserCenter.h"

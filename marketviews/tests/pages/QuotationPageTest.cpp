@@ -12,13 +12,16 @@
 
 #include <memory>
 
-#include "../../pages/MarketTablePage.h"
 #include "PagesFixture.h"
 #include "common/MarketStatus.h"
 #include "marketviews/DropBoxButton.h"
 #include "marketviews/StockModel.h"
 #include "marketviews/StockQuotationWidget.h"
 #include "marketviews/IndexTiles.h"
+#include "marketviews/MarketTables.h"
+#include "marketviews/OptionStockModel.h"
+#include "marketviews/QuoteListModels.h"
+#include "marketviews/RankingModels.h"
 #include "marketviews/ProfitableEffect.h"
 #include "marketviews/StocksUpdown.h"
 #include "marketviews/StrengthGrade.h"
@@ -43,11 +46,28 @@ int CheckedTab(ToolbarWidget* tile) {
   return -1;
 }
 
+// The symbol of a table's row, "" while it has not come.
+QString RowSymbol(StockMarketPlateTableWidget* table, int row) {
+  QAbstractItemModel* model = table->Table()->model();
+  if (!model || row >= model->rowCount()) return QString();
+  if (auto* list = dynamic_cast<QuoteListModel*>(model)) return list->GetRowSymbol(row, 0);
+  if (auto* ranking = dynamic_cast<HSStockRankingModel*>(model)) return ranking->GetRowCode(row);
+  if (auto* watch = dynamic_cast<OptionStockModel*>(model)) return watch->GetRowSymbol(row, 0);
+  return QString();
+}
+
 // Waits until the table has a symbol in `rows` rows.
-bool Loaded(MarketTablePage* table, int rows) {
-  return QtWaitFor(
-      [&] { return table->Model()->rowCount() >= rows && !table->RowSymbol(rows - 1, 0).isEmpty(); },
-      std::chrono::seconds(20));
+bool Loaded(StockMarketPlateTableWidget* table, int rows) {
+  return QtWaitFor([&] { return !RowSymbol(table, rows - 1).isEmpty(); }, std::chrono::seconds(20));
+}
+
+int Segment(StockMarketPlateTableWidget* table) {
+  auto* model = dynamic_cast<HSStockMarketModel*>(table->Table()->model());
+  return model ? model->GetStockType() : -1;
+}
+
+void OpenRow(StockMarketPlateTableWidget* table, int row) {
+  table->DoubleCilckItemSlots(table->Table()->model()->index(row, 1));
 }
 
 class QuotationPage : public ::testing::Test {
@@ -87,6 +107,7 @@ TEST_F(QuotationPage, BuildsOnceWithThePanoramaCurrent) {
   EXPECT_TRUE(page->DetailToggle()->isChecked());
   EXPECT_TRUE(page->DetailToggle()->isHidden());
   EXPECT_TRUE(page->RightPanel()->isHidden());
+  EXPECT_TRUE(page->SelectedSymbol().isEmpty());
 }
 
 TEST_F(QuotationPage, PanoramaIsAThreeByThreeGridOnItsFirstTabs) {
@@ -117,7 +138,7 @@ TEST_F(QuotationPage, ListBarMovesBetweenPages) {
   QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
   page->StockBox()->Select(2);
   EXPECT_EQ(1, page->Stack()->currentIndex());
-  EXPECT_EQ(2, page->StockListPage()->ListType());
+  EXPECT_EQ(2, Segment(page->StockListPage()));
   EXPECT_FALSE(page->PanoramaButton()->isChecked());
   EXPECT_TRUE(page->DetailToggle()->isVisible());
   EXPECT_TRUE(page->RightPanel()->isVisible());
@@ -126,7 +147,7 @@ TEST_F(QuotationPage, ListBarMovesBetweenPages) {
   const int requests = Service().RequestCount();
   page->StockBox()->Select(2);
   EXPECT_EQ(1, page->Stack()->currentIndex());
-  EXPECT_EQ(2, page->StockListPage()->ListType());
+  EXPECT_EQ(2, Segment(page->StockListPage()));
   EXPECT_EQ(2, page->StockBox()->ButtonState());
 
   // The toggle hides the panel, also across list pages, until checked again.
@@ -211,7 +232,7 @@ TEST_F(QuotationPage, PanoramaTabsLaunchIndexesAndLists) {
   // The 深证 tab opens the stock list on Shenzhen A.
   DoubleClickTab(1, 1, 6);
   EXPECT_EQ(1, page->Stack()->currentIndex());
-  EXPECT_EQ(3, page->StockListPage()->ListType());
+  EXPECT_EQ(3, Segment(page->StockListPage()));
   EXPECT_EQ("深圳A股", page->StockBox()->Text());
   EXPECT_EQ(2, page->StockBox()->ButtonState());
   EXPECT_FALSE(page->PanoramaButton()->isChecked());
@@ -223,9 +244,9 @@ TEST_F(QuotationPage, PanoramaTabsLaunchIndexesAndLists) {
 
 TEST_F(QuotationPage, PlateRowInstallsTheTableOrderAndAFailedFetchKeepsIt) {
   page->PlateBox()->Select(1);
-  MarketTablePage* table = page->PlateListPage();
+  StockMarketPlateTableWidget* table = page->PlateListPage();
   ASSERT_TRUE(Loaded(table, 4));
-  const QString first = table->RowSymbol(0, 0);
+  const QString first = RowSymbol(table, 0);
   ICurrentStock* current = GetCurrentStock();
   // As the shell's stock-detail page does with the double click.
   current->SetCurrentPlate(first.toStdWString(), 0);
@@ -233,7 +254,7 @@ TEST_F(QuotationPage, PlateRowInstallsTheTableOrderAndAFailedFetchKeepsIt) {
   const std::string path = "/pc/rt/bk_price_list";
   const int before = Service().RequestCount(path);
   QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
-  table->OpenRow(0);
+  OpenRow(table, 0);
   ASSERT_EQ(1, dbl.count());
   EXPECT_EQ(stock::kOptionalPlate, dbl.at(0).at(0).value<stock::OptionalType>());
   EXPECT_EQ(first, dbl.at(0).at(1).toString());
@@ -246,9 +267,9 @@ TEST_F(QuotationPage, PlateRowInstallsTheTableOrderAndAFailedFetchKeepsIt) {
   auto walksTable = [&] {
     current->SetCurrentPlate(first.toStdWString(), 0);
     current->SwitchNext();
-    if (current->GetCurrentItem().symbol != table->RowSymbol(1, 0).toStdWString()) return false;
+    if (current->GetCurrentItem().symbol != RowSymbol(table, 1).toStdWString()) return false;
     current->SwitchNext();
-    return current->GetCurrentItem().symbol == table->RowSymbol(2, 0).toStdWString();
+    return current->GetCurrentItem().symbol == RowSymbol(table, 2).toStdWString();
   };
   ASSERT_TRUE(QtWaitFor([&] {
     const bool ok = walksTable();
@@ -264,35 +285,35 @@ TEST_F(QuotationPage, PlateRowInstallsTheTableOrderAndAFailedFetchKeepsIt) {
   ASSERT_EQ(first.toStdWString(), current->GetCurrentItem().symbol);
   const int failures = testsupport::CountInLog(L"切换列表获取失败");
   ASSERT_TRUE(Service().SetFault(path, R"("status":500,"count":1)"));
-  table->OpenRow(0);
+  OpenRow(table, 0);
   ASSERT_TRUE(QtWaitFor([&] { return testsupport::CountInLog(L"切换列表获取失败") > failures; }));
   current->SwitchNext();
-  EXPECT_EQ(table->RowSymbol(1, 0).toStdWString(), current->GetCurrentItem().symbol);
+  EXPECT_EQ(RowSymbol(table, 1).toStdWString(), current->GetCurrentItem().symbol);
 }
 
 TEST_F(QuotationPage, FiveMinuteRowOpensTheStockOnly) {
   ToolbarWidget* tile = page->Tile(1, 0);
   TabButton(tile, 5)->click();
-  MarketTablePage* five = nullptr;
-  for (MarketTablePage* t : tile->findChildren<MarketTablePage*>())
-    if (t->IsFiveMinute()) five = t;
+  StockRankingTableWidget* five = nullptr;
+  for (StockRankingTableWidget* t : tile->findChildren<StockRankingTableWidget*>())
+    if (t->isVisible()) five = t;
   ASSERT_NE(nullptr, five);
   ASSERT_TRUE(Loaded(five, 1));
   const int before = Service().RequestCount("/pc/rt/stock_price_list");
   QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
-  five->OpenRow(0);
+  OpenRow(five, 0);
   ASSERT_EQ(1, dbl.count());
   EXPECT_EQ(stock::kOptionalStock, dbl.at(0).at(0).value<stock::OptionalType>());
-  EXPECT_EQ(five->RowSymbol(0, 0), dbl.at(0).at(1).toString());
+  EXPECT_EQ(RowSymbol(five, 0), dbl.at(0).at(1).toString());
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(before, Service().RequestCount("/pc/rt/stock_price_list"));
 }
 
 TEST_F(QuotationPage, KeysOfTheListPages) {
   page->StockBox()->Select(1);
-  MarketTablePage* stocks = page->StockListPage();
+  StockMarketPlateTableWidget* stocks = page->StockListPage();
   ASSERT_TRUE(Loaded(stocks, 1));
-  QWidget* view = stocks->View();
+  QWidget* view = stocks->Table();
   CStockF10Dialog* f10 = CStockF10Dialog::GetInstance();
   ASSERT_NE(nullptr, f10);
 
@@ -305,11 +326,14 @@ TEST_F(QuotationPage, KeysOfTheListPages) {
   EXPECT_EQ(stock::kOptionalIndex, dbl.at(1).at(0).value<stock::OptionalType>());
   EXPECT_EQ("sz399001", dbl.at(1).at(1).toString());
 
-  // F10 needs a clicked stock row.
-  Press(view, Qt::Key_F10);
+  // F10 on the panorama does nothing; on a list it opens the stock row
+  // clicked last, and nothing after a plate row.
+  page->PanoramaButton()->click();
+  Press(page->Stack()->currentWidget(), Qt::Key_F10);
   EXPECT_FALSE(f10->isVisible());
-  emit stocks->View()->ClickItem(stocks->Model()->index(0, 0));
-  EXPECT_EQ(stocks->RowSymbol(0, 0), page->SelectedSymbol());
+  page->StockBox()->Select(1);
+  stocks->CilckItemSlots(stocks->Table()->model()->index(0, 1));
+  EXPECT_EQ(RowSymbol(stocks, 0), page->SelectedSymbol());
   Press(view, Qt::Key_F10);
   EXPECT_TRUE(f10->isVisible());
   page->OnPageShow(false);
@@ -317,13 +341,13 @@ TEST_F(QuotationPage, KeysOfTheListPages) {
   page->OnPageShow(true);
 
   page->PlateBox()->Select(1);
-  MarketTablePage* plates = page->PlateListPage();
+  StockMarketPlateTableWidget* plates = page->PlateListPage();
   ASSERT_TRUE(Loaded(plates, 1));
-  emit plates->View()->ClickItem(plates->Model()->index(0, 0));
-  Press(plates->View(), Qt::Key_F10);
+  plates->CilckItemSlots(plates->Table()->model()->index(0, 1));
+  Press(plates->Table(), Qt::Key_F10);
   EXPECT_FALSE(f10->isVisible());
 
-  Press(plates->View(), Qt::Key_F6);
+  Press(plates->Table(), Qt::Key_F6);
   EXPECT_EQ(3, page->Stack()->currentIndex());
 }
 
