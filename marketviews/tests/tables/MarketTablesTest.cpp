@@ -170,6 +170,16 @@ bool Loaded(StockMarketPlateTableWidget* widget, int rows = 3) {
   }, std::chrono::seconds(20));
 }
 
+// Shows the stock table sorted by code: rows sh600000, sh600001, sh600002...
+bool ShowByCode(StockMarketPlateTableWidget* w) {
+  w->show();
+  if (!Loaded(w)) return false;
+  auto* model = qobject_cast<HSStockMarketModel*>(w->Table()->model());
+  model->UpdateSortOrderModel(1, Qt::AscendingOrder);
+  return QtWaitFor([&] { return model->GetRowSymbol(0, 0) == "sh600000" && model->GetRowSymbol(3, 0) == "sh600003"; },
+                   std::chrono::seconds(20));
+}
+
 class MarketTable : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -288,14 +298,7 @@ TEST_F(MarketTable, AnEmptyWatchListShowsTheCompositeIndexWithoutATimer) {
 
 TEST_F(MarketTable, TheMenuAddsAndRemovesThroughTheAccount) {
   auto w = Make(1, stock::kShanghaiAShares);
-  w->show();
-  ASSERT_TRUE(Loaded(w.get()));
-  // Sorted by code, the first rows are sh600000, sh600001, sh600002.
-  w->Table()->sortByColumn(0, Qt::AscendingOrder);
-  auto* model = qobject_cast<HSStockMarketModel*>(w->Table()->model());
-  model->UpdateSortOrderModel(1, Qt::AscendingOrder);
-  ASSERT_TRUE(QtWaitFor([&] { return model->GetRowSymbol(0, 0) == "sh600000" && model->GetRowSymbol(2, 0) == "sh600002"; },
-                        std::chrono::seconds(20)));
+  ASSERT_TRUE(ShowByCode(w.get()));
 
   EXPECT_EQ("删除自选", MenuTextAt(w.get(), 0));
   EXPECT_EQ("添加自选", MenuTextAt(w.get(), 2));
@@ -326,6 +329,37 @@ TEST_F(MarketTable, TheMenuAddsAndRemovesThroughTheAccount) {
   w->Table()->setCurrentIndex(w->Table()->model()->index(1, 2));
   w->DeleteOptionalStock(w.get());
   EXPECT_EQ(afterMenu, Updates());
+}
+
+TEST_F(MarketTable, AFailedAddIsNotUndoneByTheNextChange) {
+  auto w = Make(1, stock::kShanghaiAShares);
+  ASSERT_TRUE(ShowByCode(w.get()));
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kUpdate, R"("errno":40050,"count":1)"));
+  const int before = Updates();
+  w->Table()->setCurrentIndex(w->Table()->model()->index(2, 2));
+  w->AddOptionalStock();
+  ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(kUpdate, before + 1));
+  EXPECT_EQ(QStringList({"sh600000", "sh600001"}), ServerList()) << "the failed call changed nothing";
+  w->Table()->setCurrentIndex(w->Table()->model()->index(3, 2));
+  w->AddOptionalStock();
+  EXPECT_TRUE(QtWaitFor([&] {
+    const QStringList list = ServerList();
+    return list.contains("sh600002") && list.contains("sh600003") && list.contains("sh600000") &&
+           list.contains("sh600001");
+  })) << ServerList().join(",").toStdString();
+}
+
+TEST_F(MarketTable, TheFirstRightClickReportsTheRowFirst) {
+  auto w = Make(1, stock::kShanghaiAShares);
+  ASSERT_TRUE(ShowByCode(w.get()));
+  QSignalSpy clicks(w.get(), &StockMarketPlateTableWidget::ClickStock);
+  EXPECT_EQ("添加自选", MenuTextAt(w.get(), 3));
+  ASSERT_GE(clicks.count(), 1);
+  EXPECT_EQ((QList<QVariant>{"sh600003", CellText(w->Table()->model(), 3, 2)}), clicks.first());
+  EXPECT_EQ(3, w->Table()->currentIndex().row());
+  // Later right clicks select the row and open the menu on it.
+  EXPECT_EQ("删除自选", MenuTextAt(w.get(), 1));
+  EXPECT_EQ(1, w->Table()->currentIndex().row());
 }
 
 TEST_F(MarketTable, DoubleClicksEmitOneSignalByKind) {
@@ -593,13 +627,15 @@ TEST_F(Panels, KeysActOnThePlateTableOnlyWithTheFocusInIt) {
 
   table->Table()->setCurrentIndex(table->Table()->model()->index(1, 0));
   const QString code = table->PlateRankingModel()->GetRowCode(1);
+  const int before = Updates();
   edit->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(0, opened.count());
+  EXPECT_EQ(before, Updates());
 
   table->Table()->setFocus();
-  const int before = Updates();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
   ASSERT_EQ(1, opened.count());
   EXPECT_EQ(code, opened.first().at(0).toString());
