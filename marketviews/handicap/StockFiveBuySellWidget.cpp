@@ -208,6 +208,9 @@ void StockFiveBuySellWidget::InitializeUI() {
   m_view->SetVerticalBar(false);
   m_view->SetHorizontalHeaderVisible(false);
   m_view->SetVerticalHeadVisible(false);
+  // Five rows of 30 fill the fixed height whatever the font would ask for.
+  m_view->verticalHeader()->setMinimumSectionSize(1);
+  m_view->SetDefaultRowHeight(30);
   m_view->setFixedSize(353, 150);
   m_view->SetHorizontalResizeMode(QHeaderView::Fixed);
   m_view->SetShowGrid(false);

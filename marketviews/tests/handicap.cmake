@@ -3,7 +3,12 @@
 quorvane_add_test(charvella_handicap_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/handicap/QuoteGridTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/handicap/OrderBookTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/handicap/PanelTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test
   ENV QUORVANE_TIME_SCALE=0.05
   TIMEOUT 240)
 add_dependencies(charvella_handicap_test quorvane-localservice)
+
+# Both forms of the panel, to look at them on a display.
+add_executable(charvella_handicap_viewer EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/handicap/HandicapViewer.cpp)
+target_link_libraries(charvella_handicap_viewer PRIVATE Charvella)

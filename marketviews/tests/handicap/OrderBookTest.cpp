@@ -172,6 +172,10 @@ TEST_F(OrderBook, AClickMarksOneSideOfItsRow) {
 
 TEST_F(OrderBook, TheWidgetDrawsTheMarkAndThePriceColoursUnderTheSkin) {
   handicaptest::ApplySkin();
+  const QFont appFont = QApplication::font();
+  QFont big = appFont;
+  big.setPixelSize(14);  // the client's font
+  QApplication::setFont(big);
   Feed(Book());
   QAbstractItemView* view = book.View();
   emit view->clicked(book.Model()->index(2, 5));
@@ -187,7 +191,12 @@ TEST_F(OrderBook, TheWidgetDrawsTheMarkAndThePriceColoursUnderTheSkin) {
   for (int x = rise.left(); x <= rise.right() && !red; ++x)
     for (int y = rise.top(); y <= rise.bottom() && !red; ++y) red = QColor(shot.pixel(x, y)).name() == "#ff3758";
   EXPECT_TRUE(red);
+  // The five rows fill the table exactly: the last is not cut off.
+  const QRect last = view->visualRect(book.Model()->index(4, 0));
+  EXPECT_EQ(30, last.height());
+  EXPECT_EQ(150, last.bottom() + 1);
   qApp->setStyleSheet(QString());
+  QApplication::setFont(appFont);
 }
 
 TEST(OrderBookLifetime, ModelAndDelegateGoWithTheWidget) {
