@@ -1,12 +1,15 @@
 // A test-only viewer of the chart panes against the local stand-in service:
-// a day K-line chart with its MA overlay and MAVOL and MACD panes beside the
-// mini chart's time-share page, for one symbol; with --page the K-line page
-// on the symbol's tab (1 time-share ... 5 month, 6 the index's monitor)
-// beside the monitor in the overview's mode.  Not installed.
+// the K-line host (MA overlay, range selection and statistics, announcement
+// marks) with MAVOL and MACD panes, beside the time-share host and the mini
+// chart's time-share page, for one symbol; with --page the K-line page on
+// the symbol's tab (1 time-share ... 5 month, 6 the index's monitor) beside
+// the monitor in the overview's mode.  Not installed.
 //   chart_viewer [symbol] [--page <tab>] [--grab <png>]
 //   (--grab saves the window and quits)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,7 +22,9 @@
 #include "marketviews/KLineController.h"
 #include "marketviews/KLineWidget.h"
 #include "marketviews/UnusualEventPlot.h"
+#include "marketviews/TLineController.h"
 #include "marketviews/charts/CustomLayer.h"
+#include "marketviews/hosts/KLineHosts.h"
 #include "marketviews/panes/KCustomPlot.h"
 #include "marketviews/panes/KLineMiniWidget.h"
 #include "marketviews/panes/QuotaWidgets.h"
@@ -47,7 +52,8 @@ bool WaitFor(Done done, int seconds) {
   return true;
 }
 
-// A K-line chart: legend bar, main plot and two indicator panes on one hub.
+// A K-line chart as the K-line page builds it: the K-line host and two
+// indicator panes on the page's hub.
 class KChartHost : public QWidget, public ILineWidget {
  public:
   explicit KChartHost(const std::wstring& symbol) {
@@ -57,32 +63,23 @@ class KChartHost : public QWidget, public ILineWidget {
     hub_.AttachRange(&controller_);  // more history as the user scrolls left
     auto* group = new QCPMarginGroup(nullptr);
     group_.reset(group);
-    bar_ = new KKBarWidget(
-        [this](int id, bool) {
-          if (id == 1) plot_->OnZoom(1);
-          if (id == 2) plot_->OnZoom(-1);
-          if (id == 4) plot_->ResetRange();
-        },
-        this);
-    bar_->setFixedHeight(25);
-    layout->addWidget(bar_);
-    plot_ = new KCustomPlot(&controller_, this, group);
-    plot_->SetLegendCallback([this](const QuotaLegend& legend) { bar_->SetLegend(legend); });
-    plot_->ShowLayerItems(kItemKCrossLine | kItemKCrossLineLabel | kItemKCurrentLine);
-    plot_->SetTickLabelsVisible(false);
-    layout->addWidget(plot_, 3);
+    host_ = new KKWidget(&controller_, this, group);
+    host_->SetTickLabelsVisible(false);
+    host_->Plot()->ShowLayerItems(kItemKCurrentLine);
+    layout->addWidget(host_, 3);
     for (int flag : {stock::kQuotaMAVOL, stock::kQuotaMACD}) {
       auto* pane = new KQuotaWidget({}, &controller_, this, group);
       pane->SetQuota(flag);
       pane->setMinimumHeight(120);
       layout->addWidget(pane, 1);
       panes_.push_back(pane);
+      (void)flag;
     }
     panes_.back()->SetTickLabelsVisible(true);
     controller_.SetRights(2);
     controller_.SetPeriod(1);
     controller_.SetSymbol(symbol.c_str());
-    plot_->SetQuota(stock::kQuotaMA);
+    host_->SetQuota(stock::kQuotaMA);
     panes_[0]->SetQuota(stock::kQuotaMAVOL);
     panes_[1]->SetQuota(stock::kQuotaMACD);
   }
@@ -90,12 +87,13 @@ class KChartHost : public QWidget, public ILineWidget {
     hub_.DetachRange(&controller_);
     // The plots observe the controller and the hub: they go first.
     for (KQuotaWidget* pane : panes_) delete pane;
-    delete plot_;
+    delete host_;
   }
   ChartSync* GetChartSync() override { return &hub_; }
   stock::KLineController& Controller() { return controller_; }
+  KKWidget* Host() const { return host_; }
   void Refresh() {
-    plot_->SetQuota(stock::kQuotaMA);
+    host_->SetQuota(stock::kQuotaMA);
     for (KQuotaWidget* pane : panes_) pane->SetQuota(pane->GetQuota());
   }
 
@@ -103,8 +101,7 @@ class KChartHost : public QWidget, public ILineWidget {
   stock::KLineController controller_;
   ChartSync hub_{1};
   std::unique_ptr<QCPMarginGroup> group_;
-  KKBarWidget* bar_ = nullptr;
-  KCustomPlot* plot_ = nullptr;
+  KKWidget* host_ = nullptr;
   std::vector<KQuotaWidget*> panes_;
 };
 
@@ -112,6 +109,12 @@ class KChartHost : public QWidget, public ILineWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The client's font and skin, for the hosts' menus and windows.
+  QFont font(QString::fromUtf8("微软雅黑"));
+  font.setPixelSize(14);
+  QApplication::setFont(font);
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  if (skin.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(skin.readAll()));
   std::wstring symbol = L"sh600000";
   QString grab;
   int page_tab = 0;
@@ -138,7 +141,6 @@ int main(int argc, char** argv) {
   if (page_tab) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quorvane K-line page viewer"));
-    window.setStyleSheet(QStringLiteral("QWidget { background: #141517; color: #8fa2ad; }"));
     auto* layout = new QHBoxLayout(&window);
     auto* page = new KLineWidget(&window);
     layout->addWidget(page, 3);
@@ -173,6 +175,7 @@ int main(int argc, char** argv) {
               auto candles = kline->Container()->GetCandles();
               shown = candles && candles->size() > 0;
             } else {
+    stock::TLineController tcontroller;  // outlives the time-share host
               shown = !page->UnusualEventPlot()->Graph()->data()->isEmpty();
             }
             return shown && !monitor->Graph()->data()->isEmpty();
@@ -182,21 +185,30 @@ int main(int argc, char** argv) {
       window.grab().save(grab);
       rc = loaded ? 0 : 4;
     } else {
+    stock::TLineController tcontroller;  // outlives the time-share host
       rc = app.exec();
     }
   } else {
+    stock::TLineController tcontroller;  // outlives the time-share host
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quorvane chart viewer"));
     window.setStyleSheet(QStringLiteral("QWidget { background: #141617; color: #cccccc; }"));
     auto* layout = new QHBoxLayout(&window);
     auto* kchart = new KChartHost(symbol);
     layout->addWidget(kchart, 3);
+    auto* right = new QVBoxLayout;
+    auto* tshare = new KTWidget(&tcontroller, &window);
+    tshare->setMinimumWidth(420);
+    right->addWidget(tshare, 1);
     auto* mini = new KLineMiniWidget(&window);
-    mini->setMinimumWidth(420);
-    layout->addWidget(mini, 2);
+    right->addWidget(mini, 1);
+    layout->addLayout(right, 2);
     window.resize(1500, 800);
     window.show();
+    tcontroller.SetSymbol(symbol.c_str());
     mini->SetStock(symbol);
+    // The announcement marks follow the current stock.
+    if (GetCurrentStock()->Init()) GetCurrentStock()->SetCurrentStock(symbol, 0);
 
     if (!grab.isEmpty()) {
       const bool loaded = WaitFor(

@@ -195,8 +195,12 @@ QCPRange KIntegerAxis::ClampRange(QCPRange r, const QCPRange& old) {
   }
   if (grown || shrunk) {
     if (r.upper > limits_.upper) r = QCPRange(limits_.upper - r.size(), limits_.upper);
-  } else if (r.lower > limits_.upper - 1) {
-    r = QCPRange(limits_.upper - 1, limits_.upper - 1 + r.size());
+  } else {
+    // A range moved past the newest bar starts one key before it, so that
+    // two bars show; a one-bar window may start on the newest bar itself,
+    // or it would never show it.
+    const double latest_start = r.size() >= 1 ? limits_.upper - 1 : limits_.upper;
+    if (r.lower > latest_start) r = QCPRange(latest_start, latest_start + r.size());
   }
   if (limits_.lower > r.lower) r = QCPRange(limits_.lower, limits_.lower + r.size());
 

@@ -153,6 +153,7 @@ void AreaMark::OnMouseMove(QMouseEvent* event) {
           right_key_ = 0;
           left_x_ = static_cast<int>(axis->coordToPixel(left_key_));
           right_x_ = static_cast<int>(axis->coordToPixel(right_key_));
+          ConfirmClamped();
         }
       } else if (drag_mode_ == 2) {
         last_point_.rx() += r - right_x_;
@@ -161,6 +162,7 @@ void AreaMark::OnMouseMove(QMouseEvent* event) {
         if (right_key_ > 0) {
           right_key_ = 0;
           right_x_ = static_cast<int>(axis->coordToPixel(0));
+          ConfirmClamped();
         }
       } else if (drag_mode_ == 1) {
         last_point_.rx() += l - left_x_;
@@ -169,11 +171,20 @@ void AreaMark::OnMouseMove(QMouseEvent* event) {
         if (left_key_ > 0) {
           left_key_ = 0;
           left_x_ = static_cast<int>(axis->coordToPixel(0));
+          ConfirmClamped();
         }
       }
     }
   }
   if (IsMarkVisible()) ReplotLayer();
+}
+
+void AreaMark::ConfirmClamped() {
+  // The host took the step before it was cut at the newest bar: it hears the
+  // edges that stand, so its statistics cover the marked bars.
+  int l = left_x_, r = right_x_;
+  bool result = false;
+  emit RangeChanged(l, r, result);
 }
 
 void AreaMark::OnMouseRelease(QMouseEvent* event) {

@@ -293,8 +293,9 @@ void InformationMime::ResetHover() {
 
 void InformationMime::ClearPopup() {
   popup_.clear();
-  hovered_row_ = -1;
-  selected_row_ = -1;
+  // A pointer that left the plot from inside the bubble gives the host its
+  // state back, or selection and menus would stay off.
+  ResetHover();
   ReplotLayer();
 }
 

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+
 #include "marketviews/Format.h"
 #include "qtservices/Utils.h"
 #include "widgets/framework/IFrameWork.h"
@@ -62,8 +64,12 @@ DateLabel::DateLabel(QWidget* parent) : QWidget(parent) {
   connect(left, &QPushButton::clicked, this, [this] { Step(false); });
   connect(right, &QPushButton::clicked, this, [this] { Step(true); });
   SetDate(QDate::currentDate());
-  setFixedWidth(84);
   setStyleSheet(QString::fromLatin1(kDateLabelStyle));
+  // 84 pixels, or what a date needs in the installed font: never clipped.
+  ensurePolished();
+  label_->ensurePolished();
+  const int date_width = label_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 2;
+  setFixedWidth(std::max(84, 2 * 6 + 2 * layout->spacing() + date_width));
 }
 
 void DateLabel::SetDate(const QDate& date) { label_->setText(date.toString(QStringLiteral("yyyy-MM-dd"))); }

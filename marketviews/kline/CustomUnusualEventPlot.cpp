@@ -1,6 +1,10 @@
 #include <QDateTime>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "common/Strings.h"
 #include "common/TimeUtils.h"
 #include "marketviews/UnusualEventPlot.h"
@@ -186,10 +190,15 @@ void CustomUnusualEventPlot::ApplyEvents(const std::list<StockUnusualEventItem>&
     if (common::Compare(events.front().symbol, symbol_, false) != 0) return;
     if (!group_) group_ = new UnusualEventGroup(this, graph_);
     if (mode_ == 2) {
-      auto fourth = events.begin();
-      for (int i = 1; i < 4 && std::next(fourth) != events.end(); ++i) ++fourth;
-      const QTime t1 = QDateTime::fromString(QString::fromStdWString(events.front().time), kTimeFormat).time();
-      const QTime t4 = QDateTime::fromString(QString::fromStdWString(fourth->time), kTimeFormat).time();
+      // The window spans the four newest events, by their times: a list
+      // that does not come newest first still shows its latest moves.
+      std::vector<std::wstring> times;
+      for (const StockUnusualEventItem& e : events) times.push_back(e.time);
+      std::stable_sort(times.begin(), times.end(), std::greater<std::wstring>());
+      const std::wstring& newest = times.front();
+      const std::wstring& fourth = times[std::min<size_t>(3, times.size() - 1)];
+      const QTime t1 = QDateTime::fromString(QString::fromStdWString(newest), kTimeFormat).time();
+      const QTime t4 = QDateTime::fromString(QString::fromStdWString(fourth), kTimeFormat).time();
       double lower = MinuteKeyOfTime(t4.hour(), t4.minute()) - 10;
       if (lower < -242) lower = -241;
       double upper = MinuteKeyOfTime(t1.hour(), t1.minute()) + 10;

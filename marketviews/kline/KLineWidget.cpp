@@ -92,11 +92,13 @@ KLineWidget::KLineWidget(QWidget* parent) : KLineWidget(KLinePageServices::Servi
 
 KLineWidget::KLineWidget(const KLinePageServices& services, QWidget* parent)
     : QWidget(parent), services_(services), guard_(this) {
+  // Named first: children polished while they are built already match the
+  // skin's rules under the page's name.
+  setObjectName(QStringLiteral("k_line_widget"));
   ICurrentStock* current = services_.currentStock ? services_.currentStock() : nullptr;
   if (current) current->Init();
   Build();
   RestoreCurrentStock();
-  setObjectName(QStringLiteral("k_line_widget"));
   if (current) current->Attach(this);
 }
 

@@ -377,6 +377,14 @@ TEST(KIntegerAxisTest, RangeMovedPastTheNewestBarComesBack) {
   EXPECT_EQ(axis->range(), QCPRange(-119.5, 0.5));
   axis->MoveRange(200);
   EXPECT_EQ(axis->range().lower, -1.5);
+  // A one-bar window may show the newest bar alone; moved past it, it
+  // comes back with the newest bar in view.
+  axis->SetRange(-20.5, -19.5);
+  axis->SetRange(-0.5, 0.5);
+  EXPECT_EQ(axis->range(), QCPRange(-0.5, 0.5));
+  axis->SetRange(-20.5, -19.5);
+  axis->MoveRange(25);
+  EXPECT_TRUE(axis->range().contains(0));
   axis->SetRange(-1000, -900);  // left of the oldest bar
   EXPECT_EQ(axis->range().lower, -359.5);
 }

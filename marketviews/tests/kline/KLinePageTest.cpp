@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -447,6 +448,34 @@ TEST_F(KLinePage, ZoomChangesDaysOnTheMinuteLineOnly) {
   p.page->SetUnusualEventMode(true, false);
   p.page->ZoomIn();
   EXPECT_EQ(controller->Days(), days);
+}
+
+// Under the client's skin the chosen tab and indicator are lit and the
+// stock's name is blue.
+TEST_F(KLinePage, TheSkinMarksTheChosenTabs) {
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  {
+    Page p;
+    p.Current(L"sh000001", L"上证指数");
+    p.Click(p.page->PeriodButton(3));
+    auto lit = [](QWidget* w, QColor color) {
+      const QImage image = w->grab().toImage();
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (image.pixelColor(x, y) == color) ++n;
+      return n;
+    };
+    const QColor blue(0x15, 0x6d, 0xff);
+    EXPECT_GT(lit(p.page->PeriodButton(3), blue), p.page->PeriodButton(3)->width());
+    EXPECT_EQ(lit(p.page->PeriodButton(1), blue), 0);
+    EXPECT_GT(lit(p.page->MaButton(), blue), 0);
+    EXPECT_EQ(lit(p.page->KQuotaButton(1), blue), 0);
+    EXPECT_EQ(p.page->StockLabel()->palette().color(QPalette::WindowText), blue);
+  }
+  qApp->setStyleSheet(QString());
 }
 
 TEST_F(KLinePage, AnUpdateQueuedForADeadPageIsDropped) {

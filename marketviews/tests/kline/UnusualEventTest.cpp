@@ -195,6 +195,7 @@ TEST(UnusualEventPlot, ModeTwoFollowsTheFourNewestEvents) {
     double lower, upper;
   } cases[] = {
       {"span of four", {Event("14:50"), Event("14:20"), Event("13:40"), Event("10:05")}, -216, 0},
+      {"oldest first", {Event("10:05"), Event("13:40"), Event("14:20"), Event("14:50")}, -216, 0},
       {"newest at 14:55", {Event("14:55"), Event("14:20"), Event("13:40"), Event("10:05")}, -216, 0},
       {"newest at 14:00", {Event("14:00"), Event("13:40"), Event("10:05")}, -216, -50},
       {"oldest at 09:31", {Event("14:50"), Event("14:20"), Event("13:40"), Event("09:31")}, -241, 0},

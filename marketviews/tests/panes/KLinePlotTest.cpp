@@ -55,7 +55,8 @@ TEST(KLinePlot, FirstShowAppliesTheDefaultWindowOfTheWidth) {
   KChart narrow(80);
   ShowAndSettle(&narrow.host);
   EXPECT_EQ(narrow.plot->DefaultBarCount(), 0);
-  EXPECT_DOUBLE_EQ(narrow.Range().size(), 1);
+  EXPECT_DOUBLE_EQ(narrow.Range().lower, -0.5);
+  EXPECT_DOUBLE_EQ(narrow.Range().upper, 0.5);
 }
 
 TEST(KLinePlot, CtrlWheelZoomsAndFreesTheWindowUntilAutoRangeIsSetAgain) {

@@ -55,6 +55,7 @@ class CHARVELLA_EXPORT AreaMark : public QCPLayerable {
   void SetPlotCursor(Qt::CursorShape shape);
   void ReplotLayer();
   void OnKeyRangeChanged(const QCPRange& range);
+  void ConfirmClamped();
 
   int drag_mode_ = 0;
   bool pressed_inside_ = false;
