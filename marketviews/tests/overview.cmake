@@ -19,3 +19,9 @@ quorvane_add_test(charvella_overview_service_test GUI
 target_include_directories(charvella_overview_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/overview
                            ${CMAKE_CURRENT_LIST_DIR}/charts ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(charvella_overview_service_test quorvane-localservice)
+
+# A window with these tiles under the skin on a local service of its own, to
+# look at them on a display.
+add_executable(charvella_overview_viewer EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/overview/OverviewViewer.cpp)
+target_link_libraries(charvella_overview_viewer PRIVATE Charvella quorvane_testenv Qt5::Widgets)
+add_dependencies(charvella_overview_viewer quorvane-localservice)
