@@ -16,3 +16,8 @@ quorvane_add_test(charvella_statistics_service_test GUI
 target_include_directories(charvella_statistics_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/statistics
                                                                ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(charvella_statistics_service_test quorvane-localservice)
+
+# A window with these tiles under the skin, to look at them on a display.
+add_executable(charvella_statistics_viewer EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/statistics/StatisticsViewer.cpp)
+target_link_libraries(charvella_statistics_viewer PRIVATE Charvella quorvane_testenv)
+add_dependencies(charvella_statistics_viewer quorvane-localservice)

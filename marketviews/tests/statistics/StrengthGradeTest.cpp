@@ -120,6 +120,7 @@ TEST(StrengthGrade, HoverShowsTheCountsUnderTheMouseEvenAfterAnEmptyAnswer) {
   EXPECT_EQ(tile.UpLegendLabel()->text(), QString::fromUtf8("涨停 8"));
   EXPECT_EQ(tile.DownLegendLabel()->text(), QString::fromUtf8("跌停 2"));
   EXPECT_TRUE(plot->layer(GraphToolTip::kLayer)->visible());
+  EXPECT_EQ(tile.ToolTip()->BoxText(10), "01-05 09:40");  // the tile's day and the point's time
 
   fakes.strength.Deliver(Points({{930, 5, 1}, {940, 8, 2}, {950, 20, 4}, {951, 21, 6}}));
   EXPECT_EQ(tile.UpLegendLabel()->text(), QString::fromUtf8("涨停 8"));
