@@ -8,6 +8,7 @@
 
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
+#include "marketviews/HandicapPanel.h"
 #include "marketviews/KLineWidget.h"
 #include "marketviews/MarketTables.h"
 #include "marketviews/SelfStocksWidget.h"
@@ -150,9 +151,7 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
 }
 
 void OptionalStockWidget::InitializeRight(QLayout* layout) {
-  // The quote panel; its contents come with the handicap panel.
-  m_right = new QWidget(nullptr);
-  m_right->setObjectName("OptionalStockRightPanel");
+  m_right = new HandicapPanel(2, true, nullptr);
   m_right->setFixedWidth(353);
   static_cast<QBoxLayout*>(layout)->addWidget(m_right, 0);
 }

@@ -10,6 +10,7 @@
 #include "base/ProgramLog.h"
 #include "common/MarketStatus.h"
 #include "marketviews/DropBoxButton.h"
+#include "marketviews/HandicapPanel.h"
 #include "marketviews/MarketTables.h"
 #include "marketviews/StockF10Dialog.h"
 #include "marketviews/ToolbarWidget.h"
@@ -94,10 +95,9 @@ void StockQuotationWidget::initializeUI() {
   m_stack->setCurrentIndex(0);
   column->addLayout(m_stack, 1);
 
-  // The quote panel of the lists; its contents come with the handicap panel.
-  m_rightPanel = new QWidget(nullptr);
-  m_rightPanel->setObjectName("StockQuotationRightPanel");
+  m_rightPanel = new HandicapPanel(3, false, nullptr);
   m_rightPanel->setFixedWidth(353);
+  connect(m_rightPanel, &HandicapPanel::DoubleCilckPlatePerformer, this, &StockQuotationWidget::Switch2Optional);
   m_rightPanel->hide();
   m_detailToggle->setVisible(false);
   m_detailToggle->setChecked(true);
@@ -190,8 +190,9 @@ QWidget* StockQuotationWidget::CreateOptionalWidget(QWidget* parent) {
   return m_optionalPage;
 }
 
-void StockQuotationWidget::ClickStock(int, const QString& symbol, const QString& name) {
-  // The quote panel follows the row once it is built (kind: 1 index, 2 stock, 3 plate).
+void StockQuotationWidget::ClickStock(int kind, const QString& symbol, const QString& name) {
+  // The panel shows the row (kind: 1 index, 2 stock, 3 plate).
+  m_rightPanel->SetStock(kind, symbol);
   if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->Hide();
   m_selectedSymbol = symbol;
   m_selectedName = name;

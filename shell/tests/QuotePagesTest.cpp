@@ -16,6 +16,7 @@
 
 #include "MainWindowFixture.h"
 #include "base/ProgramLog.h"
+#include "marketviews/HandicapPanel.h"
 #include "marketviews/ExtraneousInfoToolBar.h"
 #include "marketviews/OptionalStockWidget.h"
 #include "marketviews/QuickSearchStock.h"

@@ -17,6 +17,7 @@
 
 class DisplayWindow;
 class ExtraneousInfoToolBar;
+class HandicapPanel;
 class KLineWidget;
 class SelfStocksWidget;
 class StockMarketPlateTableWidget;
@@ -46,7 +47,7 @@ class CHARVELLA_EXPORT OptionalStockWidget : public QWidget, public ISwitchCallB
   bool IsMaximized() const { return m_maximized; }
   SelfStocksWidget* LeftList() const { return m_left; }
   ExtraneousInfoToolBar* InfoToolBar() const { return m_toolbar; }
-  QWidget* RightPanel() const { return m_right; }
+  HandicapPanel* RightPanel() const { return m_right; }
   KLineWidget* Chart() const { return m_chart; }
   DisplayWindow* InfoArea() const { return m_info; }
   StockMarketPlateTableWidget* PlateStocks() const { return m_plateStocks; }
@@ -73,7 +74,7 @@ class CHARVELLA_EXPORT OptionalStockWidget : public QWidget, public ISwitchCallB
   stock::OptionalType m_kind = stock::kOptionalNone;
   SelfStocksWidget* m_left = nullptr;
   ExtraneousInfoToolBar* m_toolbar = nullptr;
-  QWidget* m_right = nullptr;
+  HandicapPanel* m_right = nullptr;
   KLineWidget* m_chart = nullptr;
   StockMarketPlateTableWidget* m_plateStocks = nullptr;
   DisplayWindow* m_info = nullptr;

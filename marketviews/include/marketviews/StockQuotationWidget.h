@@ -18,6 +18,7 @@
 #include "widgets/framework/UIPlugin.h"
 
 class DropBoxButton;
+class HandicapPanel;
 class ProfitableEffect;
 class StockMarketPlateTableWidget;
 class StockRankingTableWidget;
@@ -48,7 +49,7 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   DropBoxButton* StockBox() const { return m_stockBox; }
   DropBoxButton* PlateBox() const { return m_plateBox; }
   QStackedLayout* Stack() const { return m_stack; }
-  QWidget* RightPanel() const { return m_rightPanel; }
+  HandicapPanel* RightPanel() const { return m_rightPanel; }
   ToolbarWidget* DateTile() const { return m_dateTile; }
   StrengthGrade* Strength() const { return m_strength; }
   ProfitableEffect* Effect() const { return m_effect; }
@@ -122,7 +123,7 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   StrengthGrade* m_strength = nullptr;
   ProfitableEffect* m_effect = nullptr;
   StocksUpdown* m_updown = nullptr;
-  QWidget* m_rightPanel = nullptr;
+  HandicapPanel* m_rightPanel = nullptr;
   QStackedLayout* m_stack = nullptr;
   ToolbarWidget* m_tiles[3][3] = {};
   QString m_selectedSymbol;

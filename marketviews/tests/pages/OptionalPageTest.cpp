@@ -12,6 +12,7 @@
 
 #include "PagesFixture.h"
 #include "common/SerializeManager.h"
+#include "marketviews/HandicapPanel.h"
 #include "marketviews/ExtraneousInfoToolBar.h"
 #include "marketviews/OptionalStockWidget.h"
 #include "marketviews/SelfStocksWidget.h"

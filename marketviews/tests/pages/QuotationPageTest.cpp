@@ -14,6 +14,7 @@
 
 #include "PagesFixture.h"
 #include "common/MarketStatus.h"
+#include "marketviews/HandicapPanel.h"
 #include "marketviews/DropBoxButton.h"
 #include "marketviews/StockModel.h"
 #include "marketviews/StockQuotationWidget.h"
