@@ -75,7 +75,7 @@ TEST_F(BreadthTest, TodaysThreeStatisticsAgreeWithEachOther) {
   EXPECT_EQ(series.back().up, day.up);  // the same moment, the same counts
   EXPECT_EQ(series.back().down, day.down);
   ASSERT_EQ(10u, day.first_half.size());
-  ASSERT_EQ(11u, day.second_half.size());
+  ASSERT_EQ(10u, day.second_half.size());
   double ratios = 0;
   for (const auto* half : {&day.first_half, &day.second_half})
     for (const DistributionBucket& b : *half) {

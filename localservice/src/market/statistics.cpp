@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kBadRequest = 1;
 constexpr int kSessionSeconds = 4 * 3600;
-constexpr int kBuckets = 21;  // changes rounded to whole percents, -10 .. 10
+constexpr int kBuckets = 20;  // whole-percent steps, ten falling then ten rising
 
 double Round2(double value) { return std::round(value * 100.0) / 100.0; }
 
@@ -204,8 +204,10 @@ void RegisterMarketStatistics(Service& service, const std::shared_ptr<World>& wo
     ReplyData(res, ListOf(list));
   });
 
-  // Counts of risen, unchanged and fallen stocks and 21 buckets of whole
-  // percents from -10 to 10.
+  // Counts of risen, unchanged and fallen stocks and 20 buckets of whole
+  // percents: falls from "-9% or less" up to (-1%, 0%), then rises from
+  // [0%, 1%) (unchanged stocks included) up to "9% or more", so the two
+  // halves fill the client's -10 .. 10 axis bar for bar.
   service.Get("/pc/rt/stock_distribute_num", [world, s](const Call& call, httplib::Response& res) {
     SessionPoint point;
     int up = 0, down = 0, same = 0;
@@ -214,7 +216,8 @@ void RegisterMarketStatistics(Service& service, const std::shared_ptr<World>& wo
       std::vector<int> buckets(kBuckets, 0);
       for (double change : Changes(*world, point, Precloses(*world, point.day))) {
         if (change > 0) ++up; else if (change < 0) ++down; else ++same;
-        const int index = static_cast<int>(std::lround(std::min(std::max(change, -10.0), 10.0))) + 10;
+        const int index = change < 0 ? std::max(0, 9 + static_cast<int>(std::ceil(change)))
+                                     : std::min(kBuckets - 1, 10 + static_cast<int>(std::floor(change)));
         ++buckets[static_cast<std::size_t>(index)];
       }
       for (int count : buckets) list.append(count);

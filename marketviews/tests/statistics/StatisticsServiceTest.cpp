@@ -96,15 +96,18 @@ TEST(StatisticsOnTheService, ATradingMinuteShowsTheSessionSoFar) {
   ASSERT_NE(distribution->Plot(), nullptr);
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return distribution->UpBars()->dataCount() > 0; },
                                      std::chrono::seconds(60)));
-  // 21 whole-percent buckets: 11 rising from the limit-up end, 10 falling.
-  EXPECT_EQ(distribution->UpBars()->dataCount(), 11);
+  // 20 whole-percent buckets: 10 rising from the limit-up end, 10 falling,
+  // every bar inside the axis.
+  EXPECT_EQ(distribution->UpBars()->dataCount(), 10);
   EXPECT_EQ(distribution->DownBars()->dataCount(), 10);
   LegendTip* strip = distribution->Legend();
   EXPECT_GT(strip->UpCount() + strip->DownCount() + strip->FlatCount(), 0);
   double largest = 0;
   for (TooltipBars* bars : {distribution->UpBars(), distribution->DownBars()}) {
-    for (auto it = bars->data()->constBegin(); it != bars->data()->constEnd(); ++it)
+    for (auto it = bars->data()->constBegin(); it != bars->data()->constEnd(); ++it) {
       largest = std::max(largest, it->value);
+      EXPECT_TRUE(it->key > -10 && it->key < 10) << it->key;
+    }
   }
   EXPECT_GT(distribution->Plot()->yAxis->range().upper, largest);
 }
@@ -125,7 +128,7 @@ TEST(StatisticsOnTheService, AClosedDayShowsTheLastTradingDayWhole) {
   EXPECT_EQ(distribution->Date(), QDate(2024, 1, 12));
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return distribution->UpBars()->dataCount() > 0; },
                                      std::chrono::seconds(60)));
-  EXPECT_EQ(distribution->UpBars()->dataCount() + distribution->DownBars()->dataCount(), 21);
+  EXPECT_EQ(distribution->UpBars()->dataCount() + distribution->DownBars()->dataCount(), 20);
   SetClocks(kFriday10);
 }
 
