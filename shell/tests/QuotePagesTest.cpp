@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QMouseEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -193,6 +194,42 @@ TEST_F(QuotePages, ASymbolAddedInAMarketTableReachesBothPages) {
   QStringList server = ServerList();
   server.sort();
   EXPECT_EQ(server, rows);
+}
+
+TEST_F(QuotePages, ADragInTheWatchListShowsInTheQuotationPagesTable) {
+  ASSERT_TRUE(SetAccountList({"sh600000", "sh600004", "sh600006"}));
+  window->Navigation()->SelectPage(2);
+  StockList* left = optional->LeftList()->List();
+  ASSERT_TRUE(QtWaitFor([&] { return left->count() == 3; }, std::chrono::seconds(10)));
+
+  auto at = [&](int row, bool lower) {
+    const QRect rect = left->visualItemRect(left->item(row));
+    return QPoint(rect.center().x(), lower ? rect.bottom() - 5 : rect.top() + 5);
+  };
+  auto move = [&](const QPoint& pos) {
+    QMouseEvent event(QEvent::MouseMove, pos, left->viewport()->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(left->viewport(), &event);
+  };
+  QTest::mousePress(left->viewport(), Qt::LeftButton, Qt::NoModifier, at(0, false));
+  move(at(1, false));
+  move(at(2, true));
+  QTest::mouseRelease(left->viewport(), Qt::LeftButton, Qt::NoModifier, at(2, true));
+  const QStringList order{"sh600004", "sh600006", "sh600000"};
+  ASSERT_TRUE(QtWaitFor([&] { return ServerList() == order; }, std::chrono::seconds(10)));
+
+  window->Navigation()->SelectPage(3);
+  quotation->OptionalButton()->click();
+  auto* table = quotation->Stack()->currentWidget()->findChild<CustomTableView*>();
+  ASSERT_NE(nullptr, table);
+  auto codes = [&] {
+    QStringList shown;
+    for (int r = 0; r < table->model()->rowCount(); ++r) shown << table->model()->index(r, 1).data().toString();
+    return shown;
+  };
+  EXPECT_TRUE(QtWaitFor([&] { return codes() == QStringList({"600004", "600006", "600000"}); },
+                        std::chrono::seconds(10)))
+      << codes().join(",").toStdString();
 }
 
 }  // namespace
