@@ -91,6 +91,15 @@ TEST_F(OptionalPage, SetStockOpensTheKindsTab) {
   page->SetStock(stock::kOptionalEventIndex, "sh000001", true);
   EXPECT_EQ(L"sh000001", GetCurrentStock()->GetCurrentItem().symbol);
   EXPECT_EQ(stock::kInfoUnusual, page->InfoToolBar()->CurrentType());
+  EXPECT_TRUE(QtWaitFor([&] { return page->Chart()->UnusualEventMode(); }, std::chrono::seconds(5)));
+
+  // The chart's unusual-event switch moves the strip a turn later, and back.
+  ASSERT_TRUE(QtWaitFor([&] { return page->Chart()->UnusualEventPlot() != nullptr; }, std::chrono::seconds(5)));
+  for (bool on : {false, true}) {
+    emit page->Chart()->ClickUnusualEventState(on);
+    const int target = on ? stock::kInfoUnusual : stock::kInfoNews;
+    EXPECT_TRUE(QtWaitFor([&] { return page->InfoToolBar()->CurrentType() == target; }, std::chrono::seconds(5)));
+  }
 
   page->SetStock(stock::kOptionalStock, "sh600000", false);
   EXPECT_EQ(L"sh600000", GetCurrentStock()->GetCurrentItem().symbol);
