@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "PageHelpers.h"
 #include <QMouseEvent>
 
+#include "marketviews/BarWidgetCallback.h"
 #include "marketviews/DropBoxButton.h"
 #include "marketviews/IndexTiles.h"
 #include "marketviews/InformationEssenceTile.h"
@@ -29,21 +29,18 @@ void Attach(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std::function<vo
   Fennimor::ShortCutKeyInit().AttachShortKey(event, widget, [fn](bool) { if (fn) fn(); }, Qt::WindowShortcut);
 }
 
-void CheckFirst(ToolbarWidget* tile, ToolBarButton* first) {
+// Every cell opens on its first tab.
+void CheckFirst(ToolBarButton* first) {
   if (first) first->setChecked(true);
-  (void)tile;
 }
 
 // The essence tile builds on the first showing of its tab.
-class EssencePage : public CInformationEssenceWidget {
+class EssencePage : public CInformationEssenceWidget, public DelayConstruct {
  public:
-  explicit EssencePage(QWidget* parent) : CInformationEssenceWidget(parent) {
-    m_callback = new BarCallbackAdapter(this, true, [this] { Construct(); }, [this](bool shown) { OnBarShow(shown); });
-  }
-  BarWidgetCallback* Callback() const { return m_callback; }
-
- private:
-  BarCallbackAdapter* m_callback = nullptr;
+  explicit EssencePage(QWidget* parent) : CInformationEssenceWidget(parent) {}
+  void OnBarShow(bool shown) override { CInformationEssenceWidget::OnBarShow(shown); }
+  void Construct() override { CInformationEssenceWidget::Construct(); }
+  bool IsDelay() override { return true; }
 };
 
 }  // namespace
@@ -109,19 +106,19 @@ ToolbarWidget* StockQuotationWidget::CreateWidget11(QWidget* parent) {
   UnusualEventWidget* chart = new UnusualEventWidget(tile);
   tile->AddPage(chart, monitor);
   ConnectChart(chart, monitor);
-  CheckFirst(tile, first);
+  CheckFirst(first);
   return tile;
 }
 
 ToolbarWidget* StockQuotationWidget::CreateWidget12(QWidget* parent) {
   ToolbarWidget* tile = CreateIndexTile(parent, 2, "深证指数", "sz399001");
-  CheckFirst(tile, tile->findChild<ToolBarButton*>());
+  CheckFirst(tile->findChild<ToolBarButton*>());
   return tile;
 }
 
 ToolbarWidget* StockQuotationWidget::CreateWidget13(QWidget* parent) {
   ToolbarWidget* tile = CreateIndexTile(parent, 3, "创业板指数", "sz399006");
-  CheckFirst(tile, tile->findChild<ToolBarButton*>());
+  CheckFirst(tile->findChild<ToolBarButton*>());
   return tile;
 }
 
@@ -152,7 +149,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget21(QWidget* parent) {
   tile->AddButton("5分钟涨跌", 5);
   AddRanking(tile, new StockRankingTableWidget(stock::kShanghaiAShares, true, false, tile), true);
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
-  CheckFirst(tile, first);
+  CheckFirst(first);
   return tile;
 }
 
@@ -163,7 +160,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget22(QWidget* parent) {
   tile->AddButton("5分钟涨跌", 7);
   AddRanking(tile, new StockRankingTableWidget(stock::kShenzhenAShares, true, false, tile), true);
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
-  CheckFirst(tile, first);
+  CheckFirst(first);
   return tile;
 }
 
@@ -174,7 +171,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget23(QWidget* parent) {
   tile->AddButton("概念板块", 9);
   AddRanking(tile, new StockRankingTableWidget(stock::kConceptPlate, false, false, tile));
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
-  CheckFirst(tile, first);
+  CheckFirst(first);
   return tile;
 }
 
@@ -183,7 +180,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget31(QWidget* parent) {
   ToolBarButton* first = tile->AddButton("自选股", 10);
   AddRanking(tile, new StockRankingTableWidget(tile));
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
-  CheckFirst(tile, first);
+  CheckFirst(first);
   return tile;
 }
 
@@ -203,7 +200,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget32(QWidget* parent) {
   tile->AddCallbackPage(m_updown);
   tile->ShowDateControl(true, [this](ushort year, ushort month, ushort day) { OnDateChosen(year, month, day); });
   m_dateTile = tile;
-  CheckFirst(tile, first);
+  CheckFirst(first);
   return tile;
 }
 
@@ -214,7 +211,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget33(QWidget* parent) {
   tile->AddButton("精选资讯", 15);
   EssencePage* essence = new EssencePage(tile);
   tile->AddPage(essence);
-  tile->AddCallbackPage(essence->Callback());
+  tile->AddCallbackPage(essence);
   tile->AddButton("融资融券", 16);
   auto* margin = new CMarginTradeWidget(tile);
   tile->AddPage(margin);
@@ -223,7 +220,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget33(QWidget* parent) {
   auto* purchase = new CStockPurchaseWidget(tile);
   tile->AddPage(purchase);
   tile->AddCallbackPage(purchase);
-  CheckFirst(tile, first);
+  CheckFirst(first);
   return tile;
 }
 

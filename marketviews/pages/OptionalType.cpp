@@ -1,7 +1,6 @@
-#include "PageHelpers.h"
+#include "marketviews/OptionalType.h"
 
 #include "common/MarketStatus.h"
-#include "marketviews/OptionalType.h"
 
 namespace stock {
 
