@@ -95,6 +95,11 @@ TEST_F(MarketWorld, QuotesCarryTheFieldsTheClientReads) {
   EXPECT_GE(stock.value("last").toDouble(), preclose * 0.9 - 0.01);
   EXPECT_LE(stock.value("low").toDouble(), stock.value("last").toDouble());
   EXPECT_GE(stock.value("high").toDouble(), stock.value("last").toDouble());
+  // The commission ratio is a fraction; the views print it in percent.
+  for (const QJsonValue& quote : quotes) {
+    const double cr = quote.toObject().value("cr").toDouble();
+    EXPECT_TRUE(cr >= -1.0 && cr <= 1.0) << cr;
+  }
   for (const char* key : {"num_u", "num_z", "num_d"}) EXPECT_TRUE(quotes[1].toObject().contains(key)) << key;
   EXPECT_TRUE(quotes[2].toObject().contains("lead"));
   EXPECT_EQ("sh000001", quotes[1].toObject().value("code").toString().toStdString());

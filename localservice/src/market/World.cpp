@@ -269,7 +269,8 @@ QJsonObject World::Quote(const Instrument& item, int64_t now) const {
   q.insert("amt", amt);
   q.insert("tr", Round2(vol / shares * 100.0));
   q.insert("qrr", Round2(0.5 + 1.5 * day_hash.Unit()));
-  q.insert("cr", Round2(-100.0 + 200.0 * Hash(day_hash).Add("cr").Unit()));
+  // The commission ratio goes out as a fraction (-1 .. 1), not in percent.
+  q.insert("cr", std::round((-1.0 + 2.0 * Hash(day_hash).Add("cr").Unit()) * 10000.0) / 10000.0);
   q.insert("status", "L");
   q.insert("time", static_cast<double>(now));
   if (item.kind == Instrument::kStock) {

@@ -233,20 +233,41 @@ TEST_F(MarketTable, TheShownSegmentAgainSendsNothingAndKeepsTheScroll) {
   ASSERT_TRUE(QtWaitFor([&] { return clicks.count() > 0; }));
   EXPECT_EQ(CellText(w->Table()->model(), 0, 1), clicks.last().at(0).toString().mid(2));
 
-  w->Table()->verticalScrollBar()->setValue(w->Table()->verticalScrollBar()->maximum() / 2);
-  const int scrolled = w->Table()->verticalScrollBar()->value();
+  CustomTableView* table = w->Table();
+  table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+  const int scrolled = table->verticalScrollBar()->value();
   ASSERT_GT(scrolled, 0);
+  // The scrolled-to rows load once the scroll has settled.
+  const int top = table->rowAt(0);
+  ASSERT_TRUE(QtWaitFor([&] { return CellText(table->model(), top + 1, 1) != "-"; }, std::chrono::seconds(20)));
   const int before = ServiceEnvironment::Service().RequestCount(kStockList);
-  QSignalSpy resets(w->Table()->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
   w->SetStockType(stock::kShanghaiAShares);
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(0, resets.count());
-  EXPECT_EQ(scrolled, w->Table()->verticalScrollBar()->value());
-  HSStockMarketModel* model = qobject_cast<HSStockMarketModel*>(w->Table()->model());
-  ASSERT_TRUE(model);
-  // Nothing new was asked for the segment itself (scroll reports may still come).
-  EXPECT_EQ(stock::kShanghaiAShares, model->GetStockType());
-  EXPECT_LE(ServiceEnvironment::Service().RequestCount(kStockList) - before, 1);
+  EXPECT_EQ(scrolled, table->verticalScrollBar()->value());
+  EXPECT_EQ(before, ServiceEnvironment::Service().RequestCount(kStockList));
+}
+
+TEST_F(MarketTable, AClickOnARowWithoutDataIsReportedWhenItArrives) {
+  auto w = Make(1, stock::kShanghaiAShares);
+  w->show();
+  ASSERT_TRUE(Loaded(w.get()));
+  CustomTableView* table = w->Table();
+  // The next window's reply is held back long enough to click before it.
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kStockList, R"("delay_ms":2000,"count":1)"));
+  const int before = ServiceEnvironment::Service().RequestCount(kStockList);
+  table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+  ASSERT_TRUE(QtWaitFor([&] { return ServiceEnvironment::Service().RequestCount(kStockList) > before; }));
+  const int row = table->rowAt(table->viewport()->height() / 2);
+  ASSERT_EQ("-", CellText(table->model(), row, 1));
+  QSignalSpy clicks(w.get(), &StockMarketPlateTableWidget::ClickStock);
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    table->visualRect(table->model()->index(row, 5)).center());
+  EXPECT_EQ(0, clicks.count());
+  ASSERT_TRUE(QtWaitFor([&] { return clicks.count() > 0; }, std::chrono::seconds(20)));
+  EXPECT_EQ("sh" + CellText(table->model(), row, 1), clicks.last().at(0).toString());
+  EXPECT_EQ(CellText(table->model(), row, 2), clicks.last().at(1).toString());
 }
 
 TEST_F(MarketTable, HidingPausesTheSubjectAndShowingResumesIt) {
