@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ChartFakes.h"
+#include "ChartHosts.h"
 #include "PageFakes.h"
 #include "common/SerializeManager.h"
 #include "marketviews/KLineWidget.h"
@@ -448,6 +449,35 @@ TEST_F(KLinePage, ZoomChangesDaysOnTheMinuteLineOnly) {
   p.page->SetUnusualEventMode(true, false);
   p.page->ZoomIn();
   EXPECT_EQ(controller->Days(), days);
+}
+
+TEST_F(KLinePage, TheKeyboardMovesTheCrosshairOfTheShownChart) {
+  Page p;
+  KLineWidget& w = *p.page;
+  // The K-line host and the panes use the page's hub; the time-share plot
+  // its host's own.
+  EXPECT_EQ(w.KHost()->Plot()->FindChartSync(), w.GetChartSync());
+  EXPECT_EQ(w.Panes()[0]->Plot()->FindChartSync(), w.GetChartSync());
+  EXPECT_EQ(w.THost()->Plot()->FindChartSync(), w.THost()->GetChartSync());
+
+  p.Current(L"sh600000");
+  p.Click(w.PeriodButton(3));
+  StockKLineData bars = charttest::DailyBars(60);
+  bars.rights = 2;
+  p.kline.DeliverFromThread(bars);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return w.KController() && w.KHost()->Container() &&
+                                                  w.GetChartSync()->GetRange().size() > 0; }));
+  w.MoveCrossLineLeft();
+  EXPECT_EQ(w.GetChartSync()->CurrentKey(), 0);  // the newest bar first
+  w.MoveCrossLineLeft();
+  EXPECT_EQ(w.GetChartSync()->CurrentKey(), -1);
+  w.MoveCrossLineRight();
+  EXPECT_EQ(w.GetChartSync()->CurrentKey(), 0);
+
+  // The monitor has no crosshair: nothing moves.
+  w.SetUnusualEventMode(true, false);
+  w.MoveCrossLineLeft();
+  EXPECT_EQ(w.GetChartSync()->CurrentKey(), 0);
 }
 
 // Under the client's skin the chosen tab and indicator are lit and the
