@@ -54,22 +54,17 @@ QScrollArea* StockQuotationWidget::CreatePanoramaWidget(QWidget* parent) {
   QGridLayout* layout = new QGridLayout(grid);
   layout->setContentsMargins(3, 0, 3, 0);
   layout->setSpacing(3);
-  using Builder = ToolbarWidget* (StockQuotationWidget::*)(QWidget*);
-  const Builder builders[3][3] = {
-      {&StockQuotationWidget::CreateWidget11, &StockQuotationWidget::CreateWidget12,
-       &StockQuotationWidget::CreateWidget13},
-      {&StockQuotationWidget::CreateWidget21, &StockQuotationWidget::CreateWidget22,
-       &StockQuotationWidget::CreateWidget23},
-      {&StockQuotationWidget::CreateWidget31, &StockQuotationWidget::CreateWidget32,
-       &StockQuotationWidget::CreateWidget33}};
-  for (int row = 0; row < 3; ++row) {
-    for (int column = 0; column < 3; ++column) {
-      ToolbarWidget* tile = (this->*builders[row][column])(grid);
-      m_tiles[row][column] = tile;
-      if (tile) layout->addWidget(tile, row, column);
-    }
-    layout->setRowStretch(row, 1);
+  // Built in reading order, 11 to 33 (a braced list runs left to right).
+  ToolbarWidget* const tiles[9] = {CreateWidget11(grid), CreateWidget12(grid), CreateWidget13(grid),
+                                   CreateWidget21(grid), CreateWidget22(grid), CreateWidget23(grid),
+                                   CreateWidget31(grid), CreateWidget32(grid), CreateWidget33(grid)};
+  for (int i = 0; i < 9; ++i) {
+    const int row = i / 3;
+    const int column = i % 3;
+    m_tiles[row][column] = tiles[i];
+    if (tiles[i]) layout->addWidget(tiles[i], row, column);
   }
+  for (int row = 0; row < 3; ++row) layout->setRowStretch(row, 1);
   area->setWidget(grid);
   area->setWidgetResizable(true);
   m_panorama = area;
