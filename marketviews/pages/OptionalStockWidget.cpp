@@ -1,5 +1,6 @@
 #include "marketviews/OptionalStockWidget.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +9,10 @@
 
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
+#include "marketviews/CashFlow.h"
 #include "marketviews/HandicapPanel.h"
+#include "marketviews/StockFiveBuySellWidget.h"
+#include "marketviews/StockHandicapWidget.h"
 #include "marketviews/KLineWidget.h"
 #include "marketviews/MarketTables.h"
 #include "marketviews/SelfStocksWidget.h"
@@ -42,7 +46,9 @@ OptionalStockWidget::~OptionalStockWidget() {
   if (m_left) {
     common::SinglePersistentInstance().SaveValue(Section(), kVisibleKey, m_leftShown);
     Fennimor::ShortCutKeyInit().DetachShortKey(this);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_left, m_chart, m_toolbar, m_info, m_plateStocks}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{m_left, m_chart, m_toolbar, m_info, m_plateStocks,
+                                                      m_right->QuoteGrid(), m_right->CashFlowView(),
+                                                      m_right->OrderBook()}) {
       Fennimor::ShortCutKeyInit().DetachShortKey(w);
     }
   }
@@ -182,6 +188,16 @@ void OptionalStockWidget::InitOptionalShortKey() {
   Attach(Fennimor::SHORTCUTKEY_PAGEDOWN, this, [] {
     if (ICurrentStock* current = GetCurrentStock()) current->SwitchNext();
   }, Qt::WindowShortcut);
+  // F5 and Return click the chart's current tab again.
+  const auto clickCurrentTab = [this] {
+    if (QAbstractButton* tab = m_chart->PeriodButton(m_chart->CurrentTab())) tab->click();
+  };
+  Attach(Fennimor::SHORTCUTKEY_F5, this, clickCurrentTab, Qt::WindowShortcut);
+  for (QWidget* w : std::initializer_list<QWidget*>{m_chart, m_toolbar, m_info, m_right->QuoteGrid(),
+                                                    m_right->CashFlowView(), m_right->OrderBook()}) {
+    for (auto event : {Fennimor::SHORTCUTKEY_RETURN_LIST, Fennimor::SHORTCUTKEY_RETURN_CHART})
+      Attach(event, w, clickCurrentTab, Qt::WidgetWithChildrenShortcut);
+  }
   Attach(Fennimor::SHORTCUTKEY_LEFT, m_chart, [this] { m_chart->MoveCrossLineLeft(); }, Qt::WidgetWithChildrenShortcut);
   Attach(Fennimor::SHORTCUTKEY_RIGHT, m_chart, [this] { m_chart->MoveCrossLineRight(); },
          Qt::WidgetWithChildrenShortcut);

@@ -7,12 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <memory>
 
 #include "PagesFixture.h"
 #include "common/SerializeManager.h"
 #include "marketviews/HandicapPanel.h"
+#include "marketviews/StockFiveBuySellWidget.h"
 #include "marketviews/ExtraneousInfoToolBar.h"
 #include "marketviews/OptionalStockWidget.h"
 #include "marketviews/SelfStocksWidget.h"
@@ -146,6 +148,17 @@ TEST_F(OptionalPage, PageUpOnTheFirstSelectsTheLast) {
   EXPECT_EQ(shanghai.back().code, GetCurrentStock()->GetCurrentItem().symbol);
   Press(page->Chart(), Qt::Key_PageDown);
   EXPECT_EQ(shanghai.front().code, GetCurrentStock()->GetCurrentItem().symbol);
+}
+
+TEST_F(OptionalPage, F5AndReturnClickTheChartsCurrentTabAgain) {
+  page->SetStock(stock::kOptionalStock, "sh600000", false);
+  QAbstractButton* tab = page->Chart()->PeriodButton(page->Chart()->CurrentTab());
+  ASSERT_NE(nullptr, tab);
+  QSignalSpy clicked(tab, &QAbstractButton::clicked);
+  Press(page->Chart(), Qt::Key_F5);
+  Press(page->InfoToolBar(), Qt::Key_Return);
+  Press(page->RightPanel()->OrderBook(), Qt::Key_Return);
+  EXPECT_EQ(3, clicked.count());
 }
 
 TEST_F(OptionalPage, InsertOnTheChartAddsOnceAndDeleteInTheListAsksFirst) {
