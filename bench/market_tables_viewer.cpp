@@ -90,9 +90,8 @@ int main(int argc, char** argv) {
     window.resize(1500, 800);
     window.show();
     GetCurrentStock()->SetCurrentIndex(L"sh000001", 1);
-    // The world's plate codes do not carry the client's kind digits: pick
-    // the industry ranking as an industry plate would.
-    plates->PlateTable()->SetCurrentSymbol(L"bk100001");
+    // The world's first industry plate picks the industry ranking.
+    plates->PlateTable()->SetCurrentSymbol(L"BK100001");
 
     if (!grab.isEmpty()) {
       const bool loaded = WaitFor(

@@ -21,7 +21,7 @@
 #include "usercenter/UserCenter.h"
 
 // The keys, symbols, ids and dates below are those of the local service's
-// generated world (plates BK400001-BK400010, shares sh600000-sh600119,
+// generated world (plates BK100001-BK100010, shares sh600000-sh600119,
 // sz000001-sz000060, sz002001-sz002050, sz300001-sz300070, articles from
 // 800001, history from 2019).
 
@@ -157,7 +157,7 @@ void TestNewsCenter() {
   GetDepthPublisher()->RequestEarlierDepth(&WriteDepthTitles);
 
   NewsObjects().Hold(std::make_shared<CTestStockNewsObserver>());
-  GetStockNews()->RequestStockNewsList(2, L"BK400009", 1757082556000ULL, 0, 3);
+  GetStockNews()->RequestStockNewsList(2, L"BK100009", 1757082556000ULL, 0, 3);
 
   NewsObjects().Hold(std::make_shared<CTestStockAnnouncementObserver>());
   GetStockAnnouncement()->RequestStockAnnouncementList(L"sh600030", 0, 50);
@@ -235,7 +235,7 @@ void TestStockMarket() {
   GetPlateMarket()->Refresh();
 
   g_plateStockMarket = new CTestPlateStockMarketObserver;
-  GetPlateStockMarket()->SetKey(g_plateStockMarket, PlateStockRankingTarget{L"BK400010", 4, 2, 0, 30});
+  GetPlateStockMarket()->SetKey(g_plateStockMarket, PlateStockRankingTarget{L"BK100010", 4, 2, 0, 30});
   GetPlateStockMarket()->Refresh();
 
   g_plateRanking = new CTestPlateRankingObserver;
@@ -251,7 +251,7 @@ void TestStockMarket() {
   ShanghaiFiveMinuteRanking()->Refresh();
 
   g_singleStockMarket = new CTestSingleStockMarketObserver;
-  for (const wchar_t* symbol : {L"sz000001", L"sh000001", L"BK400010"})
+  for (const wchar_t* symbol : {L"sz000001", L"sh000001", L"BK100010"})
     GetSingleStockMarket()->SetKey(g_singleStockMarket, symbol);
   GetSingleStockMarket()->Refresh();
 

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         // empty list and writes only its separator.
         RequestCase{"news",
                     {{"/pc/roll/batch_show", "last_time=0"},
-                     {"/v1/market/get_list", "unique_key=BK400009"},
+                     {"/v1/market/get_list", "unique_key=BK100009"},
                      {"/pc/rt/stock_notice", "stock=sh600030"},
                      {"/pc/rt/stock_dragon", "sz300017"},
                      {"/pc/time_axis/reddot", "start_date=20250501"},

@@ -95,7 +95,7 @@ void TCustomPlot::BuildMainPane() {
   plotLayout()->addElement(0, 0, main_rect_);
   main_rect_->setMinimumSize(0, 120);
   HideAxisLabel(bottom);
-  left->setTicker(QSharedPointer<QCPAxisTicker>(new TPriceTicker(left, true)));
+  left->setTicker(QSharedPointer<QCPAxisTicker>(new TPriceTicker(left, 0)));
   right->setTicker(QSharedPointer<QCPAxisTicker>(new TPercentTicker(right)));
   bottom->setTicker(QSharedPointer<QCPAxisTicker>(new TLineTicker(controller_, bottom)));
   main_rect_->setMarginGroup(QCP::msLeft | QCP::msRight, GetMarginGroup());

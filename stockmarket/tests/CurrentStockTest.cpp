@@ -38,8 +38,8 @@ class FixedReference : public IStockCommon {
     }
   }
   std::vector<BaseInfoItem> GetPlates(stock::PlateType type) override {
-    if (type == stock::kConceptPlate) return Items({{L"BK500001", L"芯片"}, {L"BK500002", L"光伏"}});
-    return Items({{L"BK400001", L"银行"}, {L"BK400002", L"证券"}});
+    if (type == stock::kConceptPlate) return Items({{L"BK300001", L"芯片"}, {L"BK300002", L"光伏"}});
+    return Items({{L"BK100001", L"银行"}, {L"BK100002", L"证券"}});
   }
   std::vector<BaseInfoItem> GetIndexes(stock::IndexType type) override {
     if (type == stock::kShenzhenIndex) return Items({{L"sz399001", L"深证成指"}, {L"sz399006", L"创业板指"}});
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{kStock, L"sz300001", 1, L"sz300001", L"sz002001"},
         // Growth board (type 4): switching there jumps to the Shanghai A list.
         PickCase{kStock, L"sz300001", 4, L"sz300001", L"sh600000"},
-        PickCase{kPlate, L"BK500002", 0, L"BK500002", L"BK500001"},
-        PickCase{kPlate, L"bk400001", 1, L"BK400001", L"BK400002"},
+        PickCase{kPlate, L"BK300002", 0, L"BK300002", L"BK300001"},
+        PickCase{kPlate, L"bk100001", 1, L"BK100001", L"BK100002"},
         PickCase{kIndex, L"sz399006", 0, L"sz399006", L"sz399001"},
         // Not in the named Shenzhen list: searched, and found among Shanghai's.
         PickCase{kIndex, L"sh000001", 2, L"sh000001", L"sh000300"},

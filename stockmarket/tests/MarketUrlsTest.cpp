@@ -61,9 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"stock_type", ""}, {"sort_key", "change"}, {"sort_type", ""}, {"start", "-1"}, {"end", "20"}}},
         BuilderCase{"plate_list", [] { return stock::url::PlateList(10, 29, 20, 1, 2); }, "/pc/rt/get_bk_detail",
                     {{"bk_type", "gn"}, {"sort_key", "lead"}, {"sort_type", "asc"}, {"start", "10"}, {"end", "29"}}},
-        BuilderCase{"plate_members", [] { return stock::url::PlateStockList(L"BK400001", 6, 2, 0, 19); },
+        BuilderCase{"plate_members", [] { return stock::url::PlateStockList(L"BK100001", 6, 2, 0, 19); },
                     "/pc/rt/get_bk_zone_list",
-                    {{"bk_code", "BK400001"}, {"sort_key", "change"}, {"sort_type", "desc"}, {"start", "0"}, {"end", "19"}}},
+                    {{"bk_code", "BK100001"}, {"sort_key", "change"}, {"sort_type", "desc"}, {"start", "0"}, {"end", "19"}}},
         BuilderCase{"stock_prices", [] { return stock::url::StockPriceList(1, 1, 0); }, "/pc/rt/stock_price_list",
                     {{"stock_type", ""}, {"sort_key", "code"}, {"sort_type", "asc"}}},
         BuilderCase{"plate_prices", [] { return stock::url::PlatePriceList(23, 2, 1); }, "/pc/rt/bk_price_list",
@@ -115,7 +115,7 @@ TEST(MarketUrls, SignatureCoversTheGivenParameters) {
 TEST(MarketUrls, SymbolArrayIsUtf8JsonWithoutBlanks) {
   EXPECT_EQ("[]", stock::SymbolArray({}));
   EXPECT_EQ(R"(["sh600000"])", stock::SymbolArray({L"sh600000"}));
-  EXPECT_EQ("[\"\xE6\xB5\x8B\",\"BK400001\"]", stock::SymbolArray({L"\u6d4b", L"BK400001"}));
+  EXPECT_EQ("[\"\xE6\xB5\x8B\",\"BK100001\"]", stock::SymbolArray({L"\u6d4b", L"BK100001"}));
 }
 
 struct WordCase {
@@ -153,9 +153,9 @@ TEST(MarketUrls, StaticFilesAndQueryServiceAreUnsigned) {
   EXPECT_EQ(L"http://127.0.0.1:6/kql?q={%22foo%22:[%22kline.month%22,{%22symbol%22:%22sh600000%22,"
             L"%22mtime%22:0,%22type%22:%22hfq%22,%22offset%22:0,%22limit%22:2}]}",
             stock::url::KLineQuery(L"sh600000", 3, 3));
-  EXPECT_EQ(L"http://127.0.0.1:6/kql?q={%22foo%22:[%22kline.day%22,{%22symbol%22:%22BK400001%22,"
+  EXPECT_EQ(L"http://127.0.0.1:6/kql?q={%22foo%22:[%22kline.day%22,{%22symbol%22:%22BK100001%22,"
             L"%22mtime%22:0,%22type%22:%22bfq%22,%22offset%22:0,%22limit%22:2}]}",
-            stock::url::KLineQuery(L"BK400001", 0, 0));
+            stock::url::KLineQuery(L"BK100001", 0, 0));
 }
 
 TEST(MarketUrls, ASymbolThatCouldLeaveItsPathGivesNoAddress) {

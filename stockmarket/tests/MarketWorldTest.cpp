@@ -33,7 +33,7 @@ QJsonArray QuotesAt(unsigned long date, int hour, int minute, const std::vector<
 }
 
 const std::vector<std::wstring> kSample = {L"sh000001", L"sz399006", L"sh600000", L"sz002001", L"sz300070",
-                                           L"BK400001", L"BK500003"};
+                                           L"BK100001", L"BK300003"};
 
 class MarketWorld : public ::testing::Test {
  protected:
@@ -83,7 +83,7 @@ TEST_F(MarketWorld, TheMorningBeginsWhereTheLastTradingDayEnded) {
 }
 
 TEST_F(MarketWorld, QuotesCarryTheFieldsTheClientReads) {
-  const QJsonArray quotes = QuotesAt(20261216, 10, 30, {L"sh600000", L"sh000001", L"BK500003", L"sh999999"});
+  const QJsonArray quotes = QuotesAt(20261216, 10, 30, {L"sh600000", L"sh000001", L"BK300003", L"sh999999"});
   ASSERT_EQ(3, quotes.size());  // unknown symbols are left out
   const QJsonObject stock = quotes[0].toObject();
   for (const char* key : {"code", "name", "last", "change", "diff", "open", "high", "low", "preclose", "vol", "amt",

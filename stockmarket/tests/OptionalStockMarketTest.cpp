@@ -180,7 +180,7 @@ TEST_F(WatchListQuotes, TheListFoundAtCreationIsFetchedOnlyWhenAViewAsks) {
 
 // Every key in both directions, each observer with its own order, from one reply.
 TEST_F(WatchListQuotes, EachObserverGetsTheRowsInItsOwnOrder) {
-  watch_->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh000001", L"sz300001", L"BK400001", L"sh600001",
+  watch_->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh000001", L"sz300001", L"BK100001", L"sh600001",
                               L"sz002001", L"sz399001", L"sh600002", L"sz000002"});
   const int keys[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 24};
   std::vector<std::unique_ptr<Seen>> seen;

@@ -79,7 +79,7 @@ TEST(QuoteReader, IndexesAndPlatesCarryMemberCountsAndNoBookPrices) {
   EXPECT_FALSE(index.lead_change.valid);
   EXPECT_FALSE(index.b1p.valid);
   EXPECT_FALSE(index.s1p.valid);
-  for (const char* code : {"bk400001", "BK400001"}) {
+  for (const char* code : {"bk100001", "BK100001"}) {
     const std::wstring symbol = QString(code).toStdWString();
     const StockMarketItem plate = Stock(text, symbol.c_str());
     EXPECT_EQ(kPlateSymbol, plate.type) << code;
@@ -197,7 +197,7 @@ TEST(QuoteDisplay, MemberCountsOfIndexesHideOutsideTrading) {
                {kClosed, "S", false}};
   for (const Case& c : cases) {
     const std::string text = std::string(R"({"last":1,"num_u":1,"lead_change":2,"status":")") + c.status + "\"}";
-    StockMarketItem q = Stock(text.c_str(), L"bk400001");
+    StockMarketItem q = Stock(text.c_str(), L"bk100001");
     ApplyQuoteDisplayRules(c.phase, &q);
     EXPECT_EQ(c.shown, q.num_u.valid) << c.phase << c.status;
     EXPECT_EQ(c.shown, q.num_d.valid);
@@ -254,10 +254,10 @@ TEST(ListReader, AStockRowTakesItsSymbolFromCodeAndNoComputedFields) {
 
 TEST(ListReader, APlateRowIgnoresStockOnlyMembers) {
   const StockMarketItem row = ReadPlateRow(Json(
-      R"({"bk":"BK400001","name":"银行","last":900,"vol":12.7,"pb":3,"tso":4,"status":"S","b1p":5,
+      R"({"bk":"BK100001","name":"银行","last":900,"vol":12.7,"pb":3,"tso":4,"status":"S","b1p":5,
           "lead":"华兴银行","lead_change":3.5,"num_u":4,"num_z":1,"num_d":2})"));
   EXPECT_EQ(kPlateSymbol, row.type);
-  EXPECT_EQ(L"BK400001", row.symbol);
+  EXPECT_EQ(L"BK100001", row.symbol);
   EXPECT_EQ(L"银行", row.name);
   EXPECT_EQ(12u, row.vol.value);
   EXPECT_FALSE(row.pb.valid);

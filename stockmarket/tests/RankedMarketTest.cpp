@@ -8,6 +8,7 @@
 #include "SingleStockMarketImpl.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
+#include "common/MarketStatus.h"
 
 using namespace markettest;
 
@@ -160,7 +161,9 @@ TEST_F(RankedTest, PlateRowsCarryTheirLeaderAndNoMarks) {
   ASSERT_EQ(4u, rows.size());
   for (const StockMarketItem& row : rows) {
     EXPECT_EQ(stock::kPlateSymbol, row.type);
-    EXPECT_EQ(0u, row.symbol.find(L"BK4000"));
+    EXPECT_EQ(0u, row.symbol.find(L"BK1000"));
+    // The client tells an industry plate by its code.
+    EXPECT_EQ(stock::kIndustryPlate, stock::CheckPlateType(row.symbol.c_str()));
     EXPECT_FALSE(row.lead.empty());
     EXPECT_TRUE(row.lead_change.valid && row.num_u.valid && row.num_z.valid && row.num_d.valid);
     EXPECT_FALSE(row.pb.valid || row.tso.valid);
@@ -171,7 +174,8 @@ TEST_F(RankedTest, PlateRowsCarryTheirLeaderAndNoMarks) {
   plates.SetKey(&a, target);
   plates.Refresh();
   ASSERT_TRUE(a.WaitForCount(3));
-  EXPECT_EQ(0u, a.Last()[0].symbol.find(L"BK5000"));
+  EXPECT_EQ(0u, a.Last()[0].symbol.find(L"BK3000"));
+  EXPECT_EQ(stock::kConceptPlate, stock::CheckPlateType(a.Last()[0].symbol.c_str()));
   DrainTasks();
 }
 
@@ -234,12 +238,12 @@ TEST_F(RankedTest, PlateMembersComeWithTheirCount) {
   members.Attach(&a);
   members.Attach(&b);
   PlateStockRankingTarget target;
-  target.plateCode = L"BK400001";
+  target.plateCode = L"BK100001";
   target.sortKey = kPlateSortCode;
   target.sortType = kSortAscending;
   target.end = 3;
   members.SetKey(&a, target);
-  target.plateCode = L"BK400002";
+  target.plateCode = L"BK100002";
   members.SetKey(&b, target);
   members.Resume(&a, false);
   members.Resume(&b, false);
@@ -263,13 +267,13 @@ TEST_F(RankedTest, AnOvertakenMemberReplyOfTheSameKeyIsDropped) {
   SeenMembers a;
   members.Attach(&a);
   PlateStockRankingTarget target;
-  target.plateCode = L"BK500001";
+  target.plateCode = L"BK300001";
   target.sortKey = kPlateSortChange;
   members.SetKey(&a, target);
-  members.FetchStockMarkets(L"BK500001", 0, 30, kPlateSortChange, kSortDescending);
+  members.FetchStockMarkets(L"BK300001", 0, 30, kPlateSortChange, kSortDescending);
   ASSERT_TRUE(Service().WaitForRequests(kMembers, 1));
   clock.AdvanceMs(2);
-  members.FetchStockMarkets(L"BK500001", 0, 30, kPlateSortChange, kSortDescending);
+  members.FetchStockMarkets(L"BK300001", 0, 30, kPlateSortChange, kSortDescending);
   ASSERT_TRUE(a.WaitForCount(1));
   DrainTasks();
   ASSERT_EQ(1u, a.Count());
@@ -295,7 +299,7 @@ TEST_P(TableFailure, IsLoggedAndDeliversNothing) {
   plates.SetKey(&b, plate_target);
   members.Attach(&c);
   PlateStockRankingTarget member_target;
-  member_target.plateCode = L"BK400003";
+  member_target.plateCode = L"BK100003";
   member_target.sortKey = 4;
   members.SetKey(&c, member_target);
   stocks.Resume(&a, true);

@@ -199,7 +199,7 @@ TEST_F(RankingTest, PlateRankingsKeepEveryRowAndReadTheirMembers) {
   rows = b.Last();
   ASSERT_EQ(3u, rows.size());
   for (const PlateMarketSummary& row : rows) {
-    EXPECT_EQ(0u, row.code.find(L"BK4000"));
+    EXPECT_EQ(0u, row.code.find(L"BK1000"));
     EXPECT_FALSE(row.name.empty());
     EXPECT_FALSE(row.lead.empty());
   }

@@ -157,7 +157,7 @@ TEST_F(SingleQuoteTest, IndexAndPlateQuotesCarryMemberCounts) {
   quotes.Attach(&index);
   quotes.Attach(&plate);
   quotes.SetKey(&index, L"sh000001");
-  quotes.SetKey(&plate, L"BK400001");
+  quotes.SetKey(&plate, L"BK100001");
   quotes.Resume(&index, false);
   quotes.Resume(&plate, false);
   quotes.Refresh();

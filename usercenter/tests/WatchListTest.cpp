@@ -149,9 +149,9 @@ TEST_F(WatchList, OnlySymbolsOfAKnownFormAreAccepted) {
     EXPECT_FALSE(list_->IsOptionalStock(bad));
   }
   EXPECT_EQ(0, Updates());
-  list_->UpdateStockSymbols({L"sh600000", L"sh\",\"x", L"bk400001", L"sz399001"});
+  list_->UpdateStockSymbols({L"sh600000", L"sh\",\"x", L"bk100001", L"sz399001"});
   ASSERT_TRUE(Service().WaitForRequests("/api.php/v1/optional/update", 1));
-  EXPECT_EQ(R"(["sh600000","bk400001","sz399001"])", LastSent());
+  EXPECT_EQ(R"(["sh600000","bk100001","sz399001"])", LastSent());
 }
 
 TEST_F(WatchList, FetchedListsSkipEmptyAndNonTextElements) {

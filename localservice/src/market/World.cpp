@@ -111,7 +111,7 @@ World::World(const Service& service) {
   for (int p = 0; p < 10; ++p) {
     Instrument x;
     x.kind = Instrument::kPlate;
-    x.code = "BK4000" + Pad(p + 1, 2);
+    x.code = "BK1000" + Pad(p + 1, 2);
     x.name = kIndustries[p].name;
     x.pinyin = kIndustries[p].initials;
     x.plate_type = 1;
@@ -123,7 +123,7 @@ World::World(const Service& service) {
   for (int p = 0; p < 10; ++p) {
     Instrument x;
     x.kind = Instrument::kPlate;
-    x.code = "BK5000" + Pad(p + 1, 2);
+    x.code = "BK3000" + Pad(p + 1, 2);
     x.name = kConcepts[p].text;
     x.pinyin = kConcepts[p].initial;
     x.plate_type = 3;

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
                    !effect->Graph()->data()->isEmpty();
           },
           60);
-      QApplication::processEvents();
+      // A new legend text is laid out over a few passes of the event loop.
+      WaitFor([&] { return effect->LegendLabel()->width() >= effect->LegendLabel()->sizeHint().width(); }, 5);
       window.grab().save(grab);
       rc = loaded ? 0 : 4;
     } else {

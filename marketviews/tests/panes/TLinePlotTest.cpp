@@ -171,4 +171,21 @@ TEST(MinutePlot, MakesAndFreesItsOwnController) {
   DestroyStockMarket();  // its polling stops before the program ends
 }
 
+TEST(MinutePlot, PriceLabelsOfAFiveDigitIndexKeepTheirLevel) {
+  RecordingTController controller;
+  controller.container.Update({MinuteDay(20240517, 242, 10100)});
+  TestHost host(0);
+  host.resize(620, 400);
+  auto* plot = new TCustomPlot(&controller, &host, true);
+  plot->setGeometry(0, 0, 620, 400);
+  plot->replot();
+  QCPAxis* left = plot->MainRect()->axis(QCPAxis::atLeft);
+  ASSERT_GT(left->range().lower, 10000);
+  QVector<double> ticks;
+  QVector<QString> labels;
+  left->ticker()->generate(left->range(), QLocale(), 'g', 2, ticks, nullptr, &labels);
+  ASSERT_FALSE(labels.isEmpty());
+  for (const QString& label : labels) EXPECT_GT(label.toDouble(), 10000) << label.toStdString();
+}
+
 }  // namespace
