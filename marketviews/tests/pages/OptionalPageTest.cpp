@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <ctime>
 #include <memory>
 
 #include "PagesFixture.h"
@@ -19,6 +20,7 @@
 #include "marketviews/OptionalStockWidget.h"
 #include "marketviews/SelfStocksWidget.h"
 #include "marketviews/StockList.h"
+#include "marketviews/StockUnusualEventTab.h"
 #include "marketviews/KLineWidget.h"
 #include "marketviews/MarketTables.h"
 #include "stockmarket/StockCommon.h"
@@ -148,6 +150,23 @@ TEST_F(OptionalPage, PageUpOnTheFirstSelectsTheLast) {
   EXPECT_EQ(shanghai.back().code, GetCurrentStock()->GetCurrentItem().symbol);
   Press(page->Chart(), Qt::Key_PageDown);
   EXPECT_EQ(shanghai.front().code, GetCurrentStock()->GetCurrentItem().symbol);
+}
+
+TEST_F(OptionalPage, PickedDayReachesTheEventTabUnchangedInAnyZone) {
+  auto* detail = page->InfoArea()->findChild<CStockUnusualEventDetailWidget*>();
+  ASSERT_NE(nullptr, detail);
+  // East of China a local midnight is still the day before there.
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "Asia/Tokyo");
+  tzset();
+  emit page->InfoToolBar()->DateClicked(2024, 1, 4);
+  if (zone.isNull()) {
+    qunsetenv("TZ");
+  } else {
+    qputenv("TZ", zone);
+  }
+  tzset();
+  EXPECT_EQ(20240104, detail->List()->PickedDate());
 }
 
 TEST_F(OptionalPage, F5AndReturnClickTheChartsCurrentTabAgain) {
