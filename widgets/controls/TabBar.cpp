@@ -70,9 +70,12 @@ void TabBar::OnClicked(QAbstractButton* button) {
     if (m_callback) m_callback(found->second, false);
     return;
   }
-  const bool checked = m_clickAgainUnchecks ? !button->isChecked() : true;
-  if (checked != button->isChecked()) {
-    button->setChecked(checked);
+  // The bar's own record decides, not isChecked(): a plain QPushButton has
+  // already toggled itself by the time its click arrives.
+  const bool was = m_checked.contains(button);
+  const bool checked = m_clickAgainUnchecks ? !was : true;
+  button->setChecked(checked);
+  if (checked != was) {
     m_checked.removeAll(button);
     if (checked) m_checked.append(button);
     TrimChecked();

@@ -34,6 +34,8 @@ struct BarCase {
   std::vector<int> clicks;
   std::vector<Call> calls;
   std::vector<int> checkedAfter;
+  // Plain QPushButtons, which toggle themselves before the bar hears the click.
+  bool selfToggling = false;
 };
 
 TEST(TabBarTest, ClicksCheckTrimAndReport) {
@@ -44,6 +46,11 @@ TEST(TabBarTest, ClicksCheckTrimAndReport) {
       {"a checked button clicked again stays", 1, false, true, {1, 2}, {1, 1}, {{1, true}, {1, true}}, {1}},
       {"none may stay checked", 0, false, true, {1}, {1}, {{0, true}}, {}},
       {"plain buttons", 2, true, false, {8, 16}, {8, 8, 16}, {{8, false}, {8, false}, {16, false}}, {}},
+      {"self-toggling, one at a time", 1, false, true, {1, 2}, {1, 2}, {{1, true}, {2, true}}, {2}, true},
+      {"self-toggling, a checked one clicked again stays", 1, false, true, {1, 2}, {1, 1}, {{1, true}, {1, true}},
+       {1}, true},
+      {"self-toggling, click again unchecks", 2, true, true, {1, 2, 4}, {1, 2, 4, 4},
+       {{1, true}, {3, true}, {6, true}, {2, false}}, {2}, true},
   };
   for (const BarCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,7 +59,7 @@ TEST(TabBarTest, ClicksCheckTrimAndReport) {
                c.clickAgainUnchecks, QBoxLayout::LeftToRight);
     std::map<int, QAbstractButton*> buttons;
     for (int id : c.ids) {
-      buttons[id] = bar.AddToggleButton(id, nullptr);
+      buttons[id] = bar.AddToggleButton(id, c.selfToggling ? new QPushButton : nullptr);
       buttons[id]->setCheckable(c.checkable);
       buttons[id]->setFixedSize(40, 20);
     }
