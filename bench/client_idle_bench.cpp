@@ -3,7 +3,9 @@
 // input) against a bare Qt window that loads the same libraries: CPU time
 // of each process over the same fixed span from its launch (10 s for start-up
 // and sign-in, then QUORVANE_BENCH_SPAN_S seconds, 20 by default, idle) and
-// resident memory at its end, measured in the same run, offscreen.
+// resident memory at its end, measured in the same run, offscreen.  The
+// client is measured three times: with only the mini window shown, on the
+// quotation page's panorama (every tile live) and on the stock-detail page.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -33,6 +35,9 @@ namespace {
 
 std::string g_bin;
 std::map<std::string, double> g_rss;  // kB, by benchmark
+
+// Friday 2024-01-05, 10:00 China time.
+const long long kTradingMinute = 1704420000;
 
 // Start-up and sign-in lie within this many seconds of the launch.
 const int kSettleSeconds = 10;
@@ -85,9 +90,13 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& env, con
 
 // Runs `program` until `ready` holds, lets it settle, then measures its CPU
 // time over the span and its resident memory at the end.
-void Measure(benchmark::State& state, const std::string& program, bool client) {
+void Measure(benchmark::State& state, const std::string& program, bool client, const std::string& page = "") {
   for (auto _ : state) {
-    testsupport::LocalService service;
+    // The pages run during a session, every tile polling: the service's
+    // clock stands at a trading minute, which sign-in hands to the client.
+    std::vector<std::string> args;
+    if (!page.empty()) args.push_back("--now=" + std::to_string(kTradingMinute));
+    testsupport::LocalService service(args);
     if (!service.Running()) {
       state.SkipWithError("the local service did not start");
       return;
@@ -96,7 +105,9 @@ void Measure(benchmark::State& state, const std::string& program, bool client) {
     const std::string home = mkdtemp(pattern);
     const std::string out = home + "/stdout";
     const auto launched = std::chrono::steady_clock::now();
-    const pid_t pid = Spawn(g_bin + "/" + program, ChildEnvironment(home, service.BaseUrl()), out);
+    std::vector<std::string> env = ChildEnvironment(home, service.BaseUrl());
+    if (!page.empty()) env.push_back("QUORVANE_PROBE=" + page);
+    const pid_t pid = Spawn(g_bin + "/" + program, env, out);
     if (pid <= 0) {
       state.SkipWithError("the program did not start");
       return;
@@ -123,9 +134,10 @@ void Measure(benchmark::State& state, const std::string& program, bool client) {
     state.SetIterationTime(total);
     state.counters["rss_kB"] = rss;
     state.counters["idle_cpu_ms_per_s"] = cpu * 1000.0 / SpanSeconds();
-    g_rss[client ? "client" : "bare"] = rss;
-    g_rss[client ? "client_total" : "bare_total"] = total;
-    g_rss[client ? "client_idle" : "bare_idle"] = cpu;
+    const std::string name = client ? (page.empty() ? "client" : page) : "bare";
+    g_rss[name] = rss;
+    g_rss[name + "_total"] = total;
+    g_rss[name + "_idle"] = cpu;
   }
 }
 
@@ -133,7 +145,11 @@ void Measure(benchmark::State& state, const std::string& program, bool client) {
 // through its start-up dialog.
 void BM_IdleClient(benchmark::State& state) { Measure(state, "quorvane_probe", true); }
 void BM_BareWindow(benchmark::State& state) { Measure(state, "bare_window_peer", false); }
+void BM_PanoramaPage(benchmark::State& state) { Measure(state, "quorvane_probe", true, "panorama"); }
+void BM_StockDetailPage(benchmark::State& state) { Measure(state, "quorvane_probe", true, "detail"); }
 BENCHMARK(BM_IdleClient)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanoramaPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockDetailPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -152,6 +168,18 @@ int main(int argc, char** argv) {
                 g_rss["client_idle"] * 1000, g_rss["bare_idle"] * 1000);
     std::printf("ratio resident memory at the end: idle client / bare window = %.2f (%.0f kB / %.0f kB)\n",
                 g_rss["client"] / g_rss["bare"], g_rss["client"], g_rss["bare"]);
+  }
+  // Each page's idle span as a share of one core (the goal: at most 5 %),
+  // beside the bare window's.
+  for (const char* page : {"panorama", "detail"}) {
+    if (!g_rss.count(page) || !g_rss.count("bare")) continue;
+    const double spanMs = SpanSeconds() * 1000.0;
+    const double pageMs = g_rss[std::string(page) + "_idle"] * 1000;
+    const double bareMs = g_rss["bare_idle"] * 1000;
+    std::printf("%s page: %.1f ms CPU over the %d s idle span = %.2f %% of one core (bare window %.1f ms, %.2f %%); "
+                "ratio over the first %d s to the bare window = %.2f\n",
+                page, pageMs, SpanSeconds(), 100 * pageMs / spanMs, bareMs, 100 * bareMs / spanMs,
+                kSettleSeconds + SpanSeconds(), g_rss[std::string(page) + "_total"] / g_rss["bare_total"]);
   }
   return 0;
 }

@@ -7,6 +7,10 @@
 //   hang    quits once the main window shows and hangs in the shut-down
 //   yes     answers "是" to the update question whenever it shows
 //   close   signs nobody in: closes the start-up dialog once it shows
+//   panorama  opens the main window on the quotation page's panorama once
+//             the mini window shows
+//   detail    opens the main window on the stock-detail page of sh600000
+//             (as the quick search does) once the mini window shows
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -20,6 +24,32 @@
 #include "QuorvaneMain.h"
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
+
+namespace {
+
+QWidget* TopLevel(const char* className) {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->inherits(className)) return widget;
+  return nullptr;
+}
+
+// The main window in place of the mini window, on the panorama or on a
+// stock's detail page.  Reached by class names and meta-calls: the shell
+// exports FrameWork only.
+void OpenPage(FrameWork* frame, bool panorama) {
+  QWidget* main = TopLevel("CQuorvaMainWindow");
+  if (!main) return;
+  frame->ShowWindow(main, TopLevel("MiniTelegraphDialog"));
+  if (panorama) {
+    for (QWidget* child : main->findChildren<QWidget*>())
+      if (child->inherits("NavigationPanel")) QMetaObject::invokeMethod(child, "SelectPage", Q_ARG(int, 3));
+    return;
+  }
+  if (QWidget* search = TopLevel("QuickSearchStock"))
+    QMetaObject::invokeMethod(search, "RowDbClicked", Q_ARG(QString, QStringLiteral("sh600000")));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* value = std::getenv("QUORVANE_PROBE");
@@ -63,6 +93,7 @@ int main(int argc, char** argv) {
       timer->stop();
       if (mode == "switch") frame->SwitchAccount();
       if (mode == "hang") frame->QuitClient();
+      if (mode == "panorama" || mode == "detail") OpenPage(frame, mode == "panorama");
     });
     timer->start(20);
   };

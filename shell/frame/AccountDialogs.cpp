@@ -2,7 +2,6 @@
 
 #include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
-#include "standins/StandIns.h"
 #include "widgets/framework/FennimorUtil.h"
 
 namespace accountui {

@@ -22,13 +22,13 @@
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/StartupDialog.h"
 #include "shell/TelegraphWidgetDay.h"  // telegraph::FlashTime: China time of a stamp
-#include "standins/StandIns.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/MessageCenter.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/PluginManager.h"
 #include "widgets/framework/SingleApplication.h"
 #include "widgets/framework/SystemTrayIcon.h"
+#include "messageui/MsgModuleWidget.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "shell/MainWindow.h"
+#include "shell/PageSupport.h"
 
 #include <algorithm>
 
@@ -24,8 +25,10 @@
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
 #include "common/TimeUtils.h"
+#include "marketviews/OptionalStockWidget.h"
 #include "marketviews/QuickSearchStock.h"
 #include "marketviews/StockF10Dialog.h"
+#include "marketviews/StockQuotationWidget.h"
 #include "widgets/framework/IFrameWork.h"
 #include "shell/FeedBackWidget.h"
 #include "shell/FrameWork.h"
@@ -36,7 +39,6 @@
 #include "news/depth/DepthMainWidget.h"
 #include "news/timeaxis/TimeAxisWidget.h"
 #include "platform/Memory.h"
-#include "standins/StandIns.h"
 #include "statusbar/WindowStateBar.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/DeletePromptMessage.h"
@@ -46,6 +48,8 @@
 #include "widgets/settings/CGlobalSettings.h"
 #include "widgets/settings/ShortCutKey.h"
 #include "widgets/settings/ShortCutKeyWidget.h"
+#include "messageui/MessagePopupWidget.h"
+#include "messageui/MsgModuleWidget.h"
 
 namespace {
 
@@ -172,7 +176,7 @@ void CQuorvaMainWindow::InitializeUI() {
     if (CNavigationButton* button = m_navigation->Button(7)) button->SetUnreadCount(count);
   });
   connect(quotation, &StockQuotationWidget::ButtonDbClicked, this,
-          [this, optional](int kind, const QString& symbol, bool open) {
+          [this, optional](stock::OptionalType kind, const QString& symbol, bool open) {
             m_navigation->SelectPage(2);
             optional->SetStock(kind, symbol, open);
           });
@@ -213,10 +217,11 @@ void CQuorvaMainWindow::InitializeUI() {
 
   m_quickSearch = new QuickSearchStock(nullptr);
   connect(m_quickSearch, &QuickSearchStock::RowDbClicked, this, [this, optional](const QString& symbol) {
-    m_navigation->SelectPage(2);
-    const bool stock = static_cast<int>(stock::CheckSymbol(symbol.toStdWString().c_str())) == 2;
-    optional->SetStock(stock ? 1 : 4, symbol, false);
+    const stock::OptionalType kind = stock::ClassifyOptional(symbol);
     m_quickSearch->hide();
+    if (kind == stock::kOptionalNone) return;
+    m_navigation->SelectPage(2);
+    optional->SetStock(kind, symbol, false);
   });
   m_quickSearch->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
   m_quickSearch->setFixedSize(210, 256);

@@ -31,7 +31,6 @@
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/WindowTitle.h"
 #include "shell/StartupDialog.h"
-#include "standins/StandIns.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
@@ -40,6 +39,7 @@
 #include "widgets/framework/SystemTrayIcon.h"
 #include "widgets/framework/UIContextManager.h"
 #include "base/ServiceRegistry.h"
+#include "messageui/MsgModuleWidget.h"
 
 using namespace shelltest;
 using namespace updatetest;

@@ -26,8 +26,9 @@
 #include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
 #include "marketviews/QuickSearchStock.h"
-#include "standins/StandIns.h"
 #include "testsupport/QtWait.h"
+#include "messageui/MessagePopupWidget.h"
+#include "messageui/MsgModuleWidget.h"
 
 using namespace shelltest;
 

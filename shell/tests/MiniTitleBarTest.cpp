@@ -22,7 +22,6 @@
 #include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
 #include "account/InformationPanel.h"
-#include "standins/StandIns.h"
 #include "testsupport/UserSession.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/personal/CPersonalCenter.h"

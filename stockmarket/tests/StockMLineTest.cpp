@@ -77,6 +77,20 @@ TEST_F(StockMLineTest, TodayAloneMakesNoHistoryRequest) {
   EXPECT_NEAR(today.minutes.back().change, today.minutes.back().price - today.preclose, 1e-12);
 }
 
+// Before the open the last session shows whole, as the quotes do, never an
+// empty day without a previous close.
+TEST_F(StockMLineTest, BeforeTheOpenTodayIsTheLastSessionWhole) {
+  constexpr int64_t kFriday8 = kFriday10 - 2 * 3600;
+  std::string body;
+  ASSERT_EQ(200, service_.Http("POST", "/__control/clock", "{\"now\":" + std::to_string(kFriday8) + "}", &body));
+  common::SyncServerTime(kFriday8);
+  const StockMLineData data = FetchToday(L"sh600000", 1);
+  ASSERT_EQ(data.days.size(), 1u);
+  EXPECT_EQ(data.days.front().date, 20240104u);
+  EXPECT_EQ(data.days.front().minutes.size(), 241u);
+  EXPECT_GT(data.days.front().preclose, 0);
+}
+
 TEST_F(StockMLineTest, PastDaysComeOnceThenFromTheCache) {
   const StockMLineData data = FetchToday(L"sz000001", 5);
   EXPECT_EQ(Dates(data), (std::vector<uint32_t>{20231227, 20231228, 20231229, 20240104, 20240105}));

@@ -263,7 +263,9 @@ void TodayMinutes(const Service& s, const World& world, const Call& call, httpli
   const Clock c = ClockOf(s);
   QDate day = c.today;
   int count = MinutesSoFar(c.minute_of_day);
-  if (!world.IsTradingDay(day)) {
+  // Before the open, as on a day without trading, the last session shows
+  // whole, as the quotes do.
+  if (!world.IsTradingDay(day) || count == 0) {
     day = world.PreviousTradingDay(day);
     count = 241;
   }

@@ -1,0 +1,233 @@
+// The watch-list and stock-detail page against the local service, signed in
+// (offscreen): its layout, SetStock, maximise and restore, its keys and the
+// left list's setting kept per user.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <ctime>
+#include <memory>
+
+#include "PagesFixture.h"
+#include "common/SerializeManager.h"
+#include "marketviews/HandicapPanel.h"
+#include "marketviews/StockFiveBuySellWidget.h"
+#include "marketviews/ExtraneousInfoToolBar.h"
+#include "marketviews/OptionalStockWidget.h"
+#include "marketviews/SelfStocksWidget.h"
+#include "marketviews/StockList.h"
+#include "marketviews/StockUnusualEventTab.h"
+#include "marketviews/KLineWidget.h"
+#include "marketviews/MarketTables.h"
+#include "stockmarket/StockCommon.h"
+#include "testsupport/Recorder.h"
+#include "usercenter/UserCenter.h"
+#include "usercenter/UserOptionalStock.h"
+
+namespace {
+
+using testsupport::QtWaitFor;
+
+QStringList ServerList() {
+  std::string body;
+  Service().Http("GET", "/__control/optional?uid=" + std::to_string(kPagesUid), "", &body);
+  QStringList symbols;
+  const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+  for (const QJsonValue& v : root.value("data").toObject().value("stock").toArray()) symbols << v.toString();
+  return symbols;
+}
+
+bool SetAccountList(const QStringList& symbols) {
+  QJsonObject body{{"uid", static_cast<double>(kPagesUid)}, {"stock", QJsonArray::fromStringList(symbols)}};
+  std::string reply;
+  if (Service().Http("POST", "/__control/optional", QJsonDocument(body).toJson().toStdString(), &reply) != 200)
+    return false;
+  bool done = false;
+  GetUserOptionalStock()->FetchStockSymbols([&done](AccessError) { done = true; });
+  return QtWaitFor([&] { return done; }, std::chrono::seconds(10));
+}
+
+std::wstring Saved() {
+  return common::SinglePersistentInstance().GetValue(std::to_wstring(GetUserCenter()->GetUid()),
+                                                     L"OptionalPageVisible", L"");
+}
+
+class OptionalPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Service().ClearFaults();
+    page = std::make_unique<OptionalStockWidget>();
+    page->resize(1400, 800);
+    page->InitializePlugin();
+    page->show();
+    page->OnPageShow(true);
+  }
+  void TearDown() override { page.reset(); }
+  std::unique_ptr<OptionalStockWidget> page;
+};
+
+TEST_F(OptionalPage, LaysOutItsColumnsOnce) {
+  EXPECT_GE(testsupport::CountInLog(L"自选股页面构造时长:"), 1);
+  const int lines = testsupport::CountInLog(L"自选股页面构造时长:");
+  page->InitializePlugin();
+  EXPECT_EQ(lines, testsupport::CountInLog(L"自选股页面构造时长:"));
+  EXPECT_EQ(174, page->LeftList()->width());
+  EXPECT_EQ(353, page->RightPanel()->width());
+  EXPECT_EQ(24, page->InfoToolBar()->height());
+  EXPECT_EQ(210, page->InfoArea()->height());
+  EXPECT_GT(page->Chart()->height(), 200);
+}
+
+TEST_F(OptionalPage, SetStockOpensTheKindsTab) {
+  const std::vector<BaseInfoItem> plates = GetStockCommon()->GetPlates(stock::kIndustryPlate);
+  ASSERT_FALSE(plates.empty());
+  const QString plate = QString::fromStdWString(plates.front().code);
+  page->SetStock(stock::kOptionalPlate, plate, false);
+  EXPECT_EQ(stock::kOptionalPlate, page->CurrentKind());
+  EXPECT_EQ(plate.toStdWString(), GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_EQ(stock::kInfoPlateStocks, page->InfoToolBar()->CurrentType());
+  EXPECT_TRUE(page->PlateStocks()->isVisible());
+
+  page->SetStock(stock::kOptionalEventIndex, "sh000001", true);
+  EXPECT_EQ(L"sh000001", GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_EQ(stock::kInfoUnusual, page->InfoToolBar()->CurrentType());
+  EXPECT_TRUE(QtWaitFor([&] { return page->Chart()->UnusualEventMode(); }, std::chrono::seconds(5)));
+
+  // The chart's unusual-event switch moves the strip a turn later, and back.
+  ASSERT_TRUE(QtWaitFor([&] { return page->Chart()->UnusualEventPlot() != nullptr; }, std::chrono::seconds(5)));
+  for (bool on : {false, true}) {
+    emit page->Chart()->ClickUnusualEventState(on);
+    const int target = on ? stock::kInfoUnusual : stock::kInfoNews;
+    EXPECT_TRUE(QtWaitFor([&] { return page->InfoToolBar()->CurrentType() == target; }, std::chrono::seconds(5)));
+  }
+
+  page->SetStock(stock::kOptionalStock, "sh600000", false);
+  EXPECT_EQ(L"sh600000", GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_TRUE(page->InfoToolBar()->Button(stock::kInfoNews)->isVisible());
+  EXPECT_TRUE(page->InfoToolBar()->Button(stock::kInfoPlate)->isHidden());
+}
+
+TEST_F(OptionalPage, MaximiseAndRestoreGiveTheLayoutBackExactly) {
+  struct Case {
+    bool leftShown, infoShown;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.infoShown);
+    page->SetLeftShown(c.leftShown);
+    if (page->InfoToolBar()->IsDisplayExpanded() != c.infoShown) page->InfoToolBar()->MinimizeButton()->click();
+    ASSERT_EQ(c.infoShown, page->InfoArea()->isVisible());
+
+    page->ToggleMaximize();
+    EXPECT_TRUE(page->IsMaximized());
+    EXPECT_TRUE(page->LeftList()->isHidden());
+    EXPECT_TRUE(page->RightPanel()->isHidden());
+    EXPECT_TRUE(page->InfoArea()->isHidden());
+
+    page->ToggleMaximize();
+    EXPECT_FALSE(page->IsMaximized());
+    EXPECT_EQ(c.leftShown, page->LeftList()->isVisible());
+    EXPECT_TRUE(page->RightPanel()->isVisible());
+    EXPECT_EQ(c.infoShown, page->InfoArea()->isVisible());
+  }
+  page->SetLeftShown(true);
+  // F7 does the same.
+  Press(page.get(), Qt::Key_F7);
+  EXPECT_TRUE(page->IsMaximized());
+  Press(page.get(), Qt::Key_F7);
+  EXPECT_FALSE(page->IsMaximized());
+}
+
+TEST_F(OptionalPage, PageUpOnTheFirstSelectsTheLast) {
+  const std::vector<BaseInfoItem> shanghai = GetStockCommon()->GetStocks(stock::kShanghaiAShares);
+  ASSERT_GT(shanghai.size(), 2u);
+  page->SetStock(stock::kOptionalStock, QString::fromStdWString(shanghai.front().code), false);
+  GetCurrentStock()->SetCurrentStock(shanghai.front().code, 2);
+  Press(page->Chart(), Qt::Key_PageUp);
+  EXPECT_EQ(shanghai.back().code, GetCurrentStock()->GetCurrentItem().symbol);
+  Press(page->Chart(), Qt::Key_PageDown);
+  EXPECT_EQ(shanghai.front().code, GetCurrentStock()->GetCurrentItem().symbol);
+}
+
+TEST_F(OptionalPage, PickedDayReachesTheEventTabUnchangedInAnyZone) {
+  auto* detail = page->InfoArea()->findChild<CStockUnusualEventDetailWidget*>();
+  ASSERT_NE(nullptr, detail);
+  // East of China a local midnight is still the day before there.
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "Asia/Tokyo");
+  tzset();
+  emit page->InfoToolBar()->DateClicked(2024, 1, 4);
+  if (zone.isNull()) {
+    qunsetenv("TZ");
+  } else {
+    qputenv("TZ", zone);
+  }
+  tzset();
+  EXPECT_EQ(20240104, detail->List()->PickedDate());
+}
+
+TEST_F(OptionalPage, F5AndReturnClickTheChartsCurrentTabAgain) {
+  page->SetStock(stock::kOptionalStock, "sh600000", false);
+  QAbstractButton* tab = page->Chart()->PeriodButton(page->Chart()->CurrentTab());
+  ASSERT_NE(nullptr, tab);
+  QSignalSpy clicked(tab, &QAbstractButton::clicked);
+  Press(page->Chart(), Qt::Key_F5);
+  Press(page->InfoToolBar(), Qt::Key_Return);
+  Press(page->RightPanel()->OrderBook(), Qt::Key_Return);
+  EXPECT_EQ(3, clicked.count());
+}
+
+TEST_F(OptionalPage, InsertOnTheChartAddsOnceAndDeleteInTheListAsksFirst) {
+  ASSERT_TRUE(SetAccountList({"sh600004"}));
+  page->SetStock(stock::kOptionalStock, "sh600000", false);
+  Press(page->Chart(), Qt::Key_Insert);
+  Press(page->Chart(), Qt::Key_Insert);
+  EXPECT_TRUE(QtWaitFor([] { return ServerList() == QStringList({"sh600000", "sh600004"}) ||
+                                    ServerList() == QStringList({"sh600004", "sh600000"}); },
+                        std::chrono::seconds(10)))
+      << ServerList().join(",").toStdString();
+
+  StockList* list = page->LeftList()->List();
+  ASSERT_TRUE(QtWaitFor([&] { return list->count() == 2; }, std::chrono::seconds(10)));
+  list->setCurrentRow(0);
+  bool asked = false;
+  AnswerPrompt("BtnCancel", &asked);
+  Press(list, Qt::Key_Delete);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(2, ServerList().size());
+  asked = false;
+  AnswerPrompt("BtnOk", &asked);
+  Press(list, Qt::Key_Delete);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(QtWaitFor([] { return ServerList().size() == 1; }, std::chrono::seconds(10)));
+}
+
+TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {
+  page->SetLeftShown(false);
+  // Written when toggled, not only when the page goes.
+  EXPECT_EQ(L"0", Saved());
+  page = std::make_unique<OptionalStockWidget>();
+  page->InitializePlugin();
+  EXPECT_TRUE(page->LeftList()->isHidden());
+  page->SetLeftShown(true);
+  EXPECT_EQ(L"1", Saved());
+  page->SetLeftShown(false);
+
+  // Another user starts with the list shown.
+  page.reset();
+  ASSERT_TRUE(testsupport::SignIn(100004));
+  page = std::make_unique<OptionalStockWidget>();
+  page->InitializePlugin();
+  EXPECT_FALSE(page->LeftList()->isHidden());
+  page.reset();
+  ASSERT_TRUE(testsupport::SignIn(kPagesUid));
+  page = std::make_unique<OptionalStockWidget>();
+  page->InitializePlugin();
+  EXPECT_TRUE(page->LeftList()->isHidden());
+  page->SetLeftShown(true);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+// The local service with its reference data loaded, a seeded account signed
+// in and the skin applied, for the quote pages' tests.
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <string>
+
+#include "base/ProgramLog.h"
+#include "base/TaskManager.h"
+#include "marketviews/StockF10Dialog.h"
+#include "stockmarket/CurrentStock.h"
+#include "stockmarket/StockCommon.h"
+#include "stockmarket/StockMarket.h"
+#include "testsupport/QtWait.h"
+#include "testsupport/UserSession.h"
+#include "widgets/controls/DeletePromptMessage.h"
+
+constexpr uint32_t kPagesUid = 100003;
+
+class PagesEnvironment : public testsupport::UserSessionEnvironment {
+ public:
+  void SetUp() override {
+    UserSessionEnvironment::SetUp();
+    InitLog(L"Hollorin", L"Quorvane", L"pagestest");
+    QFile skin(":/skins/Resources/classic_skin.qss");
+    if (skin.open(QIODevice::ReadOnly)) qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    std::atomic<bool> ready{false};
+    GetStockCommon()->Init([&ready](bool) { ready = true; });
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(GetCurrentStock()->Init());
+    ASSERT_TRUE(testsupport::SignIn(kPagesUid));
+  }
+  void TearDown() override {
+    base::TaskManagerInstance().RevokeAllTasks(false);
+    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) {
+      f10->deleteLater();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    DestroyStockMarket();
+    DestroyUserCenter();
+    UserSessionEnvironment::TearDown();
+    CloseProgramLog();
+  }
+};
+
+inline const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PagesEnvironment);
+
+inline testsupport::LocalService& Service() { return testsupport::ServiceEnvironment::Service(); }
+
+// Presses `key` as the user would: the window active, the focus in `target`.
+inline void Press(QWidget* target, Qt::Key key) {
+  QWidget* window = target->window();
+  window->show();
+  QApplication::setActiveWindow(window);
+  target->setFocus();
+  QCoreApplication::processEvents();
+  QTest::keyClick(target, key);
+}
+
+// Answers the next confirmation with the button `name` once it shows;
+// `asked` is set when it did.
+inline void AnswerPrompt(const char* name, bool* asked) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, name, asked] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<DeletePromptMessage*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      if (asked) *asked = true;
+      QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
+      return;
+    }
+  });
+  poll->start();
+}
