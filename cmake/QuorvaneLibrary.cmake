@@ -13,6 +13,34 @@
 # part that lives in another folder (platform/ into Tallomir, ...).
 include(GenerateExportHeader)
 
+# quorvane_unity(<target>)
+# With QUORVANE_UNITY on (the default) a library's C++ sources are compiled
+# a batch at a time: CMake writes unity_<n>_cxx.cxx files that #include up to
+# QUORVANE_UNITY_BATCH of them, in the order listed (the globs sort them, so a
+# batch holds neighbours of one folder).  The headers every source repeats are
+# then parsed and their templates instantiated once per batch: most of the
+# build's time.  New files need nothing; they join a batch.
+#
+# Sources of a batch share one translation unit: two that define the same
+# name at file scope (in an anonymous namespace, or static) fail to compile
+# with "redefinition of ...", which names both files.  Rename one, or keep a
+# file out of the batches with, in the CMakeLists (or .cmake part) that
+# creates its target:
+#   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Every tree builds so (cmake -DQUORVANE_UNITY=OFF for one file per unit), so
+# a clash shows in the tree one works in, not first in CI.
+option(QUORVANE_UNITY "Compile the libraries' sources in batches (unity build)" ON)
+set(QUORVANE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+function(quorvane_unity target)
+  if(QUORVANE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${QUORVANE_UNITY_BATCH})
+    # A source's class that holds a type of its own anonymous namespace is
+    # fine; GCC only sees the source as an included file here and warns.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 function(quorvane_library_add name)
   cmake_parse_arguments(L "" "" "SOURCES;INCLUDE_DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(L_SOURCES)
@@ -40,6 +68,7 @@ function(quorvane_library name folder)
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_internal>)
   set_target_properties(${name}_internal ${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  quorvane_unity(${name}_internal)
   # The objects are the library's own: they take the "building" side of Export.h.
   target_compile_definitions(${name}_internal PRIVATE ${name}_EXPORTS)
   generate_export_header(${name} BASE_NAME ${upper}
@@ -58,10 +87,11 @@ function(quorvane_check_exports name)
   set_tests_properties(${name}_exports PROPERTIES LABELS service)
 endfunction()
 
-# quorvane_library_pch(<Lib> CORE|WIDGETS)
+# quorvane_library_pch(<Lib> CORE|WIDGETS [<header>...])
 # With QUORVANE_PCH on (scripts/test.sh turns it on for its trees), the
 # library's C++ sources start from a precompiled header: the standard headers,
-# and Qt's core classes (CORE) or core and widget classes (WIDGETS).  Parsing
+# and Qt's core classes (CORE) or core and widget classes (WIDGETS), and the
+# outside headers named after them (e.g. <qcustomplot.h>).  Parsing
 # these is most of a compile in the libraries that use Qt.  Off by default:
 # ccache caches such compiles only with CCACHE_SLOPPINESS as test.sh sets it.
 option(QUORVANE_PCH "Precompiled headers for the big libraries" OFF)
@@ -79,6 +109,7 @@ function(quorvane_library_pch name set)
   if(set STREQUAL "WIDGETS")
     list(APPEND headers ${QUORVANE_PCH_WIDGETS})
   endif()
+  list(APPEND headers ${ARGN})
   # (C++ sources only in these libraries: no language guard needed.)
   target_precompile_headers(${name}_internal PRIVATE ${headers})
 endfunction()

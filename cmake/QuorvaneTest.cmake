@@ -4,7 +4,8 @@
 # One GoogleTest program, run by CTest.  Every test case gets a fresh temporary
 # HOME and XDG folders (see tests/support/TestMain.cpp).  QT gives the program a
 # QCoreApplication, GUI a QApplication on the offscreen platform; GUI tests
-# carry the label "gui"; the ThreadSanitizer run skips them.
+# carry the label "gui"; a tree with QUORVANE_GUI off (the ThreadSanitizer
+# run) neither builds nor runs them.
 # ENV adds environment settings; ALSO_ENV registers the same program a second
 # time as "<name>_alt" with those settings on top (for instance another TZ).
 # The environment every test program runs with (sanitizer options, offscreen
@@ -17,35 +18,58 @@ function(quorvane_test_env out)
       PARENT_SCOPE)
 endfunction()
 
-# With QUORVANE_PCH the GUI test programs share one precompiled header of
-# GoogleTest and Qt's core and widget classes, made once by
-# quorvane_testpch_gui with the same options (GCC reads the header's text
-# instead where a program's definitions do not fit it).
-function(quorvane_test_pch name)
-  if(NOT TARGET quorvane_testpch_gui)
-    add_library(quorvane_testpch_gui OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestPch.cpp)
-    target_link_libraries(quorvane_testpch_gui PRIVATE quorvane_testmain_gui Qt5::Widgets Qt5::Test)
-    target_compile_options(quorvane_testpch_gui PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
-    target_precompile_headers(quorvane_testpch_gui PRIVATE <gtest/gtest.h> <gmock/gmock.h>
-      ${QUORVANE_PCH_STD} ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS})
+# With QUORVANE_PCH the test programs of one kind (GUI, QT, plain) share one
+# precompiled header of GoogleTest, the standard headers and, for GUI and QT,
+# Qt's core (and widget) classes, made once by quorvane_testpch_<kind> with the
+# same options (GCC reads the header's text instead where a program's
+# definitions do not fit it).
+function(quorvane_test_pch name kind)
+  set(pch quorvane_testpch_${kind})
+  if(NOT TARGET ${pch})
+    add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestPch.cpp)
+    target_compile_options(${pch} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
+    set(headers <gtest/gtest.h> <gmock/gmock.h> ${QUORVANE_PCH_STD})
+    if(kind STREQUAL "gui")
+      target_link_libraries(${pch} PRIVATE quorvane_testmain_gui Qt5::Widgets Qt5::Test)
+      list(APPEND headers ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS})
+    elseif(kind STREQUAL "qt")
+      target_link_libraries(${pch} PRIVATE quorvane_testmain_qt Qt5::Core)
+      list(APPEND headers ${QUORVANE_PCH_CORE})
+    else()
+      # The programs compile as position-independent executables (Qt's
+      # targets add -fPIC to the others); a header made otherwise is refused.
+      target_link_libraries(${pch} PRIVATE quorvane_testmain)
+      target_compile_options(${pch} PRIVATE -fPIE)
+    endif()
+    target_precompile_headers(${pch} PRIVATE ${headers})
   endif()
-  target_precompile_headers(${name} REUSE_FROM quorvane_testpch_gui)
+  target_precompile_headers(${name} REUSE_FROM ${pch})
 endfunction()
 
 function(quorvane_add_test name)
   cmake_parse_arguments(T "GUI;QT" "TIMEOUT" "SOURCES;LIBS;ENV;ALSO_ENV" ${ARGN})
+  # The tree without the widget libraries (ThreadSanitizer's) runs no GUI
+  # test: it does not build them either.
+  if(T_GUI AND NOT QUORVANE_GUI)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
-    set(main quorvane_testmain_gui)
+    # Qt5::Test on every GUI program: its definitions are the shared
+    # precompiled header's, which GCC refuses where they differ.
+    set(main quorvane_testmain_gui Qt5::Test)
+    set(kind gui)
   elseif(T_QT)
     set(main quorvane_testmain_qt)
+    set(kind qt)
   else()
     set(main quorvane_testmain)
+    set(kind plain)
   endif()
   target_link_libraries(${name} PRIVATE ${main} ${T_LIBS})
   target_compile_options(${name} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
-  if(T_GUI AND QUORVANE_PCH)
-    quorvane_test_pch(${name})
+  if(QUORVANE_PCH)
+    quorvane_test_pch(${name} ${kind})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -14,6 +14,7 @@
 #include "common/Strings.h"
 #include "platform/Processes.h"
 #include "platform/Xdg.h"
+#include "WideText.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr std::size_t kRowBytes = 126;
 
-std::string Utf8(const wchar_t* path) { return path ? ws2s(path) : std::string(); }
+using widetext::Utf8;
 
 // Copies the bytes of `source` into a new temporary file beside `target` and
 // renames it over the target.

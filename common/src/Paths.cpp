@@ -14,6 +14,7 @@
 #include "common/TestHooks.h"
 #include "platform/Ini.h"
 #include "platform/Xdg.h"
+#include "WideText.h"
 
 namespace common {
 namespace {
@@ -42,9 +43,8 @@ bool CopyIfKnown(const std::wstring& text, wchar_t* buffer, unsigned long size) 
   return CopyOut(text, buffer, size);
 }
 
-std::string Utf8(const wchar_t* path) { return path ? ws2s(path) : std::string(); }
-
-std::wstring Wide(const std::string& path) { return s2ws(path); }
+using widetext::Utf8;
+using widetext::Wide;
 
 std::wstring ExePath() {
   char buffer[PATH_MAX + 1];

@@ -18,6 +18,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Processes.h"
 #include "platform/Xdg.h"
+#include "WideText.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ namespace {
 
 namespace proc = platform::process;
 
-std::string Utf8(const wchar_t* text) { return text ? ws2s(text) : std::string(); }
+using widetext::Utf8;
 
 // The file-name part of a path written with either separator.
 std::string FileNameOf(const std::string& path) {

@@ -7,12 +7,13 @@
 #include "base/ProgramLog.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
+#include "WideText.h"
 
 namespace common {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return ws2s(text, kCodePageUtf8); }
-std::wstring Wide(const std::string& text) { return s2ws(text, kCodePageUtf8); }
+using widetext::Utf8;
+using widetext::Wide;
 
 void Log(const wchar_t* format, const CppSQLite3Exception& e) {
   WriteProgramLogNoMask(format, Wide(e.errorMessage()).c_str());

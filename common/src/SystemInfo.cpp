@@ -38,7 +38,7 @@ std::string PrettyName() {
   return "Linux";
 }
 
-int CopyOut(const std::string& text, char* buffer, unsigned long size, unsigned long minimum) {
+int CopyInfoOut(const std::string& text, char* buffer, unsigned long size, unsigned long minimum) {
   if (!buffer || size < minimum) return 0;
   const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
   std::memcpy(buffer, text.data(), n);
@@ -46,7 +46,7 @@ int CopyOut(const std::string& text, char* buffer, unsigned long size, unsigned 
   return 1;
 }
 
-int CopyOut(const std::wstring& text, wchar_t* buffer, unsigned long size, unsigned long minimum) {
+int CopyInfoOut(const std::wstring& text, wchar_t* buffer, unsigned long size, unsigned long minimum) {
   if (!buffer || size < minimum) return 0;
   const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
   text.copy(buffer, n);
@@ -79,11 +79,11 @@ int Oz_GetVersionExA(OSVERSIONINFOA* record) {
   return 0;
 }
 
-int Oz_GetMiniOSVersionDescW(wchar_t* buffer, unsigned long size) { return CopyOut(s2ws(Mini()), buffer, size, 20); }
-int Oz_GetMiniOSVersionDescA(char* buffer, unsigned long size) { return CopyOut(Mini(), buffer, size, 20); }
+int Oz_GetMiniOSVersionDescW(wchar_t* buffer, unsigned long size) { return CopyInfoOut(s2ws(Mini()), buffer, size, 20); }
+int Oz_GetMiniOSVersionDescA(char* buffer, unsigned long size) { return CopyInfoOut(Mini(), buffer, size, 20); }
 int Oz_GetOSVersionDescW(wchar_t* buffer, unsigned long size) {
-  return CopyOut(s2ws(Description()), buffer, size, 256);
+  return CopyInfoOut(s2ws(Description()), buffer, size, 256);
 }
-int Oz_GetOSVersionDescA(char* buffer, unsigned long size) { return CopyOut(Description(), buffer, size, 256); }
+int Oz_GetOSVersionDescA(char* buffer, unsigned long size) { return CopyInfoOut(Description(), buffer, size, 256); }
 
 }  // namespace common

@@ -10,7 +10,7 @@
 #include "marketviews/Format.h"
 
 namespace {
-const QColor kGrey(143, 162, 173);
+const QColor kPieGrey(143, 162, 173);
 }  // namespace
 
 PieChart::PieChart(QWidget* parent) : QWidget(parent), m_centreText(QString::fromUtf8("今日")) {
@@ -172,7 +172,7 @@ void PieChart::paintEvent(QPaintEvent*) {
   for (const PieItem& item : m_slices) {
     if (std::fabs(m_total) < 1e-6) {
       if (!outlined) {
-        painter.setPen(kGrey);
+        painter.setPen(kPieGrey);
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(m_pieRect);
         outlined = true;
@@ -197,7 +197,7 @@ void PieChart::paintEvent(QPaintEvent*) {
                      item.colour);
     painter.setPen(item.colour);
     painter.drawText(upper.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
-    painter.setPen(kGrey);
+    painter.setPen(kPieGrey);
     painter.drawText(lower.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, item.caption);
     painter.restore();
   }
@@ -205,7 +205,7 @@ void PieChart::paintEvent(QPaintEvent*) {
   const bool barsDrawn = m_bars.size() == 2;
   DrawBars(painter);
   painter.setFont(font);
-  painter.setPen(barsDrawn || std::fabs(m_total) < 1e-6 ? QPen(kGrey) : initialPen);
+  painter.setPen(barsDrawn || std::fabs(m_total) < 1e-6 ? QPen(kPieGrey) : initialPen);
   painter.drawText(m_pieRect, Qt::AlignCenter, m_centreText);
 }
 
@@ -213,28 +213,28 @@ void PieChart::DrawBars(QPainter& painter) {
   if (m_bars.size() != 2) return;
   const int w = m_barArea.width() - 40;
   const QSize box(w / 2, 20);
-  painter.setPen(kGrey);
+  painter.setPen(kPieGrey);
   painter.setBrush(Qt::NoBrush);
   const QString inflowText = QString::fromUtf8("主力流入");
   const QString outflowText = QString::fromUtf8("主力流出");
 
   auto row = [&](const BarItem& bar, int top) {
     const QRect left(QPoint(m_barArea.left() + 35, top), box);
-    painter.setPen(kGrey);
+    painter.setPen(kPieGrey);
     painter.drawText(left, Qt::AlignLeft | Qt::AlignVCenter, inflowText);
     painter.setPen(bar.inflowColour);
     painter.drawText(left.translated(50, 0), Qt::AlignLeft | Qt::AlignVCenter, Percent(bar.inflow, bar.sum));
     const QRect right(QPoint(m_barArea.left() + w / 2 + 35, top), box);
     painter.setPen(bar.outflowColour);
     painter.drawText(right, Qt::AlignRight | Qt::AlignVCenter, Percent(bar.outflow, bar.sum));
-    painter.setPen(kGrey);
+    painter.setPen(kPieGrey);
     painter.drawText(right.translated(-50, 0), Qt::AlignRight | Qt::AlignVCenter, outflowText);
   };
   row(m_bars.front(), m_barArea.top());
 
   for (const BarItem& bar : m_bars) {
     const QRect caption(bar.rect.left(), bar.rect.top(), 30, bar.rect.height());
-    painter.setPen(kGrey);
+    painter.setPen(kPieGrey);
     painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter, bar.caption);
     const int start = caption.right() + 5;
     if (std::fabs(bar.sum) <= 1e-6) {

@@ -6,8 +6,8 @@
 
 namespace {
 
-const QColor kMarkColor(251, 195, 43, 255);
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QColor kEventMarkColor(251, 195, 43, 255);
+const QString kMarkTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 }  // namespace
 
@@ -22,8 +22,8 @@ int MinuteKeyOfTime(int hour, int minute) {
 
 UnusualEventItem::UnusualEventItem(QCustomPlot* plot) : QCPItemTracer(plot) {
   event_.symbol = L"SH000001";
-  setPen(QPen(kMarkColor));
-  setBrush(QBrush(kMarkColor));
+  setPen(QPen(kEventMarkColor));
+  setBrush(QBrush(kEventMarkColor));
 }
 
 void UnusualEventItem::SetSelection(int mode, const std::wstring& selected_time) {
@@ -56,7 +56,7 @@ void UnusualEventItem::draw(QCPPainter* painter) {
   label_rect_ = QRect();
   // Without a line there is nothing to sit on (a day still on its way).
   if (!graph() || graph()->data()->isEmpty()) return;
-  const QDateTime when = QDateTime::fromString(QString::fromStdWString(event_.time), kTimeFormat);
+  const QDateTime when = QDateTime::fromString(QString::fromStdWString(event_.time), kMarkTimeFormat);
   const int hour = when.time().hour();
   const int minute = when.time().minute();
   setGraphKey(MinuteKeyOfTime(hour, minute));
@@ -130,8 +130,8 @@ void UnusualEventGroup::SetEvents(const std::list<StockUnusualEventItem>& events
     mark->setGraph(graph_);
     mark->setInterpolating(true);
     mark->setStyle(QCPItemTracer::tsCircle);
-    mark->setPen(QPen(kMarkColor));
-    mark->setBrush(QBrush(kMarkColor));
+    mark->setPen(QPen(kEventMarkColor));
+    mark->setBrush(QBrush(kEventMarkColor));
     mark->setSize(6);
     marks_.push_back(mark);
   }

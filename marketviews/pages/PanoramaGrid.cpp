@@ -25,7 +25,7 @@
 
 namespace {
 
-void Attach(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std::function<void()> fn) {
+void AttachPanoramaKey(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std::function<void()> fn) {
   Fennimor::ShortCutKeyInit().AttachShortKey(event, widget, [fn](bool) { if (fn) fn(); }, Qt::WindowShortcut);
 }
 
@@ -272,22 +272,22 @@ void StockQuotationWidget::SwitchPage(ToolBarButton* toolButton) {
 }
 
 void StockQuotationWidget::CratePanoramaShortKey(QWidget* widget) {
-  Attach(Fennimor::SHORTCUTKEY_INSERT, widget, [] {
+  AttachPanoramaKey(Fennimor::SHORTCUTKEY_INSERT, widget, [] {
     if (StockRankingTableWidget* table = StockRankingTableWidget::GetSelectedTable()) table->AddOptionalStock();
   });
-  Attach(Fennimor::SHORTCUTKEY_DELETE, widget, [] {
+  AttachPanoramaKey(Fennimor::SHORTCUTKEY_DELETE, widget, [] {
     if (StockRankingTableWidget* table = StockRankingTableWidget::GetSelectedTable()) table->DeleteOptionalStock(table);
   });
-  Attach(Fennimor::SHORTCUTKEY_ENTER, widget, [] {
+  AttachPanoramaKey(Fennimor::SHORTCUTKEY_ENTER, widget, [] {
     if (StockRankingTableWidget* table = StockRankingTableWidget::GetSelectedTable()) table->OpenCurrentItem();
   });
-  Attach(Fennimor::SHORTCUTKEY_RETURN, widget, [] {
+  AttachPanoramaKey(Fennimor::SHORTCUTKEY_RETURN, widget, [] {
     if (StockRankingTableWidget* table = StockRankingTableWidget::GetSelectedTable()) table->OpenCurrentItem();
   });
-  Attach(Fennimor::SHORTCUTKEY_F3, widget, [this] { Switch2Optional("sh000001"); });
-  Attach(Fennimor::SHORTCUTKEY_F4, widget, [this] { Switch2Optional("sz399001"); });
-  Attach(Fennimor::SHORTCUTKEY_F10, widget, [] {});
-  Attach(Fennimor::SHORTCUTKEY_F6_QUOTE, widget, [this] {
+  AttachPanoramaKey(Fennimor::SHORTCUTKEY_F3, widget, [this] { Switch2Optional("sh000001"); });
+  AttachPanoramaKey(Fennimor::SHORTCUTKEY_F4, widget, [this] { Switch2Optional("sz399001"); });
+  AttachPanoramaKey(Fennimor::SHORTCUTKEY_F10, widget, [] {});
+  AttachPanoramaKey(Fennimor::SHORTCUTKEY_F6_QUOTE, widget, [this] {
     if (m_optionalButton) m_optionalButton->click();
   });
 }

@@ -42,7 +42,7 @@ DropBoxButton* BarBox(const QString& text, const std::vector<std::pair<QString, 
   return box;
 }
 
-void Attach(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std::function<void()> fn,
+void AttachQuotationKey(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std::function<void()> fn,
             Qt::ShortcutContext context) {
   Fennimor::ShortCutKeyInit().AttachShortKey(event, widget, [fn](bool) { if (fn) fn(); }, context);
 }
@@ -323,20 +323,20 @@ void StockQuotationWidget::CrateIndexPlateShortKey(QWidget* widget) {
   auto* table = qobject_cast<StockMarketPlateTableWidget*>(widget);
   if (!table) return;
   const QPointer<StockMarketPlateTableWidget> guard(table);
-  Attach(Fennimor::SHORTCUTKEY_INSERT, table, [guard] { if (guard) guard->AddOptionalStock(); },
+  AttachQuotationKey(Fennimor::SHORTCUTKEY_INSERT, table, [guard] { if (guard) guard->AddOptionalStock(); },
          Qt::WidgetWithChildrenShortcut);
-  Attach(Fennimor::SHORTCUTKEY_DELETE, table, [guard] { if (guard) guard->DeleteOptionalStock(guard); },
+  AttachQuotationKey(Fennimor::SHORTCUTKEY_DELETE, table, [guard] { if (guard) guard->DeleteOptionalStock(guard); },
          Qt::WidgetWithChildrenShortcut);
-  Attach(Fennimor::SHORTCUTKEY_ENTER, table, [guard] { if (guard) guard->OpenCurrentItem(); },
+  AttachQuotationKey(Fennimor::SHORTCUTKEY_ENTER, table, [guard] { if (guard) guard->OpenCurrentItem(); },
          Qt::WidgetWithChildrenShortcut);
-  Attach(Fennimor::SHORTCUTKEY_RETURN, table, [guard] { if (guard) guard->OpenCurrentItem(); },
+  AttachQuotationKey(Fennimor::SHORTCUTKEY_RETURN, table, [guard] { if (guard) guard->OpenCurrentItem(); },
          Qt::WidgetWithChildrenShortcut);
-  Attach(Fennimor::SHORTCUTKEY_F10, table, [this] {
+  AttachQuotationKey(Fennimor::SHORTCUTKEY_F10, table, [this] {
     if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->Show(m_selectedSymbol, m_selectedName, this, false);
   }, Qt::WindowShortcut);
-  Attach(Fennimor::SHORTCUTKEY_F3, table, [this] { Switch2Optional("sh000001"); }, Qt::WindowShortcut);
-  Attach(Fennimor::SHORTCUTKEY_F4, table, [this] { Switch2Optional("sz399001"); }, Qt::WindowShortcut);
-  Attach(Fennimor::SHORTCUTKEY_F6_QUOTE, table, [this] { if (m_optionalButton) m_optionalButton->click(); },
+  AttachQuotationKey(Fennimor::SHORTCUTKEY_F3, table, [this] { Switch2Optional("sh000001"); }, Qt::WindowShortcut);
+  AttachQuotationKey(Fennimor::SHORTCUTKEY_F4, table, [this] { Switch2Optional("sz399001"); }, Qt::WindowShortcut);
+  AttachQuotationKey(Fennimor::SHORTCUTKEY_F6_QUOTE, table, [this] { if (m_optionalButton) m_optionalButton->click(); },
          Qt::WindowShortcut);
 }
 

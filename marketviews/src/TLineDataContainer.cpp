@@ -11,7 +11,7 @@ namespace {
 
 int Slot(const MLineItem& minute) { return FennimorUtil::CalcIndexVarTime(static_cast<unsigned>(minute.time)); }
 
-QString TwoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
+QString TLineTwoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ double TLineDataContainerImpl::GetLastPrice() {
 QString TLineDataContainerImpl::FormatTime(double key) {
   const MLineItem* minute = FindMinute(key);
   if (!minute) return QString();
-  return QStringLiteral("%1:%2").arg(TwoDigits(minute->time / 100)).arg(TwoDigits(minute->time % 100));
+  return QStringLiteral("%1:%2").arg(TLineTwoDigits(minute->time / 100)).arg(TLineTwoDigits(minute->time % 100));
 }
 
 bool TLineDataContainerImpl::GetInfo(double key, TLineInfo& info) {
@@ -90,7 +90,7 @@ void TLineDataContainerImpl::GetDayLabels(std::vector<double>& ticks, std::vecto
   for (auto day = days_.rbegin(); day != days_.rend(); ++day, ++i) {
     ticks.push_back(1.0 - 242.0 * i);
     if (labels)
-      labels->push_back(QStringLiteral("%1/%2").arg(TwoDigits(day->date % 10000 / 100)).arg(TwoDigits(day->date % 100)));
+      labels->push_back(QStringLiteral("%1/%2").arg(TLineTwoDigits(day->date % 10000 / 100)).arg(TLineTwoDigits(day->date % 100)));
   }
 }
 

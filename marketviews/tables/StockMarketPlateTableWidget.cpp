@@ -24,7 +24,7 @@ namespace {
 constexpr int kShowReportMs = 40;
 constexpr int kMarketFrozenColumns = 3;
 
-const char kIndexSymbol[] = "sh000001";
+const char kPlateIndexSymbol[] = "sh000001";
 const char kIndexName[] = "上证指数";
 
 struct Width {
@@ -279,7 +279,7 @@ void StockMarketPlateTableWidget::OnOptionalRow(int row) {
   m_optionalCurrentRow = row;
   if (!isVisible() || !m_table) return;
   if (row < 0) {
-    emit ClickStock(kIndexSymbol, kIndexName);
+    emit ClickStock(kPlateIndexSymbol, kIndexName);
     return;
   }
   m_table->SetInitSelectRow(row);
@@ -323,7 +323,7 @@ void StockMarketPlateTableWidget::showEvent(QShowEvent* event) {
 void StockMarketPlateTableWidget::ShowHandling() {
   if (!m_table) return;
   if (m_optionModel && m_optionalCurrentRow < 0) {
-    emit ClickStock(kIndexSymbol, kIndexName);
+    emit ClickStock(kPlateIndexSymbol, kIndexName);
     return;
   }
   m_table->SetInitSelectRow(m_optionalCurrentRow);

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kColumns = 6;
-constexpr int kRowHeight = 22;
+constexpr int kPurchaseColumns = 6;
+constexpr int kPurchaseRowHeight = 22;
 const char kHoverColour[] = "#141617";
 const char kPlainColour[] = "#000000";
 
@@ -56,15 +56,15 @@ void CStockPurchaseWidget::DoConstruct() {
 
   m_table = new QTableWidget(this);
   m_table->setObjectName("StockPurchaseWidget_table");
-  m_table->setColumnCount(kColumns);
+  m_table->setColumnCount(kPurchaseColumns);
   m_table->setHorizontalHeaderLabels({QString::fromUtf8("名称"), QString::fromUtf8("申购日"),
                                       QString::fromUtf8("申购代码"), QString::fromUtf8("发行价"),
                                       QString::fromUtf8("发行量(万股)"), QString::fromUtf8("限额(万股)")});
   m_table->verticalHeader()->setVisible(false);
   // Rows are 22 pixels whatever the font would ask for.
-  m_table->verticalHeader()->setMinimumSectionSize(kRowHeight);
+  m_table->verticalHeader()->setMinimumSectionSize(kPurchaseRowHeight);
   QHeaderView* header = m_table->horizontalHeader();
-  header->setFixedHeight(kRowHeight);
+  header->setFixedHeight(kPurchaseRowHeight);
   header->setSectionResizeMode(QHeaderView::Fixed);
   header->setHighlightSections(false);
   header->setAcceptDrops(false);
@@ -82,9 +82,9 @@ void CStockPurchaseWidget::DoConstruct() {
 void CStockPurchaseWidget::ResizeColumns(const QSize& size) {
   if (!m_table) return;
   // The factors add up to 9; what the division leaves over stays unused.
-  static const double kFactors[kColumns] = {1.8, 1.2, 1.5, 1, 2, 1.5};
+  static const double kFactors[kPurchaseColumns] = {1.8, 1.2, 1.5, 1, 2, 1.5};
   const int w = size.width() / 9;
-  for (int c = 0; c < kColumns; ++c) m_table->setColumnWidth(c, static_cast<int>(w * kFactors[c]));
+  for (int c = 0; c < kPurchaseColumns; ++c) m_table->setColumnWidth(c, static_cast<int>(w * kFactors[c]));
 }
 
 void CStockPurchaseWidget::resizeEvent(QResizeEvent* event) {
@@ -104,20 +104,20 @@ void CStockPurchaseWidget::UpdatePurchaseTable(const StockPurchaseItems& items) 
   m_hoverRow = -1;
   for (int row = 0; row < static_cast<int>(items.size()); ++row) {
     const StockPurchaseItem& item = items[static_cast<std::size_t>(row)];
-    const QString cells[kColumns] = {QString::fromStdWString(item.name), SubscriptionDay(item.publishTime),
+    const QString cells[kPurchaseColumns] = {QString::fromStdWString(item.name), SubscriptionDay(item.publishTime),
                                      QString::fromStdWString(item.buyCode), Number(item.publishPrice),
                                      Number(item.publishNum), Number(item.buyLimit)};
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < kPurchaseColumns; ++c) {
       auto* cell = new QTableWidgetItem(cells[c]);
       cell->setTextAlignment(Qt::AlignCenter);
       m_table->setItem(row, c, cell);
     }
-    m_table->setRowHeight(row, kRowHeight);
+    m_table->setRowHeight(row, kPurchaseRowHeight);
   }
 }
 
 void CStockPurchaseWidget::PaintRow(int row, const char* colour) {
-  for (int c = 0; c < kColumns; ++c) {
+  for (int c = 0; c < kPurchaseColumns; ++c) {
     if (QTableWidgetItem* cell = m_table->item(row, c)) cell->setBackground(QColor(colour));
   }
 }

@@ -14,9 +14,9 @@ extern "C" IExclusivePublisher* GetExclusivePublisher() {
 }
 
 namespace {
-constexpr unsigned int kRequestTimeout = 30;
+constexpr unsigned int kExclusiveTimeout = 30;
 
-const std::map<std::string, std::string>& NoParams() {
+const std::map<std::string, std::string>& NoExclusiveParams() {
   static const std::map<std::string, std::string> none;
   return none;
 }
@@ -45,7 +45,7 @@ void CExclusivePublisher::RequestColumnList(const ExclusiveColumnListCallback& c
         }
         if (done) done(&columns);
       },
-      NoParams(), kRequestTimeout);
+      NoExclusiveParams(), kExclusiveTimeout);
 }
 
 void CExclusivePublisher::RequestArticleList(unsigned int column_id, const ExclusiveArticleListCallback& callback) {
@@ -82,7 +82,7 @@ void CExclusivePublisher::SendArticleList(unsigned int column_id, uint64_t last_
         });
         if (alive && done) done(column_id, &page);
       },
-      NoParams(), kRequestTimeout);
+      NoExclusiveParams(), kExclusiveTimeout);
 }
 
 void CExclusivePublisher::RequestArticleListOperation(unsigned int column_id,
@@ -95,7 +95,7 @@ void CExclusivePublisher::RequestArticleListOperation(unsigned int column_id,
       [self, life, column_id, done](bool ok, const char* data, unsigned long long size) {
         OnArticleListOperation(self, life, column_id, ok, data, size, done);
       },
-      NoParams(), kRequestTimeout);
+      NoExclusiveParams(), kExclusiveTimeout);
 }
 
 void CExclusivePublisher::OnArticleListOperation(CExclusivePublisher* self, const newscenter::LifelinePtr& life,
@@ -139,7 +139,7 @@ void CExclusivePublisher::OnArticleListOperation(CExclusivePublisher* self, cons
         op, modify_time, server_time, filter, newsrules::ParseExclusiveArticle,
         [](uint64_t last_time, uint64_t time, std::wstring& request_url, std::vector<char>& reply) {
           request_url = CNewsUrlBuilder::GetInstance()->GetInformModifyUrl(last_time, time);
-          return GetSync(request_url, reply, NoParams(), kRequestTimeout);
+          return GetSync(request_url, reply, NoExclusiveParams(), kExclusiveTimeout);
         },
         newscenter::logtext::kExclusiveInformModify);
     // Nothing older than the oldest loaded article is handed out.

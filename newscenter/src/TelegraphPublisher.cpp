@@ -17,9 +17,9 @@ extern "C" ITelegraphPublisher* GetTelegraphPublisher() {
 }
 
 namespace {
-constexpr unsigned int kRequestTimeout = 30;
-constexpr unsigned int kEarlierTimeout = 5;
-constexpr size_t kCountedItems = 15;
+constexpr unsigned int kTelegraphTimeout = 30;
+constexpr unsigned int kTelegraphEarlierTimeout = 5;
+constexpr size_t kTelegraphCountedItems = 15;
 }  // namespace
 
 CTelegraphPublisher::CTelegraphPublisher() : lifeline_(std::make_shared<newscenter::Lifeline>()) {
@@ -111,7 +111,7 @@ void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::Lif
     std::wstring url;
     if (!life->Run([&] { url = self->GetRefreshUrl(cursor.last_time, cursor.time); })) return;
     std::vector<char> body;
-    if (GetSync(url, body, std::map<std::string, std::string>(), kRequestTimeout)) some_request_succeeded = true;
+    if (GetSync(url, body, std::map<std::string, std::string>(), kTelegraphTimeout)) some_request_succeeded = true;
     const uint64_t before = cursor.last_time;
     const newsrules::RollPage page = newsrules::ReadRollPage(body.data(), body.size(), cursor, oldest, local);
     if (!page.read) break;
@@ -145,7 +145,7 @@ void CTelegraphPublisher::RequestCounts(CTelegraphPublisher* self, const newscen
   std::vector<unsigned long> ids;
   life->Run([&] {
     std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
-    ids = self->cache_.NewestIds(kCountedItems);
+    ids = self->cache_.NewestIds(kTelegraphCountedItems);
   });
   newscenter::RequestCountsForSubscribers(ids, life, self->subscriber_mutex_, self->subscribers_);
 }
@@ -179,5 +179,5 @@ void CTelegraphPublisher::RequestEarlierTelegraph(uint64_t last_time, const Tele
         });
         if (alive && done) done(ok ? 0 : 1, &page);
       },
-      std::map<std::string, std::string>(), kEarlierTimeout);
+      std::map<std::string, std::string>(), kTelegraphEarlierTimeout);
 }

@@ -9,7 +9,7 @@ namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-std::string Trim(const std::string& s) {
+std::string IniTrim(const std::string& s) {
   const std::size_t b = s.find_first_not_of(" \t\r");
   if (b == std::string::npos) return std::string();
   const std::size_t e = s.find_last_not_of(" \t\r");
@@ -45,24 +45,24 @@ void IniDocument::Parse(const std::string& input) {
   std::string current;
   bool have_section = false;
   while (std::getline(in, line)) {
-    const std::string t = Trim(line);
+    const std::string t = IniTrim(line);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t[0] == '[') {
       const std::size_t close = t.find(']');
-      current = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      current = IniTrim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       have_section = true;
       if (!Find(current)) sections_.push_back(Section{current, {}});
       continue;
     }
     const std::size_t eq = t.find('=');
     if (eq == std::string::npos) continue;
-    const std::string key = Trim(t.substr(0, eq));
+    const std::string key = IniTrim(t.substr(0, eq));
     if (key.empty()) continue;
     if (!have_section && !Find(current)) sections_.push_back(Section{current, {}});
     Section* s = Find(current);
     bool seen = false;
     for (const Entry& e : s->entries) seen = seen || EqualsIgnoreAsciiCase(e.key, key);
-    if (!seen) s->entries.push_back(Entry{key, Trim(t.substr(eq + 1))});  // first one wins
+    if (!seen) s->entries.push_back(Entry{key, IniTrim(t.substr(eq + 1))});  // first one wins
   }
 }
 

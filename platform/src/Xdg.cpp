@@ -13,7 +13,7 @@ namespace platform {
 namespace xdg {
 namespace {
 
-std::string Env(const char* name) {
+std::string XdgEnv(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(value) : std::string();
 }
@@ -58,7 +58,7 @@ std::string ConfigHome() { return base::xdg::ConfigHome(); }
 std::string CacheHome() { return base::xdg::CacheHome(); }
 
 std::string RuntimeDir() {
-  std::string value = Env("XDG_RUNTIME_DIR");
+  std::string value = XdgEnv("XDG_RUNTIME_DIR");
   if (!value.empty() && value[0] == '/') return StripTrailingSlash(value);
   const std::string dir = "/tmp/quorvane-runtime-" + std::to_string(getuid());
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();

@@ -30,6 +30,12 @@ inline QString PersonalPicture(const char* name) {
   return QStringLiteral(":/personalData/Resources/personaldata/") + QString::fromLatin1(name);
 }
 
+// UTF-8 text of the account windows.
+inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A picture of the personal data as a style sheet's url(...).
+inline QString Image(const char* name) { return QStringLiteral("url(") + PersonalPicture(name) + ")"; }
+
 // The default head picture of a sex: 1 man, 2 woman, anything else other.
 QString DefaultHeadPicture(int sex);
 

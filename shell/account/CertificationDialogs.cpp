@@ -31,9 +31,9 @@ namespace {
 QPointer<EditUserAuthenticationInfo> g_form;
 QPointer<QuorvaAuthentication> g_intro;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using accountui::Text;
 
-QString Image(const char* name) { return QStringLiteral("url(") + accountui::PersonalPicture(name) + ")"; }
+using accountui::Image;
 
 QString AuthImage(const char* name) {
   return QStringLiteral("url(:/Authentication/Resources/Authentication/") + QString::fromLatin1(name) + ")";

@@ -35,9 +35,9 @@ namespace {
 
 QPointer<CEditUserInfoWidget> g_instance;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using accountui::Text;
 
-QString Image(const char* name) { return QStringLiteral("url(") + accountui::PersonalPicture(name) + ")"; }
+using accountui::Image;
 
 QString Style() {
   return QStringLiteral(

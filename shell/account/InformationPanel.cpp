@@ -24,7 +24,7 @@
 
 namespace {
 
-const char kStyle[] =
+const char kPanelStyle[] =
     "QLabel{color:#ffffff;font-size:12px;}"
     "QLabel#editDataLabel{color:#cccccc;font-size:12px;}"
     "QLabel#LogoNickName{color:#ffffff;font-size:18px;font-weight:bold;}"
@@ -54,7 +54,7 @@ const char kStyle[] =
 
 const QSize kAvatarSize(68, 68);
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using accountui::Text;
 
 }  // namespace
 
@@ -166,7 +166,7 @@ void CAbstractInformationPanel::InitializeUI() {
   strip->addWidget(editButton);
   strip->addSpacing(20);
 
-  setStyleSheet(QString::fromUtf8(kStyle));
+  setStyleSheet(QString::fromUtf8(kPanelStyle));
 }
 
 void CAbstractInformationPanel::SetPanelVisible(bool visible) {

@@ -23,9 +23,9 @@
 
 namespace {
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+using accountui::Text;
 
-QString Image(const char* name) { return QStringLiteral("url(") + accountui::PersonalPicture(name) + ")"; }
+using accountui::Image;
 
 QString DialogStyle() {
   return QStringLiteral(

@@ -20,11 +20,11 @@
 
 namespace {
 
-const char kPictures[] = ":/telegraph/Resources/telegraph/";
+const char kTitlePictures[] = ":/telegraph/Resources/telegraph/";
 
-QString Picture(const char* name) { return QString::fromLatin1(kPictures) + QString::fromLatin1(name); }
+QString TitlePicture(const char* name) { return QString::fromLatin1(kTitlePictures) + QString::fromLatin1(name); }
 
-uint32_t SignedInUid() {
+uint32_t TitleSignedInUid() {
   IUserCenter* users = GetUserCenter();
   return users ? users->GetUid() : 0;
 }
@@ -77,7 +77,7 @@ void MiniTelegraphTitleBar::InitializeUI() {
   logoColumn->setContentsMargins(0, 0, 0, 0);
   logoColumn->addSpacing(2);
   QLabel* logo = new QLabel(background);
-  const QPixmap logoPicture(Picture("logo.png"));
+  const QPixmap logoPicture(TitlePicture("logo.png"));
   logo->setPixmap(logoPicture);
   logo->setFixedSize(logoPicture.size());
   logoColumn->addWidget(logo);
@@ -86,21 +86,21 @@ void MiniTelegraphTitleBar::InitializeUI() {
   QPushButton* mainButton = new QPushButton(this);
   mainButton->setObjectName("MiniTelegraphTitleBar_ShowMainWinBtn");
   mainButton->setToolTip(QString::fromUtf8("切换主窗口"));
-  SetButtonStyle(mainButton, Picture("show_main_window.png"), Picture("show_main_window_hover.png"),
-                 Picture("show_main_window_clicked.png"), true);
+  SetButtonStyle(mainButton, TitlePicture("show_main_window.png"), TitlePicture("show_main_window_hover.png"),
+                 TitlePicture("show_main_window_clicked.png"), true);
   m_pinButton = new QPushButton(this);
   m_pinButton->setObjectName("MiniTelegraphTitleBar_TopshowBtn");
   m_pinButton->setToolTip(QString::fromUtf8("锁屏"));
-  SetButtonStyle(m_pinButton, Picture("unlock.png"), Picture("unlock_hover.png"), Picture("unlock_clicked.png"), true);
+  SetButtonStyle(m_pinButton, TitlePicture("unlock.png"), TitlePicture("unlock_hover.png"), TitlePicture("unlock_clicked.png"), true);
   QPushButton* minButton = new QPushButton(this);
   minButton->setObjectName("MiniTelegraphTitleBar_MinBtn");
   minButton->setToolTip(QString::fromUtf8("最小化"));
-  SetButtonStyle(minButton, Picture("minimum.png"), Picture("minimize_hover.png"), Picture("minimize_clicked.png"),
+  SetButtonStyle(minButton, TitlePicture("minimum.png"), TitlePicture("minimize_hover.png"), TitlePicture("minimize_clicked.png"),
                  true);
   QPushButton* closeButton = new QPushButton(this);
   closeButton->setObjectName("MiniTelegraphTitleBar_CloseBtn");
   closeButton->setToolTip(QString::fromUtf8("关闭"));
-  SetButtonStyle(closeButton, Picture("close.png"), Picture("close_hover.png"), Picture("close_clicked.png"), true);
+  SetButtonStyle(closeButton, TitlePicture("close.png"), TitlePicture("close_hover.png"), TitlePicture("close_clicked.png"), true);
   connect(mainButton, &QPushButton::clicked, this, &MiniTelegraphTitleBar::OnButtonShowMainWindowClicked);
   connect(m_pinButton, &QPushButton::clicked, this, &MiniTelegraphTitleBar::OnButtonTopShowClicked);
   connect(minButton, &QPushButton::clicked, this, &MiniTelegraphTitleBar::OnButtonMinimizeClicked);
@@ -150,12 +150,12 @@ void MiniTelegraphTitleBar::OnButtonMinimizeClicked() { emit ToolButtonClicked(M
 
 void MiniTelegraphTitleBar::OnButtonTopShowClicked() {
   if (m_pinned) {
-    ImageView::SetWidgitBackgroundImage(m_pinButton, Picture("unlock.png"), Picture("unlock_hover.png"),
-                                        Picture("unlock_clicked.png"), true);
+    ImageView::SetWidgitBackgroundImage(m_pinButton, TitlePicture("unlock.png"), TitlePicture("unlock_hover.png"),
+                                        TitlePicture("unlock_clicked.png"), true);
     m_pinButton->setToolTip(QString::fromUtf8("锁屏"));
   } else {
-    ImageView::SetWidgitBackgroundImage(m_pinButton, Picture("lock.png"), Picture("lock_hover.png"),
-                                        Picture("lock_clicked.png"), true);
+    ImageView::SetWidgitBackgroundImage(m_pinButton, TitlePicture("lock.png"), TitlePicture("lock_hover.png"),
+                                        TitlePicture("lock_clicked.png"), true);
     m_pinButton->setToolTip(QString::fromUtf8("解锁"));
   }
   m_pinned = !m_pinned;
@@ -173,7 +173,7 @@ bool MiniTelegraphTitleBar::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (m_panel) m_panel->hide();
-      CPersonalCenter::CreatPersonalCenter(this, SignedInUid());
+      CPersonalCenter::CreatPersonalCenter(this, TitleSignedInUid());
       return true;
     case QEvent::Enter:
       PortraitEntered();
@@ -206,7 +206,7 @@ void MiniTelegraphTitleBar::PortraitEntered() {
 
 void MiniTelegraphTitleBar::OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message) {
   if (!message || message->GetType() != UserAvatarDownloadedMsg::kType) return;
-  if (message->GetUserId() != SignedInUid()) return;
+  if (message->GetUserId() != TitleSignedInUid()) return;
   m_portrait->setPixmap(ImageUtils::ToRoundPixmap(QString::fromWCharArray(message->GetPath()), m_portrait->size()));
 }
 

@@ -22,9 +22,9 @@
 namespace {
 constexpr int kElideWidth = 848;
 constexpr int kStayMs = 8000;
-constexpr int kSlideMs = 3000;
+constexpr int kToastSlideMs = 3000;
 
-const char* const kStyle =
+const char* const kToastStyle =
     "TelegraphPopTitle#TitleWidget QWidget#WidgetTitleBack{background:#000000;}"
     "TelegraphPopTitle#TitleWidget QWidget#WidgetRectangle{background:#df0f0f;}"
     "TelegraphPopTitle#TitleWidget QPushButton#ButtonClose{border:none;"
@@ -90,7 +90,7 @@ void TelegraphPopNew::InitializeUI() {
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowFlags(Qt::FramelessWindowHint | Qt::SplashScreen | Qt::WindowStaysOnTopHint);
   setFixedSize(240, 180);
-  setStyleSheet(kStyle);
+  setStyleSheet(kToastStyle);
 
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
@@ -189,7 +189,7 @@ void TelegraphPopNew::SetContent(const TelegraphItem& item) {
 void TelegraphPopNew::AppearAnimation() {
   if (m_appearTimer.isActive()) m_appearTimer.stop();
   auto* slide = new QPropertyAnimation(this, "pos", this);
-  slide->setDuration(static_cast<int>(base::ScaledMs(kSlideMs).count()));
+  slide->setDuration(static_cast<int>(base::ScaledMs(kToastSlideMs).count()));
   slide->setStartValue(m_start);
   slide->setEndValue(m_end);
   slide->start(QAbstractAnimation::DeleteWhenStopped);

@@ -131,7 +131,7 @@ void AddRightRow(QVBoxLayout* layout, QLabel* label, LineEditPrompt* field) {
   layout->addLayout(row);
 }
 
-QString FormStyle(const QString& prefix, const QStringList& labels, const QStringList& others,
+QString AccountFormStyle(const QString& prefix, const QStringList& labels, const QStringList& others,
                   const QStringList& nextButtons) {
   auto ids = [](const char* type, const QStringList& names) {
     QStringList parts;
@@ -270,7 +270,7 @@ CreateAccountsWidget::CreateAccountsWidget(QWidget* parent, startup::Services se
   insertPage(1, two);
   setHomePage(0);
 
-  setStyleSheet(FormStyle(prefix,
+  setStyleSheet(AccountFormStyle(prefix,
                           {prefix + "_PhoneNumberLabel", prefix + "_VerificationCodeLabel", prefix + "_NicknameLabel",
                            prefix + "_PasswordLabel", prefix + "_RetypePasswordLabel"},
                           {prefix + "_NicknameInput", prefix + "_PasswordInput", prefix + "_RetypePasswordInput"},
@@ -354,7 +354,7 @@ ResetPasswordWidget::ResetPasswordWidget(QWidget* parent, startup::Services serv
   insertPage(1, two);
   setHomePage(0);
 
-  setStyleSheet(FormStyle(prefix,
+  setStyleSheet(AccountFormStyle(prefix,
                           {prefix + "_PhoneNumberLabel", prefix + "_VerificationCodeLabel",
                            prefix + "_NewPasswordLabel", prefix + "_RetypePasswordLabel"},
                           {prefix + "_NewPasswordInput", prefix + "_RetypePasswordInput"}, {prefix + "_NextBtn"}));

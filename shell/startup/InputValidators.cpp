@@ -13,7 +13,7 @@
 
 namespace {
 
-const int kPromptMs = 1000;
+const int kValidatorPromptMs = 1000;
 const int kCountdownSeconds = 60;
 
 }  // namespace
@@ -86,7 +86,7 @@ void GetCaptchaButton::slotOnClicked() {
   setEnabled(false);
   const QString phone = m_phone->text();
   if (phone.isEmpty()) {
-    m_phone->ShowPrompt(QString(), QString::fromUtf8("手机号不能为空！"), kPromptMs);
+    m_phone->ShowPrompt(QString(), QString::fromUtf8("手机号不能为空！"), kValidatorPromptMs);
     setEnabled(true);
     return;
   }
@@ -94,7 +94,7 @@ void GetCaptchaButton::slotOnClicked() {
   int at = 0;
   const QValidator* validator = m_phone->validator();
   if (validator && validator->validate(probe, at) != QValidator::Acceptable) {
-    m_phone->ShowPrompt(QString(), QString::fromUtf8("手机号格式不正确！"), kPromptMs);
+    m_phone->ShowPrompt(QString(), QString::fromUtf8("手机号格式不正确！"), kValidatorPromptMs);
     setEnabled(true);
     return;
   }

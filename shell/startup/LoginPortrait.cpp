@@ -14,7 +14,7 @@
 #include "widgets/framework/StyleSheetSetting.h"
 
 namespace {
-const wchar_t kUsers[] = L"GlobelUsers";
+const wchar_t kPortraitUsers[] = L"GlobelUsers";
 }
 
 LoginPortraitModel::LoginPortraitModel(startup::Services services, QObject* parent)
@@ -30,7 +30,7 @@ LoginPortraitModel::~LoginPortraitModel() {
 
 void LoginPortraitModel::load() {
   common::SerializeManager& store = common::SinglePersistentInstance();
-  for (const auto& user : store.GetValues(kUsers)) {
+  for (const auto& user : store.GetValues(kPortraitUsers)) {
     const QString account = QString::fromStdWString(store.GetValue<std::wstring>(user.first, L"Account", L""));
     if (account.isEmpty()) continue;
     PortraitInfo info;

@@ -21,10 +21,10 @@
 
 namespace {
 
-const int kPromptMs = 1000;
+const int kLoginPromptMs = 1000;
 const char kMask[] = "********";
 
-QHBoxLayout* Row() {
+QHBoxLayout* LoginRow() {
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
   row->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +83,7 @@ void LoginWidget::initializeUI() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addSpacing(120);
 
-  QHBoxLayout* row = Row();
+  QHBoxLayout* row = LoginRow();
   row->addSpacing(78);
   m_account = new ComboBoxPrompt(form);
   m_account->setObjectName("LoginWidget_AccountInput");
@@ -104,7 +104,7 @@ void LoginWidget::initializeUI() {
   layout->addLayout(row);
   layout->addSpacing(20);
 
-  row = Row();
+  row = LoginRow();
   row->addSpacing(78);
   m_password = new LineEditPrompt(form);
   m_password->setObjectName("LoginWidget_PasswordInput");
@@ -121,7 +121,7 @@ void LoginWidget::initializeUI() {
   layout->addLayout(row);
   layout->addSpacing(16);
 
-  row = Row();
+  row = LoginRow();
   row->addSpacing(78);
   m_storePassword = new QCheckBox(QString::fromUtf8("记住密码"), form);
   m_storePassword->setObjectName("LoginWidget_StorePasswordCheckBox");
@@ -134,7 +134,7 @@ void LoginWidget::initializeUI() {
   layout->addLayout(row);
   layout->addStretch();
 
-  row = Row();
+  row = LoginRow();
   row->setContentsMargins(0, 12, 0, 0);
   m_login = new EnhancedPushButton(form);
   m_login->setObjectName("LoginWidget_LoginBtn");
@@ -156,7 +156,7 @@ void LoginWidget::initializeUI() {
   column->setSpacing(0);
   column->setContentsMargins(0, 0, 0, 0);
   column->addSpacing(95);
-  row = Row();
+  row = LoginRow();
   row->setAlignment(Qt::AlignCenter);
   auto* view = new LoginPortraitView(progress);
   view->setObjectName("LoginWidget_PortraitView");
@@ -165,14 +165,14 @@ void LoginWidget::initializeUI() {
   row->addWidget(view);
   column->addLayout(row);
   column->addSpacing(16);
-  row = Row();
+  row = LoginRow();
   row->setAlignment(Qt::AlignCenter);
   auto* text = new QLabel(QString::fromUtf8("正在安全登录..."), progress);
   text->setObjectName("LoginWidget_OnLoginTextLabel");
   row->addWidget(text);
   column->addLayout(row);
   column->addStretch();
-  row = Row();
+  row = LoginRow();
   row->setContentsMargins(0, 12, 0, 0);
   auto* cancel = new EnhancedPushButton(progress);
   cancel->setObjectName("LoginWidget_CancelBtn");
@@ -319,11 +319,11 @@ bool LoginWidget::eventFilter(QObject* watched, QEvent* event) {
 void LoginWidget::slotOnLoginButtonClicked() {
   const QString account = m_account->currentText();
   if (account.isEmpty()) {
-    m_account->ShowPrompt(QString(), QString::fromUtf8("用户名不能为空！"), kPromptMs);
+    m_account->ShowPrompt(QString(), QString::fromUtf8("用户名不能为空！"), kLoginPromptMs);
     return;
   }
   if (m_password->text().isEmpty()) {
-    m_password->ShowPrompt(QString(), QString::fromUtf8("密码不能为空！"), kPromptMs);
+    m_password->ShowPrompt(QString(), QString::fromUtf8("密码不能为空！"), kLoginPromptMs);
     return;
   }
   m_portraits->setCurrentAccount(account);

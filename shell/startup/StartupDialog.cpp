@@ -20,7 +20,7 @@ std::unique_ptr<startup::Services>& ChosenServices() {
   return services;
 }
 
-const char kStyle[] =
+const char kDialogStyle[] =
     "QWidget#CreateAccountsWidget_BkWidget{background-image:url(:/startup/Resources/startup/background.png);}"
     "QPushButton#CreateAccountsWidget_MinimizeBtn{background:transparent;"
     "border-image:url(:/startup/Resources/startup/minimize_default.png);}"
@@ -128,7 +128,7 @@ void StartupDialog::initializeUI(const startup::Services& services) {
   m_stack->setCurrentIndex(LoginModule);
 }
 
-void StartupDialog::loadStyle() { setStyleSheet(QString::fromUtf8(kStyle)); }
+void StartupDialog::loadStyle() { setStyleSheet(QString::fromUtf8(kDialogStyle)); }
 
 void StartupDialog::switchModule(int module) {
   if (module < 0 || module > ResetPasswordModule) return;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const wchar_t kFetchStockMarkets[] = L"StockMarket::FetchStockMarkets";
+const wchar_t kFetchRankedMarkets[] = L"StockMarket::FetchStockMarkets";
 const wchar_t kFetchStockItems[] = L"StockMarket::FetchStockItems";
 const wchar_t kFetchPlateMarkets[] = L"PlateMarket::FetchPlateMarkets";
 const wchar_t kFetchPlateItems[] = L"PlateMarket::FetchPlateItems";
@@ -100,7 +100,7 @@ std::wstring CStockMarket::Url(const StockRangeRankingTarget& key) {
   return stock::url::StockList(key.start, key.end, key.sortKey, key.sortType, key.stockType);
 }
 
-const wchar_t* CStockMarket::Operation() const { return kFetchStockMarkets; }
+const wchar_t* CStockMarket::Operation() const { return kFetchRankedMarkets; }
 
 void CStockMarket::FetchStockMarkets(int start, int end, int sortKey, int sortType, int stockType) {
   StockRangeRankingTarget key;

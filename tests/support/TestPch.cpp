@@ -1,2 +1,2 @@
-// Compiled only to make the GUI test programs' shared precompiled header
-// (quorvane_testpch_gui, QUORVANE_PCH).
+// Compiled only to make the test programs' shared precompiled headers
+// (quorvane_testpch_<kind>, QUORVANE_PCH).

@@ -12,14 +12,14 @@ namespace {
 
 constexpr RequestLogTexts kCreateLog = {L"UserComment::Create failed.", L"UserComment::Create Response Error Code: %d",
                                         L"UserComment::Create Json Parse Error Code: %d"};
-constexpr RequestLogTexts kRemoveLog = {L"UserComment::Remove failed.", L"UserComment::Remove Response Error Code: %d",
+constexpr RequestLogTexts kRemoveCommentLog = {L"UserComment::Remove failed.", L"UserComment::Remove Response Error Code: %d",
                                         L"UserComment::Remove Json Parse Error Code: %d"};
-constexpr RequestLogTexts kListLog = {L"UserComment::GetList failed.", L"UserComment::GetList Response Error Code: %d",
+constexpr RequestLogTexts kListCommentsLog = {L"UserComment::GetList failed.", L"UserComment::GetList Response Error Code: %d",
                                       L"UserComment::GetList Json Parse Error Code: %d"};
 constexpr RequestLogTexts kUserListLog = {L"UserComment::GetUserList failed.",
                                           L"UserComment::GetUserList Response Error Code: %d",
                                           L"UserComment::GetUserList Json Parse Error Code: %d"};
-constexpr unsigned int kListTimeoutSeconds = 5;
+constexpr unsigned int kCommentsTimeoutSeconds = 5;
 
 QJsonValue At(const QJsonObject& object, const char* key) { return object.value(QLatin1String(key)); }
 
@@ -36,14 +36,14 @@ uint64_t NumberOrText64(const QJsonValue& value) {
   return number != 0 ? number : reply::DecimalTextUInt64(value);
 }
 
-bool Flag(const QJsonValue& value) { return value.isDouble() && value.toDouble() != 0; }
+bool CommentFlag(const QJsonValue& value) { return value.isDouble() && value.toDouble() != 0; }
 
 CommentInfo ReadCommentInfo(const QJsonObject& object) {
   CommentInfo info;
   info.comment_id = NumberOrText32(At(object, "comment_id"));
   info.content = reply::Text(At(object, "content"));
   info.ctime = NumberOrText64(At(object, "ctime"));
-  info.is_del = Flag(At(object, "is_del"));
+  info.is_del = CommentFlag(At(object, "is_del"));
   const QJsonValue wait = At(object, "wait");
   info.wait = wait.isDouble() ? reply::Int(wait) : 1;
   const QJsonObject user = reply::Object(object, "org_user");
@@ -63,7 +63,7 @@ ArticleInfo ReadArticleInfo(const QJsonObject& object) {
   info.content = reply::Text(At(object, "content"));
   info.brief = reply::Text(At(object, "brief"));
   info.ctime = reply::UInt64(At(object, "ctime"));
-  info.is_del = Flag(At(object, "is_del"));
+  info.is_del = CommentFlag(At(object, "is_del"));
   info.item_id = reply::Text(At(object, "item_id"));
   info.schema = reply::Text(At(object, "schema"));
   info.showurl = reply::Text(At(object, "showurl"));
@@ -150,7 +150,7 @@ void CUserComment::Remove(unsigned long commentId, const boost::function<void(Ac
       url,
       [life, done](bool ok, const char* data, unsigned long long size) {
         life->Run([&] {
-          const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kRemoveLog);
+          const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kRemoveCommentLog);
           const AccessError error = usercenter::AccessErrorOf(answer);
           if (done) done(error);
         });
@@ -167,7 +167,7 @@ void CUserComment::GetList(
                                                          static_cast<uint32_t>(maxId)),
       [life, done](bool ok, const char* data, unsigned long long size) {
         life->Run([&] {
-          const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kListLog);
+          const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kListCommentsLog);
           const AccessError error = usercenter::AccessErrorOf(answer);
           const QJsonObject& root = answer.root;
           std::vector<ArticleComment> top, list;
@@ -181,7 +181,7 @@ void CUserComment::GetList(
           if (done) done(error, top, list);
         });
       },
-      CUserRequestBuilder::Params(), kListTimeoutSeconds);
+      CUserRequestBuilder::Params(), kCommentsTimeoutSeconds);
 }
 
 void CUserComment::GetUserList(unsigned long uid, unsigned long lastId, const UserListDone& done) {
@@ -191,7 +191,7 @@ void CUserComment::GetUserList(unsigned long uid, unsigned long lastId, const Us
       [this, life, uid, lastId, done](bool ok, const char* data, unsigned long long size) {
         life->Run([&] { OnUserList(ok, data, size, uid, lastId, done); });
       },
-      CUserRequestBuilder::Params(), kListTimeoutSeconds);
+      CUserRequestBuilder::Params(), kCommentsTimeoutSeconds);
 }
 
 void CUserComment::OnUserList(bool ok, const char* data, unsigned long long size, unsigned long uid,

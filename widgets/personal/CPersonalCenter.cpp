@@ -39,7 +39,7 @@ constexpr int kPanelWidth = 360;
 constexpr int kWebWidth = 440;
 constexpr int kMaxWindows = 20;
 
-const char kStyle[] =
+const char kCenterStyle[] =
     "QWidget#WidgetPersonal{background-color:#23272d;}QLabel#LabelPanel{background-color:#141617;}QWidget#"
     "WidgetSplitline{background-color:#141617;}QLabel#LabelNickname{color:#ffffff;font-weight:bold;text-align:left;"
     "font-size:18px;}QLabel#LabelIdentity,QLabel#LabelGoodField,QLabel#LabelLocation{color:#ffffff;font-weight:bold;"
@@ -86,7 +86,7 @@ CPersonalCenter::CPersonalCenter(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
-  setStyleSheet(kStyle);
+  setStyleSheet(kCenterStyle);
   InitializeUI();
   base::DispatcherInstance().Register<UserAvatarDownloadedMsg>(
       boost::function<void(UserAvatarDownloadedMsg*)>([this](UserAvatarDownloadedMsg* m) {

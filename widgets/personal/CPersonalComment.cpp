@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kOwnStyle[] =
+const char kCommentOwnStyle[] =
     "QWidget#PersonalCommentBack{background-color:#23272d;border-top: 1px solid #1c1e22;}"
     "QWidget#PersonalCommentBack[BackgroundState='click']{background-color:#141617;border-top: 1px solid #1c1e22;}"
     "QWidget#WidgetOthersContext{border-left: 4px solid #1c1e22;}"
@@ -29,7 +29,7 @@ const char kOwnStyle[] =
     "size:12px;}"
     "QLabel#LabelOneSlfe{color:#748caa;text-align:left;font-size:12px;}";
 
-QString Style() { return QString(kOwnStyle) + personal::DeleteButtonStyle(); }
+QString CommentStyle() { return QString(kCommentOwnStyle) + personal::DeleteButtonStyle(); }
 
 
 const char kBadge[] = "<img src=':/PersonalCenter/Resources/PersonalCenter/SmallLogV.png'/>";
@@ -64,7 +64,7 @@ int ArticleKind(const ArticleInfo& article) {
 }  // namespace
 
 CPersonalComment::CPersonalComment() {
-  setStyleSheet(Style());
+  setStyleSheet(CommentStyle());
   InitializeUI();
   base::DispatcherInstance().Register<UserAvatarDownloadedMsg>(
       boost::function<void(UserAvatarDownloadedMsg*)>([this](UserAvatarDownloadedMsg* m) { OnUserAvatarDownloaded(m); }),
@@ -252,7 +252,7 @@ void CPersonalComment::OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message) 
   SetHeadPicture(QString::fromWCharArray(message->GetPath()));
 }
 
-void CPersonalComment::RefreshStyle() { setStyleSheet(Style()); }
+void CPersonalComment::RefreshStyle() { setStyleSheet(CommentStyle()); }
 
 void CPersonalComment::SetClickBackground() {
   m_back->setProperty("BackgroundState", "click");

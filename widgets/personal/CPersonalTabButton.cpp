@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kStyle[] =
+const char kTabButtonStyle[] =
     "QLabel#LabelText{color:#cccccc;text-align:left;font-size:14px;}"
     "QLabel#LabelText[WidgetState='click']{color:#ffcc33;text-align:left;font-size:14px;}"
     "QWidget#WidgetRectangle{background-color:transparent;}"
@@ -18,7 +18,7 @@ const char kStyle[] =
 
 CPersonalTabButton::CPersonalTabButton() {
   setObjectName("CPersonalTabButton");
-  setStyleSheet(kStyle);
+  setStyleSheet(kTabButtonStyle);
   auto* column = new QVBoxLayout(this);
   column->setAlignment(Qt::AlignCenter);
   column->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +45,7 @@ void CPersonalTabButton::SetSelected(bool selected) {
   const QString state = selected ? "click" : "";
   m_text->setProperty("WidgetState", state);
   m_bar->setProperty("WidgetState", state);
-  setStyleSheet(kStyle);
+  setStyleSheet(kTabButtonStyle);
   m_clickable = !selected;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kStyleSheet[] =
+const char kShortCutStyleSheet[] =
     "QWidget:focus{outline: none;}"
     "QWidget#WidgetTtile{background-color:#17191d;}"
     "QLabel#LabelTitle{font-size:14px;color:#cccccc;font-weight:bold;}"
@@ -81,7 +81,7 @@ ShortCutKeyWidget::ShortCutKeyWidget(QWidget* parent) : QWidget(parent) {
   m_resizeHandler.activateOn(this);
   setWindowIcon(QIcon(":/Icon/Resources/quorvane.ico"));
   setWindowTitle(QStringLiteral("Quorvane快捷键说明"));
-  setStyleSheet(kStyleSheet);
+  setStyleSheet(kShortCutStyleSheet);
   InitializeUI();
   InitializeModel();
 }

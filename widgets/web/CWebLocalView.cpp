@@ -19,9 +19,9 @@
 
 namespace {
 
-const wchar_t kProductName[] = L"CWebLocalView";
+const wchar_t kWebProductName[] = L"CWebLocalView";
 
-const char kStyle[] =
+const char kWebViewStyle[] =
     "QPushButton{border-image:url(:/PersonalCenter/Resources/PersonalCenter/Close.png);}"
     "QPushButton:hover{border-image:url(:/PersonalCenter/Resources/PersonalCenter/Close_Hover.png);}"
     "QPushButton:pressed{border-image:url(:/PersonalCenter/Resources/PersonalCenter/Close_Click.png);}"
@@ -51,7 +51,7 @@ CWebLocalView::CWebLocalView(bool frameless, QWidget* parent) : QWidget(parent),
     m_resize.setWidgetResizable(true);
     m_resize.activateOn(this);
   }
-  setStyleSheet(kStyle);
+  setStyleSheet(kWebViewStyle);
   InitializeUI();
 }
 
@@ -102,7 +102,7 @@ void CWebLocalView::InitializeUI() {
 void CWebLocalView::CreateWebLoaclView(const QString& url, const QString& time, QWidget* widget) {
   common::TProductLazyFactorys* registry =
       pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
-  auto* view = dynamic_cast<CWebLocalView*>(registry->GetProduct<CWebLocalView>(kProductName, kProductName));
+  auto* view = dynamic_cast<CWebLocalView*>(registry->GetProduct<CWebLocalView>(kWebProductName, kWebProductName));
   if (!view) return;
   view->SetTitleTime(time);
   view->SetFlag("CWebLocalView", url);

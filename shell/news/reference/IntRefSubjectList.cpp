@@ -17,13 +17,13 @@
 
 namespace {
 
-const char kFolder[] = ":/internalreference/Resources/internalreference/";
+const char kSubjectFolder[] = ":/internalreference/Resources/internalreference/";
 constexpr int kBatch = 10;
 constexpr int kColumnIcons = 11;
 constexpr unsigned int kColumnDefaults = 11;
 constexpr int kNearEnd = 5;
 
-QString Resource(const QString& name) { return QString(kFolder) + name; }
+QString Resource(const QString& name) { return QString(kSubjectFolder) + name; }
 
 }  // namespace
 

@@ -65,7 +65,7 @@ RowMetrics& Metrics() {
   return metrics;
 }
 
-constexpr int kLineHeight = 23;  // the text's line-height
+constexpr int kDayLineHeight = 23;  // the text's line-height
 constexpr int kGuessedRowHeight = 78;
 
 // The width of the text outside its tags, a character at a time: close
@@ -416,7 +416,7 @@ void TelegraphWidgetDay::Measure(int index) {
     const int inset = m_rowsHost->width() - widget->Text()->viewport()->width();
     if (metrics.generation == 0 || metrics.inset != inset) {
       metrics.inset = inset;
-      metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kLineHeight;
+      metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kDayLineHeight;
       metrics.font = widget->Text()->document()->defaultFont();
       metrics.advances.clear();
       ++metrics.generation;
@@ -436,7 +436,7 @@ int TelegraphWidgetDay::Estimate(const TelegraphItem& item) const {
   if (metrics.generation == 0 || width <= 0) return kGuessedRowHeight;
   const int advance = TextAdvance(metrics, item.content);
   const int lines = std::max(1, (advance + width - 1) / width);
-  return metrics.base + lines * kLineHeight;
+  return metrics.base + lines * kDayLineHeight;
 }
 
 void TelegraphWidgetDay::Reestimate() {

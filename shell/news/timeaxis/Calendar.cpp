@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kPictures[] = ":/timeaxis/Resources/timeaxis/";
+const char kCalendarPictures[] = ":/timeaxis/Resources/timeaxis/";
 const char* const kWeekDays[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
 const char* const kColumnNames[] = {"firstColumnTitle", "secondColumnTitle", "threeColumnTitle", "fourColumnTitle",
                                     "fiveColumnTitle",  "sixColumnTitle",    "sevenColumnTitle"};
@@ -27,7 +27,7 @@ CDayButton* g_marked = nullptr;
 QDate g_today;
 QLinearGradient g_gradient(0, 0, 0, 400);
 
-QString Picture(const char* name) { return QString(kPictures) + name; }
+QString CalendarPicture(const char* name) { return QString(kCalendarPictures) + name; }
 
 }  // namespace
 
@@ -75,7 +75,7 @@ void CDayButton::paintEvent(QPaintEvent*) {
       name = today ? "current_normal.png" : "hover_normal.png";
     }
     if (name) {
-      QPixmap picture(Picture(name));
+      QPixmap picture(CalendarPicture(name));
       if (picture.height() > height()) {
         picture = picture.scaled(picture.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                       .scaled(height(), height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

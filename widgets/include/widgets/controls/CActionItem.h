@@ -71,7 +71,7 @@ class FENNIMOR_EXPORT CActionItem : public QWidgetAction {
   void deleteWidget(QWidget* widget) override;
 
  private:
-  void IconClickedSlots();
+  FENNIMOR_NO_EXPORT void IconClickedSlots();
 
   bool m_hover = false;
   CActionContentWidget* m_content = nullptr;

@@ -49,9 +49,9 @@ class FENNIMOR_EXPORT CCityComboBox : public CTablePopupComboBox {
   void ColumnHeaderClicked(int tab) override;
 
  private:
-  void InitializeUI();
-  void FillData();
-  void ResetTableData(int tab);
+  FENNIMOR_NO_EXPORT void InitializeUI();
+  FENNIMOR_NO_EXPORT void FillData();
+  FENNIMOR_NO_EXPORT void ResetTableData(int tab);
 
   char m_currentKey = 'a';
   int m_rowHeaderWidth = 0;

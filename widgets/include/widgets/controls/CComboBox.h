@@ -83,9 +83,9 @@ class FENNIMOR_EXPORT CComboBox : public QWidget {
   int m_itemHeight = 35;
 
  private:
-  void OnPushToggled(QWidget* entry, int id, bool checked);
-  void OnRadioToggled(QWidget* entry, int id, bool checked);
-  void OnCheckToggled(QWidget* entry, int id, bool checked);
-  void ChooseSingle(QWidget* entry, int id);
-  void ShowText(const QString& text);
+  FENNIMOR_NO_EXPORT void OnPushToggled(QWidget* entry, int id, bool checked);
+  FENNIMOR_NO_EXPORT void OnRadioToggled(QWidget* entry, int id, bool checked);
+  FENNIMOR_NO_EXPORT void OnCheckToggled(QWidget* entry, int id, bool checked);
+  FENNIMOR_NO_EXPORT void ChooseSingle(QWidget* entry, int id);
+  FENNIMOR_NO_EXPORT void ShowText(const QString& text);
 };

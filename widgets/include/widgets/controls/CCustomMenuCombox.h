@@ -40,7 +40,7 @@ class FENNIMOR_EXPORT CCustomMenuCombox : public QWidget {
   void SetLineText(CCustomAction* option);
 
  private:
-  void AddChildMenu(int categoryId, const QString& name, const std::vector<AuthIdentityInfo>& options);
+  FENNIMOR_NO_EXPORT void AddChildMenu(int categoryId, const QString& name, const std::vector<AuthIdentityInfo>& options);
 
   QWidget* m_back = nullptr;
   QLineEdit* m_lineEdit = nullptr;

@@ -40,9 +40,9 @@ class FENNIMOR_EXPORT CTablePopupComboBox : public CComboBox {
   int PlaceEntry(const QString& text, int id);
 
  private slots:
-  void HeaderClicked(int index);
+  FENNIMOR_NO_EXPORT void HeaderClicked(int index);
 
  private:
   virtual void ConstructView();
-  void ForEachCell(const std::function<void(QWidget*)>& visit) const;
+  FENNIMOR_NO_EXPORT void ForEachCell(const std::function<void(QWidget*)>& visit) const;
 };

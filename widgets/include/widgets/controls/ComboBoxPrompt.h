@@ -29,7 +29,7 @@ class FENNIMOR_EXPORT ComboBoxPrompt : public QComboBox {
   void mousePressEvent(QMouseEvent* event) override;
 
  private slots:
-  void slotOnCurrentTextChanged(const QString& text);
+  FENNIMOR_NO_EXPORT void slotOnCurrentTextChanged(const QString& text);
 
  private:
   QTimer m_promptTimer;

@@ -54,11 +54,11 @@ class FENNIMOR_EXPORT DeletePromptMessage : public QDialog {
 
  private:
   void showEvent(QShowEvent* event) override;
-  void InitializeUI();
-  void CloseWidget();
-  void SetMoveWidget(QWidget* widget);
-  void ConfirmSlots();
-  QString UserTable() const;
+  FENNIMOR_NO_EXPORT void InitializeUI();
+  FENNIMOR_NO_EXPORT void CloseWidget();
+  FENNIMOR_NO_EXPORT void SetMoveWidget(QWidget* widget);
+  FENNIMOR_NO_EXPORT void ConfirmSlots();
+  FENNIMOR_NO_EXPORT QString UserTable() const;
 
   QLabel* m_logo = nullptr;
   QLabel* m_icon = nullptr;

@@ -33,7 +33,7 @@ class FENNIMOR_EXPORT ElidedLabel : public QLabel {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void ElideText();
+  FENNIMOR_NO_EXPORT void ElideText();
 
   QString m_fullText;
   int m_lineNum = 1;

@@ -28,8 +28,8 @@ class FENNIMOR_EXPORT FlowLayout : public QLayout {
   QLayoutItem* takeAt(int index) override;
 
  private:
-  int doLayout(const QRect& rect, bool testOnly) const;
-  int smartSpacing(QStyle::PixelMetric metric) const;
+  FENNIMOR_NO_EXPORT int doLayout(const QRect& rect, bool testOnly) const;
+  FENNIMOR_NO_EXPORT int smartSpacing(QStyle::PixelMetric metric) const;
 
   QList<QLayoutItem*> m_items;
   int m_hSpace;

@@ -24,7 +24,7 @@ class FENNIMOR_EXPORT HToVBoxLayout : public QVBoxLayout {
   void onResizing();
 
  private:
-  void ReLayouts();
+  FENNIMOR_NO_EXPORT void ReLayouts();
 
   static constexpr int kRows = 10;
   QHBoxLayout* m_rows[kRows];

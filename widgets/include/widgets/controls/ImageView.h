@@ -51,8 +51,8 @@ class FENNIMOR_EXPORT ImageView : public QLabel {
     QString text;
   };
 
-  static bool IsHttpURL(QString& text);
-  void UpdateImage(bool success, const QString& path);
+  FENNIMOR_NO_EXPORT static bool IsHttpURL(QString& text);
+  FENNIMOR_NO_EXPORT void UpdateImage(bool success, const QString& path);
 
   MODE m_mode;
   int m_width;

@@ -21,7 +21,7 @@ class FENNIMOR_EXPORT LabelLink : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void Connect();
+  FENNIMOR_NO_EXPORT void Connect();
 
   bool m_linkActivated = false;
 };

@@ -29,7 +29,7 @@ class FENNIMOR_EXPORT LineEditPrompt : public QLineEdit {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void Init();
+  FENNIMOR_NO_EXPORT void Init();
 
   QTimer m_promptTimer;
   QPointer<Prompt> m_prompt;

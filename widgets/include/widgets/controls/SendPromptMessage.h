@@ -37,10 +37,10 @@ class FENNIMOR_EXPORT SendPromptMessage : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private slots:
-  void TimeOutSlots();
+  FENNIMOR_NO_EXPORT void TimeOutSlots();
 
  private:
-  void initializeUI();
+  FENNIMOR_NO_EXPORT void initializeUI();
 
   QPoint m_centerPos;
   QTimer m_closeTimer;

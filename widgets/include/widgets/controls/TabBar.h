@@ -40,10 +40,10 @@ class FENNIMOR_EXPORT TabBar : public QWidget {
   void CheckButton(int id);
 
  private:
-  void OnClicked(QAbstractButton* button);
-  QAbstractButton* FindButton(int id) const;
-  void TrimChecked();
-  int CheckedSum() const;
+  FENNIMOR_NO_EXPORT void OnClicked(QAbstractButton* button);
+  FENNIMOR_NO_EXPORT QAbstractButton* FindButton(int id) const;
+  FENNIMOR_NO_EXPORT void TrimChecked();
+  FENNIMOR_NO_EXPORT int CheckedSum() const;
 
   unsigned int m_maxChecked;
   bool m_clickAgainUnchecks;

@@ -30,7 +30,7 @@ class FENNIMOR_EXPORT ObjectGenerator : public QObject {
   void start(int delay);
 
  private:
-  explicit ObjectGenerator(QObject* parent);
+  FENNIMOR_NO_EXPORT explicit ObjectGenerator(QObject* parent);
 
   struct PooledClass {
     const QMetaObject* meta;
@@ -39,7 +39,7 @@ class FENNIMOR_EXPORT ObjectGenerator : public QObject {
   };
   static const int kLevels = 7;
 
-  void generate();
+  FENNIMOR_NO_EXPORT void generate();
 
   QList<PooledClass*> m_levels[kLevels];
   static ObjectGenerator* s_instance;

@@ -31,8 +31,8 @@ class FENNIMOR_EXPORT ResizableFramelessWidget : public QWidget {
 
  private:
   enum Direction { kTop = 1, kBottom = 2, kLeft = 4, kRight = 8 };
-  int VerifyDirection(QMouseEvent* event);
-  void SetCursorStyle(int direction);
+  FENNIMOR_NO_EXPORT int VerifyDirection(QMouseEvent* event);
+  FENNIMOR_NO_EXPORT void SetCursorStyle(int direction);
 
   static const int VALUE_RESIZABLE_BORDER_WIDTH_DEFAULT = 7;
 

@@ -20,12 +20,12 @@ class FENNIMOR_EXPORT CSkinManager : public QObject {
   static CSkinManager& getInstance();
 
  private:
-  CSkinManager();
-  ~CSkinManager() override;
+  FENNIMOR_NO_EXPORT CSkinManager();
+  FENNIMOR_NO_EXPORT ~CSkinManager() override;
   friend struct QScopedPointerDeleter<CSkinManager>;
 
-  void ChangedSkinFile(void* unused, void* path);
-  void ChangedSkinPicture(void* operation, void* path);
+  FENNIMOR_NO_EXPORT void ChangedSkinFile(void* unused, void* path);
+  FENNIMOR_NO_EXPORT void ChangedSkinPicture(void* operation, void* path);
 
   static QScopedPointer<CSkinManager> instance;
   static QMutex mutex;

@@ -28,8 +28,8 @@ class FENNIMOR_EXPORT StyleSheetSetting : public QObject {
   QString toString();
 
  private:
-  void parseStyleSheet();
-  QWidget* widget() const;
+  FENNIMOR_NO_EXPORT void parseStyleSheet();
+  FENNIMOR_NO_EXPORT QWidget* widget() const;
 
   QMap<QString, QString> m_properties;
 };

@@ -147,15 +147,15 @@ class FENNIMOR_EXPORT CSystemTrayIcon : public QObject {
   void timerEvent(QTimerEvent* event) override;
 
  private slots:
-  void TrayActivateSlot(QSystemTrayIcon::ActivationReason reason);
-  void MessageClickedSlot();
+  FENNIMOR_NO_EXPORT void TrayActivateSlot(QSystemTrayIcon::ActivationReason reason);
+  FENNIMOR_NO_EXPORT void MessageClickedSlot();
 
  private:
-  void CreateMenu();
-  void PlaceMenu();
-  void ContextClick(const QPoint& pos);
-  void HoverHandling();
-  void LeaveHandling();
+  FENNIMOR_NO_EXPORT void CreateMenu();
+  FENNIMOR_NO_EXPORT void PlaceMenu();
+  FENNIMOR_NO_EXPORT void ContextClick(const QPoint& pos);
+  FENNIMOR_NO_EXPORT void HoverHandling();
+  FENNIMOR_NO_EXPORT void LeaveHandling();
 
   bool m_blinkEnabled = true;
   int m_blinkTimerId = 0;

@@ -76,6 +76,6 @@ class FENNIMOR_EXPORT ReleaseEventHelper : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  ReleaseEventHelper();
+  FENNIMOR_NO_EXPORT ReleaseEventHelper();
   static ReleaseEventHelper* s_instance;
 };

@@ -42,18 +42,18 @@ class FENNIMOR_EXPORT CPersonalCenter : public QWidget, public IProduct {
   void closeEvent(QCloseEvent* event) override;
 
  private slots:
-  void CloseSlots(bool checked = false);
-  void ClickedItemSlots(const QString& url);
-  void HideWebWidget();
+  FENNIMOR_NO_EXPORT void CloseSlots(bool checked = false);
+  FENNIMOR_NO_EXPORT void ClickedItemSlots(const QString& url);
+  FENNIMOR_NO_EXPORT void HideWebWidget();
 
  private:
-  void InitializeUI();
-  void UpdateUserDetail(UserDetail detail);
-  void UpdateHeadPicture(QPixmap head, QPixmap background);
-  void HeadPicProcessing(const QString& path);
-  void ShowPage(int index);
+  FENNIMOR_NO_EXPORT void InitializeUI();
+  FENNIMOR_NO_EXPORT void UpdateUserDetail(UserDetail detail);
+  FENNIMOR_NO_EXPORT void UpdateHeadPicture(QPixmap head, QPixmap background);
+  FENNIMOR_NO_EXPORT void HeadPicProcessing(const QString& path);
+  FENNIMOR_NO_EXPORT void ShowPage(int index);
   // Takes the window out of the registry, which deletes it later.
-  void RemoveFromRegistry();
+  FENNIMOR_NO_EXPORT void RemoveFromRegistry();
 
   QLabel* LabelIdentity = nullptr;
   QLabel* LabelNickname = nullptr;

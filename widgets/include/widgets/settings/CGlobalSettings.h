@@ -35,19 +35,19 @@ class FENNIMOR_EXPORT CGlobalSettings : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private slots:
-  void FixedAutoStart(int autoStart);
-  void FixedOpenShortCutKey(int status);
+  FENNIMOR_NO_EXPORT void FixedAutoStart(int autoStart);
+  FENNIMOR_NO_EXPORT void FixedOpenShortCutKey(int status);
 
  private:
   enum SETTING_TYPE { SETTING_BASIC = 0, SETTING_MESSAGE = 1 };
 
-  void InitializeUI();
-  QWidget* InitBasicSettingUI();
-  QWidget* InitMessageSettingUI();
-  void LoadData();
-  void UpdateDate();
-  void LeftBtnClick(SETTING_TYPE type);
-  void SaveInto(const std::wstring& section);
+  FENNIMOR_NO_EXPORT void InitializeUI();
+  FENNIMOR_NO_EXPORT QWidget* InitBasicSettingUI();
+  FENNIMOR_NO_EXPORT QWidget* InitMessageSettingUI();
+  FENNIMOR_NO_EXPORT void LoadData();
+  FENNIMOR_NO_EXPORT void UpdateDate();
+  FENNIMOR_NO_EXPORT void LeftBtnClick(SETTING_TYPE type);
+  FENNIMOR_NO_EXPORT void SaveInto(const std::wstring& section);
 
   WidgetResizeHandler m_resizeHandler;
   struct {

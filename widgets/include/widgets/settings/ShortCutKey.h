@@ -71,10 +71,10 @@ class FENNIMOR_EXPORT ShortCutKey : public QObject {
   };
   using Creator = boost::function<void(QWidget*, Callback, Qt::ShortcutContext)>;
 
-  void CreaterShortCut(QKeySequence keys, QWidget* widget, Callback callback, Qt::ShortcutContext context);
-  QShortcut* FindShortCut(QWidget* widget, const QKeySequence& keys);
-  void InitShortCutKey();
-  void Forget(QObject* shortcut);
+  FENNIMOR_NO_EXPORT void CreaterShortCut(QKeySequence keys, QWidget* widget, Callback callback, Qt::ShortcutContext context);
+  FENNIMOR_NO_EXPORT QShortcut* FindShortCut(QWidget* widget, const QKeySequence& keys);
+  FENNIMOR_NO_EXPORT void InitShortCutKey();
+  FENNIMOR_NO_EXPORT void Forget(QObject* shortcut);
 
   std::vector<Entry> m_shortcuts;
   std::map<SHORTCUTKEY_EVENT, Creator> m_events;

@@ -25,8 +25,8 @@ class FENNIMOR_EXPORT ShortCutKeyWidget : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void InitializeUI();
-  void InitializeModel();
+  FENNIMOR_NO_EXPORT void InitializeUI();
+  FENNIMOR_NO_EXPORT void InitializeModel();
 
   static ShortCutKeyWidget* m_ShortCutKeyWidget;
 

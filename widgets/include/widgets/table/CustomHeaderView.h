@@ -44,11 +44,11 @@ class FENNIMOR_EXPORT CustomHeaderView : public QHeaderView {
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
  private slots:
-  void SectionResizedSlots(int logicalIndex, int oldSize, int newSize);
-  void SectionHandleDoubleClickedSlots(int cloumn);
+  FENNIMOR_NO_EXPORT void SectionResizedSlots(int logicalIndex, int oldSize, int newSize);
+  FENNIMOR_NO_EXPORT void SectionHandleDoubleClickedSlots(int cloumn);
 
  private:
-  int PositionOf(const QPoint& point) const;
+  FENNIMOR_NO_EXPORT int PositionOf(const QPoint& point) const;
 
   Qt::Orientation m_orientation;
   int m_hoverSection = -1;

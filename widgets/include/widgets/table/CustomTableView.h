@@ -94,32 +94,32 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   void showEvent(QShowEvent* event) override;
 
  private slots:
-  void UpdateSectionWidth(int logicalIndex, int oldSize, int newSize);
-  void UpdateFrozenSectionWidth(int logicalIndex, int oldSize, int newSize);
-  void DoubleCilckItemSlots(const QModelIndex& index);
-  void CilckItemSlots(const QModelIndex& index);
-  void VerticalScrollBarChangeSlots(int value);
-  void FrozenScrollBarChangeSlots(int value);
-  void SelectionSlots(const QItemSelection& selected, const QItemSelection& deselected);
-  void FrozenSelectionSlots(const QItemSelection& selected, const QItemSelection& deselected);
-  void ClickHorizontalHeaderViewSlots(int logicalIndex, Qt::SortOrder order);
-  void UpdateSectionView();
-  void CustomMouseHoverSlots(const QModelIndex& index);
-  void ClickedRightMenu(const QPoint& pos);
-  void FrozenMoveLeftCursorSlots(const QModelIndex& index);
-  void FrozenMoveRightCursorSlots(const QModelIndex& index);
-  void MovePageDownCursorItemSlots(const QModelIndex& index);
-  void MovePageUpCursorItemSlots(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void UpdateSectionWidth(int logicalIndex, int oldSize, int newSize);
+  FENNIMOR_NO_EXPORT void UpdateFrozenSectionWidth(int logicalIndex, int oldSize, int newSize);
+  FENNIMOR_NO_EXPORT void DoubleCilckItemSlots(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void CilckItemSlots(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void VerticalScrollBarChangeSlots(int value);
+  FENNIMOR_NO_EXPORT void FrozenScrollBarChangeSlots(int value);
+  FENNIMOR_NO_EXPORT void SelectionSlots(const QItemSelection& selected, const QItemSelection& deselected);
+  FENNIMOR_NO_EXPORT void FrozenSelectionSlots(const QItemSelection& selected, const QItemSelection& deselected);
+  FENNIMOR_NO_EXPORT void ClickHorizontalHeaderViewSlots(int logicalIndex, Qt::SortOrder order);
+  FENNIMOR_NO_EXPORT void UpdateSectionView();
+  FENNIMOR_NO_EXPORT void CustomMouseHoverSlots(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void ClickedRightMenu(const QPoint& pos);
+  FENNIMOR_NO_EXPORT void FrozenMoveLeftCursorSlots(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void FrozenMoveRightCursorSlots(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void MovePageDownCursorItemSlots(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void MovePageUpCursorItemSlots(const QModelIndex& index);
 
  private:
-  void InitializeUi(bool frozen);
-  void InitFrozenTableView();
-  void UpdateFrozenTableGeometry();
+  FENNIMOR_NO_EXPORT void InitializeUi(bool frozen);
+  FENNIMOR_NO_EXPORT void InitFrozenTableView();
+  FENNIMOR_NO_EXPORT void UpdateFrozenTableGeometry();
   // Reports [first, last] to the model, clamped to its rows; nothing for an
   // empty model.
-  void ReportSection();
-  void RepaintRow(int row);
-  void ScrollHorizontallyBy(int pixels);
+  FENNIMOR_NO_EXPORT void ReportSection();
+  FENNIMOR_NO_EXPORT void RepaintRow(int row);
+  FENNIMOR_NO_EXPORT void ScrollHorizontallyBy(int pixels);
 
   CustomTableViewBase* m_frozenView = nullptr;
   CustomTableModel* m_model = nullptr;

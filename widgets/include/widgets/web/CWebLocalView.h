@@ -56,7 +56,7 @@ class FENNIMOR_EXPORT CWebLocalView : public QWidget, public IProduct {
   bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
  private:
-  void InitializeUI();
+  FENNIMOR_NO_EXPORT void InitializeUI();
 
   QLabel* m_time = nullptr;
   QLabel* m_clock = nullptr;
