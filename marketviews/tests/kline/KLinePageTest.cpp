@@ -547,7 +547,8 @@ TEST_F(KLinePage, TheSkinDrawsTheBarButtonsPictures) {
                  {"kmax", "kmax_normal"},
                  {"KKBarWidget_button_plus", "plus_normal"},
                  {"KKBarWidget_button_minus", "minus_normal"},
-                 {"KKBarWidget_button_refresh", "refresh_normal"}};
+                 {"KKBarWidget_button_refresh", "refresh_normal"},
+                 {"quota_close", "quota_close_normal"}};
     for (const auto& c : cases) EXPECT_TRUE(shows(c.name, QString::fromLatin1(c.picture)));
     p.page->SetLeftSpreadChecked(false);
     p.page->SetRightSpreadChecked(false);

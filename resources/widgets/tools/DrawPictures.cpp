@@ -561,6 +561,9 @@ std::vector<Picture> Table() {
     add(QString("chartbuttons/%1_normal.png").arg(name), 14, 14, ZoomGlyph(zoom, kMuted));
     add(QString("chartbuttons/%1_hover.png").arg(name), 14, 14, ZoomGlyph(zoom, kWhite));
   }
+  // The close cross of an indicator pane's bar.
+  add("chartbuttons/quota_close_normal.png", 10, 10, Cross(kMuted, 0.2, 1.4));
+  add("chartbuttons/quota_close_hover.png", 10, 10, Cross(kWhite, 0.2, 1.4));
   (void)kGreen;
   return t;
 }
