@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariant>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
@@ -275,6 +276,14 @@ void RangeDataStatistics::SetData(const stock::KLineRangeStatistics& r) {
 
 void RangeDataStatistics::ShowWindow() {
   d_->wanted = true;
+  // A stays-on-top tool window still goes under an activated main window
+  // on some window managers; as its transient it always stays above it.
+  if (d_->main_window) {
+    if (QWindow* owner = d_->main_window->window()->windowHandle()) {
+      create();
+      windowHandle()->setTransientParent(owner);
+    }
+  }
   show();
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QWindow>
+
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -308,6 +310,10 @@ TEST(RangeStatistics, FollowsTheMainWindow) {
   w.FollowWindow(&main);
   w.move(300, 300);
   w.ShowWindow();
+  // Stacked over the window it follows, whatever the window manager does
+  // with a stays-on-top tool window when that window is activated.
+  ASSERT_NE(w.windowHandle(), nullptr);
+  EXPECT_EQ(w.windowHandle()->transientParent(), main.windowHandle());
 
   main.showMinimized();
   EXPECT_TRUE(QtWaitFor([&] { return !w.isVisible(); }));
