@@ -508,6 +508,56 @@ TEST_F(KLinePage, TheSkinMarksTheChosenTabs) {
   qApp->setStyleSheet(QString());
 }
 
+// Under the skin the page's bar and zoom buttons draw their pictures, the
+// spread switches the one of their state: every solid pixel of the picture
+// shows on the button.
+TEST_F(KLinePage, TheSkinDrawsTheBarButtonsPictures) {
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  {
+    Page p;
+    auto shows = [&p](const char* name, const QString& picture) {
+      const auto buttons = p.page->findChildren<QPushButton*>(QString::fromLatin1(name));
+      if (buttons.isEmpty()) return ::testing::AssertionFailure() << "no button " << name;
+      const QImage want(QStringLiteral(":/chartbuttons/%1.png").arg(picture));
+      if (want.isNull()) return ::testing::AssertionFailure() << "no picture " << picture.toStdString();
+      for (QPushButton* button : buttons) {
+        const QImage got = button->grab().toImage();
+        if (got.size() != want.size()) return ::testing::AssertionFailure() << name << " is not the picture's size";
+        int solid = 0;
+        for (int y = 0; y < want.height(); ++y)
+          for (int x = 0; x < want.width(); ++x) {
+            const QColor w = want.pixelColor(x, y);
+            if (w.alpha() != 255) continue;
+            ++solid;
+            if (got.pixelColor(x, y).rgb() != w.rgb())
+              return ::testing::AssertionFailure() << name << " differs from " << picture.toStdString() << " at "
+                                                   << x << "," << y;
+          }
+        if (solid == 0) return ::testing::AssertionFailure() << picture.toStdString() << " has no solid pixel";
+      }
+      return ::testing::AssertionSuccess();
+    };
+    const struct {
+      const char* name;
+      const char* picture;
+    } cases[] = {{"left_spread", "left_spread_checked"},
+                 {"right_spread", "right_spread_checked"},
+                 {"kmax", "kmax_normal"},
+                 {"KKBarWidget_button_plus", "plus_normal"},
+                 {"KKBarWidget_button_minus", "minus_normal"},
+                 {"KKBarWidget_button_refresh", "refresh_normal"},
+                 {"quota_close", "quota_close_normal"}};
+    for (const auto& c : cases) EXPECT_TRUE(shows(c.name, QString::fromLatin1(c.picture)));
+    p.page->SetLeftSpreadChecked(false);
+    p.page->SetRightSpreadChecked(false);
+    EXPECT_TRUE(shows("left_spread", "left_spread_normal"));
+    EXPECT_TRUE(shows("right_spread", "right_spread_normal"));
+  }
+  qApp->setStyleSheet(QString());
+}
+
 TEST_F(KLinePage, AnUpdateQueuedForADeadPageIsDropped) {
   auto p = std::make_unique<Page>();
   PageCurrentStock* current = &p->current;

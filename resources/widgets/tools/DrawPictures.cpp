@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QTextStream>
 
+#include <cmath>
+
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -365,6 +367,88 @@ Draw DropTriangle(const QColor& color) {
   };
 }
 
+// A panel edge with an arrow: the K-line page's switches for the stock list
+// (left) and the right panel. The strip is filled while the panel is shown,
+// and the arrow points the way a click moves the edge.
+Draw PanelSwitch(bool left, bool shown, const QColor& color, const QColor& strip) {
+  return [=](QPainter& p, const QRectF& r) {
+    const QRectF frame = r.adjusted(2.5, 3.5, -2.5, -3.5);
+    const qreal w = frame.width() * 0.32;
+    const QRectF band = left ? QRectF(frame.left(), frame.top(), w, frame.height())
+                             : QRectF(frame.right() - w, frame.top(), w, frame.height());
+    p.setPen(Qt::NoPen);
+    p.setBrush(shown ? strip : Qt::transparent);
+    p.drawRect(band);
+    p.setPen(Pen(color, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(frame, 1.5, 1.5);
+    p.drawLine(left ? band.topRight() : band.topLeft(), left ? band.bottomRight() : band.bottomLeft());
+    // Towards the strip hides it, away from it shows it.
+    const bool towards_left = left == shown;
+    const QRectF rest = left ? QRectF(band.right(), frame.top(), frame.right() - band.right(), frame.height())
+                             : QRectF(frame.left(), frame.top(), band.left() - frame.left(), frame.height());
+    const QPointF c = rest.center();
+    const qreal s = 2.2;
+    QPainterPath arrow;
+    arrow.moveTo(c.x() + (towards_left ? s * 0.6 : -s * 0.6), c.y() - s);
+    arrow.lineTo(c.x() + (towards_left ? -s * 0.6 : s * 0.6), c.y());
+    arrow.lineTo(c.x() + (towards_left ? s * 0.6 : -s * 0.6), c.y() + s);
+    p.setPen(Pen(color, 1.4));
+    p.drawPath(arrow);
+  };
+}
+
+// A window frame with a heavy top edge: maximise the chart.
+Draw MaxFrame(const QColor& color, const QColor& disc = Qt::transparent) {
+  return [=](QPainter& p, const QRectF& r) {
+    if (disc.alpha() > 0) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(disc);
+      p.drawRoundedRect(r, 2, 2);
+    }
+    const QRectF frame = r.adjusted(2.5, 2.5, -2.5, -2.5);
+    p.setPen(Pen(color, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(frame);
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(frame.left() - 0.5, frame.top() + 0.5), QPointF(frame.right() + 0.5, frame.top() + 0.5));
+  };
+}
+
+// The chart zoom buttons: plus, minus and a circular arrow back to the
+// whole range.
+enum class Zoom { kPlus, kMinus, kRefresh };
+Draw ZoomGlyph(Zoom zoom, const QColor& color) {
+  return [=](QPainter& p, const QRectF& r) {
+    const QPointF c = r.center();
+    const qreal s = std::min(r.width(), r.height());
+    p.setBrush(Qt::NoBrush);
+    if (zoom != Zoom::kRefresh) {
+      // Two pixels wide on the pixel grid so the glyph stays sharp.
+      p.setPen(QPen(color, 2, Qt::SolidLine, Qt::FlatCap));
+      const qreal h = std::round(s * 0.3);
+      p.drawLine(QPointF(c.x() - h, c.y()), QPointF(c.x() + h, c.y()));
+      if (zoom == Zoom::kPlus) p.drawLine(QPointF(c.x(), c.y() - h), QPointF(c.x(), c.y() + h));
+      return;
+    }
+    const qreal radius = s * 0.3;
+    p.setPen(Pen(color, 1.5));
+    p.drawArc(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), 45 * 16, 270 * 16);
+    // The head sits on the arc's end at 45 degrees and points on clockwise.
+    const qreal k = 0.7071;
+    const QPointF end(c.x() + radius * k, c.y() - radius * k);
+    const QPointF along(k, k), across(k, -k);
+    QPainterPath head;
+    head.moveTo(end + along * 2.6);
+    head.lineTo(end - along * 0.8 + across * 2.4);
+    head.lineTo(end - along * 0.8 - across * 2.4);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(head);
+  };
+}
+
 std::vector<Picture> Table() {
   std::vector<Picture> t;
   auto add = [&t](const QString& path, int w, int h, Draw draw) { t.push_back({path, w, h, std::move(draw)}); };
@@ -461,6 +545,25 @@ std::vector<Picture> Table() {
   add("chartside/display_shown_hover.png", 20, 20, Chevron(Towards::kDown, kWhite, kHover));
   add("chartside/display_hidden_normal.png", 20, 20, Chevron(Towards::kUp, kMuted));
   add("chartside/display_hidden_hover.png", 20, 20, Chevron(Towards::kUp, kWhite, kHover));
+  // The K-line page's panel switches and maximise button, the charts' zoom
+  // buttons.
+  for (const auto& [name, left] : {std::pair<const char*, bool>{"left_spread", true}, {"right_spread", false}}) {
+    add(QString("chartbuttons/%1_normal.png").arg(name), 20, 20, PanelSwitch(left, false, kMuted, kBlue));
+    add(QString("chartbuttons/%1_hover.png").arg(name), 20, 20, PanelSwitch(left, false, kWhite, kBlue));
+    add(QString("chartbuttons/%1_checked.png").arg(name), 20, 20, PanelSwitch(left, true, kMuted, kBlue));
+    add(QString("chartbuttons/%1_checked_hover.png").arg(name), 20, 20, PanelSwitch(left, true, kWhite, kBlue));
+  }
+  add("chartbuttons/kmax_normal.png", 12, 12, MaxFrame(kMuted));
+  add("chartbuttons/kmax_hover.png", 12, 12, MaxFrame(kWhite));
+  add("chartbuttons/kmax_pressed.png", 12, 12, MaxFrame(kWhite, kBlue));
+  for (const auto& [name, zoom] : {std::pair<const char*, Zoom>{"plus", Zoom::kPlus}, {"minus", Zoom::kMinus},
+                                   {"refresh", Zoom::kRefresh}}) {
+    add(QString("chartbuttons/%1_normal.png").arg(name), 14, 14, ZoomGlyph(zoom, kMuted));
+    add(QString("chartbuttons/%1_hover.png").arg(name), 14, 14, ZoomGlyph(zoom, kWhite));
+  }
+  // The close cross of an indicator pane's bar.
+  add("chartbuttons/quota_close_normal.png", 10, 10, Cross(kMuted, 0.2, 1.4));
+  add("chartbuttons/quota_close_hover.png", 10, 10, Cross(kWhite, 0.2, 1.4));
   (void)kGreen;
   return t;
 }
