@@ -28,6 +28,7 @@
 #include "usercenter/UserCenter.h"
 #include "usercenter/UserOptionalStock.h"
 #include "widgets/controls/DeletePromptMessage.h"
+#include "../WatchListSupport.h"
 
 namespace handicaptest {
 
@@ -78,30 +79,9 @@ inline StockMarketItem Record(const std::wstring& symbol, stock::SymbolType kind
 }
 
 // The account's watch-list on the service.
-inline QStringList ServerList() {
-  std::string body;
-  Service().Http("GET", "/__control/optional?uid=" + std::to_string(kUid), "", &body);
-  QStringList symbols;
-  const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
-  for (const QJsonValue& v : root.value("data").toObject().value("stock").toArray()) symbols << v.toString();
-  return symbols;
-}
+inline QStringList ServerList() { return charvellatest::ServerWatchList(kUid); }
 
-// The account's list as the user centre hands it to its observers.
-class AccountRecorder : public IUserOptionalStock::Observer {
- public:
-  void OnUpdate(const std::vector<std::wstring>& symbols) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    last.clear();
-    for (const std::wstring& s : symbols) last << QString::fromStdWString(s);
-  }
-  QStringList Last() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return last;
-  }
-  std::mutex mutex;
-  QStringList last;
-};
+using charvellatest::AccountRecorder;
 
 // The server and the user centre both hold `symbols`.
 inline bool SetAccountList(const QStringList& symbols) {

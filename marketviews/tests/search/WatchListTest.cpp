@@ -26,6 +26,7 @@
 #include "usercenter/UserOptionalStock.h"
 #include "widgets/controls/CActionItem.h"
 #include "widgets/controls/DeletePromptMessage.h"
+#include "../WatchListSupport.h"
 
 namespace {
 
@@ -59,30 +60,9 @@ OptionalMarketItems Quotes(std::initializer_list<const wchar_t*> symbols) {
   return items;
 }
 
-QStringList ServerList() {
-  std::string body;
-  ServiceEnvironment::Service().Http("GET", "/__control/optional?uid=" + std::to_string(kSearchUid), "", &body);
-  QStringList symbols;
-  const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
-  for (const QJsonValue& v : root.value("data").toObject().value("stock").toArray()) symbols << v.toString();
-  return symbols;
-}
+QStringList ServerList() { return charvellatest::ServerWatchList(kSearchUid); }
 
-// The account's list as the user centre hands it to its observers.
-class AccountRecorder : public IUserOptionalStock::Observer {
- public:
-  void OnUpdate(const std::vector<std::wstring>& symbols) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    last.clear();
-    for (const std::wstring& s : symbols) last << QString::fromStdWString(s);
-  }
-  QStringList Last() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return last;
-  }
-  std::mutex mutex;
-  QStringList last;
-};
+using charvellatest::AccountRecorder;
 
 // The server and the user centre both hold `symbols`.
 bool SetAccountList(const QStringList& symbols) {

@@ -41,6 +41,7 @@
 #include "widgets/controls/DeletePromptMessage.h"
 #include "widgets/table/CustomHeaderView.h"
 #include "widgets/table/CustomTableView.h"
+#include "../WatchListSupport.h"
 
 namespace {
 
@@ -72,31 +73,9 @@ class TablesEnvironment : public testsupport::UserSessionEnvironment {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
 
-QStringList ServerList() {
-  std::string body;
-  ServiceEnvironment::Service().Http("GET", "/__control/optional?uid=" + std::to_string(kUid), "", &body);
-  QStringList symbols;
-  const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
-  for (const QJsonValue& v : root.value("data").toObject().value("stock").toArray()) symbols << v.toString();
-  return symbols;
-}
+QStringList ServerList() { return charvellatest::ServerWatchList(kUid); }
 
-class AccountRecorder : public IUserOptionalStock::Observer {
- public:
-  void OnUpdate(const std::vector<std::wstring>& symbols) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    last.clear();
-    for (const std::wstring& s : symbols) last << QString::fromStdWString(s);
-    seen = true;
-  }
-  QStringList Last() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return last;
-  }
-  std::mutex mutex;
-  QStringList last;
-  bool seen = false;
-};
+using charvellatest::AccountRecorder;
 
 // The server and the user centre both hold `symbols`.
 bool SetAccountList(const QStringList& symbols) {
