@@ -419,22 +419,18 @@ void KLineWidget::SwitchTLineKLine() {
   if (period_bar_) period_bar_->ClickButton(GetSwitchTarget());
 }
 
+ChartSync* KLineWidget::ShownHub() {
+  if (!pages_) return nullptr;
+  if (pages_->currentIndex() == 0) return kt_widget_ ? kt_widget_->GetChartSync() : nullptr;
+  return pages_->currentIndex() == 1 ? &hub_ : nullptr;
+}
+
 void KLineWidget::MoveCrossLineLeft() {
-  if (!pages_) return;
-  if (pages_->currentIndex() == 0) {
-    if (ChartSync* hub = kt_widget_ ? kt_widget_->GetChartSync() : nullptr) hub->MoveLeft();
-  } else if (pages_->currentIndex() == 1) {
-    hub_.MoveLeft();
-  }
+  if (ChartSync* hub = ShownHub()) hub->MoveLeft();
 }
 
 void KLineWidget::MoveCrossLineRight() {
-  if (!pages_) return;
-  if (pages_->currentIndex() == 0) {
-    if (ChartSync* hub = kt_widget_ ? kt_widget_->GetChartSync() : nullptr) hub->MoveRight();
-  } else if (pages_->currentIndex() == 1) {
-    hub_.MoveRight();
-  }
+  if (ChartSync* hub = ShownHub()) hub->MoveRight();
 }
 
 void KLineWidget::ZoomIn() {

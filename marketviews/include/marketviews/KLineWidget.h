@@ -113,6 +113,8 @@ class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserve
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // The hub of the chart on show (time-share or K-line), null elsewhere.
+  ChartSync* ShownHub();
   void Build();
   QWidget* BuildTopBar();
   QWidget* BuildTLinePage();
