@@ -29,6 +29,7 @@
 #include "usercenter/UserOptionalStock.h"
 #include "widgets/controls/DeletePromptMessage.h"
 #include "../WatchListSupport.h"
+#include "../PromptSupport.h"
 
 namespace handicaptest {
 
@@ -101,21 +102,6 @@ inline bool SetAccountList(const QStringList& symbols) {
   return ok;
 }
 
-// Answers the next confirmation with the button `name` once it shows.
-inline void AnswerPrompt(const char* name) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, name] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<DeletePromptMessage*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      poll->stop();
-      poll->deleteLater();
-      QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
-      return;
-    }
-  });
-  poll->start();
-}
+using charvellatest::AnswerPrompt;
 
 }  // namespace handicaptest

@@ -26,6 +26,7 @@
 #include "testsupport/QtWait.h"
 #include "usercenter/UserOptionalStock.h"
 #include "widgets/controls/DeletePromptMessage.h"
+#include "../PromptSupport.h"
 
 namespace hosttest {
 
@@ -200,22 +201,7 @@ class MenuAnswer {
   QTimer poll_;
 };
 
-// Answers the next confirmation with the button `name` once it shows.
-inline void AnswerPrompt(const char* name) {
-  auto* poll = new QTimer;
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, name] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<DeletePromptMessage*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      poll->stop();
-      poll->deleteLater();
-      dialog->findChild<QPushButton*>(name)->click();
-      return;
-    }
-  });
-  poll->start();
-}
+using charvellatest::AnswerPrompt;
 
 inline QStringList Entries(QMenu* menu) {
   QStringList texts;

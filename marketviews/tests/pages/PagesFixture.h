@@ -19,6 +19,7 @@
 #include "testsupport/QtWait.h"
 #include "testsupport/UserSession.h"
 #include "widgets/controls/DeletePromptMessage.h"
+#include "../PromptSupport.h"
 
 constexpr uint32_t kPagesUid = 100003;
 
@@ -62,21 +63,4 @@ inline void Press(QWidget* target, Qt::Key key) {
   QTest::keyClick(target, key);
 }
 
-// Answers the next confirmation with the button `name` once it shows;
-// `asked` is set when it did.
-inline void AnswerPrompt(const char* name, bool* asked) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, name, asked] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<DeletePromptMessage*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      poll->stop();
-      poll->deleteLater();
-      if (asked) *asked = true;
-      QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
-      return;
-    }
-  });
-  poll->start();
-}
+using charvellatest::AnswerPrompt;

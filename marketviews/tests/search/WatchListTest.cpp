@@ -27,6 +27,7 @@
 #include "widgets/controls/CActionItem.h"
 #include "widgets/controls/DeletePromptMessage.h"
 #include "../WatchListSupport.h"
+#include "../PromptSupport.h"
 
 namespace {
 
@@ -83,22 +84,7 @@ bool SetAccountList(const QStringList& symbols) {
   return ok;
 }
 
-// Answers the next confirmation with the button `name` once it shows.
-void AnswerPrompt(const char* name) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, name] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<DeletePromptMessage*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      poll->stop();
-      poll->deleteLater();
-      QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
-      return;
-    }
-  });
-  poll->start();
-}
+using charvellatest::AnswerPrompt;
 
 class WatchList : public ::testing::Test {
  protected:

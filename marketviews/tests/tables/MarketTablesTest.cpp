@@ -42,6 +42,7 @@
 #include "widgets/table/CustomHeaderView.h"
 #include "widgets/table/CustomTableView.h"
 #include "../WatchListSupport.h"
+#include "../PromptSupport.h"
 
 namespace {
 
@@ -101,22 +102,7 @@ bool SetAccountList(const QStringList& symbols) {
 
 int Updates() { return ServiceEnvironment::Service().RequestCount(kUpdate); }
 
-// Answers the next confirmation with the button `name` once it shows.
-void AnswerPrompt(const char* name) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, name] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<DeletePromptMessage*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      poll->stop();
-      poll->deleteLater();
-      QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
-      return;
-    }
-  });
-  poll->start();
-}
+using charvellatest::AnswerPrompt;
 
 // Right-clicks `row` of the widget's table; returns the watch-list entry's
 // text as the menu showed it (the menu is closed at once).
