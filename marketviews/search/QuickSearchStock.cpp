@@ -97,13 +97,7 @@ void QuickSearchStock::InitializeUI() {
   InitiIStock(stock::kShanghaiIndex);
   InitiIStock(stock::kShenzhenIndex);
 
-  auto* delegate = new StockItemDelegate(m_table);
-  delegate->SetHoverView(m_table);
-  m_table->setItemDelegate(delegate);
-  m_proxy->setSourceModel(m_source);
-  m_table->setModel(m_proxy);
-  m_table->setColumnHidden(2, true);
-  m_table->setSortingEnabled(true);
+  AttachSearchModel(m_table, m_source, m_proxy);
 
   m_noResult = new QLabel("未搜索到相关股票", this);
   m_noResult->setObjectName("m_pPreviewError");

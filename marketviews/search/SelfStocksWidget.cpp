@@ -125,13 +125,7 @@ void SelfStocksWidget::InitializeUI() {
   InitiIStock(stock::kShanghaiIndex);
   InitiIStock(stock::kShenzhenIndex);
 
-  auto* delegate = new StockItemDelegate(m_table);
-  delegate->SetHoverView(m_table);
-  m_table->setItemDelegate(delegate);
-  m_proxy->setSourceModel(m_source);
-  m_table->setModel(m_proxy);
-  m_table->setColumnHidden(2, true);
-  m_table->setSortingEnabled(true);
+  AttachSearchModel(m_table, m_source, m_proxy);
 }
 
 void SelfStocksWidget::InitiAStock(stock::StockType type) {

@@ -288,3 +288,13 @@ void AppendSearchRows(QStandardItemModel* source, const std::vector<BaseInfoItem
     source->appendRow(row);
   }
 }
+
+void AttachSearchModel(StockTableView* table, QStandardItemModel* source, StockSortFilterProxyModel* proxy) {
+  auto* delegate = new StockItemDelegate(table);
+  delegate->SetHoverView(table);
+  table->setItemDelegate(delegate);
+  proxy->setSourceModel(source);
+  table->setModel(proxy);
+  table->setColumnHidden(2, true);
+  table->setSortingEnabled(true);
+}

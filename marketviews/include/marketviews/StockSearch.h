@@ -127,6 +127,11 @@ class CHARVELLA_EXPORT StockItemDelegate : public QStyledItemDelegate {
   IView* m_view = nullptr;
 };
 
+// Shows `source` in `table` through the search delegate and the filter
+// `proxy`, sortable, the letters column hidden: both searches' tables.
+CHARVELLA_EXPORT void AttachSearchModel(StockTableView* table, QStandardItemModel* source,
+                                        StockSortFilterProxyModel* proxy);
+
 // A line edit whose context menu always offers copy, paste, cut and select all.
 class CHARVELLA_EXPORT SearchEdit : public QLineEdit {
   Q_OBJECT
