@@ -254,9 +254,10 @@ void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item) {
     FennimorUtil::ResetStyleSheet(m_text);
     FennimorUtil::ResetStyleSheet(m_time);
   }
-  // A colour set by hovering belongs to the flash shown then.
+  // A colour set by hovering belongs to the flash shown then; a row being
+  // re-filled is hidden, so hovered by nobody.
   if (!m_text->styleSheet().isEmpty()) {
-    const QString sheet = TextSheet(underMouse() ? "#ff9a00" : red ? "#ff0000" : "#ffcc33");
+    const QString sheet = TextSheet(isVisible() && underMouse() ? "#ff9a00" : red ? "#ff0000" : "#ffcc33");
     if (m_text->styleSheet() != sheet) m_text->setStyleSheet(sheet);
   }
   m_collected = item.collection;
