@@ -233,15 +233,18 @@ void MiniTelegraphItem::SetBroad(bool on) {
   m_broad = on;
 }
 
-void MiniTelegraphItem::enterEvent(QEvent* event) {
-  m_contentLabel->setProperty("enter", true);
+void MiniTelegraphItem::SetHovered(bool on) {
+  m_contentLabel->setProperty("enter", on);
   Repolish(m_contentLabel);
+}
+
+void MiniTelegraphItem::enterEvent(QEvent* event) {
+  SetHovered(true);
   QWidget::enterEvent(event);
 }
 
 void MiniTelegraphItem::leaveEvent(QEvent* event) {
-  m_contentLabel->setProperty("enter", false);
-  Repolish(m_contentLabel);
+  SetHovered(false);
   QWidget::leaveEvent(event);
 }
 
@@ -368,6 +371,8 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
   if (!m_spare.empty()) {
     item = m_spare.back();
     m_spare.pop_back();
+    // A hover it never saw the end of belongs to the flash it showed.
+    if (item->ContentLabel()->property("enter").toBool()) item->SetHovered(false);
   } else {
     item = new MiniTelegraphItem(m_itemsWidget);
   }
@@ -488,7 +493,7 @@ void MiniTelegraphList::MakeAhead() {
 
 // Past a few screens' worth of made rows, items more than two screens from
 // the view are given back, hidden, for the rows scrolling into it.  Items
-// with a date strip are let go: a spare looks like a new item.
+// that ever showed a date strip are let go: a spare looks like a new item.
 void MiniTelegraphList::ReleaseFarRows() {
   constexpr int kKeptRows = 150;
   if (m_madeCount <= kKeptRows) return;
@@ -498,7 +503,7 @@ void MiniTelegraphList::ReleaseFarRows() {
   for (Row& row : m_rows) {
     if (!row.item || (row.y + row.height > top && row.y < bottom)) continue;
     row.item->hide();
-    if (row.showDate) {
+    if (row.showDate || row.item->DateLabel()->property("broad").isValid()) {
       row.item->deleteLater();
     } else {
       m_spare.push_back(row.item);

@@ -38,6 +38,8 @@ class MiniTelegraphItem : public QWidget {
   unsigned long long GetSortScore() const { return m_sortScore; }
   void SetRed(bool on);
   void ShowDate(bool on);
+  // The text's hover colour, as the mouse entering and leaving sets it.
+  void SetHovered(bool on);
   void SetBroad(bool on);
   QDate GetDate() const { return m_date; }
 
