@@ -492,7 +492,8 @@ void MiniTelegraphList::MakeAhead() {
 }
 
 // Past a few screens' worth of made rows, items more than two screens from
-// the view are given back, hidden, for the rows scrolling into it.  Items
+// the view are given back, hidden, for the rows scrolling into it: as many
+// as go over the mark, so each scroll gives back about what it makes.  Items
 // that ever showed a date strip are let go: a spare looks like a new item.
 void MiniTelegraphList::ReleaseFarRows() {
   constexpr int kKeptRows = 150;
@@ -501,6 +502,7 @@ void MiniTelegraphList::ReleaseFarRows() {
   const int top = m_scrollBar->value() - 2 * view;
   const int bottom = m_scrollBar->value() + 3 * view;
   for (Row& row : m_rows) {
+    if (m_madeCount <= kKeptRows) break;
     if (!row.item || (row.y + row.height > top && row.y < bottom)) continue;
     row.item->hide();
     if (row.showDate || row.item->DateLabel()->property("broad").isValid()) {

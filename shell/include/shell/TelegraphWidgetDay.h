@@ -137,11 +137,12 @@ class TelegraphWidgetDay : public QWidget {
   // `limit` of them when it is not negative; returns how many it made.
   int MakeRowsIn(const QRect& area, int limit = -1);
   int MadeRowCount() const;
-  // Made rows outside `keep` (this group's coordinates) give their widgets
-  // back, hidden, to be re-filled with the flashes that come into view; a
-  // widget returned by ItemAt before may then show another flash.  Returns
-  // how many were given back.
-  int ReleaseRowsOutside(const QRect& keep);
+  // Made rows outside `keep` (this group's coordinates), at most `limit`
+  // of them when it is not negative, give their widgets back, hidden, to be
+  // re-filled with the flashes that come into view; a widget returned by
+  // ItemAt before may then show another flash.  Returns how many were given
+  // back.
+  int ReleaseRowsOutside(const QRect& keep, int limit = -1);
   // A widget given back and not re-filled yet, now the caller's; or null.
   CTelegraphWidgetItem* TakeSpare();
   // Where Make finds a widget when this group has none to spare (the page

@@ -341,20 +341,21 @@ CTelegraphWidgetItem* CTelegraphWidget::TakeSpareRow(TelegraphWidgetDay* asking)
   return nullptr;
 }
 
-// Past a few screens' worth of made rows, those more than two screens from
-// the view give their widgets back for the rows scrolling into it.
+// Past a few screens' worth of made rows, rows more than two screens from
+// the view give their widgets back for the rows scrolling into it: as many
+// as go over the mark, so each scroll gives back about what it makes.
 void CTelegraphWidget::ReleaseFarRows() {
   constexpr int kKeptRows = 120;
   int made = 0;
   for (int i = 0; i < DayCount(); ++i) {
     if (TelegraphWidgetDay* day = DayAt(i)) made += day->MadeRowCount();
   }
-  if (made <= kKeptRows) return;
+  int excess = made - kKeptRows;
   const int height = m_scrollArea->viewport()->height();
   const QRect keep(0, -m_content->y() - 2 * height, m_content->width(), 5 * height);
-  for (int i = 0; i < DayCount(); ++i) {
+  for (int i = 0; i < DayCount() && excess > 0; ++i) {
     TelegraphWidgetDay* day = DayAt(i);
-    if (day) day->ReleaseRowsOutside(keep.translated(-day->pos()));
+    if (day) excess -= day->ReleaseRowsOutside(keep.translated(-day->pos()), excess);
   }
 }
 

@@ -282,13 +282,10 @@ void CTelegraphWidgetItem::SetTopState(bool notTop) {
 }
 
 void CTelegraphWidgetItem::SetCollectionStyle(bool value) {
-  if (value) {
-    m_collectLabel->setText(QString::fromUtf8("已收藏"));
-    m_collectButton->setStyleSheet(ButtonSheet(kCollected));
-  } else {
-    m_collectButton->setStyleSheet(ButtonSheet(kNotCollected));
-    m_collectLabel->setText(QString::fromUtf8("收藏"));
-  }
+  m_collectLabel->setText(QString::fromUtf8(value ? "已收藏" : "收藏"));
+  // Setting a style sheet restyles the button even when it is the same.
+  const QString sheet = ButtonSheet(value ? kCollected : kNotCollected);
+  if (m_collectButton->styleSheet() != sheet) m_collectButton->setStyleSheet(sheet);
 }
 
 void CTelegraphWidgetItem::enterEvent(QEvent* event) {
@@ -512,11 +509,12 @@ void TelegraphWidgetDay::Place() {
   if (m_rowsHost->height() != top || m_rowsHost->minimumHeight() != top) m_rowsHost->setFixedHeight(top);
 }
 
-int TelegraphWidgetDay::ReleaseRowsOutside(const QRect& keep) {
+int TelegraphWidgetDay::ReleaseRowsOutside(const QRect& keep, int limit) {
   const int from = keep.top() - m_rowsHost->y();
   const int to = keep.bottom() - m_rowsHost->y();
   int released = 0;
   for (Row& row : m_rows) {
+    if (released == limit) break;
     if (!row.widget || (row.top + row.height > from && row.top <= to)) continue;
     CTelegraphWidgetItem* widget = row.widget;
     // What the row learnt since it was filled (a collect click) stays with
