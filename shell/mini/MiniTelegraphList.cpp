@@ -458,7 +458,6 @@ int MiniTelegraphList::MakeRowsIn(int top, int bottom, const std::function<bool(
 // loop is idle, those within a screen of it.
 void MiniTelegraphList::MakeNearView() {
   const int view = m_scrollArea->viewport()->height();
-  ReleaseFarRows();
   MakeRowsIn(m_scrollBar->value(), m_scrollBar->value() + view, nullptr);
   if (!m_aheadTimer) {
     m_aheadTimer = new QTimer(this);
@@ -658,6 +657,9 @@ void MiniTelegraphList::OnScrollBarValueChanged(int value) {
   // Decided on the range the user saw, before rows made now correct it.
   const bool nearEnd = m_scrollBar->maximum() - value < 5;
   if (!m_placing) {
+    // Only a scroll gives items back: an item a caller just asked for stays
+    // its flash's until the column moves.
+    ReleaseFarRows();
     MakeNearView();
     Place();
   }

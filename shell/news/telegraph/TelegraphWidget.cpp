@@ -53,7 +53,12 @@ void CTelegraphWidget::InitializeUI() {
   m_dayLayout->setSpacing(0);
   m_scrollArea = new QScrollArea(m_frame);
   connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &CTelegraphWidget::LoadMore);
-  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { MakeRowsNearView(); });
+  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    // Only a scroll gives rows back: a row a caller just asked for stays
+    // its flash's until the page moves.
+    ReleaseFarRows();
+    MakeRowsNearView();
+  });
   m_scrollArea->setObjectName("ScrollArea");
   m_content->setObjectName("WidgetFrameBorder");
   m_scrollArea->setWidgetResizable(true);
@@ -362,7 +367,6 @@ void CTelegraphWidget::ReleaseFarRows() {
 void CTelegraphWidget::MakeRowsNearView() {
   if (!m_scrollArea || !m_dayLayout) return;
   const int height = m_scrollArea->viewport()->height();
-  ReleaseFarRows();
   MakeRowsIn(QRect(0, -m_content->y(), m_content->width(), height), -1);
   if (!m_aheadTimer) {
     m_aheadTimer = new QTimer(this);
