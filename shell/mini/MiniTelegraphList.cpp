@@ -368,7 +368,8 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
   // An item given back far from the view is re-filled: far cheaper than
   // making and styling a new one.
   MiniTelegraphItem* item = nullptr;
-  if (!m_spare.empty()) {
+  const bool spare = !m_spare.empty();
+  if (spare) {
     item = m_spare.back();
     m_spare.pop_back();
     // A hover it never saw the end of belongs to the flash it showed.
@@ -385,6 +386,12 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
   item->SetRed(row.red);
   item->ShowDate(row.showDate);
   if (row.showDate) item->SetBroad(row.broad);
+  if (spare) {
+    // The layouts still hold the heights of the text the item showed before;
+    // they would hand those to the measure below.
+    for (QWidget* child : item->findChildren<QWidget*>()) child->updateGeometry();
+    for (QLayout* layout : item->findChildren<QLayout*>()) layout->invalidate();
+  }
   item->ensurePolished();
   const int height = Measure(item);
   item->setGeometry(0, row.y, ColumnWidth(), height);

@@ -7,6 +7,9 @@
 #include <set>
 
 #include <QApplication>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -364,6 +367,8 @@ TEST_F(MiniListTest, ItemsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
   QScrollArea* area = list->ScrollArea();
   QWidget* rows = area->widget();
   QWidget* viewport = area->viewport();
+  // On a real display the pointer hovers what lies under it: kept off the column.
+  QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
   MiniTelegraphItem* hovered = list->ItemAt(1);  // no day strip: its item is re-filled
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(hovered, &enter);
@@ -388,7 +393,9 @@ TEST_F(MiniListTest, ItemsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
           (flash.id == 1 || !item->ContentLabel()->property("enter").toBool()) &&
           item->DateLabel()->isVisibleTo(item) == strip &&
           (!strip || item->DateLabel()->text() == time.date().toString(QString::fromUtf8("yyyy年MM月dd日"))) &&
-          item->width() == viewport->width();
+          item->width() == viewport->width() &&
+          // As tall as its text, so the text's first line stays beside the time.
+          item->ContentLabel()->height() == item->ContentLabel()->heightForWidth(item->ContentLabel()->width());
       if (!right) wrong << QString::number(item->GetId());
     }
     if (inView == 0) wrong << "no item in view";
