@@ -36,14 +36,18 @@ function(quorvane_test_pch name kind)
       target_link_libraries(${pch} PRIVATE quorvane_testmain_qt Qt5::Core)
       list(APPEND headers ${QUORVANE_PCH_CORE})
     else()
-      # The programs compile as position-independent executables (Qt's
-      # targets add -fPIC to the others); a header made otherwise is refused.
+      # Made with -fPIC as every plain program compiles (see below): GCC
+      # refuses a header made with other position-independence settings.
       target_link_libraries(${pch} PRIVATE quorvane_testmain)
-      target_compile_options(${pch} PRIVATE -fPIE)
     endif()
     target_precompile_headers(${pch} PRIVATE ${headers})
   endif()
   target_precompile_headers(${name} REUSE_FROM ${pch})
+  if(kind STREQUAL "plain")
+    # Programs that link a Qt library get -fPIC from Qt's targets, the others
+    # -fPIE; one setting for all lets every one of them use the header.
+    target_compile_options(${name} PRIVATE -fPIC)
+  endif()
 endfunction()
 
 function(quorvane_add_test name)
@@ -68,6 +72,7 @@ function(quorvane_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${main} ${T_LIBS})
   target_compile_options(${name} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
+  quorvane_unity(${name})
   if(QUORVANE_PCH)
     quorvane_test_pch(${name} ${kind})
   endif()

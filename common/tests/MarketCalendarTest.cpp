@@ -11,8 +11,8 @@
 
 namespace {
 
-std::atomic<std::uint64_t> g_tick{0};
-std::uint64_t FakeTick() { return g_tick.load(); }
+std::atomic<std::uint64_t> g_calendarTick{0};
+std::uint64_t CalendarTick() { return g_calendarTick.load(); }
 
 unsigned long At(unsigned long date, int h, int m, int s) {
   return static_cast<unsigned long>(common::DateToTime(date, h, m, s));
@@ -22,7 +22,7 @@ common::LegalHoliday& Calendar() { return *pattern::CSingleton<common::LegalHoli
 
 class MarketTest : public ::testing::Test {
  protected:
-  void SetUp() override { common::testing::SetServerClockTickForTest(&FakeTick); }
+  void SetUp() override { common::testing::SetServerClockTickForTest(&CalendarTick); }
   void TearDown() override { common::testing::SetServerClockTickForTest(nullptr); }
   void Today(unsigned long date, int h = 12) { common::SyncServerTime(common::DateToTime(date, h, 0, 0)); }
 };

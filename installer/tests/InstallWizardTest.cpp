@@ -37,6 +37,7 @@ using testsupport::ServiceEnvironment;
 
 namespace {
 
+// One local service for the program (the uninstall cases use it too).
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::ServiceEnvironment);
 
 QString DesktopEntry() {

@@ -34,7 +34,6 @@ using testsupport::ServiceEnvironment;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::ServiceEnvironment);
 const char kPush[] = "/pc/feedback/push";
 
 QJsonArray Feedback() {

@@ -5,7 +5,7 @@
 
 namespace {
 
-ExclusiveColumnArticle Article(unsigned long id, uint64_t score, const wchar_t* title = L"") {
+ExclusiveColumnArticle ColumnArticle(unsigned long id, uint64_t score, const wchar_t* title = L"") {
   ExclusiveColumnArticle a;
   a.id = id;
   a.sort_score = score;
@@ -30,20 +30,20 @@ TEST(ExclusiveRulesTest, ColumnCacheMerge) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"empty cache takes the page", {}, {Article(2, 20), Article(1, 10)}, "2@20,1@10"},
-      {"empty page changes nothing", {Article(2, 20)}, {}, "2@20"},
-      {"newer page goes in front", {Article(2, 20), Article(1, 10)}, {Article(4, 40), Article(3, 30)},
+      {"empty cache takes the page", {}, {ColumnArticle(2, 20), ColumnArticle(1, 10)}, "2@20,1@10"},
+      {"empty page changes nothing", {ColumnArticle(2, 20)}, {}, "2@20"},
+      {"newer page goes in front", {ColumnArticle(2, 20), ColumnArticle(1, 10)}, {ColumnArticle(4, 40), ColumnArticle(3, 30)},
        "4@40,3@30,2@20,1@10"},
-      {"equal score, other id goes in front", {Article(2, 20)}, {Article(3, 20)}, "3@20,2@20"},
-      {"older page is appended", {Article(4, 40), Article(3, 30)}, {Article(2, 20), Article(1, 10)},
+      {"equal score, other id goes in front", {ColumnArticle(2, 20)}, {ColumnArticle(3, 20)}, "3@20,2@20"},
+      {"older page is appended", {ColumnArticle(4, 40), ColumnArticle(3, 30)}, {ColumnArticle(2, 20), ColumnArticle(1, 10)},
        "4@40,3@30,2@20,1@10"},
-      {"overlap merges without doubles", {Article(5, 50), Article(3, 30), Article(1, 10)},
-       {Article(4, 40), Article(3, 30), Article(2, 20)}, "5@50,4@40,3@30,2@20,1@10"},
+      {"overlap merges without doubles", {ColumnArticle(5, 50), ColumnArticle(3, 30), ColumnArticle(1, 10)},
+       {ColumnArticle(4, 40), ColumnArticle(3, 30), ColumnArticle(2, 20)}, "5@50,4@40,3@30,2@20,1@10"},
       {"an article back with another score is kept once, at its new place",
-       {Article(5, 50), Article(3, 30), Article(1, 10)}, {Article(6, 60), Article(1, 45)}, "6@60,5@50,1@45,3@30"},
-      {"a raised article in a newer page replaces the cached one", {Article(2, 20), Article(1, 10)},
-       {Article(1, 30)}, "1@30,2@20"},
-      {"a page repeating an id keeps it once", {Article(9, 90)}, {Article(1, 10), Article(1, 10)}, "9@90,1@10"},
+       {ColumnArticle(5, 50), ColumnArticle(3, 30), ColumnArticle(1, 10)}, {ColumnArticle(6, 60), ColumnArticle(1, 45)}, "6@60,5@50,1@45,3@30"},
+      {"a raised article in a newer page replaces the cached one", {ColumnArticle(2, 20), ColumnArticle(1, 10)},
+       {ColumnArticle(1, 30)}, "1@30,2@20"},
+      {"a page repeating an id keeps it once", {ColumnArticle(9, 90)}, {ColumnArticle(1, 10), ColumnArticle(1, 10)}, "9@90,1@10"},
   };
   for (const Case& c : cases) {
     std::list<ExclusiveColumnArticle> cache = c.cache;
@@ -53,8 +53,8 @@ TEST(ExclusiveRulesTest, ColumnCacheMerge) {
 }
 
 TEST(ExclusiveRulesTest, TheCachedVersionStaysForAnUnchangedScore) {
-  std::list<ExclusiveColumnArticle> cache = {Article(3, 30, L"cached"), Article(1, 10)};
-  newsrules::MergeColumnCache(cache, {Article(3, 30, L"again"), Article(2, 20)});
+  std::list<ExclusiveColumnArticle> cache = {ColumnArticle(3, 30, L"cached"), ColumnArticle(1, 10)};
+  newsrules::MergeColumnCache(cache, {ColumnArticle(3, 30, L"again"), ColumnArticle(2, 20)});
   EXPECT_EQ(Layout(cache), "3@30,2@20,1@10");
   EXPECT_EQ(cache.front().title, L"cached");
 }
@@ -67,7 +67,7 @@ TEST(ExclusiveRulesTest, TruncateBelowKeepsTheLeadingNewerArticles) {
   const Case cases[] = {{25, "4@40,3@30"}, {30, "4@40"}, {0, "4@40,3@30,2@20,5@35"}, {50, ""}};
   for (const Case& c : cases) {
     // The walk stops at the first article that is not newer, whatever follows it.
-    std::list<ExclusiveColumnArticle> list = {Article(4, 40), Article(3, 30), Article(2, 20), Article(5, 35)};
+    std::list<ExclusiveColumnArticle> list = {ColumnArticle(4, 40), ColumnArticle(3, 30), ColumnArticle(2, 20), ColumnArticle(5, 35)};
     newsrules::TruncateBelow(list, c.threshold);
     EXPECT_EQ(Layout(list), c.expected) << c.threshold;
   }
@@ -77,11 +77,11 @@ TEST(ExclusiveRulesTest, OldestScoreOnlyMovesDown) {
   std::map<unsigned int, uint64_t> oldest;
   newsrules::UpdateOldest(oldest, 4, {});
   EXPECT_EQ(oldest[4], newsrules::kNoScore);
-  newsrules::UpdateOldest(oldest, 4, {Article(2, 20), Article(1, 10)});
+  newsrules::UpdateOldest(oldest, 4, {ColumnArticle(2, 20), ColumnArticle(1, 10)});
   EXPECT_EQ(oldest[4], 10u);
-  newsrules::UpdateOldest(oldest, 4, {Article(2, 20)});
+  newsrules::UpdateOldest(oldest, 4, {ColumnArticle(2, 20)});
   EXPECT_EQ(oldest[4], 10u);
-  newsrules::UpdateOldest(oldest, 4, {Article(2, 20), Article(0, 5)});
+  newsrules::UpdateOldest(oldest, 4, {ColumnArticle(2, 20), ColumnArticle(0, 5)});
   EXPECT_EQ(oldest[4], 5u);
 }
 

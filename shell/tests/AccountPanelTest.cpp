@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "AccountFakes.h"
+#include "AccountTestSupport.h"
 #include "ShellTestSupport.h"
 #include "account/AccountSupport.h"
 #include "account/InformationPanel.h"
@@ -27,18 +28,10 @@
 #include "messages/UserMessages.h"
 
 using accounttest::FakeUserCenter;
+using accounttest::Picture;
 using shelltest::WaitGui;
 
 namespace {
-
-// A plain picture of one colour in `dir`.
-QString Picture(const QTemporaryDir& dir, const char* name, const QColor& colour) {
-  QImage image(80, 80, QImage::Format_RGB32);
-  image.fill(colour);
-  const QString path = dir.filePath(QString::fromLatin1(name));
-  image.save(path);
-  return path;
-}
 
 bool Near(const QColor& a, const QColor& b) {
   return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;

@@ -16,8 +16,6 @@ const char kMoney[] = "/pc/rt/stock_min_average";
 const char kStrength[] = "/pc/rt/stock_min_num";
 const char kDistribution[] = "/pc/rt/stock_distribute_num";
 
-QJsonObject Json(const char* text) { return QJsonDocument::fromJson(text).object(); }
-
 int Occurrences(const std::string& text, const std::string& part) {
   int n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;

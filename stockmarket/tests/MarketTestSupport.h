@@ -26,6 +26,10 @@
 
 namespace markettest {
 
+inline QJsonObject Json(const std::string& text) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
 using testsupport::CountInLog;
 using testsupport::LogText;
 using testsupport::Recorder;

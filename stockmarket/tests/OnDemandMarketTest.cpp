@@ -12,8 +12,6 @@ namespace {
 const char kMargin[] = "/pc/rt/stock_trade";
 const char kPurchase[] = "/pc/rt/stock_buy";
 
-QJsonObject Json(const std::string& text) { return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(); }
-
 // One element of a margin reply.
 std::string Day(int date, double sh_close, double sz_close, double sh_balance, double sz_balance) {
   auto side = [date](double close, double balance) {

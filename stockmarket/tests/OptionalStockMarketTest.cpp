@@ -15,8 +15,8 @@ using namespace markettest;
 
 namespace {
 
-const char kPath[] = "/pc/rt/stock_detail_list";
-typedef Recorder<OptionalMarketItems> Seen;
+const char kOptionalPath[] = "/pc/rt/stock_detail_list";
+typedef Recorder<OptionalMarketItems> OptionalSeen;
 
 OptionalMarketItem Row(const std::wstring& symbol) {
   OptionalMarketItem row;
@@ -146,9 +146,9 @@ class WatchListQuotes : public ::testing::Test {
 TEST_F(WatchListQuotes, TheListFoundAtCreationIsFetchedOnlyWhenAViewAsks) {
   watch_->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh000001"});
   std::unique_ptr<COptionalStockMarket> quotes(new COptionalStockMarket);  // no worker: only what is asked
-  Seen plain;
+  OptionalSeen plain;
   quotes->Attach(&plain);
-  EXPECT_EQ(0, Service().RequestCount(kPath));
+  EXPECT_EQ(0, Service().RequestCount(kOptionalPath));
   quotes->Resume(&plain, true);
   ASSERT_TRUE(plain.WaitForCount(1));
   EXPECT_EQ((std::vector<std::wstring>{L"sh600000", L"sz000001", L"sh000001"}), Symbols(plain.Last()));
@@ -163,18 +163,18 @@ TEST_F(WatchListQuotes, TheListFoundAtCreationIsFetchedOnlyWhenAViewAsks) {
 
   // A change of the watch-list is fetched at once, on the caller's thread.
   const std::size_t before = plain.Count();
-  const int requests = Service().RequestCount(kPath);
+  const int requests = Service().RequestCount(kOptionalPath);
   watch_->AddStockSymbol(L"sz300001");
-  ASSERT_TRUE(Service().WaitForRequests(kPath, requests + 1));
+  ASSERT_TRUE(Service().WaitForRequests(kOptionalPath, requests + 1));
   ASSERT_TRUE(plain.WaitForCount(before + 1));
   EXPECT_EQ(L"sz300001", plain.Last()[0].symbol);
 
   // An empty list asks nothing and hands out an empty list.
-  const int asked = Service().RequestCount(kPath);
+  const int asked = Service().RequestCount(kOptionalPath);
   watch_->UpdateStockSymbols({});
   ASSERT_TRUE(plain.WaitForCount(before + 2));
   EXPECT_TRUE(plain.Last().empty());
-  EXPECT_EQ(asked, Service().RequestCount(kPath));
+  EXPECT_EQ(asked, Service().RequestCount(kOptionalPath));
   quotes->Detach(&plain);
 }
 
@@ -183,12 +183,12 @@ TEST_F(WatchListQuotes, EachObserverGetsTheRowsInItsOwnOrder) {
   watch_->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh000001", L"sz300001", L"BK100001", L"sh600001",
                               L"sz002001", L"sz399001", L"sh600002", L"sz000002"});
   const int keys[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 24};
-  std::vector<std::unique_ptr<Seen>> seen;
+  std::vector<std::unique_ptr<OptionalSeen>> seen;
   std::vector<SortingTarget> targets;
   std::unique_ptr<COptionalStockMarket> quotes(new COptionalStockMarket);  // no worker: one fetch below
   for (int key : keys) {
     for (int type : {1, 2}) {
-      seen.emplace_back(new Seen);
+      seen.emplace_back(new OptionalSeen);
       SortingTarget target;
       target.sortKey = key;
       target.sortType = type;
@@ -197,7 +197,7 @@ TEST_F(WatchListQuotes, EachObserverGetsTheRowsInItsOwnOrder) {
       quotes->SetKey(seen.back().get(), target);
     }
   }
-  Seen plain;
+  OptionalSeen plain;
   quotes->Attach(&plain);  // paused observers are served too
   quotes->Refresh();
   ASSERT_TRUE(plain.WaitForCount(1));
@@ -237,11 +237,11 @@ TEST_F(WatchListQuotes, SuspensionHidesTheTradingFiguresAndTrendsMatchOnce) {
                             R"({"code":"sz000001","last":10,"change":1,"diff":0.1,"tr":2}]}})";
   const std::string second = R"({"errno":0,"data":{"list":[{"code":"sz000001","last":10.0000001,"change":1,)"
                              R"("diff":0.05,"tr":2},{"code":"sz000001","last":12}]}})";
-  ASSERT_TRUE(ReplyWith(kPath, first));
-  ASSERT_TRUE(ReplyWith(kPath, second));
+  ASSERT_TRUE(ReplyWith(kOptionalPath, first));
+  ASSERT_TRUE(ReplyWith(kOptionalPath, second));
   watch_->UpdateStockSymbols({L"sh600000", L"sz000001"});
   COptionalStockMarket quotes;
-  Seen plain;
+  OptionalSeen plain;
   quotes.Attach(&plain);
   quotes.Refresh();
   ASSERT_TRUE(plain.WaitForCount(1));
@@ -267,12 +267,12 @@ TEST_F(WatchListQuotes, SuspensionHidesTheTradingFiguresAndTrendsMatchOnce) {
 TEST_F(WatchListQuotes, FailuresKeepTheLastRows) {
   watch_->UpdateStockSymbols({L"sh600000", L"sz000001"});
   COptionalStockMarket quotes;
-  Seen plain;
+  OptionalSeen plain;
   quotes.Attach(&plain);
   quotes.Refresh();
   ASSERT_TRUE(plain.WaitForCount(1));
   for (const std::string fault : {R"("body":"drop")", R"("errno":5)", R"("body":"malformed")"}) {
-    ASSERT_TRUE(Service().SetFault(kPath, fault + R"(,"count":1)"));
+    ASSERT_TRUE(Service().SetFault(kOptionalPath, fault + R"(,"count":1)"));
     quotes.Refresh();
   }
   DrainTasks();
@@ -303,13 +303,13 @@ TEST_F(WatchListQuotes, FailuresKeepTheLastRows) {
 // alone instead of creating a new one to detach from.
 TEST_F(WatchListQuotes, TeardownInEitherOrder) {
   // A reply held back across the teardown reaches nobody.
-  ASSERT_TRUE(ReplyWith(kPath, R"({"errno":0,"data":{"list":[{"code":"sh600000","last":9}]}})", 1, 300));
+  ASSERT_TRUE(ReplyWith(kOptionalPath, R"({"errno":0,"data":{"list":[{"code":"sh600000","last":9}]}})", 1, 300));
   watch_->UpdateStockSymbols({L"sh600000"});
-  Seen plain;
+  OptionalSeen plain;
   IOptionalStockMarket* quotes = GetOptionalStockMarket();
   quotes->Attach(&plain);
   quotes->Refresh();
-  ASSERT_TRUE(Service().WaitForRequests(kPath, 1));
+  ASSERT_TRUE(Service().WaitForRequests(kOptionalPath, 1));
   DestroyStockMarket();
   base::testing::ReopenServiceRegistries();
   DrainTasks();

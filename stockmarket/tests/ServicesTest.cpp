@@ -76,7 +76,7 @@ TEST_F(ServiceTable, RankingsAreKeptPerTypeAndFlags) {
 }
 
 TEST_F(ServiceTable, TeardownDeletesInItsFixedOrder) {
-  const std::vector<std::pair<stock::ServiceSlot, const char*>> slots = {
+  const std::vector<std::pair<stock::ServiceSlot, const char*>> order = {
       {stock::ServiceSlot::MoneyEffect, "money effect"},
       {stock::ServiceSlot::StockKLine, "kline"},
       {stock::ServiceSlot::StockCommon, "reference"},
@@ -94,7 +94,7 @@ TEST_F(ServiceTable, TeardownDeletesInItsFixedOrder) {
       {stock::ServiceSlot::StrengthRating, "strength"},
       {stock::ServiceSlot::StockDistribution, "distribution"},
   };
-  for (const auto& slot : slots) InSlot(slot.first, slot.second);
+  for (const auto& slot : order) InSlot(slot.first, slot.second);
   // Made out of order on purpose.
   Ranking(stock::PlateRankingSlot(true), 2, "plate pool 2");
   Ranking(stock::StockRankingSlot(true, true), 1, "stock pool five 1");

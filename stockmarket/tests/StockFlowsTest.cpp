@@ -17,8 +17,6 @@ namespace {
 const char kMonitor[] = "/pc/monitor/get_monitor";
 const char kInOut[] = "/pc/rt/stock_in_out";
 
-QJsonObject Json(const std::string& text) { return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(); }
-
 std::string SentDate(const std::string& requests) {
   const std::string key = "\"date\":\"";
   const std::size_t at = requests.rfind(key);

@@ -10,14 +10,6 @@ namespace fs = std::filesystem;
 namespace usertest {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
-
-std::set<std::string> Names(const std::wstring& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fs::path(Utf8(folder)))) names.insert(entry.path().filename().string());
-  return names;
-}
-
 class Certification : public SignedIn {
  protected:
   std::tuple<AccessError, UserAuthenticationInfo> Info(unsigned long uid) {

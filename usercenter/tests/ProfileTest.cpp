@@ -11,14 +11,7 @@ namespace fs = std::filesystem;
 namespace usertest {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
 bool Exists(const std::wstring& path) { return fs::exists(fs::path(Utf8(path))); }
-
-std::set<std::string> Names(const std::wstring& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fs::path(Utf8(folder)))) names.insert(entry.path().filename().string());
-  return names;
-}
 
 // Runs every closure posted to the GUI thread before this call.
 void FlushGui() {

@@ -7,9 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@
 #include "base/ServiceRegistry.h"
 
 namespace usertest {
+
+inline std::string Utf8(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
+
+// The names of the files in `folder`.
+inline std::set<std::string> Names(const std::wstring& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(Utf8(folder))))
+    names.insert(entry.path().filename().string());
+  return names;
+}
 
 // Seeded accounts of the local service: 100001 sex 0 with a picture,
 // 100002 sex 1 without, 100003 sex 2 with, 100004 sex 0 without, 100005

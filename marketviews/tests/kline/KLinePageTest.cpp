@@ -30,7 +30,7 @@ namespace {
 using namespace klinetest;
 using charttest::RunPosted;
 
-constexpr int kToday = 20261217;
+constexpr int kPageToday = 20261217;
 
 int StoredInt(const wchar_t* key, int fallback = -100) {
   return common::SinglePersistentInstance().GetValue<int>(L"USER_LAST_STATE", key, fallback);
@@ -46,8 +46,8 @@ struct Page {
     s.uid = [this] { return uid; };
     s.kline = &kline;
     s.mline = &mline;
-    s.monitor = UnusualEventSources{&monitor_line, &events, [] { return kToday; }};
-    s.hosts.latestTradingDate = [] { return static_cast<unsigned long>(kToday); };
+    s.monitor = UnusualEventSources{&monitor_line, &events, [] { return kPageToday; }};
+    s.hosts.latestTradingDate = [] { return static_cast<unsigned long>(kPageToday); };
     page = std::make_unique<KLineWidget>(s);
     page->resize(900, 640);
     page->show();
@@ -360,7 +360,7 @@ TEST_F(KLinePage, UnusualEventModeActsOnceUnlessForced) {
 
 TEST_F(KLinePage, TheMonitorShowsTheLatestTradingDay) {
   Page p;
-  EXPECT_EQ(p.page->UnusualEventPlot()->Date(), kToday);
+  EXPECT_EQ(p.page->UnusualEventPlot()->Date(), kPageToday);
   EXPECT_EQ(p.page->UnusualEventPlot()->Mode(), 1);
   p.page->SetUnusualEventDate(20261216);
   EXPECT_EQ(p.page->UnusualEventPlot()->Date(), 20261216);
