@@ -95,7 +95,7 @@ class KChart : public QWidget, public ILineWidget {
     plot->setFixedHeight(kMainHeight);
     plot->ShowLayerItems(kItemKCrossLine | kItemKCrossLineLabel | kItemKCurrentLine | kItemKInfoBlock);
     layout->addWidget(plot);
-    for (int flag : {stock::kQuotaMAVOL, stock::kQuotaMACD}) {
+    for (int i = 0; i < 2; ++i) {  // MAVOL and MACD, set below
       auto* pane = new KQuotaPlot({}, &controller_, this, group_.get());
       pane->setFixedHeight(kPaneHeight);
       pane->ShowLayerItems(kItemCrossLine | kItemKCrossLineLabel);

@@ -36,6 +36,10 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 # Compiles that start from a precompiled header are cached only so (the
 # header is made in the same build, so it is always newer than the run).
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Depend mode: a miss costs one compile (the compiler's own dependency list,
+# which Ninja asks for anyway, makes the key) instead of a preprocessor run
+# and then the compile; on a cold cache that run was all loss.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 build() {
   cmake -S . -B "$dir" -G Ninja -DQUORVANE_SANITIZE="$sanitize" -DQUORVANE_GUI="$gui" -DQUORVANE_PCH="$pch" \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null

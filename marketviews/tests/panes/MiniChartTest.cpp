@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
 
 #include "ChartFakes.h"
 #include "ChartHosts.h"
@@ -119,6 +124,32 @@ TEST(MiniChart, GoesWithItsControllersWhileShownWithData) {
       [&] { return mini->widget->KController()->Container()->GetCandles()->size() == 200; }));
   mini->widget->KPlot()->KeyAxis()->MoveRange(-20);
   mini->widget.reset();  // plots before controllers and hubs: a clean run under ASan
+}
+
+TEST(MiniChart, PeriodTabsTakeTheChartBarLookUnderTheSkin) {
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  {
+    Mini mini;
+    ShowAndSettle(mini.widget.get());
+    QWidget* bar = mini.widget->findChild<QWidget*>(QStringLiteral("KLineMiniWidgetBar"));
+    ASSERT_NE(bar, nullptr);
+    const QImage image = bar->grab().toImage();
+    const QColor background = image.pixelColor(bar->width() - 3, bar->height() / 2);
+    QList<QPushButton*> tabs = bar->findChildren<QPushButton*>(QStringLiteral("bar_btn"));
+    ASSERT_EQ(tabs.size(), 5);
+    std::sort(tabs.begin(), tabs.end(), [bar](QPushButton* a, QPushButton* b) {
+      return a->mapTo(bar, QPoint()).x() < b->mapTo(bar, QPoint()).x();
+    });
+    for (int i = 0; i < tabs.size(); ++i) {
+      // The left edge, clear of the text: the checked tab ("分时") is filled
+      // blue, the others are flat on the bar (no bordered push-button frame).
+      const QPoint edge = tabs[i]->mapTo(bar, QPoint(1, tabs[i]->height() / 2));
+      EXPECT_EQ(image.pixelColor(edge), i == 0 ? QColor(QStringLiteral("#156dff")) : background) << i;
+    }
+  }
+  qApp->setStyleSheet(QString());
 }
 
 }  // namespace

@@ -16,29 +16,29 @@ class FENNIMOR_EXPORT CActionContentWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CActionContentWidget(QWidget* parent = nullptr);
-  ~CActionContentWidget() override;
+  FENNIMOR_NO_EXPORT explicit CActionContentWidget(QWidget* parent = nullptr);
+  FENNIMOR_NO_EXPORT ~CActionContentWidget() override;
 
-  void SetContentText(const QString& text);
+  FENNIMOR_NO_EXPORT void SetContentText(const QString& text);
   QString GetContentText();
   // Light look, one icon.
-  void SetItemIcon(const QString& icon);
+  FENNIMOR_NO_EXPORT void SetItemIcon(const QString& icon);
   // Dark look for item flag 1, compact dark look for flag 2; other flags
   // keep the style sheet.
-  void SetItemIcon(const QString& normal, const QString& hover);
+  FENNIMOR_NO_EXPORT void SetItemIcon(const QString& normal, const QString& hover);
   // Light look with a hover icon; the third picture has no place in it.
-  void SetItemIcon(const QString& normal, const QString& hover, const QString& third);
+  FENNIMOR_NO_EXPORT void SetItemIcon(const QString& normal, const QString& hover, const QString& third);
   void SetBackgroundRole(bool hover);
   // 1: 140 × 36 entries; 2: 22 px high entries with a 22 × 22 icon.
-  void SetItemFlag(int flag);
+  FENNIMOR_NO_EXPORT void SetItemFlag(int flag);
 
  signals:
-  void IconClicked();
+  FENNIMOR_NO_EXPORT void IconClicked();
 
  protected:
-  void enterEvent(QEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  FENNIMOR_NO_EXPORT void enterEvent(QEvent* event) override;
+  FENNIMOR_NO_EXPORT void leaveEvent(QEvent* event) override;
+  FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int m_itemFlag = 1;
@@ -55,20 +55,20 @@ class FENNIMOR_EXPORT CActionItem : public QWidgetAction {
 
  public:
   explicit CActionItem(const QString& text = QString(), QWidget* parent = nullptr, int flag = 1);
-  ~CActionItem() override;
+  FENNIMOR_NO_EXPORT ~CActionItem() override;
 
-  void SetContentText(const QString& text);
-  void SetItemIcon(const QString& icon);
+  FENNIMOR_NO_EXPORT void SetContentText(const QString& text);
+  FENNIMOR_NO_EXPORT void SetItemIcon(const QString& icon);
   void SetItemIcon(const QString& normal, const QString& hover);
-  void SetItemIcon(const QString& normal, const QString& hover, const QString& third);
-  void SetToolTip(const QString& tip);
+  FENNIMOR_NO_EXPORT void SetItemIcon(const QString& normal, const QString& hover, const QString& third);
+  FENNIMOR_NO_EXPORT void SetToolTip(const QString& tip);
   QWidget* contentWidget() const;
-  bool IsMHover() const;
-  void SetMHover(bool hover);
+  FENNIMOR_NO_EXPORT bool IsMHover() const;
+  FENNIMOR_NO_EXPORT void SetMHover(bool hover);
 
  protected:
-  QWidget* createWidget(QWidget* parent) override;
-  void deleteWidget(QWidget* widget) override;
+  FENNIMOR_NO_EXPORT QWidget* createWidget(QWidget* parent) override;
+  FENNIMOR_NO_EXPORT void deleteWidget(QWidget* widget) override;
 
  private:
   FENNIMOR_NO_EXPORT void IconClickedSlots();
@@ -79,7 +79,7 @@ class FENNIMOR_EXPORT CActionItem : public QWidgetAction {
 };
 
 // Menu actions that show a selected or unselected dot before their text.
-class FENNIMOR_EXPORT SwitchAction : public QWidgetAction {
+class SwitchAction : public QWidgetAction {
  public:
   SwitchAction(bool selected, QObject* parent);
   ~SwitchAction() override;
@@ -91,7 +91,7 @@ class FENNIMOR_EXPORT SwitchAction : public QWidgetAction {
   bool m_selected;
 };
 
-class FENNIMOR_EXPORT FuquanAction : public QWidgetAction {
+class FuquanAction : public QWidgetAction {
  public:
   FuquanAction(bool selected, QObject* parent);
   ~FuquanAction() override;

@@ -35,7 +35,7 @@ class FENNIMOR_EXPORT CCityComboBox : public CTablePopupComboBox {
   explicit CCityComboBox(QWidget* parent = nullptr);
   ~CCityComboBox() override;
 
-  void SetVerticalHeaderLabels(const QStringList& labels);
+  FENNIMOR_NO_EXPORT void SetVerticalHeaderLabels(const QStringList& labels);
   void SetVerticalHeaderWidth(int width);
   void SetVerticalHeaderVisible(bool visible);
   // Builds the table and shows the first tab.
@@ -45,8 +45,8 @@ class FENNIMOR_EXPORT CCityComboBox : public CTablePopupComboBox {
   void SetCurrentCityKey(char key);
 
  protected:
-  void AddItem(const QString& text, int id) override;
-  void ColumnHeaderClicked(int tab) override;
+  FENNIMOR_NO_EXPORT void AddItem(const QString& text, int id) override;
+  FENNIMOR_NO_EXPORT void ColumnHeaderClicked(int tab) override;
 
  private:
   FENNIMOR_NO_EXPORT void InitializeUI();

@@ -27,14 +27,14 @@ enum ItemType {
 // and the chosen ids side by side.
 class FENNIMOR_EXPORT CComboBox : public QWidget {
  public:
-  CComboBox(CustomPopupComboBox::ItemType type, QWidget* parent);
-  ~CComboBox() override;
+  FENNIMOR_NO_EXPORT CComboBox(CustomPopupComboBox::ItemType type, QWidget* parent);
+  FENNIMOR_NO_EXPORT ~CComboBox() override;
 
   virtual void AddItem(const QString& text, int id) = 0;
   virtual void ResetItemWidth(int width) = 0;
   virtual void ResetItemHeight(int height) = 0;
 
-  CustomPopupComboBox::ItemType GetItemType();
+  FENNIMOR_NO_EXPORT CustomPopupComboBox::ItemType GetItemType();
   // Only entries added afterwards take the new kind.
   void SetItemType(CustomPopupComboBox::ItemType type);
   char GetSeparatorSymbol() const;
@@ -47,27 +47,27 @@ class FENNIMOR_EXPORT CComboBox : public QWidget {
   void UpdateCurrentItems();
   void SetItemWidth(int width);
   void SetItemHeight(int height);
-  void SetMaxVisibleCount(int count);
+  FENNIMOR_NO_EXPORT void SetMaxVisibleCount(int count);
   void SetCurrentText(const QString& text);
   QString GetCurrentText();
   void SetCurrentIDs(const QString& ids);
   QString GetCurrentIDs();
-  void SetPlaceholderText(const QString& text);
+  FENNIMOR_NO_EXPORT void SetPlaceholderText(const QString& text);
   void SetSelectedItem(int id);
-  void SetSelectedItem(const QString& text);
+  FENNIMOR_NO_EXPORT void SetSelectedItem(const QString& text);
   void SetViewHeight(int height);
-  void SetLineEditEnable(bool enable);
+  FENNIMOR_NO_EXPORT void SetLineEditEnable(bool enable);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  QWidget* NewItem(const QString& text, int id);
-  virtual void SelectedItems(const QString& text);
-  virtual void SelectedItems(int id, bool checked);
+  FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;
+  FENNIMOR_NO_EXPORT QWidget* NewItem(const QString& text, int id);
+  FENNIMOR_NO_EXPORT virtual void SelectedItems(const QString& text);
+  FENNIMOR_NO_EXPORT virtual void SelectedItems(int id, bool checked);
 
   // Id of an entry widget; false for anything that is not an entry.
-  static bool EntryId(QWidget* widget, int* id);
+  FENNIMOR_NO_EXPORT static bool EntryId(QWidget* widget, int* id);
   // Text of an entry widget (empty for anything else).
-  static QString EntryText(QWidget* widget);
+  FENNIMOR_NO_EXPORT static QString EntryText(QWidget* widget);
 
   bool m_programmatic = false;
   CustomPopupComboBox::ItemType m_itemType;

@@ -36,8 +36,8 @@ class FENNIMOR_EXPORT CCustomMenuCombox : public QWidget {
   void AddTexts(const std::vector<AuthIdentityItem>& entries);
 
  protected slots:
-  void ShowMenu(bool checked);
-  void SetLineText(CCustomAction* option);
+  FENNIMOR_NO_EXPORT void ShowMenu(bool checked);
+  FENNIMOR_NO_EXPORT void SetLineText(CCustomAction* option);
 
  private:
   FENNIMOR_NO_EXPORT void AddChildMenu(int categoryId, const QString& name, const std::vector<AuthIdentityInfo>& options);

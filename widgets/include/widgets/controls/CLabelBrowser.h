@@ -17,12 +17,12 @@ class FENNIMOR_EXPORT CLabelBrowser : public QTextBrowser {
   void ResetHeight();
 
  protected:
-  bool event(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT bool event(QEvent* event) override;
+  FENNIMOR_NO_EXPORT void resizeEvent(QResizeEvent* event) override;
+  FENNIMOR_NO_EXPORT void changeEvent(QEvent* event) override;
+  FENNIMOR_NO_EXPORT void keyPressEvent(QKeyEvent* event) override;
+  FENNIMOR_NO_EXPORT void mousePressEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   bool m_autoHeight;

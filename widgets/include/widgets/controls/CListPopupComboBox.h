@@ -12,13 +12,13 @@ class FENNIMOR_EXPORT CListPopupComboBox : public CComboBox {
   ~CListPopupComboBox() override;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void AddItem(const QString& text, int id) override;
-  void ResetItemWidth(int width) override;
-  void ResetItemHeight(int height) override;
-  void SelectedItems(int id, bool checked) override;
-  void SelectedItems(const QString& text) override;
+  FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;
+  FENNIMOR_NO_EXPORT void AddItem(const QString& text, int id) override;
+  FENNIMOR_NO_EXPORT void ResetItemWidth(int width) override;
+  FENNIMOR_NO_EXPORT void ResetItemHeight(int height) override;
+  FENNIMOR_NO_EXPORT void SelectedItems(int id, bool checked) override;
+  FENNIMOR_NO_EXPORT void SelectedItems(const QString& text) override;
 
  private:
-  virtual void ConstructView();
+  FENNIMOR_NO_EXPORT virtual void ConstructView();
 };

@@ -24,25 +24,25 @@ class FENNIMOR_EXPORT CTablePopupComboBox : public CComboBox {
   void CompletedData();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void AddItem(const QString& text, int id) override;
-  void ResetItemWidth(int width) override;
-  void ResetItemHeight(int height) override;
+  FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;
+  FENNIMOR_NO_EXPORT void AddItem(const QString& text, int id) override;
+  FENNIMOR_NO_EXPORT void ResetItemWidth(int width) override;
+  FENNIMOR_NO_EXPORT void ResetItemHeight(int height) override;
   // Fills the rest of the last row with blank buttons.
-  virtual void CompleteItems();
-  void SelectedItems(int id, bool checked) override;
-  void SelectedItems(const QString& text) override;
-  virtual void ColumnHeaderClicked(int column);
+  FENNIMOR_NO_EXPORT virtual void CompleteItems();
+  FENNIMOR_NO_EXPORT void SelectedItems(int id, bool checked) override;
+  FENNIMOR_NO_EXPORT void SelectedItems(const QString& text) override;
+  FENNIMOR_NO_EXPORT virtual void ColumnHeaderClicked(int column);
 
-  QTableWidget* Table() const;
+  FENNIMOR_NO_EXPORT QTableWidget* Table() const;
   // Puts a new entry into the next cell; returns the row it had to insert,
   // or −1 when the entry went into an existing row or none was created.
-  int PlaceEntry(const QString& text, int id);
+  FENNIMOR_NO_EXPORT int PlaceEntry(const QString& text, int id);
 
  private slots:
   FENNIMOR_NO_EXPORT void HeaderClicked(int index);
 
  private:
-  virtual void ConstructView();
+  FENNIMOR_NO_EXPORT virtual void ConstructView();
   FENNIMOR_NO_EXPORT void ForEachCell(const std::function<void(QWidget*)>& visit) const;
 };

@@ -19,14 +19,14 @@ class FENNIMOR_EXPORT ComboBoxPrompt : public QComboBox {
   ~ComboBoxPrompt() override;
 
   void ShowPrompt(const QString& firstText, const QString& text, int msc);
-  void HidePrompt();
+  FENNIMOR_NO_EXPORT void HidePrompt();
   void setPlaceholderText(QString& text);
 
  protected slots:
-  void TimeOutSlots();
+  FENNIMOR_NO_EXPORT void TimeOutSlots();
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void mousePressEvent(QMouseEvent* event) override;
 
  private slots:
   FENNIMOR_NO_EXPORT void slotOnCurrentTextChanged(const QString& text);

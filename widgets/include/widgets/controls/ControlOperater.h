@@ -11,9 +11,9 @@ namespace ControlOperater {
 
 // Removes every item that covers `row` or `column` (−1 matches nothing);
 // with deleteWidgets its widgets are deleted, else they stay alive unmanaged.
-FENNIMOR_EXPORT void remove(QGridLayout* layout, int row, int column, bool deleteWidgets);
+void remove(QGridLayout* layout, int row, int column, bool deleteWidgets);
 // Deletes the widget of the item and, for a layout, those of all its items.
-FENNIMOR_EXPORT void deleteChildWidgets(QLayoutItem* item);
+void deleteChildWidgets(QLayoutItem* item);
 FENNIMOR_EXPORT void removeRow(QGridLayout* layout, int row, bool deleteWidgets);
 FENNIMOR_EXPORT void removeColumn(QGridLayout* layout, int column, bool deleteWidgets);
 

@@ -50,10 +50,10 @@ class FENNIMOR_EXPORT DeletePromptMessage : public QDialog {
 
  protected slots:
   // Emits ClosePrompt; the dialog then hides and PromptExec gives 0.
-  void closeEvent(QCloseEvent* event) override;
+  FENNIMOR_NO_EXPORT void closeEvent(QCloseEvent* event) override;
 
  private:
-  void showEvent(QShowEvent* event) override;
+  FENNIMOR_NO_EXPORT void showEvent(QShowEvent* event) override;
   FENNIMOR_NO_EXPORT void InitializeUI();
   FENNIMOR_NO_EXPORT void CloseWidget();
   FENNIMOR_NO_EXPORT void SetMoveWidget(QWidget* widget);
@@ -74,5 +74,5 @@ class FENNIMOR_EXPORT DeletePromptMessage : public QDialog {
   QWidget* m_mainAnchor = nullptr;
   QPoint m_movePoint;
 
-  static DeletePromptMessage* m_DeletePromptMessage;
+  FENNIMOR_NO_EXPORT static DeletePromptMessage* m_DeletePromptMessage;
 };

@@ -14,7 +14,8 @@ class FENNIMOR_EXPORT ElidedLabel : public QLabel {
 
  public:
   explicit ElidedLabel(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-  ElidedLabel(const QString& text, QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+  FENNIMOR_NO_EXPORT ElidedLabel(const QString& text, QWidget* parent = nullptr,
+                                 Qt::WindowFlags flags = Qt::WindowFlags());
 
   void SetFullText(const QString& text);
   void SetContentText(const QString& text);
@@ -30,7 +31,7 @@ class FENNIMOR_EXPORT ElidedLabel : public QLabel {
   QString GetUrl();
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  FENNIMOR_NO_EXPORT void resizeEvent(QResizeEvent* event) override;
 
  private:
   FENNIMOR_NO_EXPORT void ElideText();

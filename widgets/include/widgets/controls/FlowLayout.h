@@ -17,14 +17,14 @@ class FENNIMOR_EXPORT FlowLayout : public QLayout {
   void addItem(QLayoutItem* item) override;
   int horizontalSpacing() const;
   int verticalSpacing() const;
-  Qt::Orientations expandingDirections() const override;
-  bool hasHeightForWidth() const override;
-  int heightForWidth(int width) const override;
+  FENNIMOR_NO_EXPORT Qt::Orientations expandingDirections() const override;
+  FENNIMOR_NO_EXPORT bool hasHeightForWidth() const override;
+  FENNIMOR_NO_EXPORT int heightForWidth(int width) const override;
   int count() const override;
-  QLayoutItem* itemAt(int index) const override;
-  QSize minimumSize() const override;
-  void setGeometry(const QRect& rect) override;
-  QSize sizeHint() const override;
+  FENNIMOR_NO_EXPORT QLayoutItem* itemAt(int index) const override;
+  FENNIMOR_NO_EXPORT QSize minimumSize() const override;
+  FENNIMOR_NO_EXPORT void setGeometry(const QRect& rect) override;
+  FENNIMOR_NO_EXPORT QSize sizeHint() const override;
   QLayoutItem* takeAt(int index) override;
 
  private:

@@ -30,8 +30,8 @@ class FENNIMOR_EXPORT ImageView : public QLabel {
   // local file.
   void Load(QString& pathOrUrl);
   void Load(const QPixmap& picture);
-  void SetBackgroundImage(QString& path);
-  void SetBackgroundImage(const QPixmap& picture);
+  FENNIMOR_NO_EXPORT void SetBackgroundImage(QString& path);
+  FENNIMOR_NO_EXPORT void SetBackgroundImage(const QPixmap& picture);
   // Painted from the next repaint on.
   void AddText(QPoint& position, QFont& font, QString& text, QColor& colour);
 
@@ -41,10 +41,10 @@ class FENNIMOR_EXPORT ImageView : public QLabel {
                                        bool fixSize);
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  FENNIMOR_NO_EXPORT void paintEvent(QPaintEvent* event) override;
 
  private:
-  struct TextItem {
+  struct FENNIMOR_NO_EXPORT TextItem {
     QPoint position;
     QFont font;
     QColor colour;
@@ -70,14 +70,14 @@ class FENNIMOR_EXPORT WindowImageView : public QWidget {
 
   // Width or height 0: stretched to the widget's current size.
   void SetBackImage(const QString& path, int width, int height);
-  void SetClickLock(bool lock);
+  FENNIMOR_NO_EXPORT void SetClickLock(bool lock);
 
  signals:
   void Clicked(bool value);
   void MouseCross(bool value);
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void enterEvent(QEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  FENNIMOR_NO_EXPORT void mousePressEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void enterEvent(QEvent* event) override;
+  FENNIMOR_NO_EXPORT void leaveEvent(QEvent* event) override;
 };

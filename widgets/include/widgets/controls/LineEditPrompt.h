@@ -16,17 +16,17 @@ class FENNIMOR_EXPORT LineEditPrompt : public QLineEdit {
 
  public:
   explicit LineEditPrompt(QWidget* parent = nullptr);
-  LineEditPrompt(const QString& text, QWidget* parent = nullptr);
+  FENNIMOR_NO_EXPORT LineEditPrompt(const QString& text, QWidget* parent = nullptr);
   ~LineEditPrompt() override;
 
   void ShowPrompt(const QString& firstText, const QString& text, int msc);
   void HidePrompt();
 
  protected slots:
-  void TimeOutSlots();
+  FENNIMOR_NO_EXPORT void TimeOutSlots();
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void mousePressEvent(QMouseEvent* event) override;
 
  private:
   FENNIMOR_NO_EXPORT void Init();

@@ -31,7 +31,7 @@ class FENNIMOR_EXPORT RefreshLable : public QLabel {
   void RefreshClick();
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   int m_stopped = 1;

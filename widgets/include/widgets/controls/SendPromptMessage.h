@@ -25,7 +25,7 @@ class FENNIMOR_EXPORT SendPromptMessage : public QWidget {
 
  public:
   explicit SendPromptMessage(SendRresultType type = SendSucceedType, QWidget* parent = nullptr);
-  ~SendPromptMessage() override;
+  FENNIMOR_NO_EXPORT ~SendPromptMessage() override;
 
   void SetContext(const QString& text);
   void SetIconType(SendRresultType type);
@@ -34,7 +34,7 @@ class FENNIMOR_EXPORT SendPromptMessage : public QWidget {
   void SetCloseMsc(int msc);
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  FENNIMOR_NO_EXPORT void showEvent(QShowEvent* event) override;
 
  private slots:
   FENNIMOR_NO_EXPORT void TimeOutSlots();

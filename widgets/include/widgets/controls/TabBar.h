@@ -18,7 +18,7 @@ class FENNIMOR_EXPORT GeneralBarButton : public QPushButton {
   explicit GeneralBarButton(QWidget* parent = nullptr);
 
  protected:
-  void nextCheckState() override;
+  FENNIMOR_NO_EXPORT void nextCheckState() override;
 };
 
 // Row or column of buttons tagged with ids, reporting clicks through one

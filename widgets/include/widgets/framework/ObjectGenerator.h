@@ -42,5 +42,5 @@ class FENNIMOR_EXPORT ObjectGenerator : public QObject {
   FENNIMOR_NO_EXPORT void generate();
 
   QList<PooledClass*> m_levels[kLevels];
-  static ObjectGenerator* s_instance;
+  FENNIMOR_NO_EXPORT static ObjectGenerator* s_instance;
 };

@@ -17,7 +17,7 @@ class FENNIMOR_EXPORT PluginManager final : public quorvane::IPluginManager {
 
   // Calls OnCommand on every page in registration order.
   void SendCommand(quorvane::EModuleMessage message, void* payload) override;
-  void RegisterPlugin(quorvane::IUIPlugin* plugin) override;
+  FENNIMOR_NO_EXPORT void RegisterPlugin(quorvane::IUIPlugin* plugin) override;
   void UnregisterPlugin(quorvane::IUIPlugin* plugin) override;
   // Initialises the first page registered with this id, once per id for the
   // manager's life; an id no page reports is not recorded, so a page that

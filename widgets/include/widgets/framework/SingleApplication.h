@@ -37,10 +37,10 @@ class FENNIMOR_EXPORT SingleApplication : public QApplication {
   void globalSearch(const QString& message, bool& success);
 
  public slots:
-  void receiveMessage();
+  FENNIMOR_NO_EXPORT void receiveMessage();
 
  protected:
-  bool notify(QObject* receiver, QEvent* event) override;
+  FENNIMOR_NO_EXPORT bool notify(QObject* receiver, QEvent* event) override;
 
  private:
   static const int timeout = 1000;

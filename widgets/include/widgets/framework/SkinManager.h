@@ -11,21 +11,21 @@
 //   10002  first parameter: operation (1 or 2 register, 3 unregister a
 //          resource package; 0 and 4 do nothing), second: QString* path
 // The handlers neither keep nor free the path.
-class FENNIMOR_EXPORT CSkinManager : public QObject {
+class CSkinManager : public QObject {
   Q_OBJECT
 
  public:
   enum { kApplyStyleSheet = 10001, kResourcePackage = 10002 };
 
-  static CSkinManager& getInstance();
+  FENNIMOR_EXPORT static CSkinManager& getInstance();
 
  private:
-  FENNIMOR_NO_EXPORT CSkinManager();
-  FENNIMOR_NO_EXPORT ~CSkinManager() override;
+  CSkinManager();
+  ~CSkinManager() override;
   friend struct QScopedPointerDeleter<CSkinManager>;
 
-  FENNIMOR_NO_EXPORT void ChangedSkinFile(void* unused, void* path);
-  FENNIMOR_NO_EXPORT void ChangedSkinPicture(void* operation, void* path);
+  void ChangedSkinFile(void* unused, void* path);
+  void ChangedSkinPicture(void* operation, void* path);
 
   static QScopedPointer<CSkinManager> instance;
   static QMutex mutex;

@@ -20,11 +20,11 @@ class FENNIMOR_EXPORT StyleSheetSetting : public QObject {
 
   // Sets one property (replacing its value); with `apply` the widget gets
   // the new style sheet at once.  Returns the editor for chaining.
-  StyleSheetSetting& setProperty(const QString& name, const QString& value, bool apply);
+  FENNIMOR_NO_EXPORT StyleSheetSetting& setProperty(const QString& name, const QString& value, bool apply);
   StyleSheetSetting& setProperty(const char* name, const char* value, bool apply);
   StyleSheetSetting& setProperty(const QString& name, const char* value, bool apply);
   StyleSheetSetting& setProperty(const char* name, const QString& value, bool apply);
-  void refresh();
+  FENNIMOR_NO_EXPORT void refresh();
   QString toString();
 
  private:

@@ -45,11 +45,11 @@ class FENNIMOR_EXPORT CTrayBackend : public QObject {
 };
 
 // The backend of the client: a QSystemTrayIcon.
-FENNIMOR_EXPORT std::unique_ptr<CTrayBackend> CreateQtTrayBackend();
+std::unique_ptr<CTrayBackend> CreateQtTrayBackend();
 
 // The tray menu; FixedPostion comes before the menu handles its show event,
 // so a handler can still move it.
-class FENNIMOR_EXPORT CTrayMenu : public QMenu {
+class CTrayMenu : public QMenu {
   Q_OBJECT
 
  public:
@@ -67,8 +67,8 @@ class FENNIMOR_EXPORT CTrayMenu : public QMenu {
 // GUI thread compares the cursor with the icon's rectangle every second.
 class FENNIMOR_EXPORT CSystemTrayPos {
  public:
-  explicit CSystemTrayPos(std::function<QRect()> iconRect);
-  virtual ~CSystemTrayPos();
+  FENNIMOR_NO_EXPORT explicit CSystemTrayPos(std::function<QRect()> iconRect);
+  FENNIMOR_NO_EXPORT virtual ~CSystemTrayPos();
   CSystemTrayPos(const CSystemTrayPos&) = delete;
   CSystemTrayPos& operator=(const CSystemTrayPos&) = delete;
 
@@ -112,20 +112,20 @@ class FENNIMOR_EXPORT CSystemTrayIcon : public QObject {
   CSystemTrayIcon(const QIcon& icon, QObject* parent);
   // With a backend of the caller's (tests).
   CSystemTrayIcon(const QIcon& icon, QObject* parent, std::unique_ptr<CTrayBackend> backend);
-  ~CSystemTrayIcon() override;
+  FENNIMOR_NO_EXPORT ~CSystemTrayIcon() override;
 
   void Show();
   void SetWaverable(bool waver);
   // Toggles the shown icon between blank and the stored icon.
-  bool SetTrayIcon(const QIcon& unused);
-  const QIcon& GetTrayIcon() const;
+  FENNIMOR_NO_EXPORT bool SetTrayIcon(const QIcon& unused);
+  FENNIMOR_NO_EXPORT const QIcon& GetTrayIcon() const;
   // The icon shows at most 127 characters of the tool tip.
   bool SetToolTips(const QString& tip);
   const QString& GetToolTips() const;
   // False when balloon tips are switched off ("EnableBalloonTips" 0).
   bool ShowMessage(const QString& title, const QString& message, QSystemTrayIcon::MessageIcon icon, int timeoutMs);
   QAction* AddAction(const QString& text, QIcon unused);
-  QRect GetIconRect() const;
+  FENNIMOR_NO_EXPORT QRect GetIconRect() const;
 
   CTrayMenu* Menu() const { return m_trayMenu; }
   bool IsBlinking() const { return m_blinkTimerId != 0; }
@@ -142,9 +142,9 @@ class FENNIMOR_EXPORT CSystemTrayIcon : public QObject {
   void AppQuit();
 
  protected:
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void timerEvent(QTimerEvent* event) override;
+  FENNIMOR_NO_EXPORT bool event(QEvent* event) override;
+  FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;
+  FENNIMOR_NO_EXPORT void timerEvent(QTimerEvent* event) override;
 
  private slots:
   FENNIMOR_NO_EXPORT void TrayActivateSlot(QSystemTrayIcon::ActivationReason reason);

@@ -25,6 +25,6 @@ class FENNIMOR_EXPORT UIContextManager {
 
   IFrameWork* m_pMainFrame = nullptr;
 
-  static QScopedPointer<UIContextManager> instance;
-  static QMutex mutex;
+  FENNIMOR_NO_EXPORT static QScopedPointer<UIContextManager> instance;
+  FENNIMOR_NO_EXPORT static QMutex mutex;
 };

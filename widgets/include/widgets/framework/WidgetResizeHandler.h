@@ -38,13 +38,13 @@ class FENNIMOR_EXPORT WidgetResizeHandler : public QObject {
   void removeFrom(QWidget* window);
 
   void setWidgetMovable(bool movable);
-  bool isWidgetMovable();
+  FENNIMOR_NO_EXPORT bool isWidgetMovable();
   void setWidgetResizable(bool resizable);
-  bool isWidgetResizable();
+  FENNIMOR_NO_EXPORT bool isWidgetResizable();
   void useRubberBandOnMove(bool use);
   bool isUsingRubberBandOnMove();
   void useRubberBandOnResize(bool use);
-  bool isUsingRubberBandOnResisze();
+  FENNIMOR_NO_EXPORT bool isUsingRubberBandOnResisze();
   // Negative widths are ignored.
   void setBorderWidth(int width);
   int borderWidth();
@@ -60,22 +60,22 @@ class FENNIMOR_EXPORT WidgetResizeHandler : public QObject {
   struct ResizeTarget;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   ResizeSettings* m_pSettings;
 };
 
 // Forwards mouse-button releases of a widget to its top-most ancestor.
-class FENNIMOR_EXPORT ReleaseEventHelper : public QObject {
+class ReleaseEventHelper : public QObject {
  public:
-  static void activateOn(QWidget* widget);
+  FENNIMOR_EXPORT static void activateOn(QWidget* widget);
   ~ReleaseEventHelper() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  FENNIMOR_NO_EXPORT ReleaseEventHelper();
+  ReleaseEventHelper();
   static ReleaseEventHelper* s_instance;
 };

@@ -24,22 +24,22 @@ class FENNIMOR_EXPORT CPersonalCenter : public QWidget, public IProduct {
   Q_OBJECT
 
  public:
-  explicit CPersonalCenter(QWidget* parent = nullptr);
-  ~CPersonalCenter() override;
+  FENNIMOR_NO_EXPORT explicit CPersonalCenter(QWidget* parent = nullptr);
+  FENNIMOR_NO_EXPORT ~CPersonalCenter() override;
 
   // Opens (creating it when needed) the window of user `userId` on the
   // screen of `parent`; refused beyond 20 windows.
   static void CreatPersonalCenter(QWidget* parent, unsigned long userId);
 
-  void InitializePersonalCenterData(unsigned long userId);
+  FENNIMOR_NO_EXPORT void InitializePersonalCenterData(unsigned long userId);
   // Hides the article panel: the window is 370 wide again.
-  void SetWidgetSize();
+  FENNIMOR_NO_EXPORT void SetWidgetSize();
   unsigned long GetUserID() const { return m_userId; }
-  void adjustPosition(QWidget* widget);
+  FENNIMOR_NO_EXPORT void adjustPosition(QWidget* widget);
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  FENNIMOR_NO_EXPORT void paintEvent(QPaintEvent* event) override;
+  FENNIMOR_NO_EXPORT void closeEvent(QCloseEvent* event) override;
 
  private slots:
   FENNIMOR_NO_EXPORT void CloseSlots(bool checked = false);
@@ -72,6 +72,6 @@ class FENNIMOR_EXPORT CPersonalCenter : public QWidget, public IProduct {
   QStackedWidget* m_pages = nullptr;
   CWebLocalView* m_web = nullptr;
 
-  static int nPersonalCenterNums;
-  static int nPersonalLastFlag;
+  FENNIMOR_NO_EXPORT static int nPersonalCenterNums;
+  FENNIMOR_NO_EXPORT static int nPersonalLastFlag;
 };

@@ -24,7 +24,7 @@ class FENNIMOR_EXPORT CGlobalSettings : public QWidget {
   ~CGlobalSettings() override;
 
   // Re-reads the values; the controls are not refreshed.
-  void LoadConfigure();
+  FENNIMOR_NO_EXPORT void LoadConfigure();
   // Writes the auto-start state and the user's three keys.
   void SaveConfigure();
 
@@ -32,7 +32,7 @@ class FENNIMOR_EXPORT CGlobalSettings : public QWidget {
   void CloseWidget(bool);
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  FENNIMOR_NO_EXPORT void closeEvent(QCloseEvent* event) override;
 
  private slots:
   FENNIMOR_NO_EXPORT void FixedAutoStart(int autoStart);

@@ -64,7 +64,7 @@ class FENNIMOR_EXPORT ShortCutKey : public QObject {
   void DetachShortKey(QWidget* widget);
 
  private:
-  struct Entry {
+  struct FENNIMOR_NO_EXPORT Entry {
     QWidget* widget;
     QKeySequence keys;
     QShortcut* shortcut;

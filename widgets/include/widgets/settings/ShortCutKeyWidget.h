@@ -10,11 +10,11 @@ class CustomTableView;
 
 // The one help window listing the client's shortcuts; each show centres it
 // on the widget of the last Instance call.  Closing only hides it.
-class FENNIMOR_EXPORT ShortCutKeyWidget : public QWidget {
+class ShortCutKeyWidget : public QWidget {
   Q_OBJECT
 
  public:
-  static ShortCutKeyWidget* Instance(QWidget* anchor);
+  FENNIMOR_EXPORT static ShortCutKeyWidget* Instance(QWidget* anchor);
 
   explicit ShortCutKeyWidget(QWidget* parent = nullptr);
   ~ShortCutKeyWidget() override;
@@ -25,8 +25,8 @@ class FENNIMOR_EXPORT ShortCutKeyWidget : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  FENNIMOR_NO_EXPORT void InitializeUI();
-  FENNIMOR_NO_EXPORT void InitializeModel();
+  void InitializeUI();
+  void InitializeModel();
 
   static ShortCutKeyWidget* m_ShortCutKeyWidget;
 

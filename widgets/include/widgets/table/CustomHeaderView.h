@@ -21,7 +21,7 @@ class FENNIMOR_EXPORT CustomHeaderView : public QHeaderView {
   CustomHeaderView(Qt::Orientation orientation, QWidget* parent = nullptr);
   ~CustomHeaderView() override;
 
-  void SetsCustomSectionsClickable(bool clickable);
+  FENNIMOR_NO_EXPORT void SetsCustomSectionsClickable(bool clickable);
   // A column may be forbidden more than once; allowing removes every entry.
   void SetForbidSort(int column, bool forbid);
   QList<int> GetForbidSortList() const;
@@ -29,19 +29,19 @@ class FENNIMOR_EXPORT CustomHeaderView : public QHeaderView {
   void SetMaxColumWidth(int column, int width);
   void SetColumnLine(const QColor& color);
   void SetFrozenColumn(int count);
-  void SetCustomTableView(CustomTableViewBase* view);
+  FENNIMOR_NO_EXPORT void SetCustomTableView(CustomTableViewBase* view);
 
  signals:
   // Only while frozen columns exist.
   void CustomSectionResized(int logicalIndex, int oldSize, int newSize);
 
  protected:
-  bool event(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+  FENNIMOR_NO_EXPORT bool event(QEvent* event) override;
+  FENNIMOR_NO_EXPORT void mousePressEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void mouseReleaseEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void mouseDoubleClickEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void mouseMoveEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
  private slots:
   FENNIMOR_NO_EXPORT void SectionResizedSlots(int logicalIndex, int oldSize, int newSize);

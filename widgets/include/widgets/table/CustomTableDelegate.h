@@ -19,8 +19,9 @@ class FENNIMOR_EXPORT CustmoTableDelegate : public QStyledItemDelegate {
   ~CustmoTableDelegate() override;
 
  protected:
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  FENNIMOR_NO_EXPORT void paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const override;
+  FENNIMOR_NO_EXPORT QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   // Cells with a repaint already scheduled: one pending repaint per cell,
@@ -39,7 +40,8 @@ class FENNIMOR_EXPORT CustomLineDelegate : public CustmoTableDelegate {
   void SetGridColor(const QColor& color);
 
  protected:
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  FENNIMOR_NO_EXPORT void paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const override;
 
  private:
   QPen m_gridPen;

@@ -23,18 +23,18 @@ class FENNIMOR_EXPORT CustomTableViewBase : public QTableView {
   CustomHeaderView* horizontalHeader() const;
 
  signals:
-  void MoveDownUpCursorItem(const QModelIndex& index);
-  void MoveLeftCursorItem(const QModelIndex& index);
-  void MoveRightCursorItem(const QModelIndex& index);
-  void MovePageUpCursorItem(const QModelIndex& index);
-  void MovePageDownCursorItem(const QModelIndex& index);
-  void CustomMouseHover(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void MoveDownUpCursorItem(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void MoveLeftCursorItem(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void MoveRightCursorItem(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void MovePageUpCursorItem(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void MovePageDownCursorItem(const QModelIndex& index);
+  FENNIMOR_NO_EXPORT void CustomMouseHover(const QModelIndex& index);
 
  protected:
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
-  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  FENNIMOR_NO_EXPORT void mouseMoveEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void leaveEvent(QEvent* event) override;
+  FENNIMOR_NO_EXPORT void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  FENNIMOR_NO_EXPORT QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
  private:
   CustomHeaderView* m_header;
@@ -59,7 +59,7 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   void SetDefaultRowHeight(int height);
   void SetDefaultColumWidth(int width);
   void SetColumWidth(int column, int width);
-  void SetRowHeight(int row, int height);
+  FENNIMOR_NO_EXPORT void SetRowHeight(int row, int height);
   void SetVerticalHeadVisible(bool visible);
   void SetHorizontalHeaderVisible(bool visible);
   void SetHorizontalBar(bool on);
@@ -67,14 +67,14 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   void SetHorizontalResizeMode(QHeaderView::ResizeMode mode);
   void SetForbidColumnSort(int column, bool forbid);
   void SetMinColumnWidth(int column, int width);
-  void SetMaxColumnWidth(int column, int width);
+  FENNIMOR_NO_EXPORT void SetMaxColumnWidth(int column, int width);
   void SetShowGrid(bool show);
   void SetItemDelegate(QAbstractItemDelegate* delegate);
   void SetSelectionBehavior(QAbstractItemView::SelectionBehavior behavior);
   void SetSelectionMode(QAbstractItemView::SelectionMode mode);
   void SetInitSelectRow(int row);
   void SetHoverFixedColumn(int column);
-  void SetSortIndicatorShow(bool show);
+  FENNIMOR_NO_EXPORT void SetSortIndicatorShow(bool show);
   void ResetView();
 
   // The frozen companion, null without one.
@@ -86,12 +86,12 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   void RightMenu(const QPoint& pos);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
-  void changeEvent(QEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  FENNIMOR_NO_EXPORT void resizeEvent(QResizeEvent* event) override;
+  FENNIMOR_NO_EXPORT QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  FENNIMOR_NO_EXPORT void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  FENNIMOR_NO_EXPORT void changeEvent(QEvent* event) override;
+  FENNIMOR_NO_EXPORT void wheelEvent(QWheelEvent* event) override;
+  FENNIMOR_NO_EXPORT void showEvent(QShowEvent* event) override;
 
  private slots:
   FENNIMOR_NO_EXPORT void UpdateSectionWidth(int logicalIndex, int oldSize, int newSize);

@@ -7,11 +7,11 @@
 
 // The script interface of the embedded pages, offered as
 // window.QuorvaneBridge.  Its parent is the widget that owns the view.
-class FENNIMOR_EXPORT CWebBridge : public QObject {
+class CWebBridge : public QObject {
   Q_OBJECT
 
  public:
-  explicit CWebBridge(QObject* parent);
+  FENNIMOR_EXPORT explicit CWebBridge(QObject* parent);
   ~CWebBridge() override;
 
  public slots:

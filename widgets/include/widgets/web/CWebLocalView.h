@@ -12,7 +12,7 @@ class CWebBridge;
 class WebWidget;
 
 // The article window's title bar: its picture stretched across.
-class FENNIMOR_EXPORT CWebTitleWidget : public QWidget {
+class CWebTitleWidget : public QWidget {
  public:
   explicit CWebTitleWidget(QWidget* parent = nullptr);
 
@@ -34,26 +34,26 @@ class FENNIMOR_EXPORT CWebLocalView : public QWidget, public IProduct {
   // `widget` (kept where it is when null).
   static void CreateWebLoaclView(const QString& url, const QString& time, QWidget* widget);
 
-  void LoadURL(const QString& url);
+  FENNIMOR_NO_EXPORT void LoadURL(const QString& url);
   void SetTitleTime(const QString& time);
-  void SetWindowTitle(const QString& title);
-  void SetCombinationWidget(QWidget* widget);
-  void SetFlag(const QString& name, const QString& value);
+  FENNIMOR_NO_EXPORT void SetWindowTitle(const QString& title);
+  FENNIMOR_NO_EXPORT void SetCombinationWidget(QWidget* widget);
+  FENNIMOR_NO_EXPORT void SetFlag(const QString& name, const QString& value);
 
  signals:
   void hideWidget();
 
  public slots:
   // Frameless: hides the window; embedded: emits hideWidget.
-  void CloseSlots();
-  void CollectionSlots();
-  void MessageSlots();
-  void ReadingSlots();
+  FENNIMOR_NO_EXPORT void CloseSlots();
+  FENNIMOR_NO_EXPORT void CollectionSlots();
+  FENNIMOR_NO_EXPORT void MessageSlots();
+  FENNIMOR_NO_EXPORT void ReadingSlots();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+  FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;
+  FENNIMOR_NO_EXPORT void paintEvent(QPaintEvent* event) override;
+  FENNIMOR_NO_EXPORT bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
  private:
   FENNIMOR_NO_EXPORT void InitializeUI();

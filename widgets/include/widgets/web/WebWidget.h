@@ -27,12 +27,12 @@ class FENNIMOR_EXPORT WebWidget : public QWidget {
   QString Url() const;
   QVariant ExecuteJS(const QString& script);
   // Replaces the user style sheet (the scroll-bar style is then gone).
-  void SetCssStyle(const QString& css);
+  FENNIMOR_NO_EXPORT void SetCssStyle(const QString& css);
   // Adds the object as "worker" to the current page only.
-  void RegisterWork(QObject* object);
+  FENNIMOR_NO_EXPORT void RegisterWork(QObject* object);
 
  protected slots:
-  void populateJavaScriptWindowObject();
+  FENNIMOR_NO_EXPORT void populateJavaScriptWindowObject();
 
  private:
   const shell::Services m_services;
