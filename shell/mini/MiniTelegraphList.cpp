@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <QWheelEvent>
@@ -69,6 +71,9 @@ const char kListStyle[] =
     "QScrollArea#MiniTelegraphList_ScrollArea QScrollBar::sub-page:vertical{background:rgb(26, 27, 29);"
     "border-top-left-radius:6px;border-top-right-radius:6px;}";
 
+// Set on a parent whose style sheet styles the items made in it.
+const char kStylesItems[] = "quorvaneStylesItems";
+
 // Re-evaluates the property selectors of a widget's style sheet rules.
 void Repolish(QWidget* widget) {
   widget->style()->unpolish(widget);
@@ -84,7 +89,9 @@ QDate Today() { return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::cur
 
 MiniTelegraphItem::MiniTelegraphItem(QWidget* parent) : QWidget(parent) {
   InitializeUI();
-  LoadStyle();
+  // Items in the column take their style from it, parsed once for all of
+  // them; an item on its own carries the style itself.
+  if (!parent || !parent->property(kStylesItems).toBool()) LoadStyle();
 }
 
 MiniTelegraphItem::~MiniTelegraphItem() = default;
@@ -153,7 +160,9 @@ void MiniTelegraphItem::InitializeUI() {
   layout->addWidget(m_background);
 }
 
-void MiniTelegraphItem::LoadStyle() { setStyleSheet(QString(kItemStyle).arg(kUiFont)); }
+QString MiniTelegraphItem::StyleSheet() { return QString(kItemStyle).arg(kUiFont); }
+
+void MiniTelegraphItem::LoadStyle() { setStyleSheet(StyleSheet()); }
 
 bool MiniTelegraphItem::IsFontInstalled(const QString& family) {
   return QFontDatabase().families().contains(family, Qt::CaseSensitive);
@@ -200,6 +209,10 @@ void MiniTelegraphItem::SetReadCount(int count) {
 }
 
 void MiniTelegraphItem::SetRed(bool on) {
+  // Restyling is the dear part of filling an item (items are re-filled as
+  // the column scrolls): only when the colour changes.
+  const QVariant was = m_contentLabel->property("red");
+  if (was.isValid() && was.toBool() == on) return;
   m_contentLabel->setProperty("red", on);
   m_timeLabel->setProperty("red", on);
   Repolish(m_contentLabel);
@@ -220,15 +233,18 @@ void MiniTelegraphItem::SetBroad(bool on) {
   m_broad = on;
 }
 
-void MiniTelegraphItem::enterEvent(QEvent* event) {
-  m_contentLabel->setProperty("enter", true);
+void MiniTelegraphItem::SetHovered(bool on) {
+  m_contentLabel->setProperty("enter", on);
   Repolish(m_contentLabel);
+}
+
+void MiniTelegraphItem::enterEvent(QEvent* event) {
+  SetHovered(true);
   QWidget::enterEvent(event);
 }
 
 void MiniTelegraphItem::leaveEvent(QEvent* event) {
-  m_contentLabel->setProperty("enter", false);
-  Repolish(m_contentLabel);
+  SetHovered(false);
   QWidget::leaveEvent(event);
 }
 
@@ -262,6 +278,8 @@ void MiniTelegraphList::InitializeUI() {
   m_itemsWidget = new QWidget(this);
   m_itemsWidget->setObjectName("MiniTelegraphList_ListItemsWidget");
   m_itemsWidget->setAttribute(Qt::WA_StyledBackground);
+  m_itemsWidget->setStyleSheet(MiniTelegraphItem::StyleSheet());
+  m_itemsWidget->setProperty(kStylesItems, true);
   m_scrollArea->setWidget(m_itemsWidget);
   m_scrollArea->viewport()->installEventFilter(this);
 
@@ -347,7 +365,19 @@ int MiniTelegraphList::Measure(MiniTelegraphItem* item) const {
 MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
   Row& row = m_rows[index];
   if (row.item) return row.item;
-  auto* item = new MiniTelegraphItem(m_itemsWidget);
+  // An item given back far from the view is re-filled: far cheaper than
+  // making and styling a new one.
+  MiniTelegraphItem* item = nullptr;
+  const bool spare = !m_spare.empty();
+  if (spare) {
+    item = m_spare.back();
+    m_spare.pop_back();
+    // A hover it never saw the end of belongs to the flash it showed.
+    if (item->ContentLabel()->property("enter").toBool()) item->SetHovered(false);
+  } else {
+    item = new MiniTelegraphItem(m_itemsWidget);
+  }
+  ++m_madeCount;
   item->SetTime(row.sortScore);
   item->SetContent(row.content);
   item->SetReadCount(row.readCount);
@@ -356,6 +386,12 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
   item->SetRed(row.red);
   item->ShowDate(row.showDate);
   if (row.showDate) item->SetBroad(row.broad);
+  if (spare) {
+    // The layouts still hold the heights of the text the item showed before;
+    // they would hand those to the measure below.
+    for (QWidget* child : item->findChildren<QWidget*>()) child->updateGeometry();
+    for (QLayout* layout : item->findChildren<QLayout*>()) layout->invalidate();
+  }
   item->ensurePolished();
   const int height = Measure(item);
   item->setGeometry(0, row.y, ColumnWidth(), height);
@@ -410,15 +446,78 @@ void MiniTelegraphList::Place() {
   m_placing = false;
 }
 
-// Makes the rows within a screen of the view.
-void MiniTelegraphList::MakeNearView() {
-  const int view = m_scrollArea->viewport()->height();
-  const int top = m_scrollBar->value() - view;
-  const int bottom = m_scrollBar->value() + 2 * view;
+// Makes the rows in [top, bottom) not made yet, while `more` says so;
+// returns how many it made.
+int MiniTelegraphList::MakeRowsIn(int top, int bottom, const std::function<bool()>& more) {
   auto first = std::lower_bound(m_rows.begin(), m_rows.end(), top,
                                 [](const Row& row, int at) { return row.y + row.height <= at; });
+  int made = 0;
   for (int i = static_cast<int>(first - m_rows.begin()); i < ItemCount() && m_rows[i].y < bottom; ++i) {
+    if (m_rows[i].item) continue;
+    if (more && !more()) break;
     MakeItem(i);
+    ++made;
+  }
+  return made;
+}
+
+// Makes the rows in view at once and, a slice at a time while the event
+// loop is idle, those within a screen of it.
+void MiniTelegraphList::MakeNearView() {
+  const int view = m_scrollArea->viewport()->height();
+  MakeRowsIn(m_scrollBar->value(), m_scrollBar->value() + view, nullptr);
+  if (!m_aheadTimer) {
+    m_aheadTimer = new QTimer(this);
+    m_aheadTimer->setSingleShot(true);
+    m_aheadTimer->setInterval(0);
+    connect(m_aheadTimer, &QTimer::timeout, this, &MiniTelegraphList::MakeAhead);
+  }
+  m_aheadTimer->start();
+}
+
+// A few milliseconds' worth of rows per turn: the screen below the view
+// (where scrolling goes) first, then the one above.
+void MiniTelegraphList::MakeAhead() {
+  constexpr qint64 kSliceNs = 3'000'000;
+  QElapsedTimer slice;
+  slice.start();
+  const auto more = [&slice] { return slice.nsecsElapsed() < kSliceNs; };
+  const int view = m_scrollArea->viewport()->height();
+  const int value = m_scrollBar->value();
+  int made = 0;
+  for (int round = 0; round < 4 && more(); ++round) {
+    const int before = made;
+    made += MakeRowsIn(value + view, value + 2 * view, more);
+    made += MakeRowsIn(value - view, value, more);
+    if (made == before) break;
+    // Measured heights move the rows below; a round more makes what that
+    // brought near.
+    Place();
+  }
+  if (made > 0) m_aheadTimer->start();
+}
+
+// Past a few screens' worth of made rows, items more than two screens from
+// the view are given back, hidden, for the rows scrolling into it: as many
+// as go over the mark, so each scroll gives back about what it makes.  Items
+// that ever showed a date strip are let go: a spare looks like a new item.
+void MiniTelegraphList::ReleaseFarRows() {
+  constexpr int kKeptRows = 150;
+  if (m_madeCount <= kKeptRows) return;
+  const int view = m_scrollArea->viewport()->height();
+  const int top = m_scrollBar->value() - 2 * view;
+  const int bottom = m_scrollBar->value() + 3 * view;
+  for (Row& row : m_rows) {
+    if (m_madeCount <= kKeptRows) break;
+    if (!row.item || (row.y + row.height > top && row.y < bottom)) continue;
+    row.item->hide();
+    if (row.showDate || row.item->DateLabel()->property("broad").isValid()) {
+      row.item->deleteLater();
+    } else {
+      m_spare.push_back(row.item);
+    }
+    row.item = nullptr;
+    --m_madeCount;
   }
 }
 
@@ -463,6 +562,7 @@ void MiniTelegraphList::RemoveRow(int index) {
   if (MiniTelegraphItem* item = m_rows[index].item) {
     item->hide();
     item->deleteLater();
+    --m_madeCount;
   }
   m_ids.remove(m_rows[index].id);
   m_rows.erase(m_rows.begin() + index);
@@ -564,6 +664,9 @@ void MiniTelegraphList::OnScrollBarValueChanged(int value) {
   // Decided on the range the user saw, before rows made now correct it.
   const bool nearEnd = m_scrollBar->maximum() - value < 5;
   if (!m_placing) {
+    // Only a scroll gives items back: an item a caller just asked for stays
+    // its flash's until the column moves.
+    ReleaseFarRows();
     MakeNearView();
     Place();
   }

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -16,6 +17,7 @@
 class QLabel;
 class QScrollArea;
 class QScrollBar;
+class QTimer;
 class QVBoxLayout;
 
 // One flash of the mini window's column: an optional date strip, the time
@@ -36,6 +38,8 @@ class MiniTelegraphItem : public QWidget {
   unsigned long long GetSortScore() const { return m_sortScore; }
   void SetRed(bool on);
   void ShowDate(bool on);
+  // The text's hover colour, as the mouse entering and leaving sets it.
+  void SetHovered(bool on);
   void SetBroad(bool on);
   QDate GetDate() const { return m_date; }
 
@@ -44,6 +48,8 @@ class MiniTelegraphItem : public QWidget {
   QLabel* ContentLabel() const { return m_contentLabel; }
   QLabel* ReadCountLabel() const { return m_readCountLabel; }
 
+  // The items' style sheet.
+  static QString StyleSheet();
   static bool IsFontInstalled(const QString& family);
   // Non-breaking spaces before the text: at least as wide as the time.
   static int IndentSpaces();
@@ -82,6 +88,8 @@ class MiniTelegraphList : public QWidget {
   void UpdateCountInfo(const CountInfoMap* counts);
 
   int ItemCount() const;
+  // The item of the flash at `index`, made on the way; once the column
+  // scrolls it may be re-filled with another flash.
   MiniTelegraphItem* ItemAt(int index) const;
   QScrollArea* ScrollArea() const { return m_scrollArea; }
   bool IsLoadingEarlier() const { return m_loadingEarlier; }
@@ -130,6 +138,9 @@ class MiniTelegraphList : public QWidget {
   void Changed(int from);
   void Place();
   void MakeNearView();
+  void MakeAhead();
+  int MakeRowsIn(int top, int bottom, const std::function<bool()>& more);
+  void ReleaseFarRows();
   void UpdateDateLabels();
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& flashes);
 
@@ -138,6 +149,9 @@ class MiniTelegraphList : public QWidget {
   // below it.  Rows far from the view have an estimated height and no widget.
   std::vector<Row> m_rows;
   QHash<int, bool> m_ids;
+  int m_madeCount = 0;                   // rows with an item
+  std::vector<MiniTelegraphItem*> m_spare;  // hidden items given back, to re-fill
+  QTimer* m_aheadTimer = nullptr;
   int m_placeFrom = -1;  // the first row whose place may be stale; -1 none
   int m_placedWidth = -1;
   bool m_placing = false;

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include <QApplication>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -18,6 +23,7 @@
 #include "common/SerializeManager.h"
 #include "mini/MiniTelegraphList.h"
 #include "shell/FrameWork.h"
+#include "shell/TelegraphWidgetDay.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/TelegraphPopNew.h"
 #include "widgets/controls/LabelLink.h"
@@ -333,6 +339,126 @@ TEST_F(MiniListTest, RowsAreMadeOnlyNearTheView) {
   EXPECT_EQ(last->GetId(), 1);
   EXPECT_EQ(last->geometry().bottom() + 1, rows->height());
   EXPECT_EQ(last->width(), list->ScrollArea()->viewport()->width());
+}
+
+// Scrolling a long column keeps a bounded set of items: items far from the
+// view are re-filled for the rows coming into it, and each shows only its
+// own flash: time, text, read count, colour (also after a hover it never
+// saw the end of) and the day strip of the first flash of a day.
+TEST_F(MiniListTest, ItemsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
+  std::map<int, TelegraphItem> flashes;
+  std::set<int> dayFirsts;
+  std::list<TelegraphItem> page;
+  QDate previous;
+  for (int i = 0; i < 600; ++i) {
+    const std::wstring text = L"flash " + std::to_wstring(i) + std::wstring(static_cast<size_t>(i % 3) * 20, L'\u5feb');
+    TelegraphItem item = Flash(i, kNine - i * 600ull, text);  // every ten minutes: four days
+    item.reading_num = 7000 + i;
+    item.bold = i % 7 == 0;
+    const QDate date = telegraph::FlashTime(item.sort_score).date();
+    if (date != previous) dayFirsts.insert(i);
+    previous = date;
+    flashes[i] = item;
+    page.push_back(item);
+  }
+  ASSERT_GE(dayFirsts.size(), 4u);
+  Added(page);
+  Layout();
+  QScrollArea* area = list->ScrollArea();
+  QWidget* rows = area->widget();
+  QWidget* viewport = area->viewport();
+  // On a real display the pointer hovers what lies under it: kept off the column.
+  QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+  MiniTelegraphItem* hovered = list->ItemAt(1);  // no day strip: its item is re-filled
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(hovered, &enter);
+  ASSERT_TRUE(hovered->ContentLabel()->property("enter").toBool());
+
+  auto wrongItems = [&] {
+    QStringList wrong;
+    int inView = 0;
+    for (auto* item : rows->findChildren<MiniTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!item->isVisible()) continue;
+      if (!QRect(item->mapTo(viewport, QPoint(0, 0)), item->size()).intersects(viewport->rect())) continue;
+      ++inView;
+      const TelegraphItem& flash = flashes[item->GetId()];
+      const QDateTime time = telegraph::FlashTime(flash.sort_score);
+      const bool strip = dayFirsts.count(flash.id) > 0;
+      const bool right =
+          item->ContentLabel()->text().contains(QString::fromStdWString(flash.content)) &&
+          item->TimeLabel()->text().contains(time.toString("hh:mm")) &&
+          item->ReadCountLabel()->text() == QString::fromUtf8("阅：") + QString::number(flash.reading_num) &&
+          item->ContentLabel()->property("red").toBool() == flash.bold &&
+          item->TimeLabel()->property("red").toBool() == flash.bold &&
+          (flash.id == 1 || !item->ContentLabel()->property("enter").toBool()) &&
+          item->DateLabel()->isVisibleTo(item) == strip &&
+          (!strip || item->DateLabel()->text() == time.date().toString(QString::fromUtf8("yyyy年MM月dd日"))) &&
+          item->width() == viewport->width() &&
+          // As tall as its text, so the text's first line stays beside the time.
+          item->ContentLabel()->height() == item->ContentLabel()->heightForWidth(item->ContentLabel()->width());
+      if (!right) wrong << QString::number(item->GetId());
+    }
+    if (inView == 0) wrong << "no item in view";
+    return wrong;
+  };
+  QScrollBar* bar = area->verticalScrollBar();
+  auto check = [&] {
+    QStringList wrong;
+    EXPECT_TRUE(WaitGui([&] {
+      wrong = wrongItems();
+      return wrong.isEmpty();
+    })) << "at " << bar->value() << ": " << wrong.join(',').toStdString();
+  };
+  const int step = viewport->height() / 2;
+  for (int guard = 0; bar->value() < bar->maximum() && guard < 2000; ++guard) {
+    bar->setValue(bar->value() + step);
+    check();
+  }
+  EXPECT_LT(rows->findChildren<MiniTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly).size(), 400);
+  while (bar->value() > 0) {
+    bar->setValue(bar->value() - step);
+    check();
+  }
+}
+
+// Rows a screen below the view are made while the event loop is idle, so a
+// scroll by a screen finds every row it brings into view made.
+TEST_F(MiniListTest, RowsBelowTheViewAreMadeWhileIdle) {
+  std::list<TelegraphItem> page;
+  for (int i = 300; i > 0; --i) page.push_back(Flash(i, kNine + i * 60ull));
+  Added(page);
+  Layout();
+  QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
+  QWidget* rows = list->ScrollArea()->widget();
+  QWidget* viewport = list->ScrollArea()->viewport();
+  const int screen = viewport->height();
+  auto shown = [&] {
+    QList<MiniTelegraphItem*> items;
+    for (auto* item : rows->findChildren<MiniTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (item->isVisible()) items << item;
+    }
+    return items;
+  };
+  // Shown items cover [from, to) of the viewport without a gap.
+  auto covered = [&](int from, int to) {
+    std::vector<std::pair<int, int>> spans;
+    for (auto* item : shown()) spans.emplace_back(item->mapTo(viewport, QPoint(0, 0)).y(), item->height());
+    std::sort(spans.begin(), spans.end());
+    int reached = from;
+    for (const auto& span : spans) {
+      if (span.first > reached) break;
+      reached = std::max(reached, span.first + span.second);
+    }
+    return reached >= to;
+  };
+  for (int round = 0; round < 3; ++round) {
+    bar->setValue(bar->value() + screen);
+    ASSERT_TRUE(WaitGui([&] { return covered(screen, 2 * screen); })) << "round " << round;
+    const int made = shown().size();
+    bar->setValue(bar->value() + screen);
+    EXPECT_EQ(made, shown().size()) << "round " << round;
+    EXPECT_TRUE(covered(0, screen)) << "round " << round;
+  }
 }
 
 TEST_F(MiniListTest, OlderFlashesAreAskedForOnceAtTheEnd) {

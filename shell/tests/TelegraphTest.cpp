@@ -12,7 +12,10 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <map>
 #include <new>
+#include <set>
 
 #include "ShellTestSupport.h"
 #include "testsupport/LocalService.h"
@@ -252,6 +255,36 @@ TEST_F(TelegraphTest, AnAnswerForADeletedRowNeverReachesARowMadeAtItsAddress) {
   }
 }
 
+// A row given back and re-filled with another flash before the answer to
+// its click: the answer was about the old flash, not the one shown now.
+TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
+  struct Case {
+    const char* name;
+    bool collected;  // both flashes', before the click
+    const char* call;
+  };
+  const Case cases[] = {{"collect", false, "add 8"}, {"remove", true, "remove 8"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TelegraphWidgetDay day(services, QDate(2026, 12, 16));
+    for (int id : {8, 9}) {
+      TelegraphItem item = Flash(id, China(2026, 12, 16, 9, id));
+      item.collection = c.collected;
+      day.AddTelegraph(item);
+    }
+    CTelegraphWidgetItem* asker = day.FindTelegraph(8);
+    asker->CollectButton()->click();
+    ASSERT_EQ(c.call, collection.calls.back());
+    EXPECT_EQ(1, day.ReleaseRowsOutside(QRect()));
+    ASSERT_EQ(asker, day.FindTelegraph(9));
+    collection.Answer(0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.collected, asker->IsCollected());
+    EXPECT_EQ(QString::fromUtf8(c.collected ? "已收藏" : "收藏"), asker->CollectLabel()->text());
+  }
+}
+
 TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
   testsupport::LocalService service;
   ASSERT_TRUE(service.Running());
@@ -462,6 +495,127 @@ TEST_F(TelegraphTest, EveryRowInViewShowsItsBarWhileScrollingAndResizing) {
       if (scroll->value() >= scroll->maximum() || ++steps > 400) break;
       scroll->setValue(scroll->value() + viewport->height() / 2);
     }
+  }
+}
+
+// Scrolling a long page keeps a bounded set of row widgets: rows far from
+// the view are re-filled for the rows coming into it, and each shows only
+// its own flash: text, time, counts, colour (also one left from a hover),
+// collect state (also one clicked before it went away) and top line.
+TEST_F(TelegraphTest, RowsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
+  MakePage();
+  const uint64_t early = China(2026, 12, 16, 3, 0);  // back past midnight: two days
+  std::map<int, TelegraphItem> flashes;
+  std::set<int> dayTops;
+  std::list<TelegraphItem> many;
+  for (int i = 0; i < 400; ++i) {
+    TelegraphItem item = Flash(1000 + i, early - i * 60, L"flash " + std::to_wstring(1000 + i));
+    item.reading_num = 5000 + i;
+    item.comment_num = i % 50;
+    item.bold = i % 7 == 0;
+    item.collection = i % 5 == 0;
+    if (i == 0 || telegraph::FlashTime(item.sort_score).date() != telegraph::FlashTime(many.back().sort_score).date())
+      dayTops.insert(item.id);
+    flashes[item.id] = item;
+    many.push_back(item);
+  }
+  Added(many);
+  ASSERT_EQ(2, page->DayCount());
+  ASSERT_EQ(2u, dayTops.size());
+
+  // Flash 1000 (red) is hovered and never left; flash 1001 is collected.
+  CTelegraphWidgetItem* first = page->DayAt(0)->FindTelegraph(1000);
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(first, &enter);
+  ASSERT_NE(-1, first->Text()->styleSheet().indexOf("#ff9a00"));
+  page->DayAt(0)->FindTelegraph(1001)->CollectButton()->click();
+  collection.Answer(0);
+  ASSERT_TRUE(WaitGui([&] { return page->DayAt(0)->FindTelegraph(1001)->IsCollected(); }));
+  flashes[1001].collection = true;
+
+  QWidget* viewport = page->ScrollArea()->viewport();
+  auto wrongRows = [&] {
+    QStringList wrong;
+    int inView = 0;
+    for (auto* row : page->findChildren<CTelegraphWidgetItem*>()) {
+      if (!row->isVisible()) continue;
+      if (!QRect(row->mapTo(viewport, QPoint(0, 0)), row->size()).intersects(viewport->rect())) continue;
+      ++inView;
+      const TelegraphItem& flash = flashes[row->GetTelegraphId()];
+      const bool red = flash.bold;
+      const QString sheet = row->Text()->styleSheet();
+      const bool right =
+          row->Text()->toPlainText().trimmed() == QString::fromStdWString(flash.content) &&
+          row->TimeLabel()->text() == telegraph::FlashTime(flash.sort_score).toString("HH:mm") &&
+          row->ReadNumber()->text() == QString::number(flash.reading_num) &&
+          row->CommentNumber()->text() == QString::number(flash.comment_num) &&
+          row->Text()->property("fontColor").toBool() == red &&
+          (sheet.isEmpty() || sheet.contains(red ? "#ff0000" : "#ffcc33")) &&
+          row->IsCollected() == flash.collection &&
+          row->CollectLabel()->text() == QString::fromUtf8(flash.collection ? "已收藏" : "收藏") &&
+          row->Frame()->property("WidgetState").toString() == (dayTops.count(flash.id) ? "top" : "notop");
+      if (!right) wrong << QString::number(row->GetTelegraphId());
+    }
+    if (inView == 0) wrong << "no row in view";
+    return wrong;
+  };
+  QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+  auto check = [&] {
+    QStringList wrong;
+    EXPECT_TRUE(WaitGui([&] {
+      wrong = wrongRows();
+      return wrong.isEmpty();
+    })) << "at " << bar->value() << ": " << wrong.join(',').toStdString();
+  };
+  const int step = viewport->height() / 2;
+  for (int guard = 0; bar->value() < bar->maximum() && guard < 1000; ++guard) {
+    bar->setValue(bar->value() + step);
+    check();
+  }
+  EXPECT_LT(page->findChildren<CTelegraphWidgetItem*>().size(), 300);
+  // Back up to the top, past the rows whose widgets went to others.
+  while (bar->value() > 0) {
+    bar->setValue(bar->value() - step);
+    check();
+  }
+  EXPECT_TRUE(page->DayAt(0)->FindTelegraph(1001)->IsCollected());
+  EXPECT_EQ(1u, publisher.requests.size());
+}
+
+// Rows a screen below the view are made while the event loop is idle, so a
+// scroll by a screen finds every row it brings into view made.
+TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
+  MakePage();
+  const uint64_t evening = China(2026, 12, 16, 22, 0);
+  std::list<TelegraphItem> many;
+  for (int i = 0; i < 200; ++i) many.push_back(Flash(1000 + i, evening - i * 60));
+  Added(many);
+  TelegraphWidgetDay* day = page->DayAt(0);
+  QWidget* viewport = page->ScrollArea()->viewport();
+  QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+  const int screen = viewport->height();
+  ASSERT_TRUE(WaitGui([&] { return bar->maximum() > 4 * screen; }));
+  // Shown rows cover [from, to) of the viewport without a gap.
+  auto covered = [&](int from, int to) {
+    std::vector<std::pair<int, int>> spans;
+    for (auto* row : day->findChildren<CTelegraphWidgetItem*>()) {
+      if (row->isVisible()) spans.emplace_back(row->mapTo(viewport, QPoint(0, 0)).y(), row->height());
+    }
+    std::sort(spans.begin(), spans.end());
+    int reached = from;
+    for (const auto& span : spans) {
+      if (span.first > reached) break;
+      reached = std::max(reached, span.first + span.second);
+    }
+    return reached >= to;
+  };
+  for (int round = 0; round < 3; ++round) {
+    bar->setValue(bar->value() + screen);
+    ASSERT_TRUE(WaitGui([&] { return covered(screen, 2 * screen); })) << "round " << round;
+    const int made = day->MadeRowCount();
+    bar->setValue(bar->value() + screen);
+    EXPECT_EQ(made, day->MadeRowCount()) << "round " << round;
+    EXPECT_TRUE(covered(0, screen)) << "round " << round;
   }
 }
 

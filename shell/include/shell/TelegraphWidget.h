@@ -19,6 +19,7 @@ class QTimer;
 class QVBoxLayout;
 class RefreshLable;
 class CTelegraphSeparateItem;
+class CTelegraphWidgetItem;
 class TelegraphWidgetDay;
 class CollectionStatusUpdateMsg;
 
@@ -84,6 +85,8 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   void MakeRowsLater();
   void MakeRowsAhead();
   int MakeRowsIn(const QRect& area, int limit);
+  void ReleaseFarRows();
+  CTelegraphWidgetItem* TakeSpareRow(TelegraphWidgetDay* asking);
   void InitializeUI();
 
   bool m_loading = false;

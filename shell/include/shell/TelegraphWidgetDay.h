@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "newscenter/NewsTypes.h"
@@ -136,6 +137,17 @@ class TelegraphWidgetDay : public QWidget {
   // `limit` of them when it is not negative; returns how many it made.
   int MakeRowsIn(const QRect& area, int limit = -1);
   int MadeRowCount() const;
+  // Made rows outside `keep` (this group's coordinates), at most `limit`
+  // of them when it is not negative, give their widgets back, hidden, to be
+  // re-filled with the flashes that come into view; a widget returned by
+  // ItemAt before may then show another flash.  Returns how many were given
+  // back.
+  int ReleaseRowsOutside(const QRect& keep, int limit = -1);
+  // A widget given back and not re-filled yet, now the caller's; or null.
+  CTelegraphWidgetItem* TakeSpare();
+  // Where Make finds a widget when this group has none to spare (the page
+  // hands over another group's).
+  void SetSpareSource(std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> source);
 
  signals:
   void MessageEmpty();
@@ -151,6 +163,7 @@ class TelegraphWidgetDay : public QWidget {
     int64_t seconds = 0;  // the time the row is ordered by
     int top = 0;
     int height = 0;
+    int measuredWidth = -1;  // the width `height` was measured at, once shown
     CTelegraphWidgetItem* widget = nullptr;
   };
 
@@ -169,6 +182,8 @@ class TelegraphWidgetDay : public QWidget {
   QWidget* m_rowsHost = nullptr;
   CTelegraphSeparateItem* m_header = nullptr;
   std::vector<Row> m_rows;
+  std::vector<CTelegraphWidgetItem*> m_spare;  // hidden, in m_rowsHost
+  std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> m_spareSource;
   int m_placeFrom = -1;  // rows from here wait to be placed
   bool m_placePosted = false;
   int m_estimatedFor = -1;  // the row metrics' generation the estimates use

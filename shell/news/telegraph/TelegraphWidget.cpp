@@ -1,5 +1,6 @@
 #include "shell/TelegraphWidget.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -52,7 +53,12 @@ void CTelegraphWidget::InitializeUI() {
   m_dayLayout->setSpacing(0);
   m_scrollArea = new QScrollArea(m_frame);
   connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &CTelegraphWidget::LoadMore);
-  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { MakeRowsNearView(); });
+  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    // Only a scroll gives rows back: a row a caller just asked for stays
+    // its flash's until the page moves.
+    ReleaseFarRows();
+    MakeRowsNearView();
+  });
   m_scrollArea->setObjectName("ScrollArea");
   m_content->setObjectName("WidgetFrameBorder");
   m_scrollArea->setWidgetResizable(true);
@@ -170,6 +176,7 @@ void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
     }
   }
   TelegraphWidgetDay* day = new TelegraphWidgetDay(m_services, d, nullptr);
+  day->SetSpareSource([this](TelegraphWidgetDay* asking) { return TakeSpareRow(asking); });
   connect(day, &TelegraphWidgetDay::MessageEmpty, this, &CTelegraphWidget::RemoveDayWidget);
   day->installEventFilter(this);
   day->AddTelegraph(item);
@@ -330,6 +337,33 @@ int CTelegraphWidget::MakeRowsIn(const QRect& area, int limit) {
   return made;
 }
 
+CTelegraphWidgetItem* CTelegraphWidget::TakeSpareRow(TelegraphWidgetDay* asking) {
+  for (int i = 0; i < DayCount(); ++i) {
+    TelegraphWidgetDay* day = DayAt(i);
+    if (day == asking || !day) continue;
+    if (CTelegraphWidgetItem* widget = day->TakeSpare()) return widget;
+  }
+  return nullptr;
+}
+
+// Past a few screens' worth of made rows, rows more than two screens from
+// the view give their widgets back for the rows scrolling into it: as many
+// as go over the mark, so each scroll gives back about what it makes.
+void CTelegraphWidget::ReleaseFarRows() {
+  constexpr int kKeptRows = 120;
+  int made = 0;
+  for (int i = 0; i < DayCount(); ++i) {
+    if (TelegraphWidgetDay* day = DayAt(i)) made += day->MadeRowCount();
+  }
+  int excess = made - kKeptRows;
+  const int height = m_scrollArea->viewport()->height();
+  const QRect keep(0, -m_content->y() - 2 * height, m_content->width(), 5 * height);
+  for (int i = 0; i < DayCount() && excess > 0; ++i) {
+    TelegraphWidgetDay* day = DayAt(i);
+    if (day) excess -= day->ReleaseRowsOutside(keep.translated(-day->pos()), excess);
+  }
+}
+
 void CTelegraphWidget::MakeRowsNearView() {
   if (!m_scrollArea || !m_dayLayout) return;
   const int height = m_scrollArea->viewport()->height();
@@ -343,16 +377,20 @@ void CTelegraphWidget::MakeRowsNearView() {
   m_aheadTimer->start();
 }
 
-// A row costs a few milliseconds to make: a few per turn of the event loop
-// keep a screen below the view (where scrolling goes) and one above made
-// without holding up a frame.
+// A row costs up to a millisecond or two to make: rows are made a few
+// milliseconds' worth per turn of the event loop, so a screen below the view
+// (where scrolling goes) and one above are ready without holding up a frame.
 void CTelegraphWidget::MakeRowsAhead() {
-  constexpr int kRowsPerTurn = 2;
+  constexpr qint64 kSliceNs = 3'000'000;
+  QElapsedTimer slice;
+  slice.start();
   const int top = -m_content->y();
   const int height = m_scrollArea->viewport()->height();
   const int width = m_content->width();
-  int made = MakeRowsIn(QRect(0, top + height, width, height), kRowsPerTurn);
-  if (made < kRowsPerTurn) made += MakeRowsIn(QRect(0, top - height, width, height), kRowsPerTurn - made);
+  int made = 0;
+  for (const QRect& area : {QRect(0, top + height, width, height), QRect(0, top - height, width, height)}) {
+    while (slice.nsecsElapsed() < kSliceNs && MakeRowsIn(area, 1) > 0) ++made;
+  }
   if (made > 0) m_aheadTimer->start();
 }
 

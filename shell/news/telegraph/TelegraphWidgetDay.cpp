@@ -245,10 +245,21 @@ void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item) {
   const QString content = FennimorUtil::TranslationContent(QString::fromStdWString(item.content));
   m_text->setText(QString("<p style='line-height:23px'>%1</p>").arg(content));
   const bool red = item.bold || item.recommend;
-  m_text->setProperty("fontColor", red);
-  m_time->setProperty("fontColor", red);
-  FennimorUtil::ResetStyleSheet(m_text);
-  FennimorUtil::ResetStyleSheet(m_time);
+  // Restyling is the dear part of filling a row: done only when the colour
+  // changes (a row is re-filled with other flashes as the page scrolls).
+  const QVariant wasRed = m_text->property("fontColor");
+  if (!wasRed.isValid() || wasRed.toBool() != red) {
+    m_text->setProperty("fontColor", red);
+    m_time->setProperty("fontColor", red);
+    FennimorUtil::ResetStyleSheet(m_text);
+    FennimorUtil::ResetStyleSheet(m_time);
+  }
+  // A colour set by hovering belongs to the flash shown then; a row being
+  // re-filled is hidden, so hovered by nobody.
+  if (!m_text->styleSheet().isEmpty()) {
+    const QString sheet = TextSheet(isVisible() && underMouse() ? "#ff9a00" : red ? "#ff0000" : "#ffcc33");
+    if (m_text->styleSheet() != sheet) m_text->setStyleSheet(sheet);
+  }
   m_collected = item.collection;
   SetCollectionStyle(m_collected);
   m_readNumber->setText(QString::number(item.reading_num));
@@ -264,18 +275,17 @@ void CTelegraphWidgetItem::SetCollected(int status) {
 }
 
 void CTelegraphWidgetItem::SetTopState(bool notTop) {
-  m_frame->setProperty("WidgetState", notTop ? "notop" : "top");
+  const char* state = notTop ? "notop" : "top";
+  if (m_frame->property("WidgetState").toString() == QLatin1String(state)) return;
+  m_frame->setProperty("WidgetState", state);
   FennimorUtil::ResetStyleSheet(this);
 }
 
 void CTelegraphWidgetItem::SetCollectionStyle(bool value) {
-  if (value) {
-    m_collectLabel->setText(QString::fromUtf8("已收藏"));
-    m_collectButton->setStyleSheet(ButtonSheet(kCollected));
-  } else {
-    m_collectButton->setStyleSheet(ButtonSheet(kNotCollected));
-    m_collectLabel->setText(QString::fromUtf8("收藏"));
-  }
+  m_collectLabel->setText(QString::fromUtf8(value ? "已收藏" : "收藏"));
+  // Setting a style sheet restyles the button even when it is the same.
+  const QString sheet = ButtonSheet(value ? kCollected : kNotCollected);
+  if (m_collectButton->styleSheet() != sheet) m_collectButton->setStyleSheet(sheet);
 }
 
 void CTelegraphWidgetItem::enterEvent(QEvent* event) {
@@ -299,15 +309,20 @@ void CTelegraphWidgetItem::ToggleCollection() {
 void CTelegraphWidgetItem::CollectionSlots() {
   IUserCollection* collections = m_collections();
   if (!collections) return;
-  collections->Add(static_cast<unsigned long>(m_item.id),
-                   lumisk::OnGui(this, [this](AccessError error) { OnAddCollectionResult(error); }));
+  const int id = m_item.id;
+  collections->Add(static_cast<unsigned long>(id), lumisk::OnGui(this, [this, id](AccessError error) {
+                     // The row may show another flash by the time the answer comes.
+                     if (error.code != 0 || m_item.id == id) OnAddCollectionResult(error);
+                   }));
 }
 
 void CTelegraphWidgetItem::RemoveCollection() {
   IUserCollection* collections = m_collections();
   if (!collections) return;
-  collections->Remove(static_cast<unsigned long>(m_item.id),
-                      lumisk::OnGui(this, [this](AccessError error) { OnRemoveCollectionResult(error); }));
+  const int id = m_item.id;
+  collections->Remove(static_cast<unsigned long>(id), lumisk::OnGui(this, [this, id](AccessError error) {
+                        if (error.code != 0 || m_item.id == id) OnRemoveCollectionResult(error);
+                      }));
 }
 
 void CTelegraphWidgetItem::OnAddCollectionResult(AccessError error) {
@@ -393,7 +408,17 @@ int TelegraphWidgetDay::IndexOfWidget(const QObject* widget) const {
 CTelegraphWidgetItem* TelegraphWidgetDay::Make(int index) {
   Row& row = m_rows[index];
   if (row.widget) return row.widget;
-  CTelegraphWidgetItem* widget = new CTelegraphWidgetItem(m_services, m_rowsHost);
+  // A row given back far from the view is re-filled: far cheaper than
+  // making and styling a new one.
+  CTelegraphWidgetItem* widget = nullptr;
+  if (!m_spare.empty()) {
+    widget = m_spare.back();
+    m_spare.pop_back();
+  } else if (m_spareSource) {
+    widget = m_spareSource(this);
+    if (widget) widget->setParent(m_rowsHost);
+  }
+  if (!widget) widget = new CTelegraphWidgetItem(m_services, m_rowsHost);
   widget->SetTelegraphData(row.item);
   widget->SetTopState(index != 0);
   widget->setGeometry(0, row.top, m_rowsHost->width(), row.height);
@@ -443,7 +468,8 @@ void TelegraphWidgetDay::Reestimate() {
   m_estimatedFor = Metrics().generation;
   m_estimatedWidth = m_rowsHost->width();
   for (Row& row : m_rows) {
-    if (!row.widget) row.height = Estimate(row.item);
+    // A row that was shown at this width keeps the height it measured.
+    if (!row.widget && row.measuredWidth != m_estimatedWidth) row.height = Estimate(row.item);
   }
   if (!m_rows.empty()) m_placeFrom = 0;
 }
@@ -481,6 +507,38 @@ void TelegraphWidgetDay::Place() {
     top += row.height;
   }
   if (m_rowsHost->height() != top || m_rowsHost->minimumHeight() != top) m_rowsHost->setFixedHeight(top);
+}
+
+int TelegraphWidgetDay::ReleaseRowsOutside(const QRect& keep, int limit) {
+  const int from = keep.top() - m_rowsHost->y();
+  const int to = keep.bottom() - m_rowsHost->y();
+  int released = 0;
+  for (Row& row : m_rows) {
+    if (released == limit) break;
+    if (!row.widget || (row.top + row.height > from && row.top <= to)) continue;
+    CTelegraphWidgetItem* widget = row.widget;
+    // What the row learnt since it was filled (a collect click) stays with
+    // the flash.
+    row.item.collection = widget->IsCollected();
+    row.widget = nullptr;
+    row.measuredWidth = widget->width();
+    widget->hide();
+    m_spare.push_back(widget);
+    ++released;
+  }
+  return released;
+}
+
+CTelegraphWidgetItem* TelegraphWidgetDay::TakeSpare() {
+  if (m_spare.empty()) return nullptr;
+  CTelegraphWidgetItem* widget = m_spare.back();
+  m_spare.pop_back();
+  widget->removeEventFilter(this);
+  return widget;
+}
+
+void TelegraphWidgetDay::SetSpareSource(std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> source) {
+  m_spareSource = std::move(source);
 }
 
 int TelegraphWidgetDay::MakeRowsIn(const QRect& area, int limit) {
@@ -578,6 +636,7 @@ bool TelegraphWidgetDay::ModifyTelegraph(const TelegraphItem& item) {
       row.widget->SetTelegraphData(item);
     } else {
       row.height = Estimate(item);
+      row.measuredWidth = -1;
       PlaceLater(i);
     }
     return true;
