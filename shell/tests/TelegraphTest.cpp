@@ -256,7 +256,8 @@ TEST_F(TelegraphTest, AnAnswerForADeletedRowNeverReachesARowMadeAtItsAddress) {
 }
 
 // A row given back and re-filled with another flash before the answer to
-// its click: the answer was about the old flash, not the one shown now.
+// its click: the answer was about the old flash, not the one shown now, and
+// that flash's record takes it.
 TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
   struct Case {
     const char* name;
@@ -282,6 +283,11 @@ TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
     QCoreApplication::processEvents();
     EXPECT_EQ(c.collected, asker->IsCollected());
     EXPECT_EQ(QString::fromUtf8(c.collected ? "已收藏" : "收藏"), asker->CollectLabel()->text());
+    // The flash asked about keeps the outcome for when it is shown again.
+    CTelegraphWidgetItem* again = day.FindTelegraph(8);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(!c.collected, again->IsCollected());
+    EXPECT_EQ(QString::fromUtf8(c.collected ? "收藏" : "已收藏"), again->CollectLabel()->text());
   }
 }
 

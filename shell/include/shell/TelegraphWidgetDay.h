@@ -21,6 +21,7 @@ class QVBoxLayout;
 class CLabelBrowser;
 class LabelLink;
 class CollectionStatusUpdateMsg;
+class TelegraphWidgetDay;
 
 namespace telegraph {
 // A flash's time: the low 32 bits of a seconds field, in China time.
@@ -88,6 +89,8 @@ class CTelegraphWidgetItem : public QWidget {
   std::function<IUserCollection*()> m_collections;
 
   void ToggleCollection();
+  // The day whose rows hold this widget now (the one of the flash it shows).
+  TelegraphWidgetDay* OwningDay() const;
   void OnAddCollectionResult(AccessError error);
   void OnRemoveCollectionResult(AccessError error);
   void ShowFailure(const QString& text);

@@ -1,5 +1,6 @@
 #include "shell/TelegraphWidgetDay.h"
 
+#include <QPointer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
@@ -310,9 +311,16 @@ void CTelegraphWidgetItem::CollectionSlots() {
   IUserCollection* collections = m_collections();
   if (!collections) return;
   const int id = m_item.id;
-  collections->Add(static_cast<unsigned long>(id), lumisk::OnGui(this, [this, id](AccessError error) {
-                     // The row may show another flash by the time the answer comes.
-                     if (error.code != 0 || m_item.id == id) OnAddCollectionResult(error);
+  QPointer<TelegraphWidgetDay> day = OwningDay();
+  collections->Add(static_cast<unsigned long>(id), lumisk::OnGui(this, [this, id, day](AccessError error) {
+                     // The row may show another flash by the time the answer comes:
+                     // then the flash's own record learns the outcome.
+                     if (error.code != 0 || m_item.id == id) {
+                       OnAddCollectionResult(error);
+                     } else if (day) {
+                       CollectionStatusUpdateMsg outcome(id, 1);
+                       day->UpdateCollectionStatus(&outcome);
+                     }
                    }));
 }
 
@@ -320,9 +328,22 @@ void CTelegraphWidgetItem::RemoveCollection() {
   IUserCollection* collections = m_collections();
   if (!collections) return;
   const int id = m_item.id;
-  collections->Remove(static_cast<unsigned long>(id), lumisk::OnGui(this, [this, id](AccessError error) {
-                        if (error.code != 0 || m_item.id == id) OnRemoveCollectionResult(error);
+  QPointer<TelegraphWidgetDay> day = OwningDay();
+  collections->Remove(static_cast<unsigned long>(id), lumisk::OnGui(this, [this, id, day](AccessError error) {
+                        if (error.code != 0 || m_item.id == id) {
+                          OnRemoveCollectionResult(error);
+                        } else if (day) {
+                          CollectionStatusUpdateMsg outcome(id, 0);
+                          day->UpdateCollectionStatus(&outcome);
+                        }
                       }));
+}
+
+TelegraphWidgetDay* CTelegraphWidgetItem::OwningDay() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* day = qobject_cast<TelegraphWidgetDay*>(w)) return day;
+  }
+  return nullptr;
 }
 
 void CTelegraphWidgetItem::OnAddCollectionResult(AccessError error) {
