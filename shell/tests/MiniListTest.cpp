@@ -402,23 +402,10 @@ TEST_F(MiniListTest, ItemsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
     return wrong;
   };
   QScrollBar* bar = area->verticalScrollBar();
-  auto check = [&] {
-    QStringList wrong;
-    EXPECT_TRUE(WaitGui([&] {
-      wrong = wrongItems();
-      return wrong.isEmpty();
-    })) << "at " << bar->value() << ": " << wrong.join(',').toStdString();
-  };
   const int step = viewport->height() / 2;
-  for (int guard = 0; bar->value() < bar->maximum() && guard < 2000; ++guard) {
-    bar->setValue(bar->value() + step);
-    check();
-  }
+  shelltest::ScrollCheckingEachStep(bar, step, wrongItems);
   EXPECT_LT(rows->findChildren<MiniTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly).size(), 400);
-  while (bar->value() > 0) {
-    bar->setValue(bar->value() - step);
-    check();
-  }
+  shelltest::ScrollCheckingEachStep(bar, -step, wrongItems);
 }
 
 // Rows a screen below the view are made while the event loop is idle, so a

@@ -2,8 +2,12 @@
 
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QScrollBar>
+#include <QStringList>
 
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
@@ -34,6 +38,19 @@ QString ClientSkin() {
 bool WaitGui(const std::function<bool()>& condition) {
   // Generous: a loaded machine under a sanitizer can take seconds to lay out a window.
   return testsupport::QtWaitFor(condition, std::chrono::seconds(20));
+}
+
+void ScrollCheckingEachStep(QScrollBar* bar, int step, const std::function<QStringList()>& wrong) {
+  const auto atEnd = [&] { return step > 0 ? bar->value() >= bar->maximum() : bar->value() <= bar->minimum(); };
+  // The range may grow as rows are measured on the way: a bound, not a count.
+  for (int guard = 0; !atEnd() && guard < 5000; ++guard) {
+    bar->setValue(bar->value() + step);
+    QStringList shown;
+    EXPECT_TRUE(WaitGui([&] {
+      shown = wrong();
+      return shown.isEmpty();
+    })) << "at " << bar->value() << ": " << shown.join(',').toStdString();
+  }
 }
 
 void OpenLog() { InitLog(L"Hollorin", L"Quorvane", L"ShellTest"); }

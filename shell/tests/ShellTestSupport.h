@@ -12,12 +12,19 @@
 #include "newscenter/TelegraphTypes.h"
 #include "usercenter/UserCollection.h"
 
+class QScrollBar;
+class QStringList;
+
 namespace shelltest {
 
 // Binds the main-thread managers to a mover on the test's thread (once).
 void InitGuiThread();
 // Runs posted closures and events until `condition` holds (5 s at most).
 bool WaitGui(const std::function<bool()>& condition);
+// Moves `bar` by `step` (down when positive) until it reaches its end (top
+// when negative), expecting after each step that `wrong`, what the view
+// shows wrongly, soon comes out empty.
+void ScrollCheckingEachStep(QScrollBar* bar, int step, const std::function<QStringList()>& wrong);
 // Opens the program log in the test's home; Log() reads it back.
 void OpenLog();
 std::wstring Log();

@@ -566,24 +566,11 @@ TEST_F(TelegraphTest, RowsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
     return wrong;
   };
   QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
-  auto check = [&] {
-    QStringList wrong;
-    EXPECT_TRUE(WaitGui([&] {
-      wrong = wrongRows();
-      return wrong.isEmpty();
-    })) << "at " << bar->value() << ": " << wrong.join(',').toStdString();
-  };
   const int step = viewport->height() / 2;
-  for (int guard = 0; bar->value() < bar->maximum() && guard < 1000; ++guard) {
-    bar->setValue(bar->value() + step);
-    check();
-  }
+  shelltest::ScrollCheckingEachStep(bar, step, wrongRows);
   EXPECT_LT(page->findChildren<CTelegraphWidgetItem*>().size(), 300);
   // Back up to the top, past the rows whose widgets went to others.
-  while (bar->value() > 0) {
-    bar->setValue(bar->value() - step);
-    check();
-  }
+  shelltest::ScrollCheckingEachStep(bar, -step, wrongRows);
   EXPECT_TRUE(page->DayAt(0)->FindTelegraph(1001)->IsCollected());
   EXPECT_EQ(1u, publisher.requests.size());
 }
