@@ -89,6 +89,8 @@ class CTelegraphWidgetItem : public QWidget {
   std::function<IUserCollection*()> m_collections;
 
   void ToggleCollection();
+  // Asks the collection service to add (or remove) the shown flash.
+  void AskCollection(bool add);
   // The day whose rows hold this widget now (the one of the flash it shows).
   TelegraphWidgetDay* OwningDay() const;
   void OnAddCollectionResult(AccessError error);

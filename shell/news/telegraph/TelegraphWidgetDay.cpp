@@ -307,36 +307,30 @@ void CTelegraphWidgetItem::ToggleCollection() {
   }
 }
 
-void CTelegraphWidgetItem::CollectionSlots() {
-  IUserCollection* collections = m_collections();
-  if (!collections) return;
-  const int id = m_item.id;
-  QPointer<TelegraphWidgetDay> day = OwningDay();
-  collections->Add(static_cast<unsigned long>(id), lumisk::OnGui(this, [this, id, day](AccessError error) {
-                     // The row may show another flash by the time the answer comes:
-                     // then the flash's own record learns the outcome.
-                     if (error.code != 0 || m_item.id == id) {
-                       OnAddCollectionResult(error);
-                     } else if (day) {
-                       CollectionStatusUpdateMsg outcome(id, 1);
-                       day->UpdateCollectionStatus(&outcome);
-                     }
-                   }));
-}
+void CTelegraphWidgetItem::CollectionSlots() { AskCollection(true); }
 
-void CTelegraphWidgetItem::RemoveCollection() {
+void CTelegraphWidgetItem::RemoveCollection() { AskCollection(false); }
+
+void CTelegraphWidgetItem::AskCollection(bool add) {
   IUserCollection* collections = m_collections();
   if (!collections) return;
   const int id = m_item.id;
   QPointer<TelegraphWidgetDay> day = OwningDay();
-  collections->Remove(static_cast<unsigned long>(id), lumisk::OnGui(this, [this, id, day](AccessError error) {
-                        if (error.code != 0 || m_item.id == id) {
-                          OnRemoveCollectionResult(error);
-                        } else if (day) {
-                          CollectionStatusUpdateMsg outcome(id, 0);
-                          day->UpdateCollectionStatus(&outcome);
-                        }
-                      }));
+  auto answer = lumisk::OnGui(this, [this, id, day, add](AccessError error) {
+    // The row may show another flash by the time the answer comes: then the
+    // flash's own record learns the outcome.
+    if (error.code != 0 || m_item.id == id) {
+      add ? OnAddCollectionResult(error) : OnRemoveCollectionResult(error);
+    } else if (day) {
+      CollectionStatusUpdateMsg outcome(id, add ? 1 : 0);
+      day->UpdateCollectionStatus(&outcome);
+    }
+  });
+  if (add) {
+    collections->Add(static_cast<unsigned long>(id), std::move(answer));
+  } else {
+    collections->Remove(static_cast<unsigned long>(id), std::move(answer));
+  }
 }
 
 TelegraphWidgetDay* CTelegraphWidgetItem::OwningDay() const {
