@@ -28,13 +28,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // Runs events, deferred deletions included, until the condition holds.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  return testsupport::QtWaitFor(
-      [&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return condition();
-      },
-      timeout);
+bool WaitFor(const std::function<bool()>& condition) {
+  return testsupport::QtWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return condition();
+  });
 }
 
 QRgb Rgb(const char* hex) { return QColor(hex).rgb(); }
