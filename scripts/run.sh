@@ -5,6 +5,8 @@
 # killed: it reads its stdin from this script).  The client uses the X
 # display (QT_QPA_PLATFORM=xcb) unless QT_QPA_PLATFORM says otherwise; it
 # opens its start-up dialog, where the service's seeded account signs in.
+# BUILD_DIR names the tree (default build), JOBS the parallel build jobs
+# (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +17,9 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 dir=${BUILD_DIR:-build}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target quorvane quorvane-localservice
+# The client and every program it starts beside itself: the update checker
+# and the crash-report uploader.
+cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target quorvane Gossamine Pyrrowin quorvane-localservice
 
 work=$(mktemp -d)
 service=""

@@ -22,6 +22,7 @@
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
+#include "base/TimeScale.h"
 #include "base/Version.h"
 #include "common/Process.h"
 #include "common/Singleton.h"
@@ -40,6 +41,10 @@
 
 namespace quorvane_app {
 namespace {
+
+// The shut-down's limit; scaled (QUORVANE_TIME_SCALE) so tests on a loaded
+// machine can give it room.
+constexpr long long kShutDownWatchdogMs = 3000;
 
 std::function<void()> g_uninitBegins;
 
@@ -162,7 +167,7 @@ int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
     stage.End();
     LogMain(L"app.exec() end");
     WriteProgramLogNoMask(L"Uninit begin ms = %u", TickMs());
-    watchdog = common::ForceTerminateSelf(3000);
+    watchdog = common::ForceTerminateSelf(static_cast<int>(base::ScaledMs(kShutDownWatchdogMs).count()));
 
     if (app.GetExitCode() == 773) {
       WriteProgramLogNoMask(L"received switch account message.");

@@ -16,8 +16,7 @@ inline std::wstring Text() {
 
 inline int Count(const std::wstring& what) { return testsupport::CountOf(Text(), what); }
 
-inline bool Wait(const std::wstring& what, int count = 1,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+inline bool Wait(const std::wstring& what, int count = 1, std::chrono::milliseconds timeout = testsupport::WaitLimit()) {
   return testsupport::QtWaitFor([&] { return Count(what) >= count; }, timeout);
 }
 

@@ -48,7 +48,7 @@ class DriversTest : public ::testing::Test {
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start(testsupport::HelperProgram("quorvane-drivers"), QStringList{"--run-ms=" + runMs} + drivers);
-    EXPECT_TRUE(process->waitForStarted(10000));
+    EXPECT_TRUE(process->waitForStarted(testsupport::WaitLimitMs()));
     return process;
   }
 
@@ -58,7 +58,7 @@ class DriversTest : public ::testing::Test {
     return Finish(process);
   }
   int Finish(QProcess& process) {
-    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(process.waitForFinished(testsupport::WaitLimitMs()));
     EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
     return process.exitCode();
   }
@@ -68,7 +68,7 @@ class DriversTest : public ::testing::Test {
       // Several requests may share a path and arrive in any order: wait for
       // the one that carries the part.
       ASSERT_TRUE(testsupport::WaitFor([&] { return service.Requests(r.path).find(r.part) != std::string::npos; },
-                                       30s, 10ms))
+                                       testsupport::WaitLimit(), 10ms))
           << r.path << " " << r.part;
     }
   }
@@ -237,12 +237,12 @@ TEST_F(DriversTest, TheSignInDriverUsesTheTestAccountAndKeepsItNowhere) {
   // for it when the program ends: the shut-down does not wait it out.
   ASSERT_TRUE(service.SetFault("/pc/authenticate/config", R"("delay_ms":20000)"));
   auto drivers = Start({"user"}, "600000", env);
-  ASSERT_TRUE(service.WaitForRequests("/pc/user/login", 1, 30s));
+  ASSERT_TRUE(service.WaitForRequests("/pc/user/login", 1));
   const std::string login = service.Requests("/pc/user/login");
   EXPECT_NE(std::string::npos, login.find("phone=" + phone));
   EXPECT_NE(std::string::npos, login.find(kPasswordDigest));
   // The follow-up steps carry the token the service handed out.
-  ASSERT_TRUE(service.WaitForRequests("/pc/authenticate/config", 1, 30s));
+  ASSERT_TRUE(service.WaitForRequests("/pc/authenticate/config", 1));
   ExpectOrderlyEnd(Terminate(*drivers));
 
   QDirIterator files(QString::fromStdString(testsupport::TestHome()), QDir::Files | QDir::Hidden,

@@ -45,13 +45,13 @@ class ProgramTest : public ::testing::Test {
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start(testsupport::HelperProgram(name), QStringList());
-    EXPECT_TRUE(process->waitForStarted(10000));
+    EXPECT_TRUE(process->waitForStarted(testsupport::WaitLimitMs()));
     return process;
   }
   // Ends the client as the session's end does and returns its exit code.
   int Terminate(QProcess& process) {
     process.terminate();
-    EXPECT_TRUE(process.waitForFinished(20000));
+    EXPECT_TRUE(process.waitForFinished(testsupport::WaitLimitMs()));
     EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
     return process.exitCode();
   }
@@ -66,7 +66,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
   auto client = Start("quorvane_probe");
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
-  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1, 30s));
+  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
   ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
   EXPECT_EQ(0, Terminate(*client));
   const std::wstring log = LogText();
@@ -91,7 +91,7 @@ TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
 // The warm-up GET of the home page goes out at start-up.
 TEST_F(ProgramTest, TheWarmUpRequestReachesTheHomePage) {
   auto client = Start("quorvane");
-  EXPECT_TRUE(service.WaitForRequests("/", 1, 30s));
+  EXPECT_TRUE(service.WaitForRequests("/", 1));
   EXPECT_NE(std::string::npos, service.Requests("/").find("\"method\":\"GET\""));
   // The request can come before the quit signals are watched; a SIGTERM
   // then would end the client the default way.
@@ -109,8 +109,8 @@ TEST_F(ProgramTest, NormalUseLeavesTheTerminalQuietAndTheLogOneEntryALine) {
   client.setProcessEnvironment(env);
   client.setStandardOutputFile(QProcess::nullDevice());
   client.start(testsupport::HelperProgram("quorvane_probe"), QStringList());
-  ASSERT_TRUE(client.waitForStarted(10000));
-  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1, 30s));
+  ASSERT_TRUE(client.waitForStarted(testsupport::WaitLimitMs()));
+  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
   ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
   EXPECT_EQ(0, Terminate(client));
   const QString terminal = QString::fromUtf8(client.readAllStandardError());
@@ -138,7 +138,7 @@ TEST_F(ProgramTest, AKilledClientDoesNotLockTheNextOneOut) {
   auto first = Start("quorvane");
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
   first->kill();
-  ASSERT_TRUE(first->waitForFinished(10000));
+  ASSERT_TRUE(first->waitForFinished(testsupport::WaitLimitMs()));
   auto second = Start("quorvane");
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 2));
   EXPECT_EQ(0, Terminate(*second));
@@ -146,7 +146,7 @@ TEST_F(ProgramTest, AKilledClientDoesNotLockTheNextOneOut) {
 
 TEST_F(ProgramTest, SwitchingAccountStartsOneFreshCopyWithoutArguments) {
   auto probe = Start("quorvane_probe", "switch");
-  ASSERT_TRUE(probe->waitForFinished(30000));
+  ASSERT_TRUE(probe->waitForFinished(testsupport::WaitLimitMs()));
   EXPECT_EQ(0, probe->exitCode());
   EXPECT_EQ(1, LogCount(L"received switch account message."));
   EXPECT_EQ(1, LogCount(L"restart success."));
@@ -173,7 +173,7 @@ TEST_F(ProgramTest, SwitchingAccountStartsOneFreshCopyWithoutArguments) {
 // Before sign-in the dialog is the only window: closing it ends the client.
 TEST_F(ProgramTest, ClosingTheStartUpDialogBeforeSignInEndsTheClient) {
   auto probe = Start("quorvane_probe", "close");
-  ASSERT_TRUE(probe->waitForFinished(30000));
+  ASSERT_TRUE(probe->waitForFinished(testsupport::WaitLimitMs()));
   EXPECT_EQ(QProcess::NormalExit, probe->exitStatus());
   EXPECT_EQ(0, probe->exitCode());
   EXPECT_EQ(1, LogCount(L"quorvane main: app.exec() end"));
@@ -183,7 +183,7 @@ TEST_F(ProgramTest, ClosingTheStartUpDialogBeforeSignInEndsTheClient) {
 
 TEST_F(ProgramTest, AShutDownThatHangsEndsWith255) {
   auto probe = Start("quorvane_probe", "hang");
-  ASSERT_TRUE(probe->waitForFinished(60000));
+  ASSERT_TRUE(probe->waitForFinished(testsupport::WaitLimitMs()));
   EXPECT_EQ(QProcess::NormalExit, probe->exitStatus());
   EXPECT_EQ(255, probe->exitCode());
   EXPECT_EQ(1, LogCount(L"Uninit begin ms = "));
@@ -193,7 +193,7 @@ TEST_F(ProgramTest, AShutDownThatHangsEndsWith255) {
 TEST_F(ProgramTest, QuitWhileAPollIsHeldEndsInsideTheWatchdogsTime) {
   ASSERT_TRUE(service.SetFault("/pc/roll/batch_show", R"("delay_ms":20000)"));
   auto client = Start("quorvane_probe");
-  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1, 30s));
+  ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
   // Exit code 0, not the watchdog's 255, and the log's closing block written.
   EXPECT_EQ(0, Terminate(*client));
@@ -215,7 +215,7 @@ TEST_F(ProgramTest, TheCheckersNoticeOverTheSocketStartsTheUpdateProgramOnYes) {
   auto client = Start("quorvane_probe", "yes");
   // The message centre starts once the windows are built after sign-in,
   // for the account the dialog signed in.
-  ASSERT_TRUE(service.WaitForRequests("/pc/msg/center", 1, 30s));
+  ASSERT_TRUE(service.WaitForRequests("/pc/msg/center", 1));
   EXPECT_NE(std::string::npos, service.Requests("/pc/msg/center").find("100001"));
   EXPECT_EQ(1, LogCount(L"Login Module: prepare to login."));
   auto send = [](const std::string& path) {
@@ -229,7 +229,7 @@ TEST_F(ProgramTest, TheCheckersNoticeOverTheSocketStartsTheUpdateProgramOnYes) {
   send(home + "/elsewhere.zip");
   ASSERT_TRUE(WaitLog(L"CQuorvaMainWindow::updateVersion refuses the package: "));
   send(update + "/quorvane 9.zip");
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return QFile::exists(QString::fromStdString(record)); }, 30s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return QFile::exists(QString::fromStdString(record)); }));
   const QString args = QString::fromStdString(testsupport::ReadFile(record));
   EXPECT_EQ("-autoupdate\n-installdir=" + QString::fromStdString(testsupport::BinDir()) + "\n", args);
   EXPECT_EQ(0, Terminate(*client));
@@ -261,7 +261,7 @@ TEST_F(ProgramTest, DumpsOfEarlierCrashesAreUploadedAtStartAndDeletedOnceTaken) 
     file.write("Quorvane crash: signal 11\nversion: 2.2.1.33156\n");
     file.close();
     auto client = Start("quorvane");
-    ASSERT_TRUE(service.WaitForRequests("/pc/crash/index", 1, 30s));
+    ASSERT_TRUE(service.WaitForRequests("/pc/crash/index", 1));
     ASSERT_TRUE(WaitLog(c.line));
     // The upload starts before the quit signals are watched.
     ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", ++started));

@@ -1,8 +1,12 @@
 # The drivers program run as a process against the local service (plain tree:
 # the program is the client's start-up, which needs the widget libraries).
+# The program's delays stretched tenfold: its 3000 ms shut-down watchdog is
+# then 30 s, which an orderly shut-down under a sanitizer on a loaded machine
+# stays inside.
 quorvane_add_test(app_drivers_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DriversTest.cpp
   LIBS Qt5::Core Fendrel
+  ENV QUORVANE_TIME_SCALE=10
   TIMEOUT 240)
 add_dependencies(app_drivers_test quorvane-drivers quorvane-localservice)
 

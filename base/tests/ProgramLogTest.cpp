@@ -260,7 +260,7 @@ TEST(ProgramLog, BufferedWritersDoNotWaitForTheFile) {
     WriteProgramLogString(-1, L"second");
     written = true;
   });
-  EXPECT_TRUE(testsupport::WaitFor([&] { return written.load(); }, std::chrono::seconds(3)));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return written.load(); }));
   ::flock(holder, LOCK_UN);
   ::close(holder);
   ::close(watch);

@@ -58,8 +58,8 @@ class PyrrowinTest : public ::testing::Test {
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(testsupport::HelperProgram("Pyrrowin"), arguments);
-    EXPECT_TRUE(process.waitForStarted(10000));
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForStarted(testsupport::WaitLimitMs()));
+    EXPECT_TRUE(process.waitForFinished(testsupport::WaitLimitMs()));
     EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
     return process.exitCode();
   }

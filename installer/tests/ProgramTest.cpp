@@ -47,7 +47,7 @@ class ProgramTest : public ::testing::Test {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(package_ + "/Remvale", arguments);
-    EXPECT_TRUE(process.waitForFinished(20000)) << "still running: " << arguments.join(' ').toStdString();
+    EXPECT_TRUE(process.waitForFinished(testsupport::WaitLimitMs())) << "still running: " << arguments.join(' ').toStdString();
     if (process.state() != QProcess::NotRunning) {
       process.kill();
       process.waitForFinished();

@@ -3,6 +3,9 @@
 # service under a virtual X server: the package's Zeptaris installs it, the
 # installed client runs, Gossamine updates it, the installed Remvale removes
 # it.  Usage: e2e.sh <build dir> (the package built there).
+# Each step prints when it starts and ends and has a limit of its own (in
+# seconds, set from runs on two loaded cores under AddressSanitizer with
+# headroom); a step that passes its limit fails and names itself.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 tarball=$(ls "$build"/quorvane-*-linux.tar.gz | head -n 1)
@@ -17,31 +20,65 @@ unset QUORVANE_API_HOST QUORVANE_TEST_API_HOST QUORVANE_STATIC_HOST QUORVANE_QUE
 export QT_QPA_PLATFORM=xcb
 
 pids=()
+watchdog=""
 cleanup() {
   exec 3>&- 2>/dev/null || true
+  [ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null || true
   for pid in $(client_pids) "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+now() { date -u +%H:%M:%S; }
+step_name=""
+step_started=0
+step_deadline=0
+# step <limit> <name>: ends the step before (if any) and starts the next.  A
+# step still running at its limit is ended from outside: a command of the
+# script may be what hangs.
+step() {
+  step_end
+  step_name=$2
+  step_started=$SECONDS
+  step_deadline=$((SECONDS + $1))
+  echo "== step $step_name: start $(now) (limit $1 s)" >&2
+  (
+    exec 3>&- 4>&-
+    sleep "$1"
+    echo "FAIL: step $step_name passed its limit of $1 s at $(now)" >&2
+    kill -TERM $$ 2>/dev/null
+  ) &
+  watchdog=$!
+}
+step_end() {
+  [ -n "$step_name" ] || return 0
+  kill "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || true
+  watchdog=""
+  echo "== step $step_name: end $(now) ($((SECONDS - step_started)) s)" >&2
+  step_name=""
+}
+trap 'fail "step $step_name stopped at its limit"' TERM
+
 fail() {
+  [ -n "$step_name" ] && echo "FAIL in step $step_name after $((SECONDS - step_started)) s" >&2
   echo "FAIL: $*" >&2
   for log in "$XDG_DATA_HOME"/Hollorin/Quorvane/log/*.log; do
     [ -f "$log" ] && { echo "== $log" >&2; iconv -f UTF-16LE -t UTF-8 "$log" 2>/dev/null | tail -n 15 >&2 || true; }
   done
   exit 1
 }
-# wait_for <tenths of a second> <command...>: polls until the command holds.
+# wait_for <command...>: polls until the command holds, false once the
+# step's limit is reached.
 wait_for() {
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do
+  while [ "$SECONDS" -lt "$step_deadline" ]; do
     if "$@"; then return 0; fi
     sleep 0.1
   done
-  return 1
+  "$@"
 }
+in_time() { [ "$SECONDS" -lt "$step_deadline" ]; }
 inst=$HOME/apps/Quorvane
 # Processes running the installed client.
 client_pids() {
@@ -56,11 +93,12 @@ client_runs() { [ -n "$(client_pids)" ]; }
 client_gone() { [ -z "$(client_pids)" ]; }
 
 # The local service, its address in hosts.ini for every program started.
+step 60 "service and X server"
 mkfifo "$work/stdin"
 "$build/bin/quorvane-localservice" 0 --exit-with-stdin <"$work/stdin" >"$work/service.out" &
 pids+=($!)
 exec 3>"$work/stdin"
-wait_for 100 grep -q '^port ' "$work/service.out" || fail "the local service did not start"
+wait_for grep -q '^port ' "$work/service.out" || fail "the local service did not start"
 port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$work/service.out" | head -n 1)
 base=http://127.0.0.1:$port
 mkdir -p "$XDG_CONFIG_HOME/Hollorin/Quorvane"
@@ -73,7 +111,7 @@ count() { requests "$1" | grep -o '"seq"' | wc -l; }
 exec 4>"$work/display"
 Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-wait_for 100 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
+wait_for grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
 
 # The wizard window of a setup program (678 x 518).
@@ -89,21 +127,22 @@ click() { xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null || true;
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # 1. Install from the unpacked package.
+step 180 "1 install"
 mkdir -p "$work/package"
 tar -xzf "$tarball" -C "$work/package"
 package=$(dirname "$(ls "$work"/package/*/Zeptaris)")
 "$package/Zeptaris" -inst >"$work/install.out" 2>&1 &
 setup=$!
 pids+=($setup)
-wait_for 200 window_of "$setup" >/dev/null || fail "no install wizard"
+wait_for window_of "$setup" >/dev/null || fail "no install wizard"
 w=$(window_of "$setup")
 click "$w" 280 311
 xdotool key ctrl+a
 xdotool type --delay 5 "$HOME/apps"
 click "$w" 339 395  # 开始安装
-wait_for 300 test -f "$inst/.quorvane-install" -a -x "$inst/quorvane" || fail "nothing installed"
+wait_for test -f "$inst/.quorvane-install" -a -x "$inst/quorvane" || fail "nothing installed"
 # 开始体验 once the complete page shows (both boxes ticked as they start).
-for _ in $(seq 100); do
+while in_time; do
   gone "$setup" && break
   click "$w" 339 302
   sleep 0.2
@@ -111,6 +150,7 @@ done
 gone "$setup" || fail "the install wizard did not close"
 
 # 2. What the installation left, and the client running from it.
+step 180 "2 installed files and the client"
 while read -r file; do
   [ -z "$file" ] || [ -f "$inst/$file" ] || fail "not installed: $file"
 done <"$package/install.list"
@@ -120,11 +160,12 @@ ls "$XDG_DATA_HOME"/applications/Quorvane/*.desktop >/dev/null 2>&1 || fail "no 
 grep -q "\"$inst/quorvane\"" "$XDG_CONFIG_HOME"/autostart/*.desktop || fail "no autostart entry"
 grep -qi 'Uninstall\\\\Quorvane\|Uninstall\\Quorvane' "$XDG_CONFIG_HOME/Hollorin/Quorvane/registry.ini" ||
   fail "no uninstall key"
-wait_for 300 client_runs || fail "the client did not start"
-wait_for 300 test "$(count /)" -ge 1 || fail "no warm-up request"
+wait_for client_runs || fail "the client did not start"
+wait_for test "$(count /)" -ge 1 || fail "no warm-up request"
 echo mine >"$inst/mine.txt"
 
 # 3. The update: a wrong digest changes nothing, the right one restores.
+step 180 "3 update with a wrong digest"
 # The client starts a checker of its own; a second copy only says that one
 # runs, so each run here waits for it and is made again when it met one.
 checker_runs() {
@@ -142,7 +183,7 @@ met_another() {
 checker() {
   local status before
   for _ in 1 2 3 4 5; do
-    wait_for 300 no_checker || fail "a checker keeps running"
+    wait_for no_checker || fail "a checker keeps running"
     before=$(met_another)
     status=0
     "$inst/Gossamine" -mandatoryupdate >/dev/null 2>&1 || status=$?
@@ -158,28 +199,29 @@ status=$(checker)
 [ "$status" -eq 251 ] || fail "a wrong digest ended the checker with $status"
 [ ! -e "$inst/libPontivar.so" ] || fail "the library came back with a wrong digest"
 [ "$(client_pids)" = "$first" ] || fail "the client changed with a wrong digest"
+step 240 "3 update with the right digest"
 curl -s -o /dev/null --data-binary @"$update_zip" "$base/__control/version?name=$name&digest=right"
 status=$(checker)
 [ "$status" -eq 0 ] || fail "the checker failed: $status"
-wait_for 600 test -f "$inst/libPontivar.so" || fail "the update did not restore the library"
+wait_for test -f "$inst/libPontivar.so" || fail "the update did not restore the library"
 restarted() { local now; now=$(client_pids); [ -n "$now" ] && [ "$now" != "$first" ]; }
-wait_for 300 restarted || fail "the client was not restarted"
+wait_for restarted || fail "the client was not restarted"
 
 # 4. Uninstall with the installed Remvale.
+step 180 "4 uninstall"
 "$inst/Remvale" -ul >"$work/uninstall.out" 2>&1 &
 setup=$!
 pids+=($setup)
-wait_for 200 window_of "$setup" >/dev/null || fail "no uninstall wizard"
+wait_for window_of "$setup" >/dev/null || fail "no uninstall wizard"
 w=$(window_of "$setup")
 click "$w" 450 378  # 开始卸载
-for _ in $(seq 100); do
+while in_time; do
   gone "$setup" && break
   click "$w" 339 430  # 完成, once the last page shows
   sleep 0.2
 done
 gone "$setup" || fail "the uninstall wizard did not close"
-wait_for 50 client_gone ||
-  fail "the client still runs"
+wait_for client_gone || fail "the client still runs"
 while read -r file; do
   [ -z "$file" ] || [ ! -e "$inst/$file" ] || fail "left behind: $file"
 done <"$package/install.list"
@@ -191,8 +233,10 @@ done <"$package/install.list"
 ! grep -qs "$inst/quorvane" "$XDG_CONFIG_HOME"/autostart/*.desktop || fail "autostart entry left"
 ! grep -qi 'Uninstall\\\\Quorvane\]\|Uninstall\\Quorvane\]' "$XDG_CONFIG_HOME/Hollorin/Quorvane/registry.ini" ||
   fail "uninstall key left"
+step 60 "4 what the uninstall left"
 events=$(requests /pc/statistics | grep -o '"ep": *"[a-z.]*"' | sed 's/.*"\([a-z.]*\)"$/\1/' | sort | tr '\n' ' ')
 for event in install.start install.complete uninstall.start uninstall.complete; do
   case " $events " in *" $event "*) ;; *) fail "statistics event missing: $event (got: $events)" ;; esac
 done
+step_end
 echo "PASS"

@@ -26,6 +26,6 @@ if(QUORVANE_SANITIZE STREQUAL "" OR QUORVANE_SANITIZE STREQUAL "address")
   add_test(NAME remvale_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh ${CMAKE_BINARY_DIR})
   quorvane_test_env(e2e_env)
   list(FILTER e2e_env INCLUDE REGEX "^(ASAN|LSAN)_OPTIONS=")
-  set_tests_properties(remvale_e2e PROPERTIES FIXTURES_REQUIRED remvale_package LABELS "gui;e2e" TIMEOUT 120
+  set_tests_properties(remvale_e2e PROPERTIES FIXTURES_REQUIRED remvale_package LABELS "gui;e2e" TIMEOUT 1200
                        ENVIRONMENT "${e2e_env}")
 endif()

@@ -23,7 +23,7 @@ typedef ::testing::Test ChartServiceTest;
 TEST_F(ChartServiceTest, DayBarsAndMoreHistoryFurtherLeft) {
   std::atomic<bool> ready{false};
   GetStockCommon()->Init([&ready](bool) { ready = true; });
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }));
   ASSERT_NE(GetStockKLine(), nullptr);
   {
     stock::KLineController controller;

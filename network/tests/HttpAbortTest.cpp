@@ -36,7 +36,7 @@ TEST(HttpAbort, TransfersUnderWayEndPromptlyAndLaterOnesFailAtOnce) {
   EXPECT_TRUE(network::TransfersAborted());
   // Both end well inside the program's 3000 ms shut-down budget (a progress
   // check comes about once a second; the bound leaves room for a loaded machine).
-  ASSERT_TRUE(testsupport::WaitFor([&] { return syncResult >= 0 && asyncResult >= 0; }, 10s));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return syncResult >= 0 && asyncResult >= 0; }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
   sync.join();
   EXPECT_EQ(0, syncResult.load());

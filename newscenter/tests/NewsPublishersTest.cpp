@@ -246,14 +246,23 @@ TEST_F(TelegraphTest, FailedPollsReportErrorThenCountsOfTheCache) {
   GetTelegraphPublisher()->Subscribe(&subscriber);
   ASSERT_TRUE(subscriber.WaitFor(TEvent::Counts, 1));
   ASSERT_TRUE(Service().SetFault(kRoll, R"("body":"drop","count":0)"));
+  // The counts come from a request of their own: a slow answer may arrive
+  // after the next poll's start, and an earlier poll's may still arrive
+  // between a start and its update.
   ASSERT_TRUE(testsupport::WaitFor([&] {
     const std::vector<TEvent> events = subscriber.Events();
-    for (size_t i = 0; i + 1 < events.size(); ++i) {
-      if (events[i].kind == TEvent::Update && events[i].error == 1 && events[i + 1].kind == TEvent::Counts) {
-        const ResponseTelegraphData& r = events[i].record;
-        EXPECT_TRUE(r.added.empty() && r.modified.empty() && r.removed.empty());
-        EXPECT_EQ(events[i + 1].counts.size(), 15u);
-        return i > 0 && events[i - 1].kind == TEvent::Start;
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (events[i].kind != TEvent::Update || events[i].error != 1) continue;
+      const ResponseTelegraphData& r = events[i].record;
+      EXPECT_TRUE(r.added.empty() && r.modified.empty() && r.removed.empty());
+      size_t start = i;
+      while (start > 0 && events[start - 1].kind == TEvent::Counts) --start;
+      if (start == 0 || events[start - 1].kind != TEvent::Start) continue;
+      for (size_t j = i + 1; j < events.size() && events[j].kind != TEvent::Update; ++j) {
+        if (events[j].kind == TEvent::Counts) {
+          EXPECT_EQ(events[j].counts.size(), 15u);
+          return true;
+        }
       }
     }
     return false;

@@ -53,7 +53,7 @@ class TestLog {
     for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
     return n;
   }
-  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = 10s) const {
+  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = testsupport::WaitLimit()) const {
     return testsupport::WaitFor([&] { return Has(text); }, timeout, 20ms);
   }
 
@@ -132,7 +132,7 @@ class PushStand {
     return service_.Http("POST", "/__control/push/send", json, &body) == 200 &&
            body.find("\"errno\":0") != std::string::npos;
   }
-  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = testsupport::WaitLimit()) {
     return testsupport::WaitFor(condition, timeout, 10ms);
   }
   // Arrival times (ms on the server's clock) of the envelopes named `name`.
@@ -416,7 +416,7 @@ TEST_F(LongConnnectTest, UnansweredHeartbeatsGiveUpTheLinkAndReconnect) {
   ASSERT_TRUE(stand.Script(R"({"hi":"ignore"})"));
   CLongConnnect conn;
   conn.Init(inbox.Callback());
-  ASSERT_TRUE(stand.WaitFor([&] { return stand.SignedIn() >= 2 && stand.Open() == 1; }, 20s));
+  ASSERT_TRUE(stand.WaitFor([&] { return stand.SignedIn() >= 2 && stand.Open() == 1; }));
   EXPECT_FALSE(stand.Connections().at(0).toObject().value("open").toBool());
   EXPECT_TRUE(log.Has("CLongConnnect heartbeat unanswered 3 times, reconnecting"));
 

@@ -53,7 +53,7 @@ TEST(SingleCoreApplication, SecondInstanceSeesTheFirstAndHandsItMessages) {
   EXPECT_EQ(Send("Pyrrowin", "hello"), "running=0 sent=0");
 
   EXPECT_EQ(Send("Gossamine", "quit"), "running=1 sent=1");
-  ASSERT_TRUE(first.process().waitForFinished(10000));
+  ASSERT_TRUE(first.process().waitForFinished(testsupport::WaitLimitMs()));
   EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.process().exitCode(), 0);
 
@@ -66,7 +66,7 @@ TEST(SingleCoreApplication, KilledFirstInstanceDoesNotLockTheUserOut) {
     FirstInstance crashed("Gossamine");
     ASSERT_TRUE(crashed.WaitFor("ready"));
     crashed.process().kill();  // SIGKILL: no clean-up runs
-    ASSERT_TRUE(crashed.process().waitForFinished(5000));
+    ASSERT_TRUE(crashed.process().waitForFinished(testsupport::WaitLimitMs()));
   }
   // The dead process left its lock and its socket behind.
   const QStringList left = RuntimeFiles();
@@ -85,7 +85,7 @@ TEST(SingleCoreApplication, StaleSocketWithoutLockIsReplaced) {
     FirstInstance crashed("Gossamine");
     ASSERT_TRUE(crashed.WaitFor("ready"));
     crashed.process().kill();
-    ASSERT_TRUE(crashed.process().waitForFinished(5000));
+    ASSERT_TRUE(crashed.process().waitForFinished(testsupport::WaitLimitMs()));
   }
   QDir run(qEnvironmentVariable("XDG_RUNTIME_DIR"));
   for (const QString& name : run.entryList({"*.lock"}, QDir::Files)) ASSERT_TRUE(run.remove(name));

@@ -224,7 +224,7 @@ TEST_F(FrameTest, ASecondCopysTextRaisesTheVisibleWindowAndBeforeSignInTheStartU
   frame->GlobalSerach("6", handled);
   EXPECT_TRUE(handled);
   // The pop-up types the character into its line a moment after it shows.
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return main->QuickSearch()->Content() == "6"; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return main->QuickSearch()->Content() == "6"; }));
 }
 
 TEST_F(FrameTest, TrayDoubleClickReopensTheWindowClosedLast) {

@@ -272,7 +272,7 @@ TEST(QuickSearch, ClosesOnEscapeDeactivationAndAClickElsewhere) {
     QTest::mousePress(&box, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_TRUE(box.isVisible()) << index;
     close(box);
-    EXPECT_TRUE(testsupport::QtWaitFor([&] { return !box.isVisible(); }, std::chrono::seconds(20))) << index;
+    EXPECT_TRUE(testsupport::QtWaitFor([&] { return !box.isVisible(); })) << index;
     ++index;
   }
 }

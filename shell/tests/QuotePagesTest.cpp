@@ -50,7 +50,7 @@ class QuotePagesEnvironment : public testsupport::ServiceEnvironment {
     InitLog(L"Hollorin", L"Quorvane", L"quotepagestest");
     std::atomic<bool> ready{false};
     GetStockCommon()->Init([&ready](bool) { ready = true; });
-    ASSERT_TRUE(QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(QtWaitFor([&] { return ready.load(); }));
     ASSERT_TRUE(GetCurrentStock()->Init());
     ASSERT_TRUE(testsupport::SignIn(100005));
   }
@@ -152,19 +152,19 @@ bool SetAccountList(const QStringList& symbols) {
     return false;
   bool done = false;
   GetUserOptionalStock()->FetchStockSymbols([&done](AccessError) { done = true; });
-  return QtWaitFor([&] { return done; }, std::chrono::seconds(10));
+  return QtWaitFor([&] { return done; });
 }
 
 TEST_F(QuotePages, ASymbolAddedInAMarketTableReachesBothPages) {
   ASSERT_TRUE(SetAccountList({"sh600004"}));
   window->Navigation()->SelectPage(2);
   StockList* left = optional->LeftList()->List();
-  ASSERT_TRUE(QtWaitFor([&] { return left->count() == 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(QtWaitFor([&] { return left->count() == 1; }));
 
   window->Navigation()->SelectPage(3);
   auto* ranking = quotation->Tile(2, 0)->findChild<CustomTableView*>();
   ASSERT_NE(nullptr, ranking);
-  ASSERT_TRUE(QtWaitFor([&] { return ranking->model()->rowCount() == 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(QtWaitFor([&] { return ranking->model()->rowCount() == 1; }));
 
   quotation->StockBox()->Select(2);
   auto* table = quotation->Stack()->currentWidget()->findChild<CustomTableView*>();
@@ -182,12 +182,12 @@ TEST_F(QuotePages, ASymbolAddedInAMarketTableReachesBothPages) {
   QCoreApplication::processEvents();
   ASSERT_EQ(table, QApplication::focusWidget());
   QTest::keyClick(table, Qt::Key_Insert);
-  ASSERT_TRUE(QtWaitFor([] { return ServerList().size() == 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(QtWaitFor([] { return ServerList().size() == 2; }));
 
   quotation->PanoramaButton()->click();
-  EXPECT_TRUE(QtWaitFor([&] { return ranking->model()->rowCount() == 2; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(QtWaitFor([&] { return ranking->model()->rowCount() == 2; }));
   window->Navigation()->SelectPage(2);
-  EXPECT_TRUE(QtWaitFor([&] { return left->count() == 2; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(QtWaitFor([&] { return left->count() == 2; }));
   QStringList rows;
   for (int r = 0; r < left->count(); ++r) rows << left->Symbol(r);
   rows.sort();
@@ -200,7 +200,7 @@ TEST_F(QuotePages, ADragInTheWatchListShowsInTheQuotationPagesTable) {
   ASSERT_TRUE(SetAccountList({"sh600000", "sh600004", "sh600006"}));
   window->Navigation()->SelectPage(2);
   StockList* left = optional->LeftList()->List();
-  ASSERT_TRUE(QtWaitFor([&] { return left->count() == 3; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(QtWaitFor([&] { return left->count() == 3; }));
 
   auto at = [&](int row, bool lower) {
     const QRect rect = left->visualItemRect(left->item(row));
@@ -216,7 +216,7 @@ TEST_F(QuotePages, ADragInTheWatchListShowsInTheQuotationPagesTable) {
   move(at(2, true));
   QTest::mouseRelease(left->viewport(), Qt::LeftButton, Qt::NoModifier, at(2, true));
   const QStringList order{"sh600004", "sh600006", "sh600000"};
-  ASSERT_TRUE(QtWaitFor([&] { return ServerList() == order; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(QtWaitFor([&] { return ServerList() == order; }));
 
   window->Navigation()->SelectPage(3);
   quotation->OptionalButton()->click();

@@ -37,7 +37,7 @@ QString ClientSkin() {
 
 bool WaitGui(const std::function<bool()>& condition) {
   // Generous: a loaded machine under a sanitizer can take seconds to lay out a window.
-  return testsupport::QtWaitFor(condition, std::chrono::seconds(20));
+  return testsupport::QtWaitFor(condition);
 }
 
 void ScrollCheckingEachStep(QScrollBar* bar, int step, const std::function<QStringList()>& wrong) {
@@ -61,7 +61,7 @@ std::wstring Log() {
 }
 
 bool LogHas(const std::wstring& text) {
-  return testsupport::WaitFor([&] { return Log().find(text) != std::wstring::npos; }, std::chrono::seconds(10),
+  return testsupport::WaitFor([&] { return Log().find(text) != std::wstring::npos; }, testsupport::WaitLimit(),
                               std::chrono::milliseconds(20));
 }
 

@@ -119,7 +119,7 @@ TEST_F(StartupLiveTest, RegisteringResettingAndSigningInKeepThePasswordOutOfLogs
   Child<QLineEdit>(create, "CreateAccountsWidget_PasswordInput")->setText(kSecret);
   Child<QLineEdit>(create, "CreateAccountsWidget_RetypePasswordInput")->setText(kSecret);
   create->slotOnFinishedButtonClicked();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return dialog.currentModule() == StartupDialog::LoginModule; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return dialog.currentModule() == StartupDialog::LoginModule; }));
   auto* account = Child<QComboBox>(login, "LoginWidget_AccountInput");
   auto* password = Child<QLineEdit>(login, "LoginWidget_PasswordInput");
   EXPECT_EQ("13900000001", account->currentText());
@@ -135,14 +135,14 @@ TEST_F(StartupLiveTest, RegisteringResettingAndSigningInKeepThePasswordOutOfLogs
   ASSERT_TRUE(SendCode(reset));
   Child<QLineEdit>(reset, "ResetPasswordWidget_VerificationCodeInput")->setText("246810");
   reset->slotOnNextButtonClicked();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return reset->currentPosition() == 3; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return reset->currentPosition() == 3; }));
   Child<QLineEdit>(reset, "ResetPasswordWidget_NewPasswordInput")->setText(kSecret);
   Child<QLineEdit>(reset, "ResetPasswordWidget_RetypePasswordInput")->setText(kSecret);
   ASSERT_TRUE(service.SetFault("/pc/user/forget_password", R"("delay_ms":300,"count":1)"));
   reset->slotOnFinishedButtonClicked();
   dialog.showMinimized();
   dialog.showNormal();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return dialog.currentModule() == StartupDialog::LoginModule; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return dialog.currentModule() == StartupDialog::LoginModule; }));
 
   // Sign in with the typed password, remember unticked.
   account->setEditText("13900000001");
@@ -151,7 +151,7 @@ TEST_F(StartupLiveTest, RegisteringResettingAndSigningInKeepThePasswordOutOfLogs
   bool signedIn = false;
   QObject::connect(&dialog, &StartupDialog::signalLoginSuccess, [&] { signedIn = true; });
   Child<QPushButton>(login, "LoginWidget_LoginBtn")->click();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return signedIn; }, 30s)) << login->errorPage()->text().toStdString();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return signedIn; })) << login->errorPage()->text().toStdString();
   EXPECT_FALSE(dialog.isVisible());
   const uint32_t uid = GetUserCenter()->GetUid();
   EXPECT_NE(0u, uid);
@@ -164,7 +164,7 @@ TEST_F(StartupLiveTest, RegisteringResettingAndSigningInKeepThePasswordOutOfLogs
     code2 = error.code;
     answered = true;
   });
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return answered.load(); }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return answered.load(); }));
   EXPECT_NE(0, code2.load());
 
   // The password and its digests appear nowhere this client writes.

@@ -113,7 +113,7 @@ TEST_F(StockCommonTest, SecondInitWhileLoadingHearsTheSameResultAndOneRefreshThr
   };
   common.Init(done);
   common.Init(done);
-  ASSERT_TRUE(testsupport::WaitFor([&] { return answers == 2; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return answers == 2; }));
   EXPECT_EQ(successes, 2);
   // A second load would ask for every list again (a loaded machine may make
   // the transport resend one request on a fresh connection).

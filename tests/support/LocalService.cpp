@@ -88,7 +88,7 @@ LocalService::LocalService(const std::vector<std::string>& extra_args) {
   stdout_fd_ = out_pipe[0];
 
   std::string line;
-  while (ReadLine(line, std::chrono::seconds(20))) {
+  while (ReadLine(line, WaitLimit())) {
     if (line.rfind("port ", 0) == 0) {
       port_ = std::atoi(line.c_str() + 5);
       break;
@@ -100,14 +100,14 @@ LocalService::LocalService(const std::vector<std::string>& extra_args) {
     return;
   }
   // Answering is what counts, not just a bound port.
-  WaitFor([this] { return Http("GET", "/__control/ping", "", nullptr) == 200; }, std::chrono::seconds(20));
+  WaitFor([this] { return Http("GET", "/__control/ping", "", nullptr) == 200; });
 }
 
 LocalService::~LocalService() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;
-    bool gone = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::seconds(10));
+    bool gone = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
     if (!gone) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);

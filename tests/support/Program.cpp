@@ -20,8 +20,8 @@ BackgroundProgram::~BackgroundProgram() {
 }
 
 // Starting a Qt program under a sanitizer on a loaded machine can take many
-// seconds; these are ceilings, a passing run waits only as long as it must.
-constexpr int kProgramWaitMs = 30000;
+// seconds; the suite's one ceiling, a passing run waits only as long as it must.
+int ProgramWaitMs() { return static_cast<int>(WaitLimit().count()); }
 
 bool BackgroundProgram::WaitForLine(const QString& line) {
   return QtWaitFor(
@@ -29,14 +29,14 @@ bool BackgroundProgram::WaitForLine(const QString& line) {
         output_ += QString::fromUtf8(process_.readAllStandardOutput());
         return output_.split('\n').contains(line);
       },
-      std::chrono::milliseconds(kProgramWaitMs));
+      WaitLimit());
 }
 
 QString RunProgram(const QString& program, const QStringList& arguments, int* exit_code) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p.start(program, arguments);
-  if (!p.waitForFinished(kProgramWaitMs)) return "timeout";
+  if (!p.waitForFinished(ProgramWaitMs())) return "timeout";
   if (exit_code) *exit_code = p.exitCode();
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }

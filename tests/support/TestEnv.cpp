@@ -17,6 +17,16 @@ std::string BinDir() {
   return dir ? dir : ".";
 }
 
+std::chrono::milliseconds WaitLimit() {
+  // Instrumented code runs several times slower, and more so on a busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr int kFactor = 3;
+#else
+  constexpr int kFactor = 1;
+#endif
+  return std::chrono::seconds(30) * kFactor;
+}
+
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
              std::chrono::milliseconds step) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -76,8 +76,8 @@ class GossamineTest : public ::testing::Test {
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(testsupport::HelperProgram("Gossamine"), arguments);
-    EXPECT_TRUE(process.waitForStarted(10000));
-    EXPECT_TRUE(testsupport::QtWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60s));
+    EXPECT_TRUE(process.waitForStarted(testsupport::WaitLimitMs()));
+    EXPECT_TRUE(testsupport::QtWaitFor([&] { return process.state() == QProcess::NotRunning; }));
     EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
     return process.exitCode();
   }

@@ -32,10 +32,10 @@ class Recorder : public IMessageObserver<std::list<Record>> {
     return out;
   }
   bool WaitForMessages(std::size_t n) {
-    return testsupport::QtWaitFor([&] { return All().size() >= n; }, std::chrono::seconds(20));
+    return testsupport::QtWaitFor([&] { return All().size() >= n; });
   }
   bool WaitForCalls(std::size_t n) {
-    return testsupport::QtWaitFor([&] { return Calls().size() >= n; }, std::chrono::seconds(20));
+    return testsupport::QtWaitFor([&] { return Calls().size() >= n; });
   }
 
  private:
@@ -90,7 +90,7 @@ class Messages : public SignedIn {
     centre_msg_->SystemSubject().Attach(&system_, false);
     centre_msg_->CommentSubject().Attach(&comment_, false);
     centre_msg_->Init();
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return SignedInConnections() == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return SignedInConnections() == 1; }));
   }
 
   CMessageCenter* centre_msg_ = nullptr;

@@ -155,7 +155,7 @@ TEST_F(Registration, FailuresReachTheCallerWithTheirLogLines) {
 
 TEST_F(Registration, AnEmptyCompletionStillKeepsTheIdentifier) {
   centre_->SendCaptcha(L"13912340005", L"reg", IUserCenter::Done());
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Identifier().empty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Identifier().empty(); }));
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_F(SignIn, ACancelledSignInKeepsNothing) {
   centre_->Login(account_.phone.c_str(), L"123456", done.Callback());
   ASSERT_TRUE(Service().WaitForRequests("/pc/user/login", 1));
   centre_->ClearUserInfo();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre_->AttemptCount() == 0; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre_->AttemptCount() == 0; }));
   EXPECT_EQ(0u, done.Count());
   EXPECT_EQ(0u, centre_->GetUid());
   EXPECT_EQ(L"", centre_->GetToken());
@@ -262,7 +262,7 @@ TEST_F(SignIn, AFailedFollowUpStepRollsTheSessionBack) {
   timer.start();
   Result<AccessError> done;
   centre_->Login(account_.phone.c_str(), L"123456", done.Callback());
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre_->GetUid() == account_.uid; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre_->GetUid() == account_.uid; }));
   ASSERT_TRUE(done.Wait());
   const AccessError result = std::get<0>(done.Get());
   EXPECT_EQ(-1, result.code);

@@ -40,7 +40,7 @@ TEST(TokenRefresh, TheSessionTokenIsReplacedOnceADay) {
   centre->StoreSignedInUser(kManWithout, L"13800001111");
   centre->StoreToken(L"tok-1");
 
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre->GetToken() == L"tok-2"; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre->GetToken() == L"tok-2"; }));
   const std::vector<QJsonObject> sent = Requests("/pc/user/refresh_token");
   ASSERT_GE(sent.size(), 1u);
   EXPECT_EQ("tok-1", sent.front().value("query").toObject().value("token").toString().toStdString());
@@ -59,7 +59,7 @@ TEST(TokenRefresh, TheSessionTokenIsReplacedOnceADay) {
   // A failed refresh keeps the token in use.
   ASSERT_TRUE(Service().SetFault("/pc/user/refresh_token", "\"errno\":40002,\"count\":0"));
   const int before = Service().RequestCount("/pc/user/refresh_token");
-  ASSERT_TRUE(Service().WaitForRequests("/pc/user/refresh_token", before + 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(Service().WaitForRequests("/pc/user/refresh_token", before + 1));
   EXPECT_EQ(L"tok-2", centre->GetToken());
 
   TearDownCentre();
@@ -99,11 +99,11 @@ TEST(TokenRefresh, ALateAnswerLeavesANewerTokenInPlace) {
   CUserCenter* centre = static_cast<CUserCenter*>(GetUserCenter());
   centre->StoreSignedInUser(kManWithout, L"13800001111");
   centre->StoreToken(L"tok-1");
-  ASSERT_TRUE(Service().WaitForRequests("/pc/user/refresh_token", 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(Service().WaitForRequests("/pc/user/refresh_token", 1));
   centre->StoreToken(L"tok-new");
 
   // The loop sends its next request only after it handled the late answer.
-  ASSERT_TRUE(Service().WaitForRequests("/pc/user/refresh_token", 2, std::chrono::seconds(30)));
+  ASSERT_TRUE(Service().WaitForRequests("/pc/user/refresh_token", 2));
   const std::vector<QJsonObject> sent = Requests("/pc/user/refresh_token");
   EXPECT_EQ("tok-1", sent.at(0).value("query").toObject().value("token").toString().toStdString());
   EXPECT_EQ("tok-new", sent.at(1).value("query").toObject().value("token").toString().toStdString());

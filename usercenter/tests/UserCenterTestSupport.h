@@ -103,7 +103,7 @@ class Result {
     };
   }
   bool Wait(std::size_t n = 1) {
-    return testsupport::QtWaitFor([&] { return Count() >= n; }, std::chrono::seconds(20));
+    return testsupport::QtWaitFor([&] { return Count() >= n; });
   }
   std::size_t Count() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -151,7 +151,7 @@ class MessageLog {
     for (int type : {1001, 1002, 1003, 1004}) base::DispatcherInstance().Unregister(type, this);
   }
   bool WaitFor(int type, std::size_t n = 1) {
-    return testsupport::QtWaitFor([&] { return Of(type).size() >= n; }, std::chrono::seconds(20));
+    return testsupport::QtWaitFor([&] { return Of(type).size() >= n; });
   }
   std::vector<Received> Of(int type) {
     std::lock_guard<std::mutex> lock(mutex_);

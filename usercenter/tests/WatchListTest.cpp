@@ -55,7 +55,7 @@ class WatchList : public AccountLists {
     return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value("data").toObject().value("stock").toArray();
   }
   bool WaitForServerList(const QJsonArray& expected) {
-    return testsupport::QtWaitFor([&] { return ServerList() == expected; }, std::chrono::seconds(20));
+    return testsupport::QtWaitFor([&] { return ServerList() == expected; });
   }
   AccessError Fetch() {
     Result<AccessError> done;
@@ -68,7 +68,7 @@ class WatchList : public AccountLists {
     return announced_;
   }
   bool WaitForAnnounced(std::size_t n) {
-    return testsupport::QtWaitFor([&] { return Announced().size() >= n; }, std::chrono::seconds(20));
+    return testsupport::QtWaitFor([&] { return Announced().size() >= n; });
   }
   int Updates() { return Service().RequestCount("/api.php/v1/optional/update"); }
   std::string LastSent() { return Query(Requests("/api.php/v1/optional/update").back(), "stock"); }

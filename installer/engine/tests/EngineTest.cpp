@@ -286,7 +286,7 @@ TEST_F(EngineTest, KillNeverEndsTheCallerUnderEitherName) {
     env.insert("LD_LIBRARY_PATH", QString::fromStdString(testsupport::BinDir()));
     helper.setProcessEnvironment(env);
     helper.start(copy, {"--gtest_also_run_disabled_tests", "--gtest_filter=InstallerKill.DISABLED_EndsOthersButNotItself"});
-    ASSERT_TRUE(helper.waitForFinished(60000));
+    ASSERT_TRUE(helper.waitForFinished(testsupport::WaitLimitMs()));
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(helper.exitCode(), 0);
     EXPECT_TRUE(helper.readAllStandardOutput().contains("survived"));

@@ -41,7 +41,7 @@ class HandicapEnvironment : public testsupport::UserSessionEnvironment {
     UserSessionEnvironment::SetUp();
     std::atomic<bool> ready{false};
     GetStockCommon()->Init([&ready](bool) { ready = true; });
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }));
     ASSERT_TRUE(GetCurrentStock()->Init());
     ASSERT_TRUE(testsupport::SignIn(kUid));
   }
@@ -96,7 +96,7 @@ inline bool SetAccountList(const QStringList& symbols) {
   std::atomic<bool> done{false};
   GetUserOptionalStock()->FetchStockSymbols([&done](AccessError) { done = true; });
   const bool ok =
-      testsupport::QtWaitFor([&] { return done.load() && recorder.Last() == symbols; }, std::chrono::seconds(10));
+      testsupport::QtWaitFor([&] { return done.load() && recorder.Last() == symbols; });
   GetUserOptionalStock()->Detach(&recorder);
   RunPosted();
   return ok;

@@ -67,7 +67,7 @@ TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
   index.resize(480, 300);
   index.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&index));
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Placeholder(index.Bar()); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Placeholder(index.Bar()); }));
   const QColor colour = index.Bar()->RatioLabel()->palette().color(QPalette::WindowText);
   EXPECT_TRUE(colour == QColor(255, 55, 88) || colour == QColor(8, 243, 179) || colour == QColor(204, 204, 204));
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !index.Plot()->PriceGraph()->data()->isEmpty(); },
@@ -96,7 +96,7 @@ TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
   tab->click();
   ASSERT_NE(effect->Plot(), nullptr);
   EXPECT_EQ(effect->Date(), QDate(2026, 12, 16));
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return LastKey(*effect) >= 0; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return LastKey(*effect) >= 0; }));
   EXPECT_LE(LastKey(*effect), 30) << "nothing after 10:00";
   EXPECT_NE(effect->LegendLabel()->text(), QString::fromUtf8("昨日涨停股平均 --%"));
   charttest::KeepGrab(bar.grab().toImage(), "money_effect_trading");
@@ -112,7 +112,7 @@ TEST_F(OverviewDayTest, OnAClosedDayTheTilesShowTheLatestTradingDay) {
   effect.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&effect));
   EXPECT_EQ(effect.Date(), QDate(2026, 12, 18));
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return LastKey(effect) == 241; }, std::chrono::seconds(60)))
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return LastKey(effect) == 241; }))
       << "the whole of Friday, up to 15:00";
 
   // A day the picker gives is fetched in place of the shown one.
@@ -139,7 +139,7 @@ TEST_F(OverviewDayTest, OnAClosedDayTheTilesShowTheLatestTradingDay) {
   TLineBar bar(L"sz399006", nullptr);
   bar.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Placeholder(&bar); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Placeholder(&bar); }));
 }
 
 }  // namespace

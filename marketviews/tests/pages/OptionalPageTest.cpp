@@ -48,7 +48,7 @@ bool SetAccountList(const QStringList& symbols) {
     return false;
   bool done = false;
   GetUserOptionalStock()->FetchStockSymbols([&done](AccessError) { done = true; });
-  return QtWaitFor([&] { return done; }, std::chrono::seconds(10));
+  return QtWaitFor([&] { return done; });
 }
 
 std::wstring Saved() {
@@ -95,14 +95,14 @@ TEST_F(OptionalPage, SetStockOpensTheKindsTab) {
   page->SetStock(stock::kOptionalEventIndex, "sh000001", true);
   EXPECT_EQ(L"sh000001", GetCurrentStock()->GetCurrentItem().symbol);
   EXPECT_EQ(stock::kInfoUnusual, page->InfoToolBar()->CurrentType());
-  EXPECT_TRUE(QtWaitFor([&] { return page->Chart()->UnusualEventMode(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(QtWaitFor([&] { return page->Chart()->UnusualEventMode(); }));
 
   // The chart's unusual-event switch moves the strip a turn later, and back.
-  ASSERT_TRUE(QtWaitFor([&] { return page->Chart()->UnusualEventPlot() != nullptr; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(QtWaitFor([&] { return page->Chart()->UnusualEventPlot() != nullptr; }));
   for (bool on : {false, true}) {
     emit page->Chart()->ClickUnusualEventState(on);
     const int target = on ? stock::kInfoUnusual : stock::kInfoNews;
-    EXPECT_TRUE(QtWaitFor([&] { return page->InfoToolBar()->CurrentType() == target; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(QtWaitFor([&] { return page->InfoToolBar()->CurrentType() == target; }));
   }
 
   page->SetStock(stock::kOptionalStock, "sh600000", false);
@@ -191,7 +191,7 @@ TEST_F(OptionalPage, InsertOnTheChartAddsOnceAndDeleteInTheListAsksFirst) {
       << ServerList().join(",").toStdString();
 
   StockList* list = page->LeftList()->List();
-  ASSERT_TRUE(QtWaitFor([&] { return list->count() == 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(QtWaitFor([&] { return list->count() == 2; }));
   list->setCurrentRow(0);
   bool asked = false;
   AnswerPrompt("BtnCancel", &asked);
@@ -202,7 +202,7 @@ TEST_F(OptionalPage, InsertOnTheChartAddsOnceAndDeleteInTheListAsksFirst) {
   AnswerPrompt("BtnOk", &asked);
   Press(list, Qt::Key_Delete);
   EXPECT_TRUE(asked);
-  EXPECT_TRUE(QtWaitFor([] { return ServerList().size() == 1; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(QtWaitFor([] { return ServerList().size() == 1; }));
 }
 
 TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {

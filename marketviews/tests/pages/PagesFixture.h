@@ -32,7 +32,7 @@ class PagesEnvironment : public testsupport::UserSessionEnvironment {
     if (skin.open(QIODevice::ReadOnly)) qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
     std::atomic<bool> ready{false};
     GetStockCommon()->Init([&ready](bool) { ready = true; });
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }));
     ASSERT_TRUE(GetCurrentStock()->Init());
     ASSERT_TRUE(testsupport::SignIn(kPagesUid));
   }

@@ -59,7 +59,7 @@ QString RowSymbol(StockMarketPlateTableWidget* table, int row) {
 
 // Waits until the table has a symbol in `rows` rows.
 bool Loaded(StockMarketPlateTableWidget* table, int rows) {
-  return QtWaitFor([&] { return !RowSymbol(table, rows - 1).isEmpty(); }, std::chrono::seconds(20));
+  return QtWaitFor([&] { return !RowSymbol(table, rows - 1).isEmpty(); });
 }
 
 int Segment(StockMarketPlateTableWidget* table) {

@@ -47,7 +47,7 @@ class QuotesEnvironment : public ::testing::Environment {
     base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(mover_.get()));
     std::atomic<bool> ready{false};
     GetStockCommon()->Init([&ready](bool) { ready = true; });
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }));
   }
   void TearDown() override {
     DestroyStockMarket();
@@ -191,7 +191,7 @@ class AnnouncedMessages {
   }
   ~AnnouncedMessages() { base::DispatcherInstance().Unregister(OptionalStockMessage::kType, this); }
   bool WaitFor(int n) {
-    return testsupport::QtWaitFor([&] { return count_ >= n; }, std::chrono::seconds(10));
+    return testsupport::QtWaitFor([&] { return count_ >= n; });
   }
 
  private:
@@ -393,7 +393,7 @@ TEST_F(StockList, LiveRowsFromTheService) {
   ASSERT_GT(model.rowCount(), 240);
   model.UpdateSectionModel(0, 19);
   GetStockMarket()->Resume(&model, true);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.CachedRows() == 20; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.CachedRows() == 20; }));
   EXPECT_EQ(1, first.count());
   EXPECT_NE("-", Text(model, 0, 1));
   EXPECT_NE("-", Text(model, 19, 2));
@@ -402,7 +402,7 @@ TEST_F(StockList, LiveRowsFromTheService) {
   model.UpdateSortOrderModel(4, Qt::DescendingOrder);
   // A far window; rows in between stay unloaded.
   model.UpdateSectionModel(200, 219);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.CachedRows() == 40; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.CachedRows() == 40; }));
   EXPECT_EQ("-", Text(model, 100, 1));
   EXPECT_NE("-", Text(model, 219, 1));
   GetStockMarket()->Pause(&model);
@@ -537,7 +537,7 @@ TEST_F(Rankings, PlateFiguresAndOneSubjectAtATime) {
   EXPECT_TRUE(industry->GetKey(&model, &key));
   EXPECT_EQ(4, key.num);
   // Live: the service's ranking replaces the list.
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.GetRowCode(3) != ""; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.GetRowCode(3) != ""; }));
   EXPECT_NE("-", Text(model, 0, 0));
   industry->Pause(&model);
 }
@@ -642,7 +642,7 @@ TEST_F(WatchListModel, LiveQuotesOfTheWatchList) {
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
   GetOptionalStockMarket()->Resume(&model, true);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.rowCount() == 3; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.rowCount() == 3; }));
   EXPECT_EQ(1, first.count());
   EXPECT_EQ("600000", Text(model, 0, 1));
   EXPECT_NE("-", Text(model, 0, 3));

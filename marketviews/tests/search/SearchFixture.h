@@ -22,7 +22,7 @@ class SearchEnvironment : public testsupport::UserSessionEnvironment {
     UserSessionEnvironment::SetUp();
     std::atomic<bool> ready{false};
     GetStockCommon()->Init([&ready](bool) { ready = true; });
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }));
     ASSERT_TRUE(GetCurrentStock()->Init());
     ASSERT_TRUE(testsupport::SignIn(kSearchUid));
   }

@@ -67,7 +67,7 @@ class QuickSearch : public ::testing::Test {
   bool Open(const QString& content) {
     box->SetSearchContent(content);
     box->show();
-    return QtWaitFor([&] { return box->Content() == content; }, std::chrono::seconds(5));
+    return QtWaitFor([&] { return box->Content() == content; });
   }
 
   std::unique_ptr<QuickSearchStock> box;
@@ -109,7 +109,7 @@ TEST_F(QuickSearch, TypesTheHandedCharacterAndMarksTheFirstMatch) {
   box->Edit()->setText("6");
   box->SetSearchContent("#");
   box->show();
-  EXPECT_TRUE(QtWaitFor([&] { return box->Content().isEmpty(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(QtWaitFor([&] { return box->Content().isEmpty(); }));
 }
 
 TEST_F(QuickSearch, ShowsTheNoResultLabelUntilSomethingMatches) {
@@ -170,7 +170,7 @@ class F10Window : public ::testing::Test {
   bool Loads(const std::function<void()>& action) {
     QSignalSpy started(f10->Web()->findChild<QWebView*>(), &QWebView::loadStarted);
     action();
-    return QtWaitFor([&] { return started.count() > 0; }, std::chrono::seconds(5));
+    return QtWaitFor([&] { return started.count() > 0; });
   }
   CStockF10Dialog* f10 = nullptr;
 };

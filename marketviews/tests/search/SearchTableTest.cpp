@@ -186,7 +186,7 @@ TEST(SearchEditMenu, OffersCopyPasteCutAndSelectAll) {
   for (int i = 0; i < 2; ++i) {
     // Runs modally: closed from the loop once shown.
     QTimer::singleShot(0, &edit, [&] {
-      testsupport::QtWaitFor([&] { return edit.Menu() && edit.Menu()->isVisible(); }, std::chrono::seconds(5));
+      testsupport::QtWaitFor([&] { return edit.Menu() && edit.Menu()->isVisible(); });
       if (edit.Menu()) edit.Menu()->close();
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));

@@ -77,7 +77,7 @@ bool SetAccountList(const QStringList& symbols) {
   GetUserOptionalStock()->Attach(&recorder);
   std::atomic<bool> done{false};
   GetUserOptionalStock()->FetchStockSymbols([&done](AccessError) { done = true; });
-  const bool ok = QtWaitFor([&] { return done.load() && recorder.Last() == symbols; }, std::chrono::seconds(10));
+  const bool ok = QtWaitFor([&] { return done.load() && recorder.Last() == symbols; });
   GetUserOptionalStock()->Detach(&recorder);
   // The lists' own observers hear it on the GUI thread.
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -139,7 +139,7 @@ TEST_F(WatchList, DraggingReordersAndSavesTheOrderOnce) {
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(2, c.lower));
     EXPECT_EQ(c.rows, Rows()) << c.lower;
     EXPECT_EQ(list->Symbol(list->currentRow()), "sh600000");
-    EXPECT_TRUE(QtWaitFor([&] { return ServerList() == c.rows; }, std::chrono::seconds(10))) << c.lower;
+    EXPECT_TRUE(QtWaitFor([&] { return ServerList() == c.rows; })) << c.lower;
     EXPECT_EQ(before + 1, ServiceEnvironment::Service().RequestCount(kUpdate));
   }
   // Released on the pressed row itself: nothing moves.
@@ -161,7 +161,7 @@ TEST_F(WatchList, MenuMovesAtTheEndsSendNothing) {
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "UpSotck"));
   EXPECT_EQ(QStringList({"sh600000", "sh600006", "sh600004"}), Rows());
   EXPECT_EQ(1, list->CurrentRow());
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == Rows(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == Rows(); }));
 }
 
 TEST_F(WatchList, SymbolsWithoutARowKeepTheirPlacesThroughAReorder) {
@@ -171,12 +171,12 @@ TEST_F(WatchList, SymbolsWithoutARowKeepTheirPlacesThroughAReorder) {
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "TopSotck"));
   EXPECT_EQ(QStringList({"sh600006", "sh600000", "sh600004"}), Rows());
   const QStringList expected{"sh600006", "sh600000", "sh600008", "sh600004"};
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == expected; }, std::chrono::seconds(10))) << ServerList().join(",").toStdString();
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == expected; })) << ServerList().join(",").toStdString();
 
   list->setCurrentRow(1);
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "BottomSotck"));
   const QStringList next{"sh600006", "sh600008", "sh600004", "sh600000"};
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == next; }, std::chrono::seconds(10))) << ServerList().join(",").toStdString();
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == next; })) << ServerList().join(",").toStdString();
 }
 
 TEST_F(WatchList, AFailedUpdateLandsWithTheNextSuccessfulOne) {
@@ -188,7 +188,7 @@ TEST_F(WatchList, AFailedUpdateLandsWithTheNextSuccessfulOne) {
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "DownSotck"));
   const QStringList expected{"sh600004", "sh600006", "sh600000"};
   EXPECT_EQ(expected, Rows());
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == expected; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == expected; }));
 }
 
 TEST_F(WatchList, AShorterVectorDuringADragEndsItSafely) {
@@ -255,7 +255,7 @@ TEST_F(WatchList, NoMenuBelowTheLastRow) {
 
   // On a row it offers the five moves.
   QTimer::singleShot(0, list.get(), [&] {
-    QtWaitFor([&] { return list->Menu() && list->Menu()->isVisible(); }, std::chrono::seconds(5));
+    QtWaitFor([&] { return list->Menu() && list->Menu()->isVisible(); });
     if (list->Menu()) list->Menu()->close();
   });
   QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, At(0, false));
@@ -373,7 +373,7 @@ TEST_F(SearchPanel, PressesOutsideCloseThePreviewAndItFollowsTheWindow) {
   EXPECT_TRUE(panel->Preview()->isVisible());
 
   host->move(260, 190);
-  ASSERT_TRUE(QtWaitFor([&] { return panel->Preview()->pos() == Corner(-2); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(QtWaitFor([&] { return panel->Preview()->pos() == Corner(-2); }));
 
   QTest::mousePress(panel->List()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 300));
   EXPECT_FALSE(panel->Preview()->isVisible());

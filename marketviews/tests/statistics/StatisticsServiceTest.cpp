@@ -86,7 +86,7 @@ TEST(StatisticsOnTheService, ATradingMinuteShowsTheSessionSoFar) {
   StatisticsBar tiles;
   StrengthGrade* strength = tiles.strength;
   EXPECT_EQ(strength->Date(), QDate(2024, 1, 5));
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return strength->UpGraph()->dataCount() > 0; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return strength->UpGraph()->dataCount() > 0; }));
   EXPECT_EQ(strength->UpGraph()->data()->constBegin()->key, 0);
   EXPECT_LE(LastKey(strength->UpGraph()), 31);  // nothing past the service's 10:00
   EXPECT_TRUE(strength->UpLegendLabel()->text().startsWith(QString::fromUtf8("涨停 ")));
@@ -149,7 +149,7 @@ TEST(StatisticsOnTheService, MarginAndNewShareTilesFillOnTheirShowing) {
   bar.show();
 
   marginTab->setChecked(true);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return margin->Bars()->dataCount() > 0; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return margin->Bars()->dataCount() > 0; }));
   QCustomPlot* plot = margin->Plot();
   const int days = margin->Bars()->dataCount();
   EXPECT_EQ(plot->xAxis->range(), QCPRange(-0.5, days - 0.5));
@@ -166,7 +166,7 @@ TEST(StatisticsOnTheService, MarginAndNewShareTilesFillOnTheirShowing) {
   sharesTab->setChecked(true);
   QTableWidget* table = shares->Table();
   ASSERT_NE(table, nullptr);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return table->rowCount() > 0; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return table->rowCount() > 0; }));
   EXPECT_EQ(table->rowCount(), 5);
   EXPECT_EQ(table->item(0, 0)->text(), QString::fromUtf8("恒源科技"));
   EXPECT_EQ(table->item(0, 1)->text(), "01-08");  // the next trading day, Monday

@@ -60,7 +60,7 @@ class TablesEnvironment : public testsupport::UserSessionEnvironment {
     UserSessionEnvironment::SetUp();
     std::atomic<bool> ready{false};
     GetStockCommon()->Init([&ready](bool) { ready = true; });
-    ASSERT_TRUE(QtWaitFor([&] { return ready.load(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(QtWaitFor([&] { return ready.load(); }));
     ASSERT_TRUE(GetCurrentStock()->Init());
     ASSERT_TRUE(testsupport::SignIn(kUid));
   }
@@ -110,7 +110,7 @@ QString MenuTextAt(StockMarketPlateTableWidget* widget, int row) {
   CustomTableView* table = widget->Table();
   QString text;
   QTimer::singleShot(0, widget, [&] {
-    QtWaitFor([&] { return widget->Menu() && widget->Menu()->isVisible(); }, std::chrono::seconds(5));
+    QtWaitFor([&] { return widget->Menu() && widget->Menu()->isVisible(); });
     if (!widget->Menu()) return;
     text = widget->OptionalAction()->text();
     widget->Menu()->close();
@@ -204,7 +204,7 @@ TEST_F(MarketTable, TheShownSegmentAgainSendsNothingAndKeepsTheScroll) {
   ASSERT_GT(scrolled, 0);
   // The scrolled-to rows load once the scroll has settled.
   const int top = table->rowAt(0);
-  ASSERT_TRUE(QtWaitFor([&] { return CellText(table->model(), top + 1, 1) != "-"; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(QtWaitFor([&] { return CellText(table->model(), top + 1, 1) != "-"; }));
   const int before = ServiceEnvironment::Service().RequestCount(kStockList);
   QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
   w->SetStockType(stock::kShanghaiAShares);
@@ -230,7 +230,7 @@ TEST_F(MarketTable, AClickOnARowWithoutDataIsReportedWhenItArrives) {
   QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                     table->visualRect(table->model()->index(row, 5)).center());
   EXPECT_EQ(0, clicks.count());
-  ASSERT_TRUE(QtWaitFor([&] { return clicks.count() > 0; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(QtWaitFor([&] { return clicks.count() > 0; }));
   EXPECT_EQ("sh" + CellText(table->model(), row, 1), clicks.last().at(0).toString());
   EXPECT_EQ(CellText(table->model(), row, 2), clicks.last().at(1).toString());
 }
@@ -505,7 +505,7 @@ TEST_F(Ranking, APoolRankingFollowsTheCurrentIndex) {
     EXPECT_EQ(c.segment, model->GetStockType()) << QString::fromWCharArray(c.symbol).toStdString();
     if (c.asks) {
       EXPECT_TRUE(ServiceEnvironment::Service().WaitForRequests(kStockRank, before + 1));
-      ASSERT_TRUE(QtWaitFor([&] { return !model->GetRowCode(4).isEmpty(); }, std::chrono::seconds(20)));
+      ASSERT_TRUE(QtWaitFor([&] { return !model->GetRowCode(4).isEmpty(); }));
     } else {
       EXPECT_EQ(before, ServiceEnvironment::Service().RequestCount(kStockRank));
     }
@@ -523,7 +523,7 @@ TEST_F(Ranking, AClickClearsTheOtherTablesSelection) {
   host.resize(400, 400);
   host.show();
   for (auto* t : {a, b})
-    ASSERT_TRUE(QtWaitFor([&] { return !t->StockRankingModel()->GetRowCode(2).isEmpty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(QtWaitFor([&] { return !t->StockRankingModel()->GetRowCode(2).isEmpty(); }));
   QTest::mouseClick(a->Table()->viewport(), Qt::LeftButton, Qt::NoModifier,
                     a->Table()->visualRect(a->Table()->model()->index(1, 1)).center());
   EXPECT_EQ(a, StockRankingTableWidget::GetSelectedTable());
@@ -540,7 +540,7 @@ TEST_F(Ranking, APlateRowDoubleClickGivesThePlateThenTheSymbol) {
   StockRankingTableWidget w(stock::kConceptPlate, false, false, nullptr);
   w.resize(500, 200);
   w.show();
-  ASSERT_TRUE(QtWaitFor([&] { return !w.PlateRankingModel()->GetRowCode(0).isEmpty(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(QtWaitFor([&] { return !w.PlateRankingModel()->GetRowCode(0).isEmpty(); }));
   QStringList order;
   QObject::connect(&w, &StockMarketPlateTableWidget::DoublePlateInfo, [&](const QString& s, stock::PlateType t) {
     order << "plate:" + s + ":" + QString::number(t);
@@ -607,7 +607,7 @@ TEST_F(Panels, KeysActOnThePlateTableOnlyWithTheFocusInIt) {
   StockRankingTableWidget* table = panel->PlateTable();
   // An industry plate as the current symbol picks the industry ranking.
   table->SetCurrentSymbol(L"bk100001");
-  ASSERT_TRUE(QtWaitFor([&] { return !table->PlateRankingModel()->GetRowCode(1).isEmpty(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(QtWaitFor([&] { return !table->PlateRankingModel()->GetRowCode(1).isEmpty(); }));
   EXPECT_EQ(stock::kIndustryPlate, table->PlateRankingModel()->GetPlateType());
   QSignalSpy opened(panel, &PlateStockRightPanelWidget::DoubleCilckStock);
 
@@ -650,7 +650,7 @@ TEST_F(Panels, BothIndexTabsForwardADoubleClick) {
     ASSERT_TRUE(QtWaitFor([&] { return t->StockRankingModel()->GetStockType() == stock::kShenzhenAShares; }));
     GetStockRanking(stock::kShenzhenAShares, t == panel.FiveMinuteTable(), true)
         ->Resume(static_cast<IUpdate1<StockMarketSummaries>*>(t->StockRankingModel()), true);
-    ASSERT_TRUE(QtWaitFor([&] { return !t->StockRankingModel()->GetRowCode(0).isEmpty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(QtWaitFor([&] { return !t->StockRankingModel()->GetRowCode(0).isEmpty(); }));
     emit t->Table()->DoubleCilckItem(t->Table()->model()->index(0, 0));
     ASSERT_FALSE(opened.isEmpty());
     EXPECT_EQ(t->StockRankingModel()->GetRowCode(0), opened.takeLast().at(0).toString());

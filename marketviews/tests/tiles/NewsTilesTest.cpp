@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -34,6 +35,18 @@ ResponseTelegraphData Added(std::list<TelegraphItem> items) {
   data.added = std::move(items);
   return data;
 }
+
+// Holds back the timer events of an object's own timers while it lives: the
+// bar's scaled hiding delay may end inside a slow machine's layout pass, before
+// a check of the bar it just raised.  Timers run on once it goes.
+class HoldTimers : public QObject {
+ public:
+  explicit HoldTimers(QObject* owner) {
+    for (QTimer* timer : owner->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+      timer->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+};
 
 class TelegraphTile : public ::testing::Test {
  protected:
@@ -138,16 +151,19 @@ TEST_F(TelegraphTile, NewerFlashRaisesTheBarOnlyWhenScrolledDown) {
   EXPECT_FALSE(list->BackBar()->isVisible());
 
   list->ScrollBar()->setValue(100);
-  fakes.flashes.Push(Added({Flash(501, China(2026, 12, 17, 11, 6))}));
   QWidget* bar = list->BackBar();
-  ASSERT_TRUE(bar->isVisible());
-  EXPECT_EQ(bar->geometry(), QRect(0, 0, list->width(), 25));
-  EXPECT_EQ(bar->palette().color(QPalette::Window), QColor("#ab0212"));
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
-  ASSERT_NE(effect, nullptr);
-  EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
-  EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backLeft")->text(), QString::fromUtf8("更新一条快讯"));
-  EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backRight")->text(), QString::fromUtf8("返回顶部↑"));
+  {
+    HoldTimers hold(list);
+    fakes.flashes.Push(Added({Flash(501, China(2026, 12, 17, 11, 6))}));
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, list->width(), 25));
+    EXPECT_EQ(bar->palette().color(QPalette::Window), QColor("#ab0212"));
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
+    EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backLeft")->text(), QString::fromUtf8("更新一条快讯"));
+    EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backRight")->text(), QString::fromUtf8("返回顶部↑"));
+  }
   // It goes by itself after 5000 ms (scaled).
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return !bar->isVisible(); }));
   EXPECT_EQ(list->ScrollBar()->value(), 100);
@@ -156,6 +172,7 @@ TEST_F(TelegraphTile, NewerFlashRaisesTheBarOnlyWhenScrolledDown) {
   int minute = 0;
   for (const char* name : {"PanoramaTelegraphList_backLeft", "PanoramaTelegraphList_backRight"}) {
     SCOPED_TRACE(name);
+    HoldTimers hold(list);
     list->ScrollBar()->setValue(100);
     ++minute;
     fakes.flashes.Push(Added({Flash(600 + minute, China(2026, 12, 17, 12, minute))}));

@@ -369,7 +369,7 @@ TEST(ComboBoxPromptTest, ASecondPromptReusesTheBubbleAndAPressHidesIt) {
   EXPECT_EQ(tips, 1);
   EXPECT_EQ(tip->findChild<QLabel*>("LabelText")->text(), QString("second"));
   EXPECT_EQ(tip->pos(), combo->mapToGlobal(QPoint(5, combo->height() - 2)));
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !tip->isVisible(); }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !tip->isVisible(); }));
   EXPECT_LT(clock.elapsed(), 5000);
 
   combo->ShowPrompt("first", "again", 60000);

@@ -344,7 +344,7 @@ class TabHeaderTest : public ::testing::Test {
     combo_->show();
     Inner(*combo_)->showPopup();
     header_ = TableOf(*combo_)->horizontalHeader();
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return header_->isVisible() && header_->height() > 4; }, 20s));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return header_->isVisible() && header_->height() > 4; }));
   }
 
   void TearDown() override { Inner(*combo_)->hidePopup(); }
@@ -404,7 +404,7 @@ TEST(CTablePopupComboBoxTest, HidingThePopupScrollsItToTheTop) {
   combo.show();
   Inner(combo)->showPopup();
   QTableWidget* table = TableOf(combo);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return table->verticalScrollBar()->maximum() > 0; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return table->verticalScrollBar()->maximum() > 0; }));
   table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
   Inner(combo)->hidePopup();
   EXPECT_EQ(table->verticalScrollBar()->value(), 0);
@@ -461,7 +461,7 @@ TEST_F(CityFixture, TabsShowTheirOwnRowsAndAnEmptyTabChangesNothing) {
   combo_.show();
   Inner(combo_)->showPopup();
   QHeaderView* header = table_->horizontalHeader();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return header->isVisible() && header->height() > 4; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return header->isVisible() && header->height() > 4; }));
   const QPoint onSecond(header->sectionViewportPosition(1) + 10, header->viewport()->height() / 2);
   QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, onSecond);
   EXPECT_EQ(VisibleRows(), (std::vector<int>{2}));
@@ -486,7 +486,7 @@ TEST_F(CityFixture, TheRowHeaderIsDarkAndSizedByItsWidth) {
   EXPECT_TRUE(rows->inherits("CTableRowHeaderView"));
   combo_.show();
   Inner(combo_)->showPopup();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return rows->isVisible() && rows->height() > 4; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return rows->isVisible() && rows->height() > 4; }));
   const QImage image = rows->grab().toImage();
   const QPoint origin = rows->viewport()->mapTo(rows, QPoint(0, 0));
   const int y = rows->sectionViewportPosition(0);
@@ -507,7 +507,7 @@ TEST(CCityComboBoxTest, ATabWithoutCitiesChangesNothing) {
   Inner(combo)->showPopup();
   QTableWidget* table = TableOf(combo);
   QHeaderView* header = table->horizontalHeader();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return header->isVisible() && header->height() > 4; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return header->isVisible() && header->height() > 4; }));
   auto press = [&](int section) {
     QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header->sectionViewportPosition(section) + 10, header->viewport()->height() / 2));

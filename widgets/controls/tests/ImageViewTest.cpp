@@ -49,7 +49,7 @@ class ImageViewTest : public ::testing::Test {
   void WaitForCache(const QString& url, int w, int h) {
     std::atomic<bool> done{false};
     ImageProcessCache::Instance()->AsynImageCache(url, w, h, [&done](bool, const QString&) { done = true; });
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return done.load(); }, 20s));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return done.load(); }));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
@@ -112,7 +112,7 @@ TEST_F(ImageViewTest, LocalPathsAndUrlsByScheme) {
   QString url = Url("/pic/gen/90x60.png");
   url.replace(0, 4, "HTTP");
   view.Load(url);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return view.size() == QSize(30, 20); }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return view.size() == QSize(30, 20); }));
   EXPECT_EQ(service.RequestCount("/pic/gen/90x60.png"), 1);
 }
 

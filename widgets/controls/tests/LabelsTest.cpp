@@ -262,7 +262,7 @@ TEST(LineEditPromptTest, ASecondPromptReusesTheTipBelowTheFieldWithItsTextAndTim
   EXPECT_EQ(tip->findChild<QLabel*>("LabelText")->text(), QString("two"));
 
   // The second interval times it.
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !tip->isVisible(); }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !tip->isVisible(); }));
   EXPECT_LT(clock.elapsed(), 5000);
 
   // The tip goes with its field.

@@ -41,7 +41,7 @@ class Answers {
     return [this](int code, const QString& text) { Add({code, text, -1, std::this_thread::get_id()}); };
   }
   bool WaitFor(std::size_t n) {
-    return testsupport::WaitFor([&] { return Count() >= n; }, 20s);
+    return testsupport::WaitFor([&] { return Count() >= n; });
   }
   std::size_t Count() {
     std::lock_guard<std::mutex> lock(mutex_);

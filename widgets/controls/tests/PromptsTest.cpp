@@ -28,13 +28,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // Runs events, deferred deletions included, until the condition holds.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  return testsupport::QtWaitFor(
-      [&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return condition();
-      },
-      timeout);
+bool WaitFor(const std::function<bool()>& condition) {
+  return testsupport::QtWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return condition();
+  });
 }
 
 QRgb Rgb(const char* hex) { return QColor(hex).rgb(); }
@@ -204,7 +202,7 @@ TEST(SendPromptMessageTest, ClosesTwoSecondsAfterConstructionEvenIfNeverShown) {
   clock.start();
   QPointer<SendPromptMessage> prompt = new SendPromptMessage(SendFailedType);
   // Counted from showing, a prompt never shown would never close.
-  ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }));
   EXPECT_GE(clock.elapsed(), 200 - 200 / 20 - 2);
 }
 
@@ -213,12 +211,12 @@ TEST(SendPromptMessageTest, SetCloseMscRestartsTheCountdown) {
   clock.start();
   QPointer<SendPromptMessage> prompt = new SendPromptMessage(SendSucceedType);
   prompt->show();
-  ASSERT_TRUE(WaitFor([&] { return clock.elapsed() >= 100; }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return clock.elapsed() >= 100; }));
   ASSERT_FALSE(prompt.isNull());
   prompt->SetCloseMsc(5000);
   QElapsedTimer restarted;
   restarted.start();
-  ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return prompt.isNull(); }));
   // Without the restart it would have closed 200 ms after construction.
   EXPECT_GE(restarted.elapsed(), 500 - 500 / 20 - 2);
 }

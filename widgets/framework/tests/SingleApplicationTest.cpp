@@ -55,7 +55,7 @@ TEST(SingleApplication, SecondStartHandsTheFirstItsMessageAndEndsWithZeroAtOnce)
   EXPECT_TRUE(first.WaitForLine("message=-newversion=3.3.0")) << first.text();
 
   EXPECT_EQ(RunCopy({"send", kKey, "quit"}), "running=1 sent=1");
-  ASSERT_TRUE(first.process().waitForFinished(30000));
+  ASSERT_TRUE(first.process().waitForFinished(testsupport::WaitLimitMs()));
   EXPECT_EQ(first.process().exitCode(), 0);
   EXPECT_EQ(RunCopy({"send", kKey, "x"}), "running=0 sent=0");
 }
@@ -65,7 +65,7 @@ TEST(SingleApplication, StartAfterTheFirstWasKilledBecomesTheFirst) {
     Client crashed;
     ASSERT_TRUE(crashed.WaitForLine("ready")) << crashed.text();
     crashed.process().kill();  // SIGKILL: lock and socket stay behind
-    ASSERT_TRUE(crashed.process().waitForFinished(30000));
+    ASSERT_TRUE(crashed.process().waitForFinished(testsupport::WaitLimitMs()));
   }
   Client next;
   ASSERT_TRUE(next.WaitForLine("ready")) << next.text();
@@ -87,7 +87,7 @@ TEST(SingleApplication, CopyStartedForARestartBecomesTheFirstWhileTheOldOneWinds
   EXPECT_TRUE(fresh.WaitForLine("message=message from other instance.")) << fresh.text();
 
   old->process().write("bye\n");
-  ASSERT_TRUE(old->process().waitForFinished(30000));
+  ASSERT_TRUE(old->process().waitForFinished(testsupport::WaitLimitMs()));
   EXPECT_EQ(old->process().exitCode(), 0);
   // The old copy's end takes nothing from the new one.
   EXPECT_EQ(RunCopy({"send", kKey, "still here"}), "running=1 sent=1");
@@ -116,7 +116,7 @@ TEST(SingleApplication, AServerThatCannotListenIsLoggedAndTheClientRunsOn) {
   EXPECT_TRUE(client.output().startsWith("running=0"));
   EXPECT_EQ(client.process().state(), QProcess::Running);
   client.process().terminate();
-  ASSERT_TRUE(client.process().waitForFinished(30000));
+  ASSERT_TRUE(client.process().waitForFinished(testsupport::WaitLimitMs()));
 
   const std::wstring log = testsupport::DecodeUtf16Le(
       testsupport::ReadFile(testsupport::TestHome() + "/data/Hollorin/Quorvane/log/probe.log"));

@@ -85,7 +85,7 @@ class SystemTrayTest : public ::testing::Test {
   // for many blinks, measured by the tray's own timer, not by the clock.
   void WaitHoverRounds(int rounds) {
     const int target = record.geometryAsked + rounds;
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.geometryAsked >= target; }, 10s));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.geometryAsked >= target; }));
   }
 
   void SetUp() override {
@@ -153,7 +153,7 @@ TEST_F(SystemTrayTest, BlinkingTogglesEvery400MsAndStoppingRestoresIconAndToolTi
   EXPECT_TRUE(tray->IsBlinking());
   EXPECT_EQ(record.toolTip, "");
   // Three toggles and blank now (a slow machine may have seen more).
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.icons.size() >= 3 && !tray->IsIconShown(); }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.icons.size() >= 3 && !tray->IsIconShown(); }));
   EXPECT_FALSE(record.icons[0].second);
   EXPECT_TRUE(record.icons[1].second);
   EXPECT_FALSE(record.icons[2].second);
@@ -183,7 +183,7 @@ TEST_F(SystemTrayTest, EnterPausesTheBlinkAndLeaveResumesIt) {
   EXPECT_TRUE(record.icons.empty());
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(tray.get(), &leave);
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !record.icons.empty(); }, 3s));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !record.icons.empty(); }));
 }
 
 TEST_F(SystemTrayTest, ToolTipIsCutTo127Characters) {
@@ -219,16 +219,16 @@ TEST_F(SystemTrayTest, MenuEntryUnderThePointerLightsUpAndItsTipIsReadable) {
   QCursor::setPos(100, 100);
   backend->Click(QSystemTrayIcon::Context);
   CTrayMenu* menu = tray->Menu();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return menu->isVisible(); }, 2s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return menu->isVisible(); }));
   const QList<CActionContentWidget*> entries = menu->findChildren<CActionContentWidget*>();
   ASSERT_EQ(entries.size(), 5);
   CActionContentWidget* entry = entries.at(1);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return entry->property("MouseHover").isValid(); }, 2s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return entry->property("MouseHover").isValid(); }));
   EXPECT_FALSE(entry->property("MouseHover").toBool());
   QCursor::setPos(entry->mapToGlobal(entry->rect().center()));
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(entry, &enter);
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return entry->property("MouseHover").toBool(); }, 2s));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return entry->property("MouseHover").toBool(); }));
 
   QHelpEvent help(QEvent::ToolTip, entry->rect().center(), entry->mapToGlobal(entry->rect().center()));
   QApplication::sendEvent(entry, &help);
@@ -264,7 +264,7 @@ TEST_F(SystemTrayTest, RightClickShowsTheMenuKeptOnTheScreen) {
     QSignalSpy popup(tray.get(), &CSystemTrayIcon::ShowPopupWidget);
     backend->Click(QSystemTrayIcon::Context);
     CTrayMenu* menu = tray->Menu();
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return menu->isVisible(); }, 2s));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return menu->isVisible(); }));
     ASSERT_EQ(popup.count(), 1);
     EXPECT_EQ(popup.at(0).at(0).toPoint(), c.click);
     EXPECT_FALSE(popup.at(0).at(1).toBool());
@@ -281,11 +281,11 @@ TEST_F(SystemTrayTest, HoverPopsUpWhileBlinkingAndLeaveFollows) {
   tray->SetWaverable(true);
   QSignalSpy popup(tray.get(), &CSystemTrayIcon::ShowPopupWidget);
   QCursor::setPos(305, 205);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 1; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 1; }));
   EXPECT_EQ(popup.at(0).at(0).toPoint(), QPoint(310, 210));  // the icon's centre
   EXPECT_TRUE(popup.at(0).at(1).toBool());
   QCursor::setPos(10, 10);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 2; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 2; }));
   EXPECT_FALSE(popup.at(1).at(1).toBool());
 }
 

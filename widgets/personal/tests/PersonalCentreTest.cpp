@@ -225,7 +225,7 @@ TEST_F(Personal, FailedRemovalKeepsTheEntryAndSaysSo) {
   CPersonalCollection* entry = Items<CPersonalCollection>(&list).first();
   ASSERT_TRUE(ServiceEnvironment::Service().SetFault("/pc/collection/delete_collection", R"("errno":40031,"count":1)"));
   entry->findChild<QPushButton*>("ButtonDelAciton")->click();
-  ASSERT_TRUE(testsupport::QtWaitFor([] { return Prompt() != nullptr; }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([] { return Prompt() != nullptr; }));
   EXPECT_TRUE(Prompt()->findChildren<QLabel*>().size() > 0);
   bool said = false;
   for (QLabel* l : Prompt()->findChildren<QLabel*>()) said = said || l->text() == QStringLiteral("删除失败，请重试。");
@@ -233,7 +233,7 @@ TEST_F(Personal, FailedRemovalKeepsTheEntryAndSaysSo) {
   EXPECT_TRUE(entry->isVisible());
 
   entry->findChild<QPushButton*>("ButtonDelAciton")->click();
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !entry->isVisible(); }, 20s));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !entry->isVisible(); }));
   EXPECT_EQ(Requests("/pc/collection/delete_collection"), 2);
 }
 
@@ -246,7 +246,7 @@ uint32_t MyNewComment() {
   GetUserComment()->Create(request, [id](AccessError error, ArticleComment comment) {
     *id = error.code == 0 ? comment.id : 0;
   });
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return *id >= 0; }, 20s));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return *id >= 0; }));
   return static_cast<uint32_t>(std::max<int64_t>(*id, 0));
 }
 
@@ -284,7 +284,7 @@ TEST_F(Personal, AnAnswerNeverReachesAnObjectMadeAtItsAskersAddress) {
       }
       const int before = Requests(path);
       asker->findChild<QPushButton*>("ButtonDelAciton")->click();
-      ASSERT_TRUE(testsupport::QtWaitFor([&] { return Requests(path) > before; }, 20s));
+      ASSERT_TRUE(testsupport::QtWaitFor([&] { return Requests(path) > before; }));
     };
   };
   auto removed = [](QWidget* w) { return w->isHidden(); };
@@ -520,7 +520,7 @@ TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
   CPersonalCenter* other = WindowOf(kOther);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(tabs(other), (QStringList{QStringLiteral("TA的收藏"), QStringLiteral("TA的评论")}));
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !other->findChild<QLabel*>("LabelNickname")->text().isEmpty(); }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !other->findChild<QLabel*>("LabelNickname")->text().isEmpty(); }));
   EXPECT_TRUE(other->windowTitle().endsWith(QStringLiteral("的个人主页")));
   // A downloaded picture of that user becomes the round head and the
   // blurred header; one of another user changes nothing.
@@ -542,7 +542,7 @@ TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
   EXPECT_FALSE(testsupport::QtWaitFor(hasPictures, 1000ms));
   UserAvatarDownloadedMsg arrived(kOther, file.toStdWString());
   base::DispatcherInstance().onMessage(&arrived);
-  ASSERT_TRUE(testsupport::QtWaitFor(hasPictures, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor(hasPictures));
   EXPECT_EQ(head->pixmap(Qt::ReturnByValue).size(), QSize(88, 88));
   EXPECT_EQ(head->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0).alpha(), 0);  // outside the circle
   EXPECT_EQ(head->pixmap(Qt::ReturnByValue).toImage().pixelColor(44, 44), QColor("#3366cc"));
@@ -629,7 +629,7 @@ TEST_F(Personal, LongNamesAreElidedWithTheFullNameAsToolTip) {
   CPersonalCenter::CreatPersonalCenter(nullptr, kOther);
   CPersonalCenter* other = WindowOf(kOther);
   QLabel* label = other->findChild<QLabel*>("LabelNickname");
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !label->text().isEmpty(); }, 20s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !label->text().isEmpty(); }));
   QFont font(QStringLiteral("微软雅黑"));
   font.setPixelSize(18);
   EXPECT_LE(QFontMetrics(font).horizontalAdvance(label->text()), 145);

@@ -221,7 +221,7 @@ TEST_F(ViewFixture, ScrollingReportsTheSectionOnceAfterThePause) {
   QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   Show();
   // Let the first-show report and the resize report settle.
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2 && Settled(); }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2 && Settled(); }));
   model->sections.clear();
   const int visible = view->viewport()->height() / 30;
   ASSERT_GT(visible, 0);
@@ -233,11 +233,11 @@ TEST_F(ViewFixture, ScrollingReportsTheSectionOnceAfterThePause) {
     // The companion follows every step, not only after the report.
     EXPECT_EQ(view->FrozenView()->verticalScrollBar()->value(), step * 30);
   }
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !model->sections.empty(); }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !model->sections.empty(); }));
   // The pause is 200 ms, 20 ms under the test's time scale (a coarse timer
   // may fire 5 % early; the clock counts whole milliseconds).
   EXPECT_GE(clock.elapsed(), 20 - 1 - 2);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Settled(); }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Settled(); }));
   ASSERT_EQ(model->sections.size(), 1u);
   EXPECT_EQ(model->sections[0], std::make_pair(3, 3 + visible));
 }
@@ -247,7 +247,7 @@ TEST_F(ViewFixture, ReportsStayInsideTheRowsOnResize) {
   Show();
   QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   view->resize(400, 900);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2 && Settled(); }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2 && Settled(); }));
   for (const auto& [first, last] : model->sections) {
     EXPECT_GE(first, 0);
     EXPECT_LE(last, 4);
@@ -258,7 +258,7 @@ TEST_F(ViewFixture, ReportsStayInsideTheRowsOnResize) {
   Build(0, true, 3);
   Show();
   view->resize(400, 500);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Settled(); }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Settled(); }));
   EXPECT_TRUE(model->sections.empty());
 }
 
@@ -337,7 +337,7 @@ TEST_F(ViewFixture, PagingWrapsAroundTheEnds) {
   QTest::keyClick(view.get(), Qt::Key_PageDown);
   EXPECT_EQ(bar->value(), 0);
   EXPECT_TRUE(clicks.isEmpty());
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !clicks.isEmpty(); }, 2s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !clicks.isEmpty(); }));
   EXPECT_EQ(clicks.last()[0].value<QModelIndex>(), model->index(0, 0));
   EXPECT_TRUE(view->selectionModel()->isRowSelected(0, QModelIndex()));
 
@@ -347,7 +347,7 @@ TEST_F(ViewFixture, PagingWrapsAroundTheEnds) {
   clicks.clear();
   QTest::keyClick(view.get(), Qt::Key_PageUp);
   EXPECT_EQ(bar->value(), bar->maximum());
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !clicks.isEmpty(); }, 2s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !clicks.isEmpty(); }));
   EXPECT_EQ(clicks.last()[0].value<QModelIndex>(), model->index(39, 0));
 }
 
@@ -369,7 +369,7 @@ TEST_F(ViewFixture, ProxyStaysCleanAndSortsAtOnce) {
   Show();
   view->resize(500, 600);
   view->verticalScrollBar()->setValue(90);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2; }, 2s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model->sections.size() >= 2; }));
   view->horizontalHeader()->setSortIndicator(4, Qt::DescendingOrder);
   EXPECT_EQ(proxy.index(0, 4).data().toString(), "r9c4");  // text order: "r9" > "r29"
   MoveMouse(*view, view->visualRect(proxy.index(2, 5)).center());
@@ -498,7 +498,7 @@ struct DelegateFixture : ViewFixture {
       const int before = ChangesOf(changes, 0, 0);
       model->flashOnce.insert({0, 0});
       view->viewport()->repaint();
-      ASSERT_TRUE(testsupport::QtWaitFor([&] { return ChangesOf(changes, 0, 0) > before; }, 5s));
+      ASSERT_TRUE(testsupport::QtWaitFor([&] { return ChangesOf(changes, 0, 0) > before; }));
     }
   }
   CustmoTableDelegate delegate;
@@ -507,7 +507,7 @@ struct DelegateFixture : ViewFixture {
 TEST_F(DelegateFixture, FlashedCellIsFilledThenPlainAfterASecond) {
   Show();
   // Past the first section report.
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !model->sections.empty() && Settled(); }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !model->sections.empty() && Settled(); }));
   QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
   model->flashOnce.insert({3, 2});
   const QColor white(255, 255, 255);
@@ -522,7 +522,7 @@ TEST_F(DelegateFixture, FlashedCellIsFilledThenPlainAfterASecond) {
   EXPECT_EQ(PixelAt(*view, EmptyPoint(3, 1)), white);
   // The same cell repainted a second later (100 ms under the test's time
   // scale), and plain from then on.
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return CellChanges(changes) == 1; }, 5s));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return CellChanges(changes) == 1; }));
   EXPECT_GE(clock.elapsed(), 100 - 100 / 20 - 2);
   EXPECT_EQ(PixelAt(*view, EmptyPoint(3, 2)), white);
 }

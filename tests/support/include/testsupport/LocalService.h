@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "testsupport/TestEnv.h"
+
 namespace testsupport {
 
 // Runs the built quorvane-localservice (from BinDir()) on a free loopback
@@ -45,16 +47,14 @@ class LocalService {
   std::string Requests(const std::string& path = std::string());
   // How many requests to `path` were recorded.
   int RequestCount(const std::string& path = std::string());
-  bool WaitForRequests(const std::string& path, int count,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool WaitForRequests(const std::string& path, int count, std::chrono::milliseconds timeout = WaitLimit());
 
   // Plain HTTP/1.0 exchange with the service; the status, and the body in `body`.
   int Http(const std::string& method, const std::string& target, const std::string& request_body,
            std::string* body);
 
   // A further line the service printed, starting with `prefix` (e.g. "push-port").
-  std::string AnnouncedLine(const std::string& prefix,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::string AnnouncedLine(const std::string& prefix, std::chrono::milliseconds timeout = WaitLimit());
 
  private:
   bool ReadLine(std::string& line, std::chrono::milliseconds timeout);

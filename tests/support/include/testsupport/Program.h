@@ -19,7 +19,7 @@ class BackgroundProgram {
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
-  // Runs the event loop until the program printed `line` (a whole line), 30 s at most.
+  // Runs the event loop until the program printed `line` (a whole line), WaitLimit() at most.
   bool WaitForLine(const QString& line);
   QProcess& process() { return process_; }
   const QString& output() const { return output_; }
@@ -30,7 +30,7 @@ class BackgroundProgram {
   QString output_;
 };
 
-// Runs a helper program to its end (at most 30 s): its output, trimmed, or
+// Runs a helper program to its end (at most WaitLimit()): its output, trimmed, or
 // "timeout"; the exit code goes to `exit_code` when given.
 QString RunProgram(const QString& program, const QStringList& arguments, int* exit_code = nullptr);
 

@@ -14,9 +14,17 @@ std::string TestHome();
 // Folder with the built libraries and programs (for tests that start a program).
 std::string BinDir();
 
+// How long any wait of the suite gives its condition: one generous ceiling
+// (longer under a sanitizer), so a loaded or two-core machine passes.  A
+// passing test waits only as long as its condition takes; only waits that
+// expect nothing to happen give a time of their own.
+std::chrono::milliseconds WaitLimit();
+// The same in milliseconds, for Qt's waits (QProcess::waitForFinished...).
+inline int WaitLimitMs() { return static_cast<int>(WaitLimit().count()); }
+
 // Polls `condition` until it holds or `timeout` passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(10),
+             std::chrono::milliseconds timeout = WaitLimit(),
              std::chrono::milliseconds step = std::chrono::milliseconds(2));
 
 // Reads a whole file; empty when it cannot be read.
