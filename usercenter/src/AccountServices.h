@@ -34,13 +34,10 @@ class CUserCollection : public IUserCollection {
 
  private:
   typedef boost::function<void(AccessError, std::vector<CollectionItem>)> ListDone;
-  void OnList(bool ok, const char* data, unsigned long long size, unsigned long uid, unsigned long long time,
-              const ListDone& done);
-  bool Accepted(int32_t type) const;
+  void OnList(bool ok, const char* data, unsigned long long size, const ListDone& done);
   void Change(const std::wstring& url, const usercenter::RequestLogTexts& texts,
               const boost::function<void(AccessError)>& done);
 
-  const std::vector<int> kinds_;  // the kinds the client shows
   base::LifelinePtr life_;
 };
 
