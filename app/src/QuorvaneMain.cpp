@@ -217,6 +217,9 @@ void InitializeServices() {
 void UninitializeServices() {
   if (quorvane_app::g_uninitBegins) quorvane_app::g_uninitBegins();
   pattern::CSingleton<StatisticsManager>::GetInstance()->Dispose();
+  // The user's last watch-list change may not have reached the server yet
+  // (a send under way, or one waiting to be tried again).
+  SendUserOptionalStockBeforeQuit(std::chrono::milliseconds(500));
   // From here nothing waits out a request: transfers under way end at once
   // and no later one starts, so the revoke and the teardowns below, which
   // wait for running tasks and polling threads, end within the budget.

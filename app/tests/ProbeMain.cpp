@@ -11,6 +11,8 @@
 //             the mini window shows
 //   detail    opens the main window on the stock-detail page of sh600000
 //             (as the quick search does) once the mini window shows
+//   watch     adds sz000001 to the account's watch-list once the mini
+//             window shows
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include "QuorvaneMain.h"
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
+#include "usercenter/UserCenter.h"
 
 namespace {
 
@@ -94,6 +97,9 @@ int main(int argc, char** argv) {
       if (mode == "switch") frame->SwitchAccount();
       if (mode == "hang") frame->QuitClient();
       if (mode == "panorama" || mode == "detail") OpenPage(frame, mode == "panorama");
+      if (mode == "watch") {
+        if (IUserOptionalStock* watch = GetUserOptionalStock()) watch->AddStockSymbol(L"sz000001");
+      }
     });
     timer->start(20);
   };

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -168,6 +171,25 @@ TEST_F(ProgramTest, SwitchingAccountStartsOneFreshCopyWithoutArguments) {
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return kill(pid.toInt(), 0) != 0 || !QFile::exists("/proc/" + pid + "/cmdline") ||
                                                    QFile("/proc/" + pid + "/cmdline").size() == 0; }, 20s));
   EXPECT_EQ(2, LogCount(L"quorvane main: Init begin"));
+}
+
+// A watch-list change that has not reached the service when the user quits
+// (its send failed, the service is back) goes out before the client ends.
+TEST_F(ProgramTest, AWatchListChangeNotYetLandedReachesTheServiceAtQuit) {
+  const std::string list = R"({"uid":100001,"stock":["sh600000"]})";
+  ASSERT_EQ(200, service.Http("POST", "/__control/optional", list, nullptr));
+  ASSERT_TRUE(service.SetFault("/api.php/v1/optional/update", R"("body":"drop","count":0)"));
+  auto client = Start("quorvane_probe", "watch");
+  ASSERT_TRUE(service.WaitForRequests("/api.php/v1/optional/update", 1, 60s));
+  ASSERT_TRUE(service.ClearFaults("/api.php/v1/optional/update"));
+  EXPECT_EQ(0, Terminate(*client));
+  std::string body;
+  ASSERT_EQ(200, service.Http("GET", "/__control/optional?uid=100001", "", &body));
+  EXPECT_EQ(R"(["sz000001","sh600000"])",
+            QJsonDocument(QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value("data").toObject().value(
+                              "stock").toArray())
+                .toJson(QJsonDocument::Compact)
+                .toStdString());
 }
 
 // Before sign-in the dialog is the only window: closing it ends the client.

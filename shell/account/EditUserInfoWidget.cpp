@@ -35,6 +35,59 @@ namespace {
 
 QPointer<CEditUserInfoWidget> g_instance;
 
+typedef AuthenticationConfig::Choices Choices;
+
+// The service names a profile's options by id or by title (both are seen);
+// the boxes choose by id.  Parts that name no option are kept as they are.
+QStringList Parts(const std::wstring& value) {
+  QStringList parts = QString::fromStdWString(value).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (QString& part : parts) part = part.trimmed();
+  parts.removeAll(QString());
+  return parts;
+}
+
+const std::pair<std::wstring, std::wstring>* ById(const Choices& options, const QString& id) {
+  for (const auto& option : options) {
+    if (QString::fromStdWString(option.first) == id) return &option;
+  }
+  return nullptr;
+}
+
+const std::pair<std::wstring, std::wstring>* ByTitle(const Choices& options, const QString& title) {
+  for (const auto& option : options) {
+    if (QString::fromStdWString(option.second) == title) return &option;
+  }
+  return nullptr;
+}
+
+// The ids of a value's options; `titles` tells whether it named them by title.
+QString IdsOf(const std::wstring& value, const Choices& options, bool* titles) {
+  QStringList ids;
+  bool named = false;
+  for (const QString& part : Parts(value)) {
+    if (ById(options, part)) {
+      ids << part;
+    } else if (const auto* option = ByTitle(options, part)) {
+      ids << QString::fromStdWString(option->first);
+      named = true;
+    } else {
+      ids << part;
+    }
+  }
+  if (titles) *titles = named;
+  return ids.join(QLatin1Char(','));
+}
+
+// Chosen ids written in the form the value was read in.
+std::wstring InForm(const QString& ids, const Choices& options, bool titles) {
+  if (!titles) return ids.toStdWString();
+  QStringList parts = ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (QString& part : parts) {
+    if (const auto* option = ById(options, part)) part = QString::fromStdWString(option->second);
+  }
+  return parts.join(QLatin1Char(',')).toStdWString();
+}
+
 using accountui::Text;
 
 using accountui::Image;
@@ -222,6 +275,7 @@ void CEditUserInfoWidget::InitializeUI() {
 }
 
 void CEditUserInfoWidget::SetAuthenticationConfig(AuthenticationConfig config) {
+  m_config = config;
   m_industries->AddTexts(config.plate);
   m_style->AddTexts(config.invest_style);
   m_capital->AddTexts(config.investment);
@@ -236,22 +290,27 @@ void CEditUserInfoWidget::RefreshData() {
 }
 
 void CEditUserInfoWidget::FillUserDetail(const UserDetail& detail) {
+  m_read = detail;
   m_nickname->setText(QString::fromStdWString(detail.uname));
   CheckNickname();
   m_sex = static_cast<short>(detail.sex);
   SetHeadPortrait(QString::fromStdWString(detail.avatarPath));
   if (QAbstractButton* button = m_sexGroup->button(detail.sex)) button->setChecked(true);
-  m_industries->SetCurrentIDs(QString::fromStdWString(detail.attention_industry));
+  m_industries->SetCurrentIDs(IdsOf(detail.attention_industry, m_config.plate, nullptr));
   m_industries->UpdateCurrentItems();
   if (!detail.invest_style.empty()) {
-    m_style->SetCurrentIDs(QString::fromStdWString(detail.invest_style));
+    m_style->SetCurrentIDs(IdsOf(detail.invest_style, m_config.invest_style, nullptr));
   } else {
     m_style->SetCurrentText(Text("其他"));
   }
   m_style->UpdateCurrentItems();
-  m_capital->SetCurrentText(detail.investment.empty() ? Text("保密") : QString::fromStdWString(detail.investment));
+  QString capital = QString::fromStdWString(detail.investment);
+  if (const auto* option = ById(m_config.investment, capital)) capital = QString::fromStdWString(option->second);
+  m_capital->SetCurrentText(capital.isEmpty() ? Text("保密") : capital);
   m_capital->UpdateCurrentItems();
   m_city->SetCurrentText(detail.city.empty() ? Text("暂无") : QString::fromStdWString(detail.city));
+  m_filled = Filled{m_industries->GetCurrentIDs(), m_style->GetCurrentIDs(), m_capital->GetCurrentText(),
+                    m_city->GetCurrentText()};
 }
 
 void CEditUserInfoWidget::OnSexToggled(int id, bool checked) {
@@ -290,13 +349,36 @@ void CEditUserInfoWidget::Save() {
   if (!users) return;
   m_ok->setEnabled(false);
   const UserDetail stored = users->GetUserDetail();
-  UserDetail detail;
+  // The whole stored record goes back (the introduction and whatever else
+  // this form does not show); a field left alone goes back as it was read,
+  // a changed one in the form the service used for it.
+  UserDetail detail = stored;
   detail.uname = m_nickname->text().toStdWString();
   detail.sex = m_sex;
-  detail.attention_industry = m_industries->GetCurrentIDs().toStdWString();
-  detail.invest_style = m_style->GetCurrentIDs().toStdWString();
-  detail.investment = m_capital->GetCurrentText().toStdWString();
-  detail.city = m_city->GetCurrentText().toStdWString();
+  detail.attention_industry = m_read.attention_industry;
+  const QString industries = m_industries->GetCurrentIDs();
+  if (industries != m_filled.industries) {
+    bool titles = false;
+    IdsOf(m_read.attention_industry, m_config.plate, &titles);
+    detail.attention_industry = InForm(industries, m_config.plate, titles);
+  }
+  detail.invest_style = m_read.invest_style;
+  const QString style = m_style->GetCurrentIDs();
+  if (style != m_filled.style) {
+    bool titles = false;
+    IdsOf(m_read.invest_style, m_config.invest_style, &titles);
+    detail.invest_style = InForm(style, m_config.invest_style, titles);
+  }
+  detail.investment = m_read.investment;
+  const QString capital = m_capital->GetCurrentText();
+  if (capital != m_filled.capital) {
+    detail.investment = capital.toStdWString();
+    const auto* option = ByTitle(m_config.investment, capital);
+    if (option && ById(m_config.investment, QString::fromStdWString(m_read.investment))) detail.investment = option->first;
+  }
+  detail.city = m_read.city;
+  const QString city = m_city->GetCurrentText();
+  if (city != m_filled.city) detail.city = city.toStdWString();
   if (m_portrait->GetAvatarUrl().isEmpty()) {
     // The stored picture goes back with the stored address; an empty path
     // would blank the avatar everywhere it is shown.

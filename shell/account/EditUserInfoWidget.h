@@ -49,7 +49,16 @@ class CEditUserInfoWidget : public QDialog {
   void Save();
   void onModifyUserDetailResult(const AccessError& error);
 
+  // The choice of a box as it stood right after filling: a field the user
+  // left alone goes back exactly as it was read.
+  struct Filled {
+    QString industries, style, capital, city;
+  };
+
   short m_sex = 0;
+  AuthenticationConfig m_config;
+  UserDetail m_read;  // the record the form was filled from
+  Filled m_filled;
   WidgetResizeHandler m_mover;
   QLineEdit* m_nickname = nullptr;
   QButtonGroup* m_sexGroup = nullptr;

@@ -78,12 +78,68 @@ TEST_F(ProfileTest, EmptyFieldsShowTheirPlaceholdersAndAreSentBack) {
   const UserDetail& sent = users.modified[0];
   EXPECT_EQ(sent.uname, L"Trader");
   EXPECT_EQ(sent.sex, 1);
-  EXPECT_EQ(sent.investment, L"保密");
-  EXPECT_EQ(sent.city, L"暂无");
+  // The placeholders are not values: what was read (nothing) goes back.
+  EXPECT_EQ(sent.investment, L"");
+  EXPECT_EQ(sent.city, L"");
+  EXPECT_EQ(sent.invest_style, L"");
+  EXPECT_EQ(sent.attention_industry, L"");
   // Without a new avatar the stored picture goes back whole, file included.
   EXPECT_EQ(sent.avatar, users.detail.avatar);
   EXPECT_EQ(sent.avatarPath, users.detail.avatarPath);
   EXPECT_FALSE(editor->findChild<QPushButton*>("PersonalOkButton")->isEnabled());
+}
+
+// Opened and saved without a change, the profile goes back as it was read,
+// whether the service named an option by id or by title, the introduction
+// included; a changed choice goes back in the form its value was read in.
+TEST_F(ProfileTest, ValuesGoBackAsReadAndChangesInTheirOwnForm) {
+  users.config.plate = {{L"1", L"银行"}, {L"2", L"证券"}, {L"3", L"半导体"}};
+  users.config.invest_style = {{L"31", L"稳健"}, {L"32", L"激进"}};
+  users.config.investment = {{L"41", L"股票"}, {L"42", L"债券"}};
+  users.detail.intro = L"简介100001";
+  users.detail.city = L"上海";
+  const struct {
+    const char* name;
+    const wchar_t* industry;  // as read
+    const wchar_t* style;
+    const wchar_t* investment;
+    const wchar_t* industryChanged;  // with 半导体 added
+    const wchar_t* investmentChanged;  // with 债券 chosen
+  } cases[] = {{"titles and an id", L"银行,证券", L"31", L"41", L"银行,证券,半导体", L"42"},
+               {"ids and a title", L"1,2", L"稳健", L"股票", L"1,2,3", L"债券"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    users.detail.attention_industry = c.industry;
+    users.detail.invest_style = c.style;
+    users.detail.investment = c.investment;
+    users.modified.clear();
+    CEditUserInfoWidget* editor = Open();
+    EXPECT_EQ(Text(editor, "PersonalFocusIndustry"), QString::fromUtf8("银行,证券"));
+    EXPECT_EQ(Text(editor, "PersonalInvestmentStyle"), QString::fromUtf8("稳健"));
+    EXPECT_EQ(Text(editor, "PersonalInvestmentCapital"), QString::fromUtf8("股票"));
+    EXPECT_EQ(Text(editor, "PersonalHostCity"), QString::fromUtf8("上海"));
+    Save(editor);
+    ASSERT_EQ(users.modified.size(), 1u);
+    EXPECT_EQ(users.modified[0].attention_industry, c.industry);
+    EXPECT_EQ(users.modified[0].invest_style, c.style);
+    EXPECT_EQ(users.modified[0].investment, c.investment);
+    EXPECT_EQ(users.modified[0].city, L"上海");
+    EXPECT_EQ(users.modified[0].intro, L"简介100001");
+
+    users.AnswerModify(1);  // refused: the editor stays for a second try
+    QPushButton* ok = editor->findChild<QPushButton*>("PersonalOkButton");
+    ASSERT_TRUE(WaitGui([&] { return ok->isEnabled(); }));
+    editor->findChild<CComboBox*>("PersonalFocusIndustry")->SetSelectedItem(3);
+    editor->findChild<CComboBox*>("PersonalInvestmentCapital")->SetSelectedItem(42);
+    Save(editor);
+    ASSERT_EQ(users.modified.size(), 2u);
+    EXPECT_EQ(users.modified[1].attention_industry, c.industryChanged);
+    EXPECT_EQ(users.modified[1].investment, c.investmentChanged);
+    EXPECT_EQ(users.modified[1].invest_style, c.style);
+    EXPECT_EQ(users.modified[1].intro, L"简介100001");
+    delete editor;
+    ClosePrompts();
+  }
 }
 
 TEST_F(ProfileTest, ShortNicknamesAreRefusedBeforeAnythingIsSent) {

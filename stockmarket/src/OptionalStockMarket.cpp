@@ -160,8 +160,14 @@ void MarkTrends(const OptionalMarketItems& previous, OptionalMarketItems* rows) 
 }  // namespace stock
 
 COptionalStockMarket::COptionalStockMarket() {
-  // May call OnUpdate at once, which only stores the list.
+  // May call OnUpdate at once, which then only stores the list.
+  {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    attaching_ = std::this_thread::get_id();
+  }
   if (IUserOptionalStock* stocks = GetUserOptionalStock()) stocks->Attach(this);
+  std::lock_guard<std::mutex> lock(list_mutex_);
+  attaching_ = std::thread::id();
 }
 
 COptionalStockMarket::~COptionalStockMarket() {
@@ -179,14 +185,13 @@ void COptionalStockMarket::EndReplies() {
 void COptionalStockMarket::LeaveWatchList() { DetachUserOptionalStock(this); }
 
 void COptionalStockMarket::OnUpdate(const std::vector<std::wstring>& symbols) {
-  bool seen = false;
+  bool handed_over = false;
   {
     std::lock_guard<std::mutex> lock(list_mutex_);
     symbols_ = symbols;
-    seen = first_update_seen_;
-    first_update_seen_ = true;
+    handed_over = attaching_ == std::this_thread::get_id();
   }
-  if (seen) FetchStockMarkets(symbols);
+  if (!handed_over) FetchStockMarkets(symbols);
 }
 
 void COptionalStockMarket::Fetch() {

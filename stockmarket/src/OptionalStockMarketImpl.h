@@ -2,6 +2,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QJsonObject>
@@ -30,8 +31,8 @@ class COptionalStockMarket : public IOptionalStockMarket, public IUpdate1<std::v
   COptionalStockMarket();
   ~COptionalStockMarket() override;
 
-  // The watch-list changed: stored; fetched at once except the first time
-  // (the call made while attaching).
+  // The watch-list changed: stored; fetched at once, except the list handed
+  // over while the constructor attaches (a view asks for that one).
   void OnUpdate(const std::vector<std::wstring>& symbols) override;
   void Fetch() override;
   int GetInterval() override;
@@ -44,8 +45,10 @@ class COptionalStockMarket : public IOptionalStockMarket, public IUpdate1<std::v
   void OnReply(bool ok, const char* data, unsigned long long size);
   void LeaveWatchList();
 
-  std::mutex list_mutex_;  // guards the three fields below; taken before the observer lock
+  std::mutex list_mutex_;  // guards the fields below; taken before the observer lock
   OptionalMarketItems last_rows_;
   std::vector<std::wstring> symbols_;
-  bool first_update_seen_ = false;
+  // The thread inside the constructor's Attach; the user centre hands the
+  // list over only when it is not empty, so "the first call" is not that one.
+  std::thread::id attaching_;
 };

@@ -178,6 +178,34 @@ TEST_F(WatchListQuotes, TheListFoundAtCreationIsFetchedOnlyWhenAViewAsks) {
   quotes->Detach(&plain);
 }
 
+// The user centre hands the list over while attaching only when it is not
+// empty, so the first change after the quotes were made is never taken for
+// that hand-over: it is fetched and handed out at once.
+TEST_F(WatchListQuotes, TheFirstChangeIsFetchedWhateverTheListAtCreation) {
+  const struct {
+    const char* name;
+    std::vector<std::wstring> at_creation;
+  } cases[] = {{"empty", {}}, {"one stock", {L"sh600000"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
+    watch_ = GetUserOptionalStock();
+    if (!c.at_creation.empty()) watch_->UpdateStockSymbols(c.at_creation);
+    std::unique_ptr<COptionalStockMarket> quotes(new COptionalStockMarket);
+    OptionalSeen plain;
+    quotes->Attach(&plain);
+    watch_->AddStockSymbol(L"sz000001");
+    ASSERT_TRUE(plain.WaitForCount(1));
+    std::vector<std::wstring> expected{L"sz000001"};
+    expected.insert(expected.end(), c.at_creation.begin(), c.at_creation.end());
+    EXPECT_EQ(expected, Symbols(plain.Last()));
+    quotes->Detach(&plain);
+    quotes.reset();
+    DrainTasks();
+  }
+}
+
 // Every key in both directions, each observer with its own order, from one reply.
 TEST_F(WatchListQuotes, EachObserverGetsTheRowsInItsOwnOrder) {
   watch_->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh000001", L"sz300001", L"BK100001", L"sh600001",

@@ -2,6 +2,8 @@
 // The collection, comment and watch-list services.
 #include <QJsonArray>
 #include <QJsonObject>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,13 +34,10 @@ class CUserCollection : public IUserCollection {
 
  private:
   typedef boost::function<void(AccessError, std::vector<CollectionItem>)> ListDone;
-  void OnList(bool ok, const char* data, unsigned long long size, unsigned long uid, unsigned long long time,
-              const ListDone& done);
-  bool Accepted(int32_t type) const;
+  void OnList(bool ok, const char* data, unsigned long long size, const ListDone& done);
   void Change(const std::wstring& url, const usercenter::RequestLogTexts& texts,
               const boost::function<void(AccessError)>& done);
 
-  const std::vector<int> kinds_;  // the kinds the client shows
   base::LifelinePtr life_;
 };
 
@@ -74,6 +73,8 @@ class CUserComment : public IUserComment {
 // sends the whole list, so nothing is sent before a fetch has succeeded:
 // until then changes are applied locally and kept, a fetch is started, and a
 // successful fetch replays them onto the server's list and sends the result.
+// A send that does not land is sent again, with a growing pause, until it
+// lands or a newer list goes instead.
 class CUserOptionalStock : public IUserOptionalStock {
  public:
   CUserOptionalStock();
@@ -93,6 +94,11 @@ class CUserOptionalStock : public IUserOptionalStock {
 
   // Whether a fetch has succeeded, so that the local list stands for the server's.
   bool IsLoaded();
+  // For the program's end, before transfers are aborted: stops the retries
+  // and, when the server may not hold the last list yet, sends it at once
+  // and waits for the answer; about `bound` at most (a second at least for
+  // the request itself).
+  void SendBeforeQuit(std::chrono::milliseconds bound);
   // A symbol of a known market form, made of ASCII letters and digits.
   static bool IsAcceptedSymbol(const std::wstring& symbol);
   // The symbols of a fetch reply; elements that are not texts or are empty are skipped.
@@ -108,8 +114,11 @@ class CUserOptionalStock : public IUserOptionalStock {
   static bool ApplyTo(const Change& change, std::vector<std::wstring>* list, bool loaded);
   // Applies a change locally, sends or keeps it, notifies; false when it changed nothing.
   bool ApplyChange(const Change& change);
-  // Called with symbolLock_ held.
-  void Send(const std::vector<std::wstring>& symbols, unsigned int timeout);
+  // Sends the list as it stands.  Called with symbolLock_ held.
+  void Send(unsigned int timeout);
+  // The answer to the send of `version`.  Called with symbolLock_ held.
+  void OnSent(unsigned long version, bool landed);
+  void ScheduleRetry();
   void StartFetch(const boost::function<void(AccessError)>& done);
   void OnFetched(bool ok, const char* data, unsigned long long size, const boost::function<void(AccessError)>& done);
   void NotifyObservers();
@@ -129,6 +138,12 @@ class CUserOptionalStock : public IUserOptionalStock {
   bool sending_ = false;  // an update is under way
   bool resend_ = false;   // and the list changed since it left
   std::vector<Change> pending_;  // changes made before the list was loaded
+  unsigned long version_ = 0;  // counts the local list's changes once loaded
+  unsigned long landed_ = 0;   // the version the server is known to hold
+  unsigned long retry_ = 0;    // a waiting retry runs only while this stays its number
+  std::chrono::milliseconds pause_{0};  // before the next retry
+  bool quitting_ = false;               // no more sends of our own
+  std::condition_variable sendEnded_;   // with symbolLock_
 };
 
 namespace usercenter {

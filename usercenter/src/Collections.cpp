@@ -1,6 +1,4 @@
 // The account's article collections.
-#include <algorithm>
-
 #include "AccessReply.h"
 #include "AccountServices.h"
 #include "UserRequestBuilder.h"
@@ -27,13 +25,9 @@ bool Flag(const QJsonValue& value) { return value.isDouble() && value.toDouble()
 
 }  // namespace
 
-CUserCollection::CUserCollection() : kinds_{-1, 0, 2}, life_(std::make_shared<base::Lifeline>()) {}
+CUserCollection::CUserCollection() : life_(std::make_shared<base::Lifeline>()) {}
 
 CUserCollection::~CUserCollection() { life_->Cut(); }
-
-bool CUserCollection::Accepted(int32_t type) const {
-  return std::find(kinds_.begin(), kinds_.end(), type) != kinds_.end();
-}
 
 CollectionItem CUserCollection::ReadItem(const QJsonObject& e) {
   CollectionItem item;
@@ -57,35 +51,25 @@ void CUserCollection::GetList(unsigned long uid, unsigned long long time, const 
   base::LifelinePtr life = life_;
   GetAsyn(
       CUserRequestBuilder::GetInstance()->GetCollectionUrl(static_cast<uint32_t>(uid), time),
-      [this, life, uid, time, done](bool ok, const char* data, unsigned long long size) {
-        life->Run([&] { OnList(ok, data, size, uid, time, done); });
+      [this, life, done](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] { OnList(ok, data, size, done); });
       },
       CUserRequestBuilder::Params(), kListTimeoutSeconds);
 }
 
-void CUserCollection::OnList(bool ok, const char* data, unsigned long long size, unsigned long uid,
-                             unsigned long long time, const ListDone& done) {
+void CUserCollection::OnList(bool ok, const char* data, unsigned long long size, const ListDone& done) {
   const reply::Reply answer = usercenter::ReadAccessReply(ok, data, size, kListLog);
   const AccessError error = usercenter::AccessErrorOf(answer);
   const QJsonObject& root = answer.root;
   std::vector<CollectionItem> items;
   if (error.code == 0) {
-    const QJsonArray array = root.value(QStringLiteral("data")).toArray();
-    unsigned long long cursor = time;
-    if (!array.isEmpty()) cursor = reply::DecimalTextUInt64(array.last().toObject().value(QStringLiteral("time")));
-    for (const QJsonValue& element : array) {
-      const QJsonObject entry = element.toObject();
-      if (Accepted(reply::Int(entry.value(QStringLiteral("type"))))) items.push_back(ReadItem(entry));
-    }
-    // A page the filter emptied is followed by the next one, as long as the
-    // cursor moves on: a cursor that stands still or reads no number would
-    // ask for the same page (or the first) again and again.
-    if (items.empty() && !array.isEmpty() && cursor != 0 && cursor != time) {
-      GetList(uid, cursor, done);
-      return;
+    // Every entry of the user's, whatever its type: the list decides how
+    // each one looks.  The next page follows the last entry delivered.
+    for (const QJsonValue& element : root.value(QStringLiteral("data")).toArray()) {
+      if (items.size() == kPageLimit) break;
+      items.push_back(ReadItem(element.toObject()));
     }
   }
-  if (items.size() > kPageLimit) items.resize(kPageLimit);
   if (done) done(error, items);
 }
 

@@ -41,6 +41,12 @@ extern "C" void DetachUserOptionalStock(IUserOptionalStock::Observer* observer) 
                                               [observer](CUserOptionalStock* stocks) { stocks->Detach(observer); });
 }
 
+// Under the slot's lock, so the teardown that follows waits for it.
+void SendUserOptionalStockBeforeQuit(std::chrono::milliseconds bound) {
+  Services().WithExisting<CUserOptionalStock>(Slot::OptionalStock,
+                                              [bound](CUserOptionalStock* stocks) { stocks->SendBeforeQuit(bound); });
+}
+
 // A slot is emptied before its object is deleted, so a destructor that reaches
 // another factory (the user centre detaching from the message centre) never
 // waits on its own slot.

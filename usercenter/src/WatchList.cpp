@@ -8,6 +8,8 @@
 #include "base/Dispatcher.h"
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
+#include "base/TaskManager.h"
+#include "base/TimeScale.h"
 #include "common/MarketStatus.h"
 #include "messages/UserMessages.h"
 #include "network/Http.h"
@@ -22,6 +24,13 @@ constexpr usercenter::RequestLogTexts kUpdateLog = {L"UserOptionalStock::UpdateS
                                                     L"UserOptionalStock::UpdateStockSymbols Json Parse Error Code: %d"};
 constexpr unsigned int kUpdateTimeoutSeconds = 5;
 constexpr unsigned int kFinalUpdateTimeoutSeconds = 3;
+// A send that did not land goes again after a pause that doubles up to the
+// last one, so a list changed while the service was away lands soon after
+// it is back.
+constexpr std::chrono::milliseconds kFirstRetry{1000};
+constexpr std::chrono::milliseconds kLongestRetry{30000};
+// At quit: the shortest limit the transport takes.
+constexpr unsigned int kQuitSendSeconds = 1;
 
 bool Contains(const std::vector<std::wstring>& list, const std::wstring& symbol) {
   return std::find(list.begin(), list.end(), symbol) != list.end();
@@ -41,7 +50,7 @@ CUserOptionalStock::~CUserOptionalStock() {
     std::lock_guard<std::mutex> lock(symbolLock_);
     if (loaded_) {
       sending_ = false;
-      Send(symbols_, kFinalUpdateTimeoutSeconds);
+      Send(kFinalUpdateTimeoutSeconds);
     }
   }
   base::MainThreadTaskManageInstance().Unregister(this);
@@ -153,7 +162,12 @@ void CUserOptionalStock::OnFetched(bool ok, const char* data, unsigned long long
       symbols_ = fetched;
       loaded_ = true;
       fetching_ = false;
-      if (send) Send(symbols_, kUpdateTimeoutSeconds);
+      if (send) {
+        ++version_;
+        Send(kUpdateTimeoutSeconds);
+      } else if (!sending_) {
+        landed_ = version_;  // the server holds what was read
+      }
     }
     NotifyObservers();
   }
@@ -195,7 +209,8 @@ bool CUserOptionalStock::ApplyChange(const Change& change) {
     std::lock_guard<std::mutex> lock(symbolLock_);
     if (!ApplyTo(change, &symbols_, true)) return false;
     if (loaded_) {
-      Send(symbols_, kUpdateTimeoutSeconds);
+      ++version_;
+      Send(kUpdateTimeoutSeconds);
     } else {
       pending_.push_back(change);
       fetch = !fetching_ && CUserRequestBuilder::GetInstance()->GetUid() != 0;
@@ -206,7 +221,7 @@ bool CUserOptionalStock::ApplyChange(const Change& change) {
   return true;
 }
 
-void CUserOptionalStock::Send(const std::vector<std::wstring>& symbols, unsigned int timeout) {
+void CUserOptionalStock::Send(unsigned int timeout) {
   // One send at a time: two sends under way could reach the server in the
   // wrong order and leave it an older list.  A change made meanwhile is sent
   // when the answer is in, with the list as it stands then.
@@ -215,27 +230,85 @@ void CUserOptionalStock::Send(const std::vector<std::wstring>& symbols, unsigned
     return;
   }
   sending_ = true;
+  ++retry_;  // a waiting retry would send what this sends
+  const std::vector<std::wstring>& symbols = symbols_;
   const int count = static_cast<int>(symbols.size());
+  const unsigned long version = version_;
   base::LifelinePtr life = life_;
   GetAsyn(
       CUserRequestBuilder::GetInstance()->OptionalUpdateUrl(symbols),
-      [this, life, count](bool ok, const char* data, unsigned long long size) {
+      [this, life, count, version](bool ok, const char* data, unsigned long long size) {
+        bool landed = false;
         if (!ok) {
           WriteProgramLogString(-1, kUpdateLog.failed);
         } else if (data && size != 0) {
-          if (usercenter::ReadAccessReply(ok, data, size, kUpdateLog).ok())
-            WriteProgramLogNoMask(L"Update Stock Count Is: %d", count);
+          landed = usercenter::ReadAccessReply(ok, data, size, kUpdateLog).ok();
+          if (landed) WriteProgramLogNoMask(L"Update Stock Count Is: %d", count);
         }
         life->Run([&] {
           std::lock_guard<std::mutex> lock(symbolLock_);
-          sending_ = false;
-          if (resend_) {
-            resend_ = false;
-            Send(symbols_, kUpdateTimeoutSeconds);
-          }
+          OnSent(version, landed);
         });
       },
       CUserRequestBuilder::Params(), timeout);
+}
+
+void CUserOptionalStock::OnSent(unsigned long version, bool landed) {
+  sending_ = false;
+  if (landed) {
+    landed_ = std::max(landed_, version);
+    pause_ = std::chrono::milliseconds(0);
+  }
+  sendEnded_.notify_all();
+  if (quitting_) return;
+  if (resend_) {
+    // A newer list goes instead, whatever became of this one.
+    resend_ = false;
+    Send(kUpdateTimeoutSeconds);
+    return;
+  }
+  if (!landed) ScheduleRetry();
+}
+
+void CUserOptionalStock::ScheduleRetry() {
+  pause_ = pause_.count() == 0 ? kFirstRetry : std::min(pause_ * 2, kLongestRetry);
+  const unsigned long retry = ++retry_;
+  WriteProgramLogNoMask(L"UserOptionalStock::UpdateStockSymbols again in %d ms", static_cast<int>(pause_.count()));
+  base::LifelinePtr life = life_;
+  base::TaskManagerInstance().AddDelayedTask(base::ScaledMs(pause_.count()), [this, life, retry] {
+    life->Run([&] {
+      std::lock_guard<std::mutex> lock(symbolLock_);
+      if (retry != retry_ || sending_ || quitting_ || landed_ == version_) return;
+      Send(kUpdateTimeoutSeconds);
+    });
+  });
+}
+
+void CUserOptionalStock::SendBeforeQuit(std::chrono::milliseconds bound) {
+  std::unique_lock<std::mutex> lock(symbolLock_);
+  quitting_ = true;
+  if (!loaded_) return;
+  // A send under way may still land; then nothing more is needed.
+  sendEnded_.wait_for(lock, bound, [this] { return !sending_ || landed_ == version_; });
+  if (landed_ == version_) return;
+  // Sending the same list twice is harmless; a send under way with an older
+  // list could still arrive after this one, but the user's last change would
+  // be lost for certain without it.
+  const unsigned long version = version_;
+  const int count = static_cast<int>(symbols_.size());
+  const std::wstring url = CUserRequestBuilder::GetInstance()->OptionalUpdateUrl(symbols_);
+  lock.unlock();
+  std::vector<char> body;
+  const bool ok = GetSync(url, body, CUserRequestBuilder::Params(), kQuitSendSeconds);
+  bool landed = false;
+  if (!ok) {
+    WriteProgramLogString(-1, kUpdateLog.failed);
+  } else if (!body.empty()) {
+    landed = usercenter::ReadAccessReply(ok, body.data(), body.size(), kUpdateLog).ok();
+    if (landed) WriteProgramLogNoMask(L"Update Stock Count Is: %d", count);
+  }
+  lock.lock();
+  if (landed) landed_ = std::max(landed_, version);
 }
 
 void CUserOptionalStock::Announce(int operation, const std::wstring& symbol) {

@@ -1,5 +1,5 @@
-// Article collections against the local service: add, remove, the list with
-// its kind filter and ten-entry cut, and the follow-up of filtered pages.
+// Article collections against the local service: add, remove, and the list:
+// every type the service gives, ten entries of a page, one request a page.
 #include "ListsTestSupport.h"
 
 using namespace usertest;
@@ -55,7 +55,7 @@ class Collections : public AccountLists {
 };
 
 // Article kinds follow the id: 5k -> -1, 5k+1 -> 0, 5k+2 -> 1, 5k+3 -> 2.
-TEST_F(Collections, AddRemoveAndListTheKindsTheClientShows) {
+TEST_F(Collections, AddRemoveAndListEveryKind) {
   for (unsigned long article : {1ul, 2ul, 3ul, 5ul}) EXPECT_EQ(0, Add(article).code) << article;
   EXPECT_EQ(40030, Add(1).code);
 
@@ -63,10 +63,11 @@ TEST_F(Collections, AddRemoveAndListTheKindsTheClientShows) {
   const std::vector<CollectionItem> items = List(0, 0, &error);
   EXPECT_EQ(0, error.code);
   EXPECT_EQ(L"", error.message);
-  EXPECT_EQ((std::vector<uint32_t>{5, 3, 1}), Articles(items));  // newest first, kind 1 left out
-  ASSERT_EQ(3u, items.size());
+  EXPECT_EQ((std::vector<uint32_t>{5, 3, 2, 1}), Articles(items));  // newest first, every kind
+  ASSERT_EQ(4u, items.size());
   EXPECT_EQ(-1, items[0].type);
   EXPECT_EQ(2, items[1].type);
+  EXPECT_EQ(1, items[2].type);
   EXPECT_EQ(L"文章 3", items[1].title);
   EXPECT_EQ(900003u, items[1].id);
   EXPECT_EQ(1700000003ull, items[1].ctime);
@@ -83,7 +84,7 @@ TEST_F(Collections, AddRemoveAndListTheKindsTheClientShows) {
   const AccessError again = Remove(3);
   EXPECT_EQ(40031, again.code);
   EXPECT_EQ(L"没有收藏这篇文章", again.message);
-  EXPECT_EQ((std::vector<uint32_t>{5, 1}), Articles(List(0, 0)));
+  EXPECT_EQ((std::vector<uint32_t>{5, 2, 1}), Articles(List(0, 0)));
   // Another user's list by uid.
   EXPECT_TRUE(List(kWithPicture, 0).empty());
   EXPECT_EQ("100001", Query(Requests("/pc/collection/get_collection").back(), "uid"));
@@ -105,51 +106,54 @@ TEST_F(Collections, DeliversTenOfEachPageAndTheNextPageFollowsTheTenth) {
   EXPECT_EQ("1", Query(request, "refresh_type"));
 }
 
-TEST_F(Collections, AWhollyFilteredPageIsFollowedWithoutCallingBack) {
+// A page of types the client has no look of its own for is delivered as it
+// came (the first ten), with one request.
+TEST_F(Collections, APageOfAnyTypeIsDeliveredWithOneRequest) {
   QJsonArray entries;
-  for (int i = 0; i < 20; ++i) entries.append(Entry(1, QString::number(100 - i), 1000 + i));
-  entries.append(Entry(0, "50", 7));
-  QJsonObject untyped = Entry(0, "49", 8);
+  entries.append(Entry(7, "101", 6));
+  QJsonObject untyped = Entry(0, "100", 8);
   untyped.remove("type");  // no kind counts as 0
   untyped.insert("id", 8);  // a number, not a text: reads 0
   untyped.insert("is_del", 1);
   entries.append(untyped);
+  for (int i = 0; i < 20; ++i) entries.append(Entry(1, QString::number(99 - i), 1000 + i));
   Seed(entries);
 
   Page page;
   collections_->GetList(0, 0, page.Callback());
   ASSERT_TRUE(page.Wait());
-  ASSERT_TRUE(Service().WaitForRequests("/pc/collection/get_collection", 2));
   EXPECT_EQ(1u, page.Count());
   const std::vector<CollectionItem> items = std::get<1>(page.Get());
-  EXPECT_EQ((std::vector<uint32_t>{7, 8}), Articles(items));
+  ASSERT_EQ(10u, items.size());
+  EXPECT_EQ(6u, items[0].articleid);
+  EXPECT_EQ(7, items[0].type);
+  EXPECT_EQ(8u, items[1].articleid);
   EXPECT_EQ(0u, items[1].id);
   EXPECT_EQ(0, items[1].type);
   EXPECT_TRUE(items[1].is_del);
-  const std::vector<QJsonObject> sent = Requests("/pc/collection/get_collection");
-  ASSERT_EQ(2u, sent.size());
-  EXPECT_EQ("81", Query(sent[1], "time"));
-  EXPECT_EQ("1", Query(sent[1], "refresh_type"));
+  EXPECT_EQ(1, items[2].type);
+  EXPECT_EQ(1007u, items[9].articleid);
+  EXPECT_EQ(1, Service().RequestCount("/pc/collection/get_collection"));
 }
 
-// A filtered page whose cursor does not move ends with an empty page instead
-// of asking for the same page forever.
-TEST_F(Collections, AFilteredPageWhoseCursorStandsStillEnds) {
+// A page whose cursor cannot move on is still delivered, and nothing more is
+// asked for.
+TEST_F(Collections, APageWhoseCursorStandsStillIsDelivered) {
   struct Case {
     const char* name;
     std::string reply;
     unsigned long long time;
   };
   const Case cases[] = {
-      {"no number", R"({"errno":0,"data":[{"type":1,"time":"soon"}]})", 0},
-      {"same cursor", R"({"errno":0,"data":[{"type":1,"time":"500"}]})", 500},
+      {"no number", R"({"errno":0,"data":[{"type":1,"time":"soon","articleid":"4"}]})", 0},
+      {"same cursor", R"({"errno":0,"data":[{"type":1,"time":"500","articleid":"4"}]})", 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Service().Reset());
     ASSERT_TRUE(ReplyRaw("/pc/collection/get_collection", c.reply, 0));
     AccessError error;
-    EXPECT_TRUE(List(0, c.time, &error).empty());
+    EXPECT_EQ((std::vector<uint32_t>{4}), Articles(List(0, c.time, &error)));
     EXPECT_EQ(0, error.code);
     EXPECT_EQ(1, Service().RequestCount("/pc/collection/get_collection"));
   }

@@ -1,6 +1,7 @@
 // The account's watch-list against the local service: fetch, add at the top,
-// remove, reorder, message 1005 on the GUI thread, and the server's list kept
-// whole while the local list was never loaded.
+// remove, reorder, message 1005 on the GUI thread, the server's list kept
+// whole while the local list was never loaded, sends tried again until they
+// land, and the last change sent at quit.
 #include <atomic>
 
 #include "ListsTestSupport.h"
@@ -207,6 +208,89 @@ TEST_F(WatchList, ARefusedUpdateKeepsTheChangeAndIsOnlyLogged) {
   ASSERT_TRUE(testsupport::QtWaitFor(
       [&] { return LogText().find(L"UserOptionalStock::UpdateStockSymbols Response Error Code: 12") != std::wstring::npos; },
       std::chrono::seconds(20)));
+}
+
+// A send that does not land goes again, with a growing pause, until it does.
+TEST_F(WatchList, AFailedSendIsTriedAgainUntilItLands) {
+  const struct {
+    const char* name;
+    const char* fault;
+    const wchar_t* symbol;
+  } cases[] = {{"dropped", R"("body":"drop")", L"sz000001"},
+               {"refused", R"("errno":12)", L"sz000002"},
+               {"unreadable", R"("body":"malformed")", L"sz000003"},
+               {"empty", R"("body":"empty")", L"sz000004"}};
+  SetServerList({"sh600000"});
+  ASSERT_EQ(0, Fetch().code);
+  QJsonArray expected{"sh600000"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Service().SetFault("/api.php/v1/optional/update", std::string(c.fault) + R"(,"count":0)"));
+    const int before = Updates();
+    list_->AddStockSymbol(c.symbol);
+    ASSERT_TRUE(Service().WaitForRequests("/api.php/v1/optional/update", before + 3));  // first send and two more
+    ASSERT_TRUE(Service().ClearFaults("/api.php/v1/optional/update"));
+    expected.prepend(QString::fromStdWString(c.symbol));
+    EXPECT_TRUE(WaitForServerList(expected));
+  }
+  EXPECT_NE(std::wstring::npos, LogText().find(L"UserOptionalStock::UpdateStockSymbols again in 1000 ms"));
+  EXPECT_NE(std::wstring::npos, LogText().find(L"UserOptionalStock::UpdateStockSymbols again in 2000 ms"));
+}
+
+// Changes made while the service is away: the last list lands once it is
+// back, never an older one after it.
+TEST_F(WatchList, ChangesMadeWhileTheServiceIsAwayLandAsTheLastList) {
+  SetServerList({"sh600000", "sz000002"});
+  ASSERT_EQ(0, Fetch().code);
+  ASSERT_TRUE(Service().SetFault("/api.php/v1/optional/update", R"("body":"drop","count":0)"));
+  list_->AddStockSymbol(L"sz000001");
+  ASSERT_TRUE(Service().WaitForRequests("/api.php/v1/optional/update", 1));
+  list_->RemoveStockSymbol(L"sz000002");
+  list_->UpdateStockSymbols({L"sh600000", L"sz000001"});
+  ASSERT_TRUE(Service().WaitForRequests("/api.php/v1/optional/update", 3));
+  EXPECT_EQ((QJsonArray{"sh600000", "sz000002"}), ServerList());
+  ASSERT_TRUE(Service().ClearFaults("/api.php/v1/optional/update"));
+  EXPECT_TRUE(WaitForServerList({"sh600000", "sz000001"}));
+  EXPECT_EQ(R"(["sh600000","sz000001"])", LastSent());
+}
+
+// At quit the last change goes out before transfers end: sent again when it
+// has not landed (also while a send of it is still under way), and nothing
+// is sent when it has.  (After a failure a retry may land it first.)
+TEST_F(WatchList, TheLastChangeIsSentBeforeQuit) {
+  const struct {
+    const char* name;
+    const char* fault;  // of the first send
+    int least, most;    // sends made by the quit
+  } cases[] = {{"landed", nullptr, 0, 0}, {"failed", R"("body":"drop","count":0)", 0, 1},
+               {"under way", R"("hold":true,"count":1)", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Service().Reset());
+    list_ = static_cast<CUserOptionalStock*>(GetUserOptionalStock());
+    SetServerList({"sh600000"});
+    ASSERT_EQ(0, Fetch().code);
+    if (c.fault) {
+      ASSERT_TRUE(Service().SetFault("/api.php/v1/optional/update", c.fault));
+    }
+    list_->AddStockSymbol(L"sz000001");
+    ASSERT_TRUE(Service().WaitForRequests("/api.php/v1/optional/update", 1));
+    if (c.fault) {
+      ASSERT_TRUE(Service().ClearFaults("/api.php/v1/optional/update"));
+    } else {
+      ASSERT_TRUE(WaitForServerList({"sz000001", "sh600000"}));
+    }
+    const int before = Updates();
+    SendUserOptionalStockBeforeQuit(std::chrono::seconds(2));
+    EXPECT_EQ((QJsonArray{"sz000001", "sh600000"}), ServerList());  // landed before the call returned
+    EXPECT_LE(before + c.least, Updates());
+    EXPECT_GE(before + c.most, Updates());
+    ASSERT_TRUE(Service().Release());
+    DestroyUserCenter();
+    base::testing::ReopenServiceRegistries();
+    base::TaskManagerInstance().RevokeAllTasks(false);  // the teardown's send has arrived
+    SignIn(kUser);
+  }
 }
 
 // The teardown sends the list once more, but only a loaded one.

@@ -46,11 +46,13 @@ quorvane_add_test(usercenter_token_refresh_tests
   TIMEOUT 120)
 add_dependencies(usercenter_token_refresh_tests quorvane-localservice)
 
-# Collections, comments and the watch-list against the local service.
+# Collections, comments and the watch-list against the local service; the
+# watch-list's retries wait a hundredth of their pause.
 quorvane_add_test(usercenter_lists_tests
   SOURCES ${ulvenor_test_dir}/CollectionTest.cpp ${ulvenor_test_dir}/CommentTest.cpp
     ${ulvenor_test_dir}/WatchListTest.cpp
   LIBS Ulvenor_internal lumisk Tallomir Qt5::Core
   QT
+  ENV QUORVANE_TIME_SCALE=0.01
   TIMEOUT 180)
 add_dependencies(usercenter_lists_tests quorvane-localservice)

@@ -7,30 +7,29 @@
 
 #include "CPersonalCollection.h"
 #include "CPersonalComment.h"
+#include "base/ProgramLog.h"
 #include "qtservices/GuiThread.h"
 #include "usercenter/UserCenter.h"
 
 namespace {
 
-// The item kind of a collection record; false for records the list skips.
-bool CollectionKind(const CollectionItem& item, int* kind) {
-  if (item.column_id >= 1) {
-    *kind = 0;
-    return true;
-  }
+// The item kind of a collection record.  Every record the user collected is
+// shown: one of a type without a look of its own takes the plain article's
+// look, and the log says so.
+int CollectionKind(const CollectionItem& item) {
+  if (item.column_id >= 1) return 0;
   switch (item.type) {
     case -1:
-      *kind = -1;
-      return true;
+      return -1;
     case 0:
     case 3:
-      *kind = 0;
-      return true;
+      return 0;
     case 2:
-      *kind = 2;
-      return true;
+      return 2;
     default:
-      return false;
+      WriteProgramLogNoMask(L"PersonalCollection: article %u of type %d shown as an article",
+                            static_cast<unsigned int>(item.articleid), static_cast<int>(item.type));
+      return 0;
   }
 }
 
@@ -150,9 +149,7 @@ void CPersonalScrollarea::LoadCommentMoreCallback(AccessError, std::vector<Perso
 void CPersonalScrollarea::AddCollectionItems(const std::vector<CollectionItem>& items) {
   setUpdatesEnabled(false);
   for (const CollectionItem& record : items) {
-    int kind = 0;
-    if (!CollectionKind(record, &kind)) continue;
-    auto* item = new CPersonalCollection(kind, false);
+    auto* item = new CPersonalCollection(CollectionKind(record), false);
     connect(item, &CPersonalCollection::Clicked, this, &CPersonalScrollarea::ClickedItem);
     connect(item, &CPersonalCollection::ChangeBackground, this, &CPersonalScrollarea::ChangeCollectionItemBackground);
     item->SetCollectionData(m_uid, record);

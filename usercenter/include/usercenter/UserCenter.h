@@ -9,6 +9,7 @@
 // Completions run on worker threads (the transport's task thread or a task
 // of the user centre); a caller that touches widgets posts to the GUI thread
 // itself.  Messages 1001 to 1004 reach the dispatcher on the GUI thread.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -65,3 +66,9 @@ ULVENOR_EXPORT void DestroyUserCenter();
 // it (for observers that may outlive DestroyUserCenter).
 ULVENOR_EXPORT void DetachUserOptionalStock(IUserOptionalStock::Observer* observer);
 }
+
+// For the program's end, before transfers are aborted: when the server may
+// not hold the watch-list's last change yet, sends the list at once and
+// waits for the answer (about `bound`, and a second at least for the request
+// itself); from then on a failed send is not tried again.  Creates nothing.
+ULVENOR_EXPORT void SendUserOptionalStockBeforeQuit(std::chrono::milliseconds bound);

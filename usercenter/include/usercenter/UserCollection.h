@@ -29,8 +29,8 @@ struct CollectionItem {
 class IUserCollection {
  public:
   // A page of user `uid`'s collections after the cursor `time` (0: the first
-  // page); uid 0 = the user of the last sign-in.  At most ten entries, of the
-  // kinds the client shows; a page the filter empties is followed by the next.
+  // page); uid 0 = the user of the last sign-in.  The first ten entries of
+  // the server's page, of every type, in its order.
   virtual void GetList(unsigned long uid, unsigned long long time,
                        const boost::function<void(AccessError, std::vector<CollectionItem>)>& done) = 0;
   virtual void Add(unsigned long articleId, const boost::function<void(AccessError)>& done) = 0;

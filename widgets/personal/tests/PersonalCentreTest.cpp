@@ -196,6 +196,43 @@ TEST_F(Personal, CollectionEntriesByKindAndClicks) {
   EXPECT_EQ(flash.findChild<QLabel*>("LabelShowTxt"), nullptr);  // combination: no "收藏于"
 }
 
+// Every collection the service lists is shown: a type without a look of its
+// own takes the plain article's look, and the log names it.
+TEST_F(Personal, EveryCollectionIsListedWhateverItsType) {
+  const struct {
+    int type;
+    const char* tag;
+    bool title;
+    bool logged;
+  } cases[] = {{-1, "TelegraphIco", false, false}, {0, "ReferenceIco", false, false},
+               {1, "ReferenceIco", false, true},   {2, "DepthIco", true, false},
+               {3, "ReferenceIco", false, false},  {7, "ReferenceIco", false, true}};
+  QJsonArray entries;
+  for (int i = 0; i < 6; ++i) entries.append(Collection(5000 + i, cases[i].type, 1700000100 - i));
+  Collections(kMe, entries);
+  QWidget holder;
+  CPersonalScrollarea list(0, &holder);
+  holder.resize(360, 600);
+  list.resize(360, 600);
+  holder.show();
+  list.InitializeCollectionData(kMe);
+  ASSERT_TRUE(WaitItems(&list, 6));
+  const QList<CPersonalCollection*> items = Items<CPersonalCollection>(&list);
+  FlushProgramLog();
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  for (int i = 0; i < 6; ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(items[i]->GetCollectionTime(), static_cast<uint64_t>(1700000100 - i));  // in the service's order
+    const QImage tag = items[i]->findChild<QLabel*>("LabelTag")->pixmap(Qt::ReturnByValue).toImage();
+    EXPECT_EQ(tag, QImage(QString(":/PersonalCenter/Resources/PersonalCenter/%1.png").arg(c.tag)).convertToFormat(tag.format()));
+    EXPECT_EQ(c.title, items[i]->findChild<QLabel*>("LabelTitle") != nullptr);
+    const std::wstring line = L"PersonalCollection: article " + std::to_wstring(5000 + i) + L" of type " +
+                              std::to_wstring(c.type) + L" shown as an article";
+    EXPECT_EQ(c.logged, log.find(line) != std::wstring::npos);
+  }
+}
+
 TEST_F(Personal, DeletedCollectionOffersRemovalToTheOwnerOnly) {
   for (uint32_t owner : {kMe, kOther}) {
     CPersonalCollection entry(0, false);
