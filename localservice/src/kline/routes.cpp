@@ -121,10 +121,10 @@ int MinutesSoFar(int minute_of_day) {
   return 241;
 }
 
-// K-line and minute data exist for stocks and indexes.
+// K-line and minute data exist for every instrument: stocks, indexes and plates.
 const Instrument* Charted(const World& world, const std::string& symbol) {
   const Instrument* item = world.Find(symbol);
-  return item && item->kind != Instrument::kPlate ? item : nullptr;
+  return item;
 }
 
 QJsonArray MinuteArray(const World& world, const Instrument& item, const QDate& day, int count) {
