@@ -290,11 +290,16 @@ void KCustomPlot::OnUpdate(stock::KLineDataContainer* container) {
 void KCustomPlot::OnUpdate(const QCPRange& range) {
   const QCPRange old = range_;
   if (candles_) {
-    const QCPRange values = overlay_shown_ ? CandleValueRange(candles_->data(), MainSeries(), range)
-                                           : CandleOnlyValueRange(candles_->data(), range);
-    if (QCPRange::validRange(values)) {
-      rect_->axis(QCPAxis::atLeft)->setRange(values);
-      rect_->axis(QCPAxis::atRight)->setRange(values);
+    const QList<QCPAxis*> value_axes{rect_->axis(QCPAxis::atLeft), rect_->axis(QCPAxis::atRight)};
+    if (candles_->data()->isEmpty()) {
+      // No bar of this symbol (yet): not the scale of the one shown before.
+      SetEmptyValueAxes(value_axes, 0);
+    } else {
+      SetValueAxesLabelled(value_axes);
+      const QCPRange values = overlay_shown_ ? CandleValueRange(candles_->data(), MainSeries(), range)
+                                             : CandleOnlyValueRange(candles_->data(), range);
+      if (QCPRange::validRange(values))
+        for (QCPAxis* axis : value_axes) axis->setRange(values);
     }
     if (isVisible()) replot(rpRefreshHint);
   }
