@@ -283,7 +283,7 @@ void KCustomPlot::OnUpdate(stock::KLineDataContainer* container) {
     if (QCPRange::validRange(window)) candles_->keyAxis()->setRange(window);
     if (hub) hub->NotifyRange();
   }
-  if (hub) legend_key_ = hub->GetCurrentX();
+  if (hub) legend_key_ = hub->LegendKey();
   if (legend_callback_ && flag_ != 0) SendLegend();
 }
 
@@ -391,13 +391,13 @@ void KCustomPlot::RefreshLegend(const QCPRange& old_range, const QCPRange& new_r
       last_symbol_ = container_->GetSymbol();
       last_period_ = container_->GetPeriod();
       if (legend_callback_ && flag_ != 0) {
-        if (ChartSync* hub = Hub()) legend_key_ = hub->GetCurrentX();
+        if (ChartSync* hub = Hub()) legend_key_ = hub->LegendKey();
         SendLegend();
       }
     }
   }
   if (old_range != new_range && !MainSeries().empty() && legend_callback_ && flag_ != 0) {
-    if (ChartSync* hub = Hub()) legend_key_ = hub->GetCurrentX();
+    if (ChartSync* hub = Hub()) legend_key_ = hub->LegendKey();
     SendLegend();
   }
 }
