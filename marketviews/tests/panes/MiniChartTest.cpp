@@ -143,7 +143,7 @@ TEST(MiniChart, AnotherSymbolWithAnEmptyReplyKeepsNothingOfThePreviousOne) {
 
   // The K-line page: the stock's bars, then the plate's empty reply.
   mini.widget->SetStock(L"sh600000");
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.Asked(L"sh600000"); }));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.widget->KController()->GetSymbol() == L"sh600000"; }));
   mini.widget->PeriodBar()->ClickButton(3);
   StockKLineData bars = DailyBars(200);
   bars.rights = 2;
@@ -153,7 +153,7 @@ TEST(MiniChart, AnotherSymbolWithAnEmptyReplyKeepsNothingOfThePreviousOne) {
   ASSERT_TRUE(kline->range().contains(29.5));
   EXPECT_TRUE(kline->tickLabels());
   mini.widget->SetStock(L"BK100010");
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.Asked(L"BK100010"); }));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.widget->KController()->GetSymbol() == L"BK100010"; }));
   RunPosted();
   EXPECT_TRUE(mini.widget->KPlot()->Candles()->data()->isEmpty());
   EXPECT_FALSE(kline->range().contains(29.5)) << kline->range().lower << " " << kline->range().upper;
