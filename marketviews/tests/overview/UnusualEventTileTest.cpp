@@ -118,7 +118,9 @@ TEST(UnusualEventTileTest, ADayWithoutMinutesShowsAnEmptyPlotAboutItsPreviousClo
     EXPECT_TRUE(QCPRange::validRange(left->range()));
     // Never the axis's own 0 to 5.
     EXPECT_FALSE(left->range().contains(4.89));
-    if (c.labelled) EXPECT_NEAR(left->range().center(), c.preclose, 1e-9);
+    if (c.labelled) {
+      EXPECT_NEAR(left->range().center(), c.preclose, 1e-9);
+    }
   }
 }
 
