@@ -485,6 +485,9 @@ TEST_F(KLinePage, AfterACtrlWheelZoomTheLegendsShowTheBarOfTheInfoBlock) {
   KLineWidget& w = *p.page;
   p.Current(L"sh600000");
   p.Click(w.PeriodButton(3));
+  p.Click(w.KQuotaButton(1024));  // VOL
+  p.Click(w.KQuotaButton(1));     // MACD
+  p.Click(w.KQuotaButton(2));     // KDJ
   StockKLineData bars = charttest::DailyBars(200);
   bars.rights = 2;
   p.kline.DeliverFromThread(bars);
@@ -497,7 +500,7 @@ TEST_F(KLinePage, AfterACtrlWheelZoomTheLegendsShowTheBarOfTheInfoBlock) {
   std::vector<KQuotaPlot*> panes;
   for (KQuotaWidget* pane : w.Panes())
     if (pane->isVisible() && pane->GetQuota() != 0) panes.push_back(pane->Plot());
-  ASSERT_FALSE(panes.empty());
+  ASSERT_EQ(panes.size(), 3u);
 
   const QRect rect = plot->axisRect()->rect();
   struct Case {
