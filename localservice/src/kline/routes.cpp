@@ -173,7 +173,7 @@ std::string MetaText(const Service& s, const World& world) {
   }
   counts += "}";
   std::string text = "v:" + meta_version + "\np:" + std::to_string(world.Stocks().size()) + "\n";
-  for (const auto* list : {&world.Indexes(), &world.Stocks()})
+  for (const auto* list : {&world.Indexes(), &world.Stocks(), &world.Plates()})
     for (const Instrument& item : *list) text += item.code + ":" + counts + "\n";
   return text;
 }
