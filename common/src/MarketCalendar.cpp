@@ -111,6 +111,19 @@ unsigned long GetLatestTradingDate() {
   return Calendar().IsHoliday(today) ? GetLastTradingDate(today) : today;
 }
 
+unsigned long GetLatestTradedDate() {
+  const unsigned long today = common::GetCurrentServerDate();
+  if (Calendar().IsHoliday(today)) return GetLastTradingDate(today);
+  switch (CheckMarketStatus(0)) {
+    case kNotOpen:
+    case kPreparation:
+    case kCallAuction:
+      return GetLastTradingDate(today);
+    default:
+      return today;
+  }
+}
+
 SymbolType CheckSymbol(const wchar_t* symbol) {
   if (!symbol || std::wcslen(symbol) != 8) return kInvalidSymbol;
   if (PrefixIs(symbol, L"sh")) return std::wcsncmp(symbol + 2, L"000", 3) == 0 ? kIndexSymbol : kStockSymbol;

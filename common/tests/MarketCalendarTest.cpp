@@ -96,6 +96,29 @@ TEST_F(MarketTest, TradingDates) {
   EXPECT_EQ(stock::GetLastTradingDate(20150301), 20150301ul);
 }
 
+TEST_F(MarketTest, LatestTradedDateWaitsForTheOpen) {
+  Calendar().SetHolidays(2016, {20161007, 20161001, 20161002, 20161003, 20161004, 20161005, 20161006});
+  struct Case {
+    unsigned long today;
+    int h, m;
+    unsigned long traded;
+  } cases[] = {
+      {20161010, 0, 0, 20160930},   // Monday after the holidays, before the open
+      {20161010, 9, 14, 20160930},  // preparation
+      {20161010, 9, 29, 20160930},  // call auction: no minute yet
+      {20161010, 9, 30, 20161010},  // the first minute
+      {20161010, 12, 0, 20161010},  {20161010, 23, 59, 20161010},
+      {20161008, 10, 0, 20160930},  // Saturday
+      {20161011, 8, 0, 20161010},
+  };
+  for (const Case& c : cases) {
+    common::SyncServerTime(common::DateToTime(c.today, c.h, c.m, 0));
+    EXPECT_EQ(stock::GetLatestTradedDate(), c.traded) << c.today << " " << c.h << ":" << c.m;
+    // The calendar's own latest day does not wait for the open.
+    EXPECT_EQ(stock::GetLatestTradingDate(), c.today == 20161008 ? 20160930ul : c.today);
+  }
+}
+
 TEST(LegalHoliday, YearNeverSet) {
   common::LegalHoliday calendar;
   std::vector<unsigned long> list{1};

@@ -402,6 +402,21 @@ QCPRange ValueRangeAround(double base, const QCPRange& r) {
   return QCPRange(base - h, base + h);
 }
 
+void SetEmptyValueAxes(const QList<QCPAxis*>& axes, double base) {
+  const bool priced = base > 0;
+  const QCPRange range = priced ? QCPRange(base * 0.99, base * 1.01) : QCPRange(-1, 1);
+  for (QCPAxis* axis : axes) {
+    if (!axis) continue;
+    axis->setRange(range);
+    axis->setTickLabels(priced);
+  }
+}
+
+void SetValueAxesLabelled(const QList<QCPAxis*>& axes) {
+  for (QCPAxis* axis : axes)
+    if (axis) axis->setTickLabels(true);
+}
+
 namespace {
 
 bool SeriesUnion(const std::vector<stock::QuotaSeries>& series, const QCPRange& keys, QCPRange& out) {

@@ -90,8 +90,19 @@ void ChartSync::SetRange(const QCPRange& range) {
   NotifyRange();
 }
 
+double ChartSync::LegendKey() { return current_ != kNoPositionKey ? current_ : GetCurrentX(); }
+
 void ChartSync::NotifyRange() {
   const QCPRange range = range_;
+  // A crosshair the new range (a zoom, a scroll) left behind comes to the
+  // nearest visible bar first, so the info block and the legends, which
+  // follow the range next, show one bar.
+  if (current_ != kNoPositionKey && QCPRange::validRange(range)) {
+    double lo = range.lower + 0.5, hi = range.upper - 0.5;
+    if (lo > hi) std::swap(lo, hi);
+    const double inside = Clamp(current_, lo, hi);
+    if (inside != current_) SetCurrentX(inside, QPoint(-1, -1));
+  }
   range_subject_->Notify([&](RangeObserver* o) { o->OnUpdate(range); });
   ReplotAll();
 }

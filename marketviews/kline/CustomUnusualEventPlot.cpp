@@ -181,7 +181,16 @@ void CustomUnusualEventPlot::DrawDay(const MLineDay& day) {
     const QCPRange values = line_->valueRange(found, QCP::sdBoth, kWholeDay);
     if (found) range = ValueRangeAround(preclose_, values);
   }
-  for (RGAxis* axis : value_axes_) axis->setRange(range);
+  QList<QCPAxis*> axes;
+  for (RGAxis* axis : value_axes_) axes << axis;
+  if (QCPRange::validRange(range)) {
+    SetValueAxesLabelled(axes);
+    for (QCPAxis* axis : axes) axis->setRange(range);
+  } else {
+    // A day without minutes: an empty plot about its previous close, not
+    // the axis's default 0 to 5.
+    SetEmptyValueAxes(axes, preclose_);
+  }
   Redraw();
 }
 

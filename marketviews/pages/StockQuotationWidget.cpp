@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/ProgramLog.h"
+#include "base/TimeScale.h"
 #include "common/MarketStatus.h"
 #include "marketviews/DropBoxButton.h"
 #include "marketviews/HandicapPanel.h"
@@ -24,6 +26,8 @@
 namespace {
 
 constexpr int kCustomSwitchList = 10;
+// How often the page looks whether today's session has opened.
+constexpr long long kLatestDayCheckMs = 60000;
 
 QPushButton* BarButton(const QString& text, const QString& name, QWidget* parent) {
   QPushButton* button = new QPushButton(text, parent);
@@ -104,6 +108,12 @@ void StockQuotationWidget::initializeUI() {
 
   layout->addWidget(left, 1);
   layout->addWidget(m_rightPanel, 0);
+
+  auto* latestDay = new QTimer(this);
+  latestDay->setObjectName("LatestTradedDayTimer");
+  latestDay->setInterval(static_cast<int>(base::ScaledMs(kLatestDayCheckMs).count()));
+  connect(latestDay, &QTimer::timeout, this, &StockQuotationWidget::FollowLatestTradedDay);
+  latestDay->start();
 }
 
 QWidget* StockQuotationWidget::CreateListbar(QWidget* parent) {
@@ -342,8 +352,17 @@ void StockQuotationWidget::CrateIndexPlateShortKey(QWidget* widget) {
 
 void StockQuotationWidget::ResetDateToLatest() {
   if (!m_dateTile || !m_dateTile->IsDateEnabled()) return;
-  const QDate date = QDate::fromString(QString::number(stock::GetLatestTradingDate()), "yyyyMMdd");
+  // Before the open today has no statistics yet: the day before shows.
+  const QDate date = QDate::fromString(QString::number(stock::GetLatestTradedDate()), "yyyyMMdd");
+  m_latestShown = date;
   m_dateTile->SetDate(date);
+}
+
+void StockQuotationWidget::FollowLatestTradedDay() {
+  if (!m_latestShown.isValid() || m_statisticsDate != m_latestShown) return;  // a picked day stays
+  if (!m_panorama || !m_panorama->isVisible()) return;
+  const QDate latest = QDate::fromString(QString::number(stock::GetLatestTradedDate()), "yyyyMMdd");
+  if (latest != m_latestShown) ResetDateToLatest();
 }
 
 void StockQuotationWidget::OnPageShow(bool shown) {

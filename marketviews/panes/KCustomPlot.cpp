@@ -283,18 +283,23 @@ void KCustomPlot::OnUpdate(stock::KLineDataContainer* container) {
     if (QCPRange::validRange(window)) candles_->keyAxis()->setRange(window);
     if (hub) hub->NotifyRange();
   }
-  if (hub) legend_key_ = hub->GetCurrentX();
+  if (hub) legend_key_ = hub->LegendKey();
   if (legend_callback_ && flag_ != 0) SendLegend();
 }
 
 void KCustomPlot::OnUpdate(const QCPRange& range) {
   const QCPRange old = range_;
   if (candles_) {
-    const QCPRange values = overlay_shown_ ? CandleValueRange(candles_->data(), MainSeries(), range)
-                                           : CandleOnlyValueRange(candles_->data(), range);
-    if (QCPRange::validRange(values)) {
-      rect_->axis(QCPAxis::atLeft)->setRange(values);
-      rect_->axis(QCPAxis::atRight)->setRange(values);
+    const QList<QCPAxis*> value_axes{rect_->axis(QCPAxis::atLeft), rect_->axis(QCPAxis::atRight)};
+    if (candles_->data()->isEmpty()) {
+      // No bar of this symbol (yet): not the scale of the one shown before.
+      SetEmptyValueAxes(value_axes, 0);
+    } else {
+      SetValueAxesLabelled(value_axes);
+      const QCPRange values = overlay_shown_ ? CandleValueRange(candles_->data(), MainSeries(), range)
+                                             : CandleOnlyValueRange(candles_->data(), range);
+      if (QCPRange::validRange(values))
+        for (QCPAxis* axis : value_axes) axis->setRange(values);
     }
     if (isVisible()) replot(rpRefreshHint);
   }
@@ -386,13 +391,13 @@ void KCustomPlot::RefreshLegend(const QCPRange& old_range, const QCPRange& new_r
       last_symbol_ = container_->GetSymbol();
       last_period_ = container_->GetPeriod();
       if (legend_callback_ && flag_ != 0) {
-        if (ChartSync* hub = Hub()) legend_key_ = hub->GetCurrentX();
+        if (ChartSync* hub = Hub()) legend_key_ = hub->LegendKey();
         SendLegend();
       }
     }
   }
   if (old_range != new_range && !MainSeries().empty() && legend_callback_ && flag_ != 0) {
-    if (ChartSync* hub = Hub()) legend_key_ = hub->GetCurrentX();
+    if (ChartSync* hub = Hub()) legend_key_ = hub->LegendKey();
     SendLegend();
   }
 }

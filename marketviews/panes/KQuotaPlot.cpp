@@ -222,12 +222,12 @@ void KQuotaPlot::RefreshLegend(const QCPRange& old_range, const QCPRange& new_ra
     last_symbol_ = container_->GetSymbol();
     last_period_ = container_->GetPeriod();
     if (legend_callback_ && flag_ != 0) {
-      if (ChartSync* hub = Hub()) legend_key_ = hub->GetCurrentX();
+      if (ChartSync* hub = Hub()) legend_key_ = hub->LegendKey();
       SendLegend();
     }
   }
   if (old_range != new_range && !IndicatorSeries().empty() && legend_callback_ && flag_ != 0) {
-    if (ChartSync* hub = Hub()) legend_key_ = hub->GetCurrentX();
+    if (ChartSync* hub = Hub()) legend_key_ = hub->LegendKey();
     SendLegend();
   }
 }

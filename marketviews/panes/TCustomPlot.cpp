@@ -235,9 +235,22 @@ void TCustomPlot::OnUpdate(stock::TLineDataContainer* container) {
 }
 
 void TCustomPlot::RescaleValueAxes() {
-  if (!container_ || !price_ || price_->data()->isEmpty()) return;
-  const QCPRange x = container_->GetXRange();
+  if (!container_ || !price_) return;
   const double pre = container_->GetPreClose();
+  QList<QCPAxis*> sub_axes;
+  for (QCPAxisRect* rect : {volume_rect_, ratio_rect_})
+    if (rect) sub_axes << rect->axes(QCPAxis::atLeft | QCPAxis::atRight);
+  const QList<QCPAxis*> price_axes = price_->valueAxis()->axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight);
+  if (price_->data()->isEmpty()) {
+    // Nothing of this symbol yet (a new symbol, an empty or failed reply):
+    // no scale of the symbol shown before.
+    SetEmptyValueAxes(price_axes, pre);
+    SetEmptyValueAxes(sub_axes, 0);
+    return;
+  }
+  SetValueAxesLabelled(price_axes);
+  SetValueAxesLabelled(sub_axes);
+  const QCPRange x = container_->GetXRange();
   auto around = [&](QCPGraph* g) {
     bool found = false;
     const QCPRange r = g ? g->data()->valueRange(found, QCP::sdBoth, x) : QCPRange(0, 0);

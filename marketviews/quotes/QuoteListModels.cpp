@@ -22,29 +22,37 @@ std::int16_t* MarkOf(StockMarketItem& item, QuoteColumn column) {
   }
 }
 
-// Lists format the stored value whether or not the record marks it present.
+// A field the reply did not give shows "-", as in the quote panel, never the
+// zero it was left at (a plate's list row has no price-earnings ratio and no
+// market value).
+template <class Field, class Format>
+QString Given(const Field& field, Format format) {
+  return field.valid ? format(field.value) : QStringLiteral("-");
+}
+
 QString QuoteText(const StockMarketItem& item, QuoteColumn column) {
   switch (column) {
     case QuoteColumn::kCode: return stock::FormatCode(item.symbol, false);
     case QuoteColumn::kPlateCode: return stock::FormatPlateCode(item.symbol);
     case QuoteColumn::kName: return stock::FormatName(item.name);
-    case QuoteColumn::kLast: return stock::FormatPrice(item.last.value);
-    case QuoteColumn::kChange: return stock::FormatChangeRatio(item.change.value);
-    case QuoteColumn::kDiff: return stock::FormatChange(item.diff.value);
-    case QuoteColumn::kTr: return stock::FormatTurnoverRate(item.tr.value, false);
-    case QuoteColumn::kAmt: return stock::FormatAmount(item.amt.value);
-    case QuoteColumn::kVol: return stock::FormatVolume(static_cast<double>(item.vol.value), true);
-    case QuoteColumn::kBuy: return stock::FormatBuyPrice(item.b1p.value);
-    case QuoteColumn::kSell: return stock::FormatSellPrice(item.s1p.value);
-    case QuoteColumn::kPe: return stock::FormatPERatio(item.pe.value);
-    case QuoteColumn::kHigh: return stock::FormatHighPrice(item.high.value);
-    case QuoteColumn::kLow: return stock::FormatLowPrice(item.low.value);
-    case QuoteColumn::kOpen: return stock::FormatOpenPrice(item.open.value);
-    case QuoteColumn::kPreClose: return stock::FormatPreClosePrice(item.preclose.value);
-    case QuoteColumn::kAmp: return stock::FormatAmplitude(item.amp.value);
-    case QuoteColumn::kMarketValue: return stock::FormatMarketValue(item.mc.value);
-    case QuoteColumn::kVolumeRatio: return stock::FormatVolumeRatio(item.qrr.value);
-    case QuoteColumn::kCommissionRatio: return stock::FormatCommissionRatio(item.cr.value);
+    case QuoteColumn::kLast: return Given(item.last, stock::FormatPrice);
+    case QuoteColumn::kChange: return Given(item.change, stock::FormatChangeRatio);
+    case QuoteColumn::kDiff: return Given(item.diff, stock::FormatChange);
+    case QuoteColumn::kTr: return Given(item.tr, [](double v) { return stock::FormatTurnoverRate(v, false); });
+    case QuoteColumn::kAmt: return Given(item.amt, stock::FormatAmount);
+    case QuoteColumn::kVol:
+      return Given(item.vol, [](std::uint64_t v) { return stock::FormatVolume(static_cast<double>(v), true); });
+    case QuoteColumn::kBuy: return Given(item.b1p, stock::FormatBuyPrice);
+    case QuoteColumn::kSell: return Given(item.s1p, stock::FormatSellPrice);
+    case QuoteColumn::kPe: return Given(item.pe, stock::FormatPERatio);
+    case QuoteColumn::kHigh: return Given(item.high, stock::FormatHighPrice);
+    case QuoteColumn::kLow: return Given(item.low, stock::FormatLowPrice);
+    case QuoteColumn::kOpen: return Given(item.open, stock::FormatOpenPrice);
+    case QuoteColumn::kPreClose: return Given(item.preclose, stock::FormatPreClosePrice);
+    case QuoteColumn::kAmp: return Given(item.amp, stock::FormatAmplitude);
+    case QuoteColumn::kMarketValue: return Given(item.mc, stock::FormatMarketValue);
+    case QuoteColumn::kVolumeRatio: return Given(item.qrr, stock::FormatVolumeRatio);
+    case QuoteColumn::kCommissionRatio: return Given(item.cr, stock::FormatCommissionRatio);
     default: return QStringLiteral("-");
   }
 }

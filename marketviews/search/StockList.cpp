@@ -417,6 +417,12 @@ void StockList::DeleteSotck() {
   Follow(false);
   RemoveRow(m_currentRow);
   Follow(true);
+  if (count() == 0) return;
+  // The row that takes the deleted one's place (the next, or the new last)
+  // becomes the current stock, so the chart and the quote panel follow it.
+  const int next = std::min(m_currentRow, count() - 1);
+  setCurrentItem(nullptr);
+  setCurrentRow(next);
 }
 
 void StockList::mousePressEvent(QMouseEvent* event) {

@@ -160,7 +160,7 @@ void ProfitableEffect::DoConstruct() {
   setLayout(layout);
 
   if (!d->m_date.isValid())
-    SetDate(QDate::fromString(QString::number(stock::GetLatestTradingDate()), QStringLiteral("yyyyMMdd")));
+    SetDate(QDate::fromString(QString::number(stock::GetLatestTradedDate()), QStringLiteral("yyyyMMdd")));
 }
 
 void ProfitableEffect::OnUpdate(const MoneyEffectItems& items) {

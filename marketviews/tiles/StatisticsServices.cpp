@@ -11,7 +11,7 @@ StatisticsServices FactoryStatisticsServices() {
   s.distribution = [] { return GetStockDistribution(); };
   s.marginTrade = [] { return GetMarginTrade(); };
   s.purchase = [] { return GetStockPurchase(); };
-  s.latestTradingDay = [] { return stock::GetLatestTradingDate(); };
+  s.latestTradingDay = [] { return stock::GetLatestTradedDate(); };
   return s;
 }
 

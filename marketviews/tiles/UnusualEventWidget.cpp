@@ -1,10 +1,20 @@
 #include "marketviews/UnusualEventTile.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include "base/TimeScale.h"
 
 #include "common/MarketStatus.h"
 #include "marketviews/IndexTiles.h"
 #include "stockmarket/StockMarket.h"
+
+namespace {
+
+// How often the tile looks whether today's session has opened.
+constexpr long long kLatestDayCheckMs = 60000;
+
+}  // namespace
 
 UnusualEventWidget::UnusualEventWidget(QWidget* parent)
     : UnusualEventWidget(GetIndexMarket(), UnusualEventSources::Service(), parent) {}
@@ -22,10 +32,26 @@ UnusualEventWidget::UnusualEventWidget(IIndexMarket* index, const UnusualEventSo
   // Mode 2: the plot zooms to the newest events.
   m_plot = new CustomUnusualEventPlot(2, sources, this);
   m_plot->setBackground(QBrush(QColor("#000000")));
-  // Set once: on a day without trading the plot fetches the day before.
-  m_plot->SetDate(static_cast<int>(stock::GetLatestTradingDate()));
+  // A past day's line and events are fetched by the plot; today is live.
+  m_plot->SetDate(static_cast<int>(stock::GetLatestTradedDate()));
   layout->addWidget(m_plot, 0);
   connect(m_plot, &QCustomPlot::mouseDoubleClick, this, &UnusualEventWidget::mouseDoubleClick);
+
+  auto* latestDay = new QTimer(this);
+  latestDay->setObjectName(QStringLiteral("LatestTradedDayTimer"));
+  latestDay->setInterval(static_cast<int>(base::ScaledMs(kLatestDayCheckMs).count()));
+  connect(latestDay, &QTimer::timeout, this, &UnusualEventWidget::FollowLatestTradedDay);
+  latestDay->start();
+}
+
+void UnusualEventWidget::showEvent(QShowEvent* event) {
+  FollowLatestTradedDay();
+  QFrame::showEvent(event);
+}
+
+void UnusualEventWidget::FollowLatestTradedDay() {
+  const int latest = static_cast<int>(stock::GetLatestTradedDate());
+  if (m_plot && m_plot->Date() != latest) m_plot->SetDate(latest);
 }
 
 UnusualEventWidget::~UnusualEventWidget() = default;

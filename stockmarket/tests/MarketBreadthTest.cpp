@@ -70,8 +70,14 @@ TEST_F(BreadthTest, TodaysThreeStatisticsAgreeWithEachOther) {
   const DistributionItem day = d.Last();
   EXPECT_EQ(300, day.up + day.down + day.nochange);  // every A share of the market
   EXPECT_EQ(300, BucketSum(day));
-  EXPECT_EQ(series.back().up, day.up);  // the same moment, the same counts
-  EXPECT_EQ(series.back().down, day.down);
+  // The strength series counts the stocks at their limit prices, not the
+  // risers and fallers: a stock at its limit moved 10 %, so it sits in the
+  // outermost bucket of the same moment's distribution.
+  EXPECT_GT(day.up + day.down, 0);
+  ASSERT_FALSE(day.first_half.empty());
+  ASSERT_FALSE(day.second_half.empty());
+  EXPECT_LE(series.back().up, day.second_half.back().count);
+  EXPECT_LE(series.back().down, day.first_half.front().count);
   ASSERT_EQ(10u, day.first_half.size());
   ASSERT_EQ(10u, day.second_half.size());
   double ratios = 0;

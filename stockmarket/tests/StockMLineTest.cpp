@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cwchar>
 #include <mutex>
 #include <set>
 #include <memory>
@@ -75,6 +76,20 @@ TEST_F(StockMLineTest, TodayAloneMakesNoHistoryRequest) {
   EXPECT_GT(volume, 0u);
   EXPECT_NEAR(today.minutes.back().average, weighted / static_cast<double>(volume), 1e-9);
   EXPECT_NEAR(today.minutes.back().change, today.minutes.back().price - today.preclose, 1e-12);
+}
+
+// Plates and indexes have minutes of their own, at their own level, as stocks do.
+TEST_F(StockMLineTest, PlatesAndIndexesHaveTheirOwnMinutes) {
+  const double stock = FetchToday(L"sh600000", 1).days.front().preclose;
+  for (const wchar_t* symbol : {L"BK100010", L"BK300001", L"sh000001"}) {
+    SCOPED_TRACE(std::string(symbol, symbol + std::wcslen(symbol)));
+    const StockMLineData data = FetchToday(symbol, 1);
+    EXPECT_EQ(data.symbol, symbol);
+    ASSERT_EQ(data.days.size(), 1u);
+    EXPECT_EQ(data.days.front().minutes.size(), 31u);
+    EXPECT_GT(data.days.front().preclose, 0);
+    EXPECT_NE(data.days.front().preclose, stock);
+  }
 }
 
 // Before the open the last session shows whole, as the quotes do, never an

@@ -40,6 +40,10 @@ TALLOMIR_EXPORT long TimeSpanToNextMarketStatus(unsigned long moment);
 TALLOMIR_EXPORT unsigned long GetLastTradingDate(unsigned long date);
 // Today when it is a trading day, else the last trading day before it.
 TALLOMIR_EXPORT unsigned long GetLatestTradingDate();
+// The last trading day that has trading to show: today from 09:30 of a
+// trading day on, else the last trading day before today (before the open
+// today has no minute, statistic or event yet).
+TALLOMIR_EXPORT unsigned long GetLatestTradedDate();
 
 TALLOMIR_EXPORT SymbolType CheckSymbol(const wchar_t* symbol);
 TALLOMIR_EXPORT IndexType CheckIndexType(const wchar_t* symbol);

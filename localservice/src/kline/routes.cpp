@@ -121,10 +121,10 @@ int MinutesSoFar(int minute_of_day) {
   return 241;
 }
 
-// K-line and minute data exist for stocks and indexes.
+// K-line and minute data exist for every instrument: stocks, indexes and plates.
 const Instrument* Charted(const World& world, const std::string& symbol) {
   const Instrument* item = world.Find(symbol);
-  return item && item->kind != Instrument::kPlate ? item : nullptr;
+  return item;
 }
 
 QJsonArray MinuteArray(const World& world, const Instrument& item, const QDate& day, int count) {
@@ -173,7 +173,7 @@ std::string MetaText(const Service& s, const World& world) {
   }
   counts += "}";
   std::string text = "v:" + meta_version + "\np:" + std::to_string(world.Stocks().size()) + "\n";
-  for (const auto* list : {&world.Indexes(), &world.Stocks()})
+  for (const auto* list : {&world.Indexes(), &world.Stocks(), &world.Plates()})
     for (const Instrument& item : *list) text += item.code + ":" + counts + "\n";
   return text;
 }

@@ -2,7 +2,9 @@
 // strength series per minute, the rise and fall distribution, the market
 // monitor's unusual moves, capital in and out per stock, the margin balance
 // and the new shares.  A stock counts as risen or fallen by its quote's
-// rounded change, so the figures agree with the quotes of the same moment.
+// rounded change, and as at a limit by its quote's price against the limit
+// price the client shows, so the figures agree with the quotes of the same
+// moment.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -67,8 +69,8 @@ std::vector<double> Precloses(const World& world, const QDate& day) {
 struct Minute {
   int clock = 0;
   double average = 0;
-  int up = 0;
-  int down = 0;
+  int limit_up = 0;    // stocks at the limit-up price (the close before plus 10 %, as quoted)
+  int limit_down = 0;  // and at the limit-down price
 };
 
 // One entry per minute of the session up to the point (none before 09:30).
@@ -84,10 +86,12 @@ std::vector<Minute> Minutes(const World& world, const SessionPoint& point, int64
     Minute m;
     m.clock = ClockOf(second);
     double sum = 0;
-    for (double change : Changes(world, at, preclose)) {
-      sum += change;
-      if (change > 0) ++m.up;
-      if (change < 0) ++m.down;
+    for (double change : Changes(world, at, preclose)) sum += change;
+    for (std::size_t i = 0; i < world.Stocks().size(); ++i) {
+      if (preclose[i] <= 0) continue;
+      const double last = world.PriceAt(world.Stocks()[i], at.day, at.second);
+      if (last >= Round2(preclose[i] * 1.1)) ++m.limit_up;
+      if (last <= Round2(preclose[i] * 0.9)) ++m.limit_down;
     }
     m.average = Round2(sum / static_cast<double>(preclose.size()));
     minutes.push_back(m);
@@ -199,7 +203,7 @@ void RegisterMarketStatistics(Service& service, const std::shared_ptr<World>& wo
     QJsonArray list;
     if (PointOf(*world, now, ToInt(call.Param("date"), -1), &point)) {
       for (const Minute& m : Minutes(*world, point, now))
-        list.append(QJsonObject{{"min", m.clock}, {"up", m.up}, {"down", m.down}});
+        list.append(QJsonObject{{"min", m.clock}, {"up", m.limit_up}, {"down", m.limit_down}});
     }
     ReplyData(res, ListOf(list));
   });

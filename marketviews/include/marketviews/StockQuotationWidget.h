@@ -100,6 +100,8 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   void OptionalClicked();
   void DetailClicked();
   void ResetDateToLatest();
+  // Once today's session opens, a picker still on the day before moves on.
+  void FollowLatestTradedDay();
   void OnDateChosen(ushort year, ushort month, ushort day);
   // The whole list of a table in its order, for the switch list.
   void FetchStockList(int stockType, int sortKey, int sortType);
@@ -129,4 +131,5 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   QString m_selectedSymbol;
   QString m_selectedName;
   QDate m_statisticsDate;
+  QDate m_latestShown;  // the latest traded day the picker was last set to
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The unusual-move monitor tile of the panorama: the Shanghai composite's
 // quote bar over the market monitor plot, which fetches, draws and zooms by
-// itself.  The day is the latest trading day when the tile is made.
+// itself.  The day is the latest traded day (the day before until today's
+// session opens), and it moves on to today once the session opens.
 #include <QFrame>
 
 #include "marketviews/Export.h"
@@ -27,7 +28,12 @@ class CHARVELLA_EXPORT UnusualEventWidget : public QFrame {
  signals:
   void mouseDoubleClick(QMouseEvent* event);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void FollowLatestTradedDay();
+
   TLineBar* m_bar = nullptr;
   CustomUnusualEventPlot* m_plot = nullptr;
 };

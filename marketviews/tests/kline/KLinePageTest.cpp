@@ -480,6 +480,56 @@ TEST_F(KLinePage, TheKeyboardMovesTheCrosshairOfTheShownChart) {
   EXPECT_EQ(w.GetChartSync()->CurrentKey(), 0);
 }
 
+TEST_F(KLinePage, AfterACtrlWheelZoomTheLegendsShowTheBarOfTheInfoBlock) {
+  Page p;
+  KLineWidget& w = *p.page;
+  p.Current(L"sh600000");
+  p.Click(w.PeriodButton(3));
+  p.Click(w.KQuotaButton(1024));  // VOL
+  p.Click(w.KQuotaButton(1));     // MACD
+  p.Click(w.KQuotaButton(2));     // KDJ
+  StockKLineData bars = charttest::DailyBars(200);
+  bars.rights = 2;
+  p.kline.DeliverFromThread(bars);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return w.KHost()->Container() &&
+                                                  w.GetChartSync()->GetRange().size() > 0; }));
+  KCustomPlot* plot = w.KHost()->Plot();
+  ASSERT_NE(plot->GetItemLayer(), nullptr);
+  auto* info = dynamic_cast<UpdateLayerableBase*>(plot->GetItemLayer()->Items(kItemKInfoBlock).value(0));
+  ASSERT_NE(info, nullptr);
+  std::vector<KQuotaPlot*> panes;
+  for (KQuotaWidget* pane : w.Panes())
+    if (pane->isVisible() && pane->GetQuota() != 0) panes.push_back(pane->Plot());
+  ASSERT_EQ(panes.size(), 3u);
+
+  const QRect rect = plot->axisRect()->rect();
+  struct Case {
+    double x;  // across the axis rect
+    int notches;  // + in, - out
+  } cases[] = {{0.3, 1}, {0.3, 2}, {0.8, -1}, {0.1, 3}, {0.5, -3}};
+  for (const Case& c : cases) {
+    const QPoint at(rect.left() + static_cast<int>(rect.width() * c.x), rect.center().y());
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.notches);
+    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    RunPosted();
+    ASSERT_NE(info->Key(), kNoPositionKey);
+    ASSERT_EQ(plot->LegendKey(), info->Key());
+    const QCPRange before = w.GetChartSync()->GetRange();
+    QWheelEvent wheel(QPointF(at), QPointF(plot->mapToGlobal(at)), QPoint(), QPoint(0, 120 * c.notches),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    RunPosted();
+    ASSERT_NE(w.GetChartSync()->GetRange(), before) << "the wheel zoomed";
+    // Legends, info block and crosshair agree on one bar, inside the view.
+    const double key = info->Key();
+    EXPECT_EQ(w.GetChartSync()->CurrentKey(), key);
+    EXPECT_TRUE(w.GetChartSync()->GetRange().contains(key));
+    EXPECT_EQ(plot->LegendKey(), key);
+    for (KQuotaPlot* pane : panes) EXPECT_EQ(pane->LegendKey(), key);
+  }
+}
+
 // Under the client's skin the chosen tab and indicator are lit and the
 // stock's name is blue.
 TEST_F(KLinePage, TheSkinMarksTheChosenTabs) {

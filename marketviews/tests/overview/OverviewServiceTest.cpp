@@ -102,6 +102,33 @@ TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
   charttest::KeepGrab(bar.grab().toImage(), "money_effect_trading");
 }
 
+// Before the open today has no minute yet: the tiles show the day before
+// whole, with its line and its scale.
+TEST_F(OverviewDayTest, BeforeTheOpenTheTilesShowTheDayBefore) {
+  SetUpClocks(kWednesday, 8, 50);
+  UnusualEventWidget monitor(nullptr);
+  monitor.resize(480, 300);
+  monitor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+  EXPECT_EQ(monitor.Plot()->Date(), 20261215);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !monitor.Plot()->Graph()->data()->isEmpty(); },
+                                     std::chrono::seconds(60)));
+  EXPECT_EQ((monitor.Plot()->Graph()->data()->constEnd() - 1)->key, 0) << "Tuesday's line up to 15:00";
+  const QCPAxis* left = monitor.Plot()->Graph()->valueAxis();
+  EXPECT_TRUE(left->tickLabels());
+  EXPECT_GT(left->range().lower, 100) << "the composite's own level, not 0 to 5";
+
+  ProfitableEffect effect(nullptr);
+  effect.resize(480, 300);
+  effect.Construct();
+  effect.OnBarShow(true);
+  effect.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&effect));
+  EXPECT_EQ(effect.Date(), QDate(2026, 12, 15));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return LastKey(effect) == 241; }, std::chrono::seconds(60)))
+      << "the whole of Tuesday";
+}
+
 TEST_F(OverviewDayTest, OnAClosedDayTheTilesShowTheLatestTradingDay) {
   SetUpClocks(kSaturday, 10, 0);
   ASSERT_EQ(stock::GetLatestTradingDate(), kFriday);

@@ -176,13 +176,14 @@ TEST(ProfitableEffectTest, TheDateKeysTheSubjectOnceAndTheTabRefreshes) {
   EXPECT_EQ(subject.KeyOf(&tile), 20240105ul);
 }
 
-TEST(ProfitableEffectTest, WithoutAPickedDayTheBuildTakesTheLatestTradingDay) {
+TEST(ProfitableEffectTest, WithoutAPickedDayTheBuildTakesTheLatestTradedDay) {
   FakeMoneyEffect subject;
   ProfitableEffect tile(&subject, nullptr);
   tile.OnBarShow(true);
   EXPECT_EQ(subject.KeyOf(&tile), 0ul) << "no day yet: today";
   tile.Construct();
-  const unsigned long latest = stock::GetLatestTradingDate();
+  // Before today's open that is the day before (no minute of today yet).
+  const unsigned long latest = stock::GetLatestTradedDate();
   EXPECT_EQ(tile.Date(), QDate::fromString(QString::number(latest), "yyyyMMdd"));
   EXPECT_EQ(subject.KeyOf(&tile), latest);
 }

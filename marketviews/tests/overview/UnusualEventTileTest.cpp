@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include "ChartHosts.h"
 #include "MonitorFakes.h"
@@ -10,17 +11,21 @@
 #include "common/TimeUtils.h"
 #include "marketviews/IndexTiles.h"
 #include "marketviews/UnusualEventTile.h"
+#include "testsupport/QtWait.h"
 
 namespace {
 
 using namespace overviewtest;
 
-// The client's clock stands at 10:00 China time of a day.
+// The client's clock stands at a moment (10:00 unless told) China time of a day.
 class ClientClock {
  public:
-  explicit ClientClock(unsigned long date) {
+  explicit ClientClock(unsigned long date, int hour = 10, int minute = 0) {
     common::testing::SetServerClockTickForTest(&Tick);
-    common::SyncServerTime(common::DateToTime(date, 10, 0, 0));
+    Set(date, hour, minute);
+  }
+  void Set(unsigned long date, int hour, int minute) {
+    common::SyncServerTime(common::DateToTime(date, hour, minute, 0));
   }
   ~ClientClock() { common::testing::SetServerClockTickForTest(nullptr); }
 
@@ -29,7 +34,7 @@ class ClientClock {
 };
 
 struct MonitorTile {
-  explicit MonitorTile(unsigned long today) : clock(today) {
+  explicit MonitorTile(unsigned long today, int hour = 10, int minute = 0) : clock(today, hour, minute) {
     UnusualEventSources sources;
     sources.mline = &mline;
     sources.events = &events;
@@ -70,6 +75,53 @@ TEST(UnusualEventTileTest, OnADayWithoutTradingItShowsThePreviousTradingDay) {
   RunPosted();
   EXPECT_EQ(t.tile->Plot()->Graph()->data()->size(), 242);
   EXPECT_EQ(t.events.Dates(), std::vector<unsigned long>{20261218}) << "that day's events follow its line";
+}
+
+TEST(UnusualEventTileTest, BeforeTheOpenTheDayBeforeShowsUntilTheSessionOpens) {
+  MonitorTile t(20261217, 8, 50);  // a Thursday, before the open
+  EXPECT_EQ(t.tile->Plot()->Date(), 20261216);
+  ASSERT_EQ(t.mline.day_fetches.size(), 1u);
+  EXPECT_EQ(t.mline.day_fetches[0].date, 20261216);
+  ASSERT_TRUE(t.mline.AnswerDay(20261216, charttest::MinuteDay(20261216, 242, 3000)));
+  RunPosted();
+  EXPECT_EQ(t.tile->Plot()->Graph()->data()->size(), 242);
+  EXPECT_TRUE(t.tile->Plot()->Graph()->valueAxis()->range().contains(3000));
+
+  // The session opens: the tile moves on to today, live.
+  auto* timer = t.tile->findChild<QTimer*>(QStringLiteral("LatestTradedDayTimer"));
+  ASSERT_NE(timer, nullptr);
+  t.clock.Set(20261217, 9, 29);
+  timer->start(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(t.tile->Plot()->Date(), 20261216) << "the call auction has no minute yet";
+  t.clock.Set(20261217, 9, 31);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return t.tile->Plot()->Date() == 20261217; }));
+  EXPECT_EQ(t.events.Dates().back(), 20261217u);
+}
+
+TEST(UnusualEventTileTest, ADayWithoutMinutesShowsAnEmptyPlotAboutItsPreviousClose) {
+  struct Case {
+    double preclose;
+    bool labelled;
+  } cases[] = {{3000, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preclose);
+    MonitorTile t(20261219);  // a Saturday: the Friday is fetched
+    MLineDay empty;
+    empty.date = 20261218;
+    empty.preclose = c.preclose;
+    ASSERT_TRUE(t.mline.AnswerDay(20261218, empty));
+    RunPosted();
+    const QCPAxis* left = t.tile->Plot()->Graph()->valueAxis();
+    EXPECT_TRUE(t.tile->Plot()->Graph()->data()->isEmpty());
+    EXPECT_EQ(left->tickLabels(), c.labelled);
+    EXPECT_TRUE(QCPRange::validRange(left->range()));
+    // Never the axis's own 0 to 5.
+    EXPECT_FALSE(left->range().contains(4.89));
+    if (c.labelled) {
+      EXPECT_NEAR(left->range().center(), c.preclose, 1e-9);
+    }
+  }
 }
 
 TEST(UnusualEventTileTest, EveryDoubleClickOnThePlotIsPassedOnOnce) {

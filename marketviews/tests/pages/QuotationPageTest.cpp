@@ -9,11 +9,15 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedLayout>
+#include <QTimer>
+#include <QDateTime>
 
 #include <memory>
 
 #include "PagesFixture.h"
 #include "common/MarketStatus.h"
+#include "common/TestHooks.h"
+#include "common/TimeUtils.h"
 #include "marketviews/HandicapPanel.h"
 #include "marketviews/DropBoxButton.h"
 #include "marketviews/StockModel.h"
@@ -353,7 +357,7 @@ TEST_F(QuotationPage, KeysOfTheListPages) {
 }
 
 TEST_F(QuotationPage, PickedDateLastsUntilThePageComesBack) {
-  const QDate latest = QDate::fromString(QString::number(stock::GetLatestTradingDate()), "yyyyMMdd");
+  const QDate latest = QDate::fromString(QString::number(stock::GetLatestTradedDate()), "yyyyMMdd");
   EXPECT_EQ(latest, page->StatisticsDate());
   const QDate picked = latest.addDays(-7);
   page->DateTile()->SetDate(picked);
@@ -371,6 +375,50 @@ TEST_F(QuotationPage, PickedDateLastsUntilThePageComesBack) {
   page->OptionalButton()->click();
   page->PanoramaButton()->click();
   EXPECT_EQ(latest, page->StatisticsDate());
+}
+
+std::uint64_t StoppedClockTick() { return 7000; }
+
+// The client's clock stopped at a moment China time; back to the real time after.
+class StoppedClock {
+ public:
+  StoppedClock() { common::testing::SetServerClockTickForTest(&StoppedClockTick); }
+  ~StoppedClock() {
+    common::testing::SetServerClockTickForTest(nullptr);
+    common::SyncServerTime(QDateTime::currentSecsSinceEpoch());
+  }
+  void Set(unsigned long date, int hour, int minute) {
+    common::SyncServerTime(common::DateToTime(date, hour, minute, 0));
+  }
+};
+
+TEST_F(QuotationPage, BeforeTheOpenTheStatisticsShowTheDayBeforeUntilTheSessionOpens) {
+  StoppedClock clock;
+  clock.Set(20261217, 8, 50);  // a Thursday
+  page->OnPageShow(false);
+  page->OnPageShow(true);
+  const QDate before(2026, 12, 16), today(2026, 12, 17);
+  EXPECT_EQ(before, page->StatisticsDate());
+  EXPECT_EQ(before, page->Strength()->Date());
+  EXPECT_EQ(before, page->Effect()->Date());
+  EXPECT_EQ(before, page->Updown()->Date());
+
+  // The session opens while the panorama is shown: the day moves on.
+  auto* timer = page->findChild<QTimer*>("LatestTradedDayTimer");
+  ASSERT_NE(nullptr, timer);
+  clock.Set(20261217, 9, 30);
+  timer->start(0);
+  ASSERT_TRUE(QtWaitFor([&] { return page->StatisticsDate() == today; }));
+  EXPECT_EQ(today, page->Strength()->Date());
+  EXPECT_EQ(today, page->Updown()->Date());
+
+  // A day the user picked stays.
+  const QDate picked(2026, 12, 10);
+  page->DateTile()->SetDate(picked);
+  clock.Set(20261218, 10, 0);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(picked, page->StatisticsDate());
 }
 
 }  // namespace

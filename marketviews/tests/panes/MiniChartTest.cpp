@@ -109,6 +109,57 @@ TEST(MiniChart, TabsSwitchPageHubAndRequest) {
   EXPECT_TRUE(mini.widget->KPlot()->AutoRange()) << "a new period jumps to the newest bars";
 }
 
+// The price axis of the minute chart: range and whether it is labelled.
+QCPAxis* MinutePriceAxis(KLineMiniWidget* w) { return w->TPlot()->MainRect()->axis(QCPAxis::atLeft); }
+QCPAxis* KLinePriceAxis(KLineMiniWidget* w) { return w->KPlot()->Candles()->valueAxis(); }
+
+TEST(MiniChart, AnotherSymbolWithAnEmptyReplyKeepsNothingOfThePreviousOne) {
+  Mini mini;
+  ShowAndSettle(mini.widget.get());
+  mini.widget->SetStock(L"sh600000");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !mini.mline.Requests().empty(); }));
+  mini.mline.DeliverFromThread(StockMLineData{L"sh600000", {MinuteDay(20261216, 120, 47.8)}});
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.widget->TPlot()->PriceGraph()->data()->size() == 120; }));
+  ASSERT_TRUE(MinutePriceAxis(mini.widget.get())->range().contains(47.8));
+
+  // A plate whose minutes do not come (an empty reply), then a late
+  // delivery of the stock before: an empty chart, unlabelled, not the
+  // stock's scale.
+  mini.widget->SetStock(L"BK100010");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.mline.Requests().back().symbol == L"BK100010"; }));
+  mini.mline.DeliverFromThread(StockMLineData{L"BK100010", {}});
+  mini.mline.DeliverFromThread(StockMLineData{L"sh600000", {MinuteDay(20261216, 121, 47.8)}});
+  RunPosted();
+  QCPAxis* minute = MinutePriceAxis(mini.widget.get());
+  EXPECT_TRUE(mini.widget->TPlot()->PriceGraph()->data()->isEmpty());
+  EXPECT_FALSE(minute->range().contains(47.8)) << minute->range().lower << " " << minute->range().upper;
+  EXPECT_FALSE(minute->tickLabels());
+  // Its own minutes: the scale follows its own price.
+  mini.mline.DeliverFromThread(StockMLineData{L"BK100010", {MinuteDay(20261216, 60, 1233)}});
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.widget->TPlot()->PriceGraph()->data()->size() == 60; }));
+  EXPECT_TRUE(minute->range().contains(1233));
+  EXPECT_FALSE(minute->range().contains(47.8));
+  EXPECT_TRUE(minute->tickLabels());
+
+  // The K-line page: the stock's bars, then the plate's empty reply.
+  mini.widget->SetStock(L"sh600000");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.widget->KController()->GetSymbol() == L"sh600000"; }));
+  mini.widget->PeriodBar()->ClickButton(3);
+  StockKLineData bars = DailyBars(200);
+  bars.rights = 2;
+  mini.kline.DeliverFromThread(bars);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.widget->KPlot()->Candles()->data()->size() == 200; }));
+  QCPAxis* kline = KLinePriceAxis(mini.widget.get());
+  ASSERT_TRUE(kline->range().contains(29.5));
+  EXPECT_TRUE(kline->tickLabels());
+  mini.widget->SetStock(L"BK100010");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return mini.widget->KController()->GetSymbol() == L"BK100010"; }));
+  RunPosted();
+  EXPECT_TRUE(mini.widget->KPlot()->Candles()->data()->isEmpty());
+  EXPECT_FALSE(kline->range().contains(29.5)) << kline->range().lower << " " << kline->range().upper;
+  EXPECT_FALSE(kline->tickLabels());
+}
+
 TEST(MiniChart, GoesWithItsControllersWhileShownWithData) {
   auto mini = std::make_unique<Mini>();
   ShowAndSettle(mini->widget.get());

@@ -672,6 +672,8 @@ TEST_F(Plates, ThePlateList) {
   StockMarketItems items = Quotes(3);
   items[0].symbol = L"bk0475";
   items[0].type = stock::kPlateSymbol;
+  items[1].pe.Set(0);
+  items[1].mc.Set(250000000);
   model.OnUpdate(items);
   model.UpdateSortOrderModel(16, Qt::DescendingOrder);  // the queued reply was for 总市值
   RunPosted();
@@ -681,11 +683,20 @@ TEST_F(Plates, ThePlateList) {
   EXPECT_EQ("BK0475", Text(model, 0, 1));
   EXPECT_EQ(1, testsupport::CountInLog(L"板块列表返回行 0 至 10"));
   EXPECT_EQ("-", Text(model, 3, 1));
+  // A figure the reply did not give shows "-"; one it gave, even 0, shows.
+  EXPECT_EQ("-", Text(model, 0, 9));
+  EXPECT_EQ("-", Text(model, 0, 15));
+  EXPECT_EQ("0.00", Text(model, 1, 9));
+  EXPECT_EQ("2.50亿", Text(model, 1, 15));
 
   GetPlateMarket()->Resume(&model, true);
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return Text(model, 9, 1) != "-" && Text(model, 0, 1) != "BK0475"; },
                                      std::chrono::seconds(30)));
   EXPECT_TRUE(Text(model, 0, 1).startsWith("BK"));
+  // The service's plate rows carry no price-earnings ratio and no market value.
+  EXPECT_NE("-", Text(model, 0, 3));
+  EXPECT_EQ("-", Text(model, 0, 9));
+  EXPECT_EQ("-", Text(model, 0, 15));
   GetPlateMarket()->Pause(&model);
 }
 

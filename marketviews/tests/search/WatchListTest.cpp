@@ -284,6 +284,32 @@ TEST_F(WatchList, AConfirmedDeleteReachesTheService) {
                         std::chrono::seconds(10)));
 }
 
+TEST_F(WatchList, DeletingTheCurrentRowMakesTheRowTakingItsPlaceCurrent) {
+  struct Case {
+    int row;
+    const char* next;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {1, "sh600006", {"sh600000", "sh600006"}},  // the next row moves up
+      {2, "sh600004", {"sh600000", "sh600004"}},  // the last goes: the new last
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ASSERT_TRUE(SetAccountList({"sh600000", "sh600004", "sh600006"}));
+    list->OnData(Quotes({L"sh600000", L"sh600004", L"sh600006"}));
+    list->setCurrentRow(c.row);
+    QSignalSpy clicked(list.get(), &StockList::RowClicked);
+    AnswerPrompt("BtnOk");
+    list->DeleteSotck();
+    EXPECT_EQ(c.rows, Rows());
+    ASSERT_EQ(1, clicked.count());
+    EXPECT_EQ(c.next, clicked.takeFirst().at(0).toString());
+    ASSERT_NE(nullptr, list->currentItem());
+    EXPECT_EQ(c.next, list->Symbol(list->currentRow()));
+  }
+}
+
 TEST_F(WatchList, AClickMakesTheRowCurrentAndFillsTheSwitchList) {
   QSignalSpy clicked(list.get(), &StockList::RowClicked);
   // As the search panel does.

@@ -191,6 +191,12 @@ CHARVELLA_EXPORT QCPRange PadRange(const QCPRange& range, double factor);
 CHARVELLA_EXPORT QCPRange PadRangeWithFloor(const QCPRange& range, double factor, int floor);
 // Symmetric about `base`, 10% beyond the farther end, at least +-0.01.
 CHARVELLA_EXPORT QCPRange ValueRangeAround(double base, const QCPRange& range);
+// The value axes of a chart without data: 1% either side of its own price
+// `base` with their labels, or, without a price (0), unlabelled, so a chart
+// never keeps the scale of the symbol or day it showed before.
+CHARVELLA_EXPORT void SetEmptyValueAxes(const QList<QCPAxis*>& axes, double base);
+// Labels back on the value axes once data is drawn.
+CHARVELLA_EXPORT void SetValueAxesLabelled(const QList<QCPAxis*>& axes);
 CHARVELLA_EXPORT QCPRange SeriesValueRange(const std::vector<stock::QuotaSeries>& series, const QCPRange& keys);
 CHARVELLA_EXPORT QCPRange SeriesValueRangeWithFloor(const std::vector<stock::QuotaSeries>& series,
                                                     const QCPRange& keys, int floor);

@@ -67,6 +67,9 @@ class CHARVELLA_EXPORT ChartSync {
   // Clamps the key into the visible range and the data, stores and tells it.
   void SetCurrentX(double x, const QPoint& global_pos);
   double CurrentKey() const { return current_; }
+  // The key the legends show: the crosshair's while there is one (the info
+  // block shows it too), else the newest visible key.
+  double LegendKey();
 
   void AttachCrossLine(CrossLineObserver* observer) { cross_->Attach(observer); }
   void DetachCrossLine(CrossLineObserver* observer) { cross_->Detach(observer); }
