@@ -98,6 +98,7 @@ class CHARVELLA_EXPORT StockMarketPlateTableWidget : public QWidget {
   void InitializeUI();
   void InitModel(int type);
   void SetColumnWidths(int type);
+  void FollowContentsWidths();
   void ReportCurrentRow();
   void MarkFirstRow();
   void OnOptionalRow(int row);
