@@ -420,12 +420,15 @@ TEST_F(MarketTable, ValuesInViewAreNeverCut) {
   QFile skin(":/skins/Resources/classic_skin.qss");
   ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
   qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-  for (int type : {1, 2, 4}) {
-    auto w = Make(type, type == 1 ? stock::kShanghaiAShares : 0);
-    w->resize(1920, 600);
+  // Types 1, 2 and 4; 0 is the watch-list tile of the overview, in a
+  // narrow tile.
+  for (int type : {1, 2, 4, 0}) {
+    std::unique_ptr<StockMarketPlateTableWidget> w =
+        type == 0 ? std::make_unique<StockRankingTableWidget>(nullptr) : Make(type, type == 1 ? stock::kShanghaiAShares : 0);
+    w->resize(type == 0 ? 400 : 1920, type == 0 ? 250 : 600);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    ASSERT_TRUE(Loaded(w.get(), type == 4 ? 2 : 10)) << type;
+    ASSERT_TRUE(Loaded(w.get(), type == 4 || type == 0 ? 2 : 10)) << type;
     CustomTableView* table = w->Table();
     const QAbstractItemModel* model = table->model();
     auto cut = [&] {
@@ -450,7 +453,7 @@ TEST_F(MarketTable, ValuesInViewAreNeverCut) {
         units = units || text.endsWith(QString::fromUtf8("亿")) || text.endsWith(QString::fromUtf8("万"));
       }
     }
-    EXPECT_TRUE(units) << type << ": values with units are shown";
+    if (type != 0) EXPECT_TRUE(units) << type << ": values with units are shown";
   }
   qApp->setStyleSheet(QString());
 }
