@@ -55,7 +55,9 @@ void DeleteLayoutItem(QLayoutItem* item) {
 
 LabelGrid::LabelGrid(bool fixedWidth, QWidget* parent) : QLabel(parent) {
   setText(QStringLiteral("--"));
-  if (fixedWidth) setFixedWidth(66);
+  // 66 px keeps the columns aligned; a longer value widens its column
+  // rather than being cut.
+  if (fixedWidth) setMinimumWidth(66);
 }
 
 void LabelGrid::SetPixmap(const QString& path) { setPixmap(QPixmap(path)); }

@@ -1,9 +1,12 @@
 #include "marketviews/panes/QuotaWidgets.h"
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "marketviews/Format.h"
@@ -17,6 +20,36 @@ void SetTextColour(QLabel* label, const QColor& colour) {
   p.setColor(QPalette::WindowText, colour);
   label->setPalette(p);
 }
+
+// A legend text: a 100 px column while it fits, as wide as its text when
+// longer, and cut with an ellipsis when the line has no room for it, so
+// texts never run over each other or the buttons.
+class LegendText : public QLabel {
+ public:
+  explicit LegendText(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
+  QSize sizeHint() const override {
+    const QSize hint = QLabel::sizeHint();
+    return {std::max(kColumn, hint.width() + kGap), hint.height()};
+  }
+  QSize minimumSizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")), QLabel::minimumSizeHint().height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setFont(font());
+    const QRect r = contentsRect();
+    painter.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+  }
+
+ private:
+  static constexpr int kColumn = 100;
+  static constexpr int kGap = 6;  // between a long text and the next
+};
 
 QPushButton* AddButton(TabBar* bar, int id, const char* name, int size) {
   auto* button = new QPushButton(bar);
@@ -43,16 +76,14 @@ QString LegendLine::ItemText(const QuotaLegendItem& item, std::uint64_t divisor)
 void LegendLine::SetLegend(const QuotaLegend& legend) {
   legend_ = legend;
   if (!title_) {
-    title_ = new QLabel(this);
-    title_->setFixedWidth(100);
+    title_ = new LegendText(this);
     SetTextColour(title_, QColor(204, 204, 204));
     legend_layout_->addWidget(title_);
   }
   title_->setText(legend.title);
   const int count = static_cast<int>(legend.items.size());
   while (labels_.size() < count) {
-    auto* label = new QLabel(this);
-    label->setFixedWidth(100);
+    auto* label = new LegendText(this);
     legend_layout_->addWidget(label);
     labels_.append(label);
   }

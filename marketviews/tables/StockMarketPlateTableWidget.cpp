@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStyle>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "marketviews/MarketTables.h"
@@ -106,6 +107,24 @@ void StockMarketPlateTableWidget::InitModel(int type) {
       return;
   }
   SetColumnWidths(type);
+  FollowContentsWidths();
+}
+
+// Values are never cut: a column widens to what its cells in view show,
+// once per turn of the event loop however many cells a refresh changed.
+void StockMarketPlateTableWidget::FollowContentsWidths() {
+  QAbstractItemModel* model = m_table->model();
+  if (!model) return;
+  auto* fit = new QTimer(this);
+  fit->setSingleShot(true);
+  fit->setInterval(0);
+  connect(fit, &QTimer::timeout, m_table, &CustomTableView::GrowColumnsToContents);
+  auto later = [fit] { fit->start(); };
+  connect(model, &QAbstractItemModel::dataChanged, fit, later);
+  connect(model, &QAbstractItemModel::modelReset, fit, later);
+  connect(model, &QAbstractItemModel::rowsInserted, fit, later);
+  connect(model, &QAbstractItemModel::layoutChanged, fit, later);
+  connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, fit, later);
 }
 
 void StockMarketPlateTableWidget::SetColumnWidths(int type) {

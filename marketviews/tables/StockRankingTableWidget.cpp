@@ -119,6 +119,8 @@ void StockRankingTableWidget::InitOptionalRanking() {
   m_table->SetHorizontalBar(false);
   m_optionRanking = new OptionStockModel(2, this);
   m_table->SetCustomModel(m_optionRanking, nullptr, 0);
+  // The watch-list tile sets no widths: names and values take what they need.
+  FollowContentsWidths();
 }
 
 void StockRankingTableWidget::SetColumnWidths() {

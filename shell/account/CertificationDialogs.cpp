@@ -24,6 +24,7 @@
 #include "widgets/controls/CTablePopupComboBox.h"
 #include "widgets/controls/PictureControl.h"
 #include "widgets/controls/SendPromptMessage.h"
+#include "widgets/framework/Compositor.h"
 #include "widgets/framework/FennimorUtil.h"
 
 namespace {
@@ -359,8 +360,16 @@ void EditUserAuthenticationInfo::UpdateInfoPictureSlots(int err, const QString& 
     Prompt(SendFailedType, Text("图片格式错误！"), true);
     return;
   }
-  picture = picture.scaled(832, 472, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                .scaled(208, 118, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // The thumbnail keeps the card's proportions, centred on the form's
+  // panel colour where its shape differs from the button's.
+  const QSize box(208, 118);
+  const QImage fitted = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  picture = QImage(box, QImage::Format_RGB32);
+  picture.fill(QColor(0x1c, 0x1e, 0x22));
+  {
+    QPainter painter(&picture);
+    painter.drawImage((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2, fitted);
+  }
   const QString saved = folder + "/WorkCard.jpg";
   if (picture.save(saved)) {
     m_picture->setStyleSheet(
@@ -423,6 +432,7 @@ QuorvaAuthentication::QuorvaAuthentication() : QDialog(nullptr) {
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_QuitOnClose, false);
+  m_shadow = fennimor::ShadowMargin(m_shadow);
   setFixedSize(321 + 2 * m_shadow, 480 + 2 * m_shadow);
   setStyleSheet(QStringLiteral(
                     "QWidget#QuorvaAuthenticationBack{background:#23272d;}"

@@ -102,7 +102,9 @@ QString Style() {
              "QRadioButton{color:#cccccc;font-size:12px;}"
              "QRadioButton::indicator:unchecked{image:%2;}QRadioButton::indicator:checked{image:%3;}"
              "QCheckBox::indicator:checked{image:%4;}QCheckBox::indicator:unchecked{image:%5;}"
-             "QComboBox{height:23px;border:1px solid #23272d;border-radius:2px;background:#141617;color:#cccccc;"
+             // 18 px inside the border: the boxes are 20 px high, and a taller
+             // combo was cut at their bottom.
+             "QComboBox{height:18px;border:1px solid #23272d;border-radius:2px;background:#141617;color:#cccccc;"
              "font-size:12px;}"
              "QComboBox::drop-down{border:none;}QComboBox::down-arrow{image:url(:/personalData/Resources/"
              "personaldata/combobox_downarrow.png);}"
@@ -212,7 +214,8 @@ void CEditUserInfoWidget::InitializeUI() {
   m_industries->setObjectName("PersonalFocusIndustry");
   m_industries->SetViewHeight(200);
   m_industries->SetItemHeight(35);
-  m_industries->SetTableColumn(5);
+  // Three columns: five ran past the editor.
+  m_industries->SetTableColumn(3);
   m_industries->SetItemWidth(100);
   m_style = new CTablePopupComboBox(CustomPopupComboBox::CheckBoxType, nullptr);
   m_style->setObjectName("PersonalInvestmentStyle");

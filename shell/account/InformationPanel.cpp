@@ -222,6 +222,20 @@ void CAbstractInformationPanel::SetCertificateState(int status) {
   }
 }
 
+namespace {
+
+// The blurred avatar lies under white texts: shaded, a light picture still
+// leaves them readable.
+QImage ShadedForWhiteText(QImage picture) {
+  if (picture.isNull()) return picture;
+  picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&picture);
+  painter.fillRect(picture.rect(), QColor(0, 0, 0, 120));
+  return picture;
+}
+
+}  // namespace
+
 void CAbstractInformationPanel::UpdateAvatar(const QString& path, int ringOpacity, bool fromRefresh) {
   if (fromRefresh) WriteProgramLogString(0, L"Begin Update Avatar.");
   const quint64 generation = ++m_avatarGeneration;
@@ -237,8 +251,8 @@ void CAbstractInformationPanel::UpdateAvatar(const QString& path, int ringOpacit
       QImage picture(path);
       if (!picture.isNull()) {
         picture = picture.scaled(360, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        background = ImageUtils::GaussFilter(picture, 50).scaled(230, 108, Qt::IgnoreAspectRatio,
-                                                                  Qt::FastTransformation);
+        background = ShadedForWhiteText(ImageUtils::GaussFilter(picture, 50).scaled(
+            230, 108, Qt::IgnoreAspectRatio, Qt::FastTransformation));
       }
     }
     show(generation, ring, background);

@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "base/ProgramLog.h"
@@ -41,6 +43,13 @@ const char kStyle[] =
     "font-size:14px;color:#ffffff;border:none;border-image:url(:/startup/Resources/startup/login/input.png);}"
     "QComboBox#LoginWidget_AccountInput::drop-down{border:none;margin-top:15px;margin-right:8px;}"
     "QComboBox#LoginWidget_AccountInput::down-arrow{image:url(:/startup/Resources/startup/login/arrow.png);}"
+    // The remembered accounts' list: the skin's panel colours, light text on
+    // every row, the row under the mouse or chosen in the selection colour.
+    "QListView#LoginWidget_AccountList{background:#1c1e22;border:1px solid #000000;outline:none;"
+    "font-family:\"微软雅黑\";font-size:14px;color:#cccccc;}"
+    "QListView#LoginWidget_AccountList::item{min-height:26px;padding-left:8px;color:#cccccc;background:#1c1e22;}"
+    "QListView#LoginWidget_AccountList::item:hover,QListView#LoginWidget_AccountList::item:selected{"
+    "color:#ffffff;background:#102848;}"
     "QPushButton#LoginWidget_CreateAccountsBtn{background:transparent;border:none;font-family:\"微软雅黑\";"
     "font-size:16px;color:#fd0126;}"
     "QPushButton#LoginWidget_CreateAccountsBtn:hover{color:#a00118;}"
@@ -94,6 +103,11 @@ void LoginWidget::initializeUI() {
   m_account->setPlaceholderText(accountHint);
   m_history = new HistoricalAccountsModel([this] { return startup::SignedInUid(m_services); }, m_account);
   m_account->setModel(m_history);
+  // A view of its own, drawn by the style sheet's rules for its rows.
+  auto* accounts = new QListView(m_account);
+  accounts->setObjectName("LoginWidget_AccountList");
+  m_account->setView(accounts);
+  m_account->setItemDelegate(new QStyledItemDelegate(m_account));
   row->addWidget(m_account);
   row->addSpacing(10);
   auto* create = new EnhancedPushButton(form);

@@ -202,7 +202,18 @@ TEST_F(FormTest, AProofPictureIsCheckedThenUploadedAndShownSmall) {
   ASSERT_TRUE(WaitGui([&] { return !hint->isVisible(); }));
   EXPECT_TRUE(button->styleSheet().contains("/WorkCard/WorkCard.jpg"));
   const QString saved = button->styleSheet().section("url(", 1).section(")", 0, 0);
-  EXPECT_EQ(QImage(saved).size(), QSize(208, 118));
+  const QImage thumbnail(saved);
+  EXPECT_EQ(thumbnail.size(), QSize(208, 118));
+  // In proportion: the 10:3 card fills the width, a band 62 px high in the
+  // middle, and the rows above and below it are not the card's.
+  auto card = [&](int y) { return thumbnail.pixelColor(104, y).red() > 160 && thumbnail.pixelColor(104, y).green() < 90; };
+  int rows = 0;
+  for (int y = 0; y < thumbnail.height(); ++y) rows += card(y) ? 1 : 0;
+  EXPECT_NEAR(rows, 62, 3);
+  EXPECT_TRUE(card(59));
+  EXPECT_FALSE(card(3));
+  EXPECT_FALSE(card(114));
+  EXPECT_TRUE(card(59) && thumbnail.pixelColor(2, 59).red() > 160) << "the card spans the width";
   EXPECT_EQ(form->Application().card, L"http://127.0.0.1/card.jpg");
 }
 
@@ -249,6 +260,23 @@ TEST_F(FormTest, TheIntroductionCastsItsShadowAndIsNewAfterEscape) {
   }));
   EXPECT_EQ(QuorvaAuthentication::Existing(), nullptr);
   EXPECT_NE(QuorvaAuthentication::Instance(), nullptr);
+}
+
+// Without a compositor the introduction draws no shadow margin, which would
+// show black: the window is its body, opaque to the edge.
+TEST_F(FormTest, TheIntroductionDrawsNoShadowWithoutACompositor) {
+  qputenv("QUORVANE_COMPOSITOR", "0");
+  QPointer<QuorvaAuthentication> intro = QuorvaAuthentication::Instance();
+  intro->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(intro));
+  EXPECT_EQ(intro->size(), QSize(321, 480));
+  const QImage image = intro->grab().toImage();
+  for (const QPoint& at : {QPoint(0, image.height() / 2), QPoint(image.width() - 1, image.height() / 2),
+                           QPoint(image.width() / 2, image.height() - 1)}) {
+    EXPECT_EQ(image.pixelColor(at).alpha(), 255) << at.x() << "," << at.y();
+  }
+  qunsetenv("QUORVANE_COMPOSITOR");
+  delete intro.data();
 }
 
 TEST_F(FormTest, TheIntroductionLeadsToTheFormWithTheStoredApplication) {

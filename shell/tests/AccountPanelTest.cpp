@@ -238,3 +238,24 @@ TEST_F(PanelTest, AResultForADestroyedPanelIsDropped) {
 }
 
 }  // namespace
+
+// The white texts lie on the blurred avatar: a light picture is shaded so
+// they stay readable, a dark one stays dark.
+TEST_F(PanelTest, TheAvatarUnderTheWhiteTextsIsShaded) {
+  struct Case {
+    QColor picture;
+  } cases[] = {{QColor(255, 255, 255)}, {QColor(250, 240, 120)}, {QColor(20, 20, 20)}};
+  for (const Case& c : cases) {
+    users.detail.avatarPath = Picture(dir, "avatar.png", c.picture).toStdWString();
+    Make();
+    QLabel* back = Label("LabelPanel");
+    ASSERT_TRUE(WaitGui([&] { return !back->pixmap(Qt::ReturnByValue).isNull(); })) << c.picture.name().toStdString();
+    const QImage image = back->pixmap(Qt::ReturnByValue).toImage();
+    int lightest = 0;
+    for (int y = 0; y < image.height(); y += 3) {
+      for (int x = 0; x < image.width(); x += 3) lightest = std::max(lightest, image.pixelColor(x, y).lightness());
+    }
+    EXPECT_LE(lightest, 150) << c.picture.name().toStdString();
+    panel.reset();
+  }
+}

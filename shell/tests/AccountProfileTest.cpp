@@ -3,6 +3,7 @@
 // that a late answer never reaches a newer editor.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -258,3 +259,30 @@ TEST(CityList, TheShippedListHasItsLettersAndHeaders) {
 }
 
 }  // namespace
+
+// The four boxes show their texts whole (the combo inside each box fits it),
+// and the industries' list opens inside the editor.
+TEST_F(ProfileTest, BoxesFitTheirTextsAndTheIndustryListStaysInTheEditor) {
+  users.config.plate.clear();
+  for (int i = 1; i <= 30; ++i) users.config.plate.push_back({std::to_wstring(i), L"行业" + std::to_wstring(i)});
+  CEditUserInfoWidget* editor = Open();
+  for (const char* name : {"PersonalFocusIndustry", "PersonalInvestmentStyle", "PersonalInvestmentCapital",
+                           "PersonalHostCity"}) {
+    auto* box = editor->findChild<CComboBox*>(name);
+    ASSERT_NE(box, nullptr) << name;
+    auto* inner = box->findChild<QComboBox*>();
+    ASSERT_NE(inner, nullptr) << name;
+    EXPECT_TRUE(box->rect().contains(inner->geometry())) << name;
+    QLineEdit* edit = inner->lineEdit();
+    ASSERT_NE(edit, nullptr) << name;
+    EXPECT_GE(edit->height(), edit->fontMetrics().height()) << name;
+  }
+  auto* industries = editor->findChild<CComboBox*>("PersonalFocusIndustry");
+  QComboBox* inner = industries->findChild<QComboBox*>();
+  inner->showPopup();
+  QWidget* popup = inner->view()->window();
+  ASSERT_TRUE(WaitGui([&] { return popup->isVisible(); }));
+  EXPECT_TRUE(editor->geometry().contains(popup->geometry()))
+      << popup->geometry().x() << "," << popup->geometry().y() << " " << popup->width() << "x" << popup->height();
+  inner->hidePopup();
+}

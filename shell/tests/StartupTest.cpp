@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QStackedLayout>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "ShellTestSupport.h"
@@ -621,4 +623,70 @@ TEST_F(StartupTest, RegistrationAndResetWalkTheirStepsAndDropLateVerifications) 
   EXPECT_EQ(3, reset->currentPosition());
   EXPECT_EQ("Secret_2", fresh->text());
   EXPECT_TRUE(fresh->isEnabled());
+}
+
+// Every field's hint is drawn grey like the account box's, never in the
+// white of typed text: the pixels the hint adds are no brighter than grey.
+TEST_F(StartupTest, FieldHintsAreGreyAndTypedTextWhite) {
+  StartupDialog dialog(services);
+  dialog.show();
+  const QList<LineEditPrompt*> fields = dialog.findChildren<LineEditPrompt*>();
+  ASSERT_FALSE(fields.isEmpty());
+  int checked = 0;
+  for (LineEditPrompt* field : fields) {
+    const QString hint = field->placeholderText();
+    if (hint.isEmpty()) continue;
+    ++checked;
+    field->ensurePolished();
+    field->clear();
+    const QImage withHint = field->grab().toImage();
+    field->setPlaceholderText(QString());
+    const QImage without = field->grab().toImage();
+    field->setPlaceholderText(hint);
+    ASSERT_EQ(withHint.size(), without.size());
+    int brightest = 0;
+    int changed = 0;
+    for (int y = 0; y < withHint.height(); ++y) {
+      for (int x = 0; x < withHint.width(); ++x) {
+        if (withHint.pixel(x, y) == without.pixel(x, y)) continue;
+        ++changed;
+        const QColor c = withHint.pixelColor(x, y);
+        brightest = std::max({brightest, c.red(), c.green(), c.blue()});
+      }
+    }
+    EXPECT_GT(changed, 0) << field->objectName().toStdString() << ": the hint is drawn";
+    EXPECT_LE(brightest, 0x95 + 4) << field->objectName().toStdString();
+    EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::white)) << field->objectName().toStdString();
+  }
+  EXPECT_GE(checked, 1);
+}
+
+// The remembered accounts' list: every row, chosen or not, is light text on
+// a dark row, and the rows do not run into each other.
+TEST_F(StartupTest, TheAccountListShowsEveryRowLightOnDark) {
+  Remember(7, L"seven@example.org", true);
+  Remember(8, L"eight@example.org", false);
+  StartupDialog dialog(services);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* box = Child<QComboBox>(&dialog, "LoginWidget_AccountInput");
+  ASSERT_EQ(2, box->count());
+  box->showPopup();
+  QAbstractItemView* view = box->view();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return view->isVisible(); }));
+  const QImage shot = view->viewport()->grab().toImage();
+  int previousBottom = -1;
+  for (int row = 0; row < box->count(); ++row) {
+    const QRect rect = view->visualRect(box->model()->index(row, 0));
+    EXPECT_GT(rect.top(), previousBottom) << row;
+    previousBottom = rect.bottom();
+    const QColor back = shot.pixelColor(rect.right() - 2, rect.center().y());
+    EXPECT_LT(back.lightness(), 80) << row;
+    int lightest = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x < rect.center().x(); ++x) lightest = std::max(lightest, shot.pixelColor(x, y).lightness());
+    }
+    EXPECT_GT(lightest - back.lightness(), 120) << "row " << row << " text stands out";
+  }
+  box->hidePopup();
 }

@@ -274,3 +274,20 @@ TEST(TimeAxisBuild, BuiltOnceWithItsTimingLine) {
 }
 
 }  // namespace
+
+// The today button is no empty ring: its picture carries a light label
+// inside the ring, and the button says what it does when hovered.
+TEST_F(TimeAxisTest, TheTodayButtonIsLabelled) {
+  CDateTimeWidget* s = Strip();
+  EXPECT_FALSE(s->TodayButton()->toolTip().isEmpty());
+  const QImage picture(":/timeaxis/Resources/timeaxis/currentDay_normal.png");
+  ASSERT_FALSE(picture.isNull());
+  int label = 0;
+  for (int y = 9; y < 24; ++y) {
+    for (int x = 9; x < 24; ++x) {
+      const QColor pixel = picture.pixelColor(x, y);
+      if (pixel.alpha() > 160 && pixel.lightness() > 200) ++label;
+    }
+  }
+  EXPECT_GT(label, 10);
+}

@@ -32,6 +32,8 @@ void CListPopupComboBox::AddItem(const QString& text, int id) {
   if (!entry) return;
   entry->setFixedSize(m_itemWidth, m_itemHeight);
   auto* row = new QListWidgetItem;
+  // The row is as tall as its entry: the popup's height is the rows' sum.
+  row->setSizeHint(entry->size());
   list->insertItem(list->count(), row);
   list->setItemWidget(row, entry);
 }
@@ -40,7 +42,10 @@ void CListPopupComboBox::ResetItemWidth(int width) {
   auto* list = qobject_cast<QListWidget*>(m_view);
   if (!list) return;
   for (int i = 0; i < list->count(); ++i) {
-    if (QWidget* entry = list->itemWidget(list->item(i))) entry->setFixedWidth(width);
+    if (QWidget* entry = list->itemWidget(list->item(i))) {
+      entry->setFixedWidth(width);
+      list->item(i)->setSizeHint(entry->size());
+    }
   }
 }
 
@@ -48,7 +53,10 @@ void CListPopupComboBox::ResetItemHeight(int height) {
   auto* list = qobject_cast<QListWidget*>(m_view);
   if (!list) return;
   for (int i = 0; i < list->count(); ++i) {
-    if (QWidget* entry = list->itemWidget(list->item(i))) entry->setFixedHeight(height);
+    if (QWidget* entry = list->itemWidget(list->item(i))) {
+      entry->setFixedHeight(height);
+      list->item(i)->setSizeHint(entry->size());
+    }
   }
 }
 

@@ -67,6 +67,16 @@ bool CTablePopupComboBox::eventFilter(QObject* watched, QEvent* event) {
   if (m_view && watched == m_view->parentWidget() && event->type() == QEvent::Hide) {
     if (QTableWidget* table = Table()) table->scrollToTop();
   }
+  // A popup wider than the room right of the box is moved left, so it stays
+  // over the box's window where that window is wide enough.
+  if (m_view && watched == m_view->parentWidget() && event->type() == QEvent::Show) {
+    QWidget* popup = m_view->parentWidget();
+    const QRect window = this->window()->geometry();
+    QRect placed = popup->geometry();
+    if (placed.right() > window.right()) placed.moveRight(window.right());
+    if (placed.left() < window.left()) placed.moveLeft(window.left());
+    if (placed != popup->geometry()) popup->move(placed.topLeft());
+  }
   return CComboBox::eventFilter(watched, event);
 }
 

@@ -1,6 +1,16 @@
 #include "widgets/controls/LineEditPrompt.h"
 
+#include <QEvent>
+#include <QPalette>
+
 #include "Prompt.h"
+
+namespace {
+
+// The account box's placeholder colour: a hint never reads as typed text.
+const QColor kPlaceholderColour(0x8c, 0x90, 0x95);
+
+}  // namespace
 
 LineEditPrompt::LineEditPrompt(QWidget* parent) : QLineEdit(parent) { Init(); }
 
@@ -31,4 +41,30 @@ void LineEditPrompt::TimeOutSlots() {
 void LineEditPrompt::mousePressEvent(QMouseEvent* event) {
   HidePrompt();
   QLineEdit::mousePressEvent(event);
+}
+
+bool LineEditPrompt::event(QEvent* event) {
+  const bool handled = QLineEdit::event(event);
+  // A style sheet's text colour reaches the placeholder too; set back after
+  // every polish and palette change.
+  switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+      KeepPlaceholderGrey();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+void LineEditPrompt::KeepPlaceholderGrey() {
+  QPalette p = palette();
+  bool same = true;
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    if (p.color(group, QPalette::PlaceholderText) != kPlaceholderColour) same = false;
+    p.setColor(group, QPalette::PlaceholderText, kPlaceholderColour);
+  }
+  if (!same) setPalette(p);
 }

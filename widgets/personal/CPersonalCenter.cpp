@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "../framework/ShadowRings.h"
+#include "widgets/framework/Compositor.h"
 #include "CPersonalScrollarea.h"
 #include "CPersonalTabButton.h"
 #include "base/Dispatcher.h"
@@ -84,6 +85,7 @@ CPersonalCenter::CPersonalCenter(QWidget* parent) : QWidget(parent) {
   setObjectName("CPersonalCenter");
   setWindowFlags(Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
+  m_shadowWidth = static_cast<unsigned short>(fennimor::ShadowMargin(m_shadowWidth));
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
   setStyleSheet(kCenterStyle);
@@ -349,6 +351,10 @@ void CPersonalCenter::HeadPicProcessing(const QString& path) {
     if (!picture.isNull()) {
       background = ImageUtils::GaussFilter(
           picture.scaled(kPanelWidth, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation), 50);
+      // Shaded: the white name and counts on it stay readable on a light picture.
+      background = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      QPainter shade(&background);
+      shade.fillRect(background.rect(), QColor(0, 0, 0, 120));
     }
     update(head, background);
   });

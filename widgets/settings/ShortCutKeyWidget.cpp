@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "ShortCutKeyModel.h"
+#include "widgets/framework/Compositor.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/table/CustomTableView.h"
 
@@ -94,6 +95,7 @@ void ShortCutKeyWidget::SetMoveWidget(QWidget* anchor) { m_anchor = anchor; }
 
 void ShortCutKeyWidget::InitializeUI() {
   setObjectName("ShortCutKeyWidget");
+  m_shadowWidth = fennimor::ShadowMargin(m_shadowWidth);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(m_shadowWidth, m_shadowWidth, m_shadowWidth, m_shadowWidth);
   layout->setSpacing(0);

@@ -200,6 +200,29 @@ void CustomTableView::SetColumWidth(int column, int width) {
   if (m_frozenView) m_frozenView->setColumnWidth(column, width);
 }
 
+void CustomTableView::GrowColumnsToContents() {
+  QAbstractItemModel* shown = model();
+  if (!shown || shown->rowCount() == 0) return;
+  // Only the rows in view: the tables refresh every few seconds.
+  int top = rowAt(0);
+  int bottom = rowAt(viewport()->height() - 1);
+  if (top < 0) top = 0;
+  if (bottom < 0) bottom = shown->rowCount() - 1;
+  const QStyleOptionViewItem option = viewOptions();
+  QHeaderView* header = QTableView::horizontalHeader();
+  for (int column = 0; column < shown->columnCount(); ++column) {
+    if (isColumnHidden(column)) continue;
+    int needed = header->isVisible() ? header->sectionSizeHint(column) : 0;
+    for (int row = top; row <= bottom; ++row) {
+      const QModelIndex index = shown->index(row, column);
+      if (QAbstractItemDelegate* delegate = itemDelegate(index)) {
+        needed = std::max(needed, delegate->sizeHint(option, index).width());
+      }
+    }
+    if (needed > columnWidth(column)) SetColumWidth(column, needed);
+  }
+}
+
 void CustomTableView::SetRowHeight(int row, int height) {
   setRowHeight(row, height);
   if (m_frozenView) m_frozenView->setRowHeight(row, height);

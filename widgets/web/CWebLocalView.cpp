@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "../framework/ShadowRings.h"
+#include "widgets/framework/Compositor.h"
 #include "common/TimeUtils.h"
 #include "widgets/web/CWebBridge.h"
 #include "usercenter/UserCenter.h"
@@ -48,6 +49,7 @@ CWebLocalView::CWebLocalView(bool frameless, QWidget* parent) : QWidget(parent),
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    m_shadowWidth = fennimor::ShadowMargin(m_shadowWidth);
     m_resize.setWidgetResizable(true);
     m_resize.activateOn(this);
   }

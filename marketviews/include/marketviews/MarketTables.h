@@ -90,6 +90,8 @@ class CHARVELLA_EXPORT StockMarketPlateTableWidget : public QWidget {
   void ShowHandling();
   void ReapplyStyle();
   void ShowRightMenu(bool onOptional, const QString& symbol);
+  // Columns widen to the values in view after every change of the model.
+  void FollowContentsWidths();
 
   CustomTableView* m_table = nullptr;
   QHBoxLayout* m_layout = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include "PaneHosts.h"
 #include "marketviews/panes/QuotaWidgets.h"
@@ -74,6 +75,65 @@ TEST(LegendBar, FewerItemsHideLabelsAndMoreReuseThem) {
   bar.SetLegendVisible(false);
   EXPECT_FALSE(bar.TitleLabel()->isVisible());
   EXPECT_FALSE(labels[0]->isVisible());
+}
+
+// Long legends on a narrow and on a wide line: texts never lie over each
+// other or over the buttons and stay inside the line; where there is room
+// each is whole.
+TEST(LegendBar, TextsNeverOverlapAndAreWholeWhereThereIsRoom) {
+  QuotaLegend ma;
+  ma.title = QStringLiteral("MA(5,10,20,30)");
+  ma.divisor = 1;
+  const double values[] = {18.77, 18.93, 19.215, 20.5};
+  const char* names[] = {"MA5", "MA10", "MA20", "MA30"};
+  for (int i = 0; i < 4; ++i) {
+    QuotaLegendItem item;
+    item.name = QString::fromLatin1(names[i]);
+    item.value = values[i];
+    item.has_value = true;
+    ma.items.push_back(item);
+  }
+  QuotaLegend vol;
+  vol.title = QStringLiteral("VOL");
+  vol.divisor = 1;
+  for (const char* name : {"VOLUME", "MAVOL5", "MAVOL10", "MAVOL20"}) {
+    QuotaLegendItem item;
+    item.name = QString::fromLatin1(name);
+    item.value = 123456789.12;
+    item.has_value = true;
+    vol.items.push_back(item);
+  }
+  struct Case {
+    int width;
+    bool whole;
+  } cases[] = {{280, false}, {450, false}, {1400, true}};
+  for (const Case& c : cases) {
+    KKBarWidget kbar({}, nullptr);
+    QuotaBarWidget qbar({}, nullptr);
+    kbar.SetLegend(ma);
+    qbar.SetLegend(vol);
+    for (LegendLine* bar : std::initializer_list<LegendLine*>{&kbar, &qbar}) {
+      bar->resize(c.width, 25);
+      bar->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(bar));
+      bar->layout()->activate();
+      QList<QLabel*> labels{bar->TitleLabel()};
+      labels += bar->ItemLabels();
+      QList<QRect> taken;
+      for (QPushButton* button : bar->findChildren<QPushButton*>()) taken << button->geometry().translated(button->parentWidget()->mapTo(bar, QPoint(0, 0)));
+      for (QLabel* label : labels) {
+        const QRect r = label->geometry();
+        const QString text = label->text();
+        EXPECT_GE(r.left(), 0) << text.toStdString();
+        EXPECT_LE(r.right(), c.width - 1) << c.width << " " << text.toStdString();
+        for (const QRect& other : taken) EXPECT_FALSE(r.intersects(other)) << c.width << " " << text.toStdString();
+        taken << r;
+        const int advance = label->fontMetrics().horizontalAdvance(text);
+        if (c.whole) EXPECT_GE(r.width(), advance) << c.width << " " << text.toStdString();
+      }
+      bar->hide();
+    }
+  }
 }
 
 TEST(LegendItems, ValuesAtTheKey) {

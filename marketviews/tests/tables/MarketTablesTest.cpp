@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -409,6 +410,50 @@ TEST_F(MarketTable, TheGrabShowsTheListPalette) {
       else if (change != "0.00%" && change != "-") rise = rise || hasColour(r, QColor("#ff3758"));
     }
     EXPECT_TRUE(rise || fall);
+  }
+  qApp->setStyleSheet(QString());
+}
+
+// Under the skin (its table font), at full width: every value in view fits
+// its column whole, the units included, so none is cut to "…".
+TEST_F(MarketTable, ValuesInViewAreNeverCut) {
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  // Types 1, 2 and 4; 0 is the watch-list tile of the overview, in a
+  // narrow tile.
+  for (int type : {1, 2, 4, 0}) {
+    std::unique_ptr<StockMarketPlateTableWidget> w =
+        type == 0 ? std::make_unique<StockRankingTableWidget>(nullptr) : Make(type, type == 1 ? stock::kShanghaiAShares : 0);
+    w->resize(type == 0 ? 400 : 1920, type == 0 ? 250 : 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(Loaded(w.get(), type == 4 || type == 0 ? 2 : 10)) << type;
+    CustomTableView* table = w->Table();
+    const QAbstractItemModel* model = table->model();
+    auto cut = [&] {
+      QStringList texts;
+      const QFontMetrics metrics(table->font());
+      const int rows = std::min(model->rowCount(), 10);
+      for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+          if (table->isColumnHidden(column)) continue;
+          const QString text = CellText(model, row, column);
+          if (metrics.horizontalAdvance(text) + 6 > table->columnWidth(column)) texts << text;
+        }
+      }
+      return texts;
+    };
+    EXPECT_TRUE(QtWaitFor([&] { return cut().isEmpty(); }, std::chrono::seconds(10)))
+        << type << ": " << cut().join(" | ").toStdString();
+    bool units = false;
+    for (int row = 0; row < std::min(model->rowCount(), 10); ++row) {
+      for (int column = 0; column < model->columnCount(); ++column) {
+        const QString text = CellText(model, row, column);
+        units = units || text.endsWith(QString::fromUtf8("亿")) || text.endsWith(QString::fromUtf8("万"));
+      }
+    }
+    if (type != 0) EXPECT_TRUE(units) << type << ": values with units are shown";
   }
   qApp->setStyleSheet(QString());
 }

@@ -110,6 +110,8 @@ CDateTimeWidget::CDateTimeWidget(const shell::Services& services, QWidget* paren
   m_today = new QPushButton(m_frame);
   m_today->setObjectName("dayButton");
   m_today->setFixedSize(33, 33);
+  // Its picture carries the label; the tip says what a click does.
+  m_today->setToolTip(QString::fromUtf8("回到今天"));
   m_today->move(m_frame->width() - 45 - 33, 12);
   connect(m_today, &QPushButton::clicked, this, &CDateTimeWidget::Today);
 

@@ -257,6 +257,32 @@ TEST(CListPopupComboBoxTest, PopupWidthFollowsTheItemWidth) {
   EXPECT_EQ(Entry(combo, "B")->size(), QSize(134, 40));
 }
 
+// Opened, the list shows every entry whole, each in a row as tall as the
+// entry, the last one ("债券" here) too.
+TEST(CListPopupComboBoxTest, TheOpenListHoldsEveryEntryWhole) {
+  CListPopupComboBox combo(RadioButtonType);
+  combo.SetItemWidth(134);
+  const QStringList texts = {"10万以下", "10-50万", "50-100万", "100万以上", "债券"};
+  for (int i = 0; i < texts.size(); ++i) combo.AddText(texts[i], i + 1);
+  combo.SetItemHeight(35);
+  combo.resize(134, 25);
+  combo.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+  Inner(combo)->showPopup();
+  auto* list = qobject_cast<QListWidget*>(Inner(combo)->view());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return list->isVisible(); }));
+  int previousBottom = -1;
+  for (int i = 0; i < list->count(); ++i) {
+    const QRect row = list->visualItemRect(list->item(i));
+    EXPECT_EQ(row.height(), 35) << i;
+    EXPECT_GT(row.top(), previousBottom) << i;
+    previousBottom = row.bottom();
+    EXPECT_TRUE(list->viewport()->rect().contains(row)) << texts[i].toStdString();
+  }
+  Inner(combo)->hidePopup();
+}
+
 TEST(CTablePopupComboBoxTest, GridWidthFollowsColumnsAndItemWidth) {
   CTablePopupComboBox combo;
   QWidget* view = Inner(combo)->view();

@@ -13,6 +13,7 @@
 
 #include "common/Singleton.h"
 #include "testsupport/QtWait.h"
+#include "widgets/framework/Compositor.h"
 #include "widgets/web/CWebLocalView.h"
 #include "widgets/web/WebWidget.h"
 
@@ -131,6 +132,30 @@ TEST_F(ArticleWindow, TitleBarAndShadowAsDrawn) {
     previous = pixel.alpha();
   }
   EXPECT_EQ(image.pixelColor(0, 200).alpha(), 0);
+}
+
+// Without a compositor the translucent margin would show black: the window
+// is its body alone, opaque to the edge.
+TEST_F(ArticleWindow, ShadowMarginOnlyWithACompositor) {
+  struct Case {
+    const char* compositor;
+    int margin;
+  } cases[] = {{"1", 22}, {"0", 0}};
+  for (const Case& c : cases) {
+    qputenv("QUORVANE_COMPOSITOR", c.compositor);
+    EXPECT_EQ(fennimor::CompositorRunning(), c.margin > 0) << c.compositor;
+    CWebLocalView view;
+    view.resize(500, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.findChild<QWidget*>("WidgetTitle")->geometry().topLeft(), QPoint(c.margin, c.margin))
+        << c.compositor;
+    const QImage image = view.grab().toImage();
+    for (const QPoint& at : {QPoint(0, 200), QPoint(250, image.height() - 1), QPoint(image.width() - 1, 200)}) {
+      EXPECT_EQ(image.pixelColor(at).alpha(), c.margin > 0 ? 0 : 255) << c.compositor << " at " << at.x() << "," << at.y();
+    }
+  }
+  qunsetenv("QUORVANE_COMPOSITOR");
 }
 
 TEST_F(ArticleWindow, EmbeddedPanelOnlyAsksToBeHidden) {

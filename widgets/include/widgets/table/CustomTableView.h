@@ -59,6 +59,9 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   void SetDefaultRowHeight(int height);
   void SetDefaultColumWidth(int width);
   void SetColumWidth(int column, int width);
+  // Widens every column whose header or cells in view need more room than
+  // it has, so no value is cut; a column never narrows here.
+  void GrowColumnsToContents();
   FENNIMOR_NO_EXPORT void SetRowHeight(int row, int height);
   void SetVerticalHeadVisible(bool visible);
   void SetHorizontalHeaderVisible(bool visible);
