@@ -137,7 +137,7 @@ checker_runs() {
 no_checker() { ! checker_runs; }
 met_another() {
   iconv -f UTF-16LE -t UTF-8 "$XDG_DATA_HOME/Hollorin/Quorvane/log/Gossamine.log" 2>/dev/null |
-    grep -c "Gossamine already running" || true
+    grep -c "Gossamine.exe already have a instance!!!" || true
 }
 checker() {
   local status before
