@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -351,6 +352,26 @@ TEST_F(SearchPanel, NoMatchShowsTheNoticeBoxAndTheClearActionEmptiesIt) {
   EXPECT_TRUE(panel->Edit()->text().isEmpty());
   EXPECT_FALSE(label->isVisible());
   EXPECT_TRUE(panel->ClearAction()->icon().isNull());
+}
+
+// Another page in the panel's place (Esc goes back a page) takes the
+// preview and the notice with it.
+TEST(SearchPanelPage, ThePreviewAndTheNoticeGoWithThePage) {
+  SetApplicationState(Qt::ApplicationActive);
+  for (const char* text : {"6", "zq["}) {
+    QStackedWidget pages;
+    pages.setGeometry(200, 150, 400, 500);
+    auto* panel = new SelfStocksWidget;
+    pages.addWidget(panel);
+    pages.addWidget(new QWidget);
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    QTest::keyClicks(panel->Edit(), text);
+    ASSERT_TRUE(panel->Preview()->isVisible() || panel->NoResultLabel()->isVisible()) << text;
+    pages.setCurrentIndex(1);
+    EXPECT_FALSE(panel->Preview()->isVisible()) << text;
+    EXPECT_FALSE(panel->NoResultLabel()->isVisible()) << text;
+  }
 }
 
 TEST_F(SearchPanel, APlateGoesToTheCurrentPlate) {
