@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -269,6 +270,35 @@ TEST_F(WatchList, NoMenuBelowTheLastRow) {
     if (auto* item = qobject_cast<CActionItem*>(action))
       texts << static_cast<CActionContentWidget*>(item->contentWidget())->GetContentText();
   EXPECT_EQ(QStringList({"删除自选股", "置顶", "置底", "上移一位", "下移一位"}), texts);
+}
+
+// Clicks through the window, as the desktop delivers them (the menu comes
+// with the right button's press there): a right click on a row that is not
+// the current one makes it current and opens its menu at once.
+TEST_F(WatchList, ARightClickOnAnotherRowOpensItsMenuAtOnce) {
+  QWindow* window = list->windowHandle();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+  auto inWindow = [&](int row) { return list->viewport()->mapTo(list.get(), At(row, false)); };
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(0));
+  ASSERT_EQ(0, list->currentRow());
+
+  for (int row : {2, 1}) {
+    bool shown = false;
+    int currentWhenShown = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!list->Menu() || !list->Menu()->isVisible()) return;
+      shown = true;
+      currentWhenShown = list->currentRow();
+      list->Menu()->close();
+    });
+    poll.start();
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(row));
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(row));
+    EXPECT_TRUE(QtWaitFor([&] { return shown; }, std::chrono::seconds(5))) << row;
+    EXPECT_EQ(row, currentWhenShown);
+  }
 }
 
 TEST_F(WatchList, AConfirmedDeleteReachesTheService) {
