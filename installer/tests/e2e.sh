@@ -117,6 +117,10 @@ done <"$package/install.list"
 [ -x "$inst/Remvale" ] || fail "no Remvale"
 [ -f "$HOME/Desktop/Quorvane.desktop" ] || fail "no desktop entry"
 ls "$XDG_DATA_HOME"/applications/Quorvane/*.desktop >/dev/null 2>&1 || fail "no menu entries"
+for entry in "$HOME/Desktop/Quorvane.desktop" "$XDG_DATA_HOME"/applications/Quorvane/*.desktop; do
+  grep -qx "Icon=quorvane" "$entry" || fail "no product icon named in $entry"
+done
+[ -f "$XDG_DATA_HOME/icons/hicolor/48x48/apps/quorvane.png" ] || fail "no product icon in the icon theme"
 grep -q "\"$inst/quorvane\"" "$XDG_CONFIG_HOME"/autostart/*.desktop || fail "no autostart entry"
 grep -qi 'Uninstall\\\\Quorvane\|Uninstall\\Quorvane' "$XDG_CONFIG_HOME/Hollorin/Quorvane/registry.ini" ||
   fail "no uninstall key"
@@ -188,6 +192,7 @@ done <"$package/install.list"
 [ -d "$XDG_DATA_HOME/Hollorin/Quorvane" ] || fail "the data folder went"
 [ ! -e "$HOME/Desktop/Quorvane.desktop" ] || fail "desktop entry left"
 ! ls "$XDG_DATA_HOME"/applications/Quorvane/*.desktop >/dev/null 2>&1 || fail "menu entries left"
+[ ! -e "$XDG_DATA_HOME/icons/hicolor/48x48/apps/quorvane.png" ] || fail "product icon left"
 ! grep -qs "$inst/quorvane" "$XDG_CONFIG_HOME"/autostart/*.desktop || fail "autostart entry left"
 ! grep -qi 'Uninstall\\\\Quorvane\]\|Uninstall\\Quorvane\]' "$XDG_CONFIG_HOME/Hollorin/Quorvane/registry.ini" ||
   fail "uninstall key left"
