@@ -13,6 +13,7 @@ packages=(
   libsqlite3-dev libssl-dev zlib1g-dev libminizip-dev
   libcpp-httplib-dev nlohmann-json3-dev
   libjs-jquery
+  qttranslations5-l10n
   fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )

@@ -35,6 +35,7 @@
 #include "shell/FrameWork.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/UserCenter.h"
+#include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/SingleApplication.h"
 #include "widgets/framework/SkinManager.h"
 #include "widgets/framework/UIContextManager.h"
@@ -142,6 +143,7 @@ int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
     QFont font(QString::fromUtf8("微软雅黑"));
     font.setPixelSize(14);
     QApplication::setFont(font);
+    FennimorUtil::InstallQtTranslations();
 
     LogMain(L"EnableTrackException begin");
     EnableTrackException(true);

@@ -32,6 +32,16 @@ std::wstring DisplayName(const std::wstring& name) {
   return base;
 }
 
+// A picture a desktop can show as an icon, by its extension.
+bool IsPictureFile(const std::wstring& path) {
+  const std::wstring lower = to_lower(path);
+  for (const wchar_t* ext : {L".png", L".svg", L".xpm"}) {
+    const std::wstring e(ext);
+    if (lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0) return true;
+  }
+  return false;
+}
+
 void RemoveFile(const std::wstring& path) {
   if (IsPathFileExisting(path.c_str())) ForceRemoveFile(path.c_str());
 }
@@ -76,6 +86,9 @@ bool CreateLinkIcon(std::wstring target, std::wstring shortcut_file, std::wstrin
     WriteProgramLogNoMask(L"CreateLinkIcon sDec = %s", description.c_str());
     entry.comment = ws2s(description);
   }
+  // Without an icon, or with a program's ("program,0"), a shortcut shows the
+  // program's own icon: here the product's icon in the theme.
+  entry.icon = platform::desktop::kProductIcon;
   if (!icon.empty()) {
     std::wstring icon_path = NormalisePath(icon);
     const std::size_t comma = icon_path.rfind(L',');  // "path,0": the index has no meaning here
@@ -84,7 +97,7 @@ bool CreateLinkIcon(std::wstring target, std::wstring shortcut_file, std::wstrin
       icon_path.resize(comma);
     }
     WriteProgramLogNoMask(L"CreateLinkIcon sIconTrimed = %s", icon_path.c_str());
-    entry.icon = ws2s(ProgramPath(icon_path));
+    if (IsPictureFile(icon_path)) entry.icon = ws2s(ProgramPath(icon_path));
   }
   const std::wstring file = NormalisePath(shortcut_file);
   const std::size_t cut = file.rfind(L'/');

@@ -89,6 +89,14 @@ TEST(Shortcut, LinkWithAwkwardArgumentsAndIcon) {
   EXPECT_EQ(entry.working_dir, "/opt/my app");
 }
 
+TEST(Shortcut, WithoutAPictureTheEntryShowsTheProductsIcon) {
+  for (const wchar_t* icon : {L"", L"/opt/q/quorvane,0", L"/opt/q/quorvane"}) {
+    const std::wstring file = Home() + L"/links/Q.lnk";
+    ASSERT_TRUE(common::CreateLinkIcon(L"/opt/q/quorvane", file, L"", icon, L""));
+    EXPECT_EQ(ReadEntry(Home() + L"/links/Q.desktop").icon, "quorvane") << common::ws2s(icon);
+  }
+}
+
 TEST(SystemInfo, UnknownWindowsVersionAndLinuxTags) {
   unsigned long code = 7, build = 7;
   EXPECT_EQ(common::Oz_GetOSVersion(&code, &build), 0);

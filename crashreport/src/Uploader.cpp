@@ -70,12 +70,12 @@ int Main(int argc, char** argv) {
   std::vector<char> body;
   if (!network::UploadFileLimited(url, g_CmdLineInfo.dumpfile, body, std::map<std::string, std::string>(),
                                   kUploadTimeout, kLowSpeedBytes, base::ScaledMs(kLowSpeedMs))) {
-    WriteProgramLogNoMask(L"crash upload network fail: %s", line.c_str());
+    WriteProgramLogNoMask(L"http::UploadFilesAsyn network fail: %s", line.c_str());
     return Exit(-3);
   }
   const reply::Reply read = reply::ReadBody(body.data(), body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
   if (!read.ok()) {
-    WriteProgramLogNoMask(L"crash upload refused: %s",
+    WriteProgramLogNoMask(L"http::UploadFilesAsyn logic fail: %s",
                           common::s2ws(std::string(body.begin(), body.end()), common::kCodePageUtf8).c_str());
     return Exit(-4);
   }

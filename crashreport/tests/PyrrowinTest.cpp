@@ -94,7 +94,7 @@ TEST_F(PyrrowinTest, ATransportFailureEndsWith253) {
   env.insert("QUORVANE_API_HOST", dead);
   env.insert("QUORVANE_TEST_API_HOST", dead);
   EXPECT_EQ(253, Run(Valid(), env));
-  EXPECT_TRUE(Logged(L"crash upload network fail: "));
+  EXPECT_TRUE(Logged(L"http::UploadFilesAsyn network fail: "));
   EXPECT_TRUE(QFile::exists(dump_));
 }
 
@@ -106,7 +106,7 @@ TEST_F(PyrrowinTest, AStalledUploadEndsWith253) {
   EXPECT_EQ(253, Run(Valid()));
   EXPECT_LT(timer.elapsed(), 20000);
   EXPECT_TRUE(Logged(L"OriUploadFile TooSlow: url = "));
-  EXPECT_TRUE(Logged(L"crash upload network fail: "));
+  EXPECT_TRUE(Logged(L"http::UploadFilesAsyn network fail: "));
   EXPECT_TRUE(QFile::exists(dump_));
 }
 
@@ -115,10 +115,10 @@ TEST_F(PyrrowinTest, AReplyWithoutSuccessEndsWith252AndIsLogged) {
     const char* fault;
     const wchar_t* logged;
   } cases[] = {
-      {R"("errno":40070,"errmsg":"full")", L"crash upload refused: {\"errmsg\":\"full\",\"errno\":40070"},
-      {R"("raw":"{\"data\":{}}")", L"crash upload refused: {\"data\":{}}"},
-      {R"("raw":"\"errno\":0")", L"crash upload refused: \"errno\":0"},
-      {R"("status":500,"raw":"")", L"crash upload network fail: "},
+      {R"("errno":40070,"errmsg":"full")", L"http::UploadFilesAsyn logic fail: {\"errmsg\":\"full\",\"errno\":40070"},
+      {R"("raw":"{\"data\":{}}")", L"http::UploadFilesAsyn logic fail: {\"data\":{}}"},
+      {R"("raw":"\"errno\":0")", L"http::UploadFilesAsyn logic fail: \"errno\":0"},
+      {R"("status":500,"raw":"")", L"http::UploadFilesAsyn network fail: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);

@@ -371,7 +371,7 @@ void InstallCompletePage::on_pushbutton_experience_clicked() {
   if (state.deskShortcut) registry.AddDesktopShortcut(state.installDir);
   if (state.autoBoot) registry.RegisterAutoRun(program);
   if (!common::ExecuteExe(W(program).c_str(), L"", false, true))
-    WriteProgramLogNoMask(L"InstallCompletePage: main program did not start: %s", W(program).c_str());
+    WriteProgramLogNoMask(L"std: complete run main progress fail: strMainProgress = %s", W(program).c_str());
   on_toolButton_close_clicked();
 }
 
@@ -412,7 +412,7 @@ void ReportFeedback(const FeedbackTask& task) {
   utils::InitSystempProxy(lumisk::ServiceHosts::HomePage().c_str());
   std::vector<char> body;
   if (!PostSync(task.url, body, task.params, FeedbackTimeoutSeconds())) {
-    Log(L"UninstallCompletePage::ReportFeedback report network fail");
+    Log(L"ULPage3::on_pushbutton_pushbutton_complete_clicked report network fail");
     return;
   }
   const reply::Reply answer = reply::ReadBody(body.data(), body.size(), reply::LogTexts{nullptr, nullptr, nullptr},
@@ -420,7 +420,7 @@ void ReportFeedback(const FeedbackTask& task) {
   if (answer.ok()) return;
   // The signed URL carries the token: only its masked form is written.
   const std::string url = network::MaskUrl(QString::fromStdWString(task.url).toStdString());
-  WriteProgramLogNoMask(L"UninstallCompletePage::ReportFeedback report fail: strUrl = %s, ret = %s",
+  WriteProgramLogNoMask(L"ULPage3::on_pushbutton_pushbutton_complete_clicked report fail: strUrl = %s, ret = %s",
                         QString::fromStdString(url).toStdWString().c_str(),
                         QString::fromUtf8(body.data(), static_cast<int>(body.size())).toStdWString().c_str());
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTranslator>
 
 #include <memory>
 
@@ -20,6 +22,7 @@
 #include "installer/Engine.h"
 #include "installer/Registration.h"
 #include "qtservices/MoveThreadObject.h"
+#include "widgets/framework/FennimorUtil.h"
 #include "zlibwrap/ZLibWrap.h"
 
 namespace installer {
@@ -36,6 +39,19 @@ QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 std::wstring W(const QString& text) { return text.toStdWString(); }
 
 bool Exists(const QString& path) { return QFileInfo::exists(path); }
+
+// The wizard's own texts that go through tr(), in Chinese; anything else
+// falls through to Qt's translations.
+class WizardTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (qstrcmp(context, "InstallStartPage") == 0 && qstrcmp(source, "Find Files") == 0)
+      return QString::fromUtf8("浏览文件夹");
+    return QString();
+  }
+};
 
 int RunWizard(bool install) {
   InstallManager window(install);
@@ -93,6 +109,12 @@ bool UnpackResources(const QString& folder) {
   return false;
 }
 
+void InstallTranslations() {
+  FennimorUtil::InstallQtTranslations();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app) QCoreApplication::installTranslator(new WizardTexts(app));
+}
+
 int RunModes(const std::vector<std::wstring>& arguments, bool alone) {
   std::wstring line;
   std::wstring refused;
@@ -141,6 +163,10 @@ int RunModes(const std::vector<std::wstring>& arguments, bool alone) {
 }
 
 int Main(int argc, char** argv) {
+  // Qt's debug channel is a developer's, as a debugger's output is on the
+  // desktop the installer was made for: off in a terminal unless
+  // QT_LOGGING_RULES="default.debug=true" turns it on.
+  QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
   InitLog(L"Hollorin", L"Quorvane", L"zeptaris");
   WriteProgramLogNoMask(L"version: %s", QString(QUORVANE_VERSION).toStdWString().c_str());
   void* mutex = common::CreateAppMutex(kSetupMutexName);
@@ -162,6 +188,7 @@ int Main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Hollorin"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    InstallTranslations();
     code = RunModes(arguments, mutex != nullptr);
   }
   // A run still going (the window closed mid-run) finishes before the

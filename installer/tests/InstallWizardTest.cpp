@@ -3,9 +3,13 @@
 // and the complete page's choices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,10 +18,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "InstallManager.h"
 #include "PageFrame.h"
 #include "Pages.h"
+#include "Program.h"
 #include "Progress.h"
 #include "WizardSupport.h"
 #include "base/ProgramLog.h"
@@ -129,6 +135,32 @@ TEST_F(InstallWizardTest, FramelessFixedWindowWithTheThreeInstallPagesReportsIts
   const QColor colour(shot.pixel(centre));
   EXPECT_GT(colour.red(), 180);
   EXPECT_LT(colour.green(), 100);
+}
+
+// The folder picker is Qt's own dialog: its title and its texts are Chinese.
+TEST_F(InstallWizardTest, TheFolderPickerSpeaksChinese) {
+  InstallTranslations();
+  Open();
+  QString title;
+  QStringList texts;
+  QTimer::singleShot(0, [&] {
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QtWaitFor([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }));
+    title = dialog->windowTitle();
+    for (const char* name : {"lookInLabel", "fileNameLabel"})
+      if (QLabel* label = dialog->findChild<QLabel*>(QString::fromLatin1(name))) texts << label->text();
+    for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons()) texts << button->text();
+    dialog->reject();
+  });
+  const QString before = Child<QLineEdit>("lineedit_install_path")->text();
+  Click("pushbutton_select_path");
+  EXPECT_EQ(title, QStringLiteral("浏览文件夹"));
+  ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();
+  for (const QString& text : texts) {
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; }))
+        << text.toStdString();
+  }
+  EXPECT_EQ(Child<QLineEdit>("lineedit_install_path")->text(), before);
 }
 
 TEST_F(InstallWizardTest, UntickingConsentDisablesInstallAndTickingEnablesItAgain) {
@@ -282,7 +314,7 @@ TEST_F(InstallWizardTest, AClientThatDoesNotStartIsLoggedAndTheWizardStillCloses
   ASSERT_TRUE(QFile::remove(folder + "/Quorvane/quorvane"));
   Click("pushbutton_experience");
   EXPECT_TRUE(Closed());
-  EXPECT_TRUE(LogHas(L"InstallCompletePage: main program did not start: " + (folder + "/Quorvane/quorvane").toStdWString()));
+  EXPECT_TRUE(LogHas(L"std: complete run main progress fail: strMainProgress = " + (folder + "/Quorvane/quorvane").toStdWString()));
   EXPECT_TRUE(WaitForEvent("install.complete"));
 }
 

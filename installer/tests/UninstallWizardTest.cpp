@@ -170,7 +170,7 @@ TEST_F(UninstallWizardTest, AStalledPostLogsTheNetworkLineAndTheWindowStillClose
   RunToTheEnd();
   Tick("checkbox_other_reason");
   Click("pushbutton_complete");
-  EXPECT_TRUE(LogHas(L"UninstallCompletePage::ReportFeedback report network fail"));
+  EXPECT_TRUE(LogHas(L"ULPage3::on_pushbutton_pushbutton_complete_clicked report network fail"));
   EXPECT_TRUE(QtWaitFor([&] { return Closed(); }));
 }
 
@@ -180,7 +180,7 @@ TEST_F(UninstallWizardTest, ARefusedReplyIsLoggedWithTheTokenMasked) {
   RunToTheEnd();
   Child<QLineEdit>("lineedit_suggestion")->setText(QStringLiteral("x"));
   Click("pushbutton_complete");
-  EXPECT_TRUE(LogHas(L"UninstallCompletePage::ReportFeedback report fail: strUrl = "));
+  EXPECT_TRUE(LogHas(L"ULPage3::on_pushbutton_pushbutton_complete_clicked report fail: strUrl = "));
   EXPECT_TRUE(QtWaitFor([&] { return Closed(); }));
   const std::wstring log = Log();
   const size_t at = log.find(L"report fail: strUrl = ");

@@ -157,6 +157,10 @@ done <"$package/install.list"
 [ -x "$inst/Remvale" ] || fail "no Remvale"
 [ -f "$HOME/Desktop/Quorvane.desktop" ] || fail "no desktop entry"
 ls "$XDG_DATA_HOME"/applications/Quorvane/*.desktop >/dev/null 2>&1 || fail "no menu entries"
+for entry in "$HOME/Desktop/Quorvane.desktop" "$XDG_DATA_HOME"/applications/Quorvane/*.desktop; do
+  grep -qx "Icon=quorvane" "$entry" || fail "no product icon named in $entry"
+done
+[ -f "$XDG_DATA_HOME/icons/hicolor/48x48/apps/quorvane.png" ] || fail "no product icon in the icon theme"
 grep -q "\"$inst/quorvane\"" "$XDG_CONFIG_HOME"/autostart/*.desktop || fail "no autostart entry"
 grep -qi 'Uninstall\\\\Quorvane\|Uninstall\\Quorvane' "$XDG_CONFIG_HOME/Hollorin/Quorvane/registry.ini" ||
   fail "no uninstall key"
@@ -178,7 +182,7 @@ checker_runs() {
 no_checker() { ! checker_runs; }
 met_another() {
   iconv -f UTF-16LE -t UTF-8 "$XDG_DATA_HOME/Hollorin/Quorvane/log/Gossamine.log" 2>/dev/null |
-    grep -c "Gossamine already running" || true
+    grep -c "Gossamine.exe already have a instance!!!" || true
 }
 checker() {
   local status before
@@ -230,6 +234,7 @@ done <"$package/install.list"
 [ -d "$XDG_DATA_HOME/Hollorin/Quorvane" ] || fail "the data folder went"
 [ ! -e "$HOME/Desktop/Quorvane.desktop" ] || fail "desktop entry left"
 ! ls "$XDG_DATA_HOME"/applications/Quorvane/*.desktop >/dev/null 2>&1 || fail "menu entries left"
+[ ! -e "$XDG_DATA_HOME/icons/hicolor/48x48/apps/quorvane.png" ] || fail "product icon left"
 ! grep -qs "$inst/quorvane" "$XDG_CONFIG_HOME"/autostart/*.desktop || fail "autostart entry left"
 ! grep -qi 'Uninstall\\\\Quorvane\]\|Uninstall\\Quorvane\]' "$XDG_CONFIG_HOME/Hollorin/Quorvane/registry.ini" ||
   fail "uninstall key left"

@@ -79,7 +79,7 @@ QString QuotaTitle(int flag) {
     case 512: return QStringLiteral("BOLL(20,2)");
     case 1024: return QStringLiteral("MAVOL(5,10,20)");
     case 2048: return QStringLiteral("MA(5,10,20,30)");
-    default: return QStringLiteral("未知");
+    default: return QStringLiteral("unknow");
   }
 }
 
@@ -223,7 +223,7 @@ void KCustomPlot::SetPanMode(bool on) {
 }
 
 void KCustomPlot::OnZoom(int power) {
-  qDebug() << "KCustomPlot::OnZoom key =" << zoom_centre_;
+  qDebug().nospace() << "KCustomPlot::OnZoom m_x = " << zoom_centre_;
   auto_range_ = false;
   if (key_axis_) {
     const double factor = std::pow(0.85, power);

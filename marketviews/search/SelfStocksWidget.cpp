@@ -184,6 +184,12 @@ void SelfStocksWidget::NativeParentWindowMove() {
   if (m_preview) m_preview->move(m_bar->mapToGlobal(QPoint(0, m_bar->height() - 2)));
 }
 
+void SelfStocksWidget::hideEvent(QHideEvent* event) {
+  if (m_preview) m_preview->hide();
+  if (m_noResult) m_noResult->hide();
+  QWidget::hideEvent(event);
+}
+
 void SelfStocksWidget::moveEvent(QMoveEvent* event) {
   NativeParentWindowMove();
   QWidget::moveEvent(event);

@@ -90,7 +90,7 @@ void KLineController::Request() {
 }
 
 void KLineController::OnUpdate(const StockKLineData& data) {
-  WriteProgramLogString(-1, L"KLineController::OnUpdate");
+  WriteProgramLogString(-1, L"StockController::OnUpdate");
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (common::Compare(data.symbol, symbol_, false) != 0) return;

@@ -45,18 +45,18 @@ void TLineController::SetSymbol(const wchar_t* symbol) {
     symbol_ = text;
   }
   {
-    ScopeTimer timer(L"TLine clear");
+    ScopeTimer timer(L"m_datas->Clear");
     container_->Clear();
   }
   {
-    ScopeTimer timer(L"TLine notify");
+    ScopeTimer timer(L"UpdateImpl");
     Notify();
   }
   if (subject_) {
-    ScopeTimer timer(L"TLine key");
+    ScopeTimer timer(L"SetTimerTarget");
     subject_->SetKey(this, text);
   }
-  ScopeTimer timer(L"TLine fetch");
+  ScopeTimer timer(L"TFetchMore");
   FetchMore();
 }
 

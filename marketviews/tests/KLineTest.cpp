@@ -10,6 +10,7 @@
 #include "marketviews/KLineController.h"
 #include "marketviews/KLineDataContainer.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/Recorder.h"
 
 namespace {
 
@@ -291,6 +292,19 @@ TEST(KLineControllerTest, KeepsOnlyRepliesToItsOwnRequest) {
     }
   }
   controller.Detach(&observer);
+}
+
+TEST(KLineControllerTest, LogsEveryReplyItIsGivenTheDroppedOnesToo) {
+  InitLog(L"Hollorin", L"Quorvane", L"klinetest");
+  FakeKLine subject;
+  stock::KLineController controller(&subject);
+  controller.SetSymbol(L"sh600000");
+  controller.SetPeriod(1);
+  controller.OnUpdate(MakeData(L"sh600001", 3));
+  controller.OnUpdate(MakeData(L"sh600000", 3));
+  charttest::RunPosted();
+  EXPECT_EQ(testsupport::CountInLog(L"StockController::OnUpdate"), 2);
+  CloseProgramLog();
 }
 
 TEST(KLineControllerTest, LazyHistoryPerController) {

@@ -8,6 +8,7 @@
 #include "marketviews/TLineController.h"
 #include "marketviews/TLineDataContainer.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/Recorder.h"
 
 namespace {
 
@@ -207,6 +208,22 @@ TEST(TLineControllerTest, FetchMoreAsksForOneOrTenDays) {
       EXPECT_EQ(requests.back().date, 0);
     }
   }
+}
+
+TEST(TLineControllerTest, ANewSymbolTimesEachStepInTheLog) {
+  InitLog(L"Hollorin", L"Quorvane", L"tlinetest");
+  FakeMLine subject;
+  stock::TLineController controller(&subject);
+  controller.SetMode(1);
+  controller.SetSymbol(L"sh600000");
+  const std::wstring log = testsupport::LogText();
+  size_t at = 0;
+  for (const wchar_t* step : {L"m_datas->Clear:", L"UpdateImpl:", L"SetTimerTarget:", L"TFetchMore:"}) {
+    const size_t found = log.find(step, at);
+    ASSERT_NE(found, std::wstring::npos) << QString::fromWCharArray(step).toStdString();
+    at = found;
+  }
+  CloseProgramLog();
 }
 
 TEST(TLineControllerTest, DeliveriesFromAnotherThread) {

@@ -30,7 +30,7 @@ std::string FilePath(const std::wstring& name) {
   return dir + "/" + desktop::FileNameFor(base::WideToUtf8(name));
 }
 
-bool Set(const std::wstring& name, const std::wstring& command_line) {
+bool Set(const std::wstring& name, const std::wstring& command_line, const std::wstring& display_name) {
   const std::string path = FilePath(name);
   if (path.empty()) return false;
   desktop::Entry entry;
@@ -40,7 +40,12 @@ bool Set(const std::wstring& name, const std::wstring& command_line) {
   const std::string& program = entry.exec.front();
   const std::size_t slash = program.rfind('/');
   if (slash != std::string::npos && slash > 0) entry.working_dir = program.substr(0, slash);
-  entry.comment = "Starts " + entry.name + " with the session";
+  if (display_name.empty()) {
+    entry.comment = "Starts " + entry.name + " with the session";
+  } else {
+    entry.name = base::WideToUtf8(display_name);
+    entry.icon = desktop::kProductIcon;
+  }
   entry.extra.emplace_back(kNameKey, base::WideToUtf8(name));
   entry.extra.emplace_back(kCommandKey, base::WideToUtf8(command_line));
   entry.extra.emplace_back("X-GNOME-Autostart-enabled", "true");

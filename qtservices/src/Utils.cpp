@@ -81,7 +81,7 @@ void SetAutoStartState(bool on) {
   const std::wstring dir = common::AppDir();
   if (dir.empty()) return;
   // Quoted as one argument, so a folder with blanks stays one program path.
-  platform::autostart::Set(kAutoStartName, platform::JoinCommandLine({dir + L"/quorvane"}));
+  platform::autostart::Set(kAutoStartName, platform::JoinCommandLine({dir + L"/quorvane"}), L"Quorvane");
 }
 
 QString GetQuorvaneVersion() {

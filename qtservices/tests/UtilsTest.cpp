@@ -93,6 +93,9 @@ TEST(AutoStart, SetGetRemoveWithAQuotedProgramPath) {
   ASSERT_TRUE(platform::desktop::Read(file, &entry));
   ASSERT_EQ(entry.exec.size(), 1u);
   EXPECT_EQ(QString::fromStdString(entry.exec[0]), QString::fromStdWString(folder.path + L"/quorvane"));
+  // The session's start-up list shows the product, with its icon.
+  EXPECT_EQ(entry.name, "Quorvane");
+  EXPECT_EQ(entry.icon, "quorvane");
   std::vector<std::string> argv;
   const std::string text = testsupport::ReadFile(file);
   const std::size_t at = text.find("\nExec=");

@@ -113,7 +113,7 @@ EditUserAuthenticationInfo::EditUserAuthenticationInfo() : QDialog(nullptr) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAutoFillBackground(true);
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
-  setWindowTitle(Text("提交Quorvane认证申请"));
+  setWindowTitle(Text("提交QuorvaneV认证申请"));
   setStyleSheet(FormStyle());
   InitializeUI();
   m_mover.activateOn(this);
@@ -428,7 +428,7 @@ QuorvaAuthentication* QuorvaAuthentication::Existing() { return g_intro; }
 QuorvaAuthentication::QuorvaAuthentication() : QDialog(nullptr) {
   setObjectName("Quorva");
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
-  setWindowTitle(Text("Quorvane认证"));
+  setWindowTitle(Text("QuorvaneV认证"));
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -515,7 +515,7 @@ QuorvaAuthentication::QuorvaAuthentication() : QDialog(nullptr) {
   QHBoxLayout* submitRow = new QHBoxLayout;
   submitRow->setSpacing(0);
   submitRow->setContentsMargins(0, 0, 0, 0);
-  QPushButton* submit = new QPushButton(Text("申请Quorvane认证"));
+  QPushButton* submit = new QPushButton(Text("申请QuorvaneV认证"));
   submit->setObjectName("ButtonComit");
   submit->setFixedSize(190, 41);
   submitRow->addWidget(submit);

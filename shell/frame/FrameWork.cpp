@@ -61,6 +61,10 @@ Services FactoryServices() {
   services.depthArticles = [] { return GetDepthPublisher(); };
   services.playSound = [](const QString& path) { mini::PlayWave(path); };
   services.primaryScreen = [] { return mini::PrimaryScreen(); };
+  services.trayPopup = [] {
+    QWidget* popup = CMessagePopupWidget::Instance();
+    return popup && popup->isVisible() ? popup->frameGeometry() : QRect();
+  };
   services.exclusiveColumns = [] { return GetExclusivePublisher(); };
   services.readCounts = [] { return GetCommonPublisher(); };
   services.loadImage = [](const QString& url, int width, int height, Services::ImageDone done) {

@@ -250,7 +250,11 @@ void MsgTabWidget::SelectTab(int index) { m_bar->SelectTab(index); }
 
 void MsgTabWidget::ClearAllNumbers() { m_bar->ClearAllNumbers(); }
 
-void MsgTabWidget::onShow() { slotTabChanged(m_stack->currentIndex()); }
+void MsgTabWidget::onShow() {
+  // The list in view is read: its count goes, as a click on its title does.
+  if (MsgTabTitle* title = m_bar->CurrentTitle()) title->ClearNumber();
+  slotTabChanged(m_stack->currentIndex());
+}
 
 void MsgTabWidget::slotTabChanged(int index) {
   m_stack->setCurrentIndex(index);

@@ -188,6 +188,9 @@ void TelegraphPopNew::SetContent(const TelegraphItem& item) {
 
 void TelegraphPopNew::AppearAnimation() {
   if (m_appearTimer.isActive()) m_appearTimer.stop();
+  // The tray's message popup stays readable: the toast rests above it.
+  const QRect popup = m_services.trayPopup();
+  if (popup.isValid() && popup.intersects(QRect(m_end, size()))) m_end.setY(popup.top() - height() - 14);
   auto* slide = new QPropertyAnimation(this, "pos", this);
   slide->setDuration(static_cast<int>(base::ScaledMs(kToastSlideMs).count()));
   slide->setStartValue(m_start);

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -78,7 +79,7 @@ class FormTest : public ::testing::Test {
 TEST_F(FormTest, EmptyInputsAreAllMarkedAndTheTopmostIsNamed) {
   EditUserAuthenticationInfo* form = Open();
   EXPECT_EQ(form->size(), QSize(358, 559));
-  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("提交Quorvane认证申请"));
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("提交QuorvaneV认证申请"));
   Submit(form);
   for (const char* input : kInputs) EXPECT_EQ(State(form, input), "error") << input;
   EXPECT_EQ(PromptText(form), QString::fromUtf8("真实姓名不能为空"));
@@ -245,7 +246,10 @@ TEST_F(FormTest, TheIntroductionCastsItsShadowAndIsNewAfterEscape) {
   intro->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(intro));
   EXPECT_EQ(intro->size(), QSize(359, 518));
-  EXPECT_EQ(intro->windowTitle(), QString::fromUtf8("Quorvane认证"));
+  EXPECT_EQ(intro->windowTitle(), QString::fromUtf8("QuorvaneV认证"));
+  const QPushButton* apply = intro->findChild<QPushButton*>("ButtonComit");
+  EXPECT_EQ(apply->text(), QString::fromUtf8("申请QuorvaneV认证"));
+  EXPECT_LE(QFontMetrics(apply->font()).horizontalAdvance(apply->text()), apply->width());
   const QImage image = intro->grab().toImage();
   const int expected[] = {82, 76, 70, 64, 58, 52, 46, 41, 36, 25, 21, 14, 12, 10, 6, 5, 3, 2, 1};
   for (int d = 19; d >= 1; --d) {

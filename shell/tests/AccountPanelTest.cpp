@@ -113,7 +113,8 @@ TEST_F(PanelTest, CertificationStateSetsTextColourTipAndWhichClickActs) {
     bool stateActs;
   } cases[] = {
       {0, "去认证", QColor("#df0623"), true, true, false},  {3, "认证中", QColor("#ffcc33"), false, false, true},
-      {1, "已认证", QColor("#31b51d"), true, false, false},  // the state it starts in: tip kept {2, "认证失败", QColor("#df0623"), false, true, false},
+      {1, "已认证", QColor("#31b51d"), true, false, false},  // the state it starts in: tip kept
+      {2, "认证失败", QColor("#df0623"), false, true, false},
       {7, "认证失败", QColor("#ffffff"), false, true, false},
   };
   for (const auto& c : cases) {

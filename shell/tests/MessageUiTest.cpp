@@ -460,6 +460,24 @@ TEST_F(PageTest, ClickingATitleClearsItsCountAndItsPopupRowOnlyWithTheLeftButton
   EXPECT_EQ(System()->GetTitle(), page->TabWidget()->Bar()->CurrentTitle());
 }
 
+// The page shown on its current tab (the comments, by default) shows that
+// list: its badge and its popup row go; the other tab's stay.
+TEST_F(PageTest, ShowingThePageClearsTheCountOfTheListInView) {
+  for (int tab : {0, 1}) {
+    page->SelectTab(tab);
+    NewReplies(NewestFirst({Reply(10 * tab + 1, 1000), Reply(10 * tab + 2, 1001)}));
+    NewNotices({Notice(2000 + tab)});
+    page->OnPageShow(true);
+    MsgTypedTab* shown = tab == 0 ? static_cast<MsgTypedTab*>(Comments()) : System();
+    MsgTypedTab* other = tab == 0 ? static_cast<MsgTypedTab*>(System()) : Comments();
+    ASSERT_TRUE(WaitGui([&] { return shown->GetCount() == 0; })) << tab;
+    EXPECT_NE(0, other->GetCount()) << tab;
+    EXPECT_EQ(0, tab == 0 ? popup->GetCommentMessageCount() : popup->GetSystemMessageCount()) << tab;
+    EXPECT_NE(0, tab == 0 ? popup->GetSystemMessageCount() : popup->GetCommentMessageCount()) << tab;
+    page->ClearAllNumbers();
+  }
+}
+
 TEST_F(PageTest, ReplyTimesShowOncePerMinuteInChinaTime) {
   // 2024-03-05 10:00:05, 10:00:40 and 10:01:10 China time.
   const uint64_t base = China(2024, 3, 5, 10, 0);

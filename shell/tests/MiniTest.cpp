@@ -18,6 +18,7 @@
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniSupport.h"
+#include "mini/WavePlayer.h"
 #include "shell/FrameWork.h"
 #include "shell/NetworkErrorDialog.h"
 #include "shell/TelegraphPopNew.h"
@@ -276,6 +277,26 @@ TEST_F(TelegraphPopNewTest, RestsAtTheCornerOfThePrimaryScreenWhereverItLies) {
   }
 }
 
+TEST_F(TelegraphPopNewTest, ItRestsClearOfTheTrayMessagePopup) {
+  const struct {
+    QRect popup;
+    int endY;  // where the toast comes to rest
+  } cases[] = {
+      {QRect(), 1080 - 180 - 14},                                // no popup
+      {QRect(1600, 880, 300, 160), 880 - 180 - 14},             // over the toast's corner
+      {QRect(10, 880, 300, 160), 1080 - 180 - 14},              // elsewhere on the screen
+  };
+  services.primaryScreen = [] { return shell::ScreenAreas{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)}; };
+  for (const auto& c : cases) {
+    services.trayPopup = [c] { return c.popup; };
+    TelegraphPopNew toast(services, nullptr);
+    toast.SetContent(shelltest::Flash(4, 1700000000));
+    ASSERT_TRUE(QtWaitFor([&] { return toast.pos() == toast.EndPoint(); })) << c.popup.y();
+    EXPECT_EQ(toast.pos().y(), c.endY) << c.popup.y();
+    EXPECT_FALSE(toast.frameGeometry().intersects(c.popup)) << c.popup.y();
+  }
+}
+
 TEST_F(TelegraphPopNewTest, MarkedFlashTakesTheTagStateAndLongTextIsElided) {
   QPointer<TelegraphPopNew> toast = new TelegraphPopNew(services, nullptr);
   TelegraphItem item = shelltest::Flash(2, 1700000000, std::wstring(400, L'x'));
@@ -303,4 +324,26 @@ TEST_F(TelegraphPopNewTest, ClickingTheTextAsksForTheMiniWindowAndCloses) {
   EXPECT_TRUE(toast.isNull());
 }
 
+// Where no sound server runs, the sound backend's complaint reaches the
+// terminal once, and flashes stay silent from then on.
+QStringList g_terminal;
+
+TEST(WavePlayer, TheMissingSoundServerIsToldOnce) {
+  g_terminal.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { g_terminal << text; });
+  mini::QuietSoundServerNoise();
+  for (int i = 0; i < 3; ++i) {
+    qWarning("PulseAudioService: pa_context_connect() failed");
+    qWarning("another warning %d", i);
+  }
+  mini::PlayWave(QStringLiteral("/nowhere/news.wav"));
+  qWarning("PulseAudioService: pa_context_connect() failed");
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(g_terminal.filter(QStringLiteral("PulseAudioService")).size(), 1) << g_terminal.join('|').toStdString();
+  EXPECT_EQ(g_terminal.filter(QStringLiteral("another warning")).size(), 3);
+  EXPECT_TRUE(mini::NoSoundServer());
+}
+
 }  // namespace
+

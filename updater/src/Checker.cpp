@@ -166,7 +166,7 @@ int Main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Hollorin"));
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
   if (app.isRunning()) {
-    WriteProgramLogNoMask(L"Gossamine already running");
+    WriteProgramLogNoMask(L"Gossamine.exe already have a instance!!!");
     return Exit(0);
   }
 

@@ -184,7 +184,7 @@ TEST_F(GossamineTest, ASecondCheckerEndsAtOnce) {
   lumisk::SingleInstance first(QStringLiteral("Gossamine"));
   ASSERT_FALSE(first.isRunning());
   EXPECT_EQ(0, Run({"-autoupdate"}));
-  EXPECT_TRUE(Logged(L"Gossamine already running"));
+  EXPECT_TRUE(Logged(L"Gossamine.exe already have a instance!!!"));
   EXPECT_EQ(0, service_.RequestCount());
 }
 

@@ -5,12 +5,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 
 #include "Taskbar.h"
 
@@ -244,6 +248,17 @@ void EndowInput(QWidget* widget) {
   for (QWidget* child : widget->findChildren<QWidget*>()) {
     if (!child->testAttribute(Qt::WA_InputMethodEnabled)) child->setAttribute(Qt::WA_InputMethodEnabled);
   }
+}
+
+bool InstallQtTranslations() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  // The UI is Chinese whatever the desktop's locale, so Qt's dialogs are too.
+  auto translator = std::make_unique<QTranslator>(app);
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+    return false;
+  return QCoreApplication::installTranslator(translator.release());
 }
 
 }  // namespace FennimorUtil

@@ -32,7 +32,8 @@ TALLOMIR_EXPORT int RebootSystem();
 TALLOMIR_EXPORT void modifyTaskbar(void* window, bool show);
 
 // Writes one desktop entry: Exec = target and arguments (Windows command-line
-// rules), Path = the target's folder, Icon and Comment when given.  The file
+// rules), Path = the target's folder, Icon = the given picture (a program's
+// icon, "program,0", or none is the product's theme icon), Comment when given.  The file
 // is executable (0755) so desktops trust it.  Each step is logged.
 TALLOMIR_EXPORT bool CreateLinkIcon(std::wstring target, std::wstring shortcut_file, std::wstring arguments, std::wstring icon,
                                     std::wstring description);

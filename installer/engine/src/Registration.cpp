@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "platform/CommandLine.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Registry.h"
+#include "platform/Xdg.h"
 
 namespace installer {
 
@@ -107,7 +109,8 @@ QString RegistryManager::UninstallEntryKey() const { return m_uninstall_key + QS
 bool RegistryManager::IsAutoRun() const { return platform::autostart::Get(W(m_program_value), nullptr); }
 
 void RegistryManager::RegisterAutoRun(const QString& program) const {
-  platform::autostart::Set(W(m_program_value), L"\"" + W(program) + L"\"");
+  InstallProductIcons();
+  platform::autostart::Set(W(m_program_value), L"\"" + W(program) + L"\"", L"Quorvane");
 }
 
 void RegistryManager::UnregisterAutoRun() const { platform::autostart::Remove(W(m_program_value)); }
@@ -156,9 +159,15 @@ void RegistryManager::UnregisterUninstallerOf(const QString& install_dir) const 
   UnregisterUninstaller();
 }
 
-void RegistryManager::AddDesktopShortcut(const QString& install_dir) const { CreateDesktopShortcut(W(install_dir)); }
+void RegistryManager::AddDesktopShortcut(const QString& install_dir) const {
+  InstallProductIcons();
+  CreateDesktopShortcut(W(install_dir));
+}
 
-void RegistryManager::AddProgramShortcuts(const QString& install_dir) const { CreateProgramShortCut(W(install_dir)); }
+void RegistryManager::AddProgramShortcuts(const QString& install_dir) const {
+  InstallProductIcons();
+  CreateProgramShortCut(W(install_dir));
+}
 
 void RegistryManager::UnregisterShortcut(const QString& install_dir) const { DeleteShortCut(install_dir); }
 
@@ -185,6 +194,30 @@ void CreateProgramShortCut(const std::wstring& install_dir) {
   if (win7) Pause(200);
 }
 
+QString ProductIconFile(int size) {
+  const std::string data = platform::xdg::DataHome();
+  if (data.empty()) return QString();
+  return QString::fromStdString(data) +
+         QStringLiteral("/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(QLatin1String(platform::desktop::kProductIcon));
+}
+
+void InstallProductIcons() {
+  for (int size : kProductIconSizes) {
+    const QString source = QStringLiteral(":/Icon/Resources/hicolor/%1x%1/quorvane.png").arg(size);
+    const QString target = ProductIconFile(size);
+    QFile picture(source);
+    if (target.isEmpty() || !picture.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = picture.readAll();
+    QFile existing(target);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) continue;
+    existing.close();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+      WriteProgramLogNoMask(L"InstallProductIcons fail: %s", W(target).c_str());
+  }
+}
+
 void DeleteShortCut(const QString& install_dir) {
   WriteProgramLogNoMask(L"DeleteShortCut %s", L"Start");
   const bool win7 = IsWindows7OrLater();
@@ -198,6 +231,13 @@ void DeleteShortCut(const QString& install_dir) {
       if (IsInsideFolder(EntryProgram(file), install_dir)) QFile::remove(file);
     }
     QDir().rmdir(menu);  // only when nothing else is left
+  }
+  // The icons go with the last installation's menu entries.
+  if (menu.isEmpty() || !QFileInfo::exists(menu)) {
+    for (int size : kProductIconSizes) {
+      const QString file = ProductIconFile(size);
+      if (!file.isEmpty() && QFileInfo(file).isFile()) QFile::remove(file);
+    }
   }
   std::wstring desktop;
   common::GetShortcutPath(common::kLinkDesktop, desktop);

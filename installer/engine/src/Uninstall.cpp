@@ -62,7 +62,7 @@ bool Uninstall(Progress progress) {
   Report(progress, 90, 500);
   registry.UnregisterShortcut(install_dir);
   WriteProgramLogString(-1, L"Uninstall UnregisterShortcut");
-  qDebug() << "finished unregister";
+  qDebug() << "finished ungregister";
   if (progress) {
     progress(99);
     std::this_thread::sleep_for(base::ScaledMs(200));

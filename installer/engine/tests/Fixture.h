@@ -21,6 +21,7 @@
 #include "platform/Autostart.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Registry.h"
+#include "platform/Xdg.h"
 #include "testsupport/TestEnv.h"
 
 namespace installer_test {

@@ -29,6 +29,7 @@ TEST_F(UninstallTest, RemovesTheRegistrationOfThisInstallation) {
   EXPECT_TRUE(utils::GetQuorvaneVersion().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(MenuFolder()));
   EXPECT_FALSE(QFileInfo::exists(DesktopEntry()));
+  for (int size : installer::kProductIconSizes) EXPECT_FALSE(QFileInfo::exists(installer::ProductIconFile(size))) << size;
   // Files go only with the self-removal.
   EXPECT_TRUE(QFileInfo::exists(Installed("quorvane")));
 }
@@ -54,6 +55,7 @@ TEST_F(UninstallTest, LeavesWhatPointsToAnotherInstallation) {
   const auto menu = MenuEntries();
   ASSERT_EQ(menu.size(), 1u);
   EXPECT_EQ(menu.begin()->second, std::vector<std::string>{(other + "/quorvane").toStdString()});
+  for (int size : installer::kProductIconSizes) EXPECT_TRUE(QFileInfo::exists(installer::ProductIconFile(size))) << size;
 }
 
 TEST_F(UninstallTest, UninstallWithNothingRegisteredStillCompletes) {

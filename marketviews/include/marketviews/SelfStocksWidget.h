@@ -48,6 +48,8 @@ class CHARVELLA_EXPORT SelfStocksWidget : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  // The preview and the notice are windows of their own: they go with the page.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void InitializeUI();

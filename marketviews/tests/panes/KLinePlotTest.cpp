@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStringList>
 #include <QWheelEvent>
 
 #include <memory>
@@ -95,11 +96,19 @@ TEST(KLinePlot, ZoomStepCentresOnTheCrosshairAndClearsTheAnchor) {
   chart.host.hub.SetCurrentX(-30, QPoint(-1, -1));
   ASSERT_DOUBLE_EQ(chart.plot->ZoomCentre(), -30);
 
+  static QStringList debugLines;
+  debugLines.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtDebugMsg) debugLines << text;
+      });
   for (int step = 0; step < 6; ++step) {
     chart.plot->OnZoom(1);
     EXPECT_TRUE(chart.Range().contains(-30)) << step;
     EXPECT_EQ(chart.plot->KeyAxis()->AnchorKey(), kNoPositionKey);
   }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(debugLines.contains(QStringLiteral("KCustomPlot::OnZoom m_x = -30"))) << debugLines.join('|').toStdString();
   EXPECT_LT(chart.Range().size(), 101 * 0.5);
   EXPECT_FALSE(chart.plot->AutoRange());
   chart.plot->OnZoom(-1);
@@ -157,7 +166,7 @@ TEST(KLinePlot, MovingAverageOverlayDrawsFourColouredLines) {
   chart.plot->SetQuota(512);
   EXPECT_TRUE(chart.plot->MAGraph(0)->visible());
   ASSERT_EQ(log.legends.size(), 1u);
-  EXPECT_EQ(log.legends[0].title, QStringLiteral("未知"));
+  EXPECT_EQ(log.legends[0].title, QStringLiteral("unknow"));
   EXPECT_TRUE(log.legends[0].items.empty());
 
   chart.plot->SetQuota(0);

@@ -176,8 +176,8 @@ TEST(LegendItems, ColoursAndTitles) {
   EXPECT_EQ(QuotaColor("VOL"), QColor(255, 204, 51));
   EXPECT_EQ(QuotaColor("ma5"), QColor(204, 204, 204));
   EXPECT_EQ(QuotaTitle(1), QStringLiteral("MACD(12,26,9)"));
-  EXPECT_EQ(QuotaTitle(128), QStringLiteral("未知"));
-  EXPECT_EQ(QuotaTitle(0), QStringLiteral("未知"));
+  EXPECT_EQ(QuotaTitle(128), QStringLiteral("unknow"));
+  EXPECT_EQ(QuotaTitle(0), QStringLiteral("unknow"));
 }
 
 // An indicator pane on a host with a hub, over fixture bars.
@@ -257,7 +257,7 @@ TEST(QuotaPane, LinesVolumesAndUnknownFlags) {
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(p->graph(i)->visible()) << i;
   EXPECT_FALSE(up->visible());
   ASSERT_EQ(pane.log.legends.size(), 1u);
-  EXPECT_EQ(pane.log.legends[0].title, QStringLiteral("未知"));
+  EXPECT_EQ(pane.log.legends[0].title, QStringLiteral("unknow"));
   EXPECT_TRUE(pane.log.legends[0].items.empty());
 
   pane.plot->SetQuota(1024);

@@ -12,8 +12,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -270,6 +272,35 @@ TEST_F(WatchList, NoMenuBelowTheLastRow) {
   EXPECT_EQ(QStringList({"删除自选股", "置顶", "置底", "上移一位", "下移一位"}), texts);
 }
 
+// Clicks through the window, as the desktop delivers them (the menu comes
+// with the right button's press there): a right click on a row that is not
+// the current one makes it current and opens its menu at once.
+TEST_F(WatchList, ARightClickOnAnotherRowOpensItsMenuAtOnce) {
+  QWindow* window = list->windowHandle();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+  auto inWindow = [&](int row) { return list->viewport()->mapTo(list.get(), At(row, false)); };
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(0));
+  ASSERT_EQ(0, list->currentRow());
+
+  for (int row : {2, 1}) {
+    bool shown = false;
+    int currentWhenShown = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!list->Menu() || !list->Menu()->isVisible()) return;
+      shown = true;
+      currentWhenShown = list->currentRow();
+      list->Menu()->close();
+    });
+    poll.start();
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(row));
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(row));
+    EXPECT_TRUE(QtWaitFor([&] { return shown; }, std::chrono::seconds(5))) << row;
+    EXPECT_EQ(row, currentWhenShown);
+  }
+}
+
 TEST_F(WatchList, AConfirmedDeleteReachesTheService) {
   list->setCurrentRow(1);
   AnswerPrompt("BtnCancel");
@@ -377,6 +408,26 @@ TEST_F(SearchPanel, NoMatchShowsTheNoticeBoxAndTheClearActionEmptiesIt) {
   EXPECT_TRUE(panel->Edit()->text().isEmpty());
   EXPECT_FALSE(label->isVisible());
   EXPECT_TRUE(panel->ClearAction()->icon().isNull());
+}
+
+// Another page in the panel's place (Esc goes back a page) takes the
+// preview and the notice with it.
+TEST(SearchPanelPage, ThePreviewAndTheNoticeGoWithThePage) {
+  SetApplicationState(Qt::ApplicationActive);
+  for (const char* text : {"6", "zq["}) {
+    QStackedWidget pages;
+    pages.setGeometry(200, 150, 400, 500);
+    auto* panel = new SelfStocksWidget;
+    pages.addWidget(panel);
+    pages.addWidget(new QWidget);
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    QTest::keyClicks(panel->Edit(), text);
+    ASSERT_TRUE(panel->Preview()->isVisible() || panel->NoResultLabel()->isVisible()) << text;
+    pages.setCurrentIndex(1);
+    EXPECT_FALSE(panel->Preview()->isVisible()) << text;
+    EXPECT_FALSE(panel->NoResultLabel()->isVisible()) << text;
+  }
 }
 
 TEST_F(SearchPanel, APlateGoesToTheCurrentPlate) {

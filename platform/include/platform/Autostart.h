@@ -14,7 +14,10 @@ namespace platform {
 namespace autostart {
 
 TALLOMIR_EXPORT std::string FilePath(const std::wstring& name);
-TALLOMIR_EXPORT bool Set(const std::wstring& name, const std::wstring& command_line);
+// With a display name the entry shows that name and the product's icon
+// (our programs); without, the value's name (a plain registry write).
+TALLOMIR_EXPORT bool Set(const std::wstring& name, const std::wstring& command_line,
+                         const std::wstring& display_name = std::wstring());
 TALLOMIR_EXPORT bool Get(const std::wstring& name, std::wstring* command_line);
 TALLOMIR_EXPORT bool Remove(const std::wstring& name);  // true when no entry is left
 TALLOMIR_EXPORT std::vector<std::wstring> Names();

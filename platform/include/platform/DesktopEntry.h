@@ -22,6 +22,10 @@ struct Entry {
   std::vector<std::pair<std::string, std::string>> extra;  // further keys (X-...)
 };
 
+// The product's icon in the icon theme (hicolor), which the installer puts
+// there: the icon of every entry that starts one of our programs.
+constexpr const char kProductIcon[] = "quorvane";
+
 // One argument of an Exec line: quoted when it holds a reserved character,
 // "%" doubled.
 TALLOMIR_EXPORT std::string QuoteExecArgument(const std::string& argument);

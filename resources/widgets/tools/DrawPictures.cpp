@@ -239,17 +239,6 @@ Draw Round(const QColor& color, Sign sign) {
   };
 }
 
-Draw TrashCan(const QColor& color) {
-  return [=](QPainter& p, const QRectF& r) {
-    const qreal w = r.width(), h = r.height();
-    p.setPen(Pen(color, std::max<qreal>(1.5, w * 0.06)));
-    p.setBrush(Qt::NoBrush);
-    p.drawLine(QPointF(r.left() + w * 0.2, r.top() + h * 0.28), QPointF(r.right() - w * 0.2, r.top() + h * 0.28));
-    p.drawLine(QPointF(r.left() + w * 0.42, r.top() + h * 0.2), QPointF(r.right() - w * 0.42, r.top() + h * 0.2));
-    p.drawRoundedRect(QRectF(r.left() + w * 0.28, r.top() + h * 0.34, w * 0.44, h * 0.46), 2, 2);
-  };
-}
-
 // Simple menu glyphs for the tray entries.
 enum class Glyph { kPen, kWindow, kMini, kPeople, kPower };
 Draw MenuGlyph(Glyph glyph, const QColor& color) {
@@ -508,7 +497,7 @@ std::vector<Picture> Table() {
 
   // Confirm dialog and send prompt (the send prompt's kinds are 30 px).
   add("PromptMessage/Delete_Logo.png", 18, 18, Logo(kYellow, kDark));
-  add("PromptMessage/Delete_Ico.png", 35, 35, TrashCan(kYellow));
+  add("PromptMessage/Delete_Ico.png", 35, 35, Round(kYellow, Sign::kBang));
   add("PromptMessage/Delete_check.png", 14, 14, Box(true, kYellow, kDark));
   add("PromptMessage/Delete_uncheck.png", 14, 14, Box(false, kMuted, kDark));
   add("PromptMessage/Delete_Close_Normal.png", 18, 18, Cross(kMuted));
@@ -601,5 +590,10 @@ int main(int argc, char** argv) {
   // The application icon: the mark at the usual icon sizes in one file is
   // more than Qt writes; one 64 px picture serves every place it is shown.
   ok = Save(Render(64, 64, Logo(kYellow, kDark)), root + "quorvane.ico") && ok;
+  // The same mark at the icon theme's sizes, for the desktop's launchers.
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString file = QStringLiteral("hicolor/%1x%1/quorvane.png").arg(size);
+    ok = Save(Render(size, size, Logo(kYellow, kDark)), root + file) && ok;
+  }
   return ok ? 0 : 1;
 }

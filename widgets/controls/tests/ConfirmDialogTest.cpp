@@ -81,6 +81,15 @@ TEST(ConfirmDialogTest, LooksAsDrawn) {
   EXPECT_TRUE(content->wordWrap());
   EXPECT_EQ(content->text(), "Remove the stock from the list?");
   EXPECT_EQ(Button(dialog, "BtnOk")->text(), "OK");
+  // The one sign of every question (a removal, an update, the installer's
+  // notes): a yellow disc with a white exclamation mark.
+  QLabel* icon = nullptr;
+  for (QLabel* label : dialog.findChildren<QLabel*>())
+    if (label->size() == QSize(35, 35)) icon = label;
+  ASSERT_TRUE(icon);
+  const QPoint at = icon->mapTo(&dialog, QPoint(0, 0));
+  EXPECT_EQ(image.pixel(at + QPoint(6, 17)), Rgb("#ffcc33"));
+  EXPECT_EQ(image.pixel(at + QPoint(17, 13)), Rgb("#ffffff"));
   EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
   dialog.hide();

@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
 
 #include "testsupport/TestEnv.h"
@@ -205,3 +209,35 @@ TEST(EndowInputTest, TurnsInputMethodsOnForTheWidgetAndAllDescendants) {
 }
 
 }  // namespace
+
+namespace {
+
+bool HasChinese(const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(QtTranslationsTest, QtsOwnFileDialogSpeaksChinese) {
+  ASSERT_TRUE(InstallQtTranslations());
+  QFileDialog dialog(nullptr, QString::fromUtf8("选择照片"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+    const QLabel* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_TRUE(label) << name;
+    EXPECT_TRUE(HasChinese(label->text())) << name << " " << label->text().toStdString();
+  }
+  const QDialogButtonBox* buttons = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_TRUE(buttons);
+  for (QAbstractButton* button : buttons->buttons())
+    EXPECT_TRUE(HasChinese(button->text())) << button->text().toStdString();
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("选择照片"));
+
+  for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+}

@@ -60,8 +60,15 @@ void CreateDesktopShortcut(const std::wstring& install_dir);
 // a no-op.
 void CreateProgramShortCut(const std::wstring& install_dir);
 // Removes the menu and desktop entries whose program lies in `install_dir`,
-// and the menu folder when nothing else is left in it; pins and quick launch
-// are no-ops.
+// and the menu folder when nothing else is left in it (the product's icons
+// with it); pins and quick launch are no-ops.
 void DeleteShortCut(const QString& install_dir);
+
+// The product's icon in the user's hicolor theme at each size the program
+// carries (taken from its resources; a program without them writes none),
+// which every entry above names.
+constexpr int kProductIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+QString ProductIconFile(int size);
+void InstallProductIcons();
 
 }  // namespace installer

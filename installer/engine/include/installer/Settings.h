@@ -16,7 +16,7 @@ constexpr const wchar_t* kTestFile = L"brumtest";
 
 // The uninstall entry's publisher and its one-line description.
 constexpr const wchar_t* kPublisher = L"Hollorin";
-constexpr const wchar_t* kComments = L"Hollorin 财经快讯、深度资讯与沪深行情客户端";
+constexpr const wchar_t* kComments = L"证券资讯服务商，二十四小时滚动播报独家财经快讯.";
 
 // The older managed-code generation's product code and its packed form.  No
 // such generation was ever installed on this system, so both are empty and

@@ -46,7 +46,7 @@ CHARVELLA_EXPORT QColor QuotaColor(const QString& name);
 // with a point), none for keys older than the series or kNoPositionKey.
 CHARVELLA_EXPORT void FillLegendItems(const std::vector<stock::QuotaSeries>& series, double key,
                                       std::list<QuotaLegendItem>& items);
-// The legend title of an indicator flag; "未知" for an unknown or empty one.
+// The legend title of an indicator flag; "unknow" for an unknown or empty one.
 CHARVELLA_EXPORT QString QuotaTitle(int flag);
 
 // A plot bound to a K-line controller that reports the mouse entering and

@@ -58,6 +58,9 @@ FENNIMOR_EXPORT int MissionToolWidth();
 // Index (from 0) of the first screen the widget's rectangle overlaps; -1
 // when it lies off every screen.
 FENNIMOR_EXPORT int CheckWidgetScreen(const QWidget* widget);
+// Installs Qt's own Chinese texts (file dialogs, standard buttons) on the
+// application; false when they are not installed on this machine.
+FENNIMOR_EXPORT bool InstallQtTranslations();
 FENNIMOR_EXPORT int ScreentIndex(int index);
 // Turns input methods on for the widget and all its descendants.
 FENNIMOR_EXPORT void EndowInput(QWidget* widget);

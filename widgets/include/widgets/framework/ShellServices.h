@@ -60,6 +60,9 @@ struct Services {
   std::function<ScreenAreas()> primaryScreen = [] {
     return ScreenAreas{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)};
   };
+  // Where the tray's message popup shows (empty while it is hidden): the
+  // mini window's toast rests clear of it.
+  std::function<QRect()> trayPopup = [] { return QRect(); };
   // Today's date in China time.
   std::function<QDate()> today = [] { return QDate(); };
   // The message centre's subjects (the message page).
