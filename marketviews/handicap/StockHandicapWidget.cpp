@@ -54,6 +54,8 @@ void DeleteLayoutItem(QLayoutItem* item) {
 }  // namespace
 
 LabelGrid::LabelGrid(bool fixedWidth, QWidget* parent) : QLabel(parent) {
+  // Names and phases come from the server: shown as they are, never as markup.
+  setTextFormat(Qt::PlainText);
   setText(QStringLiteral("--"));
   if (fixedWidth) setFixedWidth(66);
 }
