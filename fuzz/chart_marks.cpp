@@ -24,7 +24,8 @@ void AnnouncementMarks(fuzz::Bytes& in) {
     const QPointF tip(in.Finite(), in.Finite());
     MakeDiamond(tip, in.Finite());
     const QRectF bounds(in.Finite(), in.Finite(), in.Finite(), in.Finite());
-    MakePopupPolygon(tip, in.Take<int32_t>(), bounds);
+    // Rows: the entries of one bar, as many as a reply may hold.
+    MakePopupPolygon(tip, in.Below(60000), bounds);
     MakePopupPolygon(QPointF(in.Below(800), in.Below(400)), in.Below(30), QRectF(0, 0, 800, 400));
     StockLandMineEntry entry;
     entry.publish_time = in.Take<uint64_t>();

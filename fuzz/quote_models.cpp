@@ -20,12 +20,15 @@
 
 namespace {
 
-// "-0.00", "-0", "-0.00万": a minus before nothing but zeros.
+// "-0.00", "-0", "-0.00万": a minus before digits that are all zeros.
 bool NegativeZero(const QString& text) {
   if (!text.startsWith(QLatin1Char('-'))) return false;
-  for (QChar c : text)
+  bool digits = false;
+  for (QChar c : text) {
     if (c.isDigit() && c != QLatin1Char('0')) return false;
-  return true;
+    digits = digits || c.isDigit();
+  }
+  return digits;
 }
 
 void Formats(fuzz::Bytes& in) {
