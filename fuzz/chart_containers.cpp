@@ -77,7 +77,8 @@ void KLines(fuzz::Bytes& in) {
       stock::KLineRangeStatistics stats;
       const QCPRange keys(Key(in), Key(in));
       container.GetRangeStatistics(keys, stats);
-      container.NeedMore(keys);
+      // The chart's own range (the user's zoom), not the server's numbers.
+      container.NeedMore(QCPRange(in.Below(2000) - 1000, in.Below(2000) - 1000));
       double found = 0;
       container.DateToKey(in.Take<int64_t>(), found);
     }
