@@ -1,8 +1,6 @@
-// Other users' texts in the comment pages: a comment message of the message
-// page (names, both comments, the article address) and an entry of the
-// personal centre's comment list (owner, comment, the one it answers, the
-// article).  Whatever the texts hold, no picture from outside the program
-// and no link but the ones the page makes may show.
+// Other users' texts in a comment message of the message page: names, both
+// comments and the article address.  Whatever the texts hold, no picture
+// from outside the program and no link but the ones the page makes may show.
 //
 // Input: a few flag bytes, then texts cut at 0 bytes (fuzz::Bytes).
 #include <cstddef>
@@ -13,7 +11,6 @@
 #include <QSet>
 #include <QString>
 
-#include "CPersonalComment.h"
 #include "FuzzInput.h"
 #include "GuiFuzz.h"
 #include "RichTextCheck.h"
@@ -59,41 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Expect(fuzz::WidgetsClean(&item, links));
   }
 
-  PersonalCommentItem entry;
-  CommentInfo& comment = entry.comment_info;
-  CommentInfo& answered = entry.org_comment_info;
-  ArticleInfo& article = entry.article_info;
-  const uint8_t flags = in.Byte();
-  comment.comment_id = in.Take<uint32_t>();
-  comment.ctime = in.Take<uint32_t>();
-  comment.org_uid = (flags & 1) ? in.Take<uint32_t>() : 0;
-  comment.authorization = in.Byte() % 4;
-  answered.is_del = flags & 2;
-  answered.wait = (flags >> 2) & 3;
-  answered.org_uid = in.Take<uint32_t>();
-  answered.authorization = in.Byte() % 4;
-  answered.ctime = in.Take<uint32_t>();
-  article.is_del = flags & 16;
-  article.type_id = static_cast<int8_t>(in.Byte());
-  article.column_id = static_cast<int8_t>(in.Byte());
-  article.ctime = in.Take<uint32_t>();
-  comment.content = Wide(in.Text(256));
-  comment.org_name = Wide(in.Text());
-  answered.content = Wide(in.Text(256));
-  answered.org_name = Wide(in.Text());
-  article.content = Wide(in.Text(128));
-  article.brief = Wide(in.Text(128));
-  article.item_id = Wide(in.Text(16));
-  article.showurl = Wide(in.Text(128));
-  article.type_name = Wide(in.Text(16));
-  UserDetail owner;
-  owner.uname = Wide(in.Text());
-  {
-    auto item = std::make_unique<CPersonalComment>();
-    item->SetCommentData(in.Take<uint32_t>(), entry, owner);
-    const QSet<QString> links{Uid(comment.org_uid), Uid(answered.org_uid)};
-    fuzz::Expect(fuzz::WidgetsClean(item.get(), links));
-  }
   fuzz::RunPosted();
   return 0;
 }

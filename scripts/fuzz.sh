@@ -51,7 +51,10 @@ root=$PWD
 mkdir -p "$dir/corpus/$name"
 cd "$dir"
 # The suppressions of the test runs: Qt's own JSON parser leaks on some
-# broken documents, which is not ours to fix.
+# broken documents, which is not ours to fix.  A unit of the widget targets
+# may wait many seconds for the CPU under nice on a shared machine (one that
+# takes 3 s alone took 27 there): the unit timeout leaves room for that and
+# still stops a real hang.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp} \
-  "bin/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+  "bin/fuzz_$name" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 -print_final_stats=1 \
   "corpus/$name" "$root/fuzz/corpus/$name"
