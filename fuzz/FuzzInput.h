@@ -28,3 +28,48 @@ inline std::vector<std::string> SplitParts(const uint8_t* data, size_t size, siz
 }
 
 }  // namespace fuzz
+
+namespace fuzz {
+
+// Reads typed values off the front of an input; past its end every value is
+// zero or empty, so a short input still runs the whole target.
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  bool empty() const { return at_ >= size_; }
+
+  template <class T>
+  T Take() {
+    T value{};
+    unsigned char* out = reinterpret_cast<unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof(T) && at_ < size_; ++i) out[i] = data_[at_++];
+    return value;
+  }
+  uint8_t Byte() { return Take<uint8_t>(); }
+  bool Bool() { return Byte() & 1; }
+  // A number in [0, limit).
+  int Below(int limit) { return limit <= 0 ? 0 : static_cast<int>(Take<uint16_t>() % limit); }
+  // Any double but NaN and the infinities (JSON readers give none).
+  double Finite() {
+    const double value = Take<double>();
+    return value == value && value - value == 0 ? value : 0;
+  }
+  // A text of at most `max` bytes, cut at the next 0 byte (which is used up).
+  std::string Text(size_t max = 64) {
+    std::string text;
+    while (at_ < size_ && text.size() < max) {
+      const char c = static_cast<char>(data_[at_++]);
+      if (c == 0) break;
+      text.push_back(c);
+    }
+    return text;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+}  // namespace fuzz

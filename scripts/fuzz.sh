@@ -32,8 +32,11 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 dir=${BUILD_DIR:-build-fuzz}
-export CCACHE_BASEDIR="$PWD"
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DQUORVANE_SANITIZE=fuzzer -DQUORVANE_GUI=OFF \
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=${CCACHE_DEPEND:-1}
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# The widget libraries are configured too, for the targets of the pages and
+# dialogs; a target builds only the libraries it links.
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DQUORVANE_SANITIZE=fuzzer -DQUORVANE_GUI=ON -DQUORVANE_PCH=ON \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target "fuzz_$name"
 
@@ -42,13 +45,16 @@ cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target "fuzz_$name"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
-export XDG_RUNTIME_DIR="$home/run"
+export XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 root=$PWD
 mkdir -p "$dir/corpus/$name"
 cd "$dir"
 # The suppressions of the test runs: Qt's own JSON parser leaks on some
-# broken documents, which is not ours to fix.
+# broken documents, which is not ours to fix.  A unit of the widget targets
+# may wait many seconds for the CPU under nice on a shared machine (one that
+# takes 3 s alone took 27 there): the unit timeout leaves room for that and
+# still stops a real hang.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp} \
-  "bin/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+  "bin/fuzz_$name" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 -print_final_stats=1 \
   "corpus/$name" "$root/fuzz/corpus/$name"

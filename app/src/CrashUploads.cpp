@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DumpNames.h"
 #include "Klavendt.h"
 #include "base/ProgramLog.h"
 #include "base/Version.h"
@@ -34,9 +35,7 @@ std::vector<std::string> PendingDumps(const std::string& folder) {
   if (!dir) return dumps;
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.rfind("Quorvane-", 0) == 0 && name.size() > 15 && name.compare(name.size() - 6, 6, ".crash") == 0) {
-      dumps.push_back(folder + "/" + name);
-    }
+    if (IsPendingDumpName(name)) dumps.push_back(folder + "/" + name);
   }
   ::closedir(dir);
   std::sort(dumps.begin(), dumps.end());

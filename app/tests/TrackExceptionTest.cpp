@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "DumpNames.h"
 #include "Klavendt.h"
 #include "base/Version.h"
 #include "testsupport/TestEnv.h"
@@ -75,4 +76,25 @@ TEST(TrackException, TheDumpHoldsTheSignalTheVersionAndTheBacktraceButNoSecrets)
   EXPECT_EQ(std::string::npos, text.find(token));
   EXPECT_EQ(std::string::npos, text.find(password));
   EXPECT_EQ(std::string::npos, text.find("QUORVANE_TEST_PASSWORD"));
+}
+
+// The next start sends the handler's dumps and leaves every other file of
+// the log folder alone.
+TEST(TrackException, OnlyTheHandlersDumpNamesAreSentOnTheNextStart) {
+  const struct {
+    std::string name;
+    bool sent;
+  } cases[] = {
+      {"Quorvane-4242.crash", true},
+      {"Quorvane-1.crash", true},
+      {"Quorvane-.crash", false},
+      {"Quorvane-4242.crash.part", false},
+      {"quorvane-4242.crash", false},
+      {"Quorvane-42 x.crash", false},
+      {"Quorvane-\"4242.crash", false},
+      {"Quorvane-\xff.crash", false},
+      {"Quorvane-4242\xc3.crash", false},
+      {"Quorvane-abc.crash", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.sent, klavendt::IsPendingDumpName(c.name)) << c.name;
 }

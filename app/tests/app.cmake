@@ -10,5 +10,6 @@ add_dependencies(app_program_test quorvane quorvane_probe quorvane-localservice 
 
 quorvane_add_test(app_track_exception_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackExceptionTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/Klavendt.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/src/DumpNames.cpp
   LIBS Fendrel)
 target_include_directories(app_track_exception_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)

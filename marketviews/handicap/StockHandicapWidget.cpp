@@ -54,6 +54,8 @@ void DeleteLayoutItem(QLayoutItem* item) {
 }  // namespace
 
 LabelGrid::LabelGrid(bool fixedWidth, QWidget* parent) : QLabel(parent) {
+  // Names and phases come from the server: shown as they are, never as markup.
+  setTextFormat(Qt::PlainText);
   setText(QStringLiteral("--"));
   // 66 px keeps the columns aligned; a longer value widens its column
   // rather than being cut.

@@ -103,7 +103,9 @@ bool KLineDataContainerImpl::GetInfo(double key, KLineInfo& info) {
   info.change = bar.last - bar.preclose;
   info.change_ratio = bar.preclose == 0 ? 0 : info.change / bar.preclose;
   info.volume = bar.vol;
-  info.amount = bar.amt > 0 ? static_cast<uint64_t>(bar.amt) : 0;
+  // Truncated; an amount beyond the type (the server's number) is held at its top.
+  constexpr double kAmountTop = 18446744073709551616.0;  // 2^64
+  info.amount = !(bar.amt > 0) ? 0 : bar.amt >= kAmountTop ? UINT64_MAX : static_cast<uint64_t>(bar.amt);
   info.turnover = bar.tr;
   return true;
 }

@@ -76,7 +76,11 @@ bool TLineDataContainerImpl::GetInfo(double key, TLineInfo& info) {
   info.change = minute->change;
   info.change_ratio = minute->change_ratio;
   info.volume = minute->volume;
-  info.amount = minute->amount > 0 ? static_cast<uint64_t>(minute->amount) : 0;
+  // Truncated; an amount beyond the type (the server's number) is held at its top.
+  constexpr double kAmountTop = 18446744073709551616.0;  // 2^64
+  info.amount = !(minute->amount > 0)        ? 0
+                : minute->amount >= kAmountTop ? UINT64_MAX
+                                               : static_cast<uint64_t>(minute->amount);
   return true;
 }
 

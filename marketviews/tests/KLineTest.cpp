@@ -97,6 +97,34 @@ TEST(KLineContainerTest, DatesAndInfoRecord) {
   EXPECT_EQ(year * 10000 + month * 100 + day, 20160301);
 }
 
+// The info record's amount is whole: truncated, never negative, and held at
+// the type's top for a server amount beyond it.
+TEST(KLineContainerTest, InfoAmountOfAnyServerAmount) {
+  const struct {
+    double amount;
+    uint64_t shown;
+  } cases[] = {
+      {1012.7, 1012u},
+      {-5, 0u},
+      {0, 0u},
+      {18446744073709549568.0, 18446744073709549568u},  // the largest double below 2^64
+      {18446744073709551616.0, UINT64_MAX},
+      {2.56737e+151, UINT64_MAX},
+      {1.7e308, UINT64_MAX},
+  };
+  for (const auto& c : cases) {
+    KLineDataContainerImpl container;
+    container.SetSymbol(L"sh600000");
+    container.SetPeriod(1);
+    StockKLineData data = MakeData(L"sh600000", 3);
+    data.bars.back().amt = c.amount;
+    container.Update(data);
+    stock::KLineInfo info;
+    ASSERT_TRUE(container.GetInfo(0, info));
+    EXPECT_EQ(info.amount, c.shown) << c.amount;
+  }
+}
+
 TEST(KLineContainerTest, WhichUpdatesAreTaken) {
   KLineDataContainerImpl container;
   Filled(&container, 5);  // 03-01 .. 03-05

@@ -86,6 +86,30 @@ TEST(TLineContainerTest, ThreeDaysOnOneKeyAxis) {
   EXPECT_EQ(container.GetUpVolumeBars()->size() + container.GetDownVolumeBars()->size(), 726);
 }
 
+// The info record's amount is whole: truncated, never negative, and held at
+// the type's top for a server amount beyond it.
+TEST(TLineContainerTest, InfoAmountOfAnyServerAmount) {
+  const struct {
+    double amount;
+    uint64_t shown;
+  } cases[] = {
+      {1234.9, 1234u},
+      {-5, 0u},
+      {18446744073709549568.0, 18446744073709549568u},  // the largest double below 2^64
+      {18446744073709551616.0, UINT64_MAX},
+      {1.7e308, UINT64_MAX},
+  };
+  for (const auto& c : cases) {
+    MLineDay day = MakeDay(20240517, 1);
+    day.minutes.front().amount = c.amount;
+    TLineDataContainerImpl container;
+    container.Update({day});
+    stock::TLineInfo info;
+    ASSERT_TRUE(container.GetInfo(-241, info));
+    EXPECT_EQ(info.amount, c.shown) << c.amount;
+  }
+}
+
 TEST(TLineContainerTest, AGapStillFindsEveryDrawnMinute) {
   MLineDay day = MakeDay(20240517, 60);
   day.minutes.erase(day.minutes.begin() + 3, day.minutes.begin() + 8);  // 09:33 .. 09:37 missing

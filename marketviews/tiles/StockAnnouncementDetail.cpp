@@ -63,6 +63,8 @@ CStockAnouncementContentWidget::CStockAnouncementContentWidget(CStockAnnouncemen
   detail->setSpacing(0);
   m_detailTitle = new QLabel(m_detail);
   m_detailTitle->setObjectName("CStockAnouncementContentWidget_DetailTitle");
+  // The server's title, never read as markup.
+  m_detailTitle->setTextFormat(Qt::PlainText);
   m_detailTitle->setMinimumHeight(40);
   m_detailTitle->setWordWrap(true);
   m_detailTitle->setScaledContents(true);

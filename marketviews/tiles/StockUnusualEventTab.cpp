@@ -27,6 +27,9 @@ CStockUnusualEventDetailItem::CStockUnusualEventDetailItem(QWidget* parent) : QW
   m_timeLabel->setFixedWidth(50);
   m_contentLabel = new QLabel(inner);
   m_contentLabel->setObjectName("CStockUnusualEventDetailItem_ContentLabel");
+  // The server's texts, never read as markup.
+  m_timeLabel->setTextFormat(Qt::PlainText);
+  m_contentLabel->setTextFormat(Qt::PlainText);
   m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // Room for the time line and its dot at x = 53.
   m_contentLabel->setContentsMargins(12, 0, 0, 0);

@@ -128,18 +128,7 @@ namespace ImageUtils {
 
 namespace {
 
-// The picture file; when its name misleads Qt, the format read from the
-// content decides.
-QPixmap LoadPicture(const QString& path) {
-  QPixmap pixmap(path);
-  if (pixmap.isNull() && !path.isEmpty()) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    pixmap.load(path, format.isEmpty() ? nullptr : format.constData());
-  }
-  return pixmap;
-}
+QPixmap LoadPicture(const QString& path) { return QPixmap::fromImage(ReadPicture(path)); }
 
 int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -160,6 +149,20 @@ struct RoundedRect {
 };
 
 }  // namespace
+
+QImage ReadPicture(const QString& path) {
+  if (path.isEmpty()) return QImage();
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  // A small file may declare a huge picture: its size is read from the
+  // header, and only a picture within the limits is decoded.
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
+      static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels) {
+    return QImage();
+  }
+  return reader.read();
+}
 
 QImage GaussFilter(const QImage& image, int radius) {
   if (image.isNull()) return QImage();
@@ -271,9 +274,7 @@ QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize&
 QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
   // A user without a picture has no path; the reader would warn on the terminal.
   if (path.isEmpty()) return QImage();
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
-  const QImage loaded = reader.read();
+  const QImage loaded = ReadPicture(path);
   if (loaded.isNull()) return QImage();
   const QImage picture = loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (picture.isNull()) return QImage();

@@ -198,3 +198,38 @@ TEST(MaskCutOut, PictureShowsWhereTheMaskIsTransparent) {
 
   EXPECT_TRUE(ImageUtils::ToRoundPixmap(picture + ".gone", clear, size).isNull());
 }
+
+// A picture file is decoded only when the size its header declares is within
+// the limits; the header is read first, so a small file that declares a huge
+// picture costs no memory.
+TEST(ReadPicture, DecodesOnlyPicturesWithinTheLimits) {
+  const QString dir = QString::fromStdString(testsupport::TestHome());
+  const struct {
+    const char* name;
+    QSize size;
+    bool decoded;
+  } cases[] = {
+      {"small.png", {80, 60}, true},
+      {"at_the_side_limit.png", {ImageUtils::kMaxPictureSide, 1}, true},
+      {"over_the_side_limit.png", {ImageUtils::kMaxPictureSide + 1, 1}, false},
+      {"over_the_pixel_limit.png", {7000, 6000}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One bit a pixel keeps even the big ones small in memory and on disk.
+    QImage picture(c.size, QImage::Format_Mono);
+    picture.fill(1);
+    const QString path = dir + "/" + c.name;
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    const QImage read = ImageUtils::ReadPicture(path);
+    EXPECT_EQ(c.decoded, !read.isNull());
+    if (c.decoded) EXPECT_EQ(c.size, read.size());
+    EXPECT_EQ(c.decoded, !ImageUtils::ToRingRoundImage(path, QSize(40, 40), 4, 80).isNull());
+  }
+  QFile broken(dir + "/broken.png");
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("\x89PNG\r\n\x1a\n not really");
+  broken.close();
+  EXPECT_TRUE(ImageUtils::ReadPicture(broken.fileName()).isNull());
+  EXPECT_TRUE(ImageUtils::ReadPicture(QString()).isNull());
+}

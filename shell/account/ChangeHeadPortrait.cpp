@@ -75,7 +75,7 @@ void CChangeHeadPortrait::SetHeadPortrait(const QString& path) {
   accountui::RunTask([path, size, show] {
     // A circle of the picture, made as an image off the GUI thread.
     QImage round;
-    QImage source(path);
+    QImage source = ImageUtils::ReadPicture(path);
     if (!source.isNull()) {
       source = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       round = QImage(size, QImage::Format_ARGB32_Premultiplied);

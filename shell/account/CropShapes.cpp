@@ -5,10 +5,10 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "qtservices/ImageUtils.h"
 #include "widgets/controls/SendPromptMessage.h"
 
 namespace {
@@ -268,14 +268,7 @@ bool CPicturePreviewPanel::SetPicture(const QString& path) {
 }
 
 bool CPicturePreviewPanel::LoadPicture() {
-  QPixmap picture(m_path);
-  if (picture.isNull()) {
-    QImageReader reader(m_path);
-    reader.setAutoDetectImageFormat(true);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (!format.isEmpty()) picture.load(m_path, format.constData());
-  }
+  const QPixmap picture = QPixmap::fromImage(ImageUtils::ReadPicture(m_path));
   if (picture.isNull()) {
     SendPromptMessage* prompt = new SendPromptMessage(SendFailedType, this);
     prompt->SetContext(QString::fromUtf8("图片格式错误，请重新选择"));

@@ -248,7 +248,7 @@ void CAbstractInformationPanel::UpdateAvatar(const QString& path, int ringOpacit
     QImage background;
     if (!path.isEmpty()) {
       ring = ImageUtils::ToRingRoundImage(path, size, 15, ringOpacity);
-      QImage picture(path);
+      QImage picture = ImageUtils::ReadPicture(path);
       if (!picture.isNull()) {
         picture = picture.scaled(360, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         background = ShadedForWhiteText(ImageUtils::GaussFilter(picture, 50).scaled(

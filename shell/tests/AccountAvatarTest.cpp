@@ -132,6 +132,19 @@ TEST_F(CropTest, AnUnreadablePictureKeepsThePreviousOne) {
   EXPECT_EQ(panel.PictureLabel()->pixmap(Qt::ReturnByValue).toImage(), before);
 }
 
+// A picture that declares more pixels than the avatar limit is refused
+// before it is decoded, as a broken one is.
+TEST_F(CropTest, APictureOverThePixelLimitIsRefusedAsUnreadable) {
+  QImage huge(QSize(7000, 6000), QImage::Format_Mono);
+  huge.fill(1);
+  const QString path = dir.filePath("huge.png");
+  ASSERT_TRUE(huge.save(path, "PNG"));
+  const QImage before = panel.PictureLabel()->pixmap(Qt::ReturnByValue).toImage();
+  EXPECT_FALSE(panel.SetPicture(path));
+  EXPECT_EQ(PromptText(&panel), QString::fromUtf8("图片格式错误，请重新选择"));
+  EXPECT_EQ(panel.PictureLabel()->pixmap(Qt::ReturnByValue).toImage(), before);
+}
+
 class UploadTest : public ::testing::Test {
  protected:
   void SetUp() override {

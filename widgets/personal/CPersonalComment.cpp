@@ -110,6 +110,8 @@ void CPersonalComment::InitializeUI() {
   first->setSpacing(0);
   m_name = new QLabel;
   m_name->setObjectName("LabelOneSlfe");
+  // The owner's name as the server sends it, never read as markup.
+  m_name->setTextFormat(Qt::PlainText);
   m_time = new QLabel;
   m_time->setObjectName("LabelTime");
   first->addWidget(m_name);

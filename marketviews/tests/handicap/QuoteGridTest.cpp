@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -20,6 +21,26 @@ using testsupport::QtWaitFor;
 using Field = StockHandicapWidget::Field;
 
 const char kUpdate[] = "/api.php/v1/optional/update";
+
+// A red picture on disk, named in markup as a server text might carry it,
+// and whether a widget shows any of it.
+QString RedPictureMarkup(const QTemporaryDir& dir) {
+  const QString path = dir.filePath("red.png");
+  QImage red(24, 24, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  red.save(path);
+  return QStringLiteral("<img src=\"%1\">").arg(path);
+}
+
+bool ShowsRed(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) return true;
+    }
+  return false;
+}
 
 QString State(QWidget* w) { return w->property("ColorState").toString(); }
 QString Button(StockHandicapWidget& grid) { return grid.WatchButton()->property("ButtonState").toString(); }
@@ -365,3 +386,24 @@ TEST_F(WatchButton, AFailingServiceNeverLosesTheUsersSymbols) {
 }
 
 }  // namespace
+
+// Names and phases are the server's texts: markup in them shows as it is,
+// never as a picture from the disk.
+TEST_F(QuoteGrid, NamesAndPhasesShowAsTheyAreNeverAsMarkup) {
+  QTemporaryDir dir;
+  const QString markup = RedPictureMarkup(dir);
+  StockMarketItem q = Record(L"sh600000");
+  q.name = markup.toStdWString();
+  Feed(q);
+  StockMarketState state;
+  state.text = markup.toStdWString();
+  state.time = 1490061600;
+  state.valid = 1;
+  grid.OnUpdate(state);
+  RunPosted();
+  for (QLabel* label : {grid.NameLabel(), grid.PhaseLabel()}) {
+    label->resize(240, 40);
+    EXPECT_TRUE(label->text().startsWith(markup)) << label->text().toStdString();
+    EXPECT_FALSE(ShowsRed(label)) << label->objectName().toStdString();
+  }
+}

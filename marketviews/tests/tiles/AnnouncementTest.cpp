@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -23,6 +24,26 @@
 using namespace tiletest;
 
 namespace {
+
+// A red picture on disk, named in markup as a server text might carry it,
+// and whether a widget shows any of it.
+QString RedPictureMarkup(const QTemporaryDir& dir) {
+  const QString path = dir.filePath("red.png");
+  QImage red(24, 24, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  red.save(path);
+  return QStringLiteral("<img src=\"%1\">").arg(path);
+}
+
+bool ShowsRed(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) return true;
+    }
+  return false;
+}
 
 StockAnnouncementEntry Notice(const std::wstring& id, unsigned long long time = 0, const std::wstring& title = L"") {
   StockAnnouncementEntry e;
@@ -248,6 +269,16 @@ TEST_F(AnnouncementWindow, TheListFollowsTheNumberOfAnnouncements) {
     }
     EXPECT_EQ(content->DetailTitle()->text(), QString::fromUtf8("公告 0"));
   }
+}
+
+// The title is the server's text: markup in it shows as it is, never as a
+// picture from the disk.
+TEST_F(AnnouncementWindow, TheTitleShowsAsItIsNeverAsMarkup) {
+  QTemporaryDir dir;
+  const QString markup = RedPictureMarkup(dir);
+  window->ShowAnnouncements(L"sz000001", L"a", {Notice(L"a", 0, markup.toStdWString())});
+  EXPECT_EQ(content->DetailTitle()->text(), markup);
+  EXPECT_FALSE(ShowsRed(content->DetailTitle()));
 }
 
 TEST_F(AnnouncementWindow, AnUnknownIdOpensTheFirstAndNoneClears) {

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -17,6 +18,26 @@
 using namespace tiletest;
 
 namespace {
+
+// A red picture on disk, named in markup as a server text might carry it,
+// and whether a widget shows any of it.
+QString RedPictureMarkup(const QTemporaryDir& dir) {
+  const QString path = dir.filePath("red.png");
+  QImage red(24, 24, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  red.save(path);
+  return QStringLiteral("<img src=\"%1\">").arg(path);
+}
+
+bool ShowsRed(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) return true;
+    }
+  return false;
+}
 
 StockUnusualEventItems Events(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> list) {
   StockUnusualEventItems events;
@@ -74,6 +95,17 @@ TEST_F(EventTab, TimesShowHourAndMinuteAndHoverAnnouncesTheWholeTime) {
   const QImage image = list->ItemAt(1)->grab().toImage();
   EXPECT_EQ(image.pixelColor(53, 20), QColor("#ffcc33"));
   EXPECT_EQ(list->ItemAt(0)->grab().toImage().pixelColor(53, 20), QColor("#23272d"));
+}
+
+// An event's content is the server's text: markup in it shows as it is, never
+// as a picture from the disk.
+TEST_F(EventTab, ContentsShowAsTheyAreNeverAsMarkup) {
+  QTemporaryDir dir;
+  const std::wstring markup = RedPictureMarkup(dir).toStdWString();
+  fakes.events.Periodic(list, Events({{L"2026-12-17 09:35:12", markup.c_str()}}));
+  ASSERT_EQ(Texts(list).size(), 1u);
+  EXPECT_EQ(list->ItemAt(0)->ContentLabel()->text(), QString::fromStdWString(markup));
+  EXPECT_FALSE(ShowsRed(list->ItemAt(0)));
 }
 
 TEST_F(EventTab, FewerEventsRefillTheFirstRowsAndHideTheRest) {

@@ -93,6 +93,15 @@ LUMISK_EXPORT bool Filter(maker_t maker, runner_t runner, bitmap_t& bitmap, int 
 
 namespace ImageUtils {
 
+// The most pixels a picture file may declare to be decoded (about 160 MB as
+// 32-bit pixels), and the longest side.
+constexpr long long kMaxPicturePixels = 40000000;
+constexpr int kMaxPictureSide = 16384;
+// A picture file decoded, its format read from the content where the name
+// misleads; null when it is no picture or declares more than the limits
+// above, which is known from its header before anything is decoded.
+LUMISK_EXPORT QImage ReadPicture(const QString& path);
+
 // Blurred copy in Format_RGB888; a radius below 1 only converts.
 LUMISK_EXPORT QImage GaussFilter(const QImage& image, int radius);
 // Fixed 5x5 smoothing of the red channel written as grey; border kept.

@@ -417,6 +417,38 @@ TEST_F(Personal, OtherUsersTextsAreNeverMarkup) {
   EXPECT_EQ(selected.count(), 0);
 }
 
+// The owner's name is the server's text too: shown as it is, never as a
+// picture from the disk.
+TEST_F(Personal, TheOwnersNameShowsAsItIsNeverAsMarkup) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("red.png");
+  QImage red(24, 24, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(red.save(path));
+  const QString markup = QStringLiteral("<img src=\"%1\">").arg(path);
+  Comments(kMe, {Entry(CommentInfo(31, "c", User(kOther, "o", 0)), CommentInfo(30, "q", User(9, "s")), Article(70))});
+  QWidget holder;
+  CPersonalScrollarea list(1, &holder);
+  holder.resize(360, 400);
+  list.resize(360, 400);
+  holder.show();
+  UserDetail owner = GetUserCenter()->GetUserDetail();
+  owner.uname = markup.toStdWString();
+  list.InitializeCommentData(kMe, owner);
+  ASSERT_TRUE(WaitItems(&list, 1, true));
+  QLabel* name = Items<CPersonalComment>(&list).first()->findChild<QLabel*>("LabelOneSlfe");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->text(), markup);
+  const QImage shown = name->grab().toImage();
+  bool red_seen = false;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) red_seen = true;
+    }
+  EXPECT_FALSE(red_seen);
+}
+
 TEST_F(Personal, RepliesToDeletedCommentsAndArticles) {
   Comments(kMe, {
                     Entry(CommentInfo(43, "c", User(kOther, "o")), CommentInfo(42, "waiting", User(0, ""), 2),

@@ -15,8 +15,12 @@ class FENNIMOR_EXPORT HToVBoxLayout : public QVBoxLayout {
  public:
   explicit HToVBoxLayout(QWidget* parent);
 
-  using QVBoxLayout::addWidget;
+  // One argument: the first row.  With a stretch: the layout itself (no
+  // default arguments here, so a call with one argument has one candidate).
   void addWidget(QWidget* widget);
+  void addWidget(QWidget* widget, int stretch, Qt::Alignment alignment = Qt::Alignment()) {
+    QVBoxLayout::addWidget(widget, stretch, alignment);
+  }
   using QVBoxLayout::setAlignment;
   void setAlignment(Qt::Alignment alignment);
 
