@@ -2,9 +2,11 @@
 # Sets up a fresh Debian 12 machine, builds the client and the local stand-in
 # service, starts the service on a free loopback port and then the client
 # against it.  The service ends with the client (also if this script is
-# killed: it reads its stdin from this script).  The client uses the X
-# display (QT_QPA_PLATFORM=xcb) unless QT_QPA_PLATFORM says otherwise; it
-# opens its start-up dialog, where the service's seeded account signs in.
+# killed: it reads its stdin from this script); a client that restarts
+# itself for an account switch is followed, so the service outlives it until
+# the new copy ends.  The client uses the X display (QT_QPA_PLATFORM=xcb)
+# unless QT_QPA_PLATFORM says otherwise; it opens its start-up dialog, where
+# the service's seeded account signs in.
 # BUILD_DIR names the tree (default build), JOBS the parallel build jobs
 # (default: every core).
 set -euo pipefail
@@ -23,8 +25,12 @@ cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target quorvane Gossamine Pyrrowin
 
 work=$(mktemp -d)
 service=""
+copy=""
 cleanup() {
   exec 3>&- 2>/dev/null || true
+  # A restarted client is not in this terminal's process group: Ctrl+C or a
+  # kill of this script reaches it from here.
+  [ -z "$copy" ] || kill -TERM "$copy" 2>/dev/null || true
   if [ -n "$service" ]; then
     kill "$service" 2>/dev/null || true
     wait "$service" 2>/dev/null || true
@@ -54,6 +60,24 @@ for name in QUORVANE_API_HOST QUORVANE_TEST_API_HOST QUORVANE_STATIC_HOST QUORVA
   export "$name=http://127.0.0.1:$port"
 done
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+# Switching account (切换账号) ends the client after it started a fresh copy
+# of itself, detached from this script.  The copy keeps this environment, so
+# the mark below finds it, and the service stays up as long as a copy runs.
+client=$(readlink -f "$dir/bin/quorvane")
+export QUORVANE_RUN_MARK="$work"
+restarted_copy() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$p/exe" -ef "$client" ] 2>/dev/null || continue
+    grep -qzxF "QUORVANE_RUN_MARK=$work" "$p/environ" 2>/dev/null && { basename "$p"; return 0; }
+  done
+  return 1
+}
 status=0
-"$dir/bin/quorvane" || status=$?
+"$client" || status=$?
+while copy=$(restarted_copy); do
+  echo "the client restarted (process $copy); the local service stays up until it ends"
+  tail -f /dev/null --pid="$copy" || true
+  copy=""
+done
 exit "$status"

@@ -197,7 +197,11 @@ checker() {
 }
 first=$(client_pids)
 rm "$inst/libPontivar.so"
-name=$(basename "$update_zip")
+# The checker fetches only a package newer than the installed build: the
+# same files go out under the next build's name.
+version=$(basename "$update_zip" | sed -n 's/^quorvane-\(.*\)-linux\.zip$/\1/p')
+[ -n "$version" ] || fail "no version in $(basename "$update_zip")"
+name="quorvane-${version%.*}.$((${version##*.} + 1))-linux.zip"
 curl -s -o /dev/null --data-binary @"$update_zip" "$base/__control/version?name=$name&digest=wrong"
 status=$(checker)
 [ "$status" -eq 251 ] || fail "a wrong digest ended the checker with $status"

@@ -130,6 +130,8 @@ void QuickSearchStock::SetSearchContent(const QString& content) {
   m_table->scrollToTop();
   if (content.isEmpty())
     m_edit->clear();
+  else if (m_replayDue)
+    m_pending += content;  // typed fast, before the first one arrived
   else
     m_pending = content;
   m_edit->setFocus();
@@ -143,20 +145,30 @@ void QuickSearchStock::ClearCheckedRow() {
 }
 
 void QuickSearchStock::showEvent(QShowEvent* event) {
+  if (!m_pending.isEmpty()) m_replayDue = true;
   QTimer::singleShot(40, this, &QuickSearchStock::ReplayPending);
   QWidget::showEvent(event);
 }
 
 void QuickSearchStock::ReplayPending() {
-  if (m_pending.isEmpty()) return;
-  m_edit->clear();
-  const auto key = m_alphabet.constFind(m_pending.toUpper());
-  if (key != m_alphabet.constEnd()) {
-    // Through the ordinary key path, as if typed into the line.
-    QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyPress, key.value(), Qt::NoModifier, m_pending));
-    QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyRelease, key.value(), Qt::NoModifier, m_pending));
-  }
+  if (!m_replayDue) return;
+  m_replayDue = false;
+  const QString pending = m_pending;
   m_pending.clear();
+  std::vector<std::unique_ptr<QKeyEvent>> held;
+  held.swap(m_held);
+  m_edit->clear();
+  // Through the ordinary key path, as if typed into the line, and at once:
+  // a key typed meanwhile cannot come between them.
+  for (const QChar c : pending) {
+    const auto key = m_alphabet.constFind(QString(c).toUpper());
+    if (key == m_alphabet.constEnd()) continue;
+    QKeyEvent press(QEvent::KeyPress, key.value(), Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, key.value(), Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(m_edit, &press);
+    QCoreApplication::sendEvent(m_edit, &release);
+  }
+  for (const auto& event : held) QCoreApplication::sendEvent(m_edit, event.get());
 }
 
 void QuickSearchStock::hideEvent(QHideEvent* event) { QWidget::hideEvent(event); }
@@ -188,6 +200,15 @@ void QuickSearchStock::ClickClose() {
 
 // One filter, on the application: it also sees the search line's keys, once.
 bool QuickSearchStock::eventFilter(QObject* watched, QEvent* event) {
+  if (m_replayDue && watched == m_edit &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    // Typed before the handed character arrived: it follows that one.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    m_held.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                                 key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                                 key->isAutoRepeat(), key->count()));
+    return true;
+  }
   if (watched == m_edit && event->type() == QEvent::KeyPress)
     m_table->HandleSearchKey(static_cast<QKeyEvent*>(event)->key());
   if (ApplicationEvent(watched, event)) return true;

@@ -62,7 +62,9 @@ std::string MaskUrl(const std::string& url) {
     if (amp == std::string::npos || amp > stop) amp = stop;
     std::string item = url.substr(pos, amp - pos);
     size_t eq = item.find('=');
-    if (eq != std::string::npos && IsSecretParam(item.substr(0, eq), sms_path)) item.resize(eq + 1);
+    if (eq != std::string::npos && eq + 1 < item.size() && IsSecretParam(item.substr(0, eq), sms_path)) {
+      item.replace(eq + 1, std::string::npos, "***");
+    }
     out += item;
     if (amp < stop) out += '&';
     pos = amp + 1;

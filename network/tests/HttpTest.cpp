@@ -282,23 +282,27 @@ TEST_F(HttpTest, LoggedUrlLeavesSecretsOut) {
   std::vector<char> out;
   EXPECT_FALSE(GetSync(Url("/files/none?token=TOK123&password=PW456&captcha=CAP789&a=1"), out, Params(), 30));
   EXPECT_FALSE(GetSync(Url("/pc/sms/none?code=SMS111&codeid=7"), out, Params(), 30));
+  EXPECT_FALSE(GetSync(Url("/files/none?token=&password=&b=2"), out, Params(), 30));
   const std::wstring log = Log();
-  EXPECT_NE(std::wstring::npos, log.find(L"/files/none?token=&password=&captcha=&a=1")) << log;
-  EXPECT_NE(std::wstring::npos, log.find(L"/pc/sms/none?code=&codeid=7"));
+  EXPECT_NE(std::wstring::npos, log.find(L"/files/none?token=***&password=***&captcha=***&a=1")) << log;
+  EXPECT_NE(std::wstring::npos, log.find(L"/pc/sms/none?code=***&codeid=7"));
+  // A value that is really empty (no session yet) reads as empty.
+  EXPECT_NE(std::wstring::npos, log.find(L"/files/none?token=&password=&b=2")) << log;
   for (const wchar_t* secret : {L"TOK123", L"PW456", L"CAP789", L"SMS111"}) {
     EXPECT_EQ(std::wstring::npos, log.find(secret)) << secret;
   }
 }
 
-TEST(MaskUrl, LeavesOutSecretValuesOnly) {
+TEST(MaskUrl, HidesSecretValuesOnlyAndKeepsEmptyOnesEmpty) {
   const std::pair<const char*, const char*> cases[] = {
       {"http://h/p", "http://h/p"},
-      {"http://h/p?a=1&token=x", "http://h/p?a=1&token="},
-      {"http://h/p?token=x&tokenx=y", "http://h/p?token=&tokenx=y"},
-      {"http://h/pc/user/login?password=ab&phone=1", "http://h/pc/user/login?password=&phone=1"},
+      {"http://h/p?a=1&token=x", "http://h/p?a=1&token=***"},
+      {"http://h/p?token=x&tokenx=y", "http://h/p?token=***&tokenx=y"},
+      {"http://h/pc/user/login?password=ab&phone=1", "http://h/pc/user/login?password=***&phone=1"},
+      {"http://h/pc/user/login?email=a%40b&password=&token=", "http://h/pc/user/login?email=a%40b&password=&token="},
       {"http://h/pc/rt/x?code=600000", "http://h/pc/rt/x?code=600000"},
-      {"http://h/pc/sms/verify?code=1234&codeid=9", "http://h/pc/sms/verify?code=&codeid=9"},
-      {"http://h/p?token=x#frag", "http://h/p?token=#frag"},
+      {"http://h/pc/sms/verify?code=1234&codeid=9", "http://h/pc/sms/verify?code=***&codeid=9"},
+      {"http://h/p?token=x#frag", "http://h/p?token=***#frag"},
       {"http://h/p?token", "http://h/p?token"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.second, network::MaskUrl(c.first)) << c.first;

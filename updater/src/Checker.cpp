@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <map>
@@ -142,6 +145,30 @@ std::wstring PackageFileName(const std::wstring& url) {
   return plain ? W(name) : std::wstring(kFallbackName);
 }
 
+std::wstring PackageVersion(const std::wstring& url) {
+  const QString path = QUrl(Q(url)).path(QUrl::FullyDecoded);
+  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  static const QRegularExpression version(QStringLiteral("[0-9]+(\\.[0-9]+)+"));
+  const QRegularExpressionMatch found = version.match(name);
+  return found.hasMatch() ? W(found.captured(0)) : std::wstring();
+}
+
+int CompareVersions(const std::wstring& a, const std::wstring& b) {
+  const QStringList left = Q(a).split(QLatin1Char('.'));
+  const QStringList right = Q(b).split(QLatin1Char('.'));
+  for (int i = 0; i < std::max(left.size(), right.size()); ++i) {
+    // Compared as digit strings, so no number is too long to order.
+    QString x = i < left.size() ? left[i] : QString();
+    QString y = i < right.size() ? right[i] : QString();
+    while (x.startsWith(QLatin1Char('0'))) x.remove(0, 1);
+    while (y.startsWith(QLatin1Char('0'))) y.remove(0, 1);
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    const int order = QString::compare(x, y);
+    if (order != 0) return order < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
 std::wstring DigestUrl(const std::wstring& url) {
   QUrl digest(Q(url));
   digest.setPath(digest.path(QUrl::FullyEncoded) + QStringLiteral(".sha256"), QUrl::TolerantMode);
@@ -199,6 +226,15 @@ int Main(int argc, char** argv) {
   }
   const std::wstring url = ReadVersionReply(body);
   if (url.empty()) {
+    WriteProgramLogNoMask(L"The current version is the latest version");
+    return Exit(-4);
+  }
+  // The reply need not depend on the version asked with: a package that is
+  // not newer than this installation would only be offered again and again.
+  const std::wstring offered = PackageVersion(url);
+  const std::wstring running = QString::fromLatin1(QUORVANE_VERSION).toStdWString();
+  if (!offered.empty() && CompareVersions(offered, running) <= 0) {
+    WriteProgramLogNoMask(L"package version %s is not newer than %s", offered.c_str(), running.c_str());
     WriteProgramLogNoMask(L"The current version is the latest version");
     return Exit(-4);
   }

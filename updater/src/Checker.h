@@ -31,6 +31,14 @@ bool OnStaticHost(const std::wstring& url, const std::wstring& static_host);
 std::wstring PackageFileName(const std::wstring& url);
 constexpr const wchar_t* kFallbackName = L"update.zip";
 
+// The version a package's name carries: the first run of two or more
+// dot-separated decimal numbers in its last path part
+// ("quorvane-2.2.1.33157-linux.zip" -> "2.2.1.33157"); empty when none.
+std::wstring PackageVersion(const std::wstring& url);
+// Orders two such versions number by number, a missing number counting as
+// 0: below 0 when `a` is older than `b`, 0 when equal, above 0 when newer.
+int CompareVersions(const std::wstring& a, const std::wstring& b);
+
 // The address of the digest published beside the package: its path + ".sha256".
 std::wstring DigestUrl(const std::wstring& url);
 // The digest in a published digest file (its first word: 64 hex digits, as

@@ -20,6 +20,7 @@
 
 #include "Checker.h"
 #include "ZipMaker.h"
+#include "base/Version.h"
 #include "qtservices/SingleInstance.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/Program.h"
@@ -131,6 +132,33 @@ TEST(GossamineParts, ThePackageIsNamedAfterAPlainLastPathPartOnly) {
   }
 }
 
+TEST(GossamineParts, APackagesVersionComesFromItsNameAndComparesNumberByNumber) {
+  const struct {
+    const wchar_t* url;
+    const wchar_t* version;
+  } names[] = {
+      {L"http://127.0.0.1:1/update/quorvane-2.2.1.33157-linux.zip", L"2.2.1.33157"},
+      {L"http://127.0.0.1:1/update/Quorvane-2.3.zip", L"2.3"},
+      {L"http://127.0.0.1:1/v9.9/p_1.zip", L""},
+      {L"http://127.0.0.1:1/update/update.zip", L""},
+  };
+  for (const auto& c : names) EXPECT_EQ(std::wstring(c.version), gossamine::PackageVersion(c.url)) << c.url;
+
+  const struct {
+    const wchar_t* a;
+    const wchar_t* b;
+    int order;
+  } pairs[] = {
+      {L"2.2.1.33156", L"2.2.1.33156", 0},  {L"2.2.1.9", L"2.2.1.33156", -1},  {L"2.3", L"2.2.1.33156", 1},
+      {L"2.2.1", L"2.2.1.0", 0},            {L"2.2.1.033157", L"2.2.1.33156", 1},
+      {L"10.0", L"9.99999999999999999999", 1},
+  };
+  for (const auto& c : pairs) {
+    EXPECT_EQ(c.order, gossamine::CompareVersions(c.a, c.b)) << c.a << " " << c.b;
+    EXPECT_EQ(-c.order, gossamine::CompareVersions(c.b, c.a)) << c.b << " " << c.a;
+  }
+}
+
 TEST(GossamineParts, OnlyTheStaticHostsSchemeHostAndPortAreAccepted) {
   const std::wstring host = L"http://127.0.0.1:8123";
   const struct {
@@ -220,6 +248,40 @@ TEST_F(GossamineTest, RepliesWithoutAPackageEndWith252) {
     EXPECT_TRUE(Logged(c.line));
     EXPECT_TRUE(Logged(L"The current version is the latest version"));
     EXPECT_EQ(1, service_.RequestCount());
+  }
+}
+
+// Only a package newer than this build is fetched and handed on: the one
+// just installed, or an older one, ends the run as "no package" does.
+TEST_F(GossamineTest, APackageNotNewerThanThisBuildIsNotFetched) {
+  const QStringList running = QStringLiteral(QUORVANE_VERSION).split('.');
+  QStringList next = running;
+  next.last() = QString::number(next.last().toInt() + 1);
+  const struct {
+    std::string version;
+    int code;
+  } cases[] = {
+      {running.join('.').toStdString(), 252},
+      {running.mid(0, running.size() - 1).join('.').toStdString() + ".9", 252},
+      {next.join('.').toStdString(), 0},
+  };
+  TestClient client;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(service_.Reset());
+    client.texts.clear();
+    QFile::remove(QString::fromLocal8Bit(std::getenv("XDG_DATA_HOME")) + "/Hollorin/Quorvane/log/Gossamine.log");
+    const std::string name = "quorvane-" + c.version + "-linux.zip";
+    Publish(name, Package());
+    EXPECT_EQ(c.code, Run({"-autoupdate"}));
+    if (c.code != 0) {
+      EXPECT_TRUE(Logged(L"The current version is the latest version"));
+      EXPECT_EQ(0, service_.RequestCount("/update/" + name));
+      EXPECT_TRUE(client.texts.isEmpty());
+    } else {
+      EXPECT_TRUE(testsupport::QtWaitFor([&] { return !client.texts.isEmpty(); }));
+      EXPECT_EQ(QStringList{"-newversion=\"" + UpdateFolder() + "/" + QString::fromStdString(name) + "\""}, client.texts);
+    }
   }
 }
 

@@ -60,8 +60,14 @@ void CCustomMenuCombox::SetCurrentIDs(const QString& optionId) {
   m_optionId = optionId.toInt();
   const AuthIdentityInfo option = m_options[m_optionId];
   m_categoryId = Text(option.pid).toInt();
-  const QString text = m_categoryNames.value(m_categoryId) + "," + Text(option.identity);
+  const QString text = Shown(m_optionId, Text(option.identity));
   if (text != ",") m_lineEdit->setText(text);
+}
+
+QString CCustomMenuCombox::Shown(int optionId, const QString& name) const {
+  // A category chosen as a whole shows its own name only.
+  if (m_wholeCategories.contains(optionId)) return name;
+  return m_categoryNames.value(m_categoryId) + "," + name;
 }
 
 void CCustomMenuCombox::SetErrorStyle(bool normal) {
@@ -74,24 +80,36 @@ void CCustomMenuCombox::AddTexts(const std::vector<AuthIdentityItem>& entries) {
   for (const AuthIdentityItem& entry : entries) {
     const int id = Text(entry.id).toInt();
     m_categoryNames.insert(id, Text(entry.identity));
-    if (!entry.son.empty()) AddChildMenu(id, Text(entry.identity), entry.son);
+    if (!entry.son.empty()) {
+      AddChildMenu(id, Text(entry.identity), entry.son);
+      continue;
+    }
+    // Nothing to choose inside: the category is itself the choice.
+    AuthIdentityInfo whole;
+    whole.id = entry.id;
+    whole.pid = entry.id;
+    whole.identity = entry.identity;
+    m_wholeCategories.insert(id);
+    AddOption(m_menu, whole);
   }
+}
+
+void CCustomMenuCombox::AddOption(CComboxMenu* menu, const AuthIdentityInfo& option) {
+  CCustomAction* action = new CCustomAction(CCustomAction::PlainKind, menu);
+  action->setObjectName("CCustomAction");
+  action->setIconVisibleInMenu(false);
+  action->setText(Text(option.identity));
+  connect(action, &QAction::triggered, this, [this, action] { SetLineText(action); });
+  action->SetInfo(Text(option.id), Text(option.pid), Text(option.identity));
+  m_options.insert(Text(option.id).toInt(), option);
+  menu->addAction(action);
 }
 
 void CCustomMenuCombox::AddChildMenu(int, const QString& name, const std::vector<AuthIdentityInfo>& options) {
   CComboxMenu* submenu = new CComboxMenu(this);
   submenu->setObjectName("MenuComboxSubCustomMenu");
   submenu->setTitle(name);
-  for (const AuthIdentityInfo& option : options) {
-    CCustomAction* action = new CCustomAction(CCustomAction::PlainKind, submenu);
-    action->setObjectName("CCustomAction");
-    action->setIconVisibleInMenu(false);
-    action->setText(Text(option.identity));
-    connect(action, &QAction::triggered, this, [this, action] { SetLineText(action); });
-    action->SetInfo(Text(option.id), Text(option.pid), Text(option.identity));
-    m_options.insert(Text(option.id).toInt(), option);
-    submenu->addAction(action);
-  }
+  for (const AuthIdentityInfo& option : options) AddOption(submenu, option);
   m_menu->addMenu(submenu);
 }
 
@@ -103,5 +121,5 @@ void CCustomMenuCombox::ShowMenu(bool) {
 void CCustomMenuCombox::SetLineText(CCustomAction* option) {
   m_categoryId = option->GetParentId();
   m_optionId = option->GetId();
-  m_lineEdit->setText(m_categoryNames.value(m_categoryId) + "," + option->GetText());
+  m_lineEdit->setText(Shown(m_optionId, option->GetText()));
 }

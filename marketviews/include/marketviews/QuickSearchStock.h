@@ -8,9 +8,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 #include "marketviews/Export.h"
 #include "stockmarket/MarketTypes.h"
 
+class QKeyEvent;
 class QLabel;
 class QStandardItemModel;
 class SearchEdit;
@@ -25,6 +29,7 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   ~QuickSearchStock() override;
 
   // Stores the character until the next show, which types it into the line.
+  // Characters handed while that typing is still due follow it in order.
   void SetSearchContent(const QString& content);
   // The search line's text.
   QString Content() const;
@@ -63,4 +68,8 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   StockSortFilterProxyModel* m_proxy = nullptr;
   QMap<QString, int> m_alphabet;
   QString m_pending;
+  // From a show with a pending character until it is typed: keys reaching
+  // the line meanwhile are held and follow it.
+  bool m_replayDue = false;
+  std::vector<std::unique_ptr<QKeyEvent>> m_held;
 };

@@ -10,6 +10,7 @@
 #include <QWebView>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "base/ServiceRegistry.h"
@@ -110,6 +111,38 @@ TEST_F(QuickSearch, TypesTheHandedCharacterAndMarksTheFirstMatch) {
   box->SetSearchContent("#");
   box->show();
   EXPECT_TRUE(QtWaitFor([&] { return box->Content().isEmpty(); }));
+}
+
+// Keys typed fast after the first one, before the pop-up typed that one
+// (into the search line or handed by the shell again), follow it in order.
+TEST_F(QuickSearch, KeysTypedBeforeTheHandedCharacterArrivesFollowIt) {
+  const struct {
+    const char* name;
+    std::function<void()> next;
+    QString expected;
+  } cases[] = {
+      {"into the line", [&] { QTest::keyClicks(box->Edit(), "0"); }, "60"},
+      {"handed again", [&] { box->SetSearchContent("0"); }, "60"},
+      {"handed, then into the line",
+       [&] {
+         box->SetSearchContent("0");
+         QTest::keyClicks(box->Edit(), "01");
+         QTest::keyClick(box->Edit(), Qt::Key_Backspace);
+       },
+       "600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    box->hide();
+    box->Edit()->setText("stale");
+    box->SetSearchContent("6");
+    box->show();
+    c.next();  // no event loop turned since the show: the typing is still due
+    EXPECT_TRUE(QtWaitFor([&] { return box->Content() == c.expected; }, std::chrono::seconds(5))) << box->Content().toStdString();
+    // Nothing is held back afterwards: a key now goes straight in.
+    QTest::keyClicks(box->Edit(), "9");
+    EXPECT_EQ(c.expected + "9", box->Content());
+  }
 }
 
 TEST_F(QuickSearch, ShowsTheNoResultLabelUntilSomethingMatches) {

@@ -103,6 +103,7 @@ SKELLAN_EXPORT bool UploadFileLimited(const std::wstring& url, const std::wstrin
                                       unsigned long long low_speed_bytes, std::chrono::milliseconds low_speed_time);
 
 // The URL as it may be written to the log: the values of secret parameters
-// (token, passwords and their digests, SMS codes) left out.
+// (token, passwords and their digests, SMS codes) replaced by "***"; an
+// empty one stays empty, so a log tells a hidden value from a missing one.
 SKELLAN_EXPORT std::string MaskUrl(const std::string& url);
 }  // namespace network

@@ -59,18 +59,22 @@ TEST(MenuComboTest, PartsAndSizes) {
   EXPECT_EQ(combo.GetCurrentText(), "typed");
 }
 
-TEST(MenuComboTest, CategoriesWithOptionsBecomeSubmenus) {
+TEST(MenuComboTest, CategoriesWithOptionsBecomeSubmenusAndOthersEntriesOfTheirOwn) {
   CCustomMenuCombox combo;
   combo.AddTexts(Identities());
   QMenu* top = TopMenu(combo);
   ASSERT_NE(top, nullptr);
   QStringList titles;
   for (QAction* action : top->actions()) {
-    ASSERT_NE(action->menu(), nullptr);
+    if (!action->menu()) {
+      EXPECT_EQ(action->objectName(), "CCustomAction");
+      titles << "entry " + action->text();
+      continue;
+    }
     EXPECT_EQ(action->menu()->objectName(), "MenuComboxSubCustomMenu");
     titles << action->menu()->title();
   }
-  EXPECT_EQ(titles, (QStringList{"A", "C"}));  // "Empty" has no options
+  EXPECT_EQ(titles, (QStringList{"A", "entry Empty", "C"}));
   QStringList options;
   for (QAction* action : top->actions()[0]->menu()->actions()) {
     EXPECT_EQ(action->objectName(), "CCustomAction");
@@ -80,7 +84,7 @@ TEST(MenuComboTest, CategoriesWithOptionsBecomeSubmenus) {
   EXPECT_EQ(options, (QStringList{"X", "B"}));
   // A second list adds to the first.
   combo.AddTexts({Category(L"7", L"E", {Option(L"8", L"7", L"F")})});
-  EXPECT_EQ(top->actions().size(), 3);
+  EXPECT_EQ(top->actions().size(), 4);
 }
 
 TEST(MenuComboTest, ChoosingAnOptionShowsCategoryAndOption) {
@@ -93,6 +97,18 @@ TEST(MenuComboTest, ChoosingAnOptionShowsCategoryAndOption) {
   EXPECT_EQ(combo.GetChildeCurrentID(), 3);
 }
 
+// A category without options (an identity with no sub-identities) can be
+// chosen as it is: its name alone, its id as both ids.
+TEST(MenuComboTest, ChoosingACategoryWithoutOptionsShowsItsName) {
+  CCustomMenuCombox combo;
+  combo.AddTexts(Identities());
+  combo.SetCurrentText("A,B");
+  TopMenu(combo)->actions()[1]->trigger();
+  EXPECT_EQ(combo.GetCurrentText(), "Empty");
+  EXPECT_EQ(combo.GetParentCurrentID(), 4);
+  EXPECT_EQ(combo.GetChildeCurrentID(), 4);
+}
+
 TEST(MenuComboTest, PreselectionByOptionId) {
   struct Case {
     const char* id;
@@ -100,7 +116,7 @@ TEST(MenuComboTest, PreselectionByOptionId) {
     int parent;
     int child;
   };
-  const Case cases[] = {{"6", "C,D", 5, 6}, {"99", "kept", 0, 99}, {"", "kept", 0, 0}};
+  const Case cases[] = {{"6", "C,D", 5, 6}, {"4", "Empty", 4, 4}, {"99", "kept", 0, 99}, {"", "kept", 0, 0}};
   for (const Case& c : cases) {
     CCustomMenuCombox combo;
     combo.AddTexts(Identities());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -32,7 +33,8 @@ class FENNIMOR_EXPORT CCustomMenuCombox : public QWidget {
   void SetCurrentIDs(const QString& optionId);
   // True: the normal look; false: the error look ("WidgetState" "error").
   void SetErrorStyle(bool normal);
-  // Adds a submenu per category that has options; nothing is removed.
+  // Adds a submenu per category that has options, and a category without
+  // options as an entry of its own; nothing is removed.
   void AddTexts(const std::vector<AuthIdentityItem>& entries);
 
  protected slots:
@@ -41,6 +43,8 @@ class FENNIMOR_EXPORT CCustomMenuCombox : public QWidget {
 
  private:
   FENNIMOR_NO_EXPORT void AddChildMenu(int categoryId, const QString& name, const std::vector<AuthIdentityInfo>& options);
+  FENNIMOR_NO_EXPORT void AddOption(CComboxMenu* menu, const AuthIdentityInfo& option);
+  FENNIMOR_NO_EXPORT QString Shown(int optionId, const QString& name) const;
 
   QWidget* m_back = nullptr;
   QLineEdit* m_lineEdit = nullptr;
@@ -48,6 +52,7 @@ class FENNIMOR_EXPORT CCustomMenuCombox : public QWidget {
   CComboxMenu* m_menu = nullptr;
   QMap<int, QString> m_categoryNames;
   QMap<int, AuthIdentityInfo> m_options;
+  QSet<int> m_wholeCategories;  // categories without options, chosen as they are
   std::vector<AuthIdentityItem> m_entries;
   int m_categoryId = 0;
   int m_optionId = 0;
