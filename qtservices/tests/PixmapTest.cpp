@@ -223,7 +223,9 @@ TEST(ReadPicture, DecodesOnlyPicturesWithinTheLimits) {
     ASSERT_TRUE(picture.save(path, "PNG"));
     const QImage read = ImageUtils::ReadPicture(path);
     EXPECT_EQ(c.decoded, !read.isNull());
-    if (c.decoded) EXPECT_EQ(c.size, read.size());
+    if (c.decoded) {
+      EXPECT_EQ(c.size, read.size());
+    }
     EXPECT_EQ(c.decoded, !ImageUtils::ToRingRoundImage(path, QSize(40, 40), 4, 80).isNull());
   }
   QFile broken(dir + "/broken.png");

@@ -118,7 +118,9 @@ TEST_F(EngineTest, LaunchersNameTheProductsIconAndTheirTexts) {
     platform::desktop::Entry entry;
     ASSERT_TRUE(platform::desktop::Read(c.file, &entry)) << c.file;
     EXPECT_EQ(entry.icon, "quorvane") << c.file;
-    if (c.name) EXPECT_EQ(entry.name, c.name) << c.file;
+    if (c.name) {
+      EXPECT_EQ(entry.name, c.name) << c.file;
+    }
   }
   std::wstring comments;
   ASSERT_TRUE(UninstallValue(L"Comments", &comments));
