@@ -2,12 +2,13 @@
 # the program is the client's start-up, which needs the widget libraries).
 # The program's delays stretched tenfold: its 3000 ms shut-down watchdog is
 # then 30 s, which an orderly shut-down under a sanitizer on a loaded machine
-# stays inside.
+# stays inside.  131 s on two loaded cores under ASan; a held request's case
+# took up to 54 s there beside a CPU hog.
 quorvane_add_test(app_drivers_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DriversTest.cpp
   LIBS Qt5::Core Fendrel
   ENV QUORVANE_TIME_SCALE=10
-  TIMEOUT 240)
+  TIMEOUT 480)
 add_dependencies(app_drivers_test quorvane-drivers quorvane-localservice)
 
 # The news driver in the test's own process (plain tree: the drivers' observers

@@ -44,8 +44,10 @@ step() {
   step_deadline=$((SECONDS + $1))
   echo "== step $step_name: start $(now) (limit $1 s)" >&2
   (
+    # Only the watch holds the test's output: CTest waits for every holder,
+    # and a sleep outlives the watch ended at the step's end.
     exec 3>&- 4>&-
-    sleep "$1"
+    sleep "$1" </dev/null >/dev/null 2>&1
     echo "FAIL: step $step_name passed its limit of $1 s at $(now)" >&2
     kill -TERM $$ 2>/dev/null
   ) &
