@@ -169,7 +169,9 @@ TEST_F(MiniListTest, LinksOfAFlashOpenOnlyWebAddresses) {
     opened.clear();
     emit label->linkActivated(QString::fromUtf8(c.link));
     ASSERT_EQ(opened.size(), c.opened ? 1u : 0u) << c.link;
-    if (c.opened) EXPECT_EQ(opened[0], QUrl(QString::fromUtf8(c.link))) << c.link;
+    if (c.opened) {
+      EXPECT_EQ(opened[0], QUrl(QString::fromUtf8(c.link))) << c.link;
+    }
   }
 }
 

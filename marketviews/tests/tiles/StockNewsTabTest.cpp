@@ -183,7 +183,9 @@ TEST(StockNewsItem, TextIsEscapedAndOnlyPlainWebLinksStay) {
       for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextCharFormat format = it.fragment().charFormat();
         EXPECT_FALSE(format.isImageFormat());
-        if (format.isAnchor()) EXPECT_EQ(format.anchorHref(), "https://127.0.0.1/n");
+        if (format.isAnchor()) {
+          EXPECT_EQ(format.anchorHref(), "https://127.0.0.1/n");
+        }
       }
     }
   }

@@ -140,7 +140,9 @@ TEST(TranslationContentTest, ALabelShowsHostileMarkupAsText) {
     }
     for (const QString& link : links) EXPECT_TRUE(link.startsWith("http://x.example/")) << link.toStdString();
     // Apart from the link's markup, the label shows the text as it came.
-    if (links.isEmpty()) EXPECT_EQ(document.toPlainText(), QString::fromUtf8(in));
+    if (links.isEmpty()) {
+      EXPECT_EQ(document.toPlainText(), QString::fromUtf8(in));
+    }
   }
 }
 
@@ -166,7 +168,9 @@ TEST(OpenWebLinkTest, OnlyWebAddressesReachTheOpener) {
     EXPECT_EQ(OpenWebLink(QString::fromUtf8(c.link), [&opened](const QUrl& url) { opened.push_back(url); }), c.opened)
         << c.link;
     ASSERT_EQ(opened.size(), c.opened ? 1u : 0u) << c.link;
-    if (c.opened) EXPECT_EQ(opened[0], QUrl(QString::fromUtf8(c.link))) << c.link;
+    if (c.opened) {
+      EXPECT_EQ(opened[0], QUrl(QString::fromUtf8(c.link))) << c.link;
+    }
   }
 }
 
