@@ -175,7 +175,9 @@ TEST_F(EngineTest, CopyFilesTakesNothingThroughALinkInThePackage) {
   QDir().mkpath(install_dir_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry.toStdString());
-    if (!c.link.isEmpty()) ASSERT_TRUE(QFile::link(c.target, c.link));
+    if (!c.link.isEmpty()) {
+      ASSERT_TRUE(QFile::link(c.target, c.link));
+    }
     WriteFile(package_ + "/case.list", c.entry + "\ninside\n");
     QFile::remove(install_dir_ + "/inside");
     EXPECT_FALSE(installer::CopyFiles(install_dir_, "case.list"));
