@@ -16,15 +16,23 @@ Line Closes(const std::vector<Bar>& bars) {
   return out;
 }
 
+// Sum of the last n values (fewer at the start), each window summed on its
+// own: a running sum would carry one non-finite or huge value, or its
+// rounding, into every later window.
+Line WindowSum(const Line& values, std::size_t n) {
+  Line out(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    double sum = 0;
+    for (std::size_t j = i + 1 > n ? i + 1 - n : 0; j <= i; ++j) sum += values[j];
+    out[i] = sum;
+  }
+  return out;
+}
+
 // Mean of the last n values (fewer at the start).
 Line MovingAverage(const Line& values, std::size_t n) {
-  Line out(values.size());
-  double sum = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    sum += values[i];
-    if (i >= n) sum -= values[i - n];
-    out[i] = sum / static_cast<double>(std::min(i + 1, n));
-  }
+  Line out = WindowSum(values, n);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] /= static_cast<double>(std::min(i + 1, n));
   return out;
 }
 
@@ -33,17 +41,6 @@ Line Ema(const Line& values, int n) {
   const double weight = 2.0 / (n + 1);
   for (std::size_t i = 0; i < values.size(); ++i)
     out[i] = i == 0 ? values[0] : out[i - 1] + weight * (values[i] - out[i - 1]);
-  return out;
-}
-
-// Sum of the last n values (fewer at the start).
-Line WindowSum(const Line& values, std::size_t n) {
-  Line out(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    double sum = 0;
-    for (std::size_t j = i + 1 > n ? i + 1 - n : 0; j <= i; ++j) sum += values[j];
-    out[i] = sum;
-  }
   return out;
 }
 

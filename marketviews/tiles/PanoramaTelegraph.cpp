@@ -17,6 +17,7 @@
 #include "newscenter/TelegraphPublisher.h"
 #include "qtservices/Utils.h"
 #include "widgets/controls/LabelLink.h"
+#include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
 namespace {
@@ -113,25 +114,7 @@ void CPanoramaTelegraphItem::SetTime(uint64_t score) {
   Repolish(m_timeLabel);
 }
 
-QString CPanoramaTelegraphItem::EscapeContent(const QString& text) {
-  // Everything as text first; then only a plain link to a web address is
-  // given back its markup (its address and text stay escaped).
-  static const QRegularExpression link(
-      QStringLiteral("&lt;a\\s+href=&quot;(https?://(?:[^&\\s]|&amp;)+)&quot;\\s*&gt;(.*?)&lt;/a\\s*&gt;"),
-      QRegularExpression::CaseInsensitiveOption);
-  QString escaped = text.toHtmlEscaped();
-  QString out;
-  int at = 0;
-  auto it = link.globalMatch(escaped);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    out += escaped.midRef(at, m.capturedStart() - at);
-    out += QStringLiteral("<a href=\"%1\">%2</a>").arg(m.captured(1), m.captured(2));
-    at = m.capturedEnd();
-  }
-  out += escaped.midRef(at);
-  return out;
-}
+QString CPanoramaTelegraphItem::EscapeContent(const QString& text) { return FennimorUtil::TranslationContent(text); }
 
 void CPanoramaTelegraphItem::SetContent(const QString& text) {
   m_contentLabel->setText(

@@ -11,9 +11,9 @@
 #include <QStringListModel>
 #include <QVBoxLayout>
 
-#include "base/ProgramLog.h"
 #include "stockmarket/CurrentStock.h"
 #include "widgets/controls/LabelLink.h"
+#include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
 namespace {
@@ -223,14 +223,7 @@ void CStockAnouncementContentWidget::OnClickItem(const QModelIndex& index) { Sel
 
 void CStockAnouncementContentWidget::OnClickCheckFile() {
   if (m_url.empty()) return;
-  const QUrl url(QString::fromStdWString(m_url), QUrl::TolerantMode);
-  const QString scheme = url.scheme().toLower();
-  // Other schemes (file:, a desktop handler's) would start local programs.
-  if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) {
-    WriteProgramLogNoMask(L"公告原文地址不是网页地址，未打开：%s", m_url.c_str());
-    return;
-  }
-  m_services.openUrl(url);
+  FennimorUtil::OpenWebLink(QString::fromStdWString(m_url), m_services.openUrl);
 }
 
 bool CStockAnouncementContentWidget::eventFilter(QObject* watched, QEvent* event) {

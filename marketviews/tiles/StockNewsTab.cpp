@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "base/TimeScale.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ CStockNewsItem::CStockNewsItem(const stock::InfoServices& services, QWidget* par
   m_contentLabel = new QLabel(bottom);
   m_contentLabel->setObjectName("CStockNewsItem_LabelContent");
   m_contentLabel->setWordWrap(true);
+  // The escaped text is markup even where it holds no tag.
+  m_contentLabel->setTextFormat(Qt::RichText);
   bottomLayout->addWidget(m_contentLabel);
   auto* line = new QLabel(bottom);
   line->setObjectName("CStockNewsItem_line");
@@ -86,9 +89,13 @@ void CStockNewsItem::SetIcon(int kind) {
   m_iconLabel->show();
 }
 
+QString CStockNewsItem::ContentMarkup(const std::wstring& text) {
+  return FennimorUtil::TranslationContent(QString::fromStdWString(text));
+}
+
 void CStockNewsItem::SetText(const std::wstring& text) {
   m_text = text;
-  m_contentLabel->setText(QString::fromStdWString(text).replace("href=", "no_href="));
+  m_contentLabel->setText(ContentMarkup(text));
 }
 
 void CStockNewsItem::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BreadthAxes.h"
 #include "StatisticsTileStyle.h"
 #include "marketviews/ChartToolTips.h"
 #include "marketviews/Format.h"
@@ -194,8 +195,8 @@ void StocksUpdown::OnUpdateInMainThread(const DistributionItem& item) {
     QVector<double> keys, values;
     for (auto it = half.rbegin(); it != half.rend(); ++it) {
       keys << key;
-      values << it->count;
-      maximum = std::max(maximum, static_cast<double>(it->count));
+      values << stock::DrawnCount(it->count);
+      maximum = std::max(maximum, values.last());
       d->ratioByKey[key] = it->ratio;
       key += 1;
     }
@@ -204,8 +205,7 @@ void StocksUpdown::OnUpdateInMainThread(const DistributionItem& item) {
   fill(item.second_half, d->upBars);
   fill(item.first_half, d->downBars);
 
-  const int top = static_cast<int>(maximum * 1.1) / 500 * 500 + 500;
-  d->plot->yAxis->setRange(0, top);
+  d->plot->yAxis->setRange(0, stock::UpdownAxisTop(maximum));
   d->plot->replot(QCustomPlot::rpRefreshHint);
 }
 

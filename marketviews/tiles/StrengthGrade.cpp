@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "BreadthAxes.h"
 #include "StatisticsTileStyle.h"
 #include "marketviews/ChartToolTips.h"
 #include "marketviews/Legend.h"
@@ -170,20 +171,15 @@ void StrengthGrade::OnUpdateInMainThread(const StrengthRatingItems& items) {
     int index = 0;
     if (!MinuteIndex(item.min, &index)) continue;
     keys << index;
-    ups << item.up;
-    downs << item.down;
+    ups << stock::DrawnCount(item.up);
+    downs << stock::DrawnCount(item.down);
     (*d->timeTable)[index] = item.min;
-    maximum = std::max({maximum, static_cast<double>(item.up), static_cast<double>(item.down)});
+    maximum = std::max({maximum, ups.last(), downs.last()});
   }
   d->upGraph->setData(keys, ups);
   d->downGraph->setData(keys, downs);
 
-  double top = 50;
-  if (maximum > 95)
-    top = static_cast<int>(maximum + 5) / 100 * 100 + 100;
-  else if (maximum > 45)
-    top = 100;
-  d->plot->yAxis->setRange(0, top);
+  d->plot->yAxis->setRange(0, stock::StrengthAxisTop(maximum));
 
   // The flag follows every answer, so a hover after points arrive shows
   // them; only the legend waits while the mouse is over the chart.

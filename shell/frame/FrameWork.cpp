@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -88,6 +89,7 @@ Services FactoryServices() {
   };
   services.clientFolder = [] { return update::ClientFolder(); };
   services.trayHost = [] { return frame::HasTrayHost(); };
+  services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   return services;
 }
 

@@ -135,7 +135,8 @@ void MiniTelegraphItem::InitializeUI() {
   font.setPixelSize(12);
   m_contentLabel->setFont(font);
   m_contentLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-  m_contentLabel->setOpenExternalLinks(true);
+  // The list opens the links, through the checked opener.
+  m_contentLabel->setOpenExternalLinks(false);
   ResizableFramelessWidget::SetEventFilterToTopParent(m_contentLabel);
   m_timeLabel = new QLabel(holder);
   m_timeLabel->setObjectName("MiniTelegraphItem_TimeLabel");
@@ -376,6 +377,8 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
     if (item->ContentLabel()->property("enter").toBool()) item->SetHovered(false);
   } else {
     item = new MiniTelegraphItem(m_itemsWidget);
+    connect(item->ContentLabel(), &QLabel::linkActivated, this,
+            [this](const QString& link) { FennimorUtil::OpenWebLink(link, m_services.openUrl); });
   }
   ++m_madeCount;
   item->SetTime(row.sortScore);

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "ShellTestSupport.h"
@@ -141,6 +142,39 @@ TEST_F(MiniListTest, ToastDecisionFollowsTheMessageLevel) {
   }
 }
 
+// A flash's text is escaped, and a click on one of its links reaches the
+// desktop only through the checked opener, and only for a web address.
+TEST_F(MiniListTest, LinksOfAFlashOpenOnlyWebAddresses) {
+  std::vector<QUrl> opened;
+  services.openUrl = [&opened](const QUrl& url) { opened.push_back(url); };
+  window.reset(new QWidget);
+  list = new MiniTelegraphList(services, window.get());
+  Added({Flash(1, kNine, L"<<img src=\"/usr/share/pixmaps/x.png\"><a href=\"file:///etc/passwd\">f</a>"
+                         L"<a href=\"http://127.0.0.1/news\">n</a>")});
+  ASSERT_EQ(list->ItemCount(), 1);
+  QLabel* label = list->ItemAt(0)->ContentLabel();
+  EXPECT_FALSE(label->openExternalLinks());
+  EXPECT_FALSE(label->text().contains("<img"));
+  EXPECT_FALSE(label->text().contains("file:///etc/passwd\">"));
+  EXPECT_TRUE(label->text().contains("<a href=\"http://127.0.0.1/news\">n</a>"));
+  struct {
+    const char* link;
+    bool opened;
+  } cases[] = {{"http://127.0.0.1/news", true},
+               {"file:///etc/passwd", false},
+               {"javascript:alert(1)", false},
+               {"/usr/share/pixmaps/x.png", false},
+               {"https://127.0.0.1/a?b=1", true}};
+  for (const auto& c : cases) {
+    opened.clear();
+    emit label->linkActivated(QString::fromUtf8(c.link));
+    ASSERT_EQ(opened.size(), c.opened ? 1u : 0u) << c.link;
+    if (c.opened) {
+      EXPECT_EQ(opened[0], QUrl(QString::fromUtf8(c.link))) << c.link;
+    }
+  }
+}
+
 TEST_F(MiniListTest, OneToastPerBatchAndNoneForTheSameFlashAgain) {
   Added({Flash(1, kNine)});
   Added({Flash(3, kNine + 200), Flash(2, kNine + 100)});
@@ -237,7 +271,8 @@ TEST_F(MiniListTest, ReadCountsModificationsAndTheTextIndent) {
   const int spaces = item->IndentSpaces();
   EXPECT_GE(spaces, 7);
   const QString text = item->ContentLabel()->text();
-  EXPECT_TRUE(text.startsWith("<p style='line-height:20px'>" + QString("&nbsp;").repeated(spaces) + "a &lt;b>"))
+  EXPECT_TRUE(text.startsWith("<p style='line-height:20px'>" + QString("&nbsp;").repeated(spaces) +
+                              "a &lt;b&gt;bold&lt;/b&gt; claim</p>"))
       << text.toStdString();
   EXPECT_FALSE(text.contains(QString("&nbsp;").repeated(spaces + 1)));
   const QString time = item->TimeLabel()->text().remove(QRegularExpression("<[^>]*>"));

@@ -154,7 +154,7 @@ TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
 
 TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
   TelegraphWidgetDay day(services, QDate(2026, 12, 16));
-  TelegraphItem item = Flash(5, China(2026, 12, 16, 9, 7), L"<b>x</b><a href='u'>y</a>");
+  TelegraphItem item = Flash(5, China(2026, 12, 16, 9, 7), L"<b>x</b><a href='http://127.0.0.1/u'>y</a>");
   item.reading_num = 12345;
   item.comment_num = 7;
   item.bold = true;
@@ -164,13 +164,13 @@ TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
   EXPECT_EQ("12345", row->ReadNumber()->text());
   EXPECT_EQ("7", row->CommentNumber()->text());
   EXPECT_TRUE(row->Text()->property("fontColor").toBool());
-  // The bold tag shows as text; the anchor stays a link.
+  // The bold tags show as text; the web link stays a link.
   QTextDocument* doc = row->Text()->document();
-  EXPECT_EQ("<b>xy", doc->toPlainText().trimmed());
+  EXPECT_EQ("<b>x</b>y", doc->toPlainText().trimmed());
   QTextCursor cursor(doc);
   cursor.movePosition(QTextCursor::End);  // the format of the last character, "y"
   EXPECT_TRUE(cursor.charFormat().isAnchor());
-  EXPECT_EQ("u", cursor.charFormat().anchorHref());
+  EXPECT_EQ("http://127.0.0.1/u", cursor.charFormat().anchorHref());
 
   item.bold = false;
   row->SetTelegraphData(item);

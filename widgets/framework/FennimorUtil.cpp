@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "Taskbar.h"
+#include "base/ProgramLog.h"
 
 namespace FennimorUtil {
 
@@ -101,20 +102,17 @@ int CalcIndexVarTime(unsigned int t) {
   return -1;
 }
 
-QString TranslationContent(const QString& content) {
-  static const QRegularExpression tag(QStringLiteral("(<[\\s]*[^a^/]{1})|<[\\s]*[a]([\\s][^h])|(<[\\s]*[a][^\\s])"));
-  QString result;
-  int from = 0;
-  QRegularExpressionMatchIterator it = tag.globalMatch(content);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch match = it.next();
-    result += content.midRef(from, match.capturedStart() - from);
-    result += QLatin1String("&lt;");
-    result += match.capturedRef().mid(1);
-    from = match.capturedEnd();
+QString TranslationContent(const QString& content) { return EscapeKeepingWebLinks(content); }
+
+bool OpenWebLink(const QString& link, const std::function<void(const QUrl& url)>& open) {
+  const QUrl url(link, QUrl::TolerantMode);
+  // Other schemes (file:, a desktop handler's) would start local programs.
+  if (!IsWebLink(url)) {
+    WriteProgramLogNoMask(L"链接不是网页地址，未打开：%s", link.toStdWString().c_str());
+    return false;
   }
-  result += content.midRef(from);
-  return result;
+  if (open) open(url);
+  return true;
 }
 
 void ResetStyleSheet(QWidget* widget) {

@@ -44,6 +44,8 @@ const wchar_t* const kPrograms[] = {L"quorvane", L"brevanth", L"Wyndle", L"Gossa
 // A list entry as a clean relative path; empty when it is absolute or leaves
 // the folder.
 QString RelativeEntry(const QString& entry) {
+  // A NUL would cut the name where the system reads it.
+  if (entry.contains(QChar(0))) return QString();
   QString path = entry;
   path.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (path.startsWith(QLatin1Char('/'))) return QString();
@@ -66,6 +68,26 @@ bool NoLinkOnTheWay(const QString& root, const QString& relative) {
   }
   return true;
 }
+
+}  // namespace
+
+QString RegularFileInside(const QString& root, const QString& entry) {
+  if (entry.contains(QChar(0))) return QString();  // the system would read a shorter name
+  if (entry.startsWith(QLatin1Char('/')) || entry.contains(QLatin1Char('\\'))) return QString();
+  const QStringList parts = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (parts.isEmpty() || parts.contains(QLatin1String("..")) || parts.contains(QLatin1String("."))) return QString();
+  QString path = root;
+  struct stat st;
+  for (int i = 0; i < parts.size(); ++i) {
+    path = JoinPath(path, parts[i]);
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return QString();
+    const bool last = i + 1 == parts.size();
+    if (last ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return QString();  // a link is neither
+  }
+  return path;
+}
+
+namespace {
 
 QString MarkerPath(const QString& install_dir) { return JoinPath(install_dir, Q(common::kInstallMarkerFile)); }
 
@@ -131,7 +153,8 @@ QStringList ReadInstallMarker(const QString& install_dir) {
   QFile file(MarkerPath(install_dir));
   if (!file.open(QIODevice::ReadOnly)) return entries;
   for (const QByteArray& line : file.readAll().split('\n')) {
-    QString entry = QString::fromUtf8(line);
+    // With its size: a line cut at a NUL would name another file.
+    QString entry = QString::fromUtf8(line.constData(), line.size());
     entry.remove(QLatin1Char('\r'));
     if (!entry.isEmpty()) entries << entry;
   }
@@ -165,7 +188,9 @@ bool CopyFiles(const QString& install_dir, const QString& list_name) {
   bool all_copied = true;
   QStringList written;
   while (list.isOpen() && !list.atEnd()) {
-    QString entry = QString::fromUtf8(list.readLine());
+    // With its size: a NUL would end the text early and leave a shorter name.
+    const QByteArray line = list.readLine();
+    QString entry = QString::fromUtf8(line.constData(), line.size());
     entry.remove(QLatin1Char('\r'));
     entry.remove(QLatin1Char('\n'));
     if (entry.isEmpty()) continue;
@@ -175,9 +200,11 @@ bool CopyFiles(const QString& install_dir, const QString& list_name) {
       all_copied = false;
       continue;
     }
-    const QString source = JoinPath(package, entry);
-    if (!QFileInfo(source).isFile()) {
-      WriteProgramLogNoMask(L"CopyFiles file not exist: strSrc = %s", W(source).c_str());
+    // The package's side too: a link in the package would bring in a file
+    // from elsewhere.
+    const QString source = RegularFileInside(package, relative);
+    if (source.isEmpty()) {
+      WriteProgramLogNoMask(L"CopyFiles file not exist: strSrc = %s", W(JoinPath(package, relative)).c_str());
       all_copied = false;
       continue;
     }

@@ -28,23 +28,6 @@ void Report(const Progress& progress, int percent, long long pause_ms) {
 
 bool LStat(const QString& path, struct stat* st) { return lstat(QFile::encodeName(path).constData(), st) == 0; }
 
-// The marker entry as a path inside `root` that is a regular file reached
-// without a link; empty otherwise.
-QString RemovableFile(const QString& root, const QString& entry) {
-  if (entry.startsWith(QLatin1Char('/')) || entry.contains(QLatin1Char('\\'))) return QString();
-  const QStringList parts = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  if (parts.isEmpty() || parts.contains(QLatin1String("..")) || parts.contains(QLatin1String("."))) return QString();
-  QString path = root;
-  struct stat st;
-  for (int i = 0; i < parts.size(); ++i) {
-    path = JoinPath(path, parts[i]);
-    if (!LStat(path, &st)) return QString();
-    const bool last = i + 1 == parts.size();
-    if (last ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return QString();  // a link is neither
-  }
-  return path;
-}
-
 }  // namespace
 
 bool Uninstall(Progress progress) {
@@ -84,7 +67,7 @@ void CallDelBat() {
   }
   QStringList folders;
   for (const QString& entry : ReadInstallMarker(folder)) {
-    const QString file = RemovableFile(folder, entry);
+    const QString file = RegularFileInside(folder, entry);
     if (file.isEmpty()) {
       WriteProgramLogNoMask(L"CallDelBat kept: %s", W(entry).c_str());
       continue;

@@ -151,6 +151,44 @@ TEST_F(EngineTest, CopyFilesRefusesEntriesOutsideTheFolders) {
   EXPECT_EQ(installer::ReadInstallMarker(install_dir_), QStringList{"good"});
 }
 
+// The package's side is read without links too: an entry that is a link,
+// or lies below one, would copy a file from outside the package.
+TEST_F(EngineTest, CopyFilesTakesNothingThroughALinkInThePackage) {
+  struct Case {
+    QByteArray entry;
+    QString link;    // made in the package
+    QString target;  // what it points to
+  };
+  const QString secrets = Home() + "/secrets";
+  WriteFile(secrets + "/key", "secret");
+  WriteFile(package_ + "/inside", "inside");
+  WriteFile(package_ + "/nul", "nul");
+  const std::vector<Case> cases = {
+      {"key", package_ + "/key", secrets + "/key"},
+      {"sub/key", package_ + "/sub", secrets},
+      {"deep/sub/key", package_ + "/deep/sub", secrets},
+      {"copy-of-inside", package_ + "/copy-of-inside", package_ + "/inside"},
+      {"dangling", package_ + "/dangling", Home() + "/nothing-here"},
+      {QByteArray("nul\0x", 5), QString(), QString()},
+  };
+  QDir().mkpath(package_ + "/deep");
+  QDir().mkpath(install_dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.toStdString());
+    if (!c.link.isEmpty()) {
+      ASSERT_TRUE(QFile::link(c.target, c.link));
+    }
+    WriteFile(package_ + "/case.list", c.entry + "\ninside\n");
+    QFile::remove(install_dir_ + "/inside");
+    EXPECT_FALSE(installer::CopyFiles(install_dir_, "case.list"));
+    // Nothing under the entry's name (up to a NUL, where the system reads it).
+    const QString copied = install_dir_ + "/" + QString::fromUtf8(c.entry).section(QChar(0), 0, 0);
+    EXPECT_FALSE(QFileInfo::exists(copied)) << copied.toStdString();
+    EXPECT_EQ(ReadBytes(install_dir_ + "/inside"), QByteArray("inside"));
+  }
+  EXPECT_EQ(installer::ReadInstallMarker(install_dir_), QStringList{"inside"});
+}
+
 TEST_F(EngineTest, FailedCopyFailsInstallAfterItsSteps) {
   MakePackage(StandardFiles(), "quorvane\nZeptaris\nnot-in-package.so\n", "sounds/news.wav\n");
   bool ok = true;

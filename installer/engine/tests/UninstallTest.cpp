@@ -87,7 +87,9 @@ TEST_F(UninstallTest, SelfRemovalKeepsWhatItDidNotInstall) {
   ASSERT_TRUE(QFile::link(Home() + "/elsewhere", Installed("linked")));
   ASSERT_TRUE(QFile::link(Home() + "/elsewhere/victim", Installed("victim-link")));
   installer::MergeInstallMarker(install_dir_, {"linked/victim", "victim-link", "../outside", "../Other/quorvane",
-                                               Home() + "/absolute", "plugins", ""});
+                                               Home() + "/absolute", "plugins", "",
+                                               QString::fromUtf8("user-notes.txt\0x", 16),
+                                               QString::fromUtf8("plugins/user-plugin.so\0", 23)});
 
   installer::CallDelBat();
   for (const char* gone : {"quorvane", "Zeptaris", "Remvale", "libFendrel.so", "plugins/platforms", "sounds", ".quorvane-install"}) {

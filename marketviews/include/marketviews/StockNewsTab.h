@@ -29,6 +29,9 @@ class CHARVELLA_EXPORT CStockNewsItem : public QWidget {
   void SetUrl(const std::wstring& url) { m_showUrl = url; }
   void SetIcon(int kind);
   void SetText(const std::wstring& text);
+  // The entry's text as the label's markup: escaped, plain web links kept
+  // (shown, not opened).
+  static QString ContentMarkup(const std::wstring& text);
 
   int IconKind() const { return m_iconKind; }
   QLabel* DateLabel() const { return m_dateLabel; }

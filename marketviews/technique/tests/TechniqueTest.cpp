@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -139,6 +140,73 @@ TEST(TechniqueTest, FirstBarOfAFlatStart) {
   EXPECT_DOUBLE_EQ(first(technique::kPSY, 0), 0);
   EXPECT_DOUBLE_EQ(first(technique::kMACD, 2), 0);
   EXPECT_TRUE(technique::Compute(technique::kIdCount, flat).empty());
+}
+
+// A wavy series, so that every indicator moves.
+std::vector<Bar> Wavy(int count) {
+  std::vector<Bar> bars;
+  for (int i = 0; i < count; ++i) {
+    const double close = 20 + 3 * std::sin(i * 0.37) + 0.05 * i;
+    bars.push_back(Bar{close - 0.2 * std::cos(i * 1.3), close + 0.3 + 0.1 * std::sin(i), close - 0.25, close,
+                       1000.0 + 400 * std::sin(i * 0.71)});
+  }
+  return bars;
+}
+
+// One bad bar (a non-finite price, a huge volume) reaches only the windows
+// that hold it: every later value is the one of the series without it, to
+// the bit.
+TEST(TechniqueTest, ABadBarReachesOnlyTheWindowsThatHoldIt) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    technique::Id id;
+    size_t output;
+    double Bar::*field;
+    double bad;
+    size_t clean_after;  // bars after the bad one until no window holds it
+  };
+  const std::vector<Case> cases = {
+      {technique::kMA, 0, &Bar::close, nan, 5},
+      {technique::kMA, 3, &Bar::close, inf, 30},
+      {technique::kMAVOL, 0, &Bar::volume, 1e18, 5},
+      {technique::kMAVOL, 2, &Bar::volume, 1e18, 20},
+      {technique::kMAVOL, 1, &Bar::volume, nan, 10},
+      {technique::kBOLL, 0, &Bar::close, nan, 20},
+      {technique::kBOLL, 1, &Bar::close, -inf, 20},
+      {technique::kDMA, 1, &Bar::close, nan, 59},
+      {technique::kCR, 3, &Bar::high, nan, 46},
+      {technique::kDMI, 2, &Bar::high, nan, 20},
+      {technique::kDMI, 3, &Bar::high, inf, 26},
+  };
+  const size_t bad_at = 12, count = 130;
+  const std::vector<Bar> clean = Wavy(count);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "id " << c.id << " output " << c.output << " bad " << c.bad);
+    std::vector<Bar> spoiled = clean;
+    spoiled[bad_at].*c.field = c.bad;
+    const std::vector<double> want = technique::Compute(c.id, clean).at(c.output);
+    const std::vector<double> got = technique::Compute(c.id, spoiled).at(c.output);
+    ASSERT_EQ(got.size(), count);
+    for (size_t i = 0; i < bad_at; ++i) EXPECT_EQ(got[i], want[i]) << "bar " << i;
+    for (size_t i = bad_at + c.clean_after; i < count; ++i) {
+      ASSERT_TRUE(std::isfinite(got[i])) << "bar " << i;
+      EXPECT_EQ(got[i], want[i]) << "bar " << i;
+    }
+  }
+}
+
+// A mean of windows that hold only zeros is zero, not a rounding residue.
+TEST(TechniqueTest, WindowsOfZerosAverageToZero) {
+  std::vector<Bar> bars = Rising(25);
+  const std::vector<Bar> flat(40, bars.back());
+  bars.insert(bars.end(), flat.begin(), flat.end());
+  const std::vector<std::vector<double>> psy = technique::Compute(technique::kPSY, bars);
+  // PSY is 0 once 12 flat bars have passed, PSYMA once 6 such values have.
+  for (size_t i = 25 + 12 + 6; i < bars.size(); ++i) {
+    EXPECT_EQ(psy[0][i], 0) << "bar " << i;
+    EXPECT_EQ(psy[1][i], 0) << "bar " << i;
+  }
 }
 
 }  // namespace

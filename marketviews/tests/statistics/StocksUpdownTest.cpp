@@ -106,6 +106,31 @@ TEST(StocksUpdown, CountAxisRoundsUpToFiveHundreds) {
   }
 }
 
+// Counts up to the largest the service's numbers hold: the axis still lies
+// above the tallest bar, and a count below 0 is drawn at 0.
+TEST(StocksUpdown, CountAxisHoldsAnyCount) {
+  struct Case {
+    int count;
+    double top, drawn;
+  } cases[] = {{1952257300, 2147483500, 1952257300},
+               {2147483647, 2362232500, 2147483647},
+               {2147483000, 2362231500, 2147483000},
+               {-2147483647 - 1, 500, 0},
+               {-7, 500, 0}};
+  Fakes fakes;
+  StocksUpdown tile(nullptr, fakes.Services());
+  tile.Construct();
+  for (const Case& c : cases) {
+    DistributionItem item;
+    item.first_half = {DistributionBucket{1, 0.5}};
+    item.second_half = {DistributionBucket{c.count, 0.5}};
+    fakes.distribution.Deliver(item);
+    EXPECT_EQ(tile.Plot()->yAxis->range(), QCPRange(0, c.top)) << c.count;
+    EXPECT_EQ(Bars(tile.UpBars()), (std::vector<std::pair<double, double>>{{-9.5, c.drawn}})) << c.count;
+    EXPECT_GT(tile.Plot()->yAxis->range().upper, Bars(tile.UpBars()).front().second) << c.count;
+  }
+}
+
 TEST(StocksUpdown, AxisLabelsAreRedLeftOfZeroAndGreenRightOfIt) {
   Fakes fakes;
   StocksUpdown tile(nullptr, fakes.Services());

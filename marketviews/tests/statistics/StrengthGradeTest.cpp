@@ -85,6 +85,28 @@ TEST(StrengthGrade, CountAxisStepsAboveTheLargestCount) {
   }
 }
 
+// Counts up to the largest the service's numbers hold: the axis still lies
+// above the largest, and a count below 0 is drawn at 0.
+TEST(StrengthGrade, CountAxisHoldsAnyCount) {
+  struct Case {
+    int up, down;
+    double top, up_drawn, down_drawn;
+  } cases[] = {{2147483607, 0, 2147483700, 2147483607, 0},
+               {2147483647, 2147483647, 2147483700, 2147483647, 2147483647},
+               {2147483547, -1, 2147483600, 2147483547, 0},
+               {-2147483647 - 1, 7, 50, 0, 7}};
+  Fakes fakes;
+  StrengthGrade tile(nullptr, fakes.Services());
+  tile.Construct();
+  for (const Case& c : cases) {
+    fakes.strength.Deliver(Points({{931, c.up, c.down}}));
+    EXPECT_EQ(tile.Plot()->yAxis->range(), QCPRange(0, c.top)) << c.up << " " << c.down;
+    ASSERT_EQ(tile.UpGraph()->data()->size(), 1);
+    EXPECT_EQ(tile.UpGraph()->data()->constBegin()->value, c.up_drawn) << c.up;
+    EXPECT_EQ(tile.DownGraph()->data()->constBegin()->value, c.down_drawn) << c.down;
+  }
+}
+
 TEST(StrengthGrade, LegendShowsTheLatestCountsOrNoData) {
   Fakes fakes;
   StrengthGrade tile(nullptr, fakes.Services());

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
 #include <QWheelEvent>
 
 #include <memory>
@@ -131,7 +134,7 @@ TEST_F(NewsTab, EntriesShowTheirKindIconAndText) {
   }
   EXPECT_EQ(list->ItemCount(), row + 1);
   CStockNewsItem* last = list->ItemAt(row);
-  EXPECT_EQ(last->ContentLabel()->text(), "<a no_href=\"http://x.cn\">link</a>");
+  EXPECT_EQ(last->ContentLabel()->text(), "<a href=\"http://x.cn\">link</a>");
   EXPECT_EQ(list->ItemAt(0)->DateLabel()->text(), "1970.01.01");
 
   QTest::mouseDClick(list->ItemAt(0), Qt::LeftButton);
@@ -148,4 +151,42 @@ TEST(NewsTabHidden, PagesThatCameWhileHiddenShowOnTheNextShowing) {
   EXPECT_EQ(tab.List()->ItemCount(), 0);
   tab.show();
   EXPECT_EQ(tab.List()->ItemCount(), 2);
+}
+
+// An entry's text is escaped before the label reads it: no spelling of an
+// attribute (upper case, blanks, a bare name) makes a link, and only a plain
+// web link stays one (shown; the tab opens none).
+TEST(StockNewsItem, TextIsEscapedAndOnlyPlainWebLinksStay) {
+  struct Case {
+    const wchar_t* text;
+    const char* markup;
+  } cases[] = {
+      {L"<a HREF=\"file:///etc/passwd\">a</a>", "&lt;a HREF=&quot;file:///etc/passwd&quot;&gt;a&lt;/a&gt;"},
+      {L"<a href =\"file:///x\">b</a>", "&lt;a href =&quot;file:///x&quot;&gt;b&lt;/a&gt;"},
+      {L"<a href>c</a>", "&lt;a href&gt;c&lt;/a&gt;"},
+      {L"<a Href=x>d</a>", "&lt;a Href=x&gt;d&lt;/a&gt;"},
+      {L"<img src=\"/usr/share/pixmaps/x.png\">", "&lt;img src=&quot;/usr/share/pixmaps/x.png&quot;&gt;"},
+      {L"3<4 & 5>2", "3&lt;4 &amp; 5&gt;2"},
+      {L"<a href=\"https://127.0.0.1/n\">n</a>", "<a href=\"https://127.0.0.1/n\">n</a>"},
+  };
+  Fakes fakes;
+  CStockNewsItem item(fakes.Services(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
+    item.SetText(c.text);
+    QLabel* label = item.ContentLabel();
+    EXPECT_EQ(label->text(), QString::fromUtf8(c.markup));
+    EXPECT_EQ(label->textFormat(), Qt::RichText);
+    QTextDocument document;
+    document.setHtml(label->text());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        EXPECT_FALSE(format.isImageFormat());
+        if (format.isAnchor()) {
+          EXPECT_EQ(format.anchorHref(), "https://127.0.0.1/n");
+        }
+      }
+    }
+  }
 }

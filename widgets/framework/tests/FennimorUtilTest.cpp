@@ -11,8 +11,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QScreen>
 #include <QTranslator>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
 #include <QWidget>
 
 #include "testsupport/TestEnv.h"
@@ -63,23 +69,112 @@ TEST(TradingMinuteTest, IndexOfTheTradingDay) {
   for (const auto& c : cases) EXPECT_EQ(CalcIndexVarTime(c.time), c.index) << c.time;
 }
 
-TEST(TranslationContentTest, OnlyLinksAndClosingTagsStayActive) {
+// Outside text: every character that means something to the markup parser
+// is escaped; only a plain link to a web address gets its markup back.
+TEST(TranslationContentTest, EverythingIsEscapedButPlainWebLinks) {
   struct {
     const char* in;
     const char* out;
   } cases[] = {
       {"1<2", "1&lt;2"},
-      {"<a href=\"https://x.example/a?b=1\">link</a>", "<a href=\"https://x.example/a?b=1\">link</a>"},
-      {"<b>bold</b>", "&lt;b>bold</b>"},
-      {"<p>text</p> and 3<4", "&lt;p>text</p> and 3&lt;4"},
-      {"<a title=\"t\">x</a>", "&lt;a title=\"t\">x</a>"},
-      {"<abbr>x</abbr>", "&lt;abbr>x</abbr>"},
-      {"at the end<", "at the end<"},
       {"no tags", "no tags"},
-      {"中文<标签>", "中文&lt;标签>"},
+      {"<a href=\"https://x.example/a?b=1\">link</a>", "<a href=\"https://x.example/a?b=1\">link</a>"},
+      {"<a href=\"http://x.example/?a=1&b=2\">q</a>", "<a href=\"http://x.example/?a=1&amp;b=2\">q</a>"},
+      {"<A HREF=\"HTTP://x.example/\">X</A>", "<a href=\"HTTP://x.example/\">X</a>"},
+      {"<a href='http://x.example/'>s</a>", "<a href=\"http://x.example/\">s</a>"},
+      {"<a href=\"http://x.example/\"><b>t</b></a>", "<a href=\"http://x.example/\">&lt;b&gt;t&lt;/b&gt;</a>"},
+      {"<b>bold</b>", "&lt;b&gt;bold&lt;/b&gt;"},
+      {"<p>text</p> and 3<4", "&lt;p&gt;text&lt;/p&gt; and 3&lt;4"},
+      // A second "<" no longer lets the markup through.
+      {"<<img src=\"/usr/share/pixmaps/x.png\">", "&lt;&lt;img src=&quot;/usr/share/pixmaps/x.png&quot;&gt;"},
+      {"<a <table><tr><td>x</td></tr></table>",
+       "&lt;a &lt;table&gt;&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;"},
+      {"<^", "&lt;^"},
+      {"text <a", "text &lt;a"},
+      {"at the end<", "at the end&lt;"},
+      {"<a title=\"t\">x</a>", "&lt;a title=&quot;t&quot;&gt;x&lt;/a&gt;"},
+      // Entities stay text, never become markup.
+      {"&lt;b&gt;", "&amp;lt;b&amp;gt;"},
+      {"&#60;img src=x&#62;", "&amp;#60;img src=x&amp;#62;"},
+      // Links to anything but a web address, or with more than the address.
+      {"<a href=\"file:///etc/passwd\">f</a>", "&lt;a href=&quot;file:///etc/passwd&quot;&gt;f&lt;/a&gt;"},
+      {"<a href=\"javascript:alert(1)\">j</a>", "&lt;a href=&quot;javascript:alert(1)&quot;&gt;j&lt;/a&gt;"},
+      {"<a href=\"http://\">e</a>", "&lt;a href=&quot;http://&quot;&gt;e&lt;/a&gt;"},
+      {"<a href=\"http:///etc/passwd\">e</a>", "&lt;a href=&quot;http:///etc/passwd&quot;&gt;e&lt;/a&gt;"},
+      {"<a href=\"http://x.example/\" onclick=\"f()\">z</a>",
+       "&lt;a href=&quot;http://x.example/&quot; onclick=&quot;f()&quot;&gt;z&lt;/a&gt;"},
+      {"<a href=\"http://x.example/\"style=\"x\">z</a>",
+       "&lt;a href=&quot;http://x.example/&quot;style=&quot;x&quot;&gt;z&lt;/a&gt;"},
+      {"<a href=\"http://x.example/'><img src=x>\">z</a>",
+       "&lt;a href=&quot;http://x.example/'&gt;&lt;img src=x&gt;&quot;&gt;z&lt;/a&gt;"},
+      {"中文<标签>", "中文&lt;标签&gt;"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TranslationContent(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+  }
+}
+
+// What a rich-text label makes of the result: no picture, table or list,
+// and no link but to a web address.
+TEST(TranslationContentTest, ALabelShowsHostileMarkupAsText) {
+  const char* cases[] = {
+      "<<img src=\"/usr/share/pixmaps/x.png\">",
+      "<a <table><tr><td>x</td></tr></table>",
+      "<^<ul><li>a</li></ul>",
+      "<A HREF=\"file:///etc/passwd\">f</A>",
+      "<a href=\"javascript:alert(1)\">j</a> <a href=\"http://x.example/\">w</a>",
+      "&lt;img src=x&gt;<a href>b</a><a href =\"file:///x\">c</a>",
+  };
+  for (const char* in : cases) {
+    SCOPED_TRACE(in);
+    QLabel label;
+    label.setTextFormat(Qt::RichText);
+    label.setText(TranslationContent(QString::fromUtf8(in)));
+    QTextDocument document;
+    document.setHtml(label.text());
+    EXPECT_TRUE(document.rootFrame()->childFrames().isEmpty());
+    QStringList links;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      EXPECT_EQ(block.textList(), nullptr);
+      for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        EXPECT_FALSE(format.isImageFormat());
+        if (format.isAnchor()) links << format.anchorHref();
+      }
+    }
+    for (const QString& link : links) EXPECT_TRUE(link.startsWith("http://x.example/")) << link.toStdString();
+    // Apart from the link's markup, the label shows the text as it came.
+    if (links.isEmpty()) {
+      EXPECT_EQ(document.toPlainText(), QString::fromUtf8(in));
+    }
+  }
+}
+
+TEST(OpenWebLinkTest, OnlyWebAddressesReachTheOpener) {
+  struct {
+    const char* link;
+    bool opened;
+  } cases[] = {
+      {"http://x.example/a?b=1", true},
+      {"https://x.example", true},
+      {"HTTPS://X.example/p", true},
+      {"file:///etc/passwd", false},
+      {"/etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"mailto:a@x.example", false},
+      {"smb://x.example/share", false},
+      {"http:///etc/passwd", false},
+      {"", false},
+      {"x.example", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<QUrl> opened;
+    EXPECT_EQ(OpenWebLink(QString::fromUtf8(c.link), [&opened](const QUrl& url) { opened.push_back(url); }), c.opened)
+        << c.link;
+    ASSERT_EQ(opened.size(), c.opened ? 1u : 0u) << c.link;
+    if (c.opened) {
+      EXPECT_EQ(opened[0], QUrl(QString::fromUtf8(c.link))) << c.link;
+    }
   }
 }
 

@@ -39,6 +39,10 @@ bool UpdateGCCVersion(QString install_dir, QString data_dir);
 // is absolute or leaves the folders, names a missing file or fails to copy
 // (the other entries are still copied).
 bool CopyFiles(const QString& install_dir, const QString& list_name);
+// `entry` (relative, "/" separators) as a path inside `root` that is a
+// regular file reached without a link; empty otherwise (also for a name
+// holding a NUL).
+QString RegularFileInside(const QString& root, const QString& entry);
 // "<dir>/Zeptaris" copied to "<dir>/Remvale".
 void CopyAsRemvale(const QString& install_dir);
 // Ends the client's programs whose executable lies in `install_dir`; never

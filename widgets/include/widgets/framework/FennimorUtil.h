@@ -3,8 +3,11 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QUrl>
+#include <functional>
 
 #include "widgets/Export.h"
+#include "widgets/framework/WebLinkText.h"
 
 class QWidget;
 
@@ -27,9 +30,13 @@ FENNIMOR_EXPORT QString ConstructDataString();
 // The minute index (0 to 241) of a time HHMM in the trading periods
 // 09:30-11:30 and 13:00-15:00; -1 outside them.
 FENNIMOR_EXPORT int CalcIndexVarTime(unsigned int time);
-// Escapes every "<" of a rich text except the openings of links written
-// with href, closing tags and a "<" at the very end.
+// Outside text as rich text: everything escaped, only plain links to web
+// addresses kept (EscapeKeepingWebLinks).
 FENNIMOR_EXPORT QString TranslationContent(const QString& content);
+// The one way a label showing outside text opens a link: a web address
+// (IsWebLink) goes to `open`, the desktop's browser; anything else is
+// logged and dropped.  Whether it was handed on.
+FENNIMOR_EXPORT bool OpenWebLink(const QString& link, const std::function<void(const QUrl& url)>& open);
 // Sets the widget's style sheet again so that selectors on dynamic
 // properties are evaluated anew after a property changed.
 FENNIMOR_EXPORT void ResetStyleSheet(QWidget* widget);

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QRect>
 #include <QString>
+#include <QUrl>
 
 #include "usercenter/MessageTypes.h"
 
@@ -73,6 +74,9 @@ struct Services {
   // The client's own folder, where the update checker lies and where the
   // update program installs.
   std::function<QString()> clientFolder = [] { return QString(); };
+  // Hands a web address to the desktop's browser; labels reach it only
+  // through FennimorUtil::OpenWebLink.
+  std::function<void(const QUrl& url)> openUrl = [](const QUrl&) {};
   // Whether the desktop has a notification area for the tray icon.
   std::function<bool()> trayHost = [] { return false; };
 };
