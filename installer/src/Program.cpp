@@ -47,7 +47,7 @@ class WizardTexts : public QTranslator {
   using QTranslator::QTranslator;
   bool isEmpty() const override { return false; }
   QString translate(const char* context, const char* source, const char*, int) const override {
-    if (qstrcmp(context, "InstallStartPage") == 0 && qstrcmp(source, "Find Files") == 0)
+    if (QByteArray(context).endsWith("InstallStartPage") && qstrcmp(source, "Find Files") == 0)
       return QString::fromUtf8("浏览文件夹");
     return QString();
   }

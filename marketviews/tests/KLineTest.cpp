@@ -327,11 +327,13 @@ TEST(KLineControllerTest, LogsEveryReplyItIsGivenTheDroppedOnesToo) {
   FakeKLine subject;
   stock::KLineController controller(&subject);
   controller.SetSymbol(L"sh600000");
-  controller.SetPeriod(1);
+  controller.SetPeriod(1);  // the subject answers at once with an empty record
+  const int before = testsupport::CountInLog(L"StockController::OnUpdate");
+  EXPECT_GE(before, 1);
   controller.OnUpdate(MakeData(L"sh600001", 3));
   controller.OnUpdate(MakeData(L"sh600000", 3));
   charttest::RunPosted();
-  EXPECT_EQ(testsupport::CountInLog(L"StockController::OnUpdate"), 2);
+  EXPECT_EQ(testsupport::CountInLog(L"StockController::OnUpdate"), before + 2);
   CloseProgramLog();
 }
 

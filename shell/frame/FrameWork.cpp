@@ -63,8 +63,10 @@ Services FactoryServices() {
   services.playSound = [](const QString& path) { mini::PlayWave(path); };
   services.primaryScreen = [] { return mini::PrimaryScreen(); };
   services.trayPopup = [] {
-    QWidget* popup = CMessagePopupWidget::Instance();
-    return popup && popup->isVisible() ? popup->frameGeometry() : QRect();
+    // Only a popup that shows; none is made for the asking.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible() && widget->inherits("CMessagePopupWidget")) return widget->frameGeometry();
+    return QRect();
   };
   services.exclusiveColumns = [] { return GetExclusivePublisher(); };
   services.readCounts = [] { return GetCommonPublisher(); };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QUrl>
 
 #include "ShellTestSupport.h"
 #include "newscenter/NewsCenter.h"
@@ -59,40 +58,6 @@ TEST(TelegraphLive, FlashesOfTheServiceAppearWithinAPoll) {
     ASSERT_EQ(200, service.Http("POST", "/__control/news/telegraph", R"({"operation":"del","id":990001})", &body));
     ASSERT_TRUE(WaitGui([&] { return !Shows(page, QString::fromUtf8("本地服务新增的一条快讯")); }));
     EXPECT_EQ(before, Rows(page));
-  }
-  DestroyAllPublisher();
-  base::testing::ReopenServiceRegistries();
-}
-
-// A flash's comment count opens its page (the article window loads its
-// showurl): the page holds as many comments as the row counts.
-TEST(TelegraphLive, AFlashsPageHoldsTheCommentsItsRowCounts) {
-  InitGuiThread();
-  testsupport::LocalService service;
-  ASSERT_TRUE(service.Running());
-  service.ApplyToEnvironment();
-  std::string body;
-  ASSERT_EQ(200, service.Http("POST", "/__control/news/config", R"({"period":0})", &body));
-  {
-    CTelegraphWidget page(shell::FactoryServices(), nullptr);
-    page.resize(800, 600);
-    page.InitializePlugin();
-    page.show();
-    ASSERT_TRUE(WaitGui([&] { return Rows(page) > 3; }));
-    int checked = 0;
-    for (int j = 0; j < page.DayAt(0)->Count() && j < 4; ++j) {
-      CTelegraphWidgetItem* row = page.DayAt(0)->ItemAt(j);
-      const QUrl url(QString::fromStdWString(row->Data().showurl));
-      SCOPED_TRACE(url.toString().toStdString());
-      ASSERT_EQ(url.port(), service.Port());
-      std::string html;
-      ASSERT_EQ(200, service.Http("GET", url.path().toStdString(), "", &html));
-      int comments = 0;
-      for (size_t at = 0; (at = html.find("<li>", at)) != std::string::npos; ++at) ++comments;
-      EXPECT_EQ(QString::number(comments), row->CommentNumber()->text());
-      checked += comments > 0;
-    }
-    EXPECT_GT(checked, 0);
   }
   DestroyAllPublisher();
   base::testing::ReopenServiceRegistries();

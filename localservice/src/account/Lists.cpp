@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include "Accounts.h"
@@ -72,7 +71,6 @@ struct Comment {
   std::string content;
   uint64_t time = 0;
   uint64_t top_time = 0;
-  std::string reader;  // a world comment's author, who has no account
 };
 
 struct RawEntry {
@@ -88,7 +86,6 @@ struct ListStore {
   std::map<uint32_t, QJsonArray> watch_lists;
   uint64_t last_time = 0;
   uint32_t next_comment = 1;
-  std::set<uint32_t> world_comments;  // articles whose generated comments are in
 };
 
 ListStore& Store() {
@@ -114,24 +111,6 @@ Person PersonOf(uint32_t uid) {
   return p;
 }
 
-// The live news world counts comment_num comments on each flash (ids from
-// 700001: id % 13) and article (from 800001: id % 31); they are here, by the
-// world's readers (no account: no user's own list shows them), from the first
-// time anyone looks at the article's comments.
-void AddWorldComments(ListStore& s, uint32_t article) {
-  if (article < 700001 || !s.world_comments.insert(article).second) return;
-  const uint32_t count = article < 800001 ? article % 13 : article % 31;
-  for (uint32_t i = 0; i < count; ++i) {
-    Comment c;
-    c.id = s.next_comment++;
-    c.article = article;
-    c.reader = "读者" + std::to_string(i + 1);
-    c.content = "评论 " + std::to_string(i + 1);
-    c.time = 1 + i;
-    s.comments.push_back(c);
-  }
-}
-
 const Comment* FindComment(const ListStore& s, uint32_t id) {
   for (const Comment& c : s.comments) {
     if (c.id == id) return &c;
@@ -142,8 +121,7 @@ const Comment* FindComment(const ListStore& s, uint32_t id) {
 // As an article's list sends it: the author's uid a number, the answered
 // user's a text.
 QJsonObject ArticleCommentJson(const Comment& c) {
-  Person author = PersonOf(c.uid);
-  if (!c.reader.empty()) author.name = c.reader;
+  const Person author = PersonOf(c.uid);
   QJsonObject o{{"articleid", static_cast<double>(c.article)},
                 {"id", static_cast<double>(c.id)},
                 {"pid", static_cast<double>(c.pid)},
@@ -202,18 +180,6 @@ QJsonObject BodyObject(const Call& call) {
 }
 
 }  // namespace
-
-// An article's comments, newest first: author and text (the news pages).
-std::vector<std::pair<std::string, std::string>> ArticleComments(uint32_t article) {
-  ListStore& s = Store();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  AddWorldComments(s, article);
-  std::vector<std::pair<std::string, std::string>> out;
-  for (auto it = s.comments.rbegin(); it != s.comments.rend(); ++it) {
-    if (it->article == article) out.emplace_back(it->reader.empty() ? PersonOf(it->uid).name : it->reader, it->content);
-  }
-  return out;
-}
 
 void RegisterAccountLists(Service& service) {
   const Service* svc = &service;
@@ -306,7 +272,6 @@ void RegisterAccountLists(Service& service) {
     const int rn = static_cast<int>(std::min<uint64_t>(Number(call.Param("rn"), 10), 100));
     ListStore& s = Store();
     std::lock_guard<std::mutex> lock(s.mutex);
-    AddWorldComments(s, article);
     QJsonArray top, list;
     for (auto it = s.comments.rbegin(); it != s.comments.rend(); ++it) {
       if (it->article != article) continue;

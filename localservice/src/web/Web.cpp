@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 #include <random>
 
@@ -17,15 +16,7 @@
 #include "market/World.h"
 
 namespace localservice {
-
-// An article's comments, newest first: author and text (account/Lists.cpp).
-std::vector<std::pair<std::string, std::string>> ArticleComments(uint32_t article);
-
 namespace {
-
-std::string HtmlEscaped(const std::string& text) {
-  return QString::fromStdString(text).toHtmlEscaped().toStdString();
-}
 
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -155,20 +146,11 @@ void RegisterWeb(Service& service) {
                                     : kind == "landmine"  ? "风险提示 " + id
                                     : kind == "exclusive" ? "独家文章 " + id
                                                           : "深度文章 " + id;
-        // Flashes and articles carry their comments below the text, as the
-        // service's pages do.
-        std::string comments;
-        if (kind == "telegraph" || kind == "article") {
-          comments = "<ul id=\"comments\">";
-          for (const auto& [name, text] : ArticleComments(static_cast<uint32_t>(std::stoul(id))))
-            comments += "<li><b>" + HtmlEscaped(name) + "</b>：" + HtmlEscaped(text) + "</li>";
-          comments += "</ul>";
-        }
         res.set_content(
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + heading +
                 "</title></head><body style=\"background:#1c1e22;color:#cccccc;font-family:sans-serif;"
                 "padding:24px\"><h1 id=\"heading\">" + heading + "</h1><p id=\"kind\">" + kind + "/" + id +
-                "</p>" + comments + "<p>Quorvane local service</p></body></html>",
+                "</p><p>Quorvane local service</p></body></html>",
             "text/html; charset=utf-8");
       },
       Sign::None);
