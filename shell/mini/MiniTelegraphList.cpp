@@ -358,6 +358,11 @@ int MiniTelegraphList::Estimate(const Row& row) const {
 }
 
 int MiniTelegraphList::Measure(MiniTelegraphItem* item) const {
+  // A nested layout keeps the height its widget had until that widget's own
+  // layout runs again, a turn of the event loop later; a text, strip or
+  // margin just changed would be measured at its old height.
+  for (QWidget* child : item->findChildren<QWidget*>()) child->updateGeometry();
+  for (QLayout* layout : item->findChildren<QLayout*>()) layout->invalidate();
   const int height = item->heightForWidth(ColumnWidth());
   return height > 0 ? height : item->sizeHint().height();
 }
@@ -386,12 +391,6 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
   item->SetRed(row.red);
   item->ShowDate(row.showDate);
   if (row.showDate) item->SetBroad(row.broad);
-  if (spare) {
-    // The layouts still hold the heights of the text the item showed before;
-    // they would hand those to the measure below.
-    for (QWidget* child : item->findChildren<QWidget*>()) child->updateGeometry();
-    for (QLayout* layout : item->findChildren<QLayout*>()) layout->invalidate();
-  }
   item->ensurePolished();
   const int height = Measure(item);
   item->setGeometry(0, row.y, ColumnWidth(), height);
