@@ -593,7 +593,8 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
     } else {
       row.height = Estimate(row);
     }
-    Changed(index + 1);
+    // From the row itself: its own item takes the new height too.
+    Changed(index);
   }
   for (unsigned long id : data->removed) {
     const int index = FindRow(static_cast<int>(id));
