@@ -55,9 +55,7 @@ void DeleteLayoutItem(QLayoutItem* item) {
 
 LabelGrid::LabelGrid(bool fixedWidth, QWidget* parent) : QLabel(parent) {
   setText(QStringLiteral("--"));
-  // 66 px keeps the columns aligned; a longer value widens its column
-  // rather than being cut.
-  if (fixedWidth) setMinimumWidth(66);
+  if (fixedWidth) setFixedWidth(66);
 }
 
 void LabelGrid::SetPixmap(const QString& path) { setPixmap(QPixmap(path)); }
