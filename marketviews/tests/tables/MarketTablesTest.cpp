@@ -456,7 +456,9 @@ TEST_F(MarketTable, ValuesInViewAreNeverCut) {
         units = units || text.endsWith(QString::fromUtf8("亿")) || text.endsWith(QString::fromUtf8("万"));
       }
     }
-    if (type != 0) EXPECT_TRUE(units) << type << ": values with units are shown";
+    if (type != 0) {
+      EXPECT_TRUE(units) << type << ": values with units are shown";
+    }
   }
 }
 
