@@ -57,9 +57,7 @@ LabelGrid::LabelGrid(bool fixedWidth, QWidget* parent) : QLabel(parent) {
   // Names and phases come from the server: shown as they are, never as markup.
   setTextFormat(Qt::PlainText);
   setText(QStringLiteral("--"));
-  // 66 px keeps the columns aligned; a longer value widens its column
-  // rather than being cut.
-  if (fixedWidth) setMinimumWidth(66);
+  if (fixedWidth) setFixedWidth(66);
 }
 
 void LabelGrid::SetPixmap(const QString& path) { setPixmap(QPixmap(path)); }

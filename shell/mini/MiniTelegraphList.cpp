@@ -359,6 +359,11 @@ int MiniTelegraphList::Estimate(const Row& row) const {
 }
 
 int MiniTelegraphList::Measure(MiniTelegraphItem* item) const {
+  // A nested layout keeps the height its widget had until that widget's own
+  // layout runs again, a turn of the event loop later; a text, strip or
+  // margin just changed would be measured at its old height.
+  for (QWidget* child : item->findChildren<QWidget*>()) child->updateGeometry();
+  for (QLayout* layout : item->findChildren<QLayout*>()) layout->invalidate();
   const int height = item->heightForWidth(ColumnWidth());
   return height > 0 ? height : item->sizeHint().height();
 }
@@ -389,12 +394,6 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
   item->SetRed(row.red);
   item->ShowDate(row.showDate);
   if (row.showDate) item->SetBroad(row.broad);
-  if (spare) {
-    // The layouts still hold the heights of the text the item showed before;
-    // they would hand those to the measure below.
-    for (QWidget* child : item->findChildren<QWidget*>()) child->updateGeometry();
-    for (QLayout* layout : item->findChildren<QLayout*>()) layout->invalidate();
-  }
   item->ensurePolished();
   const int height = Measure(item);
   item->setGeometry(0, row.y, ColumnWidth(), height);
@@ -597,7 +596,8 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
     } else {
       row.height = Estimate(row);
     }
-    Changed(index + 1);
+    // From the row itself: its own item takes the new height too.
+    Changed(index);
   }
   for (unsigned long id : data->removed) {
     const int index = FindRow(static_cast<int>(id));

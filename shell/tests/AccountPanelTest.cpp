@@ -3,6 +3,7 @@
 // the pictures, which follow only the newest avatar task.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>

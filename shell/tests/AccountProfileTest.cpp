@@ -3,6 +3,7 @@
 // that a late answer never reaches a newer editor.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>

@@ -305,6 +305,53 @@ TEST_F(MiniListTest, LongTextWrapsInsideTheColumn) {
   EXPECT_GT(label->height(), 3 * metrics.height());
 }
 
+// Flashes that arrive while the column is shown, and changes to them, are
+// laid out whole like those of the start: the text as tall as its lines,
+// the read count below it, and the item as tall as what it holds.  The row
+// that was first before (it loses its day strip) is checked too.
+TEST_F(MiniListTest, FlashesAddedLaterAreLaidOutWhole) {
+  const std::wstring title = L"【标题行】" + std::wstring(30, L'\u5feb');
+  std::list<TelegraphItem> start;
+  for (int i = 10; i > 0; --i) start.push_back(Flash(i, kNine + i * 60ull, title));
+  Added(start);
+  Layout();
+  auto wrong = [&] {
+    QStringList bad;
+    for (int i = 0; i < std::min(list->ItemCount(), 4); ++i) {
+      MiniTelegraphItem* item = list->ItemAt(i);
+      QLabel* text = item->ContentLabel();
+      QLabel* count = item->ReadCountLabel();
+      const int textBottom = text->mapTo(item, QPoint(0, text->height())).y();
+      const bool whole = text->height() == text->heightForWidth(text->width()) &&
+                         count->mapTo(item, QPoint(0, 0)).y() >= textBottom &&
+                         count->mapTo(item, QPoint(0, count->height())).y() <= item->height();
+      if (!whole) bad << QString::number(item->GetId());
+    }
+    return bad;
+  };
+  ASSERT_TRUE(wrong().isEmpty()) << wrong().join(",").toStdString();
+  struct Step {
+    int id;
+    std::wstring text;
+    bool modify;
+  } steps[] = {
+      {11, title, false},
+      {12, L"短讯", false},
+      {13, title + title, false},
+      {12, title + title + title, true},  // a later change makes it longer
+      {13, L"短讯", true},                // and shorter
+  };
+  for (const Step& step : steps) {
+    TelegraphItem flash = Flash(step.id, kNine + step.id * 60ull, step.text);
+    ResponseTelegraphData data;
+    (step.modify ? data.modified : data.added).push_back(flash);
+    list->UpdateData(&data);
+    Layout();
+    EXPECT_TRUE(wrong().isEmpty()) << step.id << (step.modify ? " changed: " : " added: ")
+                                   << wrong().join(",").toStdString();
+  }
+}
+
 // Thousands of flashes make widgets only for the rows within a screen of
 // the view; the rows are stacked without gaps, a new flash moves only the
 // made rows below it, by its height, and a far row is made when asked for.

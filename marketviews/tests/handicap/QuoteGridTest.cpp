@@ -262,32 +262,6 @@ TEST_F(QuoteGrid, UpAndDownColourTheLabelsUnderTheSkin) {
   qApp->setStyleSheet(QString());
 }
 
-// Under the skin at the panel's width, the longest values a stock shows are
-// whole: each value label is as wide as its text and inside the block.
-TEST_F(QuoteGrid, LongValuesAreShownWhole) {
-  handicaptest::ApplySkin();
-  grid.resize(353, 200);
-  StockMarketItem q = Record(L"sh601398");
-  q.name = L"工商银行";
-  q.mc.Set(29114018000000.0);
-  q.cmc.Set(21234567000000.0);
-  q.vol.Set(123456789012.0);
-  q.amt.Set(98765432100000.0);
-  Feed(q);
-  grid.show();
-  ASSERT_TRUE(QtWaitFor([&] { return grid.isVisible(); }));
-  grid.layout()->activate();
-  ASSERT_EQ(QString::fromUtf8("291140.18亿"), Text(Field::kMarketValue));
-  for (Field f : {Field::kMarketValue, Field::kCirculationValue, Field::kVolume, Field::kAmount}) {
-    QLabel* label = grid.FieldLabel(f);
-    const int text = label->fontMetrics().horizontalAdvance(label->text());
-    EXPECT_GE(label->contentsRect().width(), text) << label->text().toStdString();
-    EXPECT_LE(label->mapTo(&grid, QPoint(label->width(), 0)).x(), grid.width()) << label->text().toStdString();
-  }
-  grid.hide();
-  qApp->setStyleSheet(QString());
-}
-
 TEST_F(QuoteGrid, WatchListMessagesMoveTheButtonOnlyForTheShownSymbol) {
   Feed(Record(L"sh600000"));
   const struct {

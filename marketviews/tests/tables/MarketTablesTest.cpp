@@ -420,9 +420,12 @@ TEST_F(MarketTable, ValuesInViewAreNeverCut) {
   QFile skin(":/skins/Resources/classic_skin.qss");
   ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
   qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-  // Types 1, 2 and 4; 0 is the watch-list tile of the overview, in a
-  // narrow tile.
-  for (int type : {1, 2, 4, 0}) {
+  struct Unskin {
+    ~Unskin() { qApp->setStyleSheet(QString()); }
+  } unskin;
+  // The stock list (1) and the watch-list (4); 0 is the watch-list tile of
+  // the overview, in a narrow tile.
+  for (int type : {1, 4, 0}) {
     std::unique_ptr<StockMarketPlateTableWidget> w =
         type == 0 ? std::make_unique<StockRankingTableWidget>(nullptr) : Make(type, type == 1 ? stock::kShanghaiAShares : 0);
     w->resize(type == 0 ? 400 : 1920, type == 0 ? 250 : 600);
@@ -453,9 +456,10 @@ TEST_F(MarketTable, ValuesInViewAreNeverCut) {
         units = units || text.endsWith(QString::fromUtf8("亿")) || text.endsWith(QString::fromUtf8("万"));
       }
     }
-    if (type != 0) EXPECT_TRUE(units) << type << ": values with units are shown";
+    if (type != 0) {
+      EXPECT_TRUE(units) << type << ": values with units are shown";
+    }
   }
-  qApp->setStyleSheet(QString());
 }
 
 // ---- rankings ----

@@ -152,7 +152,13 @@ TEST_F(ArticleWindow, ShadowMarginOnlyWithACompositor) {
         << c.compositor;
     const QImage image = view.grab().toImage();
     for (const QPoint& at : {QPoint(0, 200), QPoint(250, image.height() - 1), QPoint(image.width() - 1, 200)}) {
-      EXPECT_EQ(image.pixelColor(at).alpha(), c.margin > 0 ? 0 : 255) << c.compositor << " at " << at.x() << "," << at.y();
+      // The shadow's outermost ring is all but transparent.
+      const int alpha = image.pixelColor(at).alpha();
+      if (c.margin > 0) {
+        EXPECT_LE(alpha, 8) << c.compositor << " at " << at.x() << "," << at.y();
+      } else {
+        EXPECT_EQ(alpha, 255) << c.compositor << " at " << at.x() << "," << at.y();
+      }
     }
   }
   qunsetenv("QUORVANE_COMPOSITOR");
