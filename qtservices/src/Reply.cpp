@@ -90,7 +90,7 @@ Reply Read(bool ok, const char* data, unsigned long long size, const LogTexts& t
   Reply reply;
   if (!ok) {
     if (texts.failed) WriteProgramLogString(-1, texts.failed);
-    // A failed transfer hands no bytes: it fails to parse where the Part reads
+    // A failed transfer hands no bytes: it fails to parse where the operation reads
     // an empty body so.
     if (empty == EmptyBody::Unreadable) Unreadable(EmptyTextError(), texts);
     reply.status = Status::TransportFailed;

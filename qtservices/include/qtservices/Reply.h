@@ -31,7 +31,7 @@ enum class Status {
   Ok,               // JSON whose "errno" is the number 0
 };
 
-// An empty body is one of the Parts' choices: nothing to say, or a body
+// An empty body is each operation's choice: nothing to say, or a body
 // that fails to parse like any broken one (the parse line written).
 enum class EmptyBody { Silent, Unreadable };
 
