@@ -129,7 +129,7 @@ click() { xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null || true;
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # 1. Install from the unpacked package.
-step 180 "1 install"
+step 90 "1 install"
 mkdir -p "$work/package"
 tar -xzf "$tarball" -C "$work/package"
 package=$(dirname "$(ls "$work"/package/*/Zeptaris)")
@@ -152,7 +152,7 @@ done
 gone "$setup" || fail "the install wizard did not close"
 
 # 2. What the installation left, and the client running from it.
-step 180 "2 installed files and the client"
+step 90 "2 installed files and the client"
 while read -r file; do
   [ -z "$file" ] || [ -f "$inst/$file" ] || fail "not installed: $file"
 done <"$package/install.list"
@@ -171,7 +171,7 @@ wait_for test "$(count /)" -ge 1 || fail "no warm-up request"
 echo mine >"$inst/mine.txt"
 
 # 3. The update: a wrong digest changes nothing, the right one restores.
-step 180 "3 update with a wrong digest"
+step 210 "3 update with a wrong digest"
 # The client starts a checker of its own; a second copy only says that one
 # runs, so each run here waits for it and is made again when it met one.
 checker_runs() {
@@ -209,7 +209,7 @@ status=$(checker)
 [ "$status" -eq 251 ] || fail "a wrong digest ended the checker with $status"
 [ ! -e "$inst/libPontivar.so" ] || fail "the library came back with a wrong digest"
 [ "$(client_pids)" = "$first" ] || fail "the client changed with a wrong digest"
-step 240 "3 update with the right digest"
+step 150 "3 update with the right digest"
 curl -s -o /dev/null --data-binary @"$update_zip" "$base/__control/version?name=$name&digest=right"
 status=$(checker)
 [ "$status" -eq 0 ] || fail "the checker failed: $status"
@@ -218,7 +218,7 @@ restarted() { local now; now=$(client_pids); [ -n "$now" ] && [ "$now" != "$firs
 wait_for restarted || fail "the client was not restarted"
 
 # 4. Uninstall with the installed Remvale.
-step 180 "4 uninstall"
+step 90 "4 uninstall"
 "$inst/Remvale" -ul >"$work/uninstall.out" 2>&1 &
 setup=$!
 pids+=($setup)

@@ -23,9 +23,12 @@ target_compile_definitions(remvale_program_test PRIVATE REMVALE_SOURCE_DIR="${PR
 if(QUORVANE_SANITIZE STREQUAL "" OR QUORVANE_SANITIZE STREQUAL "address")
   add_test(NAME remvale_e2e_package COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target package)
   set_tests_properties(remvale_e2e_package PROPERTIES FIXTURES_SETUP remvale_package LABELS "gui;e2e" TIMEOUT 600)
+  # Its steps took 2, 18, 16, 52, 37, 17 and 0 s (151 s in all) on two loaded
+  # cores under ASan; each step's limit is about four times its figure, and
+  # this limit is above their sum, so a step's own limit names it first.
   add_test(NAME remvale_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh ${CMAKE_BINARY_DIR})
   quorvane_test_env(e2e_env)
   list(FILTER e2e_env INCLUDE REGEX "^(ASAN|LSAN)_OPTIONS=")
-  set_tests_properties(remvale_e2e PROPERTIES FIXTURES_REQUIRED remvale_package LABELS "gui;e2e" TIMEOUT 1200
+  set_tests_properties(remvale_e2e PROPERTIES FIXTURES_REQUIRED remvale_package LABELS "gui;e2e" TIMEOUT 900
                        ENVIRONMENT "${e2e_env}")
 endif()
