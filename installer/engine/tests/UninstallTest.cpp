@@ -45,6 +45,15 @@ TEST_F(UninstallTest, LeavesWhatPointsToAnotherInstallation) {
   // The other installation's menu entry beside ours.
   ASSERT_TRUE(common::CreateLinkIcon((other + "/quorvane").toStdWString(), (MenuFolder() + "/Other.lnk").toStdWString(), L"",
                                      L"", L""));
+  // The icons the other installation's entries show (a tree without the
+  // widget library's pictures writes none of its own).
+  for (int size : installer::kProductIconSizes) {
+    const QString icon = installer::ProductIconFile(size);
+    if (!QFileInfo::exists(icon)) {
+      QDir().mkpath(QFileInfo(icon).path());
+      WriteFile(icon, "png");
+    }
+  }
 
   EXPECT_TRUE(installer::Uninstall(nullptr));
   std::wstring location;
