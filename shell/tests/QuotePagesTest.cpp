@@ -174,8 +174,7 @@ TEST_F(QuotePages, ASymbolAddedInAMarketTableReachesBothPages) {
       [&] {
         const QString code = table->model()->rowCount() > 3 ? table->model()->index(2, 1).data().toString() : "";
         return !code.isEmpty() && code != "-" && code != "--";
-      },
-      std::chrono::seconds(10)));
+      }));
   table->setCurrentIndex(table->model()->index(2, 1));
   QApplication::setActiveWindow(window);
   table->setFocus();
@@ -227,8 +226,7 @@ TEST_F(QuotePages, ADragInTheWatchListShowsInTheQuotationPagesTable) {
     for (int r = 0; r < table->model()->rowCount(); ++r) shown << table->model()->index(r, 1).data().toString();
     return shown;
   };
-  EXPECT_TRUE(QtWaitFor([&] { return codes() == QStringList({"600004", "600006", "600000"}); },
-                        std::chrono::seconds(10)))
+  EXPECT_TRUE(QtWaitFor([&] { return codes() == QStringList({"600004", "600006", "600000"}); }))
       << codes().join(",").toStdString();
 }
 
