@@ -12,6 +12,7 @@
 #include "common/SerializeManager.h"
 #include "marketviews/StockHandicapWidget.h"
 #include "messages/UserMessages.h"
+#include "../MarkupPicture.h"
 
 namespace {
 
@@ -22,25 +23,8 @@ using Field = StockHandicapWidget::Field;
 
 const char kUpdate[] = "/api.php/v1/optional/update";
 
-// A red picture on disk, named in markup as a server text might carry it,
-// and whether a widget shows any of it.
-QString RedPictureMarkup(const QTemporaryDir& dir) {
-  const QString path = dir.filePath("red.png");
-  QImage red(24, 24, QImage::Format_RGB32);
-  red.fill(QColor(255, 0, 0));
-  red.save(path);
-  return QStringLiteral("<img src=\"%1\">").arg(path);
-}
-
-bool ShowsRed(QWidget* widget) {
-  const QImage image = widget->grab().toImage();
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) return true;
-    }
-  return false;
-}
+using charvellatest::RedPictureMarkup;
+using charvellatest::ShowsRed;
 
 QString State(QWidget* w) { return w->property("ColorState").toString(); }
 QString Button(StockHandicapWidget& grid) { return grid.WatchButton()->property("ButtonState").toString(); }

@@ -20,30 +20,14 @@
 #include "widgets/controls/LabelLink.h"
 #include "base/ProgramLog.h"
 #include "testsupport/TestEnv.h"
+#include "../MarkupPicture.h"
 
 using namespace tiletest;
 
 namespace {
 
-// A red picture on disk, named in markup as a server text might carry it,
-// and whether a widget shows any of it.
-QString RedPictureMarkup(const QTemporaryDir& dir) {
-  const QString path = dir.filePath("red.png");
-  QImage red(24, 24, QImage::Format_RGB32);
-  red.fill(QColor(255, 0, 0));
-  red.save(path);
-  return QStringLiteral("<img src=\"%1\">").arg(path);
-}
-
-bool ShowsRed(QWidget* widget) {
-  const QImage image = widget->grab().toImage();
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) return true;
-    }
-  return false;
-}
+using charvellatest::RedPictureMarkup;
+using charvellatest::ShowsRed;
 
 StockAnnouncementEntry Notice(const std::wstring& id, unsigned long long time = 0, const std::wstring& title = L"") {
   StockAnnouncementEntry e;
