@@ -177,6 +177,13 @@ struct Service::Impl {
 
   std::atomic<int64_t> fixed_now{0};
   std::atomic<int64_t> offset{0};
+  // "--clock-shift=S" moves the service clock by S seconds until a test sets
+  // the clock itself (a reset moves it back): the suite can be run at any
+  // market hour.
+  int64_t BaseOffset() const {
+    auto shift = options.find("clock-shift");
+    return shift == options.end() ? 0 : std::atoll(shift->second.c_str());
+  }
   std::atomic<int> port{0};
 
   std::mutex mutex;  // faults, records, announcements
@@ -363,6 +370,7 @@ Service::Service(uint64_t seed, std::map<std::string, std::string> options) : im
   impl_->owner = this;
   auto now = impl_->options.find("now");
   if (now != impl_->options.end()) impl_->fixed_now = std::atoll(now->second.c_str());
+  impl_->offset = impl_->BaseOffset();
   // Enough workers for benchmarks with many requests in flight and tests with delays.
   impl_->server.new_task_queue = [] { return new httplib::ThreadPool(96); };
   impl_->server.set_keep_alive_max_count(1000);
@@ -434,7 +442,7 @@ Service::Service(uint64_t seed, std::map<std::string, std::string> options) : im
       impl->records.clear();
     }
     impl->ReleaseHeld();
-    impl->offset = 0;
+    impl->offset = impl->BaseOffset();
     auto now = impl->options.find("now");
     impl->fixed_now = now == impl->options.end() ? 0 : std::atoll(now->second.c_str());
     ReplyData(res, QJsonValue());

@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
       port = std::atoi(arg.c_str());
     }
   }
+  // The suite's own services take the shift from the environment, so one
+  // variable runs every test at another market hour.
+  if (const char* shift = std::getenv("QUORVANE_SERVICE_CLOCK_SHIFT"); shift && !options.count("clock-shift"))
+    options["clock-shift"] = shift;
 
   // Termination stop_signals are taken by one thread that stops the server.
   sigset_t stop_signals;

@@ -522,13 +522,14 @@ TEST_F(LongConnnectTest, ForeignFrameHeaderEndsTheSocketAndReconnects) {
 // ------------------------------------------------------------------ dispose
 
 TEST_F(LongConnnectTest, DisposeIsPromptDuringATicketRequest) {
-  ASSERT_TRUE(stand.Service().SetFault("/v2/conn_info/get", R"("delay_ms":5000,"count":1)"));
+  ASSERT_TRUE(stand.Service().SetFault("/v2/conn_info/get", R"("delay_ms":10000,"count":1)"));
   CLongConnnect conn;
   conn.Init(inbox.Callback());
   ASSERT_TRUE(stand.Service().WaitForRequests("/v2/conn_info/get", 1));
   const auto start = std::chrono::steady_clock::now();
   conn.Dispose();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // Well inside the held reply's delay, with room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   EXPECT_TRUE(log.Has("CLongConnnect::Init error"));
   EXPECT_EQ(0, stand.Connections().size());
 }

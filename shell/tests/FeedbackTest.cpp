@@ -319,7 +319,7 @@ TEST_F(FeedbackTest, EveryFailureKeepsTheTextAndLogsItsKind) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(Edit()->toPlainText() == text);
     EXPECT_TRUE(testsupport::WaitFor([&] { return testsupport::CountOf(Log(), c.line) == before + 1; },
-                                     std::chrono::seconds(10), std::chrono::milliseconds(20)));
+                                     testsupport::WaitLimit(), std::chrono::milliseconds(20)));
   }
   EXPECT_EQ(Log().find(token), std::wstring::npos);
   CloseLog();

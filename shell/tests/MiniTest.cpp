@@ -241,13 +241,15 @@ TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {
 
   toast->SetDelayTime(0);
   toast->SetContent(shelltest::Flash(1, 1700000000, L"a <b>plain</b> flash"));
+  // The content starts the stay. Checked before the show: on a loaded
+  // machine the stay was seen stopped right after it.
+  EXPECT_EQ(toast->StayTimer().interval(), 160);  // 8000 ms scaled by 0.02
+  EXPECT_TRUE(toast->StayTimer().isActive());
   toast->show();
   auto* slide = toast->findChild<QPropertyAnimation*>();
   ASSERT_NE(slide, nullptr);
   EXPECT_EQ(slide->duration(), 60);  // 3000 ms scaled by 0.02
   EXPECT_EQ(slide->endValue().toPoint(), toast->EndPoint());
-  EXPECT_EQ(toast->StayTimer().interval(), 160);  // 8000 ms scaled by 0.02
-  EXPECT_TRUE(toast->StayTimer().isActive());
   // Shown as text: the markup of the flash is escaped.
   EXPECT_TRUE(Content(toast)->text().contains("&lt;b&gt;plain&lt;/b&gt;"));
   EXPECT_EQ(Content(toast)->property("WidgetState").toString(), "");

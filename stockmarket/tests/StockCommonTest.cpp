@@ -25,7 +25,7 @@ class StockCommonTest : public ::testing::Test {
     common::SyncServerTime(now);
   }
   // Runs Init and waits for its answer.
-  static bool InitAndWait(CStockCommon& common, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  static bool InitAndWait(CStockCommon& common, std::chrono::milliseconds limit = testsupport::WaitLimit()) {
     auto result = std::make_shared<std::promise<bool>>();
     common.Init([result](bool ok) { result->set_value(ok); });
     auto future = result->get_future();
@@ -103,7 +103,7 @@ TEST_F(StockCommonTest, InitLoadsEveryListAndTheCalendar) {
 TEST_F(StockCommonTest, SecondInitWhileLoadingHearsTheSameResultAndOneRefreshThreadRuns) {
   // Init reads the holidays before it starts loading: the first load must
   // still be under way when a slow machine gets to the second call, and end
-  // well within Init's limit (2 s at this test's time scale).
+  // well within Init's limit (4 s at this test's time scale).
   ASSERT_TRUE(service_.SetFault("/pc/rt/get_bk_list", R"("delay_ms":1000,"count":1)"));
   CStockCommon common;
   std::atomic<int> answers{0}, successes{0};
@@ -132,21 +132,22 @@ TEST_F(StockCommonTest, FailingLoaderEndsInitAtTheNextCheck) {
   CStockCommon common;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(InitAndWait(common));
-  // 10 s of nominal waiting scaled by QUORVANE_TIME_SCALE; a failure is heard long before.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  // Init's limit is 4 s at this test's time scale; a failure is heard long before.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_FALSE(common.IsRefreshing());
   EXPECT_FALSE(common.GetPlates(stock::kIndustryPlate).empty()) << "a getter loads the plates itself";
 }
 
 TEST_F(StockCommonTest, HangingLoaderFailsInitAfterTheTimeLimit) {
-  // QUORVANE_TIME_SCALE 0.2: the 10000 ms limit passes after about 2 s.
-  service_.SetFault("/pc/rt/stock_index_list", R"("delay_ms":4000,"count":1)");
+  // Init gives up at its limit (4 s at this test's time scale), before the
+  // request's own 8 s timeout and long before the reply.
+  service_.SetFault("/pc/rt/stock_index_list", R"("delay_ms":30000,"count":1)");
   CStockCommon common;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(InitAndWait(common));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(1900));
-  EXPECT_LT(took, std::chrono::milliseconds(3900));
+  EXPECT_GE(took, std::chrono::milliseconds(3800));
+  EXPECT_LT(took, std::chrono::milliseconds(7500));
   EXPECT_FALSE(common.IsRefreshing());
 }
 

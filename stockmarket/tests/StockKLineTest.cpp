@@ -315,13 +315,14 @@ TEST_F(KLineTeardownTest, TheTeardownDoesNotWaitForPackageDownloads) {
   const int count = reference->GetKLinePackageInfo(L"sh600000", kPeriodDay, kRightsNone).count;
   ASSERT_GE(count, 2);
   const std::string newest = "/kline.sh600000.day.bfq." + std::to_string(count - 1) + ".gzip";
-  ASSERT_TRUE(service_.SetFault(newest, R"("delay_ms":3000,"count":1)"));
+  ASSERT_TRUE(service_.SetFault(newest, R"("delay_ms":8000,"count":1)"));
   GetStockKLine()->FetchKLine(L"sh600000", kPeriodDay, kRightsNone, 300);  // two packages
   ASSERT_TRUE(testsupport::WaitFor([&] { return Packages("sh600000", "day.bfq", count - 1) == 1; }));
 
   const auto start = std::chrono::steady_clock::now();
   DestroyStockMarket();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500))
+  // Half the held reply's delay: room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000))
       << "the teardown waited for the download";
   base::TaskManagerInstance().RevokeAllTasks(false);
   EXPECT_EQ(0, Packages("sh600000", "day.bfq", count - 2)) << "a download after the teardown";

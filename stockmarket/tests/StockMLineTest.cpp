@@ -221,7 +221,7 @@ class MLineTeardownTest : public StockMLineTest {
 
 TEST_F(MLineTeardownTest, LateRepliesAfterTheTeardownReachNothing) {
   ASSERT_TRUE(service_.SetFault("/pc/rt/get_day_time", R"("delay_ms":300,"count":1)"));
-  ASSERT_TRUE(service_.SetFault("/pc/rt/get_choice_htime", R"("delay_ms":3000,"count":1)"));
+  ASSERT_TRUE(service_.SetFault("/pc/rt/get_choice_htime", R"("delay_ms":8000,"count":1)"));
   IStockMLine* minutes = GetStockMLine();
   Observer observer;
   minutes->Attach(&observer);
@@ -232,7 +232,8 @@ TEST_F(MLineTeardownTest, LateRepliesAfterTheTeardownReachNothing) {
   }));
   const auto start = std::chrono::steady_clock::now();
   DestroyStockMarket();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500))
+  // Half the held reply's delay: room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000))
       << "the teardown waited for the history request";
   const std::size_t seen = observer.Count();
   base::TaskManagerInstance().RevokeAllTasks(false);  // both replies have come and gone

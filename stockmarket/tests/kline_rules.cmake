@@ -7,11 +7,13 @@ quorvane_add_test(market_kline_rules_tests
   LIBS Merrowin_internal ZLIB::ZLIB
   ALSO_ENV TZ=Asia/Shanghai)
 
-# Reference data against the local service; Init's 10 s limit becomes 2 s.
+# Reference data against the local service; Init's 10 s limit becomes 4 s,
+# well before a request's own 8 s timeout, and the timing cases' bounds keep
+# seconds of room on a loaded machine.
 quorvane_add_test(market_reference_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockCommonTest.cpp
   LIBS Merrowin_internal
-  ENV QUORVANE_TIME_SCALE=0.2
+  ENV QUORVANE_TIME_SCALE=0.4
   ALSO_ENV TZ=Asia/Shanghai
   TIMEOUT 180)
 add_dependencies(market_reference_tests quorvane-localservice)

@@ -129,8 +129,7 @@ TEST_F(Messages, UnreadCountsFillTheSubjectsAndPushesBringNewMessages) {
 
   // Every notice is acknowledged with mid 0, its own name and 08 00.
   ASSERT_TRUE(testsupport::QtWaitFor(
-      [&] { return PushState("?name=notify_message").value("received").toArray().size() >= 2; },
-      std::chrono::seconds(10)));
+      [&] { return PushState("?name=notify_message").value("received").toArray().size() >= 2; }));
   for (const QJsonValue& ack : PushState("?name=notify_message").value("received").toArray()) {
     EXPECT_EQ("0800", ack.toObject().value("content_hex").toString().toStdString());
     EXPECT_EQ("0", ack.toObject().value("mid").toVariant().toString().toStdString());
@@ -156,8 +155,7 @@ TEST_F(Messages, AReconnectedPushBringsNoDuplicates) {
 
   ASSERT_TRUE(Push(0, "close"));
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return PushState().value("connections").toArray().size() >= 2 &&
-                                                  SignedInConnections() == 1; },
-                                     std::chrono::seconds(30)));
+                                                  SignedInConnections() == 1; }));
   AddSystem("二");
   const int before = Service().RequestCount("/pc/msg/syslist");
   ASSERT_TRUE(Push(2));
@@ -165,8 +163,7 @@ TEST_F(Messages, AReconnectedPushBringsNoDuplicates) {
   ASSERT_TRUE(Service().WaitForRequests("/pc/msg/syslist", before + 2));
   ASSERT_TRUE(system_.WaitForMessages(2));
   // Both fetches have answered; the second found nothing new.
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre_msg_->SystemSubject().Held().size() == 2; },
-                                     std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre_msg_->SystemSubject().Held().size() == 2; }));
   const std::vector<SystemMessage> all = system_.All();
   ASSERT_EQ(2u, all.size());
   EXPECT_EQ(L"一", all[0].message);
@@ -183,8 +180,7 @@ TEST_F(Messages, MessagesSentWhileTheLinkIsDownArriveAfterTheReconnect) {
   AddSystem("断线时的公告");
   AddComment("断线时的回复");
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return PushState().value("connections").toArray().size() >= 2 &&
-                                                  SignedInConnections() == 1; },
-                                     std::chrono::seconds(30)));
+                                                  SignedInConnections() == 1; }));
   ASSERT_TRUE(system_.WaitForMessages(1));
   ASSERT_TRUE(comment_.WaitForMessages(1));
   EXPECT_EQ(L"断线时的公告", system_.All().at(0).message);
@@ -197,11 +193,9 @@ TEST_F(Messages, NoticesOfOtherKindsAreAcknowledgedAndLogged) {
   ASSERT_TRUE(Push(0));
   ASSERT_TRUE(Control("/__control/push/send", "{\"name\":\"other\",\"content_hex\":\"0102\"}").find("\"errno\":0") !=
               std::string::npos);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return PushState("?name=other").value("received").toArray().size() == 1; },
-                                     std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return PushState("?name=other").value("received").toArray().size() == 1; }));
   ASSERT_TRUE(testsupport::QtWaitFor(
-      [&] { return LogText().find(L"MessageCenter::OnRecieve PushType = 0") != std::wstring::npos; },
-      std::chrono::seconds(10)));
+      [&] { return LogText().find(L"MessageCenter::OnRecieve PushType = 0") != std::wstring::npos; }));
   EXPECT_EQ(0u, system_.Calls().size());
 }
 

@@ -52,8 +52,7 @@ TEST(TokenRefresh, TheSessionTokenIsReplacedOnceADay) {
         return platform::registry::GetString(L"HKEY_CURRENT_USER\\SOFTWARE\\Hollorin\\Quorvane\\Records_t",
                                              lumisk::Encrypt_MD5(L"13800001111"), &stored) &&
                platform::protect::UnprotectText(stored, &plain) && plain == L"tok-2";
-      },
-      std::chrono::seconds(10)));
+      }));
   EXPECT_EQ(std::wstring::npos, stored.find(L"tok-2"));
 
   // A failed refresh keeps the token in use.

@@ -106,8 +106,7 @@ TEST_F(WatchList, FetchAddAtTheTopRemoveAndAnnounce) {
   ASSERT_TRUE(WaitForAnnounced(2));
   EXPECT_EQ(std::make_pair(1, std::wstring(L"sh600000")), Announced()[1]);
   EXPECT_NE(std::wstring::npos, LogText().find(L"Remove Stock Is: sh600000"));
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return LogText().find(L"Update Stock Count Is: 2") != std::wstring::npos; },
-                                     std::chrono::seconds(20)));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return LogText().find(L"Update Stock Count Is: 2") != std::wstring::npos; }));
 
   EXPECT_TRUE(list_->IsOptionalStock(L"sz000001"));
   EXPECT_FALSE(list_->IsOptionalStock(L"SZ000001"));
@@ -206,8 +205,7 @@ TEST_F(WatchList, ARefusedUpdateKeepsTheChangeAndIsOnlyLogged) {
   ASSERT_TRUE(WaitForAnnounced(1));
   EXPECT_TRUE(list_->IsOptionalStock(L"sh600000"));
   ASSERT_TRUE(testsupport::QtWaitFor(
-      [&] { return LogText().find(L"UserOptionalStock::UpdateStockSymbols Response Error Code: 12") != std::wstring::npos; },
-      std::chrono::seconds(20)));
+      [&] { return LogText().find(L"UserOptionalStock::UpdateStockSymbols Response Error Code: 12") != std::wstring::npos; }));
 }
 
 // A send that does not land goes again, with a growing pause, until it does.

@@ -285,8 +285,7 @@ class WatchButton : public ::testing::Test {
     grid->SetStock(L"sh600000");
     grid->show();
     // A real quote from the service.
-    ASSERT_TRUE(QtWaitFor([&] { return grid->LastPriceLabel()->text() != "--" && grid->Symbol() == "sh600000"; },
-                          std::chrono::seconds(10)));
+    ASSERT_TRUE(QtWaitFor([&] { return grid->LastPriceLabel()->text() != "--" && grid->Symbol() == "sh600000"; }));
     EXPECT_EQ("", Button(*grid));
   }
   void TearDown() override {

@@ -186,8 +186,7 @@ TEST_F(OptionalPage, InsertOnTheChartAddsOnceAndDeleteInTheListAsksFirst) {
   Press(page->Chart(), Qt::Key_Insert);
   Press(page->Chart(), Qt::Key_Insert);
   EXPECT_TRUE(QtWaitFor([] { return ServerList() == QStringList({"sh600000", "sh600004"}) ||
-                                    ServerList() == QStringList({"sh600004", "sh600000"}); },
-                        std::chrono::seconds(10)))
+                                    ServerList() == QStringList({"sh600004", "sh600000"}); }))
       << ServerList().join(",").toStdString();
 
   StockList* list = page->LeftList()->List();

@@ -690,8 +690,7 @@ TEST_F(Plates, ThePlateList) {
   EXPECT_EQ("2.50亿", Text(model, 1, 15));
 
   GetPlateMarket()->Resume(&model, true);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Text(model, 9, 1) != "-" && Text(model, 0, 1) != "BK0475"; },
-                                     std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Text(model, 9, 1) != "-" && Text(model, 0, 1) != "BK0475"; }));
   EXPECT_TRUE(Text(model, 0, 1).startsWith("BK"));
   // The service's plate rows carry no price-earnings ratio and no market value.
   EXPECT_NE("-", Text(model, 0, 3));
@@ -767,8 +766,7 @@ TEST_F(Plates, TheMembersFollowTheCurrentPlate) {
   current->SetCurrentPlate(plateA, stock::kIndustryPlate);
   RunPosted();
   subject->Resume(&model, true);
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.rowCount() > 0 && Text(model, 0, 0) != "-"; },
-                                     std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.rowCount() > 0 && Text(model, 0, 0) != "-"; }));
   subject->Pause(&model);
 }
 

@@ -138,7 +138,7 @@ TEST_F(QuickSearch, KeysTypedBeforeTheHandedCharacterArrivesFollowIt) {
     box->SetSearchContent("6");
     box->show();
     c.next();  // no event loop turned since the show: the typing is still due
-    EXPECT_TRUE(QtWaitFor([&] { return box->Content() == c.expected; }, std::chrono::seconds(5))) << box->Content().toStdString();
+    EXPECT_TRUE(QtWaitFor([&] { return box->Content() == c.expected; })) << box->Content().toStdString();
     // Nothing is held back afterwards: a key now goes straight in.
     QTest::keyClicks(box->Edit(), "9");
     EXPECT_EQ(c.expected + "9", box->Content());

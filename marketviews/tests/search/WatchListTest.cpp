@@ -296,7 +296,7 @@ TEST_F(WatchList, ARightClickOnAnotherRowOpensItsMenuAtOnce) {
     poll.start();
     QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(row));
     QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(row));
-    EXPECT_TRUE(QtWaitFor([&] { return shown; }, std::chrono::seconds(5))) << row;
+    EXPECT_TRUE(QtWaitFor([&] { return shown; })) << row;
     EXPECT_EQ(row, currentWhenShown);
   }
 }
@@ -311,8 +311,7 @@ TEST_F(WatchList, AConfirmedDeleteReachesTheService) {
   AnswerPrompt("BtnOk");
   list->DeleteSotck();
   EXPECT_EQ(QStringList({"sh600000", "sh600006"}), Rows());
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == QStringList({"sh600000", "sh600006"}); },
-                        std::chrono::seconds(10)));
+  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == QStringList({"sh600000", "sh600006"}); }));
 }
 
 TEST_F(WatchList, DeletingTheCurrentRowMakesTheRowTakingItsPlaceCurrent) {
@@ -338,6 +337,9 @@ TEST_F(WatchList, DeletingTheCurrentRowMakesTheRowTakingItsPlaceCurrent) {
     EXPECT_EQ(c.next, clicked.takeFirst().at(0).toString());
     ASSERT_NE(nullptr, list->currentItem());
     EXPECT_EQ(c.next, list->Symbol(list->currentRow()));
+    // The removal reaches the server before the next case sets the list
+    // there (else it lands after and undoes that).
+    EXPECT_TRUE(QtWaitFor([&] { return ServerList() == c.rows; }));
   }
 }
 

@@ -22,9 +22,11 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
+#include "common/TimeUtils.h"
 #include "marketviews/MarketTables.h"
 #include "marketviews/OptionStockModel.h"
 #include "marketviews/PlateDetailsStockModel.h"
@@ -59,6 +61,14 @@ class TablesEnvironment : public testsupport::UserSessionEnvironment {
  public:
   void SetUp() override {
     UserSessionEnvironment::SetUp();
+    // The lists show a session in progress (rises, falls, amounts) whatever
+    // the hour the suite runs at: in the opening auction they hide those.
+    // The service clock stands at 10:00 of a trading day, so a refresh
+    // brings the same quotes (no cell lights up for a change); the sign-in
+    // brings the moment to the client.
+    const int64_t at = common::DateToTime(20261216, 10, 0, 0);
+    ASSERT_EQ(200, ServiceEnvironment::Service().Http("POST", "/__control/clock",
+                                                      "{\"now\":" + std::to_string(at) + "}", nullptr));
     std::atomic<bool> ready{false};
     GetStockCommon()->Init([&ready](bool) { ready = true; });
     ASSERT_TRUE(QtWaitFor([&] { return ready.load(); }));
@@ -95,8 +105,7 @@ bool SetAccountList(const QStringList& symbols) {
         for (const QString& s : symbols)
           if (!GetUserOptionalStock()->IsOptionalStock(s.toStdWString())) return false;
         return true;
-      },
-      std::chrono::seconds(10));
+      });
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   return ok;
 }
@@ -126,6 +135,16 @@ QString CellText(const QAbstractItemModel* model, int row, int column) {
 }
 
 // Rows of the stock list are loaded.
+// The windows of the stock list asked so far, oldest first: each request's
+// segment, sort and rows.
+QJsonArray StockListWindows() {
+  QJsonArray windows;
+  const QJsonArray requests =
+      QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(kStockList))).array();
+  for (const QJsonValue& request : requests) windows.append(request.toObject().value("query"));
+  return windows;
+}
+
 bool Loaded(StockMarketPlateTableWidget* widget, int rows = 3) {
   return QtWaitFor([&] {
     const QAbstractItemModel* model = widget->Table()->model();
@@ -133,7 +152,7 @@ bool Loaded(StockMarketPlateTableWidget* widget, int rows = 3) {
     for (int r = 0; r < rows; ++r)
       if (CellText(model, r, 1) == "-" || CellText(model, r, 1).isEmpty()) return false;
     return true;
-  }, std::chrono::seconds(20));
+  });
 }
 
 // Shows the stock table sorted by code: rows sh600000, sh600001, sh600002...
@@ -142,8 +161,7 @@ bool ShowByCode(StockMarketPlateTableWidget* w) {
   if (!Loaded(w)) return false;
   auto* model = qobject_cast<HSStockMarketModel*>(w->Table()->model());
   model->UpdateSortOrderModel(1, Qt::AscendingOrder);
-  return QtWaitFor([&] { return model->GetRowSymbol(0, 0) == "sh600000" && model->GetRowSymbol(3, 0) == "sh600003"; },
-                   std::chrono::seconds(20));
+  return QtWaitFor([&] { return model->GetRowSymbol(0, 0) == "sh600000" && model->GetRowSymbol(3, 0) == "sh600003"; });
 }
 
 class MarketTable : public ::testing::Test {
@@ -206,13 +224,18 @@ TEST_F(MarketTable, TheShownSegmentAgainSendsNothingAndKeepsTheScroll) {
   // The scrolled-to rows load once the scroll has settled.
   const int top = table->rowAt(0);
   ASSERT_TRUE(QtWaitFor([&] { return CellText(table->model(), top + 1, 1) != "-"; }));
-  const int before = ServiceEnvironment::Service().RequestCount(kStockList);
+  const QJsonArray asked = StockListWindows();
+  ASSERT_FALSE(asked.isEmpty());
+  const QJsonValue standing = asked.last();
   QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
   w->SetStockType(stock::kShanghaiAShares);
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(0, resets.count());
   EXPECT_EQ(scrolled, table->verticalScrollBar()->value());
-  EXPECT_EQ(before, ServiceEnvironment::Service().RequestCount(kStockList));
+  // In a session the list refreshes the window in view on its own; nothing
+  // else is asked (a new segment would start again from the top).
+  const QJsonArray after = StockListWindows();
+  for (int i = asked.size(); i < after.size(); ++i) EXPECT_EQ(standing, after[i]) << i;
 }
 
 TEST_F(MarketTable, AClickOnARowWithoutDataIsReportedWhenItArrives) {
@@ -360,7 +383,7 @@ TEST_F(MarketTable, DoubleClicksEmitOneSignalByKind) {
   ASSERT_TRUE(QtWaitFor([&] {
     const QAbstractItemModel* m = details->Table()->model();
     return m->rowCount() > 0 && CellText(m, 0, 0) != "-";
-  }, std::chrono::seconds(20)));
+  }));
 
   for (StockMarketPlateTableWidget* w : {stocks.get(), details.get()}) {
     QStringList emitted;
@@ -447,7 +470,7 @@ TEST_F(MarketTable, ValuesInViewAreNeverCut) {
       }
       return texts;
     };
-    EXPECT_TRUE(QtWaitFor([&] { return cut().isEmpty(); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(QtWaitFor([&] { return cut().isEmpty(); }))
         << type << ": " << cut().join(" | ").toStdString();
     bool units = false;
     for (int row = 0; row < std::min(model->rowCount(), 10); ++row) {
@@ -490,8 +513,7 @@ TEST_F(Ranking, APlainRankingFillsItsTileAtTheFirstPaint) {
     ASSERT_TRUE(QtWaitFor([&] { return w->VisibleRows() == c.visible && w->Table()->model()->rowCount() == c.rows; }))
         << c.height << " " << c.fiveMinute;
     if (c.rows > 0) {
-      EXPECT_TRUE(QtWaitFor([&] { return !w->StockRankingModel()->GetRowCode(c.rows - 1).isEmpty(); },
-                            std::chrono::seconds(20)));
+      EXPECT_TRUE(QtWaitFor([&] { return !w->StockRankingModel()->GetRowCode(c.rows - 1).isEmpty(); }));
     }
     // Later resizes keep it.
     w->setGeometry(0, 0, 400, c.height + 100);

@@ -57,9 +57,8 @@ class F10Page : public ::testing::Test {
   bool Open(const QString& query) {
     QSignalSpy done(web.findChild<QWebView*>(), &QWebView::loadFinished);
     web.LoadUrl(kPage + query);
-    if (!done.wait(20000)) return false;
-    return testsupport::QtWaitFor([&] { return Js("$('.tab-page.visible, #no-data.visible').length > 0") == "true"; },
-                                  std::chrono::seconds(20));
+    if (!done.wait(static_cast<int>(testsupport::WaitLimit().count()))) return false;
+    return testsupport::QtWaitFor([&] { return Js("$('.tab-page.visible, #no-data.visible').length > 0") == "true"; });
   }
   QString Js(const QString& script) { return web.ExecuteJS(script).toString(); }
   bool Shown(const QString& selector) { return Js("$('" + selector + "').is(':visible')") == "true"; }

@@ -61,8 +61,7 @@ inline bool SignIn(uint32_t uid) {
       [&] {
         std::lock_guard<std::mutex> lock(state->first);
         return state->second != 1;
-      },
-      std::chrono::seconds(30));
+      });
   std::lock_guard<std::mutex> lock(state->first);
   return answered && state->second == 0 && GetUserCenter()->GetUid() == uid;
 }
