@@ -18,6 +18,12 @@ function(quorvane_test_env out)
       PARENT_SCOPE)
 endfunction()
 
+# A test program's CTest limit: only a hang should meet it. Waits inside a
+# test give up on their own (testsupport::WaitLimit()); under ASan, with
+# twice the cores' tests running beside a CPU hog, a busy GUI program ran
+# past four minutes.
+set(QUORVANE_TEST_TIMEOUT 600)
+
 # With QUORVANE_PCH the test programs of one kind (GUI, QT, plain) share one
 # precompiled header of GoogleTest, the standard headers and, for GUI and QT,
 # Qt's core (and widget) classes, made once by quorvane_testpch_<kind> with the
@@ -77,7 +83,7 @@ function(quorvane_add_test name)
     quorvane_test_pch(${name} ${kind})
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT ${QUORVANE_TEST_TIMEOUT})
   endif()
   quorvane_test_env(env)
   list(APPEND env ${T_ENV})

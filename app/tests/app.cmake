@@ -4,8 +4,7 @@ target_link_libraries(quorvane_probe PRIVATE quorvane_app)
 
 quorvane_add_test(app_program_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramTest.cpp
-  LIBS Qt5::Core Qt5::Network Fendrel lumisk quorvane_testzip
-  TIMEOUT 180)
+  LIBS Qt5::Core Qt5::Network Fendrel lumisk quorvane_testzip)
 add_dependencies(app_program_test quorvane quorvane_probe quorvane-localservice Pyrrowin Gossamine)
 
 quorvane_add_test(app_track_exception_test

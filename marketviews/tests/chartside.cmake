@@ -16,8 +16,7 @@ quorvane_add_test(charvella_side_flows_test GUI
   LIBS Charvella_internal charvella_technique Qt5::Test)
 quorvane_add_test(charvella_side_flow_service_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/FlowServiceTest.cpp
-  LIBS Charvella_internal charvella_technique Qt5::Test
-  TIMEOUT 240)
+  LIBS Charvella_internal charvella_technique Qt5::Test)
 add_dependencies(charvella_side_flow_service_test quorvane-localservice)
 quorvane_add_test(charvella_side_tooltips_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/chartside/TooltipsTest.cpp

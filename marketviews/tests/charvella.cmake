@@ -14,6 +14,5 @@ quorvane_add_test(charvella_tline_test QT
 # The controllers on the market data service, against the local service.
 quorvane_add_test(charvella_service_test QT
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/LocalServiceTest.cpp
-  LIBS Charvella_internal charvella_technique
-  TIMEOUT 240)
+  LIBS Charvella_internal charvella_technique)
 add_dependencies(charvella_service_test quorvane-localservice)

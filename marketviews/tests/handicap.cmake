@@ -5,8 +5,7 @@ quorvane_add_test(charvella_handicap_test GUI
           ${CMAKE_CURRENT_LIST_DIR}/handicap/OrderBookTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/handicap/PanelTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test
-  ENV QUORVANE_TIME_SCALE=0.05
-  TIMEOUT 240)
+  ENV QUORVANE_TIME_SCALE=0.05)
 add_dependencies(charvella_handicap_test quorvane-localservice)
 
 # Both forms of the panel, to look at them on a display.

@@ -11,8 +11,7 @@ target_include_directories(charvella_hosts_test PRIVATE ${CMAKE_CURRENT_LIST_DIR
 
 quorvane_add_test(charvella_hosts_service_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hosts/HostsServiceTest.cpp
-  LIBS Charvella_internal Qt5::Test
-  TIMEOUT 240)
+  LIBS Charvella_internal Qt5::Test)
 target_include_directories(charvella_hosts_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/charts
                            ${CMAKE_CURRENT_LIST_DIR}/hosts)
 add_dependencies(charvella_hosts_service_test quorvane-localservice)

@@ -14,7 +14,6 @@ target_include_directories(charvella_overview_test PRIVATE ${CMAKE_CURRENT_LIST_
 quorvane_add_test(charvella_overview_service_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/overview/OverviewServiceTest.cpp
   LIBS Charvella_internal Qt5::Test
-  TIMEOUT 240
   ALSO_ENV TZ=Asia/Shanghai)
 target_include_directories(charvella_overview_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/overview
                            ${CMAKE_CURRENT_LIST_DIR}/charts ${CMAKE_CURRENT_LIST_DIR})

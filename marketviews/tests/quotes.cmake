@@ -4,6 +4,5 @@
 quorvane_add_test(charvella_quotes_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/quotes/QuoteModelsTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test
-  ENV QUORVANE_TIME_SCALE=0.01
-  TIMEOUT 240)
+  ENV QUORVANE_TIME_SCALE=0.01)
 add_dependencies(charvella_quotes_test quorvane-localservice)

@@ -7,14 +7,12 @@ quorvane_add_test(charvella_search_table_test GUI
 find_package(Qt5WebKitWidgets REQUIRED)
 quorvane_add_test(charvella_search_service_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/search/SearchServiceTest.cpp
-  LIBS Charvella_internal charvella_technique Qt5::Test Qt5::WebKitWidgets
-  TIMEOUT 240)
+  LIBS Charvella_internal charvella_technique Qt5::Test Qt5::WebKitWidgets)
 add_dependencies(charvella_search_service_test quorvane-localservice)
 quorvane_add_test(charvella_search_watchlist_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/search/WatchListTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test
-  ENV QUORVANE_TIME_SCALE=0.05
-  TIMEOUT 240)
+  ENV QUORVANE_TIME_SCALE=0.05)
 add_dependencies(charvella_search_watchlist_test quorvane-localservice)
 
 # The watch-list column and the F10 window, to look at them on a display.

@@ -11,7 +11,6 @@ target_include_directories(charvella_statistics_tiles_test PRIVATE ${CMAKE_CURRE
 quorvane_add_test(charvella_statistics_service_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/statistics/StatisticsServiceTest.cpp
   LIBS Charvella_internal Qt5::Test
-  TIMEOUT 240
   ALSO_ENV TZ=Asia/Shanghai)
 target_include_directories(charvella_statistics_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/statistics
                                                                ${CMAKE_CURRENT_LIST_DIR})

@@ -3,6 +3,5 @@
 quorvane_add_test(charvella_tables_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tables/MarketTablesTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test
-  ENV QUORVANE_TIME_SCALE=0.05
-  TIMEOUT 240)
+  ENV QUORVANE_TIME_SCALE=0.05)
 add_dependencies(charvella_tables_test quorvane-localservice)

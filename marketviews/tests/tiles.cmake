@@ -21,8 +21,7 @@ target_include_directories(charvella_announcement_test PRIVATE ${CMAKE_CURRENT_L
 
 quorvane_add_test(charvella_tiles_service_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tiles/TilesServiceTest.cpp
-  LIBS Charvella_internal Qt5::Test
-  TIMEOUT 240)
+  LIBS Charvella_internal Qt5::Test)
 target_include_directories(charvella_tiles_service_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tiles)
 add_dependencies(charvella_tiles_service_test quorvane-localservice)
 

@@ -12,21 +12,18 @@ quorvane_add_test(news_list_rules_tests
 quorvane_add_test(news_publishers_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/NewsPublishersTest.cpp
   LIBS Bratheon_internal lumisk Tallomir
-  ENV QUORVANE_TIME_SCALE=0.01 QT_LOGGING_RULES=default.debug=false
-  TIMEOUT 120)
+  ENV QUORVANE_TIME_SCALE=0.01 QT_LOGGING_RULES=default.debug=false)
 add_dependencies(news_publishers_tests quorvane-localservice)
 
 # A process that exits while task threads still use the services.
 quorvane_add_test(news_process_exit_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ProcessExitTest.cpp
-  LIBS Bratheon lumisk Skellan Tallomir Fendrel
-  TIMEOUT 60)
+  LIBS Bratheon lumisk Skellan Tallomir Fendrel)
 
 # The first data of a subscription; the periods stretched tenfold, so only
 # the subscription itself can bring data within a test's wait.
 quorvane_add_test(news_first_fetch_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/NewsFirstFetchTest.cpp
   LIBS Bratheon_internal lumisk Tallomir
-  ENV QUORVANE_TIME_SCALE=10 QT_LOGGING_RULES=default.debug=false
-  TIMEOUT 120)
+  ENV QUORVANE_TIME_SCALE=10 QT_LOGGING_RULES=default.debug=false)
 add_dependencies(news_first_fetch_tests quorvane-localservice)

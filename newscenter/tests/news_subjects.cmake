@@ -12,14 +12,12 @@ quorvane_add_test(news_frame_tests
 quorvane_add_test(news_subjects_tests
   SOURCES ${news_test_dir}/NewsSubjectsTest.cpp
   LIBS Bratheon_internal Skellan Tallomir
-  ALSO_ENV TZ=Asia/Shanghai
-  TIMEOUT 120)
+  ALSO_ENV TZ=Asia/Shanghai)
 add_dependencies(news_subjects_tests quorvane-localservice)
 
 # 600 s of the essence's refresh become 1.2 s.
 quorvane_add_test(news_essence_timing_tests
   SOURCES ${news_test_dir}/NewsEssenceTimingTest.cpp
   LIBS Bratheon
-  ENV QUORVANE_TIME_SCALE=0.002
-  TIMEOUT 60)
+  ENV QUORVANE_TIME_SCALE=0.002)
 add_dependencies(news_essence_timing_tests quorvane-localservice)

@@ -2,18 +2,15 @@
 quorvane_add_test(qtservices_signing_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SigningTest.cpp
   LIBS lumisk Skellan Tallomir Fendrel
-  QT
-  TIMEOUT 120)
+  QT)
 quorvane_add_test(qtservices_statistics_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StatisticsTest.cpp
   LIBS lumisk Skellan Tallomir Fendrel
   QT
-  ENV QUORVANE_TIME_SCALE=0.001
-  TIMEOUT 120)
+  ENV QUORVANE_TIME_SCALE=0.001)
 quorvane_add_test(qtservices_downloader_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DownloaderTest.cpp
-  LIBS lumisk Skellan Tallomir Fendrel
-  TIMEOUT 120)
+  LIBS lumisk Skellan Tallomir Fendrel)
 add_dependencies(qtservices_signing_test quorvane-localservice)
 add_dependencies(qtservices_statistics_test quorvane-localservice)
 add_dependencies(qtservices_downloader_test quorvane-localservice)

@@ -2,7 +2,6 @@
 quorvane_add_test(shell_quote_pages_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/QuotePagesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ShellTestSupport.cpp
   LIBS Pontivar_internal Merrowin Qt5::Test
-  ENV QUORVANE_TIME_SCALE=0.05
-  TIMEOUT 240)
+  ENV QUORVANE_TIME_SCALE=0.05)
 target_include_directories(shell_quote_pages_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(shell_quote_pages_test quorvane-localservice)

@@ -14,24 +14,21 @@ quorvane_add_test(market_reference_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockCommonTest.cpp
   LIBS Merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.4
-  ALSO_ENV TZ=Asia/Shanghai
-  TIMEOUT 180)
+  ALSO_ENV TZ=Asia/Shanghai)
 add_dependencies(market_reference_tests quorvane-localservice)
 
 # The K-line subject against the local service's packages.
 quorvane_add_test(market_kline_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockKLineTest.cpp
   LIBS Merrowin_internal
-  ALSO_ENV TZ=Asia/Shanghai
-  TIMEOUT 480)
+  ALSO_ENV TZ=Asia/Shanghai)
 add_dependencies(market_kline_tests quorvane-localservice)
 
 # The minute-line subject against the local service.
 quorvane_add_test(market_mline_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StockMLineTest.cpp
   LIBS Merrowin_internal
-  ALSO_ENV TZ=Asia/Shanghai
-  TIMEOUT 180)
+  ALSO_ENV TZ=Asia/Shanghai)
 add_dependencies(market_mline_tests quorvane-localservice)
 
 # The readers of the reference data (no network).

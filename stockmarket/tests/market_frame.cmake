@@ -7,8 +7,7 @@ quorvane_add_test(market_subject_tests
   SOURCES ${market_test_dir}/TimerSubjectTest.cpp
   LIBS Merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.01
-  ALSO_ENV TZ=Asia/Shanghai
-  TIMEOUT 120)
+  ALSO_ENV TZ=Asia/Shanghai)
 
 quorvane_add_test(market_request_tests
   SOURCES ${market_test_dir}/MarketUrlsTest.cpp ${market_test_dir}/ServicesTest.cpp
@@ -25,6 +24,5 @@ quorvane_add_test(market_service_tests
   SOURCES ${market_test_dir}/IndexMarketTest.cpp ${market_test_dir}/MarketWorldTest.cpp
   LIBS Merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.01
-  ALSO_ENV TZ=Asia/Shanghai
-  TIMEOUT 180)
+  ALSO_ENV TZ=Asia/Shanghai)
 add_dependencies(market_service_tests quorvane-localservice)

@@ -13,8 +13,7 @@ quorvane_add_test(market_quote_tests
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/OptionalStockMarketTest.cpp
   LIBS Merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.01
-  ALSO_ENV TZ=Asia/Shanghai
-  TIMEOUT 240)
+  ALSO_ENV TZ=Asia/Shanghai)
 add_dependencies(market_quote_tests quorvane-localservice)
 
 # Rankings' neighbours: market breadth, on-demand lists, unusual events and
@@ -26,6 +25,5 @@ quorvane_add_test(market_statistics_tests
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/StockFlowsTest.cpp
   LIBS Merrowin_internal
   ENV QUORVANE_TIME_SCALE=0.01
-  ALSO_ENV TZ=Asia/Shanghai
-  TIMEOUT 240)
+  ALSO_ENV TZ=Asia/Shanghai)
 add_dependencies(market_statistics_tests quorvane-localservice)

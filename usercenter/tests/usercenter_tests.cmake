@@ -18,8 +18,7 @@ quorvane_add_test(usercenter_service_tests
     ${ulvenor_test_dir}/UploadTest.cpp
   LIBS Ulvenor_internal lumisk Qt5::Core
   QT
-  ENV QUORVANE_TIME_SCALE=0.01
-  TIMEOUT 180)
+  ENV QUORVANE_TIME_SCALE=0.01)
 add_dependencies(usercenter_service_tests quorvane-localservice)
 
 # Only what the shared library exports.
@@ -33,8 +32,7 @@ quorvane_add_test(usercenter_signin_tests
     ${ulvenor_test_dir}/MessageCenterTest.cpp
   LIBS Ulvenor_internal lumisk Tallomir Qt5::Core
   QT
-  ENV QUORVANE_TIME_SCALE=0.1
-  TIMEOUT 180)
+  ENV QUORVANE_TIME_SCALE=0.1)
 add_dependencies(usercenter_signin_tests quorvane-localservice)
 
 # The token refresh: a day of 86400000 ms scaled to about 1.7 s.
@@ -42,8 +40,7 @@ quorvane_add_test(usercenter_token_refresh_tests
   SOURCES ${ulvenor_test_dir}/TokenRefreshTest.cpp
   LIBS Ulvenor_internal lumisk Tallomir Qt5::Core
   QT
-  ENV QUORVANE_TIME_SCALE=0.00002
-  TIMEOUT 120)
+  ENV QUORVANE_TIME_SCALE=0.00002)
 add_dependencies(usercenter_token_refresh_tests quorvane-localservice)
 
 # Collections, comments and the watch-list against the local service; the
@@ -53,6 +50,5 @@ quorvane_add_test(usercenter_lists_tests
     ${ulvenor_test_dir}/WatchListTest.cpp
   LIBS Ulvenor_internal lumisk Tallomir Qt5::Core
   QT
-  ENV QUORVANE_TIME_SCALE=0.01
-  TIMEOUT 180)
+  ENV QUORVANE_TIME_SCALE=0.01)
 add_dependencies(usercenter_lists_tests quorvane-localservice)

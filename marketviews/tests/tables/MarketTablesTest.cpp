@@ -61,12 +61,12 @@ class TablesEnvironment : public testsupport::UserSessionEnvironment {
  public:
   void SetUp() override {
     UserSessionEnvironment::SetUp();
-    // The lists show a session in progress (rises, falls, amounts) whatever
-    // the hour the suite runs at: in the opening auction they hide those.
-    // The service clock stands at 10:00 of a trading day, so a refresh
-    // brings the same quotes (no cell lights up for a change); the sign-in
-    // brings the moment to the client.
-    const int64_t at = common::DateToTime(20261216, 10, 0, 0);
+    // The same market whatever the hour the suite runs at: a closed trading
+    // day, with its rises, falls and amounts (the opening auction hides
+    // them) and no refresh of its own between a test's requests (a session
+    // refreshes every few hundred milliseconds at the test's time scale).
+    // The sign-in brings the moment to the client.
+    const int64_t at = common::DateToTime(20261216, 15, 30, 0);
     ASSERT_EQ(200, ServiceEnvironment::Service().Http("POST", "/__control/clock",
                                                       "{\"now\":" + std::to_string(at) + "}", nullptr));
     std::atomic<bool> ready{false};

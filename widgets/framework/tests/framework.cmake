@@ -42,8 +42,7 @@ quorvane_add_test(widgets_frameless_test GUI
 
 quorvane_add_test(widgets_object_generator_test GUI
   SOURCES ${_fw}/ObjectGeneratorTest.cpp
-  LIBS Fennimor
-  TIMEOUT 60)
+  LIBS Fennimor)
 set_target_properties(widgets_object_generator_test PROPERTIES AUTOMOC ON)
 
 quorvane_add_test(widgets_util_test GUI
