@@ -40,10 +40,14 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(service.Running());
     service.ApplyToEnvironment();
   }
-  std::unique_ptr<QProcess> Start(const QString& name, const QString& probe = QString()) {
+  // The client's delays stretched tenfold by default: its 3000 ms shut-down
+  // watchdog is then 30 s, which an orderly shut-down under a sanitizer on a
+  // loaded machine stays inside. A test about the delays themselves passes 1.
+  std::unique_ptr<QProcess> Start(const QString& name, const QString& probe = QString(), double scale = 10) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!probe.isEmpty()) env.insert("QUORVANE_PROBE", probe);
+    env.insert("QUORVANE_TIME_SCALE", QString::number(scale));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -65,9 +69,11 @@ class ProgramTest : public ::testing::Test {
 }  // namespace
 
 // The first poll comes at once, or with the next period (10 s) when the
-// publisher's thread looked before the page subscribed: waits allow 30 s.
+// publisher's thread looked before the page subscribed.
 TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
-  auto client = Start("quorvane_probe");
+  // Stretched less: the flash poll's period (10 s, 30 s here) must stay
+  // inside the wait, and the watchdog (9 s) still leaves a loaded machine room.
+  auto client = Start("quorvane_probe", QString(), 3);
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
   ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
@@ -109,6 +115,7 @@ TEST_F(ProgramTest, NormalUseLeavesTheTerminalQuietAndTheLogOneEntryALine) {
   QProcess client;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("QT_LOGGING_RULES");
+  env.insert("QUORVANE_TIME_SCALE", "3");  // as the test above
   client.setProcessEnvironment(env);
   client.setStandardOutputFile(QProcess::nullDevice());
   client.start(testsupport::HelperProgram("quorvane_probe"), QStringList());
@@ -169,7 +176,7 @@ TEST_F(ProgramTest, SwitchingAccountStartsOneFreshCopyWithoutArguments) {
   ASSERT_EQ(0, kill(pid.toInt(), SIGTERM));
   EXPECT_TRUE(WaitLog(L"End Time: ", 2));
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return kill(pid.toInt(), 0) != 0 || !QFile::exists("/proc/" + pid + "/cmdline") ||
-                                                   QFile("/proc/" + pid + "/cmdline").size() == 0; }, 20s));
+                                                   QFile("/proc/" + pid + "/cmdline").size() == 0; }));
   EXPECT_EQ(2, LogCount(L"quorvane main: Init begin"));
 }
 
@@ -204,7 +211,7 @@ TEST_F(ProgramTest, ClosingTheStartUpDialogBeforeSignInEndsTheClient) {
 }
 
 TEST_F(ProgramTest, AShutDownThatHangsEndsWith255) {
-  auto probe = Start("quorvane_probe", "hang");
+  auto probe = Start("quorvane_probe", "hang", 1);
   ASSERT_TRUE(probe->waitForFinished(testsupport::WaitLimitMs()));
   EXPECT_EQ(QProcess::NormalExit, probe->exitStatus());
   EXPECT_EQ(255, probe->exitCode());
@@ -213,7 +220,9 @@ TEST_F(ProgramTest, AShutDownThatHangsEndsWith255) {
 }
 
 TEST_F(ProgramTest, QuitWhileAPollIsHeldEndsInsideTheWatchdogsTime) {
-  ASSERT_TRUE(service.SetFault("/pc/roll/batch_show", R"("delay_ms":20000)"));
+  // Held far beyond the (stretched) watchdog: a shut-down that waited for it
+  // would end with the watchdog's 255.
+  ASSERT_TRUE(service.SetFault("/pc/roll/batch_show", R"("delay_ms":120000)"));
   auto client = Start("quorvane_probe");
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));

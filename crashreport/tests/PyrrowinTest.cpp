@@ -99,12 +99,17 @@ TEST_F(PyrrowinTest, ATransportFailureEndsWith253) {
 }
 
 TEST_F(PyrrowinTest, AStalledUploadEndsWith253) {
-  // The service takes the dump and then answers nothing for a minute.
+  // The service takes the dump and then answers nothing for a minute; the
+  // uploader's minute without progress shrinks to 600 ms here (the other
+  // tests keep the whole minute, which no answer of a loaded machine nears).
   ASSERT_TRUE(service_.SetFault("/pc/crash/index", R"("delay_ms":60000)"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUORVANE_TIME_SCALE", "0.01");
   QElapsedTimer timer;
   timer.start();
-  EXPECT_EQ(253, Run(Valid()));
-  EXPECT_LT(timer.elapsed(), 20000);
+  EXPECT_EQ(253, Run(Valid(), env));
+  // Given up before the service's answer would have come.
+  EXPECT_LT(timer.elapsed(), 60000);
   EXPECT_TRUE(Logged(L"OriUploadFile TooSlow: url = "));
   EXPECT_TRUE(Logged(L"http::UploadFilesAsyn network fail: "));
   EXPECT_TRUE(QFile::exists(dump_));

@@ -293,6 +293,11 @@ TEST_F(TelegraphPopNewTest, ItRestsClearOfTheTrayMessagePopup) {
     services.trayPopup = [c] { return c.popup; };
     TelegraphPopNew toast(services, nullptr);
     toast.SetContent(shelltest::Flash(4, 1700000000));
+    // The pointer resting on it holds the stay, which would otherwise close
+    // (and delete) the toast before a slow machine sees it at rest.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&toast, &enter);
+    ASSERT_FALSE(toast.StayTimer().isActive());
     ASSERT_TRUE(QtWaitFor([&] { return toast.pos() == toast.EndPoint(); })) << c.popup.y();
     EXPECT_EQ(toast.pos().y(), c.endY) << c.popup.y();
     EXPECT_FALSE(toast.frameGeometry().intersects(c.popup)) << c.popup.y();

@@ -16,13 +16,16 @@
 #include <QRegExpValidator>
 #include <QStackedLayout>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "ShellTestSupport.h"
 #include "StartupFakes.h"
 #include "base/Dispatcher.h"
+#include "base/TimeScale.h"
 #include "common/SerializeManager.h"
 #include "messages/UserMessages.h"
 #include "shell/HistoricalAccountsModel.h"
@@ -348,10 +351,21 @@ TEST_F(StartupTest, TheCaptchaButtonCountsDownSixtySecondsAfterASend) {
   EXPECT_EQ(L"forget", users.captchas[1].second);
   EXPECT_EQ(QString::fromUtf8("正在发送中..."), forget.text());
   EXPECT_FALSE(forget.isEnabled());
+  // The countdown's tick is held while the test reads each step: at the test's
+  // time scale a busy machine could otherwise pass a step between two looks.
+  QTimer* tick = nullptr;
+  for (QTimer* timer : forget.findChildren<QTimer*>())
+    if (timer->interval() == base::ScaledMs(1000).count()) tick = timer;
+  ASSERT_NE(tick, nullptr);
+  const int second = tick->interval();
+  tick->setInterval(std::numeric_limits<int>::max());
   FakeUserCenter::Answer(users.captcha, Error(0));
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return forget.text() == QString::fromUtf8("重新发送(60)"); }));
+  EXPECT_TRUE(tick->isActive());
   EXPECT_FALSE(forget.isEnabled());
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return forget.text() == QString::fromUtf8("重新发送(59)"); }));
+  forget.updateView();
+  EXPECT_EQ(QString::fromUtf8("重新发送(59)"), forget.text());
+  tick->setInterval(second);
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return forget.isEnabled(); }));
   EXPECT_EQ(QString::fromUtf8("重新发送"), forget.text());
   // A failed send reports the user centre's message once.

@@ -289,9 +289,12 @@ TEST_F(QuotationPage, PlateRowInstallsTheTableOrderAndAFailedFetchKeepsIt) {
   current->SwitchPrevious();
   ASSERT_EQ(first.toStdWString(), current->GetCurrentItem().symbol);
   const int failures = testsupport::CountInLog(L"切换列表获取失败");
-  ASSERT_TRUE(Service().SetFault(path, R"("status":500,"count":1)"));
+  // Every fetch fails until one was seen failing: the page's own refresh of
+  // the list may come first and would take a fault meant for one request.
+  ASSERT_TRUE(Service().SetFault(path, R"("status":500)"));
   OpenRow(table, 0);
   ASSERT_TRUE(QtWaitFor([&] { return testsupport::CountInLog(L"切换列表获取失败") > failures; }));
+  ASSERT_TRUE(Service().ClearFaults(path));
   current->SwitchNext();
   EXPECT_EQ(RowSymbol(table, 1).toStdWString(), current->GetCurrentItem().symbol);
 }

@@ -180,8 +180,12 @@ TEST_F(AnnouncementTab, RemembersTwentyStocksAndEvictsTheElevenOldest) {
 }
 
 TEST_F(AnnouncementTab, ALostFirstAnswerBlocksPagingOnlyForTheGuard) {
-  fakes.current.Set(L"sz000001");
+  // Straight to the list, with no events run between the checks: the guard is
+  // short at the test's time scale and may pass inside any event loop.
+  list->SetSymbol(L"sz000001");
   ASSERT_TRUE(list->RequestInFlight());
+  Wheel(-120);
+  EXPECT_EQ(fakes.announcements.requests.size(), 1u);
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return !list->RequestInFlight(); }));
   // An answer for another stock is ignored but frees paging too.
   Wheel(-120);
