@@ -98,15 +98,24 @@ TEST_F(TelegraphTest, FirstSubscriberGetsNewestThenCountsAndALateOneTheWholeCach
   ASSERT_EQ(counts.counts.size(), 15u);
   for (const TelegraphItem& item : added) EXPECT_EQ(counts.counts.count(static_cast<unsigned long>(item.id)), 1u);
 
-  // A late subscriber gets everything at once, on the caller's thread.
+  // A late subscriber gets everything at once, on the caller's thread (a
+  // poll may follow at once: the subscription's two events come first).
   TelegraphSubscriber late;
   GetTelegraphPublisher()->Subscribe(&late);
   const std::vector<TEvent> at_once = late.Events();
-  ASSERT_EQ(at_once.size(), 2u);
-  EXPECT_EQ(at_once[0].kind, TEvent::Start);
-  EXPECT_EQ(at_once[1].record.added.size(), 15u);
+  EXPECT_GE(at_once.size(), 2u);
+  if (at_once.size() >= 2u) {
+    EXPECT_EQ(at_once[0].kind, TEvent::Start);
+    EXPECT_EQ(at_once[1].kind, TEvent::Update);
+    EXPECT_EQ(at_once[1].record.added.size(), 15u);
+  }
+  const auto wholeCaches = [&] {
+    size_t n = 0;
+    for (const TEvent& e : late.Events()) n += e.kind == TEvent::Update && e.record.added.size() == 15u ? 1 : 0;
+    return n;
+  };
   GetTelegraphPublisher()->Subscribe(&late);  // once only
-  EXPECT_EQ(late.CountOf(TEvent::Update), 1u);
+  EXPECT_EQ(wholeCaches(), 1u);
 
   GetTelegraphPublisher()->Unsubscribe(&late);
   GetTelegraphPublisher()->Unsubscribe(&first);

@@ -101,10 +101,10 @@ TEST_F(StockCommonTest, InitLoadsEveryListAndTheCalendar) {
 }
 
 TEST_F(StockCommonTest, SecondInitWhileLoadingHearsTheSameResultAndOneRefreshThreadRuns) {
-  // Init reads the holidays before it starts loading: the first load must
-  // still be under way when a slow machine gets to the second call, and end
-  // well within Init's limit (4 s at this test's time scale).
-  ASSERT_TRUE(service_.SetFault("/pc/rt/get_bk_list", R"("delay_ms":1000,"count":1)"));
+  // The first load is held at one of its lists until the second call was
+  // made, so the two overlap however slow the machine; it is let go at once
+  // after, well within Init's limit (4 s at this test's time scale).
+  ASSERT_TRUE(service_.SetFault("/pc/rt/get_bk_list", R"("hold":true,"count":1)"));
   CStockCommon common;
   std::atomic<int> answers{0}, successes{0};
   auto done = [&](bool ok) {
@@ -112,7 +112,9 @@ TEST_F(StockCommonTest, SecondInitWhileLoadingHearsTheSameResultAndOneRefreshThr
     ++answers;
   };
   common.Init(done);
+  ASSERT_TRUE(service_.WaitForRequests("/pc/rt/get_bk_list", 1));
   common.Init(done);
+  ASSERT_TRUE(service_.Release());
   ASSERT_TRUE(testsupport::WaitFor([&] { return answers == 2; }));
   EXPECT_EQ(successes, 2);
   // A second load would ask for every list again (a loaded machine may make
