@@ -1,12 +1,17 @@
 #include "marketviews/StockHandicapWidget.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMap>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QVariant>
+
+#include <algorithm>
 
 #include "base/Dispatcher.h"
 #include "common/MarketStatus.h"
@@ -22,6 +27,7 @@
 namespace {
 
 const char kColorState[] = "ColorState";
+constexpr int kValueGap = 3;  // px between a grid value and the next caption
 const char kButtonState[] = "ButtonState";
 
 // Optional values ordered with a missing one below every present one.
@@ -57,7 +63,24 @@ LabelGrid::LabelGrid(bool fixedWidth, QWidget* parent) : QLabel(parent) {
   // Names and phases come from the server: shown as they are, never as markup.
   setTextFormat(Qt::PlainText);
   setText(QStringLiteral("--"));
-  if (fixedWidth) setFixedWidth(66);
+  if (fixedWidth) {
+    // Made at its column's width; the grid's layout has the last word.
+    m_columnWidth = 66;
+    resize(m_columnWidth, height());
+  }
+}
+
+QSize LabelGrid::sizeHint() const {
+  QSize size = QLabel::sizeHint();
+  size.setWidth(std::max(size.width(), m_columnWidth));
+  return size;
+}
+
+QSize LabelGrid::minimumSizeHint() const {
+  // Not the label's squeezable minimum: a number is never cut.
+  QSize size = QLabel::minimumSizeHint();
+  size.setWidth(std::max(size.width(), QLabel::sizeHint().width()));
+  return size;
 }
 
 void LabelGrid::SetPixmap(const QString& path) { setPixmap(QPixmap(path)); }
@@ -180,6 +203,8 @@ void StockHandicapWidget::AddRow(int row, const std::array<Cell, 3>& cells, bool
     auto* caption = new QLabel(QString::fromUtf8(cell.caption));
     if (cell.objectName) caption->setObjectName(cell.objectName);
     auto* value = new LabelGrid(fixedWidth);
+    // A long value never runs into the next caption.
+    value->setContentsMargins(0, 0, kValueGap, 0);
     m_grid->addWidget(caption, row, i * 2);
     m_grid->addWidget(value, row, i * 2 + 1, Qt::AlignLeft | Qt::AlignVCenter);
     m_fields[cell.field] = value;
@@ -376,6 +401,61 @@ void StockHandicapWidget::UpdateQuote() {
     color(kFallingCount, QStringLiteral("Down"));
   }
   RefreshStyle();
+  FitValues();
+}
+
+void StockHandicapWidget::FitValues() {
+  QWidget* block = m_grid->parentWidget();
+  if (!block || !block->layout()) return;
+  const QMargins margins = block->layout()->contentsMargins();
+  const int room = block->width() - margins.left() - margins.right();
+  // A label made since the last fit still has the skin's type.
+  auto SkinPixels = [this](LabelGrid* label) {
+    return QFontInfo(label->font()).pixelSize() + (label->styleSheet().isEmpty() ? 0 : m_valueShrink);
+  };
+  // Per column: the widest caption, or the widest value in a type `shrink`
+  // px below the skin's.
+  QMap<int, int> captions;
+  QMap<int, QList<LabelGrid*>> values;
+  for (int i = 0; i < m_grid->count(); ++i) {
+    QWidget* widget = m_grid->itemAt(i)->widget();
+    if (!widget) continue;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    m_grid->getItemPosition(i, &row, &column, &rows, &columns);
+    if (auto* value = qobject_cast<LabelGrid*>(widget))
+      values[column] << value;
+    else
+      captions[column] = std::max(captions.value(column), widget->sizeHint().width());
+  }
+  auto needed = [&](int shrink) {
+    int width = 0;
+    for (int caption : captions) width += caption;
+    for (const QList<LabelGrid*>& column : values) {
+      int widest = 0;
+      for (LabelGrid* label : column) {
+        QFont font = label->font();
+        font.setPixelSize(std::max(1, SkinPixels(label) - shrink));
+        const int frame =
+            std::max(0, label->QLabel::sizeHint().width() - label->fontMetrics().horizontalAdvance(label->text()));
+        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(label->text()) + frame);
+      }
+      width += widest;
+    }
+    return width;
+  };
+  constexpr int kMostShrink = 3;
+  int shrink = 0;
+  while (shrink < kMostShrink && needed(shrink) > room) ++shrink;
+  for (const QList<LabelGrid*>& column : values) {
+    for (LabelGrid* label : column) {
+      // The label's own rule outweighs the skin's type size and keeps its
+      // weight and colours.
+      const QString rule =
+          shrink == 0 ? QString() : QStringLiteral("font-size: %1px;").arg(std::max(1, SkinPixels(label) - shrink));
+      if (label->styleSheet() != rule) label->setStyleSheet(rule);
+    }
+  }
+  m_valueShrink = shrink;
 }
 
 void StockHandicapWidget::ButtonSlots(bool) {
@@ -441,6 +521,11 @@ void StockHandicapWidget::showEvent(QShowEvent* event) {
   if (ISingleStockMarket* quotes = GetSingleStockMarket()) quotes->Resume(QuoteObserver(), true);
   if (IStockMarketState* state = GetStockMarketState()) state->Resume(StateObserver(), true);
   QWidget::showEvent(event);
+}
+
+void StockHandicapWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitValues();
 }
 
 void StockHandicapWidget::hideEvent(QHideEvent* event) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
@@ -54,15 +56,126 @@ QScrollArea* NewBarArea(QWidget* parent) {
   return area;
 }
 
+constexpr int kBottomTabWidth = 46;
+constexpr int kBottomTabTextGap = 4;  // each side of a squeezed tab's text
+
+// A tab of the bottom bars: 46 px wide while its row has room; a row that
+// has not squeezes its tabs evenly, but never below the whole text.  Like
+// the bar's own buttons it leaves its checked state to the bar.
+class BottomTabButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize minimumSizeHint() const override { return QSize(TextWidth(), QPushButton::sizeHint().height()); }
+  QSize sizeHint() const override {
+    QSize size = QPushButton::sizeHint();
+    size.setWidth(std::max({size.width(), kBottomTabWidth, TextWidth()}));
+    return size;
+  }
+
+ protected:
+  void nextCheckState() override {}
+
+ private:
+  int TextWidth() const { return fontMetrics().horizontalAdvance(text()) + 2 * kBottomTabTextGap; }
+};
+
 QAbstractButton* AddBottomButton(TabBar* bar, int id, const QString& text) {
-  auto* button = new GeneralBarButton(bar);
+  auto* button = new BottomTabButton(bar);
+  // Below its 46 px only when the row asks (a push button's own policy
+  // never goes below its hint).
+  button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
   button->setFixedHeight(16);
   button->setObjectName(QStringLiteral("bar_btn_bottom"));
   button->setCheckable(true);
-  button->setMinimumWidth(46);
   button->setText(text);
   return bar->AddToggleButton(id, button);
 }
+
+// Keeps every button of a bar row in a scroll area whole.  Where even the
+// squeezed row is wider than the area, a button the area's edge would cut is
+// not drawn (its place is kept), and the wheel over the row scrolls it one
+// button at a time; a row that fits leaves the wheel to the page.
+class WholeButtonRow : public QObject {
+ public:
+  WholeButtonRow(QScrollArea* area, QWidget* row) : QObject(area), area_(area), row_(row) {
+    for (QAbstractButton* button : Buttons()) {
+      QSizePolicy policy = button->sizePolicy();
+      policy.setRetainSizeWhenHidden(true);
+      button->setSizePolicy(policy);
+    }
+    row_->installEventFilter(this);
+    area_->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::LayoutRequest:
+        ShowWholeButtons();
+        break;
+      case QEvent::Wheel:
+        if (watched == area_->viewport()) return Scroll(static_cast<QWheelEvent*>(event));
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QList<QAbstractButton*> Buttons() const {
+    QList<QAbstractButton*> buttons = row_->findChildren<QAbstractButton*>();
+    std::sort(buttons.begin(), buttons.end(), [this](QAbstractButton* a, QAbstractButton* b) {
+      return a->mapTo(row_, QPoint()).x() < b->mapTo(row_, QPoint()).x();
+    });
+    return buttons;
+  }
+
+  bool Overflows() const { return row_->width() > area_->viewport()->width(); }
+
+  void ShowWholeButtons() {
+    const QRect shown = area_->viewport()->rect();
+    for (QAbstractButton* button : Buttons()) {
+      const QPoint left = button->mapTo(area_->viewport(), QPoint());
+      const bool whole = left.x() >= shown.left() && left.x() + button->width() - 1 <= shown.right();
+      if (button->isHidden() == whole) button->setVisible(whole);
+    }
+  }
+
+  // One button per notch: the row starts at the next (or previous) button.
+  bool Scroll(QWheelEvent* event) {
+    if (!Overflows()) return false;
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.x() != 0 ? angle.x() : angle.y();
+    wheel_ += delta;
+    const int notches = wheel_ / 120;
+    wheel_ -= notches * 120;
+    QScrollBar* bar = area_->horizontalScrollBar();
+    for (int i = 0; i < std::abs(notches); ++i) {
+      const int at = bar->value();
+      int target = notches < 0 ? bar->maximum() : 0;
+      for (QAbstractButton* button : Buttons()) {
+        const int x = button->mapTo(row_, QPoint()).x();
+        if (notches < 0 && x > at) {
+          target = x;
+          break;
+        }
+        if (notches > 0 && x < at) target = x;
+      }
+      bar->setValue(std::min(target, bar->maximum()));
+    }
+    ShowWholeButtons();
+    event->accept();
+    return true;
+  }
+
+  QScrollArea* area_;
+  QWidget* row_;
+  int wheel_ = 0;
+};
 
 QAbstractButton* FindButton(TabBar* bar, int id, const char* name) {
   if (!bar) return nullptr;
@@ -323,6 +436,8 @@ QWidget* KLineWidget::BuildKLinePage() {
   bar_layout->addWidget(ma_bar_);
   bar_layout->addStretch(1);
   area->setWidget(bar);
+  new WholeButtonRow(area, bar);
+  kquota_area_ = area;
   layout->addWidget(area);
   return page;
 }

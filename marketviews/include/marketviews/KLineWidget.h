@@ -33,6 +33,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QStackedLayout;
 class TabBar;
@@ -93,6 +94,7 @@ class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserve
   QAbstractButton* MaButton() const { return ma_button_; }
   QAbstractButton* UnusualEventButton() const { return unusual_event_button_; }
   QPushButton* RightsButton() const { return rights_button_; }
+  QScrollArea* KQuotaArea() const { return kquota_area_; }
   QMenu* RightsMenu() const { return rights_menu_; }
   QMenu* ShowMenu() const { return show_menu_; }
   QLabel* StockLabel() const { return stock_label_; }
@@ -170,6 +172,7 @@ class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserve
 
   QAbstractButton* ma_button_ = nullptr;
   QPushButton* rights_button_ = nullptr;
+  QScrollArea* kquota_area_ = nullptr;
   QMenu* rights_menu_ = nullptr;
   QMenu* show_menu_ = nullptr;
   QAction* cross_action_ = nullptr;

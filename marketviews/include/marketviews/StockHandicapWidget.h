@@ -32,6 +32,15 @@ class CHARVELLA_EXPORT LabelGrid : public QLabel {
  public:
   explicit LabelGrid(bool fixedWidth, QWidget* parent = nullptr);
   void SetPixmap(const QString& path);
+
+  // A grid value asks for its 66 px column and needs its whole text: a
+  // longer value widens its column, taking the room from the columns whose
+  // values are shorter.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ private:
+  int m_columnWidth = 0;
 };
 
 class CHARVELLA_EXPORT StockHandicapWidget : public QWidget,
@@ -97,6 +106,7 @@ class CHARVELLA_EXPORT StockHandicapWidget : public QWidget,
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void ButtonSlots(bool flage);
@@ -108,6 +118,9 @@ class CHARVELLA_EXPORT StockHandicapWidget : public QWidget,
   void SetSymbolType(int kind);
   void UpdateQuote();
   void RefreshStyle();
+  // The grid's values in the largest type, down to 3 px below the skin's,
+  // with which every column fits the block whole.
+  void FitValues();
 
   // Row `row` of the grid: three caption/value pairs (a null caption leaves
   // the pair out); the object name goes on the caption.
@@ -135,6 +148,7 @@ class CHARVELLA_EXPORT StockHandicapWidget : public QWidget,
   LabelGrid* m_changeRatio = nullptr;
   std::array<LabelGrid*, kFieldCount> m_fields{};
   int m_kind = 0;
+  int m_valueShrink = 0;  // px below the skin's type the values are drawn in
   StockMarketItem m_item;
   QString m_symbol;
   const bool m_follow;

@@ -1,5 +1,7 @@
 // The quote block: texts and colour states by record, rows by kind, the
 // watch-list button against the signed-in account on the local service.
+#include <QFontInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -244,6 +246,100 @@ TEST_F(QuoteGrid, UpAndDownColourTheLabelsUnderTheSkin) {
     EXPECT_EQ(c.colour, last->palette().color(last->foregroundRole()).name()) << c.change;
   }
   qApp->setStyleSheet(QString());
+}
+
+// Under the skin, at the panel's 353 px: every value of the grid is whole,
+// however long its figure gets with its unit (in a smaller type where the
+// columns alone have no room), and no label of the grid runs into another or
+// out of the block; values that fit keep their 66 px columns and the skin's
+// type, and the block never asks the panel for more width.
+TEST_F(QuoteGrid, EveryValueIsWholeAndTheBlockKeepsItsWidth) {
+  handicaptest::ApplySkin();
+  struct Unskin {
+    ~Unskin() { qApp->setStyleSheet(QString()); }
+  } unskin;
+  constexpr int kPanelWidth = 353;
+  auto longest = [](StockMarketItem q) {
+    q.high.Set(1234.56);
+    q.low.Set(1234.56);
+    q.open.Set(1234.56);
+    q.preclose.Set(1234.56);
+    q.vol.Set(9999990000.0);          // 9999.99万手
+    q.amt.Set(98765432100000.0);      // 987654.32亿
+    q.mc.Set(29114018000000.0);       // 291140.18亿
+    q.cmc.Set(21234567000000.0);      // 212345.67亿
+    q.pe.Set(-12345.67);
+    q.pb.Set(12345.67);
+    q.amp.Set(99.99);
+    q.tr.Set(99.99);
+    q.qrr.Set(12345.67);
+    q.cr.Set(-1);
+    q.average.Set(1234.56);
+    q.limit_up.Set(1234.56);
+    q.limit_down.Set(1234.56);
+    q.num_u.Set(12345);
+    q.num_z.Set(12345);
+    q.num_d.Set(12345);
+    return q;
+  };
+  StockMarketItem shortest = Record(L"sh600000");
+  shortest.high.Set(10.5);
+  shortest.vol.Set(2345678);
+  shortest.amt.Set(123456789);
+  shortest.mc.Set(987654321);
+  shortest.cmc.Set(8765432);
+  shortest.pe.Set(12.3);
+  const struct {
+    const char* name;
+    StockMarketItem quote;
+    bool columns66;  // every fixed value keeps 66 px
+  } cases[] = {
+      {"a stock's short values", shortest, true},
+      {"a stock's longest values", longest(Record(L"sh601398")), false},
+      {"an index's longest values", longest(Record(L"sh000001", stock::kIndexSymbol)), false},
+      {"a plate's longest values", longest(Record(L"bk100475", stock::kPlateSymbol)), false},
+  };
+  grid.resize(kPanelWidth, 200);
+  grid.show();
+  ASSERT_TRUE(QtWaitFor([&] { return grid.isVisible(); }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feed(c.quote);
+    grid.layout()->activate();
+    RunPosted();
+    if (!c.columns66 && grid.FieldLabel(Field::kMarketValue)) {
+      EXPECT_EQ(QString::fromUtf8("291140.18亿"), Text(Field::kMarketValue));
+    }
+    EXPECT_LE(grid.minimumSizeHint().width(), kPanelWidth);
+    auto* layout = grid.findChild<QGridLayout*>();
+    ASSERT_NE(layout, nullptr);
+    QWidget* block = grid.FieldLabel(Field::kHigh)->parentWidget();
+    const QRect inside = block->contentsRect().marginsRemoved(QMargins(5, 0, 5, 0));
+    std::vector<QLabel*> labels;
+    for (int i = 0; i < layout->count(); ++i)
+      if (auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget())) labels.push_back(label);
+    ASSERT_GE(labels.size(), 12u);
+    int values = 0;
+    for (QLabel* label : labels) {
+      const std::string text = label->text().toStdString();
+      const int advance = label->fontMetrics().horizontalAdvance(label->text());
+      EXPECT_GE(label->contentsRect().width(), advance) << text;
+      EXPECT_TRUE(inside.contains(label->geometry())) << text << " leaves the block";
+      for (QLabel* other : labels) {
+        if (other == label) continue;
+        EXPECT_FALSE(label->geometry().intersects(other->geometry())) << text << " / " << other->text().toStdString();
+      }
+      if (qobject_cast<LabelGrid*>(label)) {
+        ++values;
+        if (c.columns66) {
+          EXPECT_EQ(label->width(), 66) << text;
+          EXPECT_EQ(QFontInfo(label->font()).pixelSize(), 12) << text;
+        }
+      }
+    }
+    EXPECT_GE(values, 6);
+  }
+  grid.hide();
 }
 
 TEST_F(QuoteGrid, WatchListMessagesMoveTheButtonOnlyForTheShownSymbol) {

@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
 #include <memory>
@@ -606,6 +608,96 @@ TEST_F(KLinePage, TheSkinDrawsTheBarButtonsPictures) {
     EXPECT_TRUE(shows("right_spread", "right_spread_normal"));
   }
   qApp->setStyleSheet(QString());
+}
+
+// Under the skin the indicator row never cuts a tab.  At the K-line page's
+// width in the default 1000 x 600 window (about 400 px; about 590 with the
+// watch-list column folded) and at any other, a tab that shows lies whole in
+// the row with room for its whole text; a roomy row shows every tab at its
+// 46 px.  Where the row has no room, the wheel over it brings the other tabs
+// in, one per notch, without switching the stock.
+TEST_F(KLinePage, TheIndicatorRowNeverCutsATab) {
+  QFile skin(":/skins/Resources/classic_skin.qss");
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  struct Unskin {
+    ~Unskin() { qApp->setStyleSheet(QString()); }
+  } unskin;
+  const struct {
+    int width;
+    bool all;  // every tab shows
+  } cases[] = {{260, false}, {402, false}, {587, true}, {900, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Page p;
+    KLineWidget& w = *p.page;
+    p.Click(w.PeriodButton(3));
+    w.resize(c.width, 640);
+    QScrollArea* area = w.KQuotaArea();
+    ASSERT_NE(area, nullptr);
+    QWidget* view = area->viewport();
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return view->width() == c.width; }));
+    std::vector<QAbstractButton*> tabs;
+    for (int flag : {1024, 1, 2, 4, 8, 16, 32, 64, 256, 512}) tabs.push_back(w.KQuotaButton(flag));
+    tabs.push_back(w.MaButton());
+    for (QAbstractButton* tab : tabs) ASSERT_NE(tab, nullptr);
+    // Every tab that shows is whole; how many show.
+    auto shown = [&]() -> int {
+      int n = 0;
+      for (QAbstractButton* tab : tabs) {
+        if (!tab->isVisible()) continue;
+        ++n;
+        const QRect at(tab->mapTo(view, QPoint()), tab->size());
+        EXPECT_TRUE(view->rect().contains(at)) << tab->text().toStdString() << " cut at " << at.left() << ".."
+                                               << at.right() << " of " << view->width();
+        EXPECT_GE(tab->width(), tab->fontMetrics().horizontalAdvance(tab->text())) << tab->text().toStdString();
+      }
+      const QRect rights(w.RightsButton()->mapTo(view, QPoint()), w.RightsButton()->size());
+      if (w.RightsButton()->isVisible()) {
+        EXPECT_TRUE(view->rect().contains(rights)) << "rights button cut";
+      }
+      return n;
+    };
+    const int first = shown();
+    if (c.all) {
+      EXPECT_EQ(first, static_cast<int>(tabs.size()));
+      if (c.width >= 900) {
+        for (QAbstractButton* tab : tabs) EXPECT_GE(tab->width(), 46) << tab->text().toStdString();
+      }
+      continue;
+    }
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, static_cast<int>(tabs.size()));
+    EXPECT_FALSE(w.MaButton()->isVisible());
+    auto wheel = [&](int delta) {
+      QWidget* under = tabs.front()->isVisible() ? static_cast<QWidget*>(tabs.front()) : view;
+      for (QAbstractButton* tab : tabs)
+        if (tab->isVisible()) under = tab;
+      const QPointF at(under->width() / 2.0, under->height() / 2.0);
+      QWheelEvent e(at, QPointF(under->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+      // As from the window system: a wheel over a tab goes on to its parents.
+      QSpontaneKeyEvent::setSpontaneous(&e);
+      qApp->notify(under, &e);
+      RunPosted();
+    };
+    // Down brings the last tab in, one notch at a time, every step whole.
+    int notches = 0;
+    while (!w.MaButton()->isVisible() && notches <= static_cast<int>(tabs.size())) {
+      wheel(-120);
+      ++notches;
+      shown();
+    }
+    EXPECT_TRUE(w.MaButton()->isVisible()) << "after " << notches << " notches";
+    EXPECT_GT(notches, 0);
+    while (!tabs.front()->isVisible() && notches > -static_cast<int>(tabs.size())) {
+      wheel(120);
+      --notches;
+      shown();
+    }
+    EXPECT_TRUE(tabs.front()->isVisible());
+    EXPECT_TRUE(p.current.switches.empty()) << "the wheel over the row scrolls it, not the stocks";
+  }
 }
 
 TEST_F(KLinePage, AnUpdateQueuedForADeadPageIsDropped) {
