@@ -13,6 +13,12 @@
 //             (as the quick search does) once the mini window shows
 //   watch     adds sz000001 to the account's watch-list once the mini
 //             window shows
+//   front     opens the main window once the mini window shows, minimises
+//             it and writes "probe: main window minimised"; once it is back
+//             in front (shown, not minimised, active) writes "probe: main
+//             window in front", hides it as to the tray ("probe: both
+//             windows hidden") and writes "probe: mini window in front" once that
+//             one is
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -24,6 +30,7 @@
 
 #include "DialogSignIn.h"
 #include "QuorvaneMain.h"
+#include "base/ProgramLog.h"
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
 #include "usercenter/UserCenter.h"
@@ -50,6 +57,38 @@ void OpenPage(FrameWork* frame, bool panorama) {
   }
   if (QWidget* search = TopLevel("QuickSearchStock"))
     QMetaObject::invokeMethod(search, "RowDbClicked", Q_ARG(QString, QStringLiteral("sh600000")));
+}
+
+// Shown, not minimised and the active window: what a user sees in front.
+bool InFront(QWidget* window) {
+  return window && window->isVisible() && !window->isMinimized() && QApplication::activeWindow() == window;
+}
+
+// The "front" step: the test starts a second copy after each line it waits
+// for; a window brought forward is told in the log.
+void WatchTheWindowsComeForward(FrameWork* frame) {
+  QWidget* main = TopLevel("CQuorvaMainWindow");
+  QWidget* mini = TopLevel("MiniTelegraphDialog");
+  if (!main || !mini) return;
+  frame->ShowWindow(main, mini);
+  main->showMinimized();
+  WriteProgramLogNoMask(L"probe: main window minimised");
+  QTimer* timer = new QTimer(frame);
+  QObject::connect(timer, &QTimer::timeout, frame, [main, mini, timer, stage = 0]() mutable {
+    if (stage == 0 && InFront(main)) {
+      WriteProgramLogNoMask(L"probe: main window in front");
+      // Hidden as its close button hides it to the tray (the mini window is
+      // hidden already); not through the button, which ends a client whose
+      // desktop has no tray, as offscreen.
+      main->hide();
+      WriteProgramLogNoMask(L"probe: both windows hidden");
+      stage = 1;
+    } else if (stage == 1 && InFront(mini)) {
+      WriteProgramLogNoMask(L"probe: mini window in front");
+      timer->stop();
+    }
+  });
+  timer->start(20);
 }
 
 }  // namespace
@@ -97,6 +136,7 @@ int main(int argc, char** argv) {
       if (mode == "switch") frame->SwitchAccount();
       if (mode == "hang") frame->QuitClient();
       if (mode == "panorama" || mode == "detail") OpenPage(frame, mode == "panorama");
+      if (mode == "front") WatchTheWindowsComeForward(frame);
       if (mode == "watch") {
         if (IUserOptionalStock* watch = GetUserOptionalStock()) watch->AddStockSymbol(L"sz000001");
       }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,8 @@
 #include <csignal>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include "ClientLog.h"
 #include "ZipMaker.h"
@@ -142,6 +145,58 @@ TEST_F(ProgramTest, ASecondStartHandsItsTextToTheFirstAndExitsWithZero) {
   // The second copy started nothing of its own.
   EXPECT_EQ(1, LogCount(L"quorvane main: Init begin"));
   EXPECT_EQ(0, Terminate(*first));
+}
+
+// After sign-in a second copy brings the client's window forward: the main
+// window while it shows (also minimised), the mini window when both are
+// hidden to the tray.  Also from a runtime folder as deep as a test
+// harness's, where the socket's path would pass the limit of a local
+// socket's path: the first copy could not listen, and the second gave up
+// silently with 0.
+TEST_F(ProgramTest, ASecondStartBringsTheSignedInClientsWindowForward) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  struct Restore {
+    QByteArray value;
+    ~Restore() { qputenv("XDG_RUNTIME_DIR", value); }
+  } restore{runtime};
+  // The user's short private folder that a deep runtime folder's socket
+  // goes to; removed again when this test made it.
+  const QString spare = QStringLiteral("/tmp/quorvane-runtime-%1").arg(::getuid());
+  const bool spareExisted = QFileInfo::exists(spare);
+  const struct {
+    const char* name;
+    QString folder;
+  } runtimes[] = {{"the test's runtime folder", QString::fromLocal8Bit(runtime)},
+                  {"a deep runtime folder", QString::fromLocal8Bit(runtime) + "/" + QString(90, QLatin1Char('r'))}};
+  int copies = 0;
+  for (const auto& place : runtimes) {
+    SCOPED_TRACE(place.name);
+    ASSERT_TRUE(QDir().mkpath(place.folder));
+    ASSERT_TRUE(QFile::setPermissions(place.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(place.folder));
+    auto client = Start("quorvane_probe", "front");
+    const struct {
+      const wchar_t* ready;
+      const wchar_t* front;
+    } steps[] = {{L"probe: main window minimised", L"probe: main window in front"},
+                 {L"probe: both windows hidden", L"probe: mini window in front"}};
+    for (const auto& step : steps) {
+      SCOPED_TRACE(QString::fromWCharArray(step.front).toStdString());
+      const int before = LogCount(step.front);
+      ASSERT_TRUE(WaitLog(step.ready, before + 1));
+      EXPECT_EQ(before, LogCount(step.front));
+      int code = -1;
+      testsupport::RunProgram(testsupport::HelperProgram("quorvane"), {}, &code);
+      EXPECT_EQ(0, code);
+      ++copies;
+      EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance.", copies));
+      EXPECT_TRUE(WaitLog(step.front, before + 1));
+    }
+    EXPECT_EQ(0, Terminate(*client));
+  }
+  EXPECT_EQ(2, LogCount(L"quorvane main: Init begin"));
+  EXPECT_EQ(0, LogCount(L"Unable to start the server"));
+  if (!spareExisted) QDir().rmdir(spare);
 }
 
 TEST_F(ProgramTest, AKilledClientDoesNotLockTheNextOneOut) {

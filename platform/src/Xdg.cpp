@@ -60,6 +60,10 @@ std::string CacheHome() { return base::xdg::CacheHome(); }
 std::string RuntimeDir() {
   std::string value = XdgEnv("XDG_RUNTIME_DIR");
   if (!value.empty() && value[0] == '/') return StripTrailingSlash(value);
+  return PrivateTempDir();
+}
+
+std::string PrivateTempDir() {
   const std::string dir = "/tmp/quorvane-runtime-" + std::to_string(getuid());
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
   struct stat st;

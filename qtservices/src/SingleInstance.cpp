@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -23,6 +24,9 @@ namespace {
 // Never the shared temporary folder: another user could hold the lock there
 // and read what is sent.
 QString RuntimeFolder() { return QString::fromStdString(platform::xdg::RuntimeDir()); }
+
+// A local socket's path: at most 107 bytes (sun_path less its end).
+constexpr int kMaxSocketPath = 107;
 
 // What one connection may send; more is no message of ours.
 constexpr qint64 kMaxMessage = 64 * 1024;
@@ -64,7 +68,18 @@ QString SingleInstance::LockFileName(const QString& key) {
 
 QString SingleInstance::ServerName(const QString& key) {
   const QString folder = RuntimeFolder();
-  return folder.isEmpty() ? folder : folder + QLatin1Char('/') + NameForKey(key) + QLatin1String(".sock");
+  if (folder.isEmpty()) return folder;
+  const QString name = folder + QLatin1Char('/') + NameForKey(key) + QLatin1String(".sock");
+  if (QFile::encodeName(name).size() <= kMaxSocketPath) return name;
+  // In a runtime folder this deep the server could not listen (the lock
+  // would still make a second copy give up).  The socket goes to the user's
+  // short private folder, named for the whole path: every process of this
+  // runtime folder and key meets there, and only those.
+  const QString spare = QString::fromStdString(platform::xdg::PrivateTempDir());
+  if (spare.isEmpty()) return spare;
+  const QByteArray digest =
+      QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Md5).toHex().left(20);
+  return spare + QLatin1Char('/') + QString::fromLatin1(digest) + QLatin1String(".sock");
 }
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {

@@ -20,6 +20,9 @@ quorvane_add_test(qtservices_single_instance_test QT
   SOURCES ${_qs}/SingleInstanceTest.cpp
   LIBS lumisk Fendrel Qt5::Core Qt5::Network)
 add_dependencies(qtservices_single_instance_test qtservices_single_instance_probe)
+# It plants a link at the user's short private folder under /tmp, which the
+# client's program test may use: never at the same time.
+set_tests_properties(qtservices_single_instance_test PROPERTIES RESOURCE_LOCK quorvane_private_tmp)
 
 quorvane_add_test(qtservices_image_cache_test QT
   SOURCES ${_qs}/ImageCacheTest.cpp

@@ -292,13 +292,15 @@ bool CAbstractInformationPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     const QString state = m_state->text();
+    const bool mayApply = state == Text("去认证") || state == Text("认证失败");
     if (watched == m_edit) {
       emit EditData();
       HideNow();
     } else if (watched == m_state && state == Text("认证中")) {
       emit CertificatProgress();
       HideNow();
-    } else if (watched == m_icon && (state == Text("去认证") || state == Text("认证失败"))) {
+    } else if ((watched == m_icon || watched == m_state) && mayApply) {
+      // The red text reads as the way to apply: it acts as its icon does.
       emit CertificatStart();
       HideNow();
     }

@@ -104,19 +104,23 @@ TEST_F(PanelTest, ShowsTheUserWithAnElidedNicknameAndTheBadgeOfCertifiedAccounts
   EXPECT_EQ(Label("LogoIcon")->toolTip(), QString::fromUtf8("查看个人收藏及评论"));
 }
 
+// Where the user may apply (去认证, 认证失败) the red state text acts as its
+// icon does; under review only the text opens the form; certified, nothing.
 TEST_F(PanelTest, CertificationStateSetsTextColourTipAndWhichClickActs) {
+  enum Acts { kNothing, kStart, kProgress };
   const struct {
     int status;
     const char* text;
     QColor colour;  // invalid: the default white
     bool tip;
-    bool iconActs;
-    bool stateActs;
+    Acts icon;
+    Acts state;
   } cases[] = {
-      {0, "去认证", QColor("#df0623"), true, true, false},  {3, "认证中", QColor("#ffcc33"), false, false, true},
-      {1, "已认证", QColor("#31b51d"), true, false, false},  // the state it starts in: tip kept
-      {2, "认证失败", QColor("#df0623"), false, true, false},
-      {7, "认证失败", QColor("#ffffff"), false, true, false},
+      {0, "去认证", QColor("#df0623"), true, kStart, kStart},
+      {3, "认证中", QColor("#ffcc33"), false, kNothing, kProgress},
+      {1, "已认证", QColor("#31b51d"), true, kNothing, kNothing},  // the state it starts in: tip kept
+      {2, "认证失败", QColor("#df0623"), false, kStart, kStart},
+      {7, "认证失败", QColor("#ffffff"), false, kStart, kStart},
   };
   for (const auto& c : cases) {
     users.detail.authorize_status = c.status;
@@ -127,15 +131,21 @@ TEST_F(PanelTest, CertificationStateSetsTextColourTipAndWhichClickActs) {
     EXPECT_EQ(state->palette().color(QPalette::WindowText), c.colour) << c.status;
     EXPECT_EQ(icon->toolTip(), c.tip ? QString::fromUtf8("Quorvane认证") : QString()) << c.status;
 
-    QSignalSpy start(panel.get(), &CAbstractInformationPanel::CertificatStart);
-    QSignalSpy progress(panel.get(), &CAbstractInformationPanel::CertificatProgress);
-    Press(state);
-    EXPECT_EQ(progress.count(), c.stateActs ? 1 : 0) << c.status;
-    EXPECT_EQ(panel->isVisible(), !c.stateActs) << c.status;
-    panel->show();
-    Press(icon);
-    EXPECT_EQ(start.count(), c.iconActs ? 1 : 0) << c.status;
-    EXPECT_EQ(panel->isVisible(), !c.iconActs) << c.status;
+    const struct {
+      const char* name;
+      QWidget* widget;
+      Acts acts;
+    } presses[] = {{"icon", icon, c.icon}, {"state text", state, c.state}};
+    for (const auto& press : presses) {
+      SCOPED_TRACE(press.name);
+      panel->show();
+      QSignalSpy start(panel.get(), &CAbstractInformationPanel::CertificatStart);
+      QSignalSpy progress(panel.get(), &CAbstractInformationPanel::CertificatProgress);
+      Press(press.widget);
+      EXPECT_EQ(start.count(), press.acts == kStart ? 1 : 0) << c.status;
+      EXPECT_EQ(progress.count(), press.acts == kProgress ? 1 : 0) << c.status;
+      EXPECT_EQ(panel->isVisible(), press.acts == kNothing) << c.status;
+    }
   }
 }
 

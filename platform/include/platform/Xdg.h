@@ -14,9 +14,11 @@ TALLOMIR_EXPORT std::string Home();          // $HOME, else the password databas
 TALLOMIR_EXPORT std::string DataHome();      // $XDG_DATA_HOME or ~/.local/share
 TALLOMIR_EXPORT std::string ConfigHome();    // $XDG_CONFIG_HOME or ~/.config
 TALLOMIR_EXPORT std::string CacheHome();     // $XDG_CACHE_HOME or ~/.cache
-// $XDG_RUNTIME_DIR, or a 0700 folder /tmp/quorvane-runtime-<uid> owned by
-// the user (created when missing).
+// $XDG_RUNTIME_DIR, or PrivateTempDir().
 TALLOMIR_EXPORT std::string RuntimeDir();
+// A 0700 folder /tmp/quorvane-runtime-<uid> owned by the user (created when
+// missing); empty when the path holds anything else.
+TALLOMIR_EXPORT std::string PrivateTempDir();
 
 // XDG user folders from $XDG_CONFIG_HOME/user-dirs.dirs (XDG_DESKTOP_DIR,
 // XDG_TEMPLATES_DIR, XDG_DOCUMENTS_DIR), else ~/Desktop, ~/Templates,

@@ -50,7 +50,8 @@ class LUMISK_EXPORT SingleInstance : public QObject {
   void release();
 
   // Where the key's lock file and socket live; empty without a private
-  // runtime folder.
+  // runtime folder.  A socket path too long for a local socket is moved to
+  // the user's short private folder (platform::xdg::PrivateTempDir).
   static QString LockFileName(const QString& key);
   static QString ServerName(const QString& key);
 
