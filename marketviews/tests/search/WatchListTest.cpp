@@ -28,6 +28,7 @@
 #include "usercenter/UserOptionalStock.h"
 #include "widgets/controls/CActionItem.h"
 #include "widgets/controls/DeletePromptMessage.h"
+#include "widgets/settings/ShortCutKey.h"
 #include "../WatchListSupport.h"
 #include "../PromptSupport.h"
 
@@ -429,6 +430,64 @@ TEST(SearchPanelPage, ThePreviewAndTheNoticeGoWithThePage) {
     pages.setCurrentIndex(1);
     EXPECT_FALSE(panel->Preview()->isVisible()) << text;
     EXPECT_FALSE(panel->NoResultLabel()->isVisible()) << text;
+  }
+}
+
+// The main window's Esc goes back a page; a search typed in the panel or a
+// menu open over it takes the Esc first, and only closes.
+TEST(SearchPanelPage, EscClosesTheSearchOrTheMenuAndLeavesThePage) {
+  SetApplicationState(Qt::ApplicationActive);
+  struct Case {
+    const char* name;
+    const char* typed;
+    bool menu;
+    int page;  // the page shown after the Esc
+  };
+  const Case cases[] = {
+      {"matches", "6", false, 0},
+      {"no match", "zq[", false, 0},
+      {"menu", "", true, 0},
+      {"menu over a search", "6", true, 0},
+      {"nothing open", "", false, 1},  // the page's Esc still goes back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStackedWidget pages;
+    pages.setGeometry(200, 150, 400, 500);
+    auto* panel = new SelfStocksWidget;
+    pages.addWidget(panel);
+    pages.addWidget(new QWidget);
+    Fennimor::ShortCutKeyInit().AttachShortKey(
+        Fennimor::SHORTCUTKEY_ESCAPE, &pages, [&pages](bool) { pages.setCurrentIndex(1); }, Qt::WindowShortcut);
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    QApplication::setActiveWindow(&pages);
+    panel->Edit()->setFocus();
+    QTest::keyClicks(panel->Edit(), c.typed);
+    if (c.menu) {
+      bool shown = false;
+      QTimer poll;
+      poll.setInterval(10);
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMenu* menu = panel->Edit()->Menu();
+        if (shown || !menu || !menu->isVisible()) return;
+        shown = true;
+        QTest::keyClick(menu, Qt::Key_Escape);
+      });
+      poll.start();
+      QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), panel->Edit()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(panel->Edit(), &right);  // runs the menu until the Esc
+      EXPECT_TRUE(shown);
+      EXPECT_FALSE(panel->Edit()->Menu()->isVisible());
+      EXPECT_EQ(QString(c.typed), panel->Edit()->text());
+    } else {
+      QTest::keyClick(panel->Edit(), Qt::Key_Escape);
+      EXPECT_TRUE(panel->Edit()->text().isEmpty());
+      EXPECT_FALSE(panel->Preview()->isVisible());
+      EXPECT_FALSE(panel->NoResultLabel()->isVisible());
+    }
+    EXPECT_EQ(c.page, pages.currentIndex());
+    Fennimor::ShortCutKeyInit().DetachShortKey(&pages);
   }
 }
 
