@@ -302,6 +302,48 @@ TEST_F(WatchList, ARightClickOnAnotherRowOpensItsMenuAtOnce) {
   }
 }
 
+// The menu comes with the right press here (as on X11), before that click's
+// release: whatever the click before ended like, the press on a row opens it.
+TEST_F(WatchList, ARightClickOpensTheMenuAtOnceWhateverTheClickBefore) {
+  QWindow* window = list->windowHandle();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+  auto inWindow = [&](const QPoint& viewport) { return list->viewport()->mapTo(list.get(), viewport); };
+  const QPoint belowRows(At(2, true).x(), list->viewport()->height() - 5);
+  struct Case {
+    const char* name;
+    QPoint from, to;  // the left click before: press, release
+  };
+  const Case cases[] = {
+      {"a click", At(0, false), At(0, false)},
+      {"a release on another row", At(0, false), At(1, false)},
+      {"a release below the rows", At(1, false), belowRows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->OnData(Quotes({L"sh600000", L"sh600004", L"sh600006"}));
+    list->setCurrentRow(0);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow(c.from));
+    QTest::mouseMove(window, inWindow(c.to));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(c.to));
+    const int row = list->currentRow() == 2 ? 1 : 2;
+    bool shown = false;
+    int currentWhenShown = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!list->Menu() || !list->Menu()->isVisible()) return;
+      shown = true;
+      currentWhenShown = list->currentRow();
+      list->Menu()->close();
+    });
+    poll.start();
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(At(row, false)));
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(At(row, false)));
+    EXPECT_TRUE(QtWaitFor([&] { return shown; })) << row;
+    EXPECT_EQ(row, currentWhenShown);
+  }
+}
+
 TEST_F(WatchList, AConfirmedDeleteReachesTheService) {
   list->setCurrentRow(1);
   AnswerPrompt("BtnCancel");
