@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 
 #include <csignal>
@@ -133,6 +134,58 @@ TEST_F(ProgramTest, NormalUseLeavesTheTerminalQuietAndTheLogOneEntryALine) {
   std::wstring rest = LogText();
   for (std::size_t at; (at = rest.find(L"\r\n")) != std::wstring::npos;) rest.erase(at, 2);
   EXPECT_EQ(std::wstring::npos, rest.find_first_of(L"\r\n"));
+}
+
+// Under an X server with a notification area the quit prints no XCB error:
+// the tray icon's window once went (with every window the quit closes)
+// before the icon itself, whose drawing was then freed on a window the
+// server no longer had.  Needs Xvfb, trayer and xdotool (scripts/install-deps.sh).
+TEST_F(ProgramTest, QuitUnderXWithANotificationAreaPrintsNoXcbError) {
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  const QString trayer = QStandardPaths::findExecutable("trayer");
+  const QString xdotool = QStandardPaths::findExecutable("xdotool");
+  if (xvfb.isEmpty() || trayer.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "needs Xvfb, trayer and xdotool";
+  QProcess server;
+  server.setStandardErrorFile(QProcess::nullDevice());
+  server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(server.waitForStarted(testsupport::WaitLimitMs()));
+  QByteArray number;
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    server.waitForReadyRead(10);
+    number += server.readAllStandardOutput();
+    return number.contains('\n');
+  }));
+  QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
+  x.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+  x.insert("QT_QPA_PLATFORM", "xcb");
+  x.remove("QT_LOGGING_RULES");
+  QProcess tray;
+  tray.setProcessEnvironment(x);
+  tray.setStandardOutputFile(QProcess::nullDevice());
+  tray.setStandardErrorFile(QProcess::nullDevice());
+  tray.start(trayer, {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100"});
+  ASSERT_TRUE(tray.waitForStarted(testsupport::WaitLimitMs()));
+  auto trayUp = [&] {
+    QProcess search;
+    search.setProcessEnvironment(x);
+    search.start(xdotool, {"search", "--name", "^trayer$"});
+    return search.waitForFinished(testsupport::WaitLimitMs()) && search.exitCode() == 0;
+  };
+  ASSERT_TRUE(testsupport::QtWaitFor(trayUp));
+
+  QProcess client;
+  client.setProcessEnvironment(x);
+  client.setStandardOutputFile(QProcess::nullDevice());
+  client.start(testsupport::HelperProgram("quorvane_probe"), QStringList());
+  ASSERT_TRUE(client.waitForStarted(testsupport::WaitLimitMs()));
+  ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
+  EXPECT_EQ(0, Terminate(client));
+  const QString terminal = QString::fromUtf8(client.readAllStandardError());
+  EXPECT_FALSE(terminal.contains("XCB error")) << terminal.toStdString();
+  tray.terminate();
+  server.terminate();
+  EXPECT_TRUE(tray.waitForFinished(testsupport::WaitLimitMs()));
+  EXPECT_TRUE(server.waitForFinished(testsupport::WaitLimitMs()));
 }
 
 TEST_F(ProgramTest, ASecondStartHandsItsTextToTheFirstAndExitsWithZero) {

@@ -426,6 +426,7 @@ void StockList::DeleteSotck() {
 }
 
 void StockList::mousePressEvent(QMouseEvent* event) {
+  m_rightPress = event->button() == Qt::RightButton;
   if (event->button() == Qt::LeftButton) {
     m_buttonHeld = true;
     m_pressPos = event->pos();
@@ -497,6 +498,7 @@ void StockList::mouseReleaseEvent(QMouseEvent* event) {
   QListWidgetItem* target = itemAt(event->pos());
   m_dragging = false;
   m_clickCompleted = m_pressed && m_pressed == target;
+  if (event->button() == Qt::RightButton) m_rightPress = false;
   if (event->button() == Qt::LeftButton) {
     m_buttonHeld = false;
     for (std::unique_ptr<QLabel>* floating : {&m_dragImage, &m_insertLine}) {
@@ -574,8 +576,12 @@ void StockList::CreateMenu() {
 }
 
 void StockList::contextMenuEvent(QContextMenuEvent* event) {
-  // Only on a row, and only when the release hit the pressed row.
-  if (m_clickCompleted && itemAt(event->pos())) {
+  // Only on a row, and only when the click stayed on the pressed row: the
+  // release just seen, or, for a menu that comes with the press, the press
+  // itself (the last release belongs to an earlier click, a drag perhaps).
+  const bool completed = m_rightPress ? m_pressed && m_pressed == itemAt(event->pos()) : m_clickCompleted;
+  m_rightPress = false;
+  if (completed && itemAt(event->pos())) {
     if (!m_menu) CreateMenu();
     m_menu->exec(event->globalPos());
   }

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStandardItemModel>
@@ -269,6 +270,24 @@ void SearchEdit::CreateMenu() {
 void SearchEdit::contextMenuEvent(QContextMenuEvent* event) {
   if (!m_menu) CreateMenu();
   m_menu->exec(mapToGlobal(event->pos()));
+}
+
+bool SearchEdit::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && !text().isEmpty() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    return true;
+  }
+  return QLineEdit::event(event);
+}
+
+void SearchEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
+    clear();
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
 }
 
 void AppendSearchRows(QStandardItemModel* source, const std::vector<BaseInfoItem>& items) {

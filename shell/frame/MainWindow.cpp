@@ -76,6 +76,11 @@ CQuorvaMainWindow* CreateMainWindow(const shell::Services& services) {
 void DestoryMainWindow() {
   if (!g_mainWindow) return;
   g_mainWindow->SetQuitState(true);
+  // The icon leaves the notification area before any window closes: closing
+  // the last window makes the application close every window, the icon's
+  // own among them, and an icon whose X window went first frees its drawing
+  // on a window the server no longer has (an XCB error at quit).
+  if (CSystemTrayIcon* tray = g_mainWindow->GetTray()) tray->Remove();
   g_mainWindow->close();
 }
 

@@ -29,6 +29,7 @@
 #include "testsupport/QtWait.h"
 #include "messageui/MessagePopupWidget.h"
 #include "messageui/MsgModuleWidget.h"
+#include "widgets/framework/SystemTrayIcon.h"
 
 using namespace shelltest;
 
@@ -37,6 +38,22 @@ namespace {
 QString Look(CNavigationButton* button) { return button->TextLabel()->property("state").toString(); }
 
 void Press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
+
+// Runs a function for each event of one type that reaches the watched object.
+class OnEvent : public QObject {
+ public:
+  OnEvent(QObject* watched, QEvent::Type type, std::function<void()> fn) : m_type(type), m_fn(std::move(fn)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == m_type) m_fn();
+    return false;
+  }
+
+ private:
+  QEvent::Type m_type;
+  std::function<void()> m_fn;
+};
 
 class MainWindowTest : public MainWindowFixture {
  protected:
@@ -326,6 +343,29 @@ TEST_F(MainWindowTest, MessageCountsReachTheBadgeAndPopupRowsOpenTheMessagePage)
   emit CMessagePopupWidget::Instance()->ShowMessageWidget(2, true);
   EXPECT_EQ(messages->CommentTab()->GetTitle(), messages->TabWidget()->Bar()->CurrentTitle());
   EXPECT_EQ(6, window->Pages()->currentIndex());
+}
+
+// Closing the last window makes the application close every window, the
+// notification-area icon's own among them; the icon must be gone before, or
+// its drawing is freed after its X window (an XCB error at quit).
+TEST_F(MainWindowTest, QuittingTakesTheTrayIconOutBeforeTheWindowCloses) {
+  QPointer<CQuorvaMainWindow> window = Window();
+  window->show();
+  CSystemTrayIcon* tray = window->GetTray();
+  ASSERT_NE(nullptr, tray);
+  tray->Show();
+  ASSERT_TRUE(tray->IsShown());
+  int closes = 0;
+  bool shownAtClose = true;
+  OnEvent watch(window.data(), QEvent::Close, [&] {
+    ++closes;
+    shownAtClose = tray->IsShown();
+  });
+  Pontivar::DestoryMainWindow();
+  EXPECT_EQ(1, closes);
+  EXPECT_FALSE(shownAtClose);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(MainWindowTest, QuitStateDecidesWhetherClosingDeletes) {

@@ -136,7 +136,7 @@ CSystemTrayIcon::CSystemTrayIcon(const QIcon& icon, QObject* parent, std::unique
 
 CSystemTrayIcon::~CSystemTrayIcon() {
   WriteProgramLogNoMask(L"系统托盘移除");
-  m_backend->Remove();
+  if (m_shown) m_backend->Remove();
   delete m_trayMenu;
 }
 
@@ -212,6 +212,12 @@ void CSystemTrayIcon::Show() {
   if (!m_backend->Add(m_icon, m_toolTip.left(kToolTipChars))) {
     WriteProgramLogNoMask(L"系统托盘添加失败，错误码:%d", 0);
   }
+}
+
+void CSystemTrayIcon::Remove() {
+  if (!m_shown) return;
+  m_shown = false;
+  m_backend->Remove();
 }
 
 void CSystemTrayIcon::SetWaverable(bool waver) {

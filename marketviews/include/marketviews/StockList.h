@@ -105,6 +105,9 @@ class CHARVELLA_EXPORT StockList : public QListWidget, public IOptionalMarketObs
 
   bool m_hasData = false;
   bool m_clickCompleted = true;
+  // A right press whose release has not come: where the context menu comes
+  // with the press (X11), that press is the click the menu belongs to.
+  bool m_rightPress = false;
   bool m_buttonHeld = false;
   bool m_dragging = false;
   int m_currentRow = -1;

@@ -143,6 +143,10 @@ class CHARVELLA_EXPORT SearchEdit : public QLineEdit {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Esc with a search typed clears it, which closes what it opened; the
+  // window's own Esc (back a page) gets it only from an empty field.
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateMenu();

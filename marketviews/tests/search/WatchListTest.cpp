@@ -28,6 +28,7 @@
 #include "usercenter/UserOptionalStock.h"
 #include "widgets/controls/CActionItem.h"
 #include "widgets/controls/DeletePromptMessage.h"
+#include "widgets/settings/ShortCutKey.h"
 #include "../WatchListSupport.h"
 #include "../PromptSupport.h"
 
@@ -301,6 +302,48 @@ TEST_F(WatchList, ARightClickOnAnotherRowOpensItsMenuAtOnce) {
   }
 }
 
+// The menu comes with the right press here (as on X11), before that click's
+// release: whatever the click before ended like, the press on a row opens it.
+TEST_F(WatchList, ARightClickOpensTheMenuAtOnceWhateverTheClickBefore) {
+  QWindow* window = list->windowHandle();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+  auto inWindow = [&](const QPoint& viewport) { return list->viewport()->mapTo(list.get(), viewport); };
+  const QPoint belowRows(At(2, true).x(), list->viewport()->height() - 5);
+  struct Case {
+    const char* name;
+    QPoint from, to;  // the left click before: press, release
+  };
+  const Case cases[] = {
+      {"a click", At(0, false), At(0, false)},
+      {"a release on another row", At(0, false), At(1, false)},
+      {"a release below the rows", At(1, false), belowRows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->OnData(Quotes({L"sh600000", L"sh600004", L"sh600006"}));
+    list->setCurrentRow(0);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow(c.from));
+    QTest::mouseMove(window, inWindow(c.to));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(c.to));
+    const int row = list->currentRow() == 2 ? 1 : 2;
+    bool shown = false;
+    int currentWhenShown = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!list->Menu() || !list->Menu()->isVisible()) return;
+      shown = true;
+      currentWhenShown = list->currentRow();
+      list->Menu()->close();
+    });
+    poll.start();
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(At(row, false)));
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(At(row, false)));
+    EXPECT_TRUE(QtWaitFor([&] { return shown; })) << row;
+    EXPECT_EQ(row, currentWhenShown);
+  }
+}
+
 TEST_F(WatchList, AConfirmedDeleteReachesTheService) {
   list->setCurrentRow(1);
   AnswerPrompt("BtnCancel");
@@ -429,6 +472,64 @@ TEST(SearchPanelPage, ThePreviewAndTheNoticeGoWithThePage) {
     pages.setCurrentIndex(1);
     EXPECT_FALSE(panel->Preview()->isVisible()) << text;
     EXPECT_FALSE(panel->NoResultLabel()->isVisible()) << text;
+  }
+}
+
+// The main window's Esc goes back a page; a search typed in the panel or a
+// menu open over it takes the Esc first, and only closes.
+TEST(SearchPanelPage, EscClosesTheSearchOrTheMenuAndLeavesThePage) {
+  SetApplicationState(Qt::ApplicationActive);
+  struct Case {
+    const char* name;
+    const char* typed;
+    bool menu;
+    int page;  // the page shown after the Esc
+  };
+  const Case cases[] = {
+      {"matches", "6", false, 0},
+      {"no match", "zq[", false, 0},
+      {"menu", "", true, 0},
+      {"menu over a search", "6", true, 0},
+      {"nothing open", "", false, 1},  // the page's Esc still goes back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStackedWidget pages;
+    pages.setGeometry(200, 150, 400, 500);
+    auto* panel = new SelfStocksWidget;
+    pages.addWidget(panel);
+    pages.addWidget(new QWidget);
+    Fennimor::ShortCutKeyInit().AttachShortKey(
+        Fennimor::SHORTCUTKEY_ESCAPE, &pages, [&pages](bool) { pages.setCurrentIndex(1); }, Qt::WindowShortcut);
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    QApplication::setActiveWindow(&pages);
+    panel->Edit()->setFocus();
+    QTest::keyClicks(panel->Edit(), c.typed);
+    if (c.menu) {
+      bool shown = false;
+      QTimer poll;
+      poll.setInterval(10);
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMenu* menu = panel->Edit()->Menu();
+        if (shown || !menu || !menu->isVisible()) return;
+        shown = true;
+        QTest::keyClick(menu, Qt::Key_Escape);
+      });
+      poll.start();
+      QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), panel->Edit()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(panel->Edit(), &right);  // runs the menu until the Esc
+      EXPECT_TRUE(shown);
+      EXPECT_FALSE(panel->Edit()->Menu()->isVisible());
+      EXPECT_EQ(QString(c.typed), panel->Edit()->text());
+    } else {
+      QTest::keyClick(panel->Edit(), Qt::Key_Escape);
+      EXPECT_TRUE(panel->Edit()->text().isEmpty());
+      EXPECT_FALSE(panel->Preview()->isVisible());
+      EXPECT_FALSE(panel->NoResultLabel()->isVisible());
+    }
+    EXPECT_EQ(c.page, pages.currentIndex());
+    Fennimor::ShortCutKeyInit().DetachShortKey(&pages);
   }
 }
 

@@ -127,6 +127,15 @@ TEST_F(SystemTrayTest, MenuHoldsTheEntriesInOrderWithOneSeparator) {
   EXPECT_EQ(record.adds, 1);  // once
 }
 
+TEST_F(SystemTrayTest, RemoveTakesTheIconOutOnceAndAtOnce) {
+  tray->Remove();
+  EXPECT_EQ(record.removes, 1);
+  EXPECT_FALSE(tray->IsShown());
+  tray->Remove();
+  EXPECT_EQ(record.removes, 1);
+  // Destroying it (TearDown) removes nothing more.
+}
+
 TEST_F(SystemTrayTest, EntriesEmitTheirSignals) {
   struct Case {
     int index;

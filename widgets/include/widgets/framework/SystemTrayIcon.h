@@ -115,6 +115,9 @@ class FENNIMOR_EXPORT CSystemTrayIcon : public QObject {
   FENNIMOR_NO_EXPORT ~CSystemTrayIcon() override;
 
   void Show();
+  // Takes the icon out of the notification area at once; Show adds it again.
+  void Remove();
+  bool IsShown() const { return m_shown; }
   void SetWaverable(bool waver);
   // Toggles the shown icon between blank and the stored icon.
   FENNIMOR_NO_EXPORT bool SetTrayIcon(const QIcon& unused);
