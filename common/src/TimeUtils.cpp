@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <mutex>
 
 #include "common/TestHooks.h"
@@ -10,6 +11,9 @@ namespace common {
 namespace {
 
 bool ToChinaTm(std::int64_t time, std::tm& out) {
+  // A server time at the end of the range has no China clock (the shift
+  // would overflow).
+  if (time > std::numeric_limits<std::int64_t>::max() - kChinaUtcOffsetSeconds) return false;
   const std::time_t shifted = static_cast<std::time_t>(time + kChinaUtcOffsetSeconds);
   if (!gmtime_r(&shifted, &out)) return false;
   out.tm_gmtoff = kChinaUtcOffsetSeconds;

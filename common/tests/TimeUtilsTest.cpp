@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,17 @@ TEST(TimeUtils, TimeToFieldsGivesChinaClock) {
   EXPECT_EQ(f.minute, 1);
   EXPECT_EQ(f.second, 2);
   EXPECT_EQ(f.weekday, 6);  // Saturday
+}
+
+TEST(TimeUtils, TimesBeyondTheCalendarHaveNoClock) {
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  for (const std::int64_t time : {max, max - common::kChinaUtcOffsetSeconds + 1, std::numeric_limits<std::int64_t>::min()}) {
+    SCOPED_TRACE(time);
+    common::ClockFields f;
+    EXPECT_FALSE(common::TimeToFields(time, f));
+    EXPECT_EQ(common::TimeToDate(time), 0ul);
+    EXPECT_EQ(common::FormatTime(time, L"%Y"), L"");
+  }
 }
 
 TEST(TimeUtils, IsSameWeek) {
