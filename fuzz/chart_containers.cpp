@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <string>
 #include <vector>
@@ -101,7 +102,7 @@ void Minutes(fuzz::Bytes& in) {
       int32_t time = 930;
       for (int m = 0; m < minutes; ++m) {
         MLineItem item;
-        time = in.Bool() ? in.Take<int32_t>() : time + 1;
+        time = in.Bool() ? in.Take<int32_t>() : time < std::numeric_limits<int32_t>::max() ? time + 1 : time;
         item.time = time;
         item.price = in.Finite();
         item.volume = in.Take<uint64_t>();

@@ -51,8 +51,10 @@ bool LexicallyInside(const QString& program) {
   return clean.startsWith(InstallDir() + "/");
 }
 
-// Paths through /proc may lead anywhere, also inside: no expectation there.
-bool Judged(const QString& program) { return !program.contains(QStringLiteral("/proc")); }
+// Paths through /proc may lead anywhere, also inside: no expectation there;
+// nor for a path holding a NUL, which names no file (the uninstaller keeps
+// what it cannot place).
+bool Judged(const QString& program) { return !program.contains(QStringLiteral("/proc")) && !program.contains(QChar(0)); }
 
 void Expect(bool condition) {
   if (!condition) __builtin_trap();
