@@ -6,6 +6,7 @@
 // line, the uninstall entry's InstallLocation and UninstallString, then the
 // bytes of a menu entry and of the desktop entry.  "@" in a part stands for
 // the installation folder, so inputs can point into it.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -51,10 +52,20 @@ bool LexicallyInside(const QString& program) {
   return clean.startsWith(InstallDir() + "/");
 }
 
-// Paths through /proc may lead anywhere, also inside: no expectation there;
-// nor for a path holding a NUL, which names no file (the uninstaller keeps
-// what it cannot place).
-bool Judged(const QString& program) { return !program.contains(QStringLiteral("/proc")) && !program.contains(QChar(0)); }
+// A path no file can have: a NUL, a part over NAME_MAX bytes or the whole
+// over PATH_MAX (the uninstaller keeps what it cannot place).
+bool NamesNoFile(const QString& program) {
+  if (program.contains(QChar(0))) return true;
+  const QByteArray bytes = program.toUtf8();  // as the uninstaller hands it on
+  if (bytes.size() >= PATH_MAX) return true;
+  for (const QByteArray& part : bytes.split('/'))
+    if (part.size() > NAME_MAX) return true;
+  return false;
+}
+
+// Paths through /proc may lead anywhere, also inside: no expectation there,
+// nor for a path that names no file.
+bool Judged(const QString& program) { return !program.contains(QStringLiteral("/proc")) && !NamesNoFile(program); }
 
 void Expect(bool condition) {
   if (!condition) __builtin_trap();
