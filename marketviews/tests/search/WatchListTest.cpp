@@ -119,6 +119,24 @@ class WatchList : public ::testing::Test {
   }
   // Requests to the update route since the set-up.
   int Updates() const { return ServiceEnvironment::Service().RequestCount(kUpdate) - updates; }
+  // Right-clicks `row` through the window; the row current when its menu
+  // showed (the menu is then closed), or -1 when none showed.
+  int RowCurrentWhenTheMenuShows(QWindow* window, int row) {
+    const QPoint at = list->viewport()->mapTo(list.get(), At(row, false));
+    int currentWhenShown = -1;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!list->Menu() || !list->Menu()->isVisible()) return;
+      currentWhenShown = list->currentRow();
+      list->Menu()->close();
+    });
+    poll.start();
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, at);
+    QtWaitFor([&] { return currentWhenShown >= 0; });
+    return currentWhenShown;
+  }
 
   std::unique_ptr<TestList> list;
   int updates = 0;
@@ -283,23 +301,7 @@ TEST_F(WatchList, ARightClickOnAnotherRowOpensItsMenuAtOnce) {
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(0));
   ASSERT_EQ(0, list->currentRow());
 
-  for (int row : {2, 1}) {
-    bool shown = false;
-    int currentWhenShown = -1;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (!list->Menu() || !list->Menu()->isVisible()) return;
-      shown = true;
-      currentWhenShown = list->currentRow();
-      list->Menu()->close();
-    });
-    poll.start();
-    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(row));
-    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(row));
-    EXPECT_TRUE(QtWaitFor([&] { return shown; })) << row;
-    EXPECT_EQ(row, currentWhenShown);
-  }
+  for (int row : {2, 1}) EXPECT_EQ(row, RowCurrentWhenTheMenuShows(window, row));
 }
 
 // The menu comes with the right press here (as on X11), before that click's
@@ -326,21 +328,7 @@ TEST_F(WatchList, ARightClickOpensTheMenuAtOnceWhateverTheClickBefore) {
     QTest::mouseMove(window, inWindow(c.to));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(c.to));
     const int row = list->currentRow() == 2 ? 1 : 2;
-    bool shown = false;
-    int currentWhenShown = -1;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (!list->Menu() || !list->Menu()->isVisible()) return;
-      shown = true;
-      currentWhenShown = list->currentRow();
-      list->Menu()->close();
-    });
-    poll.start();
-    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, inWindow(At(row, false)));
-    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, inWindow(At(row, false)));
-    EXPECT_TRUE(QtWaitFor([&] { return shown; })) << row;
-    EXPECT_EQ(row, currentWhenShown);
+    EXPECT_EQ(row, RowCurrentWhenTheMenuShows(window, row));
   }
 }
 
