@@ -27,8 +27,8 @@
 namespace {
 
 const char kColorState[] = "ColorState";
-constexpr int kValueGap = 3;  // px between a grid value and the next caption
 const char kButtonState[] = "ButtonState";
+constexpr int kValueGap = 3;  // px between a grid value and the next caption
 
 // Optional values ordered with a missing one below every present one.
 QString Against(bool has, double value, bool hasBase, double base) {

@@ -154,10 +154,11 @@ class WholeButtonRow : public QObject {
     const int notches = wheel_ / 120;
     wheel_ -= notches * 120;
     QScrollBar* bar = area_->horizontalScrollBar();
+    const QList<QAbstractButton*> buttons = Buttons();  // their places in the row stay while it scrolls
     for (int i = 0; i < std::abs(notches); ++i) {
       const int at = bar->value();
       int target = notches < 0 ? bar->maximum() : 0;
-      for (QAbstractButton* button : Buttons()) {
+      for (QAbstractButton* button : buttons) {
         const int x = button->mapTo(row_, QPoint()).x();
         if (notches < 0 && x > at) {
           target = x;

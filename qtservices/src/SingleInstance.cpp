@@ -70,7 +70,8 @@ QString SingleInstance::ServerName(const QString& key) {
   const QString folder = RuntimeFolder();
   if (folder.isEmpty()) return folder;
   const QString name = folder + QLatin1Char('/') + NameForKey(key) + QLatin1String(".sock");
-  if (QFile::encodeName(name).size() <= kMaxSocketPath) return name;
+  const QByteArray path = QFile::encodeName(name);
+  if (path.size() <= kMaxSocketPath) return name;
   // In a runtime folder this deep the server could not listen (the lock
   // would still make a second copy give up).  The socket goes to the user's
   // short private folder, named for the whole path: every process of this
@@ -78,7 +79,7 @@ QString SingleInstance::ServerName(const QString& key) {
   const QString spare = QString::fromStdString(platform::xdg::PrivateTempDir());
   if (spare.isEmpty()) return spare;
   const QByteArray digest =
-      QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Md5).toHex().left(20);
+      QCryptographicHash::hash(path, QCryptographicHash::Md5).toHex().left(20);
   return spare + QLatin1Char('/') + QString::fromLatin1(digest) + QLatin1String(".sock");
 }
 

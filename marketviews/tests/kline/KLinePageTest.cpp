@@ -26,6 +26,7 @@
 #include "marketviews/panes/TCustomPlot.h"
 #include "testsupport/QtWait.h"
 #include "widgets/controls/TabBar.h"
+#include "../ScopedSkin.h"
 
 namespace {
 
@@ -617,12 +618,8 @@ TEST_F(KLinePage, TheSkinDrawsTheBarButtonsPictures) {
 // 46 px.  Where the row has no room, the wheel over it brings the other tabs
 // in, one per notch, without switching the stock.
 TEST_F(KLinePage, TheIndicatorRowNeverCutsATab) {
-  QFile skin(":/skins/Resources/classic_skin.qss");
-  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
-  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-  struct Unskin {
-    ~Unskin() { qApp->setStyleSheet(QString()); }
-  } unskin;
+  const charvellatest::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
   const struct {
     int width;
     bool all;  // every tab shows

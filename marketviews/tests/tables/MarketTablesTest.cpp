@@ -46,6 +46,7 @@
 #include "widgets/table/CustomTableView.h"
 #include "../WatchListSupport.h"
 #include "../PromptSupport.h"
+#include "../ScopedSkin.h"
 
 namespace {
 
@@ -440,12 +441,8 @@ TEST_F(MarketTable, TheGrabShowsTheListPalette) {
 // Under the skin (its table font), at full width: every value in view fits
 // its column whole, the units included, so none is cut to "…".
 TEST_F(MarketTable, ValuesInViewAreNeverCut) {
-  QFile skin(":/skins/Resources/classic_skin.qss");
-  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
-  qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-  struct Unskin {
-    ~Unskin() { qApp->setStyleSheet(QString()); }
-  } unskin;
+  const charvellatest::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
   // The stock list (1) and the watch-list (4); 0 is the watch-list tile of
   // the overview, in a narrow tile.
   for (int type : {1, 4, 0}) {
