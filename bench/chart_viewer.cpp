@@ -20,8 +20,8 @@
 
 #include "common/TimeUtils.h"
 #include "marketviews/KLineController.h"
-#include "marketviews/KLineWidget.h"
-#include "marketviews/UnusualEventPlot.h"
+#include "marketviews/kline/KLineWidget.h"
+#include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/TLineController.h"
 #include "marketviews/charts/CustomLayer.h"
 #include "marketviews/hosts/KLineHosts.h"

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "marketviews/MarketTables.h"
-#include "marketviews/QuoteListModels.h"
+#include "marketviews/tables/MarketTables.h"
+#include "marketviews/quotes/QuoteListModels.h"
 #include "stockmarket/StockCommon.h"
 #include "widgets/table/CustomTableView.h"
 

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "common/TimeUtils.h"
-#include "marketviews/MarketTables.h"
-#include "marketviews/QuoteListModels.h"
-#include "marketviews/RankingModels.h"
-#include "marketviews/RightPanels.h"
+#include "marketviews/tables/MarketTables.h"
+#include "marketviews/quotes/QuoteListModels.h"
+#include "marketviews/quotes/RankingModels.h"
+#include "marketviews/tables/RightPanels.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"

@@ -11,7 +11,7 @@
 #include <list>
 
 #include "BenchRatio.h"
-#include "marketviews/PanoramaTelegraph.h"
+#include "marketviews/tiles/PanoramaTelegraph.h"
 #include "newscenter/TelegraphTypes.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "marketviews/StockSearch.h"
+#include "marketviews/search/StockSearch.h"
 
 namespace {
 

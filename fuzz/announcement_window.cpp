@@ -14,7 +14,7 @@
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
 #include "RichTextCheck.h"
-#include "marketviews/StockAnnouncementDetail.h"
+#include "marketviews/tiles/StockAnnouncementDetail.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Application();

@@ -14,7 +14,7 @@
 #include "FuzzInput.h"
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
-#include "marketviews/UnusualEventPlot.h"
+#include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/hosts/InformationMime.h"
 
 namespace {

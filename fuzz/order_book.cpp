@@ -13,8 +13,8 @@
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
 #include "RichTextCheck.h"
-#include "marketviews/StockFiveBuySellWidget.h"
-#include "marketviews/StockHandicapWidget.h"
+#include "marketviews/handicap/StockFiveBuySellWidget.h"
+#include "marketviews/handicap/StockHandicapWidget.h"
 #include "stockmarket/StockMarketState.h"
 
 namespace {

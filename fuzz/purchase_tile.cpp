@@ -9,7 +9,7 @@
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
 #include "RichTextCheck.h"
-#include "marketviews/StockPurchaseTile.h"
+#include "marketviews/tiles/StockPurchaseTile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Application();

@@ -15,8 +15,8 @@
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
 #include "marketviews/Format.h"
-#include "marketviews/QuoteListModels.h"
-#include "marketviews/RankingModels.h"
+#include "marketviews/quotes/QuoteListModels.h"
+#include "marketviews/quotes/RankingModels.h"
 
 namespace {
 

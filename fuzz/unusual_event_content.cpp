@@ -12,7 +12,7 @@
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
 #include "RichTextCheck.h"
-#include "marketviews/StockUnusualEventTab.h"
+#include "marketviews/tiles/StockUnusualEventTab.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Application();

@@ -1,4 +1,4 @@
-#include "marketviews/Calendar.h"
+#include "marketviews/chartside/Calendar.h"
 
 #include <QDate>
 #include <QFontMetrics>

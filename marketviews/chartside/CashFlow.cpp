@@ -1,10 +1,10 @@
-#include "marketviews/CashFlow.h"
+#include "marketviews/chartside/CashFlow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "marketviews/PieChart.h"
+#include "marketviews/chartside/PieChart.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/StockMarket.h"
 

@@ -1,4 +1,4 @@
-#include "marketviews/ChartToolTips.h"
+#include "marketviews/chartside/ChartToolTips.h"
 
 #include <QTime>
 

@@ -1,4 +1,4 @@
-#include "marketviews/DropBoxButton.h"
+#include "marketviews/chartside/DropBoxButton.h"
 
 #include <QAction>
 #include <QHBoxLayout>

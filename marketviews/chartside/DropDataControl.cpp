@@ -1,4 +1,4 @@
-#include "marketviews/DropDataControl.h"
+#include "marketviews/chartside/DropDataControl.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "common/MarketStatus.h"
-#include "marketviews/Calendar.h"
+#include "marketviews/chartside/Calendar.h"
 
 DropDataControl::DropDataControl(QWidget* parent) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);

@@ -1,4 +1,4 @@
-#include "marketviews/ExtraneousInfoToolBar.h"
+#include "marketviews/chartside/ExtraneousInfoToolBar.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -7,8 +7,8 @@
 #include <QStackedWidget>
 
 #include "common/MarketStatus.h"
-#include "marketviews/DropDataControl.h"
-#include "marketviews/StockF10Dialog.h"
+#include "marketviews/chartside/DropDataControl.h"
+#include "marketviews/search/StockF10Dialog.h"
 #include "stockmarket/StockMarket.h"
 
 namespace {

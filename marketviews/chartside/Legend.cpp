@@ -1,4 +1,4 @@
-#include "marketviews/Legend.h"
+#include "marketviews/chartside/Legend.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "marketviews/PieChart.h"
+#include "marketviews/chartside/PieChart.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "marketviews/ToolbarWidget.h"
+#include "marketviews/chartside/ToolbarWidget.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -6,8 +6,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "marketviews/BarWidgetCallback.h"
-#include "marketviews/DropDataControl.h"
+#include "marketviews/chartside/BarWidgetCallback.h"
+#include "marketviews/chartside/DropDataControl.h"
 
 ToolBarButton::ToolBarButton(int id, QWidget* parent) : QPushButton(parent), m_id(id) {
   qRegisterMetaType<ToolBarButton*>("ToolBarButton*");

@@ -1,4 +1,4 @@
-#include "marketviews/TooltipBars.h"
+#include "marketviews/chartside/TooltipBars.h"
 
 TooltipBars::TooltipBars(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPBars(keyAxis, valueAxis) {}
 

@@ -1,14 +1,14 @@
-#include "marketviews/HandicapPanel.h"
+#include "marketviews/handicap/HandicapPanel.h"
 
 #include <QMap>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "common/MarketStatus.h"
-#include "marketviews/CashFlow.h"
-#include "marketviews/RightPanels.h"
-#include "marketviews/StockFiveBuySellWidget.h"
-#include "marketviews/StockHandicapWidget.h"
+#include "marketviews/chartside/CashFlow.h"
+#include "marketviews/tables/RightPanels.h"
+#include "marketviews/handicap/StockFiveBuySellWidget.h"
+#include "marketviews/handicap/StockHandicapWidget.h"
 #include "marketviews/panes/KLineMiniWidget.h"
 #include "stockmarket/StockMarket.h"
 

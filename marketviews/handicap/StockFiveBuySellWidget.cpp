@@ -1,4 +1,4 @@
-#include "marketviews/StockFiveBuySellWidget.h"
+#include "marketviews/handicap/StockFiveBuySellWidget.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "marketviews/StockHandicapWidget.h"
+#include "marketviews/handicap/StockHandicapWidget.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -11,7 +11,7 @@
 #include <list>
 
 #include "common/TimeUtils.h"
-#include "marketviews/StockAnnouncementDetail.h"
+#include "marketviews/tiles/StockAnnouncementDetail.h"
 #include "marketviews/hosts/KLineHosts.h"
 #include "newscenter/StockAnnouncement.h"
 #include "stockmarket/CurrentStock.h"

@@ -7,7 +7,7 @@
 
 #include "common/Strings.h"
 #include "common/TimeUtils.h"
-#include "marketviews/UnusualEventPlot.h"
+#include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/charts/ChartAxes.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/StockMLine.h"

@@ -1,4 +1,4 @@
-#include "marketviews/KLineWidget.h"
+#include "marketviews/kline/KLineWidget.h"
 
 #include <QAction>
 #include <QActionGroup>

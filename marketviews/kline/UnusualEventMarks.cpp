@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "marketviews/UnusualEventPlot.h"
+#include "marketviews/kline/UnusualEventPlot.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "marketviews/OptionalType.h"
+#include "marketviews/pages/OptionalType.h"
 
 #include "common/MarketStatus.h"
 

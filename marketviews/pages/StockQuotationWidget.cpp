@@ -1,4 +1,4 @@
-#include "marketviews/StockQuotationWidget.h"
+#include "marketviews/pages/StockQuotationWidget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,11 +11,11 @@
 #include "base/ProgramLog.h"
 #include "base/TimeScale.h"
 #include "common/MarketStatus.h"
-#include "marketviews/DropBoxButton.h"
-#include "marketviews/HandicapPanel.h"
-#include "marketviews/MarketTables.h"
-#include "marketviews/StockF10Dialog.h"
-#include "marketviews/ToolbarWidget.h"
+#include "marketviews/chartside/DropBoxButton.h"
+#include "marketviews/handicap/HandicapPanel.h"
+#include "marketviews/tables/MarketTables.h"
+#include "marketviews/search/StockF10Dialog.h"
+#include "marketviews/chartside/ToolbarWidget.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/OptionalStockMarket.h"

@@ -1,4 +1,4 @@
-#include "marketviews/OptionStockModel.h"
+#include "marketviews/quotes/OptionStockModel.h"
 
 #include "marketviews/Format.h"
 #include "qtservices/GuiThread.h"

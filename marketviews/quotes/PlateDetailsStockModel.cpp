@@ -1,4 +1,4 @@
-#include "marketviews/PlateDetailsStockModel.h"
+#include "marketviews/quotes/PlateDetailsStockModel.h"
 
 #include <algorithm>
 

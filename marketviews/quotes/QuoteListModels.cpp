@@ -1,4 +1,4 @@
-#include "marketviews/QuoteListModels.h"
+#include "marketviews/quotes/QuoteListModels.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "marketviews/RankingModels.h"
+#include "marketviews/quotes/RankingModels.h"
 
 #include <algorithm>
 

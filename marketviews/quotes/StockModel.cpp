@@ -1,4 +1,4 @@
-#include "marketviews/StockModel.h"
+#include "marketviews/quotes/StockModel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "marketviews/QuickSearchStock.h"
+#include "marketviews/search/QuickSearchStock.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "marketviews/StockSearch.h"
+#include "marketviews/search/StockSearch.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
 

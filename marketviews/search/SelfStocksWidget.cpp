@@ -1,4 +1,4 @@
-#include "marketviews/SelfStocksWidget.h"
+#include "marketviews/search/SelfStocksWidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include "common/MarketStatus.h"
-#include "marketviews/StockList.h"
-#include "marketviews/StockSearch.h"
+#include "marketviews/search/StockList.h"
+#include "marketviews/search/StockSearch.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
 

@@ -1,4 +1,4 @@
-#include "marketviews/StockF10Dialog.h"
+#include "marketviews/search/StockF10Dialog.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "marketviews/StockList.h"
+#include "marketviews/search/StockList.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -18,7 +18,7 @@
 
 #include "base/TimeScale.h"
 #include "marketviews/Format.h"
-#include "marketviews/Legend.h"
+#include "marketviews/chartside/Legend.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/UserCenter.h"

@@ -1,4 +1,4 @@
-#include "marketviews/StockSearch.h"
+#include "marketviews/search/StockSearch.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

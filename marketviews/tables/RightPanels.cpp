@@ -1,10 +1,10 @@
-#include "marketviews/RightPanels.h"
+#include "marketviews/tables/RightPanels.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "marketviews/MarketTables.h"
-#include "marketviews/ToolbarWidget.h"
+#include "marketviews/tables/MarketTables.h"
+#include "marketviews/chartside/ToolbarWidget.h"
 #include "widgets/settings/ShortCutKey.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "marketviews/MarketTables.h"
-#include "marketviews/OptionStockModel.h"
-#include "marketviews/PlateDetailsStockModel.h"
-#include "marketviews/QuoteListModels.h"
+#include "marketviews/tables/MarketTables.h"
+#include "marketviews/quotes/OptionStockModel.h"
+#include "marketviews/quotes/PlateDetailsStockModel.h"
+#include "marketviews/quotes/QuoteListModels.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/UserCenter.h"
 #include "usercenter/UserOptionalStock.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "common/MarketStatus.h"
-#include "marketviews/MarketTables.h"
-#include "marketviews/OptionStockModel.h"
-#include "marketviews/RankingModels.h"
+#include "marketviews/tables/MarketTables.h"
+#include "marketviews/quotes/OptionStockModel.h"
+#include "marketviews/quotes/RankingModels.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/StockMarket.h"
 #include "widgets/table/CustomHeaderView.h"

@@ -1,4 +1,4 @@
-#include "marketviews/InfoTabServices.h"
+#include "marketviews/tiles/InfoTabServices.h"
 
 #include <QDesktopServices>
 

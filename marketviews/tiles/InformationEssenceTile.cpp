@@ -1,4 +1,4 @@
-#include "marketviews/InformationEssenceTile.h"
+#include "marketviews/tiles/InformationEssenceTile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

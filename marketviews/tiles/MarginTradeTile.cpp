@@ -1,4 +1,4 @@
-#include "marketviews/MarginTradeTile.h"
+#include "marketviews/tiles/MarginTradeTile.h"
 
 #include <QVBoxLayout>
 #include <qcustomplot.h>
@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "StatisticsTileStyle.h"
-#include "marketviews/ChartToolTips.h"
-#include "marketviews/Legend.h"
-#include "marketviews/TooltipBars.h"
+#include "marketviews/chartside/ChartToolTips.h"
+#include "marketviews/chartside/Legend.h"
+#include "marketviews/chartside/TooltipBars.h"
 
 using namespace statisticstiles;
 

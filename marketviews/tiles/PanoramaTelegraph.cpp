@@ -1,4 +1,4 @@
-#include "marketviews/PanoramaTelegraph.h"
+#include "marketviews/tiles/PanoramaTelegraph.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

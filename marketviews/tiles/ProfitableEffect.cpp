@@ -1,4 +1,4 @@
-#include "marketviews/ProfitableEffect.h"
+#include "marketviews/tiles/ProfitableEffect.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,9 +8,9 @@
 #include <qcustomplot.h>
 
 #include "common/MarketStatus.h"
-#include "marketviews/ChartToolTips.h"
+#include "marketviews/chartside/ChartToolTips.h"
 #include "marketviews/Format.h"
-#include "marketviews/Legend.h"
+#include "marketviews/chartside/Legend.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/StockMarket.h"
 

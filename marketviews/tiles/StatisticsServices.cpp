@@ -1,4 +1,4 @@
-#include "marketviews/StatisticsServices.h"
+#include "marketviews/tiles/StatisticsServices.h"
 
 #include "common/MarketStatus.h"
 #include "stockmarket/StockMarket.h"

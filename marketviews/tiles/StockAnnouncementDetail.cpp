@@ -1,4 +1,4 @@
-#include "marketviews/StockAnnouncementDetail.h"
+#include "marketviews/tiles/StockAnnouncementDetail.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

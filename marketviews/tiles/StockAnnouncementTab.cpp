@@ -1,4 +1,4 @@
-#include "marketviews/StockAnnouncementTab.h"
+#include "marketviews/tiles/StockAnnouncementTab.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -17,7 +17,7 @@
 
 #include "base/TimeScale.h"
 #include "common/TimeUtils.h"
-#include "marketviews/StockAnnouncementDetail.h"
+#include "marketviews/tiles/StockAnnouncementDetail.h"
 
 // ---- one row of two ----
 

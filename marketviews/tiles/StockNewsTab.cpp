@@ -1,4 +1,4 @@
-#include "marketviews/StockNewsTab.h"
+#include "marketviews/tiles/StockNewsTab.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "marketviews/StockPurchaseTile.h"
+#include "marketviews/tiles/StockPurchaseTile.h"
 
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "marketviews/Legend.h"
+#include "marketviews/chartside/Legend.h"
 
 namespace {
 

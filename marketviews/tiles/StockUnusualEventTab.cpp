@@ -1,4 +1,4 @@
-#include "marketviews/StockUnusualEventTab.h"
+#include "marketviews/tiles/StockUnusualEventTab.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "marketviews/StockUnusualTradingTab.h"
+#include "marketviews/tiles/StockUnusualTradingTab.h"
 
 #include <QComboBox>
 #include <QGridLayout>

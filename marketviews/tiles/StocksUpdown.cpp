@@ -1,4 +1,4 @@
-#include "marketviews/StocksUpdown.h"
+#include "marketviews/tiles/StocksUpdown.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -9,9 +9,9 @@
 
 #include "BreadthAxes.h"
 #include "StatisticsTileStyle.h"
-#include "marketviews/ChartToolTips.h"
+#include "marketviews/chartside/ChartToolTips.h"
 #include "marketviews/Format.h"
-#include "marketviews/TooltipBars.h"
+#include "marketviews/chartside/TooltipBars.h"
 #include "marketviews/charts/ChartAxes.h"
 
 using namespace statisticstiles;

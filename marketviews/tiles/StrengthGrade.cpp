@@ -1,4 +1,4 @@
-#include "marketviews/StrengthGrade.h"
+#include "marketviews/tiles/StrengthGrade.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -8,8 +8,8 @@
 
 #include "BreadthAxes.h"
 #include "StatisticsTileStyle.h"
-#include "marketviews/ChartToolTips.h"
-#include "marketviews/Legend.h"
+#include "marketviews/chartside/ChartToolTips.h"
+#include "marketviews/chartside/Legend.h"
 
 using namespace statisticstiles;
 

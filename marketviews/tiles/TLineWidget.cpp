@@ -1,4 +1,4 @@
-#include "marketviews/IndexTiles.h"
+#include "marketviews/tiles/IndexTiles.h"
 
 #include <algorithm>
 

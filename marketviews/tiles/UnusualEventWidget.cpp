@@ -1,4 +1,4 @@
-#include "marketviews/UnusualEventTile.h"
+#include "marketviews/tiles/UnusualEventTile.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -6,7 +6,7 @@
 #include "base/TimeScale.h"
 
 #include "common/MarketStatus.h"
-#include "marketviews/IndexTiles.h"
+#include "marketviews/tiles/IndexTiles.h"
 #include "stockmarket/StockMarket.h"
 
 namespace {

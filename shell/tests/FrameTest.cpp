@@ -26,7 +26,7 @@
 #include "shell/Dowloadmanager.h"
 #include "shell/FrameWork.h"
 #include "shell/HistoricalAccountsModel.h"
-#include "marketviews/QuickSearchStock.h"
+#include "marketviews/search/QuickSearchStock.h"
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/WindowTitle.h"

@@ -25,7 +25,7 @@
 #include "messageui/MsgSysNotificationTab.h"
 #include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
-#include "marketviews/QuickSearchStock.h"
+#include "marketviews/search/QuickSearchStock.h"
 #include "testsupport/QtWait.h"
 #include "messageui/MessagePopupWidget.h"
 #include "messageui/MsgModuleWidget.h"

@@ -12,8 +12,8 @@
 
 #include "common/LegalHoliday.h"
 #include "common/TimeUtils.h"
-#include "marketviews/Calendar.h"
-#include "marketviews/DropDataControl.h"
+#include "marketviews/chartside/Calendar.h"
+#include "marketviews/chartside/DropDataControl.h"
 
 namespace {
 

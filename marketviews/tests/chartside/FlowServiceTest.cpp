@@ -7,8 +7,8 @@
 
 #include "../MarketServiceEnvironment.h"
 #include "common/TimeUtils.h"
-#include "marketviews/CashFlow.h"
-#include "marketviews/PieChart.h"
+#include "marketviews/chartside/CashFlow.h"
+#include "marketviews/chartside/PieChart.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "marketviews/CashFlow.h"
-#include "marketviews/PieChart.h"
+#include "marketviews/chartside/CashFlow.h"
+#include "marketviews/chartside/PieChart.h"
 #include "SideFakes.h"
 #include "testsupport/QtWait.h"
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 
-#include "marketviews/Legend.h"
+#include "marketviews/chartside/Legend.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <memory>
 
 #include "common/TimeUtils.h"
-#include "marketviews/Calendar.h"
-#include "marketviews/CashFlow.h"
-#include "marketviews/DropBoxButton.h"
-#include "marketviews/DropDataControl.h"
-#include "marketviews/ExtraneousInfoToolBar.h"
-#include "marketviews/Legend.h"
-#include "marketviews/ToolbarWidget.h"
+#include "marketviews/chartside/Calendar.h"
+#include "marketviews/chartside/CashFlow.h"
+#include "marketviews/chartside/DropBoxButton.h"
+#include "marketviews/chartside/DropDataControl.h"
+#include "marketviews/chartside/ExtraneousInfoToolBar.h"
+#include "marketviews/chartside/Legend.h"
+#include "marketviews/chartside/ToolbarWidget.h"
 #include "stockmarket/StockMarket.h"
 
 namespace {

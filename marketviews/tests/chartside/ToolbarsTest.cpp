@@ -8,12 +8,12 @@
 #include <QTimer>
 
 #include "common/TimeUtils.h"
-#include "marketviews/BarWidgetCallback.h"
-#include "marketviews/DropBoxButton.h"
-#include "marketviews/DropDataControl.h"
-#include "marketviews/ExtraneousInfoToolBar.h"
-#include "marketviews/StockF10Dialog.h"
-#include "marketviews/ToolbarWidget.h"
+#include "marketviews/chartside/BarWidgetCallback.h"
+#include "marketviews/chartside/DropBoxButton.h"
+#include "marketviews/chartside/DropDataControl.h"
+#include "marketviews/chartside/ExtraneousInfoToolBar.h"
+#include "marketviews/search/StockF10Dialog.h"
+#include "marketviews/chartside/ToolbarWidget.h"
 #include "SideFakes.h"
 
 namespace {

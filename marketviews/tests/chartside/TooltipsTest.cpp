@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QSignalSpy>
 
-#include "marketviews/ChartToolTips.h"
-#include "marketviews/TooltipBars.h"
+#include "marketviews/chartside/ChartToolTips.h"
+#include "marketviews/chartside/TooltipBars.h"
 
 namespace {
 

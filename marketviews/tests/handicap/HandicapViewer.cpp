@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "common/MarketStatus.h"
-#include "marketviews/HandicapPanel.h"
+#include "marketviews/handicap/HandicapPanel.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"

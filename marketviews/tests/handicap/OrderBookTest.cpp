@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "HandicapFixture.h"
-#include "marketviews/StockFiveBuySellWidget.h"
+#include "marketviews/handicap/StockFiveBuySellWidget.h"
 #include "widgets/table/CustomTableDelegate.h"
 #include "widgets/table/CustomTableView.h"
 

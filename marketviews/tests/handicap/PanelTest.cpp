@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "HandicapFixture.h"
-#include "marketviews/CashFlow.h"
-#include "marketviews/HandicapPanel.h"
-#include "marketviews/RightPanels.h"
-#include "marketviews/StockFiveBuySellWidget.h"
-#include "marketviews/StockHandicapWidget.h"
+#include "marketviews/chartside/CashFlow.h"
+#include "marketviews/handicap/HandicapPanel.h"
+#include "marketviews/tables/RightPanels.h"
+#include "marketviews/handicap/StockFiveBuySellWidget.h"
+#include "marketviews/handicap/StockHandicapWidget.h"
 #include "marketviews/panes/KLineMiniWidget.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "HandicapFixture.h"
 #include "base/Dispatcher.h"
 #include "common/SerializeManager.h"
-#include "marketviews/StockHandicapWidget.h"
+#include "marketviews/handicap/StockHandicapWidget.h"
 #include "messages/UserMessages.h"
 #include "../MarkupPicture.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "HostFakes.h"
-#include "marketviews/StockAnnouncementDetail.h"
+#include "marketviews/tiles/StockAnnouncementDetail.h"
 #include "marketviews/hosts/InformationMime.h"
 #include "testsupport/QtWait.h"
 

@@ -18,7 +18,7 @@
 #include "ChartHosts.h"
 #include "PageFakes.h"
 #include "common/SerializeManager.h"
-#include "marketviews/KLineWidget.h"
+#include "marketviews/kline/KLineWidget.h"
 #include "marketviews/charts/CustomLayer.h"
 #include "marketviews/hosts/KLineHosts.h"
 #include "marketviews/panes/KCustomPlot.h"

@@ -8,7 +8,7 @@
 #include "ChartFakes.h"
 #include "ChartHosts.h"
 #include "MonitorFakes.h"
-#include "marketviews/UnusualEventPlot.h"
+#include "marketviews/kline/UnusualEventPlot.h"
 #include "testsupport/QtWait.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "OverviewFakes.h"
-#include "marketviews/BarWidgetCallback.h"
-#include "marketviews/ProfitableEffect.h"
-#include "marketviews/ToolbarWidget.h"
+#include "marketviews/chartside/BarWidgetCallback.h"
+#include "marketviews/tiles/ProfitableEffect.h"
+#include "marketviews/chartside/ToolbarWidget.h"
 #include "testsupport/QtWait.h"
 
 namespace {

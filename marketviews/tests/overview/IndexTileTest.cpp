@@ -7,7 +7,7 @@
 
 #include "ChartHosts.h"
 #include "OverviewFakes.h"
-#include "marketviews/IndexTiles.h"
+#include "marketviews/tiles/IndexTiles.h"
 #include "marketviews/panes/TCustomPlot.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <qcustomplot.h>
 
 #include "common/TimeUtils.h"
-#include "marketviews/IndexTiles.h"
-#include "marketviews/ProfitableEffect.h"
-#include "marketviews/ToolbarWidget.h"
-#include "marketviews/UnusualEventTile.h"
+#include "marketviews/tiles/IndexTiles.h"
+#include "marketviews/tiles/ProfitableEffect.h"
+#include "marketviews/chartside/ToolbarWidget.h"
+#include "marketviews/tiles/UnusualEventTile.h"
 #include "marketviews/panes/TCustomPlot.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/LocalService.h"

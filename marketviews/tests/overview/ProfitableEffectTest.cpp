@@ -9,8 +9,8 @@
 #include "ChartHosts.h"
 #include "OverviewFakes.h"
 #include "common/MarketStatus.h"
-#include "marketviews/ChartToolTips.h"
-#include "marketviews/ProfitableEffect.h"
+#include "marketviews/chartside/ChartToolTips.h"
+#include "marketviews/tiles/ProfitableEffect.h"
 
 namespace {
 

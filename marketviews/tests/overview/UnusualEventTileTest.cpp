@@ -9,8 +9,8 @@
 #include "OverviewFakes.h"
 #include "common/TestHooks.h"
 #include "common/TimeUtils.h"
-#include "marketviews/IndexTiles.h"
-#include "marketviews/UnusualEventTile.h"
+#include "marketviews/tiles/IndexTiles.h"
+#include "marketviews/tiles/UnusualEventTile.h"
 #include "testsupport/QtWait.h"
 
 namespace {

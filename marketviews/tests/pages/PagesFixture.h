@@ -12,7 +12,7 @@
 
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
-#include "marketviews/StockF10Dialog.h"
+#include "marketviews/search/StockF10Dialog.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"

@@ -7,7 +7,7 @@
 
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
-#include "marketviews/StockF10Dialog.h"
+#include "marketviews/search/StockF10Dialog.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"

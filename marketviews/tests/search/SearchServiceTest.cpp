@@ -15,9 +15,9 @@
 
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
-#include "marketviews/QuickSearchStock.h"
-#include "marketviews/StockF10Dialog.h"
-#include "marketviews/StockSearch.h"
+#include "marketviews/search/QuickSearchStock.h"
+#include "marketviews/search/StockF10Dialog.h"
+#include "marketviews/search/StockSearch.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/QtWait.h"

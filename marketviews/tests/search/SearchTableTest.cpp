@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "marketviews/StockSearch.h"
+#include "marketviews/search/StockSearch.h"
 #include "testsupport/QtWait.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include <memory>
 
-#include "marketviews/SelfStocksWidget.h"
-#include "marketviews/StockF10Dialog.h"
-#include "marketviews/StockList.h"
-#include "marketviews/StockSearch.h"
+#include "marketviews/search/SelfStocksWidget.h"
+#include "marketviews/search/StockF10Dialog.h"
+#include "marketviews/search/StockList.h"
+#include "marketviews/search/StockSearch.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/OptionalStockMarket.h"
 #include "stockmarket/StockMarket.h"

@@ -21,9 +21,9 @@
 
 #include "SearchFixture.h"
 #include "base/TimeScale.h"
-#include "marketviews/SelfStocksWidget.h"
-#include "marketviews/StockList.h"
-#include "marketviews/StockSearch.h"
+#include "marketviews/search/SelfStocksWidget.h"
+#include "marketviews/search/StockList.h"
+#include "marketviews/search/StockSearch.h"
 #include "usercenter/UserCenter.h"
 #include "usercenter/UserOptionalStock.h"
 #include "widgets/controls/CActionItem.h"

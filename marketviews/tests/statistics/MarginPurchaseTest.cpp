@@ -8,11 +8,11 @@
 #include <qcustomplot.h>
 
 #include "StatisticsFakes.h"
-#include "marketviews/ChartToolTips.h"
-#include "marketviews/MarginTradeTile.h"
-#include "marketviews/StockPurchaseTile.h"
-#include "marketviews/ToolbarWidget.h"
-#include "marketviews/TooltipBars.h"
+#include "marketviews/chartside/ChartToolTips.h"
+#include "marketviews/tiles/MarginTradeTile.h"
+#include "marketviews/tiles/StockPurchaseTile.h"
+#include "marketviews/chartside/ToolbarWidget.h"
+#include "marketviews/chartside/TooltipBars.h"
 
 using namespace statstest;
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "marketviews/StatisticsServices.h"
+#include "marketviews/tiles/StatisticsServices.h"
 #include "stockmarket/MarketBreadth.h"
 #include "stockmarket/OnDemandMarket.h"
 #include "testsupport/QtWait.h"

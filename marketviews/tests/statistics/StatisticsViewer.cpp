@@ -15,12 +15,12 @@
 #include <string>
 
 #include "common/TimeUtils.h"
-#include "marketviews/MarginTradeTile.h"
-#include "marketviews/StockPurchaseTile.h"
-#include "marketviews/StocksUpdown.h"
-#include "marketviews/StrengthGrade.h"
-#include "marketviews/ToolbarWidget.h"
-#include "marketviews/TooltipBars.h"
+#include "marketviews/tiles/MarginTradeTile.h"
+#include "marketviews/tiles/StockPurchaseTile.h"
+#include "marketviews/tiles/StocksUpdown.h"
+#include "marketviews/tiles/StrengthGrade.h"
+#include "marketviews/chartside/ToolbarWidget.h"
+#include "marketviews/chartside/TooltipBars.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/LocalService.h"
 

@@ -7,10 +7,10 @@
 #include <qcustomplot.h>
 
 #include "StatisticsFakes.h"
-#include "marketviews/ChartToolTips.h"
-#include "marketviews/StocksUpdown.h"
-#include "marketviews/ToolbarWidget.h"
-#include "marketviews/TooltipBars.h"
+#include "marketviews/chartside/ChartToolTips.h"
+#include "marketviews/tiles/StocksUpdown.h"
+#include "marketviews/chartside/ToolbarWidget.h"
+#include "marketviews/chartside/TooltipBars.h"
 
 using namespace statstest;
 

@@ -8,9 +8,9 @@
 #include <qcustomplot.h>
 
 #include "StatisticsFakes.h"
-#include "marketviews/ChartToolTips.h"
-#include "marketviews/StrengthGrade.h"
-#include "marketviews/ToolbarWidget.h"
+#include "marketviews/chartside/ChartToolTips.h"
+#include "marketviews/tiles/StrengthGrade.h"
+#include "marketviews/chartside/ToolbarWidget.h"
 
 using namespace statstest;
 

@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "TileFakes.h"
-#include "marketviews/StockAnnouncementDetail.h"
-#include "marketviews/StockAnnouncementTab.h"
+#include "marketviews/tiles/StockAnnouncementDetail.h"
+#include "marketviews/tiles/StockAnnouncementTab.h"
 #include "widgets/controls/LabelLink.h"
 #include "base/ProgramLog.h"
 #include "testsupport/TestEnv.h"

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "TileFakes.h"
-#include "marketviews/StockUnusualEventTab.h"
-#include "marketviews/StockUnusualTradingTab.h"
+#include "marketviews/tiles/StockUnusualEventTab.h"
+#include "marketviews/tiles/StockUnusualTradingTab.h"
 #include "../MarkupPicture.h"
 
 using namespace tiletest;

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "TileFakes.h"
-#include "marketviews/InformationEssenceTile.h"
-#include "marketviews/PanoramaTelegraph.h"
+#include "marketviews/tiles/InformationEssenceTile.h"
+#include "marketviews/tiles/PanoramaTelegraph.h"
 #include "widgets/controls/LabelLink.h"
 
 using namespace tiletest;

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "TileFakes.h"
-#include "marketviews/StockNewsTab.h"
+#include "marketviews/tiles/StockNewsTab.h"
 
 using namespace tiletest;
 

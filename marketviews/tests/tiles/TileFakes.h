@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "marketviews/InfoTabServices.h"
+#include "marketviews/tiles/InfoTabServices.h"
 #include "newscenter/InformationEssence.h"
 #include "newscenter/Observer.h"
 #include "newscenter/StockAnnouncement.h"

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "TileFakes.h"
-#include "marketviews/InformationEssenceTile.h"
-#include "marketviews/PanoramaTelegraph.h"
-#include "marketviews/StockAnnouncementDetail.h"
-#include "marketviews/StockAnnouncementTab.h"
-#include "marketviews/StockNewsTab.h"
+#include "marketviews/tiles/InformationEssenceTile.h"
+#include "marketviews/tiles/PanoramaTelegraph.h"
+#include "marketviews/tiles/StockAnnouncementDetail.h"
+#include "marketviews/tiles/StockAnnouncementTab.h"
+#include "marketviews/tiles/StockNewsTab.h"
 #include "newscenter/NewsCenter.h"
 #include "testsupport/LocalService.h"
 #include "widgets/controls/LabelLink.h"

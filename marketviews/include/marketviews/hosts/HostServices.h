@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "marketviews/Export.h"
-#include "marketviews/InfoTabServices.h"
+#include "marketviews/tiles/InfoTabServices.h"
 
 class IUserOptionalStock;
 class IStockLandMine;

@@ -6,7 +6,7 @@
 #include <QFrame>
 
 #include "marketviews/Export.h"
-#include "marketviews/UnusualEventPlot.h"
+#include "marketviews/kline/UnusualEventPlot.h"
 #include "stockmarket/IndexMarket.h"
 
 class QMouseEvent;

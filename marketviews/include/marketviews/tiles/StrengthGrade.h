@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "marketviews/BarWidgetCallback.h"
+#include "marketviews/chartside/BarWidgetCallback.h"
 #include "marketviews/Export.h"
-#include "marketviews/StatisticsServices.h"
+#include "marketviews/tiles/StatisticsServices.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/MarketBreadth.h"
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "marketviews/StockModel.h"
+#include "marketviews/quotes/StockModel.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/RankedMarket.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "marketviews/StockModel.h"
+#include "marketviews/quotes/StockModel.h"
 #include "stockmarket/RankedMarket.h"
 
 // What a column of a quote list shows.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "marketviews/Export.h"
-#include "marketviews/InfoTabServices.h"
+#include "marketviews/tiles/InfoTabServices.h"
 #include "newscenter/StockAnnouncement.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/SingleStockMarket.h"

@@ -4,7 +4,7 @@
 // compact form (pool) has fewer columns, bold figures and a fixed row count.
 #include <vector>
 
-#include "marketviews/StockModel.h"
+#include "marketviews/quotes/StockModel.h"
 #include "stockmarket/Ranking.h"
 
 class CHARVELLA_EXPORT HSStockRankingModel : public StockModel, public IUpdate1<StockMarketSummaries> {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "marketviews/Export.h"
-#include "marketviews/InfoTabServices.h"
+#include "marketviews/tiles/InfoTabServices.h"
 #include "newscenter/StockUnusualTrading.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/CurrentStock.h"

@@ -5,7 +5,7 @@
 // tells its widget which row to select (ClickStock).
 #include <vector>
 
-#include "marketviews/StockModel.h"
+#include "marketviews/quotes/StockModel.h"
 #include "stockmarket/OptionalStockMarket.h"
 
 class CHARVELLA_EXPORT OptionStockModel : public StockModel, public IOptionalMarketObserver {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "marketviews/Export.h"
-#include "marketviews/InfoTabServices.h"
+#include "marketviews/tiles/InfoTabServices.h"
 #include "newscenter/InformationEssence.h"
 #include "qtservices/GuiThread.h"
 

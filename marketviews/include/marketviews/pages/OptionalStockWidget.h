@@ -9,8 +9,8 @@
 #include <string>
 
 #include "marketviews/Export.h"
-#include "marketviews/ExtraneousInfoToolBar.h"
-#include "marketviews/OptionalType.h"
+#include "marketviews/chartside/ExtraneousInfoToolBar.h"
+#include "marketviews/pages/OptionalType.h"
 #include "stockmarket/CurrentStock.h"
 #include "widgets/framework/PageSupport.h"
 #include "widgets/framework/UIPlugin.h"

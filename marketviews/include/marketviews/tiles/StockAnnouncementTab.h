@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "marketviews/Export.h"
-#include "marketviews/InfoTabServices.h"
+#include "marketviews/tiles/InfoTabServices.h"
 #include "newscenter/StockAnnouncement.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/CurrentStock.h"

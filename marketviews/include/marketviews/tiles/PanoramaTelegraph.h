@@ -14,7 +14,7 @@
 #include <QDate>
 
 #include "marketviews/Export.h"
-#include "marketviews/InfoTabServices.h"
+#include "marketviews/tiles/InfoTabServices.h"
 #include "newscenter/Observer.h"
 #include "newscenter/TelegraphTypes.h"
 #include "qtservices/GuiThread.h"

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "marketviews/Export.h"
-#include "marketviews/InfoTabServices.h"
+#include "marketviews/tiles/InfoTabServices.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/StockUnusualEvent.h"
 

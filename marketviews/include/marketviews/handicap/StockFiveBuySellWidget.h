@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "marketviews/StockModel.h"
+#include "marketviews/quotes/StockModel.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/SingleStockMarket.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "marketviews/Export.h"
-#include "marketviews/OptionalType.h"
+#include "marketviews/pages/OptionalType.h"
 #include "stockmarket/MarketTypes.h"
 #include "widgets/framework/PageSupport.h"
 #include "widgets/framework/UIPlugin.h"

@@ -17,7 +17,7 @@
 #include "marketviews/Export.h"
 #include "marketviews/KLineController.h"
 #include "marketviews/TLineController.h"
-#include "marketviews/UnusualEventPlot.h"
+#include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/charts/ChartSync.h"
 #include "marketviews/hosts/HostServices.h"
 #include "stockmarket/CurrentStock.h"

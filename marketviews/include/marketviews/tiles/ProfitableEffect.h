@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "marketviews/BarWidgetCallback.h"
+#include "marketviews/chartside/BarWidgetCallback.h"
 #include "marketviews/Export.h"
 #include "stockmarket/MarketBreadth.h"
 

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "marketviews/BarWidgetCallback.h"
+#include "marketviews/chartside/BarWidgetCallback.h"
 #include "marketviews/Export.h"
-#include "marketviews/StatisticsServices.h"
+#include "marketviews/tiles/StatisticsServices.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/OnDemandMarket.h"
 
