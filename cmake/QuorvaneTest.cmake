@@ -28,7 +28,8 @@ set(QUORVANE_TEST_TIMEOUT 600)
 # precompiled header of GoogleTest, the standard headers and, for GUI and QT,
 # Qt's core (and widget) classes, made once by quorvane_testpch_<kind> with the
 # same options (GCC reads the header's text instead where a program's
-# definitions do not fit it).
+# definitions do not fit it).  The market views' tests (kind "charts") add
+# QCustomPlot's header, which alone took some 5 s of CPU in each of them.
 function(quorvane_test_pch name kind)
   set(pch quorvane_testpch_${kind})
   if(NOT TARGET ${pch})
@@ -38,6 +39,10 @@ function(quorvane_test_pch name kind)
     if(kind STREQUAL "gui")
       target_link_libraries(${pch} PRIVATE quorvane_testmain_gui Qt5::Widgets Qt5::Test)
       list(APPEND headers ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS})
+    elseif(kind STREQUAL "charts")
+      target_link_libraries(${pch} PRIVATE quorvane_testmain_gui Qt5::Widgets Qt5::Test
+                            QCustomPlot::QCustomPlot Boost::headers)
+      list(APPEND headers ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS} <qcustomplot.h> <boost/function.hpp>)
     elseif(kind STREQUAL "qt")
       target_link_libraries(${pch} PRIVATE quorvane_testmain_qt Qt5::Core)
       list(APPEND headers ${QUORVANE_PCH_CORE})
@@ -80,6 +85,12 @@ function(quorvane_add_test name)
   target_compile_options(${name} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
   quorvane_unity(${name})
   if(QUORVANE_PCH)
+    if((T_GUI OR T_QT) AND TARGET QCustomPlot::QCustomPlot
+       AND ("Charvella_internal" IN_LIST T_LIBS OR "Charvella" IN_LIST T_LIBS))
+      # The header's definitions include Qt Test's.
+      target_link_libraries(${name} PRIVATE Qt5::Test)
+      set(kind charts)
+    endif()
     quorvane_test_pch(${name} ${kind})
   endif()
   if(NOT T_TIMEOUT)
