@@ -40,9 +40,12 @@ function(quorvane_test_pch name kind)
       target_link_libraries(${pch} PRIVATE quorvane_testmain_gui Qt5::Widgets Qt5::Test)
       list(APPEND headers ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS})
     elseif(kind STREQUAL "charts")
-      target_link_libraries(${pch} PRIVATE quorvane_testmain_gui Qt5::Widgets Qt5::Test
+      # Qt Test's header asks whether Qt Network is there, and the market
+      # views always bring it: the header is made with it too.
+      target_link_libraries(${pch} PRIVATE quorvane_testmain_gui Qt5::Widgets Qt5::Test Qt5::Network
                             QCustomPlot::QCustomPlot Boost::headers)
-      list(APPEND headers ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS} <qcustomplot.h> <boost/function.hpp>)
+      list(APPEND headers ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS} <QSignalSpy> <QTest>
+           <qcustomplot.h> <boost/function.hpp>)
     elseif(kind STREQUAL "qt")
       target_link_libraries(${pch} PRIVATE quorvane_testmain_qt Qt5::Core)
       list(APPEND headers ${QUORVANE_PCH_CORE})

@@ -424,12 +424,15 @@ TEST_F(WatchButton, ARememberedConfirmationRemovesWithoutAsking) {
 }
 
 TEST_F(WatchButton, AFailingServiceNeverLosesTheUsersSymbols) {
-  ASSERT_TRUE(handicaptest::Service().SetFault(kUpdate, R"("errno":40050,"count":1)"));
+  // Every send fails until the list is read: the user centre's own retry
+  // (a scaled second later) must not land the change before the look.
+  ASSERT_TRUE(handicaptest::Service().SetFault(kUpdate, R"("errno":40050)"));
   const int before = handicaptest::Service().RequestCount(kUpdate);
   QTest::mouseClick(grid->WatchButton(), Qt::LeftButton);
   ASSERT_TRUE(handicaptest::Service().WaitForRequests(kUpdate, before + 1));
   EXPECT_TRUE(handicaptest::ServerList().contains("sh600004"));
   EXPECT_EQ("sub", Button(*grid)) << "the button shows the user's decision";
+  ASSERT_TRUE(handicaptest::Service().ClearFaults());
   // The next change carries the whole list the user made.
   handicaptest::AnswerPrompt("BtnOk");
   QTest::mouseClick(grid->WatchButton(), Qt::LeftButton);

@@ -201,11 +201,14 @@ TEST_F(WatchList, SymbolsWithoutARowKeepTheirPlacesThroughAReorder) {
 }
 
 TEST_F(WatchList, AFailedUpdateLandsWithTheNextSuccessfulOne) {
-  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kUpdate, R"("errno":40050,"count":1)"));
+  // Every send fails until the list is read: the user centre's own retry
+  // (a scaled second later) must not land the move before the look.
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kUpdate, R"("errno":40050)"));
   list->setCurrentRow(0);
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "DownSotck"));
   ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(kUpdate, updates + 1));
   EXPECT_EQ(QStringList({"sh600000", "sh600004", "sh600006"}), ServerList()) << "the failed call changed nothing";
+  ASSERT_TRUE(ServiceEnvironment::Service().ClearFaults());
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "DownSotck"));
   const QStringList expected{"sh600004", "sh600006", "sh600000"};
   EXPECT_EQ(expected, Rows());

@@ -345,12 +345,15 @@ TEST_F(MarketTable, TheMenuAddsAndRemovesThroughTheAccount) {
 TEST_F(MarketTable, AFailedAddIsNotUndoneByTheNextChange) {
   auto w = Make(1, stock::kShanghaiAShares);
   ASSERT_TRUE(ShowByCode(w.get()));
-  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kUpdate, R"("errno":40050,"count":1)"));
+  // Every send fails until the list is read: the user centre's own retry
+  // (a scaled second later) must not land the add before the look.
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kUpdate, R"("errno":40050)"));
   const int before = Updates();
   w->Table()->setCurrentIndex(w->Table()->model()->index(2, 2));
   w->AddOptionalStock();
   ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(kUpdate, before + 1));
   EXPECT_EQ(QStringList({"sh600000", "sh600001"}), ServerList()) << "the failed call changed nothing";
+  ASSERT_TRUE(ServiceEnvironment::Service().ClearFaults());
   w->Table()->setCurrentIndex(w->Table()->model()->index(3, 2));
   w->AddOptionalStock();
   EXPECT_TRUE(QtWaitFor([&] {
