@@ -1,12 +1,14 @@
 // Test entry point: every test case runs with a fresh temporary HOME and XDG
-// folders, so nothing a test writes lands in the real user's files and no
-// test sees another one's settings.
+// folders, and the program outside its cases with one of its own, so nothing
+// a test writes lands in the real user's files and no test sees another
+// one's settings or log.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 #if defined(QUORVANE_TEST_GUI)
@@ -20,34 +22,56 @@
 
 namespace {
 
+// A new temporary folder with the XDG folders inside, named in the
+// environment.
+std::filesystem::path MakeHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  const std::filesystem::path root = pattern;
+  namespace fs = std::filesystem;
+  for (const char* sub : {"data", "config", "run", "cache"}) {
+    fs::create_directories(root / sub);
+  }
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  return root;
+}
+
+void UseHome(const std::filesystem::path& root) {
+  setenv("HOME", root.c_str(), 1);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+}
+
+void RemoveHome(const std::filesystem::path& root) {
+  if (std::getenv("QUORVANE_KEEP_TEST_HOME")) return;
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+
+// Each test case gets a home of its own; between cases (and in the global
+// environments' set-up and tear-down) the program's own home holds, so
+// nothing lands in the real user's folders, shared with other programs.
 class FreshHome : public ::testing::EmptyTestEventListener {
  public:
+  explicit FreshHome(std::filesystem::path program_home) : program_home_(std::move(program_home)) {}
+
   void OnTestStart(const ::testing::TestInfo&) override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    root_ = pattern;
-    namespace fs = std::filesystem;
-    for (const char* sub : {"data", "config", "run", "cache"}) {
-      fs::create_directories(root_ / sub);
-    }
-    fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+    root_ = MakeHome();
+    UseHome(root_);
   }
 
   void OnTestEnd(const ::testing::TestInfo&) override {
-    if (std::getenv("QUORVANE_KEEP_TEST_HOME")) return;
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    UseHome(program_home_);
+    RemoveHome(root_);
   }
 
  private:
+  std::filesystem::path program_home_;
   std::filesystem::path root_;
 };
 
@@ -62,6 +86,8 @@ __attribute__((weak)) QApplication* testsupport::MakeTestApplication(int& argc, 
 #endif
 
 int main(int argc, char** argv) {
+  const std::filesystem::path program_home = MakeHome();
+  UseHome(program_home);
   ::testing::InitGoogleTest(&argc, argv);
 #if defined(QUORVANE_TEST_GUI)
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -69,6 +95,8 @@ int main(int argc, char** argv) {
 #elif defined(QUORVANE_TEST_QT)
   QCoreApplication app(argc, argv);
 #endif
-  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHome);
-  return RUN_ALL_TESTS();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHome(program_home));
+  const int result = RUN_ALL_TESTS();
+  RemoveHome(program_home);
+  return result;
 }
