@@ -84,7 +84,9 @@ function(quorvane_add_test name)
     set(main quorvane_testmain)
     set(kind plain)
   endif()
-  target_link_libraries(${name} PRIVATE ${main} ${T_LIBS})
+  # Tallomir's test hooks (a static library: only a program that calls one
+  # takes them in).
+  target_link_libraries(${name} PRIVATE ${main} ${T_LIBS} tallomir_testhooks)
   target_compile_options(${name} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
   quorvane_unity(${name})
   if(QUORVANE_PCH)

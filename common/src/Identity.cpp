@@ -17,7 +17,7 @@
 #include "common/Paths.h"
 #include "common/Process.h"
 #include "common/Strings.h"
-#include "common/TestHooks.h"
+#include "TestSeam.h"
 #include "platform/Ini.h"
 #include "platform/Registry.h"
 
@@ -225,13 +225,13 @@ int Utils::GetPhysicalDriveInfoInNT(int drive, _IDINFO* info) { return DriveInfo
 
 int Utils::GetIdeDriveAsScsiInfoInNT(int drive, _IDINFO* info) { return DriveInfo(drive, info, false); }
 
-namespace testing {
+namespace seam {
 
-void ResetTestModeForTest() {
+void ResetTestMode() {
   std::lock_guard<std::mutex> guard(g_test_mode_lock);
   g_test_mode_known = false;
   g_test_mode = false;
 }
 
-}  // namespace testing
+}  // namespace seam
 }  // namespace common

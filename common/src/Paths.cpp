@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/Strings.h"
-#include "common/TestHooks.h"
+#include "TestSeam.h"
 #include "platform/Ini.h"
 #include "platform/Xdg.h"
 #include "WideText.h"
@@ -290,12 +290,12 @@ void EnvironmentPathConver(std::wstring& path, bool use_special_folder, bool pro
   }
 }
 
-namespace testing {
+namespace seam {
 
-void SetAppDirForTest(const std::wstring& folder) {
+void SetAppDir(const std::wstring& folder) {
   std::lock_guard<std::mutex> guard(OverrideLock());
   AppDirOverride() = folder;
 }
 
-}  // namespace testing
+}  // namespace seam
 }  // namespace common

@@ -5,7 +5,7 @@
 #include <limits>
 #include <mutex>
 
-#include "common/TestHooks.h"
+#include "TestSeam.h"
 
 namespace common {
 namespace {
@@ -152,9 +152,9 @@ void SetWindowTop(void* window) {
   if (hook && window) hook(window);
 }
 
-namespace testing {
+namespace seam {
 
-void SetServerClockTickForTest(std::uint64_t (*tick_ms)()) {
+void SetServerClockTick(std::uint64_t (*tick_ms)()) {
   ServerClock& clock = Clock();
   std::lock_guard<std::mutex> guard(clock.lock);
   clock.tick_source = tick_ms;
@@ -163,5 +163,5 @@ void SetServerClockTickForTest(std::uint64_t (*tick_ms)()) {
   clock.tick = 0;
 }
 
-}  // namespace testing
+}  // namespace seam
 }  // namespace common

@@ -1,15 +1,19 @@
 // Each account's collections, comments and watch-list, kept for the run.
 // Articles are generated from their id: the kind cycles through -1, 0, 1, 2
 // and 3 (id % 5), so tests can pick articles the client shows or filters.
+// The comments are every article's and flash's only store (Comments.h): the
+// news world's items come with their readers' comments.
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "Accounts.h"
+#include "Comments.h"
 #include "Service.h"
 
 namespace localservice {
@@ -71,6 +75,7 @@ struct Comment {
   std::string content;
   uint64_t time = 0;
   uint64_t top_time = 0;
+  std::string reader;  // a world comment's author, who has no account
 };
 
 struct RawEntry {
@@ -86,6 +91,8 @@ struct ListStore {
   std::map<uint32_t, QJsonArray> watch_lists;
   uint64_t last_time = 0;
   uint32_t next_comment = 1;
+  std::set<uint32_t> world_comments_in;  // items whose readers' comments are stored
+  const Service* service = nullptr;
 };
 
 ListStore& Store() {
@@ -111,6 +118,37 @@ Person PersonOf(uint32_t uid) {
   return p;
 }
 
+// The live news world's readers comment on its flashes and articles: a
+// number fixed by the id, older than anything a user writes.
+uint32_t ReadersComments(uint32_t article) {
+  if (article < kFirstTelegraphId) return 0;
+  return article < kFirstArticleId ? article % 13 : article % 31;
+}
+
+// Stores an item's readers' comments the first time anything reads or
+// writes its comments (until the lists are cleared).
+void AddWorldComments(ListStore& s, uint32_t article) {
+  const uint32_t count = ReadersComments(article);
+  if (count == 0 || !s.world_comments_in.insert(article).second) return;
+  const uint64_t now = s.service ? static_cast<uint64_t>(std::max<int64_t>(s.service->Now(), 0)) : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    Comment c;
+    c.id = s.next_comment++;
+    c.article = article;
+    c.reader = "读者" + std::to_string(i + 1);
+    c.content = "评论 " + std::to_string(i + 1);
+    c.time = now > (count - i) * 60 ? now - (count - i) * 60 : 0;
+    s.comments.push_back(c);
+  }
+}
+
+Person AuthorOf(const Comment& c) {
+  if (c.reader.empty()) return PersonOf(c.uid);
+  Person p;
+  p.name = c.reader;
+  return p;
+}
+
 const Comment* FindComment(const ListStore& s, uint32_t id) {
   for (const Comment& c : s.comments) {
     if (c.id == id) return &c;
@@ -121,7 +159,7 @@ const Comment* FindComment(const ListStore& s, uint32_t id) {
 // As an article's list sends it: the author's uid a number, the answered
 // user's a text.
 QJsonObject ArticleCommentJson(const Comment& c) {
-  const Person author = PersonOf(c.uid);
+  const Person author = AuthorOf(c);
   QJsonObject o{{"articleid", static_cast<double>(c.article)},
                 {"id", static_cast<double>(c.id)},
                 {"pid", static_cast<double>(c.pid)},
@@ -141,7 +179,7 @@ QJsonObject ArticleCommentJson(const Comment& c) {
 }
 
 QJsonObject CommentInfoJson(const Comment& c) {
-  const Person author = PersonOf(c.uid);
+  const Person author = AuthorOf(c);
   return QJsonObject{{"comment_id", static_cast<double>(c.id)},
                      {"content", Q(c.content)},
                      {"ctime", QString::number(c.time)},
@@ -181,8 +219,32 @@ QJsonObject BodyObject(const Call& call) {
 
 }  // namespace
 
+uint32_t CommentCount(uint32_t article) {
+  ListStore& s = Store();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AddWorldComments(s, article);
+  return static_cast<uint32_t>(
+      std::count_if(s.comments.begin(), s.comments.end(), [&](const Comment& c) { return c.article == article; }));
+}
+
+std::vector<ShownComment> CommentsOf(uint32_t article) {
+  ListStore& s = Store();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AddWorldComments(s, article);
+  std::vector<ShownComment> out;
+  for (auto it = s.comments.rbegin(); it != s.comments.rend(); ++it) {
+    if (it->article == article) out.push_back(ShownComment{AuthorOf(*it).name, it->content});
+  }
+  return out;
+}
+
 void RegisterAccountLists(Service& service) {
   const Service* svc = &service;
+  {
+    ListStore& s = Store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.service = svc;
+  }
 
   // --- collections: newest first, 20 a page, older than `time` with refresh_type 1
   service.Get("/pc/collection/get_collection", [](const Call& call, httplib::Response& res) {
@@ -246,6 +308,7 @@ void RegisterAccountLists(Service& service) {
     if (!Accounts().With(c.uid, [](Account&) {})) return ReplyError(res, kNoSuchUser, "用户不存在");
     ListStore& s = Store();
     std::lock_guard<std::mutex> lock(s.mutex);
+    AddWorldComments(s, c.article);
     if (c.pid != 0 && !FindComment(s, c.pid)) return ReplyError(res, kNoSuchComment, "评论不存在");
     c.id = s.next_comment++;
     c.time = NextTime(s, svc);
@@ -257,8 +320,9 @@ void RegisterAccountLists(Service& service) {
     const uint32_t uid = Id(call.Param("uid"));
     ListStore& s = Store();
     std::lock_guard<std::mutex> lock(s.mutex);
+    // A reader's comment (uid 0) is nobody's to remove.
     auto it = std::find_if(s.comments.begin(), s.comments.end(),
-                           [&](const Comment& c) { return c.id == id && c.uid == uid; });
+                           [&](const Comment& c) { return c.id == id && c.uid == uid && uid != 0; });
     if (it == s.comments.end()) return ReplyError(res, kNoSuchComment, "评论不存在");
     s.comments.erase(it);
     ReplyData(res, QJsonObject());
@@ -272,6 +336,7 @@ void RegisterAccountLists(Service& service) {
     const int rn = static_cast<int>(std::min<uint64_t>(Number(call.Param("rn"), 10), 100));
     ListStore& s = Store();
     std::lock_guard<std::mutex> lock(s.mutex);
+    AddWorldComments(s, article);
     QJsonArray top, list;
     for (auto it = s.comments.rbegin(); it != s.comments.rend(); ++it) {
       if (it->article != article) continue;
@@ -374,6 +439,7 @@ void RegisterAccountLists(Service& service) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.collections.clear();
     s.comments.clear();
+    s.world_comments_in.clear();
     s.raw_user_comments.clear();
     s.watch_lists.clear();
     ReplyData(res, QJsonValue());

@@ -34,14 +34,13 @@
 #include <vector>
 
 #include "Service.h"
+#include "account/Comments.h"
 
 namespace localservice {
 
 namespace {
 
 constexpr int kBadRequest = 1;
-constexpr int kFirstTelegraphId = 700001;
-constexpr int kFirstArticleId = 800001;
 constexpr int kColumns = 3;
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -74,6 +73,22 @@ int64_t Num(const QJsonObject& o, const char* key, int64_t fallback) {
   return v.isDouble() ? static_cast<int64_t>(v.toDouble()) : fallback;
 }
 
+// An item's comment count is the comment store's at the time of the answer
+// (a record that names its own, as a test may script it, keeps that).
+QJsonObject Counted(QJsonObject info) {
+  const int64_t id = Num(info, "id", 0);
+  if (!info.contains(QStringLiteral("comment_num")) && id > 0 && id <= 0xFFFFFFFFll)
+    info.insert("comment_num", static_cast<double>(CommentCount(static_cast<uint32_t>(id))));
+  return info;
+}
+
+// The same for the record an operation carries.
+QJsonObject CountedOperation(QJsonObject entry) {
+  const QJsonObject info = entry.value("info").toObject();
+  if (!info.isEmpty()) entry.insert("info", Counted(info));
+  return entry;
+}
+
 struct Item {
   QJsonObject info;  // as the client receives it
   bool live = true;
@@ -103,15 +118,15 @@ class LiveNews {
     if (refresh_type == 1 && last_time != 0) {
       // Earlier flashes: below the given time (seconds).
       for (const Item* item : Newest(telegraphs_, [&](const Item& i) { return Score(i) < last_time; }, rn)) {
-        list.append(AsOperation(item->info, "add", -1, op_clock_));
+        list.append(AsOperation(Counted(item->info), "add", -1, op_clock_));
       }
     } else if (last_time == 0) {
       // First load: the newest flashes, positioned at the head of the stream.
       for (const Item* item : Newest(telegraphs_, [](const Item&) { return true; }, rn)) {
-        list.append(AsOperation(item->info, "add", -1, op_clock_));
+        list.append(AsOperation(Counted(item->info), "add", -1, op_clock_));
       }
     } else {
-      for (const QJsonObject& e : After(roll_, last_time, roll_page_)) list.append(e);
+      for (const QJsonObject& e : After(roll_, last_time, roll_page_)) list.append(CountedOperation(e));
     }
     QJsonObject data;
     data.insert("list", list);
@@ -129,10 +144,10 @@ class LiveNews {
     QJsonObject data;
     if (refresh_type == 0) {
       for (const Item* item : Newest(articles_, [&](const Item& i) { return depth(i) && IsTop(i); }, 1000)) {
-        list.append(item->info);
+        list.append(Counted(item->info));
       }
       for (const Item* item : Newest(articles_, [&](const Item& i) { return depth(i) && !IsTop(i); }, depth_page_)) {
-        list.append(item->info);
+        list.append(Counted(item->info));
       }
       QJsonArray banners;
       for (const QJsonObject& b : banners_) banners.append(b);
@@ -141,7 +156,7 @@ class LiveNews {
       auto older = [&](const Item& i) {
         return depth(i) && !IsTop(i) && (after_stickies || last_time == 0 || Score(i) < last_time);
       };
-      for (const Item* item : Newest(articles_, older, depth_page_)) list.append(item->info);
+      for (const Item* item : Newest(articles_, older, depth_page_)) list.append(Counted(item->info));
     }
     data.insert("list", list);
     Reply(res, data);
@@ -152,7 +167,7 @@ class LiveNews {
     Advance();
     const uint64_t last_time = ToU64(call.Param("last_time"), 0);
     QJsonArray list;
-    for (const QJsonObject& e : After(inform_, last_time, inform_page_)) list.append(e);
+    for (const QJsonObject& e : After(inform_, last_time, inform_page_)) list.append(CountedOperation(e));
     Reply(res, list);
   }
 
@@ -185,7 +200,7 @@ class LiveNews {
       return column != 0 && Num(i.info, "column_id", 0) == column && (!earlier || Score(i) < last_time);
     };
     QJsonArray list;
-    for (const Item* item : Newest(articles_, in_column, rn)) list.append(item->info);
+    for (const Item* item : Newest(articles_, in_column, rn)) list.append(Counted(item->info));
     QJsonObject data;
     data.insert("list", list);
     ReplyData(res, data);
@@ -432,7 +447,6 @@ class LiveNews {
     t.insert("content", content);
     t.insert("bold", id % 5 == 0 ? 1 : 0);
     t.insert("reading_num", 100 + id % 997);
-    t.insert("comment_num", id % 13);
     t.insert("recommend", id % 11 == 0 ? 1 : 0);
     t.insert("ctime", static_cast<double>(score));
     t.insert("sort_score", static_cast<double>(score));
@@ -459,7 +473,6 @@ class LiveNews {
     a.insert("recommend", id % 4 == 0 ? 1 : 0);
     a.insert("is_top", top ? 1 : 0);
     a.insert("reading_num", 1000 + id % 4999);
-    a.insert("comment_num", id % 31);
     a.insert("status", 1);
     a.insert("shareurl", QString("http://127.0.0.1/share/article/%1").arg(id));
     a.insert("showurl", QString("http://127.0.0.1/article/%1").arg(id));
@@ -482,8 +495,8 @@ class LiveNews {
     roll_.clear();
     inform_.clear();
     banners_.clear();
-    next_telegraph_id_ = kFirstTelegraphId;
-    next_article_id_ = kFirstArticleId;
+    next_telegraph_id_ = static_cast<int>(kFirstTelegraphId);
+    next_article_id_ = static_cast<int>(kFirstArticleId);
     for (int k = 60; k > 0; --k) {
       const int id = next_telegraph_id_++;
       const int64_t score = start - k * 90 - static_cast<int64_t>(rng() % 60);
@@ -527,8 +540,8 @@ class LiveNews {
   size_t roll_page_ = 100;
   size_t inform_page_ = 100;
   size_t depth_page_ = 20;
-  int next_telegraph_id_ = kFirstTelegraphId;
-  int next_article_id_ = kFirstArticleId;
+  int next_telegraph_id_ = static_cast<int>(kFirstTelegraphId);
+  int next_article_id_ = static_cast<int>(kFirstArticleId);
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "Generated.h"
 #include "Service.h"
+#include "account/Comments.h"
 
 namespace localservice {
 
@@ -36,7 +37,7 @@ void Counts(Service& s, const Call& call, httplib::Response& res) {
     const int64_t id = ToInt(part, -1);
     if (id > 0) {
       reading.insert(Q(part), static_cast<qint64>(100 + H(s, "read").Add(id).Mod(20000)));
-      comment.insert(Q(part), static_cast<qint64>(H(s, "comment").Add(id).Mod(300)));
+      if (id <= 0xFFFFFFFFll) comment.insert(Q(part), static_cast<qint64>(CommentCount(static_cast<uint32_t>(id))));
     }
     if (comma == std::string::npos) break;
     pos = comma + 1;
@@ -278,7 +279,7 @@ void ArticleDetail(Service& s, const Call& call, httplib::Response& res, const c
     a.insert("article_id", static_cast<qint64>(id));
     a.insert("brief", QString::fromUtf8("摘要 %1").arg(id));
     a.insert("reading_num", static_cast<qint64>(1000 + h.Mod(5000)));
-    a.insert("comment_num", static_cast<qint64>(h.Mod(31)));
+    if (id <= 0xFFFFFFFFll) a.insert("comment_num", static_cast<qint64>(CommentCount(static_cast<uint32_t>(id))));
     a.insert("shareurl", QString("http://127.0.0.1/share/exclusive/%1").arg(id));
     a.insert("column_id", static_cast<qint64>(column));
     a.insert("column_name", QString::fromUtf8("独家专栏 %1").arg(column));

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "Service.h"
+#include "account/Comments.h"
 #include "market/World.h"
 
 namespace localservice {
@@ -99,6 +100,21 @@ std::string NoticePdf(const std::string& id) {
   return pdf;
 }
 
+std::string HtmlEscaped(const std::string& text) {
+  return QString::fromStdString(text).toHtmlEscaped().toStdString();
+}
+
+// Below a flash's or an article's text, as the service's pages show them:
+// the comment count and the comments, newest first.
+std::string CommentsSection(uint32_t article) {
+  const std::vector<ShownComment> comments = CommentsOf(article);
+  std::string html = "<h2>评论（<span id=\"comment-count\">" + std::to_string(comments.size()) +
+                     "</span>）</h2><ul id=\"comments\">";
+  for (const ShownComment& c : comments)
+    html += "<li class=\"comment\"><b>" + HtmlEscaped(c.author) + "</b>：" + HtmlEscaped(c.text) + "</li>";
+  return html + "</ul>";
+}
+
 bool IsLoopbackUrl(const std::string& url) {
   for (const char* prefix : {"http://127.0.0.1:", "http://localhost:"}) {
     if (url.rfind(prefix, 0) == 0) return true;
@@ -146,11 +162,15 @@ void RegisterWeb(Service& service) {
                                     : kind == "landmine"  ? "风险提示 " + id
                                     : kind == "exclusive" ? "独家文章 " + id
                                                           : "深度文章 " + id;
+        const bool commented = kind == "telegraph" || kind == "article" || kind == "depth" || kind == "exclusive";
+        const uint64_t number = Number(id, 0);
+        const std::string comments =
+            commented && number <= 0xFFFFFFFFull ? CommentsSection(static_cast<uint32_t>(number)) : std::string();
         res.set_content(
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + heading +
                 "</title></head><body style=\"background:#1c1e22;color:#cccccc;font-family:sans-serif;"
                 "padding:24px\"><h1 id=\"heading\">" + heading + "</h1><p id=\"kind\">" + kind + "/" + id +
-                "</p><p>Quorvane local service</p></body></html>",
+                "</p>" + comments + "<p>Quorvane local service</p></body></html>",
             "text/html; charset=utf-8");
       },
       Sign::None);
