@@ -2,8 +2,8 @@
 // drawing:
 // - a replot of a K-line chart of 10 000 fixture bars (K-line plot with the
 //   MA overlay, a MAVOL and a MACD pane on one hub) at the default window and
-//   zoomed out to all bars, against one QCPFinancial and one QCPBars of the
-//   same bars, size and range;
+//   zoomed out to all bars, against three bare QCustomPlots of the same sizes
+//   drawing the same candles, bars and lines over the same range;
 // - a crosshair move over that chart (mouse to hub, crosshair items, labels,
 //   info block, replot) against an empty replot of the same item layer;
 // - a minute chart refresh of 242 points (a poll's delivery through
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+
 #include "marketviews/KLineController.h"
 #include "marketviews/TLineController.h"
 #include "marketviews/charts/CustomLayer.h"
@@ -138,29 +139,107 @@ void BM_KLineChartReplot(benchmark::State& state) {
   state.counters["keys"] = chart.plot->KeyAxis()->range().size();
 }
 
-// The same bars as one QCPFinancial over one QCPBars, same size and range.
+// The same chart drawn by bare QCustomPlots: three plots of the same sizes on
+// one margin group, each with a grid and labelled value axes on both sides;
+// candles and the four MA lines, up and down volume bars with the three MAVOL
+// lines, MACD's up and down impulses with DIF and DEA; same data and range.
+class BareKChart : public QWidget {
+ public:
+  explicit BareKChart(const QCPRange& keys) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stock::KLineDataContainer& data = source_.container;
+
+    QCustomPlot* main = AddPlot(layout, kMainHeight, keys, true);
+    auto* candles = new QCPFinancial(main->xAxis, main->yAxis);
+    candles->setData(data.GetCandles());
+    candles->setChartStyle(QCPFinancial::csCandlestick);
+    candles->setWidthType(QCPFinancial::wtPlotCoords);
+    candles->setWidth(0.75);
+    candles->setTwoColored(true);
+    AddLines(main, data.GetMA(), QCPGraph::lsLine);
+    candles->rescaleValueAxis(false, true);
+    main->yAxis->setRange(main->yAxis->range().expanded(ValueRange(data.GetMA(), keys)));
+
+    QCustomPlot* volume = AddPlot(layout, kPaneHeight, keys, false);
+    const QColor colours[2] = {QColor(255, 55, 88), QColor(8, 243, 179)};
+    const QSharedPointer<QCPBarsDataContainer> bars[2] = {data.GetUpVolumeBars(), data.GetDownVolumeBars()};
+    for (int i = 0; i < 2; ++i) {
+      auto* plottable = new QCPBars(volume->xAxis, volume->yAxis);
+      plottable->setPen(Qt::NoPen);
+      plottable->setBrush(colours[i]);
+      plottable->setData(bars[i]);
+    }
+    std::vector<stock::QuotaSeries> mavol = data.GetMAVOL();
+    volume->yAxis->setRange(ValueRange(mavol, keys));  // VOL included
+    mavol.erase(mavol.begin());                         // VOL is the bars
+    AddLines(volume, mavol, QCPGraph::lsLine);
+
+    QCustomPlot* macd = AddPlot(layout, kPaneHeight, keys, false);
+    std::vector<stock::QuotaSeries> lines = data.GetMACD();
+    macd->yAxis->setRange(ValueRange(lines, keys));
+    stock::QuotaSeries up{"UP", QSharedPointer<QCPGraphDataContainer>::create()};
+    stock::QuotaSeries down{"DOWN", QSharedPointer<QCPGraphDataContainer>::create()};
+    for (const QCPGraphData& point : *lines.back().data) (point.value > 0 ? up : down).data->add(point);
+    lines.pop_back();  // MACD is the impulses
+    AddLines(macd, {up, down}, QCPGraph::lsImpulse);
+    AddLines(macd, lines, QCPGraph::lsLine);
+
+    for (QCustomPlot* plot : plots_) plot->yAxis2->setRange(plot->yAxis->range());
+    resize(kWidth, kMainHeight + 2 * kPaneHeight);
+    show();
+    Settle();
+  }
+  void ReplotAll() {
+    for (QCustomPlot* plot : plots_) plot->replot(QCustomPlot::rpImmediateRefresh);
+  }
+
+ private:
+  QCustomPlot* AddPlot(QVBoxLayout* layout, int height, const QCPRange& keys, bool key_labels) {
+    auto* plot = new QCustomPlot(this);
+    plot->setFixedHeight(height);
+    plot->setPlottingHint(QCP::phFastPolylines, true);
+    plot->setAutoAddPlottableToLegend(false);  // the chart has no legend in its layout
+    plot->axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, &group_);
+    plot->yAxis2->setVisible(true);
+    plot->yAxis2->setTickLabels(true);
+    plot->xAxis->setTickLabels(key_labels);
+    plot->xAxis->setRange(keys);
+    layout->addWidget(plot);
+    plots_.push_back(plot);
+    return plot;
+  }
+  static void AddLines(QCustomPlot* plot, const std::vector<stock::QuotaSeries>& series, QCPGraph::LineStyle style) {
+    for (const stock::QuotaSeries& s : series) {
+      QCPGraph* graph = plot->addGraph();
+      graph->setLineStyle(style);
+      graph->setPen(QPen(QColor(255, 138, 25), style == QCPGraph::lsLine ? 1.5 : 1));
+      graph->setData(s.data);
+    }
+  }
+  static QCPRange ValueRange(const std::vector<stock::QuotaSeries>& series, const QCPRange& keys) {
+    QCPRange all;
+    bool any = false;
+    for (const stock::QuotaSeries& s : series) {
+      bool found = false;
+      const QCPRange r = s.data->valueRange(found, QCP::sdBoth, keys);
+      if (!found) continue;
+      all = any ? all.expanded(r) : r;
+      any = true;
+    }
+    return all;
+  }
+
+  FixtureKController source_;
+  QCPMarginGroup group_{nullptr};
+  std::vector<QCustomPlot*> plots_;
+};
+
 void BM_BareFinancialReplot(benchmark::State& state) {
-  FixtureKController source;
-  QCustomPlot plot;
-  plot.resize(kWidth, kMainHeight + 2 * kPaneHeight);
-  plot.plotLayout()->clear();
-  auto* top = new QCPAxisRect(&plot);
-  auto* bottom = new QCPAxisRect(&plot);
-  plot.plotLayout()->addElement(0, 0, top);
-  plot.plotLayout()->addElement(1, 0, bottom);
-  auto* candles = new QCPFinancial(top->axis(QCPAxis::atBottom), top->axis(QCPAxis::atLeft));
-  candles->setData(source.container.GetCandles());
-  candles->setChartStyle(QCPFinancial::csCandlestick);
-  auto* bars = new QCPBars(bottom->axis(QCPAxis::atBottom), bottom->axis(QCPAxis::atLeft));
-  bars->setData(source.container.GetUpVolumeBars());
   const QCPRange keys = state.range(0) ? QCPRange(-kBars + 0.5, 0.5) : QCPRange(-((kWidth - 80) / 8) - 0.5, 0.5);
-  top->axis(QCPAxis::atBottom)->setRange(keys);
-  bottom->axis(QCPAxis::atBottom)->setRange(keys);
-  candles->rescaleValueAxis(false, true);
-  bars->rescaleValueAxis(false, true);
-  plot.show();
-  Settle();
-  for (auto _ : state) plot.replot(QCustomPlot::rpImmediateRefresh);
+  BareKChart chart(keys);
+  for (auto _ : state) chart.ReplotAll();
   state.counters["keys"] = keys.size();
 }
 

@@ -79,6 +79,15 @@ void CustomPlotBase::InstallItemLayer(CustomLayer* layer) {
   mLayers.append(layer);
   updateLayerIndices();
   layer->setMode(QCPLayer::lmBuffered);
+  // What the overlay holds (the current line) changes only with a full
+  // replot, so it draws into the main buffer: a buffer of its own costs a
+  // clear and a composite of the whole plot on every replot.  The selection
+  // rect, redrawn on its own while dragged, moves to the item layer, under
+  // the items.
+  if (QCPLayer* overlay = this->layer(QStringLiteral("overlay"))) {
+    overlay->setMode(QCPLayer::lmLogical);
+    if (mSelectionRect && mSelectionRect->layer() == overlay) mSelectionRect->setLayer(layer);
+  }
   setupPaintBuffers();
   if (ChartSync* hub = FindChartSync()) {
     hub->AddLayer(layer);

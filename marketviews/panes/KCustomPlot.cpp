@@ -162,6 +162,9 @@ KCustomPlot::KCustomPlot(stock::IKLineController* controller, QWidget* parent, Q
   QCPAxis* right = rect_->axis(QCPAxis::atRight);
   left->setTicker(QSharedPointer<QCPAxisTicker>(new TPriceTicker(left, false)));
   right->setTicker(QSharedPointer<QCPAxisTicker>(new TPriceTicker(right, false)));
+  // The right axis always has the left's range and ticks: its grid would
+  // draw the same lines again.
+  right->grid()->setVisible(false);
   key_axis_->setTicker(AttachTicker(new KLineTicker(key_axis_)));
   rect_->setMarginGroup(QCP::msLeft | QCP::msRight, GetMarginGroup());
   candles_ = CreateCandles(key_axis_, left);

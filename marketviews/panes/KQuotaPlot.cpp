@@ -36,6 +36,7 @@ KQuotaPlot::KQuotaPlot(QuotaLegendCallback callback, stock::IKLineController* co
   QCPAxis* right = rect_->axis(QCPAxis::atRight);
   left->setTicker(QSharedPointer<QCPAxisTicker>(new ZeroBaseTicker(left)));
   right->setTicker(QSharedPointer<QCPAxisTicker>(new ZeroBaseTicker(right)));
+  right->grid()->setVisible(false);  // the left's lines again, as on the K-line plot
   key_axis_->setTicker(AttachTicker(new KLineTicker(key_axis_)));
   rect_->setMarginGroup(QCP::msLeft | QCP::msRight, GetMarginGroup());
   xAxis = key_axis_;

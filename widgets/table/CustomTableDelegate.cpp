@@ -36,7 +36,10 @@ void CustmoTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
   QStyleOptionViewItem copy(option);
   copy.state &= ~QStyle::State_HasFocus;
-  copy.palette.setColor(QPalette::HighlightedText, index.data(Qt::ForegroundRole).value<QColor>());
+  // Only a selected cell draws its text in HighlightedText; changing the
+  // palette of every other cell would copy it for nothing.
+  if (copy.state & QStyle::State_Selected)
+    copy.palette.setColor(QPalette::HighlightedText, index.data(Qt::ForegroundRole).value<QColor>());
   QStyledItemDelegate::paint(painter, copy, index);
 }
 

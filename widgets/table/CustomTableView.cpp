@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -502,4 +503,22 @@ void CustomTableView::showEvent(QShowEvent* event) {
     }
   }
   CustomTableViewBase::showEvent(event);
+}
+
+void CustomTableView::paintEvent(QPaintEvent* event) {
+  if (!m_frozenView || m_frozenCount <= 0 || !m_frozenView->isVisible()) {
+    CustomTableViewBase::paintEvent(event);
+    return;
+  }
+  // The companion is opaque and sits over the viewport's left edge: cells
+  // there (the frozen columns, or any scrolled under them) never show.
+  const QRect covered(viewport()->mapFrom(this, m_frozenView->pos()), m_frozenView->size());
+  const QRegion rest = event->region() - covered;
+  if (rest.isEmpty()) return;
+  if (rest == event->region()) {
+    CustomTableViewBase::paintEvent(event);
+    return;
+  }
+  QPaintEvent uncovered(rest);
+  CustomTableViewBase::paintEvent(&uncovered);
 }

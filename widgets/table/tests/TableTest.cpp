@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 
@@ -395,6 +396,76 @@ TEST_F(ViewFixture, HoverFollowsTheMouseAndLeaves) {
 }
 
 // ---- header ----
+
+// Records which view painted which cell where.
+class PaintLog : public QStyledItemDelegate {
+ public:
+  struct Paint {
+    const QWidget* view;
+    int column;
+    QRect rect;
+  };
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    paints.push_back({option.widget, index.column(), option.rect});
+    QStyledItemDelegate::paint(painter, option, index);
+  }
+  mutable std::vector<Paint> paints;
+};
+
+// What shows is the companion's painting over the frozen columns and the
+// main view's elsewhere, as without a companion, however both are scrolled;
+// the main view paints no cell that lies wholly under the companion.
+TEST(CustomTableViewTest, FrozenColumnsShowTheCompanionAndTheMainViewSkipsThem) {
+  RecordingModel model(100, 8);
+  PaintLog log;
+  auto make = [&](bool frozen) {
+    auto view = std::make_unique<CustomTableView>(frozen);
+    view->SetDefaultRowHeight(30);
+    view->SetDefaultColumWidth(100);
+    view->SetItemDelegate(&log);
+    view->SetCustomModel(&model, nullptr, 3);
+    view->resize(450, 30 * 8 + view->GetTableHeaderHegiht());
+    view->show();
+    return view;
+  };
+  const auto view = make(true);
+  const auto plain = make(false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(plain.get()));
+  const struct {
+    int across, down;
+  } cases[] = {{0, 0}, {64, 95}, {400, 30 * 100}};
+  for (const auto& c : cases) {
+    for (CustomTableView* v : {view.get(), plain.get()}) {
+      v->horizontalScrollBar()->setValue(c.across);
+      v->verticalScrollBar()->setValue(c.down);
+    }
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(view->FrozenView()->verticalScrollBar()->value(), view->verticalScrollBar()->value()) << c.down;
+    const QRect frozen = view->FrozenView()->geometry();
+    const QRect viewport = view->viewport()->geometry();
+    ASSERT_EQ(viewport, plain->viewport()->geometry());
+    ASSERT_GT(frozen.width(), 0);
+
+    log.paints.clear();
+    const QImage image = view->grab().toImage();
+    // The companion's own grab keeps an alpha channel; it is opaque.
+    EXPECT_EQ(image.copy(frozen), view->FrozenView()->grab().toImage().convertToFormat(image.format()))
+        << c.across << "," << c.down;
+    QRect rest = viewport;
+    rest.setLeft(frozen.right() + 1);
+    EXPECT_EQ(image.copy(rest), plain->grab().toImage().copy(rest)) << c.across << "," << c.down;
+
+    const int covered = view->viewport()->mapFrom(view.get(), frozen.topRight()).x();
+    int mainPaints = 0;
+    for (const PaintLog::Paint& p : log.paints) {
+      if (p.view != view.get()) continue;
+      ++mainPaints;
+      EXPECT_GT(p.rect.right(), covered) << "column " << p.column << " at " << c.across << "," << c.down;
+    }
+    EXPECT_GT(mainPaints, 0);
+  }
+}
 
 TEST(CustomHeaderViewTest, ForbiddenColumnsAndTheirList) {
   CustomHeaderView header(Qt::Horizontal);

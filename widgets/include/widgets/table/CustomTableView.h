@@ -95,6 +95,8 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   FENNIMOR_NO_EXPORT void changeEvent(QEvent* event) override;
   FENNIMOR_NO_EXPORT void wheelEvent(QWheelEvent* event) override;
   FENNIMOR_NO_EXPORT void showEvent(QShowEvent* event) override;
+  // Paints nothing under the frozen companion, which covers it.
+  FENNIMOR_NO_EXPORT void paintEvent(QPaintEvent* event) override;
 
  private slots:
   FENNIMOR_NO_EXPORT void UpdateSectionWidth(int logicalIndex, int oldSize, int newSize);
