@@ -192,6 +192,31 @@ TEST_F(TelegraphComments, ACountIsTheCommentsTheClientReads) {
   EXPECT_EQ(before + 1, CommentsRead(static_cast<unsigned long>(id)));
 }
 
+// A row's read count is the same figure from the roll and from the counts
+// the publisher asks for after it: it does not jump at the first answer.
+TEST_F(TelegraphComments, AReadCountStaysWhenTheCountsAnswer) {
+  testsupport::LocalService& service = ServiceEnvironment::Service();
+  std::string body;
+  ASSERT_EQ(200, service.Http("POST", "/__control/news/telegraph",
+                              R"({"operation":"add","id":799001,"content":"阅读数不跳的快讯"})", &body));
+  const QString content = QString::fromUtf8("阅读数不跳的快讯");
+  auto row = [&]() -> CTelegraphWidgetItem* {
+    for (int i = 0; i < page->DayCount(); ++i) {
+      TelegraphWidgetDay* day = page->DayAt(i);
+      for (int j = 0; day && j < day->Count(); ++j)
+        if (day->ItemAt(j)->Text()->toPlainText().contains(content)) return day->ItemAt(j);
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(WaitGui([&] { return row() != nullptr; }));
+  const QString shown = row()->ReadNumber()->text();
+  const int asked = service.RequestCount("/pc/information/get_count_by_ids");
+  // A poll asks again only after the answer before it was taken.
+  ASSERT_TRUE(WaitGui([&] { return service.RequestCount("/pc/information/get_count_by_ids") >= asked + 2; }));
+  ASSERT_NE(nullptr, row());
+  EXPECT_EQ(shown.toStdString(), row()->ReadNumber()->text().toStdString());
+}
+
 // A click on a row's comment count opens the flash's page in the article
 // window; the page lists as many comments as the row counts.
 TEST_F(TelegraphComments, ACountOpensAPageWithThoseComments) {

@@ -35,6 +35,7 @@
 
 #include "Service.h"
 #include "account/Comments.h"
+#include "news/ReadCounts.h"
 
 namespace localservice {
 
@@ -446,7 +447,7 @@ class LiveNews {
     t.insert("author", QString::fromUtf8("编辑%1").arg(id % 7));
     t.insert("content", content);
     t.insert("bold", id % 5 == 0 ? 1 : 0);
-    t.insert("reading_num", 100 + id % 997);
+    t.insert("reading_num", static_cast<qint64>(ReadCount(id, 100 + id % 997)));
     t.insert("recommend", id % 11 == 0 ? 1 : 0);
     t.insert("ctime", static_cast<double>(score));
     t.insert("sort_score", static_cast<double>(score));
@@ -472,7 +473,7 @@ class LiveNews {
     a.insert("sort_score", static_cast<double>(score));
     a.insert("recommend", id % 4 == 0 ? 1 : 0);
     a.insert("is_top", top ? 1 : 0);
-    a.insert("reading_num", 1000 + id % 4999);
+    a.insert("reading_num", static_cast<qint64>(ReadCount(id, 1000 + id % 4999)));
     a.insert("status", 1);
     a.insert("shareurl", QString("http://127.0.0.1/share/article/%1").arg(id));
     a.insert("showurl", QString("http://127.0.0.1/article/%1").arg(id));

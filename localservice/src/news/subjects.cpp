@@ -15,6 +15,7 @@
 #include "Generated.h"
 #include "Service.h"
 #include "account/Comments.h"
+#include "news/ReadCounts.h"
 
 namespace localservice {
 
@@ -36,7 +37,8 @@ void Counts(Service& s, const Call& call, httplib::Response& res) {
     const std::string part = ids.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     const int64_t id = ToInt(part, -1);
     if (id > 0) {
-      reading.insert(Q(part), static_cast<qint64>(100 + H(s, "read").Add(id).Mod(20000)));
+      reading.insert(Q(part), static_cast<qint64>(
+          ReadCount(id, 100 + static_cast<int64_t>(H(s, "read").Add(id).Mod(20000)))));
       if (id <= 0xFFFFFFFFll) comment.insert(Q(part), static_cast<qint64>(CommentCount(static_cast<uint32_t>(id))));
     }
     if (comma == std::string::npos) break;
@@ -278,7 +280,7 @@ void ArticleDetail(Service& s, const Call& call, httplib::Response& res, const c
     const int64_t column = 1 + static_cast<int64_t>(h.Mod(3));
     a.insert("article_id", static_cast<qint64>(id));
     a.insert("brief", QString::fromUtf8("摘要 %1").arg(id));
-    a.insert("reading_num", static_cast<qint64>(1000 + h.Mod(5000)));
+    a.insert("reading_num", static_cast<qint64>(ReadCount(id, 1000 + static_cast<int64_t>(h.Mod(5000)))));
     if (id <= 0xFFFFFFFFll) a.insert("comment_num", static_cast<qint64>(CommentCount(static_cast<uint32_t>(id))));
     a.insert("shareurl", QString("http://127.0.0.1/share/exclusive/%1").arg(id));
     a.insert("column_id", static_cast<qint64>(column));
