@@ -63,7 +63,7 @@ void NearViewRows::Update(int index) {
   Row& row = m_rows[index];
   if (row.widget) {
     m_delegate.fill(index, row.widget);
-    row.height = Measure(row.widget);
+    row.height = MeasureRow(row.widget, Width());
   } else {
     row.height = m_delegate.estimate(index, Width());
   }
@@ -76,13 +76,13 @@ void NearViewRows::Drop(QWidget* widget) {
   widget->deleteLater();
 }
 
-int NearViewRows::Measure(QWidget* widget) const {
+int NearViewRows::MeasureRow(QWidget* widget, int width) {
   // A nested layout keeps the height its widget had until that widget's own
   // layout runs again, a turn of the event loop later; a text or margin just
   // changed would be measured at its old height.
   for (QWidget* child : widget->findChildren<QWidget*>()) child->updateGeometry();
   for (QLayout* layout : widget->findChildren<QLayout*>()) layout->invalidate();
-  const int height = widget->heightForWidth(Width());
+  const int height = widget->heightForWidth(width);
   return height > 0 ? height : widget->sizeHint().height();
 }
 
@@ -101,7 +101,7 @@ QWidget* NearViewRows::Make(int index) {
     ++m_madeCount;
     m_delegate.fill(index, widget);
     widget->ensurePolished();
-    const int height = Measure(widget);
+    const int height = MeasureRow(widget, Width());
     widget->setGeometry(0, row.y, Width(), height);
     widget->show();
     row.widget = widget;
@@ -135,7 +135,7 @@ void NearViewRows::Place() {
     m_placeFrom = 0;
     for (int i = 0; i < Count(); ++i) {
       Row& row = m_rows[i];
-      row.height = row.widget ? Measure(row.widget) : m_delegate.estimate(i, width);
+      row.height = row.widget ? MeasureRow(row.widget, Width()) : m_delegate.estimate(i, width);
     }
   }
   // Making rows near the view corrects their heights; a few rounds settle it.

@@ -431,13 +431,15 @@ CTelegraphWidgetItem* TelegraphWidgetDay::Make(int index) {
 void TelegraphWidgetDay::Measure(int index) {
   Row& row = m_rows[index];
   CTelegraphWidgetItem* widget = row.widget;
-  const int height = widget->sizeHint().height();
+  const int height = NearViewRows::MeasureRow(widget, m_rowsHost->width());
   if (widget->isVisible() && m_rowsHost->width() > 0 && widget->width() == m_rowsHost->width()) {
     RowMetrics& metrics = Metrics();
     const int inset = m_rowsHost->width() - widget->Text()->viewport()->width();
     if (metrics.generation == 0 || metrics.inset != inset) {
       metrics.inset = inset;
-      metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kDayLineHeight;
+      // A pixel less: an empty text's line lays out a pixel shorter, and a
+      // guess above a row's height would shrink the page as it scrolls.
+      metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kDayLineHeight - 1;
       metrics.text.SetFont(widget->Text()->document()->defaultFont());
       ++metrics.generation;
     }

@@ -70,6 +70,9 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   void Scrolled();
   bool IsPlacing() const { return m_placing; }
 
+  // The height `row` takes at `width`, its nested layouts asked afresh.
+  static int MeasureRow(QWidget* row, int width);
+
   // The scroll area's widget is at least as tall as the view (its background
   // fills it); otherwise as tall as the rows.
   void SetFillsView(bool on) { m_fillsView = on; }
@@ -86,7 +89,6 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
 
   int Width() const;
   int ViewHeight() const;
-  int Measure(QWidget* widget) const;
   void Changed(int from);
   void MakeNearView();
   void MakeAhead();
