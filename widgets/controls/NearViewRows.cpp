@@ -52,7 +52,7 @@ void NearViewRows::Insert(int index) {
 
 void NearViewRows::Remove(int index) {
   if (QWidget* widget = m_rows[index].widget) {
-    Drop(widget);
+    GiveBack(widget);
     --m_madeCount;
   }
   m_rows.erase(m_rows.begin() + index);
@@ -71,9 +71,14 @@ void NearViewRows::Update(int index) {
   Changed(index);
 }
 
-void NearViewRows::Drop(QWidget* widget) {
+// Hidden, and kept to be re-filled for another row unless the owner lets it go.
+void NearViewRows::GiveBack(QWidget* widget) {
   widget->hide();
-  widget->deleteLater();
+  if (!m_delegate.giveBack || m_delegate.giveBack(widget)) {
+    m_spare.push_back(widget);
+  } else {
+    widget->deleteLater();
+  }
 }
 
 int NearViewRows::MeasureRow(QWidget* widget, int width) {
@@ -219,12 +224,7 @@ void NearViewRows::ReleaseFarRows() {
   for (Row& row : m_rows) {
     if (m_madeCount <= kKeptRows) break;
     if (!row.widget || (row.y + row.height > top && row.y < bottom)) continue;
-    row.widget->hide();
-    if (!m_delegate.giveBack || m_delegate.giveBack(row.widget)) {
-      m_spare.push_back(row.widget);
-    } else {
-      Drop(row.widget);
-    }
+    GiveBack(row.widget);
     row.widget = nullptr;
     --m_madeCount;
   }

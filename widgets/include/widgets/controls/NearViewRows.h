@@ -94,7 +94,7 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   void MakeAhead();
   int MakeRowsIn(int top, int bottom, const std::function<bool()>& more);
   void ReleaseFarRows();
-  void Drop(QWidget* widget);
+  void GiveBack(QWidget* widget);
 
   QScrollBar* m_scrollBar;
   QWidget* m_viewport;
