@@ -424,14 +424,17 @@ CTelegraphWidgetItem* TelegraphWidgetDay::Make(int index) {
   // The text sized itself while its document still had the old width; its
   // height for the width it now has is known only after the resize.
   widget->Text()->ResetHeight();
-  Measure(index);
+  Measure(index, true);
   return widget;
 }
 
-void TelegraphWidgetDay::Measure(int index) {
+void TelegraphWidgetDay::Measure(int index, bool made) {
   Row& row = m_rows[index];
   CTelegraphWidgetItem* widget = row.widget;
-  const int height = NearViewRows::MeasureRow(widget, m_rowsHost->width());
+  // A row just made or re-filled still holds its text's old height in its
+  // nested layouts: asked afresh.  Not on a layout request, which asking
+  // afresh would post again.
+  const int height = made ? NearViewRows::MeasureRow(widget, m_rowsHost->width()) : widget->sizeHint().height();
   if (widget->isVisible() && m_rowsHost->width() > 0 && widget->width() == m_rowsHost->width()) {
     RowMetrics& metrics = Metrics();
     const int inset = m_rowsHost->width() - widget->Text()->viewport()->width();
