@@ -17,6 +17,7 @@
 #include "newscenter/TelegraphPublisher.h"
 #include "qtservices/Utils.h"
 #include "widgets/controls/LabelLink.h"
+#include "widgets/controls/NearViewRows.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
@@ -25,27 +26,16 @@ namespace {
 constexpr int kBarHeight = 25;
 constexpr int kBarMs = 5000;
 
-// The style sheet's rules keyed on a changed property take effect.
-void Repolish(QWidget* w) {
+// Sets a property the style sheet's rules are keyed on.  Restyling is the
+// dear part of filling a row (rows are re-filled as the list scrolls): only
+// on a change, and not before the widget's first polish, which reads it.
+void SetStyleProperty(QWidget* w, const char* name, const char* value) {
+  if (w->property(name).toString() == QLatin1String(value)) return;
+  w->setProperty(name, value);
+  if (!w->testAttribute(Qt::WA_WState_Polished)) return;
   w->style()->unpolish(w);
   w->style()->polish(w);
 }
-
-// Showing a row in a visible list lays out the whole list at once; a batch
-// of rows is laid out once at its end instead.
-class LayoutBatch {
- public:
-  explicit LayoutBatch(QLayout* layout) : layout_(layout) { layout_->setEnabled(false); }
-  ~LayoutBatch() {
-    layout_->setEnabled(true);
-    layout_->invalidate();
-  }
-  LayoutBatch(const LayoutBatch&) = delete;
-  LayoutBatch& operator=(const LayoutBatch&) = delete;
-
- private:
-  QLayout* layout_;
-};
 
 QDateTime FlashTime(uint64_t score) { return stock::ChinaDateTime(score & 0xffffffffull); }
 
@@ -110,8 +100,7 @@ void CPanoramaTelegraphItem::SetTime(uint64_t score) {
   m_timeLabel->setText(QString("<p style='line-height:18px'>%1</p>").arg(time.toString("hh:mm")));
   m_date = time.date();
   m_dateLabel->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日 ")) + utils::GetDayOfWeek(m_date));
-  m_timeLabel->setProperty("timeStatus", m_highlight ? "highlight" : "normal");
-  Repolish(m_timeLabel);
+  SetStyleProperty(m_timeLabel, "timeStatus", m_highlight ? "highlight" : "normal");
 }
 
 QString CPanoramaTelegraphItem::EscapeContent(const QString& text) { return FennimorUtil::TranslationContent(text); }
@@ -120,8 +109,7 @@ void CPanoramaTelegraphItem::SetContent(const QString& text) {
   m_contentLabel->setText(
       QString("<p style='line-height:18px'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;%1</p>")
           .arg(EscapeContent(text)));
-  m_contentLabel->setProperty("contentStatus", m_highlight ? "highlight" : "normal");
-  Repolish(m_contentLabel);
+  SetStyleProperty(m_contentLabel, "contentStatus", m_highlight ? "highlight" : "normal");
 }
 
 void CPanoramaTelegraphItem::SetDateVisible(bool visible) {
@@ -162,16 +150,24 @@ CPanoramaTelegraphList::CPanoramaTelegraphList(const stock::InfoServices& servic
   m_scrollArea->setContextMenuPolicy(Qt::NoContextMenu);
   m_scrollBar = m_scrollArea->verticalScrollBar();
   m_scrollBar->setContextMenuPolicy(Qt::NoContextMenu);
-  m_scrollArea->setWidgetResizable(true);
   layout->addWidget(m_scrollArea);
 
   m_itemsWidget = new QWidget(m_scrollArea);
   m_itemsWidget->setObjectName("PanoramaTelegraphList_ListItemsWidget");
-  m_itemsLayout = new QVBoxLayout(m_itemsWidget);
-  m_itemsLayout->setSpacing(0);
-  m_itemsLayout->setContentsMargins(0, 0, 0, 0);
-  m_itemsLayout->addStretch(1);
   m_scrollArea->setWidget(m_itemsWidget);
+
+  NearViewRows::Delegate rows;
+  rows.create = [this](QWidget* parent) { return MakeItem(parent); };
+  rows.fill = [this](int index, QWidget* item) { FillItem(index, static_cast<CPanoramaTelegraphItem*>(item)); };
+  rows.estimate = [this](int index, int width) { return Estimate(m_rows[index], width); };
+  // A row the mouse went over carries its hover colours in a style sheet of
+  // its own: let go, a spare looks like a new row.
+  rows.giveBack = [](QWidget* widget) {
+    return static_cast<CPanoramaTelegraphItem*>(widget)->ContentLabel()->styleSheet().isEmpty();
+  };
+  m_view = new NearViewRows(m_scrollArea, std::move(rows));
+  // The list's background fills the view under a short list.
+  m_view->SetFillsView(true);
 
   m_backWidget = new QWidget(this);
   m_backWidget->setObjectName("PanoramaTelegraphList_BackWidget");
@@ -208,87 +204,135 @@ CPanoramaTelegraphList::CPanoramaTelegraphList(const stock::InfoServices& servic
 
 CPanoramaTelegraphList::~CPanoramaTelegraphList() = default;
 
-int CPanoramaTelegraphList::ItemCount() const { return m_itemsLayout->count() - 1; }
+int CPanoramaTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
 
 CPanoramaTelegraphItem* CPanoramaTelegraphList::ItemAt(int index) const {
   if (index < 0 || index >= ItemCount()) return nullptr;
-  return static_cast<CPanoramaTelegraphItem*>(m_itemsLayout->itemAt(index)->widget());
+  return static_cast<CPanoramaTelegraphItem*>(m_view->Make(index));
 }
 
-CPanoramaTelegraphItem* CPanoramaTelegraphList::MakeItem(const TelegraphItem& item) {
-  auto* w = new CPanoramaTelegraphItem(m_services, m_itemsWidget);
-  w->SetHighlight(item.recommend);
-  w->SetTime(item.sort_score);
-  w->SetContent(QString::fromStdWString(item.content));
-  w->SetTelegraphId(item.id);
-  w->SetSortScore(item.sort_score);
-  w->SetShowUrl(item.showurl);
-  return w;
+CPanoramaTelegraphItem* CPanoramaTelegraphList::MadeItemAt(int index) const {
+  if (index < 0 || index >= ItemCount()) return nullptr;
+  return static_cast<CPanoramaTelegraphItem*>(m_view->WidgetAt(index));
 }
 
-void CPanoramaTelegraphList::RemoveItem(CPanoramaTelegraphItem* item) {
-  m_itemsLayout->removeWidget(item);
-  item->hide();
-  item->deleteLater();
-  if (m_byId.value(item->GetTelegraphId()) == item) m_byId.remove(item->GetTelegraphId());
+CPanoramaTelegraphItem* CPanoramaTelegraphList::MakeItem(QWidget* parent) {
+  return new CPanoramaTelegraphItem(m_services, parent);
+}
+
+void CPanoramaTelegraphList::FillItem(int index, CPanoramaTelegraphItem* item) const {
+  const Row& row = m_rows[index];
+  item->SetHighlight(row.timeHighlight);
+  item->SetTime(row.sortScore);
+  // The flag first: the content's status reads it.
+  item->SetHighlight(row.highlight);
+  item->SetContent(row.content);
+  item->SetTelegraphId(row.id);
+  item->SetSortScore(row.sortScore);
+  item->SetShowUrl(row.showUrl);
+  item->SetDateVisible(row.showDate);
+}
+
+// A height for a row without a widget: the text's wrapped lines at the
+// list's width, and the day strip.  The one-line height and the text's font
+// are taken once from a real row, so estimates match the fonts at hand; the
+// lines are never more than the row will have.
+int CPanoramaTelegraphList::Estimate(const Row& row, int width) const {
+  constexpr int kTextInset = 12;  // the text's left and right margins
+  constexpr int kLineHeight = 18;
+  constexpr int kDateHeight = 20;
+  static OneLineRow metrics = [] {
+    CPanoramaTelegraphItem item(stock::InfoServices{}, nullptr);
+    item.SetTime(0);
+    item.SetContent(QStringLiteral("0"));
+    item.SetDateVisible(false);
+    return OneLineRow(&item, item.ContentLabel(), QString(10, QChar(0x00a0)));
+  }();
+  const int lines = TextAdvances::Lines(metrics.indent + metrics.text.Of(row.content), width - kTextInset);
+  return metrics.height + (lines - 1) * kLineHeight + (row.showDate ? kDateHeight : 0);
+}
+
+int CPanoramaTelegraphList::FindRow(int id) const {
+  if (!m_ids.contains(id)) return -1;
+  for (int i = 0; i < ItemCount(); ++i) {
+    if (m_rows[i].id == id) return i;
+  }
+  return -1;
+}
+
+void CPanoramaTelegraphList::RemoveRow(int index) {
+  m_ids.remove(m_rows[index].id);
+  m_rows.erase(m_rows.begin() + index);
+  m_view->Remove(index);
 }
 
 void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& data) {
-  LayoutBatch batch(m_itemsLayout);
   if (!data.added.empty() && data.added.front().sort_score > m_newestScore) {
     m_newFlash = true;
     m_newestScore = data.added.front().sort_score;
   }
-  for (const TelegraphItem& item : data.added) InsertItem(MakeItem(item));
+  for (const TelegraphItem& item : data.added) InsertRow(item);
   for (const TelegraphItem& item : data.modified) {
-    CPanoramaTelegraphItem* w = m_byId.value(item.id);
-    if (!w) continue;
-    // The flag first: the content's status reads it.
-    w->SetHighlight(item.recommend);
-    w->SetContent(QString::fromStdWString(item.content));
-    w->SetShowUrl(item.showurl);
+    const int index = FindRow(item.id);
+    if (index < 0) continue;
+    Row& row = m_rows[index];
+    row.highlight = item.recommend;
+    row.content = QString::fromStdWString(item.content);
+    row.showUrl = item.showurl;
+    m_view->Update(index);
   }
   for (unsigned long id : data.removed) {
-    if (CPanoramaTelegraphItem* w = m_byId.value(static_cast<int>(id))) RemoveItem(w);
+    const int index = FindRow(static_cast<int>(id));
+    if (index >= 0) RemoveRow(index);
   }
   RefreshDateLabels();
+  m_view->Place();
   ShowBackToTopBar();
   m_firstUpdate = false;
 }
 
-void CPanoramaTelegraphList::InsertItem(CPanoramaTelegraphItem* item) {
+void CPanoramaTelegraphList::InsertRow(const TelegraphItem& item) {
   // A flash that comes back (a later page, a new time) replaces its row.
-  if (CPanoramaTelegraphItem* old = m_byId.value(item->GetTelegraphId())) RemoveItem(old);
-  m_byId.insert(item->GetTelegraphId(), item);
+  const int old = FindRow(item.id);
+  if (old >= 0) RemoveRow(old);
+  Row fresh;
+  fresh.id = item.id;
+  fresh.sortScore = item.sort_score;
+  fresh.date = FlashTime(item.sort_score).date();
+  fresh.content = QString::fromStdWString(item.content);
+  fresh.showUrl = item.showurl;
+  fresh.highlight = fresh.timeHighlight = item.recommend;
   const int count = ItemCount();
-  const QDate date = item->GetDate();
-  const uint64_t score = item->GetSortScore();
   int position = count;
   // Newest day first, within a day the highest score first; equal scores
-  // keep their arrival order.  Scan from the bottom: new pages land there.
-  if (count > 0 && !(ItemAt(count - 1)->GetDate() > date)) {
+  // keep their arrival order.
+  if (count > 0 && !(m_rows[count - 1].date > fresh.date)) {
     for (int i = 0; i < count; ++i) {
-      CPanoramaTelegraphItem* at = ItemAt(i);
-      const QDate atDate = at->GetDate();
-      if (atDate > date) continue;
-      if (atDate < date || at->GetSortScore() < score) {
+      const Row& at = m_rows[i];
+      if (at.date > fresh.date) continue;
+      if (at.date < fresh.date || at.sortScore < fresh.sortScore) {
         position = i;
         break;
       }
     }
   }
-  m_itemsLayout->insertWidget(position, item);
-  item->show();
+  m_rows.insert(m_rows.begin() + position, std::move(fresh));
+  m_ids.insert(item.id);
+  m_view->Insert(position);
 }
 
+// Only rows whose strip comes or goes are touched.
 void CPanoramaTelegraphList::RefreshDateLabels() {
   QDate previous;
   uint64_t oldest = UINT64_MAX;
   for (int i = 0, n = ItemCount(); i < n; ++i) {
-    CPanoramaTelegraphItem* item = ItemAt(i);
-    item->SetDateVisible(i == 0 || item->GetDate() != previous);
-    previous = item->GetDate();
-    oldest = std::min(oldest, item->GetSortScore());
+    Row& row = m_rows[i];
+    const bool showDate = i == 0 || row.date != previous;
+    previous = row.date;
+    oldest = std::min(oldest, row.sortScore);
+    if (showDate == row.showDate) continue;
+    row.showDate = showDate;
+    m_view->Update(i);
   }
   m_oldestScore = oldest;
 }
@@ -309,7 +353,10 @@ void CPanoramaTelegraphList::HideBar() {
 }
 
 void CPanoramaTelegraphList::OnScrollBarValueChanged(int value) {
-  if (m_scrollBar->maximum() - value < 5 && !m_earlierInFlight) {
+  // Decided on the range the reader saw, before rows made now correct it.
+  const bool nearEnd = m_scrollBar->maximum() - value < 5;
+  m_view->Scrolled();
+  if (nearEnd && !m_earlierInFlight) {
     if (ITelegraphPublisher* publisher = m_services.flashes()) {
       m_earlierInFlight = true;
       const uint64_t last = m_oldestScore == UINT64_MAX ? 0 : m_oldestScore;
@@ -328,13 +375,12 @@ void CPanoramaTelegraphList::OnEarlierTelegraph(int error, const std::list<Teleg
   (void)error;
   m_earlierInFlight = false;
   if (items.empty()) return;
-  LayoutBatch batch(m_itemsLayout);
   for (const TelegraphItem& item : items) {
-    auto* w = MakeItem(item);
-    InsertItem(w);
+    InsertRow(item);
     m_oldestScore = std::min(m_oldestScore, item.sort_score);
   }
   RefreshDateLabels();
+  m_view->Place();
   ShowBackToTopBar();
 }
 
@@ -357,7 +403,6 @@ void CPanoramaTelegraphList::wheelEvent(QWheelEvent* event) {
 
 void CPanoramaTelegraphList::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  m_itemsWidget->setMaximumWidth(width());
   m_backWidget->setGeometry(0, 0, width(), kBarHeight);
 }
 

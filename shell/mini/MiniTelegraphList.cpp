@@ -22,6 +22,7 @@
 #include "qtservices/GuiThread.h"
 #include "shell/TelegraphPopNew.h"
 #include "shell/TelegraphWidgetDay.h"
+#include "widgets/controls/NearViewRows.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
@@ -268,7 +269,6 @@ void MiniTelegraphList::InitializeUI() {
   m_scrollArea->setFrameShape(QFrame::NoFrame);
   m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scrollArea->setWidgetResizable(false);
   m_scrollArea->setContextMenuPolicy(Qt::NoContextMenu);
   m_scrollArea->setObjectName("MiniTelegraphList_ScrollArea");
   m_scrollBar = m_scrollArea->verticalScrollBar();
@@ -282,7 +282,20 @@ void MiniTelegraphList::InitializeUI() {
   m_itemsWidget->setStyleSheet(MiniTelegraphItem::StyleSheet());
   m_itemsWidget->setProperty(kStylesItems, true);
   m_scrollArea->setWidget(m_itemsWidget);
-  m_scrollArea->viewport()->installEventFilter(this);
+
+  NearViewRows::Delegate rows;
+  rows.create = [this](QWidget* parent) { return MakeItem(parent); };
+  rows.fill = [this](int index, QWidget* item) { FillItem(index, static_cast<MiniTelegraphItem*>(item)); };
+  rows.estimate = [this](int index, int width) { return Estimate(m_rows[index], width); };
+  // Items that ever showed a date strip are let go: a spare looks like a new
+  // item.  A hover it never saw the end of belongs to the flash it showed.
+  rows.giveBack = [](QWidget* widget) {
+    auto* item = static_cast<MiniTelegraphItem*>(widget);
+    if (!item->DateLabel()->isHidden() || item->DateLabel()->property("broad").isValid()) return false;
+    if (item->ContentLabel()->property("enter").toBool()) item->SetHovered(false);
+    return true;
+  };
+  m_view = new NearViewRows(m_scrollArea, std::move(rows));
 
   auto* spacing = new QWidget(this);
   spacing->setObjectName("MiniTelegraphList_Spacing");
@@ -294,29 +307,11 @@ void MiniTelegraphList::InitializeUI() {
 
 void MiniTelegraphList::LoadStyle() { setStyleSheet(kListStyle); }
 
-void MiniTelegraphList::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Changed(0);
-  Place();
-}
-
-bool MiniTelegraphList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize && !m_placing) {
-    Changed(0);
-    Place();
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 int MiniTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
 
 MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) const {
   if (index < 0 || index >= ItemCount()) return nullptr;
-  // Made on demand, as near the view; placing settles the rows below it.
-  auto* self = const_cast<MiniTelegraphList*>(this);
-  MiniTelegraphItem* item = self->MakeItem(index);
-  self->Place();
-  return item;
+  return static_cast<MiniTelegraphItem*>(m_view->Make(index));
 }
 
 int MiniTelegraphList::FindRow(int id) const {
@@ -327,65 +322,40 @@ int MiniTelegraphList::FindRow(int id) const {
   return -1;
 }
 
-int MiniTelegraphList::ColumnWidth() const { return m_scrollArea->viewport()->width(); }
-
 namespace {
 constexpr int kTextInset = 40;  // the text's left and right margins
 constexpr int kLineHeight = 20;
-constexpr int kCharWidth = 13;
 }  // namespace
 
-// A rough height for a row without a widget: wrapped lines of the text at
-// the column's width, and the day strip.  The one-line height is measured
-// once on a real item, so estimates match the fonts at hand.
-int MiniTelegraphList::Estimate(const Row& row) const {
-  static const int oneLine = [] {
+// A height for a row without a widget: the text's wrapped lines at the
+// column's width, and the day strip.  The one-line height and the text's
+// font are taken once from a real item, so estimates match the fonts at
+// hand; the lines are never more than the item will have.
+int MiniTelegraphList::Estimate(const Row& row, int width) const {
+  static OneLineRow metrics = [] {
     MiniTelegraphItem item(nullptr);
     item.SetTime(0);
     item.SetContent(QStringLiteral("0"));
     item.SetReadCount(0);
     item.ShowDate(false);
-    item.ensurePolished();
-    const int height = item.heightForWidth(1000);
-    return height > 0 ? height : item.sizeHint().height();
+    return OneLineRow(&item, item.ContentLabel(), QString(MiniTelegraphItem::IndentSpaces(), QChar(0x00a0)));
   }();
-  const int perLine = std::max(1, (ColumnWidth() - kTextInset) / kCharWidth);
-  const int chars = row.content.size() + MiniTelegraphItem::IndentSpaces() / 2;
-  const int lines = std::max(1, (chars + perLine - 1) / perLine);
-  int height = oneLine + (lines - 1) * kLineHeight;
+  const int lines = TextAdvances::Lines(metrics.indent + metrics.text.Of(row.content), width - kTextInset);
+  int height = metrics.height + (lines - 1) * kLineHeight;
   // The strip's height, less the text's smaller top margin under it.
   if (row.showDate) height += (row.broad ? 30 : 24) - 6;
   return height;
 }
 
-int MiniTelegraphList::Measure(MiniTelegraphItem* item) const {
-  // A nested layout keeps the height its widget had until that widget's own
-  // layout runs again, a turn of the event loop later; a text, strip or
-  // margin just changed would be measured at its old height.
-  for (QWidget* child : item->findChildren<QWidget*>()) child->updateGeometry();
-  for (QLayout* layout : item->findChildren<QLayout*>()) layout->invalidate();
-  const int height = item->heightForWidth(ColumnWidth());
-  return height > 0 ? height : item->sizeHint().height();
+MiniTelegraphItem* MiniTelegraphList::MakeItem(QWidget* parent) {
+  auto* item = new MiniTelegraphItem(parent);
+  connect(item->ContentLabel(), &QLabel::linkActivated, this,
+          [this](const QString& link) { FennimorUtil::OpenWebLink(link, m_services.openUrl); });
+  return item;
 }
 
-MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
-  Row& row = m_rows[index];
-  if (row.item) return row.item;
-  // An item given back far from the view is re-filled: far cheaper than
-  // making and styling a new one.
-  MiniTelegraphItem* item = nullptr;
-  const bool spare = !m_spare.empty();
-  if (spare) {
-    item = m_spare.back();
-    m_spare.pop_back();
-    // A hover it never saw the end of belongs to the flash it showed.
-    if (item->ContentLabel()->property("enter").toBool()) item->SetHovered(false);
-  } else {
-    item = new MiniTelegraphItem(m_itemsWidget);
-    connect(item->ContentLabel(), &QLabel::linkActivated, this,
-            [this](const QString& link) { FennimorUtil::OpenWebLink(link, m_services.openUrl); });
-  }
-  ++m_madeCount;
+void MiniTelegraphList::FillItem(int index, MiniTelegraphItem* item) const {
+  const Row& row = m_rows[index];
   item->SetTime(row.sortScore);
   item->SetContent(row.content);
   item->SetReadCount(row.readCount);
@@ -394,133 +364,6 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(int index) {
   item->SetRed(row.red);
   item->ShowDate(row.showDate);
   if (row.showDate) item->SetBroad(row.broad);
-  item->ensurePolished();
-  const int height = Measure(item);
-  item->setGeometry(0, row.y, ColumnWidth(), height);
-  item->show();
-  row.item = item;
-  if (height != row.height) {
-    row.height = height;
-    Changed(index + 1);
-  }
-  return item;
-}
-
-void MiniTelegraphList::Changed(int from) {
-  if (m_placeFrom < 0 || from < m_placeFrom) m_placeFrom = from;
-}
-
-// Places the rows from the first changed one down; the rows above it keep
-// their places and only made rows are moved.
-void MiniTelegraphList::Place() {
-  if (m_placing) return;
-  m_placing = true;
-  const int width = ColumnWidth();
-  if (width != m_placedWidth) {
-    // Every height depends on the width.
-    m_placedWidth = width;
-    m_placeFrom = 0;
-    for (Row& row : m_rows) {
-      if (row.item) {
-        row.height = Measure(row.item);
-      } else {
-        row.height = Estimate(row);
-      }
-    }
-  }
-  // Making rows near the view corrects their heights; a few rounds settle it.
-  for (int round = 0; round < 4 && m_placeFrom >= 0; ++round) {
-    const int n = ItemCount();
-    int from = std::min(m_placeFrom, n);
-    m_placeFrom = -1;
-    int y = from > 0 ? m_rows[from - 1].y + m_rows[from - 1].height : 0;
-    for (int i = from; i < n; ++i) {
-      Row& row = m_rows[i];
-      row.y = y;
-      if (row.item && row.item->geometry() != QRect(0, y, width, row.height)) {
-        row.item->setGeometry(0, y, width, row.height);
-      }
-      y += row.height;
-    }
-    if (m_itemsWidget->size() != QSize(width, y)) m_itemsWidget->resize(width, y);
-    MakeNearView();
-  }
-  m_placing = false;
-}
-
-// Makes the rows in [top, bottom) not made yet, while `more` says so;
-// returns how many it made.
-int MiniTelegraphList::MakeRowsIn(int top, int bottom, const std::function<bool()>& more) {
-  auto first = std::lower_bound(m_rows.begin(), m_rows.end(), top,
-                                [](const Row& row, int at) { return row.y + row.height <= at; });
-  int made = 0;
-  for (int i = static_cast<int>(first - m_rows.begin()); i < ItemCount() && m_rows[i].y < bottom; ++i) {
-    if (m_rows[i].item) continue;
-    if (more && !more()) break;
-    MakeItem(i);
-    ++made;
-  }
-  return made;
-}
-
-// Makes the rows in view at once and, a slice at a time while the event
-// loop is idle, those within a screen of it.
-void MiniTelegraphList::MakeNearView() {
-  const int view = m_scrollArea->viewport()->height();
-  MakeRowsIn(m_scrollBar->value(), m_scrollBar->value() + view, nullptr);
-  if (!m_aheadTimer) {
-    m_aheadTimer = new QTimer(this);
-    m_aheadTimer->setSingleShot(true);
-    m_aheadTimer->setInterval(0);
-    connect(m_aheadTimer, &QTimer::timeout, this, &MiniTelegraphList::MakeAhead);
-  }
-  m_aheadTimer->start();
-}
-
-// A few milliseconds' worth of rows per turn: the screen below the view
-// (where scrolling goes) first, then the one above.
-void MiniTelegraphList::MakeAhead() {
-  constexpr qint64 kSliceNs = 3'000'000;
-  QElapsedTimer slice;
-  slice.start();
-  const auto more = [&slice] { return slice.nsecsElapsed() < kSliceNs; };
-  const int view = m_scrollArea->viewport()->height();
-  const int value = m_scrollBar->value();
-  int made = 0;
-  for (int round = 0; round < 4 && more(); ++round) {
-    const int before = made;
-    made += MakeRowsIn(value + view, value + 2 * view, more);
-    made += MakeRowsIn(value - view, value, more);
-    if (made == before) break;
-    // Measured heights move the rows below; a round more makes what that
-    // brought near.
-    Place();
-  }
-  if (made > 0) m_aheadTimer->start();
-}
-
-// Past a few screens' worth of made rows, items more than two screens from
-// the view are given back, hidden, for the rows scrolling into it: as many
-// as go over the mark, so each scroll gives back about what it makes.  Items
-// that ever showed a date strip are let go: a spare looks like a new item.
-void MiniTelegraphList::ReleaseFarRows() {
-  constexpr int kKeptRows = 150;
-  if (m_madeCount <= kKeptRows) return;
-  const int view = m_scrollArea->viewport()->height();
-  const int top = m_scrollBar->value() - 2 * view;
-  const int bottom = m_scrollBar->value() + 3 * view;
-  for (Row& row : m_rows) {
-    if (m_madeCount <= kKeptRows) break;
-    if (!row.item || (row.y + row.height > top && row.y < bottom)) continue;
-    row.item->hide();
-    if (row.showDate || row.item->DateLabel()->property("broad").isValid()) {
-      row.item->deleteLater();
-    } else {
-      m_spare.push_back(row.item);
-    }
-    row.item = nullptr;
-    --m_madeCount;
-  }
 }
 
 void MiniTelegraphList::InsertRow(const TelegraphItem& flash) {
@@ -554,21 +397,15 @@ void MiniTelegraphList::InsertRow(const TelegraphItem& flash) {
       }
     }
   }
-  fresh.height = Estimate(fresh);
   m_rows.insert(m_rows.begin() + at, std::move(fresh));
   m_ids.insert(flash.id, true);
-  Changed(at);
+  m_view->Insert(at);
 }
 
 void MiniTelegraphList::RemoveRow(int index) {
-  if (MiniTelegraphItem* item = m_rows[index].item) {
-    item->hide();
-    item->deleteLater();
-    --m_madeCount;
-  }
   m_ids.remove(m_rows[index].id);
   m_rows.erase(m_rows.begin() + index);
-  Changed(index);
+  m_view->Remove(index);
 }
 
 void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
@@ -588,23 +425,14 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
     row.content = QString::fromStdWString(flash.content);
     row.readCount = flash.reading_num;
     row.red = flash.recommend || flash.bold;
-    if (row.item) {
-      row.item->SetContent(row.content);
-      row.item->SetReadCount(row.readCount);
-      row.item->SetRed(row.red);
-      row.height = Measure(row.item);
-    } else {
-      row.height = Estimate(row);
-    }
-    // From the row itself: its own item takes the new height too.
-    Changed(index);
+    m_view->Update(index);
   }
   for (unsigned long id : data->removed) {
     const int index = FindRow(static_cast<int>(id));
     if (index >= 0) RemoveRow(index);
   }
   UpdateDateLabels();
-  Place();
+  m_view->Place();
 }
 
 void MiniTelegraphList::ShowPopNew(const ResponseTelegraphData& data, bool markedOnly) {
@@ -642,14 +470,7 @@ void MiniTelegraphList::UpdateDateLabels() {
     if (showDate == row.showDate && broad == row.broad) continue;
     row.showDate = showDate;
     row.broad = broad;
-    if (row.item) {
-      row.item->ShowDate(showDate);
-      if (showDate) row.item->SetBroad(broad);
-      row.height = Measure(row.item);
-    } else {
-      row.height = Estimate(row);
-    }
-    Changed(i);
+    m_view->Update(i);
   }
 }
 
@@ -659,20 +480,15 @@ void MiniTelegraphList::UpdateCountInfo(const CountInfoMap* counts) {
     const int index = FindRow(static_cast<int>(entry.first));
     if (index < 0) continue;
     m_rows[index].readCount = entry.second.reading_num;
-    if (m_rows[index].item) m_rows[index].item->SetReadCount(entry.second.reading_num);
+    if (QWidget* item = m_view->WidgetAt(index))
+      static_cast<MiniTelegraphItem*>(item)->SetReadCount(entry.second.reading_num);
   }
 }
 
 void MiniTelegraphList::OnScrollBarValueChanged(int value) {
   // Decided on the range the user saw, before rows made now correct it.
   const bool nearEnd = m_scrollBar->maximum() - value < 5;
-  if (!m_placing) {
-    // Only a scroll gives items back: an item a caller just asked for stays
-    // its flash's until the column moves.
-    ReleaseFarRows();
-    MakeNearView();
-    Place();
-  }
+  m_view->Scrolled();
   if (!nearEnd || m_loadingEarlier) return;
   ITelegraphPublisher* publisher = m_services.flashes();
   if (!publisher) return;
@@ -703,7 +519,7 @@ void MiniTelegraphList::OnEarlierTelegraph(int, const std::list<TelegraphItem>& 
     if (flash.sort_score < m_oldest) m_oldest = flash.sort_score;
   }
   UpdateDateLabels();
-  Place();
+  m_view->Place();
 }
 
 void MiniTelegraphList::TelegraphPopNewClick(bool) {

@@ -14,6 +14,7 @@
 #include "newscenter/TelegraphTypes.h"
 #include "widgets/framework/ShellServices.h"
 
+class NearViewRows;
 class QLabel;
 class QScrollArea;
 class QScrollBar;
@@ -104,8 +105,6 @@ class MiniTelegraphList : public QWidget {
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   const shell::Services m_services;
@@ -113,8 +112,8 @@ class MiniTelegraphList : public QWidget {
   void InitializeUI();
   void LoadStyle();
   void ShowPopNew(const ResponseTelegraphData& data, bool markedOnly);
-  // A flash of the column: its data, where it stands, and its widget once
-  // it has come near the view.
+  // A flash of the column; its widget, once it comes near the view, is the
+  // rows' (index for index).
   struct Row {
     int id = 0;
     uint64_t sortScore = 0;
@@ -124,37 +123,19 @@ class MiniTelegraphList : public QWidget {
     bool red = false;
     bool showDate = false;
     bool broad = true;
-    int y = 0;
-    int height = 0;
-    MiniTelegraphItem* item = nullptr;
   };
   void InsertRow(const TelegraphItem& flash);
   int FindRow(int id) const;
   void RemoveRow(int index);
-  MiniTelegraphItem* MakeItem(int index);
-  int Estimate(const Row& row) const;
-  int Measure(MiniTelegraphItem* item) const;
-  int ColumnWidth() const;
-  void Changed(int from);
-  void Place();
-  void MakeNearView();
-  void MakeAhead();
-  int MakeRowsIn(int top, int bottom, const std::function<bool()>& more);
-  void ReleaseFarRows();
+  MiniTelegraphItem* MakeItem(QWidget* parent);
+  void FillItem(int index, MiniTelegraphItem* item) const;
+  int Estimate(const Row& row, int width) const;
   void UpdateDateLabels();
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& flashes);
 
-  // Rows are placed by hand inside the items widget, which has no layout:
-  // showing a row lays out only that row, and a change moves only the rows
-  // below it.  Rows far from the view have an estimated height and no widget.
   std::vector<Row> m_rows;
   QHash<int, bool> m_ids;
-  int m_madeCount = 0;                   // rows with an item
-  std::vector<MiniTelegraphItem*> m_spare;  // hidden items given back, to re-fill
-  QTimer* m_aheadTimer = nullptr;
-  int m_placeFrom = -1;  // the first row whose place may be stale; -1 none
-  int m_placedWidth = -1;
-  bool m_placing = false;
+  NearViewRows* m_view = nullptr;
   QScrollArea* m_scrollArea = nullptr;
   QScrollBar* m_scrollBar = nullptr;
   QWidget* m_itemsWidget = nullptr;

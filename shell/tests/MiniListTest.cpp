@@ -530,6 +530,21 @@ TEST_F(MiniListTest, RowsBelowTheViewAreMadeWhileIdle) {
   }
 }
 
+// The column's height guess for rows not made yet is calibrated low: a
+// scroll down through them only ever lengthens it, by a wheel notch or a
+// screen at a time.
+TEST_F(MiniListTest, ScrollRangeNeverShrinksWhileScrollingDown) {
+  QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
+  Added(VariedFlashes(240, 1, kNine + 300 * 60));
+  Layout();
+  for (int step : {3 * bar->singleStep(), bar->pageStep()}) {
+    SCOPED_TRACE(step);
+    bar->setValue(0);
+    Layout();
+    ScrollDownRangeNeverShrinks(bar, step);
+  }
+}
+
 TEST_F(MiniListTest, OlderFlashesAreAskedForOnceAtTheEnd) {
   // Nothing shown yet: a wheel turn at the end asks with last_time 0.
   QWheelEvent down(QPointF(10, 10), list->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,

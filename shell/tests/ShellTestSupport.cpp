@@ -53,6 +53,35 @@ void ScrollCheckingEachStep(QScrollBar* bar, int step, const std::function<QStri
   }
 }
 
+void ScrollDownRangeNeverShrinks(QScrollBar* bar, int step) {
+  int range = bar->maximum();
+  for (int guard = 0; bar->value() < bar->maximum() && guard < 5000; ++guard) {
+    bar->setValue(bar->value() + step);
+    for (int turn = 0; turn < 3; ++turn) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+      ASSERT_GE(bar->maximum(), range) << "at " << bar->value() << ", step " << step;
+      range = bar->maximum();
+    }
+  }
+}
+
+std::list<TelegraphItem> VariedFlashes(int count, int firstId, uint64_t newest) {
+  const std::wstring texts[] = {
+      L"short",
+      L"【快讯】央行今日开展逆回购操作，市场流动性总体保持合理充裕，多家机构认为年末资金面平稳跨年的概率较高，"
+      L"债市情绪回暖。",
+      L"Several rather long English words like internationalization and telecommunications wrap only at their ends",
+      L"详情见<a href=\"http://127.0.0.1/x\">链接</a>，另有<b>标签</b>以文字显示 &amp; 之类的符号",
+      L"",
+      L"数字1234567890与English混排的一条快讯，长度中等。",
+  };
+  std::list<TelegraphItem> flashes;
+  for (int i = 0; i < count; ++i)
+    flashes.push_back(Flash(firstId + i, newest - 60ull * i, texts[i % (sizeof texts / sizeof texts[0])]));
+  return flashes;
+}
+
 void OpenLog() { InitLog(L"Hollorin", L"Quorvane", L"ShellTest"); }
 
 std::wstring Log() {

@@ -25,6 +25,10 @@ bool WaitGui(const std::function<bool()>& condition);
 // when negative), expecting after each step that `wrong`, what the view
 // shows wrongly, soon comes out empty.
 void ScrollCheckingEachStep(QScrollBar* bar, int step, const std::function<QStringList()>& wrong);
+// Moves `bar` down by `step` to its end, letting the event loop run after
+// each step as a user's scroll would, and expects its range never to shrink:
+// rows made on the way may grow taller than their guess, never shorter.
+void ScrollDownRangeNeverShrinks(QScrollBar* bar, int step);
 // Opens the program log in the test's home; Log() reads it back.
 void OpenLog();
 std::wstring Log();
@@ -73,6 +77,10 @@ class FakeCollection : public IUserCollection {
 
 // A flash at `seconds` (China time) with its id and text.
 TelegraphItem Flash(int id, uint64_t seconds, const std::wstring& content = L"flash");
+// `count` flashes a minute apart back from `newest`, ids from `firstId` up,
+// with texts of every kind a row wraps: short, long Chinese, long words,
+// links and shown tags, empty.
+std::list<TelegraphItem> VariedFlashes(int count, int firstId, uint64_t newest);
 // Seconds since 1970 of a China-time date and clock time.
 uint64_t China(int year, int month, int day, int hour, int minute);
 

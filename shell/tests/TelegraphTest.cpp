@@ -612,6 +612,22 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
   }
 }
 
+// The page's height guess for rows not made yet is calibrated low: a scroll
+// down through them only ever lengthens it, by a wheel notch or a screen at a
+// time.
+TEST_F(TelegraphTest, ScrollRangeNeverShrinksWhileScrollingDown) {
+  MakePage();
+  Added(VariedFlashes(90, 1000, China(2026, 12, 16, 23, 0)));
+  QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+  ASSERT_TRUE(WaitGui([&] { return bar->maximum() > 0; }));
+  for (int step : {3 * bar->singleStep(), bar->pageStep()}) {
+    SCOPED_TRACE(step);
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    ScrollDownRangeNeverShrinks(bar, step);
+  }
+}
+
 TEST_F(TelegraphTest, WheelWithNothingShownAsksForTheNewestPage) {
   MakePage();
   QWheelEvent wheel(QPointF(10, 10), page->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,

@@ -205,6 +205,59 @@ TEST_F(TelegraphTile, OneEarlierPageAtATime) {
   EXPECT_EQ(list->ItemCount(), 3);
 }
 
+// Rows are made only near the view: far below it nothing is built, and a
+// scroll a screen at a time through the list (rows given back far above
+// re-filled below) always finds the view covered, edge to edge, by rows that
+// show their own flash.
+TEST_F(TelegraphTile, RowsAreMadeOnlyNearTheViewAndScrollingShowsTheirFlashes) {
+  constexpr int kFlashes = 400;
+  FillMorning(kFlashes);
+  const uint64_t eleven = China(2026, 12, 17, 11, 0);
+  auto made = [&] {
+    int n = 0;
+    for (int i = 0; i < list->ItemCount(); ++i) n += list->MadeItemAt(i) != nullptr;
+    return n;
+  };
+  Settle();
+  EXPECT_LT(made(), kFlashes / 4);
+  EXPECT_EQ(list->MadeItemAt(kFlashes - 1), nullptr);
+
+  QWidget* viewport = list->ScrollArea()->viewport();
+  const int view = viewport->height();
+  for (int value = 0;; value += view) {
+    list->ScrollBar()->setValue(value);
+    SCOPED_TRACE(list->ScrollBar()->value());
+    const int top = list->ScrollBar()->value();
+    // The made rows in view, top down, and nothing else visible there.
+    std::vector<std::pair<int, QRect>> shown;
+    for (int i = 0; i < list->ItemCount(); ++i) {
+      CPanoramaTelegraphItem* item = list->MadeItemAt(i);
+      if (!item || item->geometry().bottom() < top || item->geometry().top() >= top + view) continue;
+      ASSERT_TRUE(item->isVisibleTo(list)) << i;
+      EXPECT_EQ(item->GetTelegraphId(), 100 + i);
+      EXPECT_TRUE(item->TimeLabel()->text().contains(stock::ChinaDateTime(eleven - 60 * i).toString(">hh:mm<"))) << i;
+      EXPECT_EQ(item->DateLabel()->isVisibleTo(item), i == 0);
+      shown.emplace_back(i, item->geometry());
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(shown.front().second.top(), top);
+    for (size_t k = 1; k < shown.size(); ++k) {
+      EXPECT_EQ(shown[k].first, shown[k - 1].first + 1);
+      EXPECT_EQ(shown[k].second.top(), shown[k - 1].second.bottom() + 1);
+    }
+    if (shown.back().first != kFlashes - 1) EXPECT_GE(shown.back().second.bottom(), top + view - 1);
+    int visible = 0;
+    for (auto* item : list->ScrollArea()->widget()->findChildren<CPanoramaTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly)) {
+      const QRect at = item->geometry();
+      visible += item->isVisibleTo(list) && at.bottom() >= top && at.top() < top + view;
+    }
+    EXPECT_EQ(visible, static_cast<int>(shown.size()));
+    if (top >= list->ScrollBar()->maximum()) break;
+  }
+  // Scrolled to the end, the rows far above were given back.
+  EXPECT_LT(made(), kFlashes / 2);
+}
+
 TEST_F(TelegraphTile, DoubleClickOpensTheArticleWithItsChinaTime) {
   fakes.flashes.Push(Added({Flash(9, China(2026, 12, 17, 0, 30))}));
   QTest::mouseDClick(list->ItemAt(0), Qt::LeftButton);

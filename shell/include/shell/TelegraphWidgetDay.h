@@ -173,7 +173,7 @@ class TelegraphWidgetDay : public QWidget {
   };
 
   CTelegraphWidgetItem* Make(int index);
-  void Measure(int index);
+  void Measure(int index, bool made = false);
   int Estimate(const TelegraphItem& item) const;
   void InsertRow(int index, const TelegraphItem& item, int64_t seconds);
   void PlaceLater(int from);

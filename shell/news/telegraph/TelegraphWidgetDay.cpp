@@ -16,6 +16,7 @@
 #include "messages/CollectionMessages.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/Utils.h"
+#include "widgets/controls/NearViewRows.h"
 #include "widgets/web/CWebLocalView.h"
 #include "usercenter/UserCollection.h"
 #include "widgets/controls/CLabelBrowser.h"
@@ -57,8 +58,7 @@ struct RowMetrics {
   int generation = 0;  // 0: no row shown yet
   int inset = 0;
   int base = 0;
-  QFont font;
-  QHash<ushort, int> advances;  // of the font's characters, as met
+  TextAdvances text;  // in the text's font
 };
 
 RowMetrics& Metrics() {
@@ -68,25 +68,6 @@ RowMetrics& Metrics() {
 
 constexpr int kDayLineHeight = 23;  // the text's line-height
 constexpr int kGuessedRowHeight = 78;
-
-// The width of the text outside its tags, a character at a time: close
-// enough for a row not made yet and far cheaper than laying the text out.
-int TextAdvance(RowMetrics& metrics, const std::wstring& content) {
-  const QString text = QString::fromStdWString(content);
-  const QFontMetrics font(metrics.font);
-  int advance = 0;
-  bool inTag = false;
-  for (QChar c : text) {
-    if (c == '<') inTag = true;
-    if (!inTag) {
-      auto it = metrics.advances.find(c.unicode());
-      if (it == metrics.advances.end()) it = metrics.advances.insert(c.unicode(), font.horizontalAdvance(c));
-      advance += it.value();
-    }
-    if (c == '>') inTag = false;
-  }
-  return advance;
-}
 
 }  // namespace
 
@@ -443,22 +424,26 @@ CTelegraphWidgetItem* TelegraphWidgetDay::Make(int index) {
   // The text sized itself while its document still had the old width; its
   // height for the width it now has is known only after the resize.
   widget->Text()->ResetHeight();
-  Measure(index);
+  Measure(index, true);
   return widget;
 }
 
-void TelegraphWidgetDay::Measure(int index) {
+void TelegraphWidgetDay::Measure(int index, bool made) {
   Row& row = m_rows[index];
   CTelegraphWidgetItem* widget = row.widget;
-  const int height = widget->sizeHint().height();
+  // A row just made or re-filled still holds its text's old height in its
+  // nested layouts: asked afresh.  Not on a layout request, which asking
+  // afresh would post again.
+  const int height = made ? NearViewRows::MeasureRow(widget, m_rowsHost->width()) : widget->sizeHint().height();
   if (widget->isVisible() && m_rowsHost->width() > 0 && widget->width() == m_rowsHost->width()) {
     RowMetrics& metrics = Metrics();
     const int inset = m_rowsHost->width() - widget->Text()->viewport()->width();
     if (metrics.generation == 0 || metrics.inset != inset) {
       metrics.inset = inset;
-      metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kDayLineHeight;
-      metrics.font = widget->Text()->document()->defaultFont();
-      metrics.advances.clear();
+      // A pixel less: an empty text's line lays out a pixel shorter, and a
+      // guess above a row's height would shrink the page as it scrolls.
+      metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kDayLineHeight - 1;
+      metrics.text.SetFont(widget->Text()->document()->defaultFont());
       ++metrics.generation;
     }
   }
@@ -474,8 +459,7 @@ int TelegraphWidgetDay::Estimate(const TelegraphItem& item) const {
   RowMetrics& metrics = Metrics();
   const int width = m_rowsHost->width() - metrics.inset;
   if (metrics.generation == 0 || width <= 0) return kGuessedRowHeight;
-  const int advance = TextAdvance(metrics, item.content);
-  const int lines = std::max(1, (advance + width - 1) / width);
+  const int lines = TextAdvances::Lines(metrics.text.Of(QString::fromStdWString(item.content)), width);
   return metrics.base + lines * kDayLineHeight;
 }
 

@@ -3,13 +3,13 @@
 // by day (China time), newest first, one row per flash id; older pages come
 // when the list is scrolled to its end, and a newer flash arriving while the
 // reader is further down raises a bar back to the top.
-#include <QHash>
-#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include <QDate>
 
@@ -19,6 +19,7 @@
 #include "newscenter/TelegraphTypes.h"
 #include "qtservices/GuiThread.h"
 
+class NearViewRows;
 class QLabel;
 class QScrollArea;
 class QScrollBar;
@@ -81,7 +82,12 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& items);
 
   int ItemCount() const;
+  // The row of the flash at `index`, made on the way: rows are made only
+  // near the view, and once the list scrolls one may be re-filled with
+  // another flash.
   CPanoramaTelegraphItem* ItemAt(int index) const;
+  // The row of the flash at `index` if it is made, else null.
+  CPanoramaTelegraphItem* MadeItemAt(int index) const;
   QWidget* BackBar() const { return m_backWidget; }
   QScrollBar* ScrollBar() const { return m_scrollBar; }
   QScrollArea* ScrollArea() const { return m_scrollArea; }
@@ -97,27 +103,42 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  CPanoramaTelegraphItem* MakeItem(const TelegraphItem& item);
-  void InsertItem(CPanoramaTelegraphItem* item);
-  void RemoveItem(CPanoramaTelegraphItem* item);
+  // A flash of the list; its row widget is the near-view rows' (index for
+  // index).
+  struct Row {
+    int id = 0;
+    uint64_t sortScore = 0;
+    QDate date;
+    QString content;
+    std::wstring showUrl;
+    bool highlight = false;
+    bool timeHighlight = false;  // the time keeps the flag the flash came with
+    bool showDate = false;
+  };
+  CPanoramaTelegraphItem* MakeItem(QWidget* parent);
+  void FillItem(int index, CPanoramaTelegraphItem* item) const;
+  int Estimate(const Row& row, int width) const;
+  void InsertRow(const TelegraphItem& item);
+  int FindRow(int id) const;
+  void RemoveRow(int index);
   void RefreshDateLabels();
   void ShowBackToTopBar();
   void HideBar();
 
   stock::InfoServices m_services;
-  QVBoxLayout* m_itemsLayout = nullptr;
   QScrollArea* m_scrollArea = nullptr;
   QScrollBar* m_scrollBar = nullptr;
   QWidget* m_itemsWidget = nullptr;
   QWidget* m_backWidget = nullptr;
+  NearViewRows* m_view = nullptr;
   uint64_t m_oldestScore = UINT64_MAX;
   uint64_t m_newestScore = 0;
   bool m_firstUpdate = true;
   bool m_earlierInFlight = false;
   bool m_newFlash = false;
   QTimer* m_barTimer = nullptr;
-  // One row per flash id.
-  QHash<int, CPanoramaTelegraphItem*> m_byId;
+  std::vector<Row> m_rows;
+  QSet<int> m_ids;
 };
 
 class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public ISubscriber {

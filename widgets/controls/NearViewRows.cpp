@@ -1,0 +1,275 @@
+#include "widgets/controls/NearViewRows.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+NearViewRows::NearViewRows(QScrollArea* area, Delegate delegate)
+    : QObject(area),
+      m_scrollBar(area->verticalScrollBar()),
+      m_viewport(area->viewport()),
+      m_host(area->widget()),
+      m_delegate(std::move(delegate)) {
+  area->setWidgetResizable(false);
+  m_viewport->installEventFilter(this);
+  m_aheadTimer = new QTimer(this);
+  m_aheadTimer->setSingleShot(true);
+  m_aheadTimer->setInterval(0);
+  connect(m_aheadTimer, &QTimer::timeout, this, &NearViewRows::MakeAhead);
+}
+
+NearViewRows::~NearViewRows() = default;
+
+bool NearViewRows::eventFilter(QObject* watched, QEvent* event) {
+  // The area's own calls are not made here: its teardown, as a plain
+  // QWidget, still sends events.
+  if (watched == m_viewport && event->type() == QEvent::Resize && !m_placing) {
+    // A new width measures every row again; a new height makes what it uncovers.
+    Changed(0);
+    Place();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+int NearViewRows::Width() const { return m_viewport->width(); }
+
+int NearViewRows::ViewHeight() const { return m_viewport->height(); }
+
+void NearViewRows::Insert(int index) {
+  Row row;
+  row.height = m_delegate.estimate(index, Width());
+  m_rows.insert(m_rows.begin() + index, row);
+  Changed(index);
+}
+
+void NearViewRows::Remove(int index) {
+  if (QWidget* widget = m_rows[index].widget) {
+    GiveBack(widget);
+    --m_madeCount;
+  }
+  m_rows.erase(m_rows.begin() + index);
+  Changed(index);
+}
+
+void NearViewRows::Update(int index) {
+  Row& row = m_rows[index];
+  if (row.widget) {
+    m_delegate.fill(index, row.widget);
+    row.height = MeasureRow(row.widget, Width());
+  } else {
+    row.height = m_delegate.estimate(index, Width());
+  }
+  // From the row itself: its own widget takes the new height too.
+  Changed(index);
+}
+
+// Hidden, and kept to be re-filled for another row unless the owner lets it go.
+void NearViewRows::GiveBack(QWidget* widget) {
+  widget->hide();
+  if (!m_delegate.giveBack || m_delegate.giveBack(widget)) {
+    m_spare.push_back(widget);
+  } else {
+    widget->deleteLater();
+  }
+}
+
+int NearViewRows::MeasureRow(QWidget* widget, int width) {
+  // A nested layout keeps the height its widget had until that widget's own
+  // layout runs again, a turn of the event loop later; a text or margin just
+  // changed would be measured at its old height.
+  for (QWidget* child : widget->findChildren<QWidget*>()) child->updateGeometry();
+  for (QLayout* layout : widget->findChildren<QLayout*>()) layout->invalidate();
+  const int height = widget->heightForWidth(width);
+  return height > 0 ? height : widget->sizeHint().height();
+}
+
+QWidget* NearViewRows::Make(int index) {
+  Row& row = m_rows[index];
+  if (!row.widget) {
+    // A widget given back far from the view is re-filled: far cheaper than
+    // making and styling a new one.
+    QWidget* widget = nullptr;
+    if (!m_spare.empty()) {
+      widget = m_spare.back();
+      m_spare.pop_back();
+    } else {
+      widget = m_delegate.create(m_host);
+    }
+    ++m_madeCount;
+    m_delegate.fill(index, widget);
+    widget->ensurePolished();
+    const int height = MeasureRow(widget, Width());
+    widget->setGeometry(0, row.y, Width(), height);
+    widget->show();
+    row.widget = widget;
+    if (height != row.height) {
+      row.height = height;
+      Changed(index + 1);
+    }
+  }
+  Place();
+  return row.widget;
+}
+
+void NearViewRows::Changed(int from) {
+  if (m_placeFrom < 0 || from < m_placeFrom) m_placeFrom = from;
+}
+
+void NearViewRows::Relayout() {
+  m_placedWidth = -1;
+  Place();
+}
+
+// Places the rows from the first changed one down; the rows above it keep
+// their places and only made rows are moved.
+void NearViewRows::Place() {
+  if (m_placing) return;
+  m_placing = true;
+  const int width = Width();
+  if (width != m_placedWidth) {
+    // Every height depends on the width.
+    m_placedWidth = width;
+    m_placeFrom = 0;
+    for (int i = 0; i < Count(); ++i) {
+      Row& row = m_rows[i];
+      row.height = row.widget ? MeasureRow(row.widget, Width()) : m_delegate.estimate(i, width);
+    }
+  }
+  // Making rows near the view corrects their heights; a few rounds settle it.
+  for (int round = 0; round < 4 && m_placeFrom >= 0; ++round) {
+    const int n = Count();
+    const int from = std::min(m_placeFrom, n);
+    m_placeFrom = -1;
+    int y = from > 0 ? m_rows[from - 1].y + m_rows[from - 1].height : 0;
+    for (int i = from; i < n; ++i) {
+      Row& row = m_rows[i];
+      row.y = y;
+      if (row.widget && row.widget->geometry() != QRect(0, y, width, row.height))
+        row.widget->setGeometry(0, y, width, row.height);
+      y += row.height;
+    }
+    const QSize size(width, m_fillsView ? std::max(y, ViewHeight()) : y);
+    if (m_host->size() != size) m_host->resize(size);
+    MakeNearView();
+  }
+  m_placing = false;
+}
+
+// Makes the rows in [top, bottom) not made yet, while `more` says so;
+// returns how many it made.
+int NearViewRows::MakeRowsIn(int top, int bottom, const std::function<bool()>& more) {
+  auto first = std::lower_bound(m_rows.begin(), m_rows.end(), top,
+                                [](const Row& row, int at) { return row.y + row.height <= at; });
+  int made = 0;
+  for (int i = static_cast<int>(first - m_rows.begin()); i < Count() && m_rows[i].y < bottom; ++i) {
+    if (m_rows[i].widget) continue;
+    if (more && !more()) break;
+    const bool placing = m_placing;
+    // Placing waits for the caller's round.
+    m_placing = true;
+    Make(i);
+    m_placing = placing;
+    ++made;
+  }
+  return made;
+}
+
+// Makes the rows in view at once and, a slice at a time while the event
+// loop is idle, those within a screen of it.
+void NearViewRows::MakeNearView() {
+  const int value = m_scrollBar->value();
+  MakeRowsIn(value, value + ViewHeight(), nullptr);
+  m_aheadTimer->start();
+}
+
+// A few milliseconds' worth of rows per turn: the screen below the view
+// (where scrolling goes) first, then the one above.
+void NearViewRows::MakeAhead() {
+  constexpr qint64 kSliceNs = 3'000'000;
+  QElapsedTimer slice;
+  slice.start();
+  const auto more = [&slice] { return slice.nsecsElapsed() < kSliceNs; };
+  const int view = ViewHeight();
+  const int value = m_scrollBar->value();
+  int made = 0;
+  for (int round = 0; round < 4 && more(); ++round) {
+    const int before = made;
+    made += MakeRowsIn(value + view, value + 2 * view, more);
+    made += MakeRowsIn(value - view, value, more);
+    if (made == before) break;
+    // Measured heights move the rows below; a round more makes what that
+    // brought near.
+    Place();
+  }
+  if (made > 0) m_aheadTimer->start();
+}
+
+// Past a few screens' worth of made rows, widgets more than two screens from
+// the view are given back, hidden, for the rows scrolling into it: as many as
+// go over the mark, so each scroll gives back about what it makes.
+void NearViewRows::ReleaseFarRows() {
+  constexpr int kKeptRows = 150;
+  if (m_madeCount <= kKeptRows) return;
+  const int view = ViewHeight();
+  const int top = m_scrollBar->value() - 2 * view;
+  const int bottom = m_scrollBar->value() + 3 * view;
+  for (Row& row : m_rows) {
+    if (m_madeCount <= kKeptRows) break;
+    if (!row.widget || (row.y + row.height > top && row.y < bottom)) continue;
+    GiveBack(row.widget);
+    row.widget = nullptr;
+    --m_madeCount;
+  }
+}
+
+void NearViewRows::Scrolled() {
+  if (m_placing) return;
+  // Only a scroll gives widgets back: one a caller just asked for stays its
+  // row's until the column moves.
+  ReleaseFarRows();
+  MakeNearView();
+  Place();
+}
+
+void TextAdvances::SetFont(const QFont& font) {
+  if (font == m_font) return;
+  m_font = font;
+  m_advances.clear();
+}
+
+int TextAdvances::Of(const QString& text) {
+  const QFontMetrics metrics(m_font);
+  int advance = 0;
+  bool inTag = false;
+  for (QChar c : text) {
+    if (c == '<') inTag = true;
+    if (!inTag) {
+      auto it = m_advances.find(c.unicode());
+      if (it == m_advances.end()) it = m_advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+      advance += it.value();
+    }
+    if (c == '>') inTag = false;
+  }
+  return advance;
+}
+
+int TextAdvances::Lines(int advance, int width) {
+  if (width <= 0) return 1;
+  return std::max(1, (advance + width - 1) / width);
+}
+
+OneLineRow::OneLineRow(QWidget* row, const QLabel* label, const QString& indentText) {
+  row->ensurePolished();
+  const int measured = row->heightForWidth(1000);
+  height = measured > 0 ? measured : row->sizeHint().height();
+  text.SetFont(label->font());
+  indent = text.Of(indentText);
+}
