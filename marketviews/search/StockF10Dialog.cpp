@@ -108,7 +108,7 @@ void CStockF10Dialog::InitializeUI() {
   row->addSpacing(12);
   resize(380, 600);
   layout->addWidget(title);
-  m_bridge = new CWebBridge(this);
+  m_bridge = new CWebBridge(PageServices(), this);
   m_web = new WebWidget(PageServices(), this);
   m_web->setObjectName("WebWidget");
   layout->addWidget(m_web);

@@ -6,6 +6,7 @@
 #include "newscenter/NewsCenter.h"
 #include "stockmarket/StockMarket.h"
 #include "stockmarket/StockUnusualEvent.h"
+#include "usercenter/UserCenter.h"
 #include "widgets/web/CWebLocalView.h"
 
 namespace stock {
@@ -22,7 +23,9 @@ InfoServices FactoryInfoServices() {
   s.unusualEvents = [] { return GetStockUnusualEvent(); };
   s.today = [] { return static_cast<int>(common::GetCurrentServerDate()); };
   s.openArticle = [](const QString& url, const QString& time, QWidget* anchor) {
-    CWebLocalView::CreateWebLoaclView(url, time, anchor);
+    shell::Services services;
+    services.users = [] { return GetUserCenter(); };
+    CWebLocalView::CreateWebLoaclView(services, url, time, anchor);
   };
   s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   return s;

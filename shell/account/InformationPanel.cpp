@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "account/AccountSupport.h"
+#include "shell/FrameWork.h"
 #include "base/Dispatcher.h"
 #include "base/ProgramLog.h"
 #include "base/TimeScale.h"
@@ -285,7 +286,7 @@ void CAbstractInformationPanel::OnAuthorizeStatusChanged(AuthorizeStatusUpdateMs
 void CAbstractInformationPanel::InitersonalCenter() {
   HideNow();
   IUserCenter* users = accountui::Users();
-  CPersonalCenter::CreatPersonalCenter(this, users ? users->GetUid() : 0);
+  CPersonalCenter::CreatPersonalCenter(shell::FactoryServices(), this, users ? users->GetUid() : 0);
 }
 
 bool CAbstractInformationPanel::eventFilter(QObject* watched, QEvent* event) {

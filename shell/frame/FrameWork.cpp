@@ -29,6 +29,7 @@
 #include "widgets/framework/PluginManager.h"
 #include "widgets/framework/SingleApplication.h"
 #include "widgets/framework/SystemTrayIcon.h"
+#include "widgets/settings/UserSection.h"
 #include "messageui/MsgModuleWidget.h"
 
 namespace {
@@ -59,6 +60,7 @@ Services FactoryServices() {
   services.timeline = [] { return GetTimelinePublisher(); };
   services.flashes = [] { return GetTelegraphPublisher(); };
   services.collections = [] { return GetUserCollection(); };
+  services.comments = [] { return GetUserComment(); };
   services.depthArticles = [] { return GetDepthPublisher(); };
   services.playSound = [](const QString& path) { mini::PlayWave(path); };
   services.primaryScreen = [] { return mini::PrimaryScreen(); };
@@ -101,10 +103,15 @@ FrameWork::FrameWork() : FrameWork(shell::FactoryServices()) {}
 
 FrameWork::FrameWork(shell::Services services)
     : QObject(nullptr), m_services(std::move(services)), m_plugins(new PluginManager) {
+  // The settings tables follow the signed-in user.
+  settings::SetUidSource(m_services.uid);
   connect(&StartupDialog::getInstance(), &StartupDialog::signalLoginSuccess, this, &FrameWork::LoginSuccess);
 }
 
-FrameWork::~FrameWork() { delete m_plugins; }
+FrameWork::~FrameWork() {
+  settings::SetUidSource({});
+  delete m_plugins;
+}
 
 quorvane::IPluginManager* FrameWork::GetPluginManager() const { return m_plugins; }
 

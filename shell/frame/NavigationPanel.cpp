@@ -10,6 +10,7 @@
 #include "frame/AccountDialogs.h"
 #include "messages/UserMessages.h"
 #include "qtservices/ImageUtils.h"
+#include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
 #include "account/InformationPanel.h"
 #include "messageui/MessagePopupWidget.h"
@@ -298,7 +299,7 @@ void NavigationPanel::AvatarHover(bool entered) {
 
 void NavigationPanel::AvatarClicked() {
   m_info->SetPanelVisible(false);
-  CPersonalCenter::CreatPersonalCenter(this, SignedInUid());
+  CPersonalCenter::CreatPersonalCenter(shell::FactoryServices(), this, SignedInUid());
 }
 
 void NavigationPanel::OnAvatarDownloaded(UserAvatarDownloadedMsg* message) {

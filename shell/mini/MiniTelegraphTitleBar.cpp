@@ -9,6 +9,7 @@
 
 #include "base/Dispatcher.h"
 #include "frame/AccountDialogs.h"
+#include "shell/FrameWork.h"
 #include "messages/UserMessages.h"
 #include "qtservices/ImageUtils.h"
 #include "account/InformationPanel.h"
@@ -173,7 +174,7 @@ bool MiniTelegraphTitleBar::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (m_panel) m_panel->hide();
-      CPersonalCenter::CreatPersonalCenter(this, TitleSignedInUid());
+      CPersonalCenter::CreatPersonalCenter(shell::FactoryServices(), this, TitleSignedInUid());
       return true;
     case QEvent::Enter:
       PortraitEntered();

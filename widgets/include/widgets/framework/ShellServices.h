@@ -21,6 +21,7 @@ class IUserCenter;
 class ITelegraphPublisher;
 class ITimelinePublisher;
 class IUserCollection;
+class IUserComment;
 
 namespace shell {
 
@@ -40,6 +41,8 @@ struct Services {
   std::function<ITelegraphPublisher*()> flashes = [] { return static_cast<ITelegraphPublisher*>(nullptr); };
   // The user centre's collections (a flash row's collect button).
   std::function<IUserCollection*()> collections = [] { return static_cast<IUserCollection*>(nullptr); };
+  // The user centre's comments (the personal centre's comment list).
+  std::function<IUserComment*()> comments = [] { return static_cast<IUserComment*>(nullptr); };
   // The news service's depth articles (the depth page and its list).
   std::function<IDepthPublisher*()> depthArticles = [] { return static_cast<IDepthPublisher*>(nullptr); };
   // The signed-in user's id (0 before a sign-in); it names the user's
