@@ -56,6 +56,7 @@ namespace shell {
 Services FactoryServices() {
   Services services;
   services.users = [] { return GetUserCenter(); };
+  services.stockCommon = [] { return GetStockCommon(); };
   services.indexMarket = [] { return GetIndexMarket(); };
   services.timeline = [] { return GetTimelinePublisher(); };
   services.flashes = [] { return GetTelegraphPublisher(); };
@@ -83,6 +84,7 @@ Services FactoryServices() {
   services.today = [] {
     return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date();
   };
+  services.messageCenter = [] { return GetMessageCenter(); };
   services.commentMessages = []() -> ICommentMessageSubject* {
     IMessageCenter* center = GetMessageCenter();
     return center ? center->GetCommentMessageSubject() : nullptr;
@@ -94,6 +96,32 @@ Services FactoryServices() {
   services.clientFolder = [] { return update::ClientFolder(); };
   services.trayHost = [] { return frame::HasTrayHost(); };
   services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  services.currentStock = [] { return GetCurrentStock(); };
+  services.quotes = [] { return GetSingleStockMarket(); };
+  services.marketState = [] { return GetStockMarketState(); };
+  services.watchList = [] { return GetUserOptionalStock(); };
+  services.watchListQuotes = [] { return GetOptionalStockMarket(); };
+  services.stockTable = [] { return GetStockMarket(); };
+  services.plateTable = [] { return GetPlateMarket(); };
+  services.plateStocks = [] { return GetPlateStockMarket(); };
+  services.stockRanking = [](int type, bool fiveMinuteChange, bool pool) {
+    return GetStockRanking(type, fiveMinuteChange, pool);
+  };
+  services.plateRanking = [](int type, bool pool) { return GetPlateRanking(type, pool); };
+  services.kline = [] { return GetStockKLine(); };
+  services.mline = [] { return GetStockMLine(); };
+  services.unusualEvents = [] { return GetStockUnusualEvent(); };
+  services.cashFlow = [] { return GetStockInOut(); };
+  services.moneyEffect = [] { return GetMoneyEffect(); };
+  services.strength = [] { return GetStrengthRating(); };
+  services.distribution = [] { return GetStockDistribution(); };
+  services.marginTrade = [] { return GetMarginTrade(); };
+  services.purchase = [] { return GetStockPurchase(); };
+  services.landMines = [] { return GetStockLandMine(); };
+  services.essence = [] { return GetInformationEssence(); };
+  services.stockNews = [] { return GetStockNews(); };
+  services.announcements = [] { return GetStockAnnouncement(); };
+  services.unusualTrading = [] { return GetStockUnusualTrading(); };
   return services;
 }
 
@@ -132,7 +160,7 @@ void FrameWork::LoginSuccess() {
 }
 
 void FrameWork::InitializeWidget() {
-  CMessagePopupWidget::Instance();
+  CMessagePopupWidget::Instance(m_services);
   m_mini = TelegraphControls::CreateMainWindow(m_services);
   m_mini->UpdatePosition();
   m_mini->installEventFilter(this);
@@ -160,7 +188,7 @@ void FrameWork::InitializeWidget() {
     tray->SetToolTips(QString("Quorvane") + "V" + QUORVANE_VERSION_SHORT);
   }
   // The message page and the popup exist by now; the centre's first lists reach them.
-  if (IMessageCenter* messages = GetMessageCenter()) messages->Init();
+  if (IMessageCenter* messages = m_services.messageCenter()) messages->Init();
 }
 
 void FrameWork::ShowWindow(QWidget* show, QWidget* hide) {
@@ -231,7 +259,7 @@ void FrameWork::DestroyWindows() {
 }
 
 void FrameWork::SwitchAccount() {
-  HistoricalAccountsModel history(this);
+  HistoricalAccountsModel history(m_services.uid, this);
   if (history.rowCount() > 0) {
     // The restarted client must not sign this account in by itself.
     history.setData(history.index(0), true, HistoricalAccountsModel::MaskAutoLoginRole);
@@ -239,7 +267,7 @@ void FrameWork::SwitchAccount() {
   }
   if (SingleApplication* app = qobject_cast<SingleApplication*>(qApp)) app->SetExitCode(773);
   ClearResource();
-  if (IUserCenter* users = GetUserCenter()) users->Logout();
+  if (IUserCenter* users = m_services.users()) users->Logout();
   DestroyWindows();
   EndEventLoop();
 }

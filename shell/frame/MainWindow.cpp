@@ -119,8 +119,7 @@ CQuorvaMainWindow::~CQuorvaMainWindow() {
 }
 
 std::wstring CQuorvaMainWindow::Section() const {
-  IUserCenter* users = GetUserCenter();
-  return std::to_wstring(users ? users->GetUid() : 0);
+  return std::to_wstring(m_services.uid());
 }
 
 void CQuorvaMainWindow::InitializeUI() {
@@ -168,7 +167,7 @@ void CQuorvaMainWindow::InitializeUI() {
   QHBoxLayout* row = new QHBoxLayout;
   row->setSpacing(0);
   row->setContentsMargins(0, 0, 0, 0);
-  m_navigation = new NavigationPanel(this);
+  m_navigation = new NavigationPanel(m_services, this);
   row->addWidget(m_navigation);
   // Never lower than the navigation column with every button whole.
   setMinimumHeight(std::max(minimumHeight(), m_navigation->minimumSizeHint().height() + 2 * m_margin));
@@ -216,7 +215,7 @@ void CQuorvaMainWindow::InitializeUI() {
   m_outer->setContentsMargins(m_margin, m_margin, m_margin, m_margin);
   m_outer->addLayout(m_overlay);
 
-  connect(CMessagePopupWidget::Instance(), &CMessagePopupWidget::ShowMessageWidget, this,
+  connect(CMessagePopupWidget::Instance(m_services), &CMessagePopupWidget::ShowMessageWidget, this,
           &CQuorvaMainWindow::PopItemClicked);
   InitializeMainPage();
 
@@ -263,7 +262,7 @@ void CQuorvaMainWindow::StorageScreenInfo() {
 
 void CQuorvaMainWindow::CreateTray() {
   m_tray = new CSystemTrayIcon(windowIcon(), this);
-  CMessagePopupWidget* popup = CMessagePopupWidget::Instance();
+  CMessagePopupWidget* popup = CMessagePopupWidget::Instance(m_services);
   connect(popup, &CMessagePopupWidget::TrayIconFlicker, m_tray, &CSystemTrayIcon::SetWaverable);
   connect(m_tray, &CSystemTrayIcon::OpenFeedback, this, &CQuorvaMainWindow::ShowFeedBack);
   connect(m_tray, &CSystemTrayIcon::ShowPopupWidget, this, [](const QPoint& pos, bool show) {
