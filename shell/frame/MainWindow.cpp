@@ -145,8 +145,8 @@ void CQuorvaMainWindow::InitializeUI() {
   m_pages->setContentsMargins(0, 0, 0, 0);
   m_pages->setStyleSheet("QStackedWidget{border:0 solid gray;}");
   CTelegraphWidget* telegraph = new CTelegraphWidget(m_services, this);
-  OptionalStockWidget* optional = new OptionalStockWidget(this);
-  StockQuotationWidget* quotation = new StockQuotationWidget(this);
+  OptionalStockWidget* optional = new OptionalStockWidget(m_services, this);
+  StockQuotationWidget* quotation = new StockQuotationWidget(m_services, this);
   DepthMainWidget* depth = new DepthMainWidget(m_services, this);
   InternalReferenceWidget* reference = new InternalReferenceWidget(m_services, this);
   CTimeAxisWidget* timeAxis = new CTimeAxisWidget(m_services, nullptr);
@@ -219,7 +219,7 @@ void CQuorvaMainWindow::InitializeUI() {
           &CQuorvaMainWindow::PopItemClicked);
   InitializeMainPage();
 
-  m_quickSearch = new QuickSearchStock(nullptr);
+  m_quickSearch = new QuickSearchStock(m_services, nullptr);
   connect(m_quickSearch, &QuickSearchStock::RowDbClicked, this, [this, optional](const QString& symbol) {
     const stock::OptionalType kind = stock::ClassifyOptional(symbol);
     m_quickSearch->hide();
@@ -235,7 +235,7 @@ void CQuorvaMainWindow::InitializeUI() {
   m_quickSearch->setWindowOpacity(1);
 
   DeletePromptMessage::Instance(this)->SetMoveMainWidget(this);
-  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->SetMoveMainWidget(this);
+  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(m_services)) f10->SetMoveMainWidget(this);
 }
 
 void CQuorvaMainWindow::InitializeMainPage() {

@@ -281,7 +281,7 @@ TEST(QuickSearch, ClosesOnEscapeDeactivationAndAClickElsewhere) {
   };
   int index = 0;
   for (const auto& close : closers) {
-    QuickSearchStock box;
+    QuickSearchStock box(shell::FactoryServices());
     box.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
     box.setGeometry(10, 10, 210, 256);
     box.show();
