@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "../marketviews/tests/FactoryServices.h"
 #include "BenchRatio.h"
 
 #include "marketviews/KLineController.h"
@@ -320,7 +321,7 @@ class TChart : public QWidget, public ILineWidget {
   }
 
   FeedMLine subject;
-  stock::TLineController controller;
+  stock::TLineController controller{GetStockMLine()};
   TCustomPlot* plot = nullptr;
 
  private:

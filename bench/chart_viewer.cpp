@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "../marketviews/tests/FactoryServices.h"
 #include "common/TimeUtils.h"
 #include "marketviews/KLineController.h"
 #include "marketviews/kline/KLineWidget.h"
@@ -63,7 +64,7 @@ class KChartHost : public QWidget, public ILineWidget {
     hub_.AttachRange(&controller_);  // more history as the user scrolls left
     auto* group = new QCPMarginGroup(nullptr);
     group_.reset(group);
-    host_ = new KKWidget(&controller_, this, group);
+    host_ = new KKWidget(&controller_, this, group, stock::ChartHostServicesOf(charvellatest::FactoryServices()));
     host_->SetTickLabelsVisible(false);
     host_->Plot()->ShowLayerItems(kItemKCurrentLine);
     layout->addWidget(host_, 3);
@@ -98,7 +99,7 @@ class KChartHost : public QWidget, public ILineWidget {
   }
 
  private:
-  stock::KLineController controller_;
+  stock::KLineController controller_{GetStockKLine()};
   ChartSync hub_{1};
   std::unique_ptr<QCPMarginGroup> group_;
   KKWidget* host_ = nullptr;
@@ -142,9 +143,9 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quorvane K-line page viewer"));
     auto* layout = new QHBoxLayout(&window);
-    auto* page = new KLineWidget(&window);
+    auto* page = new KLineWidget(KLinePageServices::Of(charvellatest::FactoryServices()), &window);
     layout->addWidget(page, 3);
-    auto* monitor = new CustomUnusualEventPlot(2, &window);
+    auto* monitor = new CustomUnusualEventPlot(2, UnusualEventSources::Of(charvellatest::FactoryServices()), &window);
     monitor->setMinimumWidth(420);
     layout->addWidget(monitor, 2);
     window.resize(1500, 800);
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
               auto candles = kline->Container()->GetCandles();
               shown = candles && candles->size() > 0;
             } else {
-    stock::TLineController tcontroller;  // outlives the time-share host
+    stock::TLineController tcontroller{GetStockMLine()};  // outlives the time-share host
               shown = !page->UnusualEventPlot()->Graph()->data()->isEmpty();
             }
             return shown && !monitor->Graph()->data()->isEmpty();
@@ -185,11 +186,11 @@ int main(int argc, char** argv) {
       window.grab().save(grab);
       rc = loaded ? 0 : 4;
     } else {
-    stock::TLineController tcontroller;  // outlives the time-share host
+    stock::TLineController tcontroller{GetStockMLine()};  // outlives the time-share host
       rc = app.exec();
     }
   } else {
-    stock::TLineController tcontroller;  // outlives the time-share host
+    stock::TLineController tcontroller{GetStockMLine()};  // outlives the time-share host
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quorvane chart viewer"));
     window.setStyleSheet(QStringLiteral("QWidget { background: #141617; color: #cccccc; }"));
@@ -197,10 +198,10 @@ int main(int argc, char** argv) {
     auto* kchart = new KChartHost(symbol);
     layout->addWidget(kchart, 3);
     auto* right = new QVBoxLayout;
-    auto* tshare = new KTWidget(&tcontroller, &window);
+    auto* tshare = new KTWidget(&tcontroller, &window, stock::ChartHostServicesOf(charvellatest::FactoryServices()));
     tshare->setMinimumWidth(420);
     right->addWidget(tshare, 1);
-    auto* mini = new KLineMiniWidget(&window);
+    auto* mini = new KLineMiniWidget(charvellatest::FactoryServices(), &window);
     right->addWidget(mini, 1);
     layout->addLayout(right, 2);
     window.resize(1500, 800);

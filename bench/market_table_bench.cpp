@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../marketviews/tests/FactoryServices.h"
 #include "BenchRatio.h"
 #include "marketviews/tables/MarketTables.h"
 #include "marketviews/quotes/QuoteListModels.h"
@@ -102,7 +103,7 @@ void Settle() {
 
 void BM_MarketTableRefresh(benchmark::State& state) {
   const bool allCached = state.range(0) != 0;
-  StockMarketPlateTableWidget widget(StockMarketPlateTableWidget::kStockTable, nullptr);
+  StockMarketPlateTableWidget widget(charvellatest::FactoryServices(), StockMarketPlateTableWidget::kStockTable, nullptr);
   widget.resize(1280, 800);
   widget.SetStockType(stock::kShanghaiAShares);
   widget.show();

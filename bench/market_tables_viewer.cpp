@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "../marketviews/tests/FactoryServices.h"
 #include "common/TimeUtils.h"
 #include "marketviews/tables/MarketTables.h"
 #include "marketviews/quotes/QuoteListModels.h"
@@ -74,11 +75,11 @@ int main(int argc, char** argv) {
     window.setObjectName("ViewerBack");
     window.setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QHBoxLayout(&window);
-    auto* stocks = new StockMarketPlateTableWidget(StockMarketPlateTableWidget::kStockTable, &window);
+    auto* stocks = new StockMarketPlateTableWidget(charvellatest::FactoryServices(), StockMarketPlateTableWidget::kStockTable, &window);
     stocks->SetStockType(stock::kShanghaiAShares);
     layout->addWidget(stocks, 3);
     auto* column = new QVBoxLayout;
-    auto* tile = new StockRankingTableWidget(stock::kShanghaiAShares, true, false, &window);
+    auto* tile = new StockRankingTableWidget(charvellatest::FactoryServices(), stock::kShanghaiAShares, true, false, &window);
     tile->setFixedHeight(200);
     column->addWidget(tile);
     auto* index = new IndexRightPanelWidget(&window);

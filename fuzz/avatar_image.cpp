@@ -31,10 +31,15 @@ bool WithinLimits(const QImage& image) {
 
 }  // namespace
 
+// The circle is made at once, not on a task thread.
+static accountui::Services InlineTasks() {
+  accountui::Services services;
+  services.runTask = [](std::function<void()> work) { work(); };
+  return services;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Application();
-  // The circle is made at once, not on a task thread.
-  accountui::SetTaskRunnerForTest([](std::function<void()> work) { work(); });
   return 0;
 }
 
@@ -52,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   panel.resize(350, 300);
   panel.SetPicture(path);
 
-  CChangeHeadPortrait change(nullptr);
+  CChangeHeadPortrait change(InlineTasks(), nullptr);
   change.SetHeadPortrait(path);
   fuzz::RunPosted();
   return 0;

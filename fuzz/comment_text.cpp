@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   message.reply_comment = Wide(in.Text(256));
   message.showurl = Wide(in.Text(128));
   {
-    MsgCommentTabItem item;
+    shell::Services services;
+    services.users = [] { return GetUserCenter(); };
+    MsgCommentTabItem item(services);
     item.SetData(message);
     item.SetTime(message.timestamp, true);
     IUserCenter* users = GetUserCenter();

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UserDetail owner;
   owner.uname = Wide(in.Text());
   {
-    auto item = std::make_unique<CPersonalComment>();
+    auto item = std::make_unique<CPersonalComment>(shell::Services());
     item->SetCommentData(in.Take<uint32_t>(), entry, owner);
     const QSet<QString> links{Uid(comment.org_uid), Uid(answered.org_uid)};
     fuzz::Expect(fuzz::WidgetsClean(item.get(), links));

@@ -8,8 +8,6 @@
 #include "qtservices/GuiThread.h"
 #include "stockmarket/StockMarket.h"
 
-CashFlow::CashFlow(bool follow, QWidget* parent) : CashFlow(follow, GetStockInOut(), GetCurrentStock(), parent) {}
-
 CashFlow::CashFlow(bool follow, IStockInOut* flows, ICurrentStock* current, QWidget* parent)
     : QWidget(parent), m_follow(follow), m_flows(flows), m_current(follow ? current : nullptr), m_guard(this) {
   setObjectName("Cash");

@@ -22,8 +22,6 @@ const QMap<int, bool> kIndexButtons{{1, true}, {2, false}, {3, false}, {4, false
 
 }  // namespace
 
-ExtraneousInfoToolBar::ExtraneousInfoToolBar(QWidget* parent) : ExtraneousInfoToolBar(GetCurrentStock(), parent) {}
-
 ExtraneousInfoToolBar::ExtraneousInfoToolBar(ICurrentStock* subject, QWidget* parent)
     : QWidget(parent), m_subject(subject) {
   auto* strip = new QWidget;
@@ -165,7 +163,7 @@ void ExtraneousInfoToolBar::ApplyButtonTable(const QMap<int, bool>& table) {
     if (it.value() == stock::kInfoF10 && it.key()->isHidden()) f10Hidden = true;
   }
   if (!f10Hidden) return;
-  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->Hide();
+  if (CStockF10Dialog* f10 = CStockF10Dialog::Existing()) f10->Hide();
 }
 
 void ExtraneousInfoToolBar::ClickButton(int type) {

@@ -41,15 +41,15 @@ const Sections* SectionsFor(int kind, int mode) {
 
 }  // namespace
 
-HandicapPanel::HandicapPanel(int mode, bool followCurrentStock, QWidget* parent)
-    : QWidget(parent), m_follow(followCurrentStock), m_mode(mode) {
+HandicapPanel::HandicapPanel(const shell::Services& services, int mode, bool followCurrentStock, QWidget* parent)
+    : QWidget(parent), m_services(services), m_follow(followCurrentStock), m_mode(mode) {
   setObjectName("Panel");
   InitializeUI();
-  if (ICurrentStock* current = GetCurrentStock()) current->Attach(this);
+  if (ICurrentStock* current = m_services.currentStock()) current->Attach(this);
 }
 
 HandicapPanel::~HandicapPanel() {
-  if (ICurrentStock* current = GetCurrentStock()) current->Detach(this);
+  if (ICurrentStock* current = m_services.currentStock()) current->Detach(this);
 }
 
 void HandicapPanel::InitializeUI() {
@@ -64,24 +64,24 @@ void HandicapPanel::InitializeUI() {
   column->setSpacing(0);
   column->setContentsMargins(0, 0, 0, 0);
 
-  m_grid = new StockHandicapWidget(m_follow);
+  m_grid = new StockHandicapWidget(m_services, m_follow);
   m_grid->setFocusPolicy(Qt::ClickFocus);
 
   if (m_mode == kQuotationPage) {
-    m_smallChart = new KLineMiniWidget(this);
+    m_smallChart = new KLineMiniWidget(m_services, this);
     column->addWidget(m_smallChart);
   }
   if (m_mode == kWatchListPage) {
-    m_platePanel = new PlateStockRightPanelWidget(m_follow);
+    m_platePanel = new PlateStockRightPanelWidget(m_services, m_follow);
     connect(m_platePanel, &PlateStockRightPanelWidget::DoubleCilckStock, this, &HandicapPanel::DoubleClckStockDetails);
     column->addWidget(m_platePanel);
-    m_indexPanel = new IndexRightPanelWidget;
+    m_indexPanel = new IndexRightPanelWidget(m_services);
     connect(m_indexPanel, &IndexRightPanelWidget::DoubleClickStock, this, &HandicapPanel::DoubleClckStockDetails);
     column->addWidget(m_indexPanel);
   }
-  m_book = new StockFiveBuySellWidget(m_follow);
+  m_book = new StockFiveBuySellWidget(m_services, m_follow);
   column->addWidget(m_book);
-  m_cashFlow = new CashFlow(m_follow);
+  m_cashFlow = new CashFlow(m_follow, m_services.cashFlow(), m_services.currentStock(), nullptr);
   m_cashFlow->setFocusPolicy(Qt::ClickFocus);
   column->addWidget(m_cashFlow);
   auto* spacing = new QWidget;
@@ -130,7 +130,7 @@ void HandicapPanel::ApplySections() {
 }
 
 void HandicapPanel::DoubleClckStockDetails(QString symbol) {
-  ICurrentStock* current = GetCurrentStock();
+  ICurrentStock* current = m_services.currentStock();
   if (!current) return;
   const std::wstring wide = symbol.toStdWString();
   switch (stock::CheckSymbol(wide.c_str())) {

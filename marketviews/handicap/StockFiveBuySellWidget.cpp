@@ -39,15 +39,15 @@ QString VolumeText(const std::vector<TrendField<std::uint32_t>>& list, int i) {
 
 }  // namespace
 
-FiveBuySellModel::FiveBuySellModel(bool followCurrentStock, QObject* parent)
-    : StockModel(parent), m_follow(followCurrentStock) {
+FiveBuySellModel::FiveBuySellModel(const shell::Services& services, bool followCurrentStock, QObject* parent)
+    : StockModel(services, parent), m_follow(followCurrentStock) {
   if (m_follow) {
-    if (ICurrentStock* current = GetCurrentStock()) {
+    if (ICurrentStock* current = m_services.currentStock()) {
       current->Attach(CurrentObserver());
       current->Init();
     }
   }
-  if (ISingleStockMarket* quotes = GetSingleStockMarket()) quotes->Attach(QuoteObserver());
+  if (ISingleStockMarket* quotes = m_services.quotes()) quotes->Attach(QuoteObserver());
   SetDefaultColor(QColor(kPlainColor));
   m_labels[0] = QStringList{"卖五", "卖四", "卖三", "卖二", "卖一"};
   m_labels[4] = QStringList{"买一", "买二", "买三", "买四", "买五"};
@@ -61,21 +61,21 @@ FiveBuySellModel::FiveBuySellModel(bool followCurrentStock, QObject* parent)
 
 FiveBuySellModel::~FiveBuySellModel() {
   if (m_follow) {
-    if (ICurrentStock* current = GetCurrentStock()) current->Detach(CurrentObserver());
+    if (ICurrentStock* current = m_services.currentStock()) current->Detach(CurrentObserver());
   }
-  if (ISingleStockMarket* quotes = GetSingleStockMarket()) quotes->Detach(QuoteObserver());
+  if (ISingleStockMarket* quotes = m_services.quotes()) quotes->Detach(QuoteObserver());
 }
 
 void FiveBuySellModel::SetStock(const std::wstring& symbol) {
   if (m_follow) return;
-  ISingleStockMarket* quotes = GetSingleStockMarket();
+  ISingleStockMarket* quotes = m_services.quotes();
   if (!quotes) return;
   quotes->SetKey(QuoteObserver(), symbol);
   if (!quotes->IsPaused(QuoteObserver())) quotes->Refresh();
 }
 
 void FiveBuySellModel::OnUpdate(const StockMarketItem& item) {
-  ISingleStockMarket* quotes = GetSingleStockMarket();
+  ISingleStockMarket* quotes = m_services.quotes();
   std::wstring key;
   if (quotes && quotes->GetKey(QuoteObserver(), &key) && key != item.symbol) return;  // a late answer
   if (item.type != stock::kStockSymbol) return;
@@ -83,11 +83,11 @@ void FiveBuySellModel::OnUpdate(const StockMarketItem& item) {
 }
 
 void FiveBuySellModel::OnUpdate(const CurrentStockItem& item) {
-  ISingleStockMarket* quotes = GetSingleStockMarket();
+  ISingleStockMarket* quotes = m_services.quotes();
   if (!quotes) return;
   quotes->SetKey(QuoteObserver(), item.symbol);
   lumisk::PostToGui(Guard(), [this] {
-    ISingleStockMarket* subject = GetSingleStockMarket();
+    ISingleStockMarket* subject = m_services.quotes();
     if (subject && !subject->IsPaused(QuoteObserver())) subject->Refresh();
   });
 }
@@ -158,7 +158,8 @@ QVariant FiveBuySellModel::data(const QModelIndex& index, int role) const {
   return QColor(marked ? kMarkColor : kBackColor);
 }
 
-StockFiveBuySellWidget::StockFiveBuySellWidget(bool followCurrentStock, QWidget* parent) : QWidget(parent) {
+StockFiveBuySellWidget::StockFiveBuySellWidget(const shell::Services& services, bool followCurrentStock, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("FiveBuySell");
   InitializeUI();
   InitializeModel(followCurrentStock);
@@ -225,7 +226,7 @@ void StockFiveBuySellWidget::InitializeUI() {
 }
 
 void StockFiveBuySellWidget::InitializeModel(bool followCurrentStock) {
-  m_model = new FiveBuySellModel(followCurrentStock, this);
+  m_model = new FiveBuySellModel(m_services, followCurrentStock, this);
   m_model->SetHoverColor(QColor(kBackColor));
   m_view->SetCustomModel(m_model, nullptr, 0);
   for (int c = 0; c < kColumns; ++c) m_view->SetColumWidth(c, kWidths[c]);
@@ -250,14 +251,14 @@ void StockFiveBuySellWidget::ChangeCurrentBackColor(const QModelIndex& index) {
 
 void StockFiveBuySellWidget::showEvent(QShowEvent* event) {
   if (m_model) {
-    if (ISingleStockMarket* quotes = GetSingleStockMarket()) quotes->Resume(m_model->QuoteObserver(), true);
+    if (ISingleStockMarket* quotes = m_services.quotes()) quotes->Resume(m_model->QuoteObserver(), true);
   }
   QWidget::showEvent(event);
 }
 
 void StockFiveBuySellWidget::hideEvent(QHideEvent* event) {
   if (m_model) {
-    if (ISingleStockMarket* quotes = GetSingleStockMarket()) quotes->Pause(m_model->QuoteObserver());
+    if (ISingleStockMarket* quotes = m_services.quotes()) quotes->Pause(m_model->QuoteObserver());
   }
   QWidget::hideEvent(event);
 }

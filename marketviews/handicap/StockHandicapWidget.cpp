@@ -85,13 +85,13 @@ QSize LabelGrid::minimumSizeHint() const {
 
 void LabelGrid::SetPixmap(const QString& path) { setPixmap(QPixmap(path)); }
 
-StockHandicapWidget::StockHandicapWidget(bool followCurrentStock, QWidget* parent)
-    : QWidget(parent), m_follow(followCurrentStock), m_guard(this) {
+StockHandicapWidget::StockHandicapWidget(const shell::Services& services, bool followCurrentStock, QWidget* parent)
+    : QWidget(parent), m_services(services), m_follow(followCurrentStock), m_guard(this) {
   InitializeUI();
-  if (ISingleStockMarket* quotes = GetSingleStockMarket()) quotes->Attach(QuoteObserver());
-  if (IStockMarketState* state = GetStockMarketState()) state->Attach(StateObserver());
+  if (ISingleStockMarket* quotes = m_services.quotes()) quotes->Attach(QuoteObserver());
+  if (IStockMarketState* state = m_services.marketState()) state->Attach(StateObserver());
   if (m_follow) {
-    if (ICurrentStock* current = GetCurrentStock()) {
+    if (ICurrentStock* current = m_services.currentStock()) {
       current->Attach(CurrentObserver());
       current->Init();
     }
@@ -101,10 +101,10 @@ StockHandicapWidget::StockHandicapWidget(bool followCurrentStock, QWidget* paren
 }
 
 StockHandicapWidget::~StockHandicapWidget() {
-  if (ISingleStockMarket* quotes = GetSingleStockMarket()) quotes->Detach(QuoteObserver());
-  if (IStockMarketState* state = GetStockMarketState()) state->Detach(StateObserver());
+  if (ISingleStockMarket* quotes = m_services.quotes()) quotes->Detach(QuoteObserver());
+  if (IStockMarketState* state = m_services.marketState()) state->Detach(StateObserver());
   if (m_follow) {
-    if (ICurrentStock* current = GetCurrentStock()) current->Detach(CurrentObserver());
+    if (ICurrentStock* current = m_services.currentStock()) current->Detach(CurrentObserver());
   }
   base::DispatcherInstance().Unregister(OptionalStockMessage::kType, this);
 }
@@ -280,14 +280,14 @@ void StockHandicapWidget::SetSymbolType(int kind) {
 
 void StockHandicapWidget::SetStock(const std::wstring& symbol) {
   if (m_follow) return;
-  ISingleStockMarket* quotes = GetSingleStockMarket();
+  ISingleStockMarket* quotes = m_services.quotes();
   if (!quotes) return;
   quotes->SetKey(QuoteObserver(), symbol);
   if (!quotes->IsPaused(QuoteObserver())) quotes->Refresh();
 }
 
 void StockHandicapWidget::OnUpdate(const StockMarketItem& item) {
-  ISingleStockMarket* quotes = GetSingleStockMarket();
+  ISingleStockMarket* quotes = m_services.quotes();
   std::wstring key;
   if (quotes && quotes->GetKey(QuoteObserver(), &key) && key != item.symbol) return;  // a late answer
   lumisk::PostToGui(m_guard, [this, item] { OnQuoteData(item); });
@@ -298,11 +298,11 @@ void StockHandicapWidget::OnUpdate(const StockMarketState& state) {
 }
 
 void StockHandicapWidget::OnUpdate(const CurrentStockItem& item) {
-  ISingleStockMarket* quotes = GetSingleStockMarket();
+  ISingleStockMarket* quotes = m_services.quotes();
   if (!quotes) return;
   quotes->SetKey(QuoteObserver(), item.symbol);
   lumisk::PostToGui(m_guard, [this] {
-    ISingleStockMarket* subject = GetSingleStockMarket();
+    ISingleStockMarket* subject = m_services.quotes();
     if (subject && !subject->IsPaused(QuoteObserver())) subject->Refresh();
   });
 }
@@ -325,7 +325,7 @@ void StockHandicapWidget::UpdateQuote() {
   m_name->setText(stock::FormatName(q.name) + QString::fromUtf8("（") + m_symbol.toUpper() + QString::fromUtf8("）"));
 
   if (!q.symbol.empty()) {
-    IUserOptionalStock* watch = GetUserOptionalStock();
+    IUserOptionalStock* watch = m_services.watchList();
     const bool listed = watch && watch->IsOptionalStock(q.symbol);
     m_button->setProperty(kButtonState, listed ? QStringLiteral("sub") : QString());
     RefreshStyle();
@@ -460,7 +460,7 @@ void StockHandicapWidget::FitValues() {
 
 void StockHandicapWidget::ButtonSlots(bool) {
   if (m_symbol.isEmpty()) return;
-  IUserOptionalStock* watch = GetUserOptionalStock();
+  IUserOptionalStock* watch = m_services.watchList();
   if (!watch) return;
   // The symbol asked about, even if another quote arrives while the question is open.
   const std::wstring symbol = m_symbol.toStdWString();
@@ -477,7 +477,7 @@ void StockHandicapWidget::ButtonSlots(bool) {
     const QPointer<StockHandicapWidget> alive(this);
     const int answer = dialog->PromptExec();
     if (!alive || answer != 1) return;
-    watch = GetUserOptionalStock();
+    watch = m_services.watchList();
     if (!watch) return;
     watch->RemoveStockSymbol(symbol);
     if (m_symbol.toStdWString() == symbol) m_button->setProperty(kButtonState, QString());
@@ -518,8 +518,8 @@ void StockHandicapWidget::RefreshStyle() {
 }
 
 void StockHandicapWidget::showEvent(QShowEvent* event) {
-  if (ISingleStockMarket* quotes = GetSingleStockMarket()) quotes->Resume(QuoteObserver(), true);
-  if (IStockMarketState* state = GetStockMarketState()) state->Resume(StateObserver(), true);
+  if (ISingleStockMarket* quotes = m_services.quotes()) quotes->Resume(QuoteObserver(), true);
+  if (IStockMarketState* state = m_services.marketState()) state->Resume(StateObserver(), true);
   QWidget::showEvent(event);
 }
 
@@ -529,7 +529,7 @@ void StockHandicapWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void StockHandicapWidget::hideEvent(QHideEvent* event) {
-  if (ISingleStockMarket* quotes = GetSingleStockMarket()) quotes->Pause(QuoteObserver());
-  if (IStockMarketState* state = GetStockMarketState()) state->Pause(StateObserver());
+  if (ISingleStockMarket* quotes = m_services.quotes()) quotes->Pause(QuoteObserver());
+  if (IStockMarketState* state = m_services.marketState()) state->Pause(StateObserver());
   QWidget::hideEvent(event);
 }

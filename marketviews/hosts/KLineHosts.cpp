@@ -26,13 +26,13 @@
 
 namespace stock {
 
-ChartHostServices FactoryChartHostServices() {
+ChartHostServices ChartHostServicesOf(const shell::Services& frame) {
   ChartHostServices s;
-  s.watchList = [] { return GetUserOptionalStock(); };
-  s.landMines = [] { return GetStockLandMine(); };
-  s.currentStock = [] { return GetCurrentStock(); };
+  s.watchList = frame.watchList;
+  s.landMines = frame.landMines;
+  s.currentStock = frame.currentStock;
   s.latestTradingDate = [] { return stock::GetLatestTradingDate(); };
-  s.info = FactoryInfoServices();
+  s.info = InfoServicesOf(frame);
   return s;
 }
 

@@ -21,16 +21,13 @@ const QCPRange kWholeDay(-241.5, 0.5);
 
 }  // namespace
 
-UnusualEventSources UnusualEventSources::Service() {
+UnusualEventSources UnusualEventSources::Of(const shell::Services& frame) {
   UnusualEventSources s;
-  s.mline = GetStockMLine();
-  s.events = GetStockUnusualEvent();
+  s.mline = frame.mline();
+  s.events = frame.unusualEvents();
   s.today = [] { return static_cast<int>(common::GetCurrentServerDate()); };
   return s;
 }
-
-CustomUnusualEventPlot::CustomUnusualEventPlot(int mode, QWidget* parent)
-    : CustomUnusualEventPlot(mode, UnusualEventSources::Service(), parent) {}
 
 CustomUnusualEventPlot::CustomUnusualEventPlot(int mode, const UnusualEventSources& sources, QWidget* parent)
     : CustomPlotBase(parent), line_(new QCPGraphDataContainer), mode_(mode), sources_(sources), guard_(this) {

@@ -188,21 +188,16 @@ QAbstractButton* FindButton(TabBar* bar, int id, const char* name) {
 
 }  // namespace
 
-KLinePageServices KLinePageServices::Service() {
+KLinePageServices KLinePageServices::Of(const shell::Services& frame) {
   KLinePageServices s;
-  s.currentStock = [] { return GetCurrentStock(); };
-  s.uid = []() -> unsigned int {
-    IUserCenter* center = GetUserCenter();
-    return center ? center->GetUid() : 0u;
-  };
-  s.kline = GetStockKLine();
-  s.mline = GetStockMLine();
-  s.hosts = stock::FactoryChartHostServices();
-  s.monitor = UnusualEventSources::Service();
+  s.currentStock = frame.currentStock;
+  s.uid = frame.uid;
+  s.kline = frame.kline();
+  s.mline = frame.mline();
+  s.hosts = stock::ChartHostServicesOf(frame);
+  s.monitor = UnusualEventSources::Of(frame);
   return s;
 }
-
-KLineWidget::KLineWidget(QWidget* parent) : KLineWidget(KLinePageServices::Service(), parent) {}
 
 KLineWidget::KLineWidget(const KLinePageServices& services, QWidget* parent)
     : QWidget(parent), services_(services), guard_(this) {

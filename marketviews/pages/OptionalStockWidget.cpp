@@ -21,8 +21,6 @@
 #include "marketviews/tiles/StockNewsTab.h"
 #include "marketviews/tiles/StockUnusualEventTab.h"
 #include "marketviews/tiles/StockUnusualTradingTab.h"
-#include "stockmarket/StockMarket.h"
-#include "usercenter/UserCenter.h"
 #include "usercenter/UserOptionalStock.h"
 #include "widgets/settings/ShortCutKey.h"
 
@@ -37,7 +35,8 @@ void Attach(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std::function<vo
 
 }  // namespace
 
-OptionalStockWidget::OptionalStockWidget(QWidget* parent) : QWidget(parent) {
+OptionalStockWidget::OptionalStockWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setAutoFillBackground(true);
   RegisterPluginManager();
 }
@@ -56,8 +55,7 @@ OptionalStockWidget::~OptionalStockWidget() {
 }
 
 std::wstring OptionalStockWidget::Section() const {
-  IUserCenter* users = GetUserCenter();
-  return std::to_wstring(users ? users->GetUid() : 0);
+  return std::to_wstring(m_services.uid());
 }
 
 void OptionalStockWidget::InitializePlugin() {
@@ -84,7 +82,7 @@ void OptionalStockWidget::initializeUI() {
 }
 
 void OptionalStockWidget::InitializeLeft(QLayout* layout) {
-  m_left = new SelfStocksWidget(nullptr);
+  m_left = new SelfStocksWidget(m_services, nullptr);
   m_left->setFixedWidth(174);
   static_cast<QBoxLayout*>(layout)->addWidget(m_left, 0);
 }
@@ -96,7 +94,7 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
   column->setSpacing(0);
 
   // The current symbol's charts; they follow the current stock themselves.
-  m_chart = new KLineWidget(nullptr);
+  m_chart = new KLineWidget(KLinePageServices::Of(m_services), nullptr);
   column->addWidget(m_chart, 1);
   connect(m_chart, &KLineWidget::ClickMaxButton, this, [this](bool) { ToggleMaximize(); });
   connect(m_chart, &KLineWidget::ClickLeftButton, this, &OptionalStockWidget::SetLeftShown);
@@ -104,7 +102,7 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
   connect(m_chart, &KLineWidget::ClickUnusualEventState, this, &OptionalStockWidget::CoupleUnusualEvent);
   connect(this, &OptionalStockWidget::MaxKLineWindow, this, &OptionalStockWidget::ApplyMaximize);
 
-  m_toolbar = new ExtraneousInfoToolBar(GetCurrentStock(), nullptr);
+  m_toolbar = new ExtraneousInfoToolBar(m_services.currentStock(), nullptr);
   m_toolbar->setFixedHeight(24);
   const std::pair<const char*, stock::InfoType> buttons[] = {
       {"资讯", stock::kInfoNews},     {"龙虎榜", stock::kInfoBillboard},   {"公告", stock::kInfoAnnouncement},
@@ -115,16 +113,17 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
   m_toolbar->UpdateButtons();
   column->addWidget(m_toolbar, 0);
 
+  const stock::InfoServices info = stock::InfoServicesOf(m_services);
   m_info = new DisplayWindow(nullptr);
   m_info->setFixedHeight(210);
-  m_info->AddWidget(new CStockNewsWidget(m_info), stock::kInfoNews);
-  m_info->AddWidget(new CStockUnusualTradingWidget(m_info), stock::kInfoBillboard);
-  m_info->AddWidget(new CStockAnnouncementWidget(m_info), stock::kInfoAnnouncement);
+  m_info->AddWidget(new CStockNewsWidget(m_info, info), stock::kInfoNews);
+  m_info->AddWidget(new CStockUnusualTradingWidget(m_info, info), stock::kInfoBillboard);
+  m_info->AddWidget(new CStockAnnouncementWidget(m_info, info), stock::kInfoAnnouncement);
   m_info->AddWidget(new QLabel("板块"), stock::kInfoPlate);
-  auto* detail = new CStockUnusualEventDetailWidget(m_info);
+  auto* detail = new CStockUnusualEventDetailWidget(m_info, info);
   detail->SetDate(static_cast<int>(stock::GetLatestTradingDate()));
   m_info->AddWidget(detail, stock::kInfoUnusual);
-  m_plateStocks = new StockMarketPlateTableWidget(StockMarketPlateTableWidget::kConstituentTable, nullptr);
+  m_plateStocks = new StockMarketPlateTableWidget(m_services, StockMarketPlateTableWidget::kConstituentTable, nullptr);
   m_info->AddWidget(m_plateStocks, stock::kInfoPlateStocks);
   column->addWidget(m_info, 0);
 
@@ -136,9 +135,9 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
     m_chart->SetUnusualEventDate(date);
     detail->SetDate(date);
   });
-  connect(m_plateStocks, &StockMarketPlateTableWidget::DoubleClickStock, this, [](const QString& symbol) {
+  connect(m_plateStocks, &StockMarketPlateTableWidget::DoubleClickStock, this, [this](const QString& symbol) {
     if (stock::CheckSymbol(symbol.toStdWString().c_str()) != stock::kStockSymbol) return;
-    if (ICurrentStock* current = GetCurrentStock()) current->SetCurrentStock(symbol.toStdWString(), 0);
+    if (ICurrentStock* current = m_services.currentStock()) current->SetCurrentStock(symbol.toStdWString(), 0);
   });
   connect(m_toolbar, &ExtraneousInfoToolBar::MinimizeDisplayWindow, this, [this](bool shown) {
     m_info->setVisible(shown);
@@ -157,7 +156,7 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
 }
 
 void OptionalStockWidget::InitializeRight(QLayout* layout) {
-  m_right = new HandicapPanel(2, true, nullptr);
+  m_right = new HandicapPanel(m_services, 2, true, nullptr);
   m_right->setFixedWidth(353);
   static_cast<QBoxLayout*>(layout)->addWidget(m_right, 0);
 }
@@ -169,24 +168,24 @@ void OptionalStockWidget::InitOptionalShortKey() {
          Qt::WidgetWithChildrenShortcut);
   Attach(Fennimor::SHORTCUTKEY_DELETE, m_plateStocks, [this] { m_plateStocks->DeleteOptionalStock(m_plateStocks); },
          Qt::WidgetWithChildrenShortcut);
-  Attach(Fennimor::SHORTCUTKEY_F3, this, [] {
-    if (ICurrentStock* current = GetCurrentStock()) current->SetCurrentIndex(L"sh000001", 0);
+  Attach(Fennimor::SHORTCUTKEY_F3, this, [this] {
+    if (ICurrentStock* current = m_services.currentStock()) current->SetCurrentIndex(L"sh000001", 0);
   }, Qt::WindowShortcut);
-  Attach(Fennimor::SHORTCUTKEY_F4, this, [] {
-    if (ICurrentStock* current = GetCurrentStock()) current->SetCurrentIndex(L"sz399001", 0);
+  Attach(Fennimor::SHORTCUTKEY_F4, this, [this] {
+    if (ICurrentStock* current = m_services.currentStock()) current->SetCurrentIndex(L"sz399001", 0);
   }, Qt::WindowShortcut);
   Attach(Fennimor::SHORTCUTKEY_INSERT, m_chart, [this] {
-    IUserOptionalStock* account = GetUserOptionalStock();
+    IUserOptionalStock* account = m_services.watchList();
     const std::wstring symbol = m_chart->GetSymbol();
     if (account && !symbol.empty() && !account->IsOptionalStock(symbol)) account->AddStockSymbol(symbol);
   }, Qt::WidgetWithChildrenShortcut);
   Attach(Fennimor::SHORTCUTKEY_F10, this, [this] { ShowF10(); }, Qt::WindowShortcut);
   Attach(Fennimor::SHORTCUTKEY_F7, this, [this] { ToggleMaximize(); }, Qt::WindowShortcut);
-  Attach(Fennimor::SHORTCUTKEY_PAGEUP, this, [] {
-    if (ICurrentStock* current = GetCurrentStock()) current->SwitchPrevious();
+  Attach(Fennimor::SHORTCUTKEY_PAGEUP, this, [this] {
+    if (ICurrentStock* current = m_services.currentStock()) current->SwitchPrevious();
   }, Qt::WindowShortcut);
-  Attach(Fennimor::SHORTCUTKEY_PAGEDOWN, this, [] {
-    if (ICurrentStock* current = GetCurrentStock()) current->SwitchNext();
+  Attach(Fennimor::SHORTCUTKEY_PAGEDOWN, this, [this] {
+    if (ICurrentStock* current = m_services.currentStock()) current->SwitchNext();
   }, Qt::WindowShortcut);
   // F5 and Return click the chart's current tab again.
   const auto clickCurrentTab = [this] {
@@ -207,7 +206,7 @@ void OptionalStockWidget::InitOptionalShortKey() {
 
 void OptionalStockWidget::OnPageShow(bool shown) {
   if (!shown) {
-    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->Hide();
+    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(m_services)) f10->Hide();
   }
   if (!m_chart) return;
   std::function<void(QObject*)> walk = [&walk, shown](QObject* parent) {
@@ -225,7 +224,7 @@ void OptionalStockWidget::SetStock(stock::OptionalType type, const QString& symb
     m_chart->SetUnusualEventMode(unusual, false);
     if (unusual) m_toolbar->ClickButton(stock::kInfoUnusual);
   }
-  ICurrentStock* current = GetCurrentStock();
+  ICurrentStock* current = m_services.currentStock();
   const std::wstring code = symbol.toStdWString();
   if (current) {
     switch (type) {
@@ -305,9 +304,9 @@ void OptionalStockWidget::ButtonClicked(stock::InfoType type) {
 }
 
 void OptionalStockWidget::ShowF10() {
-  ICurrentStock* current = GetCurrentStock();
+  ICurrentStock* current = m_services.currentStock();
   const CurrentStockItem item = current ? current->GetCurrentItem() : CurrentStockItem();
-  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) {
+  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(m_services)) {
     f10->Show(QString::fromStdWString(item.symbol), QString::fromStdWString(item.name), this, true);
   }
 }

@@ -37,7 +37,7 @@ void CheckFirst(ToolBarButton* first) {
 // The essence tile builds on the first showing of its tab.
 class EssencePage : public CInformationEssenceWidget, public DelayConstruct {
  public:
-  explicit EssencePage(QWidget* parent) : CInformationEssenceWidget(parent) {}
+  EssencePage(QWidget* parent, const stock::InfoServices& services) : CInformationEssenceWidget(parent, services) {}
   void OnBarShow(bool shown) override { CInformationEssenceWidget::OnBarShow(shown); }
   void Construct() override { CInformationEssenceWidget::Construct(); }
   bool IsDelay() override { return true; }
@@ -86,7 +86,7 @@ ToolbarWidget* StockQuotationWidget::CreateIndexTile(QWidget* parent, int id, co
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* button = tile->AddButton(text, id);
   button->SetData(symbol);
-  TLineWidget* chart = new TLineWidget(symbol.toStdWString(), tile);
+  TLineWidget* chart = new TLineWidget(m_services, symbol.toStdWString(), tile);
   tile->AddPage(chart, button);
   ConnectChart(chart, button);
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchTab);
@@ -98,7 +98,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget11(QWidget* parent) {
   ToolBarButton* first = tile->findChild<ToolBarButton*>();
   ToolBarButton* monitor = tile->AddButton("异动监控", 1);
   monitor->SetData("sh000001");
-  UnusualEventWidget* chart = new UnusualEventWidget(tile);
+  UnusualEventWidget* chart = new UnusualEventWidget(m_services.indexMarket(), UnusualEventSources::Of(m_services), tile);
   tile->AddPage(chart, monitor);
   ConnectChart(chart, monitor);
   CheckFirst(first);
@@ -140,9 +140,9 @@ void StockQuotationWidget::AddRanking(ToolbarWidget* tile, StockRankingTableWidg
 ToolbarWidget* StockQuotationWidget::CreateWidget21(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("上证", 4);
-  AddRanking(tile, new StockRankingTableWidget(stock::kShanghaiAShares, false, false, tile));
+  AddRanking(tile, new StockRankingTableWidget(m_services, stock::kShanghaiAShares, false, false, tile));
   tile->AddButton("5分钟涨跌", 5);
-  AddRanking(tile, new StockRankingTableWidget(stock::kShanghaiAShares, true, false, tile), true);
+  AddRanking(tile, new StockRankingTableWidget(m_services, stock::kShanghaiAShares, true, false, tile), true);
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
   CheckFirst(first);
   return tile;
@@ -151,9 +151,9 @@ ToolbarWidget* StockQuotationWidget::CreateWidget21(QWidget* parent) {
 ToolbarWidget* StockQuotationWidget::CreateWidget22(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("深证", 6);
-  AddRanking(tile, new StockRankingTableWidget(stock::kShenzhenAShares, false, false, tile));
+  AddRanking(tile, new StockRankingTableWidget(m_services, stock::kShenzhenAShares, false, false, tile));
   tile->AddButton("5分钟涨跌", 7);
-  AddRanking(tile, new StockRankingTableWidget(stock::kShenzhenAShares, true, false, tile), true);
+  AddRanking(tile, new StockRankingTableWidget(m_services, stock::kShenzhenAShares, true, false, tile), true);
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
   CheckFirst(first);
   return tile;
@@ -162,9 +162,9 @@ ToolbarWidget* StockQuotationWidget::CreateWidget22(QWidget* parent) {
 ToolbarWidget* StockQuotationWidget::CreateWidget23(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("行业板块", 8);
-  AddRanking(tile, new StockRankingTableWidget(stock::kIndustryPlate, false, false, tile));
+  AddRanking(tile, new StockRankingTableWidget(m_services, stock::kIndustryPlate, false, false, tile));
   tile->AddButton("概念板块", 9);
-  AddRanking(tile, new StockRankingTableWidget(stock::kConceptPlate, false, false, tile));
+  AddRanking(tile, new StockRankingTableWidget(m_services, stock::kConceptPlate, false, false, tile));
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
   CheckFirst(first);
   return tile;
@@ -173,7 +173,7 @@ ToolbarWidget* StockQuotationWidget::CreateWidget23(QWidget* parent) {
 ToolbarWidget* StockQuotationWidget::CreateWidget31(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("自选股", 10);
-  AddRanking(tile, new StockRankingTableWidget(tile));
+  AddRanking(tile, new StockRankingTableWidget(m_services, tile));
   connect(tile, &ToolbarWidget::ButtonDbClicked, this, &StockQuotationWidget::SwitchPage);
   CheckFirst(first);
   return tile;
@@ -182,15 +182,15 @@ ToolbarWidget* StockQuotationWidget::CreateWidget31(QWidget* parent) {
 ToolbarWidget* StockQuotationWidget::CreateWidget32(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("涨跌停家数", 11);
-  m_strength = new StrengthGrade(tile);
+  m_strength = new StrengthGrade(tile, stock::StatisticsServicesOf(m_services));
   tile->AddPage(m_strength);
   tile->AddCallbackPage(m_strength);
   tile->AddButton("涨停股表现", 12);
-  m_effect = new ProfitableEffect(tile);
+  m_effect = new ProfitableEffect(m_services.moneyEffect(), tile);
   tile->AddPage(m_effect);
   tile->AddCallbackPage(m_effect);
   tile->AddButton("涨跌分布", 13);
-  m_updown = new StocksUpdown(tile);
+  m_updown = new StocksUpdown(tile, stock::StatisticsServicesOf(m_services));
   tile->AddPage(m_updown);
   tile->AddCallbackPage(m_updown);
   tile->ShowDateControl(true, [this](ushort year, ushort month, ushort day) { OnDateChosen(year, month, day); });
@@ -202,17 +202,17 @@ ToolbarWidget* StockQuotationWidget::CreateWidget32(QWidget* parent) {
 ToolbarWidget* StockQuotationWidget::CreateWidget33(QWidget* parent) {
   ToolbarWidget* tile = new ToolbarWidget(parent);
   ToolBarButton* first = tile->AddButton("快讯", 14);
-  tile->AddPage(new CPanoramaTelegraphWidget(tile));
+  tile->AddPage(new CPanoramaTelegraphWidget(tile, stock::InfoServicesOf(m_services)));
   tile->AddButton("精选资讯", 15);
-  EssencePage* essence = new EssencePage(tile);
+  EssencePage* essence = new EssencePage(tile, stock::InfoServicesOf(m_services));
   tile->AddPage(essence);
   tile->AddCallbackPage(essence);
   tile->AddButton("融资融券", 16);
-  auto* margin = new CMarginTradeWidget(tile);
+  auto* margin = new CMarginTradeWidget(tile, stock::StatisticsServicesOf(m_services));
   tile->AddPage(margin);
   tile->AddCallbackPage(margin);
   tile->AddButton("新股申购", 17);
-  auto* purchase = new CStockPurchaseWidget(tile);
+  auto* purchase = new CStockPurchaseWidget(tile, stock::StatisticsServicesOf(m_services));
   tile->AddPage(purchase);
   tile->AddCallbackPage(purchase);
   CheckFirst(first);

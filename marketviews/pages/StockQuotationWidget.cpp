@@ -53,7 +53,8 @@ void AttachQuotationKey(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std:
 
 }  // namespace
 
-StockQuotationWidget::StockQuotationWidget(QWidget* parent) : QWidget(parent) {
+StockQuotationWidget::StockQuotationWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setAutoFillBackground(true);
   RegisterPluginManager();
 }
@@ -99,7 +100,7 @@ void StockQuotationWidget::initializeUI() {
   m_stack->setCurrentIndex(0);
   column->addLayout(m_stack, 1);
 
-  m_rightPanel = new HandicapPanel(3, false, nullptr);
+  m_rightPanel = new HandicapPanel(m_services, 3, false, nullptr);
   m_rightPanel->setFixedWidth(353);
   connect(m_rightPanel, &HandicapPanel::DoubleCilckPlatePerformer, this, &StockQuotationWidget::Switch2Optional);
   m_rightPanel->hide();
@@ -158,7 +159,7 @@ QWidget* StockQuotationWidget::CreateListbar(QWidget* parent) {
 }
 
 QWidget* StockQuotationWidget::CreateIndexWidget(QWidget* parent) {
-  m_stockPage = new StockMarketPlateTableWidget(StockMarketPlateTableWidget::kStockTable, parent);
+  m_stockPage = new StockMarketPlateTableWidget(m_services, StockMarketPlateTableWidget::kStockTable, parent);
   m_stockPage->SetStockType(stock::kAllAShares);
   connect(m_stockPage, &StockMarketPlateTableWidget::DoubleStockInfo, this,
           [this](const QString& symbol, stock::StockType type, int sortKey, int sortType) {
@@ -172,7 +173,7 @@ QWidget* StockQuotationWidget::CreateIndexWidget(QWidget* parent) {
 }
 
 QWidget* StockQuotationWidget::CreatePlateWidget(QWidget* parent) {
-  m_platePage = new StockMarketPlateTableWidget(StockMarketPlateTableWidget::kPlateTable, parent);
+  m_platePage = new StockMarketPlateTableWidget(m_services, StockMarketPlateTableWidget::kPlateTable, parent);
   m_platePage->SetPlateType(stock::kIndustryPlate);
   connect(m_platePage, &StockMarketPlateTableWidget::DoublePlateInfo, this,
           [this](const QString& symbol, stock::PlateType type, int sortKey, int sortType) {
@@ -186,7 +187,7 @@ QWidget* StockQuotationWidget::CreatePlateWidget(QWidget* parent) {
 }
 
 QWidget* StockQuotationWidget::CreateOptionalWidget(QWidget* parent) {
-  m_optionalPage = new StockMarketPlateTableWidget(StockMarketPlateTableWidget::kOptionalTable, parent);
+  m_optionalPage = new StockMarketPlateTableWidget(m_services, StockMarketPlateTableWidget::kOptionalTable, parent);
   connect(m_optionalPage, &StockMarketPlateTableWidget::DoubleOptionalInfo, this,
           [this](const QString& symbol, int sortKey, int sortType) {
             Switch2Optional(symbol);
@@ -203,7 +204,7 @@ QWidget* StockQuotationWidget::CreateOptionalWidget(QWidget* parent) {
 void StockQuotationWidget::ClickStock(int kind, const QString& symbol, const QString& name) {
   // The panel shows the row (kind: 1 index, 2 stock, 3 plate).
   m_rightPanel->SetStock(kind, symbol);
-  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->Hide();
+  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(m_services)) f10->Hide();
   m_selectedSymbol = symbol;
   m_selectedName = name;
 }
@@ -221,19 +222,19 @@ StockItemsDone ToPage(QObject* page, F apply) {
 }  // namespace
 
 void StockQuotationWidget::FetchStockList(int stockType, int sortKey, int sortType) {
-  if (IStockMarket* market = GetStockMarket())
+  if (IStockMarket* market = m_services.stockTable())
     market->FetchStockItems(stockType, sortKey, sortType,
                             ToPage(this, [this](const std::vector<StockItem>& items) { ResetStockList(items); }));
 }
 
 void StockQuotationWidget::FetchPlateList(int plateType, int sortKey, int sortType) {
-  if (IPlateMarket* market = GetPlateMarket())
+  if (IPlateMarket* market = m_services.plateTable())
     market->FetchPlateItems(plateType, sortKey, sortType,
                             ToPage(this, [this](const std::vector<StockItem>& items) { ResetStockList(items); }));
 }
 
 void StockQuotationWidget::FetchOptionalList(int sortKey, int sortType) {
-  if (IOptionalStockMarket* market = GetOptionalStockMarket())
+  if (IOptionalStockMarket* market = m_services.watchListQuotes())
     market->FetchStockItems(sortKey, sortType,
                             ToPage(this, [this](const std::vector<StockItem>& items) { ResetStockList(items); }));
 }
@@ -253,7 +254,7 @@ void StockQuotationWidget::ResetStockList(const std::vector<StockItem>& items) {
     info.name = item.name;
     list.push_back(info);
   }
-  if (ICurrentStock* current = GetCurrentStock()) {
+  if (ICurrentStock* current = m_services.currentStock()) {
     current->SetSwitchType(kCustomSwitchList);
     current->SetCustomStocks(list);
   }
@@ -342,7 +343,7 @@ void StockQuotationWidget::CrateIndexPlateShortKey(QWidget* widget) {
   AttachQuotationKey(Fennimor::SHORTCUTKEY_RETURN, table, [guard] { if (guard) guard->OpenCurrentItem(); },
          Qt::WidgetWithChildrenShortcut);
   AttachQuotationKey(Fennimor::SHORTCUTKEY_F10, table, [this] {
-    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->Show(m_selectedSymbol, m_selectedName, this, false);
+    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(m_services)) f10->Show(m_selectedSymbol, m_selectedName, this, false);
   }, Qt::WindowShortcut);
   AttachQuotationKey(Fennimor::SHORTCUTKEY_F3, table, [this] { Switch2Optional("sh000001"); }, Qt::WindowShortcut);
   AttachQuotationKey(Fennimor::SHORTCUTKEY_F4, table, [this] { Switch2Optional("sz399001"); }, Qt::WindowShortcut);
@@ -367,7 +368,7 @@ void StockQuotationWidget::FollowLatestTradedDay() {
 
 void StockQuotationWidget::OnPageShow(bool shown) {
   if (!shown) {
-    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->Hide();
+    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(m_services)) f10->Hide();
     return;
   }
   ResetDateToLatest();

@@ -28,16 +28,10 @@ QPushButton* AddZoomButton(TabBar* bar, int id, const char* name) {
 
 }  // namespace
 
-KLineMiniWidget::KLineMiniWidget(QWidget* parent) : QWidget(parent) {
-  tcontroller_ = std::make_unique<stock::TLineController>();
-  kcontroller_ = std::make_unique<stock::KLineController>();
-  Build();
-}
-
-KLineMiniWidget::KLineMiniWidget(IStockKLine* kline, IStockMLine* mline, QWidget* parent) : QWidget(parent) {
-  tcontroller_ = std::make_unique<stock::TLineController>(mline);
-  kcontroller_ = std::make_unique<stock::KLineController>(kline);
-  Build();
+KLineMiniWidget::KLineMiniWidget(const shell::Services& services, QWidget* parent) : QWidget(parent) {
+  tcontroller_ = std::make_unique<stock::TLineController>(services.mline());
+  kcontroller_ = std::make_unique<stock::KLineController>(services.kline());
+  Build(services.currentStock());
 }
 
 KLineMiniWidget::~KLineMiniWidget() {
@@ -49,10 +43,10 @@ KLineMiniWidget::~KLineMiniWidget() {
   tplot_ = nullptr;
 }
 
-void KLineMiniWidget::Build() {
+void KLineMiniWidget::Build(ICurrentStock* current) {
   setObjectName(QStringLiteral("KLineMini"));
   base::MainThreadTaskManageInstance().Register(this);
-  if (ICurrentStock* current = GetCurrentStock()) current->Init();
+  if (current) current->Init();
 
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);

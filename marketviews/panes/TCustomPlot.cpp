@@ -31,7 +31,8 @@ CustomTracer::CustomTracer(QCustomPlot* plot) : QCPItemTracer(plot) { setLayer(Q
 
 void CustomTracer::OnUpdate2(const double& key, const QPoint&) { setGraphKey(key); }
 
-TCustomPlot::TCustomPlot(stock::ITLineController* controller, QWidget* parent, bool wheel_changes_days)
+TCustomPlot::TCustomPlot(stock::ITLineController* controller, QWidget* parent, bool wheel_changes_days,
+                         IStockMLine* mline)
     : CustomPlotBase(parent, nullptr), controller_(controller) {
   setInteractions(QCP::Interactions());
   if (ChartSync* hub = FindChartSync()) {
@@ -39,7 +40,7 @@ TCustomPlot::TCustomPlot(stock::ITLineController* controller, QWidget* parent, b
     hub_life_ = hub->Lifeline();
   }
   if (!controller_) {
-    own_controller_ = std::make_unique<stock::TLineController>();
+    own_controller_ = std::make_unique<stock::TLineController>(mline);
     controller_ = own_controller_.get();
   }
   controller_->Attach(this);

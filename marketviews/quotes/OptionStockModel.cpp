@@ -18,7 +18,8 @@ QString OrDash(const std::wstring& text) { return text.empty() ? QStringLiteral(
 
 }  // namespace
 
-OptionStockModel::OptionStockModel(int mode, QObject* parent) : StockModel(parent), mode_(mode == 2 ? 2 : 1) {
+OptionStockModel::OptionStockModel(const shell::Services& services, int mode, QObject* parent)
+    : StockModel(services, parent), mode_(mode == 2 ? 2 : 1) {
   QStringList labels{"序",     "代码",   "名称",   "最新",   "涨跌额", "涨跌幅", "换手率",
                      "所属行业", "成交额", "成交量", "买入价", "卖出价", "市盈率", "最高价",
                      "最低价", "开盘价", "昨收价", "振幅",   "市值",   "量比",   "委比"};
@@ -31,11 +32,11 @@ OptionStockModel::OptionStockModel(int mode, QObject* parent) : StockModel(paren
   }
   // A column that does not exist: no arrow until the user sorts.
   SetSortOrder(mode_ == 1 ? 22 : 6, Qt::DescendingOrder);
-  if (IOptionalStockMarket* subject = GetOptionalStockMarket()) subject->Attach(this);
+  if (IOptionalStockMarket* subject = m_services.watchListQuotes()) subject->Attach(this);
 }
 
 OptionStockModel::~OptionStockModel() {
-  if (IOptionalStockMarket* subject = GetOptionalStockMarket()) subject->Detach(this);
+  if (IOptionalStockMarket* subject = m_services.watchListQuotes()) subject->Detach(this);
 }
 
 void OptionStockModel::UpdateSortOrderModel(int column, Qt::SortOrder order) {
@@ -43,7 +44,7 @@ void OptionStockModel::UpdateSortOrderModel(int column, Qt::SortOrder order) {
   if (key == 0) return;  // the subject keeps its earlier order
   sortKey_ = key;
   SetSortType(order == Qt::AscendingOrder ? 1 : 2);
-  if (IOptionalStockMarket* subject = GetOptionalStockMarket()) {
+  if (IOptionalStockMarket* subject = m_services.watchListQuotes()) {
     SortingTarget target;
     target.sortKey = sortKey_;
     target.sortType = GetSortType();

@@ -7,22 +7,23 @@
 #include "qtservices/GuiThread.h"
 #include "stockmarket/StockMarket.h"
 
-PlateDetailsStockModel::PlateDetailsStockModel(QObject* parent) : StockModel(parent) {
+PlateDetailsStockModel::PlateDetailsStockModel(const shell::Services& services, QObject* parent)
+    : StockModel(services, parent) {
   SetHeaderLabels({"代码", "名称", "最新", "涨跌幅", "涨跌额", "换手率%"});
   SetColumnCount(6);
   const int keys[] = {1, 2, 3, 4, 5, 8};
   for (int c = 0; c < 6; ++c) AddSortKey(c, keys[c]);
   SetSortOrder(3, Qt::DescendingOrder);
-  if (IPlateStockMarket* subject = GetPlateStockMarket()) subject->Attach(this);
-  if (ICurrentStock* current = GetCurrentStock()) {
+  if (IPlateStockMarket* subject = m_services.plateStocks()) subject->Attach(this);
+  if (ICurrentStock* current = m_services.currentStock()) {
     current->Attach(this);
     current->Init();
   }
 }
 
 PlateDetailsStockModel::~PlateDetailsStockModel() {
-  if (IPlateStockMarket* subject = GetPlateStockMarket()) subject->Detach(this);
-  if (ICurrentStock* current = GetCurrentStock()) current->Detach(this);
+  if (IPlateStockMarket* subject = m_services.plateStocks()) subject->Detach(this);
+  if (ICurrentStock* current = m_services.currentStock()) current->Detach(this);
 }
 
 void PlateDetailsStockModel::OnUpdate(const CurrentStockItem& item) {
@@ -51,7 +52,7 @@ void PlateDetailsStockModel::Rekey() {
   key_.start = GetFirstRow();
   key_.end = GetLastRow() + 1;
   hasKey_ = true;
-  IPlateStockMarket* subject = GetPlateStockMarket();
+  IPlateStockMarket* subject = m_services.plateStocks();
   if (!subject) return;
   subject->SetKey(this, key_);
   if (!subject->IsPaused(this)) subject->Refresh();
@@ -76,7 +77,7 @@ void PlateDetailsStockModel::UpdateSortOrderModel(int column, Qt::SortOrder orde
 }
 
 void PlateDetailsStockModel::OnUpdate(const PlateStockMarketData& data) {
-  IPlateStockMarket* subject = GetPlateStockMarket();
+  IPlateStockMarket* subject = m_services.plateStocks();
   PlateStockRankingTarget key;
   if (!subject || !subject->GetKey(this, &key)) return;
   lumisk::PostToGui(Guard(), [this, key, copy = data] { ApplyReply(key, copy); });

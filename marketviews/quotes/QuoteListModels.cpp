@@ -90,9 +90,9 @@ void LogRange(const wchar_t* text, int first, int end) {
 
 }  // namespace
 
-QuoteListModel::QuoteListModel(std::vector<std::pair<QString, QuoteColumn>> columns, LogTexts texts,
-                               bool refreshWhenPaused, QObject* parent)
-    : StockModel(parent), texts_(texts), refreshWhenPaused_(refreshWhenPaused) {
+QuoteListModel::QuoteListModel(const shell::Services& services, std::vector<std::pair<QString, QuoteColumn>> columns,
+                               LogTexts texts, bool refreshWhenPaused, QObject* parent)
+    : StockModel(services, parent), texts_(texts), refreshWhenPaused_(refreshWhenPaused) {
   QStringList labels;
   for (const auto& column : columns) {
     labels << column.first;
@@ -282,25 +282,25 @@ PlateRangeRankingTarget PlateTarget(int type, int sortKey, int sortType, int sta
 
 }  // namespace
 
-HSStockMarketModel::HSStockMarketModel(QObject* parent)
-    : QuoteListModel(StockColumns(), {L"股票列表请求行", L"切换分类后股票列表请求行", L"股票列表请求行", L"股票列表返回行"},
+HSStockMarketModel::HSStockMarketModel(const shell::Services& services, QObject* parent)
+    : QuoteListModel(services, StockColumns(), {L"股票列表请求行", L"切换分类后股票列表请求行", L"股票列表请求行", L"股票列表返回行"},
                      true, parent) {
-  if (IStockMarket* subject = GetStockMarket()) subject->Attach(this);
+  if (IStockMarket* subject = m_services.stockTable()) subject->Attach(this);
 }
 
 HSStockMarketModel::~HSStockMarketModel() {
-  if (IStockMarket* subject = GetStockMarket()) subject->Detach(this);
+  if (IStockMarket* subject = m_services.stockTable()) subject->Detach(this);
 }
 
 void HSStockMarketModel::SetStockType(int stockType) { SetListType(stockType); }
 
 int HSStockMarketModel::ListSize(int type) {
-  IStockCommon* common = GetStockCommon();
+  IStockCommon* common = m_services.stockCommon();
   return common ? static_cast<int>(common->GetStocks(static_cast<stock::StockType>(type)).size()) : 0;
 }
 
 bool HSStockMarketModel::ReadKey(ListKey* key) {
-  IStockMarket* subject = GetStockMarket();
+  IStockMarket* subject = m_services.stockTable();
   StockRangeRankingTarget t;
   if (!subject || !subject->GetKey(this, &t)) return false;
   *key = ListKey{t.stockType, t.sortKey, t.sortType, t.start, t.end};
@@ -308,39 +308,39 @@ bool HSStockMarketModel::ReadKey(ListKey* key) {
 }
 
 void HSStockMarketModel::WriteKey(const ListKey& k) {
-  if (IStockMarket* subject = GetStockMarket())
+  if (IStockMarket* subject = m_services.stockTable())
     subject->SetKey(this, StockTarget(k.type, k.sortKey, k.sortType, k.start, k.end));
 }
 
 bool HSStockMarketModel::Paused() {
-  IStockMarket* subject = GetStockMarket();
+  IStockMarket* subject = m_services.stockTable();
   return !subject || subject->IsPaused(this);
 }
 
 void HSStockMarketModel::Refresh() {
-  if (IStockMarket* subject = GetStockMarket()) subject->Refresh();
+  if (IStockMarket* subject = m_services.stockTable()) subject->Refresh();
 }
 
-PlateStockMarketModel::PlateStockMarketModel(QObject* parent)
-    : QuoteListModel(PlateColumns(),
+PlateStockMarketModel::PlateStockMarketModel(const shell::Services& services, QObject* parent)
+    : QuoteListModel(services, PlateColumns(),
                      {L"板块列表请求行", L"板块列表切换分类后请求行", L"板块列表排序后请求行", L"板块列表返回行"}, false,
                      parent) {
-  if (IPlateMarket* subject = GetPlateMarket()) subject->Attach(this);
+  if (IPlateMarket* subject = m_services.plateTable()) subject->Attach(this);
 }
 
 PlateStockMarketModel::~PlateStockMarketModel() {
-  if (IPlateMarket* subject = GetPlateMarket()) subject->Detach(this);
+  if (IPlateMarket* subject = m_services.plateTable()) subject->Detach(this);
 }
 
 void PlateStockMarketModel::SetPlateType(int plateType) { SetListType(plateType); }
 
 int PlateStockMarketModel::ListSize(int type) {
-  IStockCommon* common = GetStockCommon();
+  IStockCommon* common = m_services.stockCommon();
   return common ? static_cast<int>(common->GetPlates(static_cast<stock::PlateType>(type)).size()) : 0;
 }
 
 bool PlateStockMarketModel::ReadKey(ListKey* key) {
-  IPlateMarket* subject = GetPlateMarket();
+  IPlateMarket* subject = m_services.plateTable();
   PlateRangeRankingTarget t;
   if (!subject || !subject->GetKey(this, &t)) return false;
   *key = ListKey{t.plateType, t.sortKey, t.sortType, t.start, t.end};
@@ -348,15 +348,15 @@ bool PlateStockMarketModel::ReadKey(ListKey* key) {
 }
 
 void PlateStockMarketModel::WriteKey(const ListKey& k) {
-  if (IPlateMarket* subject = GetPlateMarket())
+  if (IPlateMarket* subject = m_services.plateTable())
     subject->SetKey(this, PlateTarget(k.type, k.sortKey, k.sortType, k.start, k.end));
 }
 
 bool PlateStockMarketModel::Paused() {
-  IPlateMarket* subject = GetPlateMarket();
+  IPlateMarket* subject = m_services.plateTable();
   return !subject || subject->IsPaused(this);
 }
 
 void PlateStockMarketModel::Refresh() {
-  if (IPlateMarket* subject = GetPlateMarket()) subject->Refresh();
+  if (IPlateMarket* subject = m_services.plateTable()) subject->Refresh();
 }

@@ -28,8 +28,9 @@ QFont PixelFont(bool bold) {
 
 }  // namespace
 
-HSStockRankingModel::HSStockRankingModel(int stockType, bool fiveMinuteChange, bool pool, QObject* parent)
-    : StockModel(parent), stockType_(stockType), fiveMinuteChange_(fiveMinuteChange), pool_(pool) {
+HSStockRankingModel::HSStockRankingModel(const shell::Services& services, int stockType, bool fiveMinuteChange,
+                                         bool pool, QObject* parent)
+    : StockModel(services, parent), stockType_(stockType), fiveMinuteChange_(fiveMinuteChange), pool_(pool) {
   if (pool_) {
     SetHeaderLabels({"名称", "最新", "涨跌额", "涨跌幅"});
     SetColumnCount(4);
@@ -54,7 +55,7 @@ HSStockRankingModel::~HSStockRankingModel() {
 }
 
 IStockRanking* HSStockRankingModel::Subject() const {
-  return stockType_ == 0 ? nullptr : GetStockRanking(stockType_, fiveMinuteChange_, pool_);
+  return stockType_ == 0 ? nullptr : m_services.stockRanking(stockType_, fiveMinuteChange_, pool_);
 }
 
 int HSStockRankingModel::Capped(int count) const {
@@ -174,8 +175,9 @@ int HSStockRankingModel::GetItmeChangeColor(int row, int column) {
 
 // ---------------------------------------------------------------------------
 
-PlateStockRankingModel::PlateStockRankingModel(int plateType, bool pool, QObject* parent)
-    : StockModel(parent), plateType_(plateType), pool_(pool) {
+PlateStockRankingModel::PlateStockRankingModel(const shell::Services& services, int plateType, bool pool,
+                                               QObject* parent)
+    : StockModel(services, parent), plateType_(plateType), pool_(pool) {
   if (pool_) {
     SetHeaderLabels({"名称", "涨跌幅", "领涨股", "涨跌幅"});
     SetColumnCount(4);
@@ -197,7 +199,7 @@ PlateStockRankingModel::~PlateStockRankingModel() {
 }
 
 IPlateRanking* PlateStockRankingModel::Subject() const {
-  return plateType_ == 0 ? nullptr : GetPlateRanking(plateType_, pool_);
+  return plateType_ == 0 ? nullptr : m_services.plateRanking(plateType_, pool_);
 }
 
 int PlateStockRankingModel::FullColumn(int column) const {

@@ -5,10 +5,10 @@
 
 #include "base/Dispatcher.h"
 #include "messages/UserMessages.h"
-#include "usercenter/UserCenter.h"
 #include "usercenter/UserOptionalStock.h"
 
-StockModel::StockModel(QObject* parent) : CustomTableModel(parent), guard_(this) {
+StockModel::StockModel(const shell::Services& services, QObject* parent)
+    : CustomTableModel(parent), m_services(services), guard_(this) {
   base::DispatcherInstance().Register<OptionalStockMessage>(
       [this](OptionalStockMessage* message) { OnOptionalStockMessage(message); }, this);
 }
@@ -77,7 +77,7 @@ QColor StockModel::GetRiseColor() const { return riseColor_; }
 QColor StockModel::GetFallColor() const { return fallColor_; }
 
 QColor StockModel::GetOptionalColor(const std::wstring& symbol) const {
-  IUserOptionalStock* watch = GetUserOptionalStock();
+  IUserOptionalStock* watch = m_services.watchList();
   if (watch && watch->IsOptionalStock(symbol)) return QColor("#fdc328");
   return defaultColor_;
 }

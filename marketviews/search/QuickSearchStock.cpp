@@ -16,7 +16,8 @@
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
 
-QuickSearchStock::QuickSearchStock(QWidget* parent) : QWidget(parent) {
+QuickSearchStock::QuickSearchStock(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   InitializeUI();
   InitAlphabet();
   setObjectName("QuickSearchStock");
@@ -114,15 +115,15 @@ void QuickSearchStock::InitAlphabet() {
 }
 
 void QuickSearchStock::InitiAStock(stock::StockType type) {
-  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetStocks(type));
+  if (IStockCommon* common = m_services.stockCommon()) AppendSearchRows(m_source, common->GetStocks(type));
 }
 
 void QuickSearchStock::InitiPStock(stock::PlateType type) {
-  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetPlates(type));
+  if (IStockCommon* common = m_services.stockCommon()) AppendSearchRows(m_source, common->GetPlates(type));
 }
 
 void QuickSearchStock::InitiIStock(stock::IndexType type) {
-  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetIndexes(type));
+  if (IStockCommon* common = m_services.stockCommon()) AppendSearchRows(m_source, common->GetIndexes(type));
 }
 
 void QuickSearchStock::SetSearchContent(const QString& content) {

@@ -35,7 +35,8 @@ bool Contains(const QWidget* widget, const QPoint& global) {
 
 }  // namespace
 
-SelfStocksWidget::SelfStocksWidget(QWidget* parent) : QWidget(parent) {
+SelfStocksWidget::SelfStocksWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   InitializeUI();
   setObjectName("SelfStocksWidget");
   // Presses elsewhere, the window's moves and the application's
@@ -82,7 +83,7 @@ void SelfStocksWidget::InitializeUI() {
   row->addWidget(button);
   row->addWidget(m_edit, 1);
 
-  m_list = new StockList(background);
+  m_list = new StockList(m_services, background);
   column->addWidget(m_bar, 0);
   column->addWidget(m_list, 1);
   connect(m_list, &StockList::RowClicked, this, [this](const QString& code) {
@@ -129,19 +130,19 @@ void SelfStocksWidget::InitializeUI() {
 }
 
 void SelfStocksWidget::InitiAStock(stock::StockType type) {
-  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetStocks(type));
+  if (IStockCommon* common = m_services.stockCommon()) AppendSearchRows(m_source, common->GetStocks(type));
 }
 
 void SelfStocksWidget::InitiPStock(stock::PlateType type) {
-  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetPlates(type));
+  if (IStockCommon* common = m_services.stockCommon()) AppendSearchRows(m_source, common->GetPlates(type));
 }
 
 void SelfStocksWidget::InitiIStock(stock::IndexType type) {
-  if (IStockCommon* common = GetStockCommon()) AppendSearchRows(m_source, common->GetIndexes(type));
+  if (IStockCommon* common = m_services.stockCommon()) AppendSearchRows(m_source, common->GetIndexes(type));
 }
 
 void SelfStocksWidget::MakeCurrent(const QString& code) {
-  ICurrentStock* current = GetCurrentStock();
+  ICurrentStock* current = m_services.currentStock();
   if (!current || code.isEmpty()) return;
   const std::wstring symbol = code.toStdWString();
   if (stock::CheckSymbol(symbol.c_str()) == stock::kPlateSymbol)

@@ -10,8 +10,6 @@
 
 #include "common/MarketStatus.h"
 #include "common/TimeUtils.h"
-#include "stockmarket/StockMarket.h"
-#include "usercenter/UserCenter.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/WidgetResizeHandler.h"
 #include "widgets/web/CWebBridge.h"
@@ -25,12 +23,6 @@ bool IsStock(const QString& symbol) {
   return !symbol.isEmpty() && stock::CheckSymbol(symbol.toStdWString().c_str()) == stock::kStockSymbol;
 }
 
-shell::Services PageServices() {
-  shell::Services services;
-  services.users = [] { return GetUserCenter(); };
-  return services;
-}
-
 }  // namespace
 
 CTitleWidget::CTitleWidget(QWidget* parent) : QWidget(parent) {}
@@ -40,17 +32,27 @@ void CTitleWidget::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), QColor("#000000"));
 }
 
-CStockF10Dialog* CStockF10Dialog::GetInstance() {
+namespace {
+QPointer<CStockF10Dialog>& Instance() {
   static QPointer<CStockF10Dialog> instance;
+  return instance;
+}
+}  // namespace
+
+CStockF10Dialog* CStockF10Dialog::Existing() { return Instance().data(); }
+
+CStockF10Dialog* CStockF10Dialog::GetInstance(const shell::Services& services) {
+  QPointer<CStockF10Dialog>& instance = Instance();
   if (!instance && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    instance = new CStockF10Dialog;
+    instance = new CStockF10Dialog(services);
     // Goes with the application, before the widgets' system does.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, instance.data(), &QObject::deleteLater);
   }
   return instance.data();
 }
 
-CStockF10Dialog::CStockF10Dialog(QWidget* parent) : QWidget(parent), m_resize(new WidgetResizeHandler(this)) {
+CStockF10Dialog::CStockF10Dialog(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services), m_resize(new WidgetResizeHandler(this)) {
   setWindowTitle("F10");
   setWindowIcon(QIcon(":/Icon/Resources/quorvane.ico"));
   setObjectName("StockF10Dialog");
@@ -68,7 +70,7 @@ CStockF10Dialog::CStockF10Dialog(QWidget* parent) : QWidget(parent), m_resize(ne
               "QLabel#DialogTitle{color:#ffffff;font-family:%1;text-align:left;font-size:12px;}")
           .arg("微软雅黑"));
   InitializeUI();
-  if (ICurrentStock* current = GetCurrentStock()) {
+  if (ICurrentStock* current = m_services.currentStock()) {
     current->Attach(this);
     m_attached = true;
   }
@@ -76,7 +78,7 @@ CStockF10Dialog::CStockF10Dialog(QWidget* parent) : QWidget(parent), m_resize(ne
 
 CStockF10Dialog::~CStockF10Dialog() {
   if (!m_attached) return;
-  if (ICurrentStock* current = GetCurrentStock()) current->Detach(this);
+  if (ICurrentStock* current = m_services.currentStock()) current->Detach(this);
 }
 
 void CStockF10Dialog::InitializeUI() {
@@ -108,8 +110,8 @@ void CStockF10Dialog::InitializeUI() {
   row->addSpacing(12);
   resize(380, 600);
   layout->addWidget(title);
-  m_bridge = new CWebBridge(this);
-  m_web = new WebWidget(PageServices(), this);
+  m_bridge = new CWebBridge(m_services, this);
+  m_web = new WebWidget(m_services, this);
   m_web->setObjectName("WebWidget");
   layout->addWidget(m_web);
   m_web->SetCallJSObject("QuorvaneBridge", m_bridge);

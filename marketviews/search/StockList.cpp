@@ -147,9 +147,9 @@ void ListItem::paintEvent(QPaintEvent*) {
 // that a reorder also carries the symbols the quote reply has no row for.
 class StockList::AccountList : public IUserOptionalStock::Observer {
  public:
-  explicit AccountList(QObject* context)
+  AccountList(IUserOptionalStock* account, QObject* context)
       : m_post(lumisk::OnGui(context, [this](std::vector<std::wstring> symbols) { m_symbols = std::move(symbols); })) {
-    if (IUserOptionalStock* account = GetUserOptionalStock()) {
+    if (account) {
       m_subject = account;
       account->Attach(this);
     }
@@ -166,7 +166,8 @@ class StockList::AccountList : public IUserOptionalStock::Observer {
   std::function<void(std::vector<std::wstring>)> m_post;
 };
 
-StockList::StockList(QWidget* parent) : QListWidget(parent) {
+StockList::StockList(const shell::Services& services, QWidget* parent)
+    : QListWidget(parent), m_services(services) {
   setItemDelegate(new NoFocusDelegate(this));
   setObjectName("StockList");
   setStyleSheet(kListStyle);
@@ -175,18 +176,18 @@ StockList::StockList(QWidget* parent) : QListWidget(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setMouseTracking(true);
   m_post = lumisk::OnGui(this, [this](OptionalMarketItems items) { OnData(items); });
-  m_account = std::make_unique<AccountList>(this);
-  if (IOptionalStockMarket* subject = GetOptionalStockMarket()) {
+  m_account = std::make_unique<AccountList>(m_services.watchList(), this);
+  if (IOptionalStockMarket* subject = m_services.watchListQuotes()) {
     subject->Attach(this);
     subject->SetKey(this, SortingTarget{0, 2});
   }
-  if (ICurrentStock* current = GetCurrentStock()) current->Attach(this);
+  if (ICurrentStock* current = m_services.currentStock()) current->Attach(this);
   Follow(true);
 }
 
 StockList::~StockList() {
-  if (ICurrentStock* current = GetCurrentStock()) current->Detach(this);
-  if (IOptionalStockMarket* subject = GetOptionalStockMarket()) subject->Detach(this);
+  if (ICurrentStock* current = m_services.currentStock()) current->Detach(this);
+  if (IOptionalStockMarket* subject = m_services.watchListQuotes()) subject->Detach(this);
   m_account.reset();
 }
 
@@ -198,12 +199,12 @@ void StockList::Follow(bool on) {
 }
 
 void StockList::showEvent(QShowEvent* event) {
-  if (IOptionalStockMarket* subject = GetOptionalStockMarket()) subject->Resume(this, true);
+  if (IOptionalStockMarket* subject = m_services.watchListQuotes()) subject->Resume(this, true);
   QListWidget::showEvent(event);
 }
 
 void StockList::hideEvent(QHideEvent* event) {
-  if (IOptionalStockMarket* subject = GetOptionalStockMarket()) subject->Pause(this);
+  if (IOptionalStockMarket* subject = m_services.watchListQuotes()) subject->Pause(this);
   QListWidget::hideEvent(event);
 }
 
@@ -319,7 +320,7 @@ void StockList::CurrentItemChanged(QListWidgetItem* current, QListWidgetItem* pr
         stocks.push_back(info);
       }
     }
-    if (ICurrentStock* stock = GetCurrentStock()) {
+    if (ICurrentStock* stock = m_services.currentStock()) {
       stock->SetSwitchType(kSwitchCustom);
       stock->SetCustomStocks(stocks);
     }
@@ -364,7 +365,7 @@ void StockList::DownSotck() {
 // below it when it went to the top) in the account's list; symbols without a
 // row stay where they are.
 void StockList::SaveOrder(const QString& moved) {
-  IUserOptionalStock* account = GetUserOptionalStock();
+  IUserOptionalStock* account = m_services.watchList();
   if (!account) return;
   std::vector<std::wstring> rows;
   for (int r = 0; r < count(); ++r) rows.push_back(Symbol(r).toStdWString());
@@ -413,7 +414,7 @@ void StockList::DeleteSotck() {
   // The list may have changed, or gone, while the question was open.
   if (!alive || answer != 1 || m_currentRow < 0 || m_currentRow >= count()) return;
   const QString symbol = Symbol(m_currentRow);
-  if (IUserOptionalStock* account = GetUserOptionalStock()) account->RemoveStockSymbol(symbol.toStdWString());
+  if (IUserOptionalStock* account = m_services.watchList()) account->RemoveStockSymbol(symbol.toStdWString());
   Follow(false);
   RemoveRow(m_currentRow);
   Follow(true);

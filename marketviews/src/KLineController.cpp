@@ -8,8 +8,6 @@
 
 namespace stock {
 
-KLineController::KLineController() : KLineController(GetStockKLine()) {}
-
 KLineController::KLineController(IStockKLine* subject)
     : subject_(subject), container_(new KLineDataContainerImpl), context_(new QObject), guard_(context_.get()) {
   if (subject_) subject_->Attach(this);

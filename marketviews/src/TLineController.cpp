@@ -6,8 +6,6 @@
 
 namespace stock {
 
-TLineController::TLineController() : TLineController(GetStockMLine()) {}
-
 TLineController::TLineController(IStockMLine* subject)
     : subject_(subject), container_(new TLineDataContainerImpl), context_(new QObject), guard_(context_.get()) {
   if (subject_) subject_->Attach(this);

@@ -28,15 +28,15 @@ void AttachTableKeys(StockRankingTableWidget* table) {
 
 // ---- IndexRightPanelWidget ----
 
-IndexRightPanelWidget::IndexRightPanelWidget(QWidget* parent) : QWidget(parent) {
-  InitializeUI();
+IndexRightPanelWidget::IndexRightPanelWidget(const shell::Services& services, QWidget* parent) : QWidget(parent) {
+  InitializeUI(services);
   InitializeShortKey(m_changeTable);
   InitializeShortKey(m_fiveMinuteTable);
 }
 
 IndexRightPanelWidget::~IndexRightPanelWidget() = default;
 
-void IndexRightPanelWidget::InitializeUI() {
+void IndexRightPanelWidget::InitializeUI(const shell::Services& services) {
   setObjectName("IndexRight");
   setFixedHeight(kPanelHeight);
   auto* layout = new QHBoxLayout(this);
@@ -44,8 +44,8 @@ void IndexRightPanelWidget::InitializeUI() {
   layout->setSpacing(0);
   m_toolbar = new ToolbarWidget;
   layout->addWidget(m_toolbar);
-  m_changeTable = new StockRankingTableWidget(0, false, true, m_toolbar);
-  m_fiveMinuteTable = new StockRankingTableWidget(0, true, true, m_toolbar);
+  m_changeTable = new StockRankingTableWidget(services, 0, false, true, m_toolbar);
+  m_fiveMinuteTable = new StockRankingTableWidget(services, 0, true, true, m_toolbar);
   ToolBarButton* change = m_toolbar->AddButton("涨跌排行", kChangeTab);
   m_toolbar->AddPage(m_changeTable, change);
   m_toolbar->AddPage(m_fiveMinuteTable, m_toolbar->AddButton("5分钟涨跌", kFiveMinuteTab));
@@ -60,14 +60,15 @@ void IndexRightPanelWidget::InitializeShortKey(StockRankingTableWidget* table) {
 
 // ---- PlateStockRightPanelWidget ----
 
-PlateStockRightPanelWidget::PlateStockRightPanelWidget(bool follow, QWidget* parent) : QWidget(parent) {
-  InitializeUI(follow);
+PlateStockRightPanelWidget::PlateStockRightPanelWidget(const shell::Services& services, bool follow, QWidget* parent)
+    : QWidget(parent) {
+  InitializeUI(services, follow);
   InitializeShortKey();
 }
 
 PlateStockRightPanelWidget::~PlateStockRightPanelWidget() = default;
 
-void PlateStockRightPanelWidget::InitializeUI(bool follow) {
+void PlateStockRightPanelWidget::InitializeUI(const shell::Services& services, bool follow) {
   setObjectName("PanelWidget");
   setFixedHeight(kPanelHeight);
   auto* layout = new QHBoxLayout(this);
@@ -82,7 +83,7 @@ void PlateStockRightPanelWidget::InitializeUI(bool follow) {
   layout->addWidget(back);
   m_toolbar = new ToolbarWidget;
   column->addWidget(m_toolbar);
-  m_plateTable = new StockRankingTableWidget(stock::kNoPlate, true, follow, m_toolbar);
+  m_plateTable = new StockRankingTableWidget(services, stock::kNoPlate, true, follow, m_toolbar);
   ToolBarButton* tab = m_toolbar->AddButton("板块涨幅榜", kPlateTab);
   m_toolbar->AddPage(m_plateTable, tab);
   tab->setChecked(true);

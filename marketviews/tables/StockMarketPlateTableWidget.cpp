@@ -43,9 +43,11 @@ const Width kConstituentWidths[] = {{90, 80}, {215, 110}, {90, 75}, {90, 75}, {9
 
 }  // namespace
 
-StockMarketPlateTableWidget::StockMarketPlateTableWidget(QWidget* parent) : QWidget(parent) {}
+StockMarketPlateTableWidget::StockMarketPlateTableWidget(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {}
 
-StockMarketPlateTableWidget::StockMarketPlateTableWidget(int type, QWidget* parent) : QWidget(parent) {
+StockMarketPlateTableWidget::StockMarketPlateTableWidget(const shell::Services& services, int type, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   InitializeUI();
   InitModel(type);
 }
@@ -72,14 +74,14 @@ void StockMarketPlateTableWidget::InitModel(int type) {
   // The models are children made after the table, so the table goes first.
   switch (type) {
     case kStockTable:
-      m_stockModel = new HSStockMarketModel(this);
+      m_stockModel = new HSStockMarketModel(m_services, this);
       connect(m_stockModel, &StockModel::InitFirstRow, this, &StockMarketPlateTableWidget::MarkFirstRow);
       connect(m_stockModel, &StockModel::ResetClickRow, this, &StockMarketPlateTableWidget::ReportCurrentRow);
       m_table->SetForbidColumnSort(0, true);
       m_table->SetCustomModel(m_stockModel, nullptr, kMarketFrozenColumns);
       break;
     case kPlateTable:
-      m_plateModel = new PlateStockMarketModel(this);
+      m_plateModel = new PlateStockMarketModel(m_services, this);
       connect(m_plateModel, &StockModel::InitFirstRow, this, &StockMarketPlateTableWidget::MarkFirstRow);
       connect(m_plateModel, &StockModel::ResetClickRow, this, &StockMarketPlateTableWidget::ReportCurrentRow);
       m_table->SetForbidColumnSort(0, true);
@@ -89,7 +91,7 @@ void StockMarketPlateTableWidget::InitModel(int type) {
       m_table->setProperty("BackColor", "small");
       ReapplyStyle();
       m_layout->setContentsMargins(0, 0, 0, 0);
-      m_detailsModel = new PlateDetailsStockModel(this);
+      m_detailsModel = new PlateDetailsStockModel(m_services, this);
       connect(m_detailsModel, &StockModel::ResetClickRow, this, &StockMarketPlateTableWidget::ReportCurrentRow);
       for (int c = 0; c < 3; ++c) m_table->SetForbidColumnSort(c, true);
       m_table->SetCustomModel(m_detailsModel, nullptr, 0);
@@ -97,7 +99,7 @@ void StockMarketPlateTableWidget::InitModel(int type) {
       if (m_table->FrozenView()) m_table->FrozenView()->hide();
       break;
     case kOptionalTable:
-      m_optionModel = new OptionStockModel(1, this);
+      m_optionModel = new OptionStockModel(m_services, 1, this);
       connect(m_optionModel, &StockModel::ResetClickRow, this, &StockMarketPlateTableWidget::ReportCurrentRow);
       connect(m_optionModel, &OptionStockModel::ClickStock, this, &StockMarketPlateTableWidget::OnOptionalRow);
       m_table->SetForbidColumnSort(0, true);
@@ -221,7 +223,7 @@ void StockMarketPlateTableWidget::CilckRightMenu(const QPoint& pos) {
   m_table->SetInitSelectRow(index.row());
   const QString code = GetRowSymbol(index, 0);
   if (code.isEmpty()) return;
-  IUserOptionalStock* account = GetUserOptionalStock();
+  IUserOptionalStock* account = m_services.watchList();
   ShowRightMenu(account && account->IsOptionalStock(code.toStdWString()), code);
 }
 
@@ -265,19 +267,19 @@ void StockMarketPlateTableWidget::ToggleOptional() {
   const std::wstring symbol = m_menuSymbol.toStdWString();
   if (symbol.empty()) return;
   if (!m_onOptional) {
-    if (IUserOptionalStock* account = GetUserOptionalStock()) account->AddStockSymbol(symbol);
+    if (IUserOptionalStock* account = m_services.watchList()) account->AddStockSymbol(symbol);
     return;
   }
   // The prompt runs its own loop; the widget may be gone after it.
   const QPointer<StockMarketPlateTableWidget> alive(this);
   if (!ConfirmRemoval(this) || !alive) return;
-  if (IUserOptionalStock* account = GetUserOptionalStock()) account->RemoveStockSymbol(symbol);
+  if (IUserOptionalStock* account = m_services.watchList()) account->RemoveStockSymbol(symbol);
 }
 
 void StockMarketPlateTableWidget::AddOptionalStock() {
   if (!m_table) return;
   const std::wstring code = GetRowSymbol(m_table->currentIndex(), 0).toStdWString();
-  IUserOptionalStock* account = GetUserOptionalStock();
+  IUserOptionalStock* account = m_services.watchList();
   if (code.empty() || !account || account->IsOptionalStock(code)) return;
   account->AddStockSymbol(code);
 }
@@ -287,11 +289,11 @@ void StockMarketPlateTableWidget::DeleteOptionalStock(QWidget* parent) {
   const QModelIndex current = m_table->currentIndex();
   if (m_optionModel) m_optionModel->SetCurrentRow(current.row());
   const std::wstring code = GetRowSymbol(current, 0).toStdWString();
-  IUserOptionalStock* account = GetUserOptionalStock();
+  IUserOptionalStock* account = m_services.watchList();
   if (code.empty() || !account || !account->IsOptionalStock(code)) return;
   if (!ConfirmRemoval(parent)) return;
   // The user centre may have been torn down while the prompt was up.
-  if (IUserOptionalStock* now = GetUserOptionalStock()) now->RemoveStockSymbol(code);
+  if (IUserOptionalStock* now = m_services.watchList()) now->RemoveStockSymbol(code);
 }
 
 void StockMarketPlateTableWidget::OnOptionalRow(int row) {
@@ -329,13 +331,13 @@ void StockMarketPlateTableWidget::SetPlateType(int plateType) {
 void StockMarketPlateTableWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (m_stockModel)
-    if (IStockMarket* subject = GetStockMarket()) subject->Resume(m_stockModel, true);
+    if (IStockMarket* subject = m_services.stockTable()) subject->Resume(m_stockModel, true);
   if (m_plateModel)
-    if (IPlateMarket* subject = GetPlateMarket()) subject->Resume(m_plateModel, true);
+    if (IPlateMarket* subject = m_services.plateTable()) subject->Resume(m_plateModel, true);
   if (m_detailsModel)
-    if (IPlateStockMarket* subject = GetPlateStockMarket()) subject->Resume(m_detailsModel, true);
+    if (IPlateStockMarket* subject = m_services.plateStocks()) subject->Resume(m_detailsModel, true);
   if (m_optionModel)
-    if (IOptionalStockMarket* subject = GetOptionalStockMarket()) subject->Resume(m_optionModel, true);
+    if (IOptionalStockMarket* subject = m_services.watchListQuotes()) subject->Resume(m_optionModel, true);
   ShowHandling();
 }
 
@@ -360,11 +362,11 @@ void StockMarketPlateTableWidget::ShowHandling() {
 void StockMarketPlateTableWidget::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (m_stockModel)
-    if (IStockMarket* subject = GetStockMarket()) subject->Pause(m_stockModel);
+    if (IStockMarket* subject = m_services.stockTable()) subject->Pause(m_stockModel);
   if (m_plateModel)
-    if (IPlateMarket* subject = GetPlateMarket()) subject->Pause(m_plateModel);
+    if (IPlateMarket* subject = m_services.plateTable()) subject->Pause(m_plateModel);
   if (m_detailsModel)
-    if (IPlateStockMarket* subject = GetPlateStockMarket()) subject->Pause(m_detailsModel);
+    if (IPlateStockMarket* subject = m_services.plateStocks()) subject->Pause(m_detailsModel);
   if (m_optionModel)
-    if (IOptionalStockMarket* subject = GetOptionalStockMarket()) subject->Pause(m_optionModel);
+    if (IOptionalStockMarket* subject = m_services.watchListQuotes()) subject->Pause(m_optionModel);
 }

@@ -25,21 +25,23 @@ const int kRankingMetaType = qRegisterMetaType<StockRankingTableWidget*>("StockR
 QList<StockRankingTableWidget*> StockRankingTableWidget::s_tables;
 StockRankingTableWidget* StockRankingTableWidget::s_selected = nullptr;
 
-StockRankingTableWidget::StockRankingTableWidget(QWidget* parent)
-    : StockMarketPlateTableWidget(parent), m_guard(this) {
+StockRankingTableWidget::StockRankingTableWidget(const shell::Services& services, QWidget* parent)
+    : StockMarketPlateTableWidget(services, parent), m_guard(this) {
   InitializeUI(false);
   InitOptionalRanking();
 }
 
-StockRankingTableWidget::StockRankingTableWidget(int stockType, bool fiveMinute, bool pool, QWidget* parent)
-    : StockMarketPlateTableWidget(parent), m_pool(pool), m_fiveMinute(fiveMinute), m_guard(this) {
+StockRankingTableWidget::StockRankingTableWidget(const shell::Services& services, int stockType, bool fiveMinute,
+                                                 bool pool, QWidget* parent)
+    : StockMarketPlateTableWidget(services, parent), m_pool(pool), m_fiveMinute(fiveMinute), m_guard(this) {
   if (pool) FollowCurrentStock();
   InitializeUI(pool);
   InitStockRanking(stockType);
 }
 
-StockRankingTableWidget::StockRankingTableWidget(stock::PlateType plateType, bool pool, bool follow, QWidget* parent)
-    : StockMarketPlateTableWidget(parent), m_pool(pool), m_follow(follow), m_guard(this) {
+StockRankingTableWidget::StockRankingTableWidget(const shell::Services& services, stock::PlateType plateType,
+                                                 bool pool, bool follow, QWidget* parent)
+    : StockMarketPlateTableWidget(services, parent), m_pool(pool), m_follow(follow), m_guard(this) {
   if (pool && follow) FollowCurrentStock();
   InitializeUI(pool && follow);
   InitPlateRanking(plateType);
@@ -47,13 +49,13 @@ StockRankingTableWidget::StockRankingTableWidget(stock::PlateType plateType, boo
 
 StockRankingTableWidget::~StockRankingTableWidget() {
   if (m_attached)
-    if (ICurrentStock* current = GetCurrentStock()) current->Detach(this);
+    if (ICurrentStock* current = m_services.currentStock()) current->Detach(this);
   s_tables.removeAll(this);
   if (s_selected == this) s_selected = nullptr;
 }
 
 void StockRankingTableWidget::FollowCurrentStock() {
-  ICurrentStock* current = GetCurrentStock();
+  ICurrentStock* current = m_services.currentStock();
   if (!current) return;
   current->Attach(this);
   m_attached = true;
@@ -86,7 +88,7 @@ void StockRankingTableWidget::InitializeUI(bool pool) {
 }
 
 void StockRankingTableWidget::InitStockRanking(int stockType) {
-  m_stockRanking = new HSStockRankingModel(stockType, m_fiveMinute, m_pool, this);
+  m_stockRanking = new HSStockRankingModel(m_services, stockType, m_fiveMinute, m_pool, this);
   if (m_pool) m_stockRanking->SetShowCount(kPoolRows);
   m_table->SetCustomModel(m_stockRanking, nullptr, 0);
   m_table->SetVerticalBar(false);
@@ -100,7 +102,7 @@ void StockRankingTableWidget::InitStockRanking(int stockType) {
 
 void StockRankingTableWidget::InitPlateRanking(int plateType) {
   if (m_plateRanking) return;
-  m_plateRanking = new PlateStockRankingModel(plateType, m_pool, this);
+  m_plateRanking = new PlateStockRankingModel(m_services, plateType, m_pool, this);
   m_table->SetVerticalBar(false);
   m_table->SetHorizontalBar(false);
   if (m_pool) {
@@ -117,7 +119,7 @@ void StockRankingTableWidget::InitPlateRanking(int plateType) {
 
 void StockRankingTableWidget::InitOptionalRanking() {
   m_table->SetHorizontalBar(false);
-  m_optionRanking = new OptionStockModel(2, this);
+  m_optionRanking = new OptionStockModel(m_services, 2, this);
   m_table->SetCustomModel(m_optionRanking, nullptr, 0);
   // The watch-list tile sets no widths: names and values take what they need.
   FollowContentsWidths();
@@ -166,14 +168,14 @@ template <class F>
 void StockRankingTableWidget::WithSubject(F f) {
   if (m_stockRanking) {
     if (m_stockRanking->GetStockType() != 0)
-      if (IStockRanking* s = GetStockRanking(m_stockRanking->GetStockType(), m_fiveMinute, m_pool))
+      if (IStockRanking* s = m_services.stockRanking(m_stockRanking->GetStockType(), m_fiveMinute, m_pool))
         f(s, static_cast<IUpdate1<StockMarketSummaries>*>(m_stockRanking));
   } else if (m_plateRanking) {
     if (m_plateRanking->GetPlateType() != 0)
-      if (IPlateRanking* s = GetPlateRanking(m_plateRanking->GetPlateType(), m_pool))
+      if (IPlateRanking* s = m_services.plateRanking(m_plateRanking->GetPlateType(), m_pool))
         f(s, static_cast<IUpdate1<PlateMarketSummaries>*>(m_plateRanking));
   } else if (m_optionRanking) {
-    if (IOptionalStockMarket* s = GetOptionalStockMarket())
+    if (IOptionalStockMarket* s = m_services.watchListQuotes())
       f(s, static_cast<IOptionalMarketObserver*>(m_optionRanking));
   }
 }

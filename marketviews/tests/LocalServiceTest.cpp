@@ -26,7 +26,7 @@ TEST_F(ChartServiceTest, DayBarsAndMoreHistoryFurtherLeft) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }));
   ASSERT_NE(GetStockKLine(), nullptr);
   {
-    stock::KLineController controller;
+    stock::KLineController controller(GetStockKLine());
     controller.SetSymbol(L"sh600000");
     controller.SetPeriod(1);
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return controller.Container()->GetCandles()->size() == 360; },
@@ -43,7 +43,7 @@ TEST_F(ChartServiceTest, DayBarsAndMoreHistoryFurtherLeft) {
 
 TEST_F(ChartServiceTest, TodaysMinutes) {
   ASSERT_NE(GetStockMLine(), nullptr);
-  stock::TLineController controller;
+  stock::TLineController controller(GetStockMLine());
   controller.SetMode(1);
   controller.SetSymbol(L"sh600000");
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return controller.Container()->GetPriceGraph()->size() == 31; },

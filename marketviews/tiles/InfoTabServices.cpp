@@ -1,30 +1,25 @@
 #include "marketviews/tiles/InfoTabServices.h"
 
-#include <QDesktopServices>
-
 #include "common/TimeUtils.h"
-#include "newscenter/NewsCenter.h"
-#include "stockmarket/StockMarket.h"
-#include "stockmarket/StockUnusualEvent.h"
 #include "widgets/web/CWebLocalView.h"
 
 namespace stock {
 
-InfoServices FactoryInfoServices() {
+InfoServices InfoServicesOf(const shell::Services& frame) {
   InfoServices s;
-  s.flashes = [] { return GetTelegraphPublisher(); };
-  s.essence = [] { return GetInformationEssence(); };
-  s.stockNews = [] { return GetStockNews(); };
-  s.announcements = [] { return GetStockAnnouncement(); };
-  s.unusualTrading = [] { return GetStockUnusualTrading(); };
-  s.currentStock = [] { return GetCurrentStock(); };
-  s.quotes = [] { return GetSingleStockMarket(); };
-  s.unusualEvents = [] { return GetStockUnusualEvent(); };
+  s.flashes = frame.flashes;
+  s.essence = frame.essence;
+  s.stockNews = frame.stockNews;
+  s.announcements = frame.announcements;
+  s.unusualTrading = frame.unusualTrading;
+  s.currentStock = frame.currentStock;
+  s.quotes = frame.quotes;
+  s.unusualEvents = frame.unusualEvents;
   s.today = [] { return static_cast<int>(common::GetCurrentServerDate()); };
-  s.openArticle = [](const QString& url, const QString& time, QWidget* anchor) {
-    CWebLocalView::CreateWebLoaclView(url, time, anchor);
+  s.openArticle = [frame](const QString& url, const QString& time, QWidget* anchor) {
+    CWebLocalView::CreateWebLoaclView(frame, url, time, anchor);
   };
-  s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  s.openUrl = frame.openUrl;
   return s;
 }
 

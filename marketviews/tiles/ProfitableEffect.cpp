@@ -49,8 +49,6 @@ void StyleAxis(QCPAxis* axis, int pixels, const QColor& text) {
 
 }  // namespace
 
-ProfitableEffect::ProfitableEffect(QWidget* parent) : ProfitableEffect(GetMoneyEffect(), parent) {}
-
 ProfitableEffect::ProfitableEffect(IMoneyEffect* subject, QWidget* parent)
     : QWidget(parent), m_subject(subject), d(new ProfitableEffectPrivate), m_guard(this) {
   if (m_subject) m_subject->Attach(Observer());  // starts paused, without a key

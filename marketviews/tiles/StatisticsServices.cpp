@@ -1,16 +1,15 @@
 #include "marketviews/tiles/StatisticsServices.h"
 
 #include "common/MarketStatus.h"
-#include "stockmarket/StockMarket.h"
 
 namespace stock {
 
-StatisticsServices FactoryStatisticsServices() {
+StatisticsServices StatisticsServicesOf(const shell::Services& frame) {
   StatisticsServices s;
-  s.strength = [] { return GetStrengthRating(); };
-  s.distribution = [] { return GetStockDistribution(); };
-  s.marginTrade = [] { return GetMarginTrade(); };
-  s.purchase = [] { return GetStockPurchase(); };
+  s.strength = frame.strength;
+  s.distribution = frame.distribution;
+  s.marginTrade = frame.marginTrade;
+  s.purchase = frame.purchase;
   s.latestTradingDay = [] { return stock::GetLatestTradedDate(); };
   return s;
 }

@@ -17,8 +17,6 @@
 const char TLineBar::kUpArrow[] = ":/indextiles/Resources/indextiles/circle_up.png";
 const char TLineBar::kDownArrow[] = ":/indextiles/Resources/indextiles/circle_down.png";
 
-TLineBar::TLineBar(const std::wstring& symbol, QWidget* parent) : TLineBar(symbol, GetIndexMarket(), parent) {}
-
 TLineBar::TLineBar(const std::wstring& symbol, IIndexMarket* index, QWidget* parent)
     : QFrame(parent), m_symbol(symbol), m_index(index), m_guard(this) {
   BuildUi();
@@ -115,11 +113,11 @@ void TLineBar::hideEvent(QHideEvent* event) {
   QFrame::hideEvent(event);
 }
 
-TLineWidget::TLineWidget(const std::wstring& symbol, QWidget* parent)
-    : TLineWidget(symbol, GetIndexMarket(), nullptr, parent) {}
+TLineWidget::TLineWidget(const shell::Services& services, const std::wstring& symbol, QWidget* parent)
+    : TLineWidget(symbol, services.indexMarket(), nullptr, parent, services.mline()) {}
 
 TLineWidget::TLineWidget(const std::wstring& symbol, IIndexMarket* index, stock::ITLineController* controller,
-                         QWidget* parent)
+                         QWidget* parent, IStockMLine* mline)
     : QFrame(parent), m_symbol(symbol), m_chartSync(0) {
   setObjectName(QStringLiteral("TLine"));
   auto* layout = new QVBoxLayout(this);
@@ -130,7 +128,7 @@ TLineWidget::TLineWidget(const std::wstring& symbol, IIndexMarket* index, stock:
   layout->addWidget(m_bar, 0);
 
   // The plot finds the hub through its parents: this tile is already one.
-  m_plot = new TCustomPlot(controller, this, false);
+  m_plot = new TCustomPlot(controller, this, false, mline);
   m_plot->setBackground(QBrush(QColor("#000000")));
   m_plot->SetSymbol(m_symbol.c_str());
   m_plot->SetMode(1);

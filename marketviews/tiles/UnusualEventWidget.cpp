@@ -16,9 +16,6 @@ constexpr long long kLatestDayCheckMs = 60000;
 
 }  // namespace
 
-UnusualEventWidget::UnusualEventWidget(QWidget* parent)
-    : UnusualEventWidget(GetIndexMarket(), UnusualEventSources::Service(), parent) {}
-
 UnusualEventWidget::UnusualEventWidget(IIndexMarket* index, const UnusualEventSources& sources, QWidget* parent)
     : QFrame(parent) {
   setObjectName(QStringLiteral("UnusualEvent"));

@@ -3,50 +3,23 @@
 #include <QFileDialog>
 
 #include "base/TaskManager.h"
-#include "usercenter/UserCenter.h"
+#include "widgets/personal/CPersonalCenter.h"
 
 namespace accountui {
 
-namespace {
+Services::Services()
+    : chooseFile([](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+      }),
+      runTask([](std::function<void()> work) { base::TaskManagerInstance().AddTask(std::move(work)); }) {}
 
-IUserCenter* FactoryUsers() { return GetUserCenter(); }
-
-QString DialogChoice(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, caption, folder, filter);
-}
-
-void TaskRunner(std::function<void()> work) { base::TaskManagerInstance().AddTask(std::move(work)); }
-
-std::function<IUserCenter*()>& UsersSource() {
-  static std::function<IUserCenter*()> source = FactoryUsers;
-  return source;
-}
-
-FileChooser& Chooser() {
-  static FileChooser chooser = DialogChoice;
-  return chooser;
-}
-
-std::function<void(std::function<void()>)>& Runner() {
-  static std::function<void(std::function<void()>)> runner = TaskRunner;
-  return runner;
-}
-
-}  // namespace
-
-IUserCenter* Users() { return UsersSource()(); }
-void SetUsersForTest(std::function<IUserCenter*()> users) {
-  UsersSource() = users ? std::move(users) : FactoryUsers;
-}
-
-QString ChooseFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
-  return Chooser()(parent, caption, folder, filter);
-}
-void SetFileChooserForTest(FileChooser chooser) { Chooser() = chooser ? std::move(chooser) : DialogChoice; }
-
-void RunTask(std::function<void()> work) { Runner()(std::move(work)); }
-void SetTaskRunnerForTest(std::function<void(std::function<void()>)> runner) {
-  Runner() = runner ? std::move(runner) : TaskRunner;
+Services ServicesOf(const shell::Services& frame) {
+  Services services;
+  services.users = frame.users;
+  services.openPersonalCentre = [frame](QWidget* anchor, unsigned long uid) {
+    CPersonalCenter::CreatPersonalCenter(frame, anchor, uid);
+  };
+  return services;
 }
 
 QString DefaultHeadPicture(int sex) {

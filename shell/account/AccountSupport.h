@@ -1,29 +1,38 @@
 #pragma once
-// What the account windows share: the user centre they talk to, the one
-// place a picture file is chosen, and where picture work runs.  Tests
-// replace each of them; an empty function puts the real one back.
+// What the account windows share: the services they are handed (the user
+// centre they talk to, the one place a picture file is chosen, where picture
+// work runs) and their pictures and texts.
 #include <functional>
 
 #include <QString>
+
+#include "widgets/framework/ShellServices.h"
 
 class IUserCenter;
 class QWidget;
 
 namespace accountui {
 
-// The user centre (null after its teardown).
-IUserCenter* Users();
-void SetUsersForTest(std::function<IUserCenter*()> users);
-
 // A file chosen by the user in a dialog (empty when cancelled).
 using FileChooser = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
                                           const QString& filter)>;
-QString ChooseFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
-void SetFileChooserForTest(FileChooser chooser);
 
-// Runs `work` off the GUI thread (a task of the task manager).
-void RunTask(std::function<void()> work);
-void SetTaskRunnerForTest(std::function<void(std::function<void()>)> runner);
+// The account windows' services, handed to each window when it is made;
+// tests hand fakes.  The file chooser and the task runner default to the
+// desktop's file dialog and the task manager.
+struct Services {
+  // The user centre (null after its teardown).
+  std::function<IUserCenter*()> users = [] { return static_cast<IUserCenter*>(nullptr); };
+  FileChooser chooseFile;
+  // Runs `work` off the GUI thread.
+  std::function<void(std::function<void()> work)> runTask;
+  // Opens a user's personal centre on the screen of `anchor`.
+  std::function<void(QWidget* anchor, unsigned long uid)> openPersonalCentre = [](QWidget*, unsigned long) {};
+  Services();
+};
+
+// The account windows' services over the frame's.
+Services ServicesOf(const shell::Services& frame);
 
 // The picture folder of the personal data.
 inline QString PersonalPicture(const char* name) {

@@ -98,15 +98,16 @@ void SetState(QWidget* widget, bool valid) { widget->setProperty("WidgetState", 
 
 // ---- EditUserAuthenticationInfo ----
 
-EditUserAuthenticationInfo* EditUserAuthenticationInfo::Instance() {
-  if (!g_form) g_form = new EditUserAuthenticationInfo;
+EditUserAuthenticationInfo* EditUserAuthenticationInfo::Instance(const accountui::Services& services) {
+  if (!g_form) g_form = new EditUserAuthenticationInfo(services);
   g_form->LoadOptions();
   return g_form;
 }
 
 EditUserAuthenticationInfo* EditUserAuthenticationInfo::Existing() { return g_form; }
 
-EditUserAuthenticationInfo::EditUserAuthenticationInfo() : QDialog(nullptr) {
+EditUserAuthenticationInfo::EditUserAuthenticationInfo(const accountui::Services& services)
+    : QDialog(nullptr), m_services(services) {
   setObjectName("EditUserAuthenticationInfo");
   setFixedSize(358, 559);
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -224,7 +225,7 @@ void EditUserAuthenticationInfo::InitializeUI() {
 }
 
 void EditUserAuthenticationInfo::LoadOptions() {
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (!users) return;
   m_options = users->GetAuthenticationConfig();
   m_fields->AddTexts(m_options.fields);
@@ -233,7 +234,7 @@ void EditUserAuthenticationInfo::LoadOptions() {
 }
 
 void EditUserAuthenticationInfo::RefreshData() {
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (!users) return;
   m_detail = users->GetUserDetail();
   const QString head = m_detail.avatar.empty() ? accountui::DefaultHeadPicture(m_detail.sex)
@@ -308,7 +309,7 @@ void EditUserAuthenticationInfo::ConfirmAuthentication() {
     Prompt(SendFailedType, failure, true);
     return;
   }
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (!users) return;
   m_submit->setEnabled(false);
   auto done = lumisk::OnGui(this, [this](const AccessError& error) { onApplyAuthenticationResult(error); });
@@ -327,7 +328,7 @@ void EditUserAuthenticationInfo::onApplyAuthenticationResult(const AccessError& 
 
 void EditUserAuthenticationInfo::ChangeInfoPicture() {
   const QString path =
-      accountui::ChooseFile(nullptr, Text("选择照片"), ".", QStringLiteral("*.jpg *.png *.jpeg")).trimmed();
+      m_services.chooseFile(nullptr, Text("选择照片"), ".", QStringLiteral("*.jpg *.png *.jpeg")).trimmed();
   if (path.isEmpty()) return;
   // Checked before it leaves the machine: a picture, and under 5 MiB.
   if (QImageReader(path).format().isEmpty()) {
@@ -338,7 +339,7 @@ void EditUserAuthenticationInfo::ChangeInfoPicture() {
     Prompt(SendFailedType, Text("图片大小不能超过5M"), true);
     return;
   }
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (!users) return;
   auto done = lumisk::OnGui(this, [this, path](const AccessError& error, const std::wstring& address) {
     UpdateInfoPictureSlots(error.code, path, address);
@@ -383,11 +384,11 @@ void EditUserAuthenticationInfo::UpdateInfoPictureSlots(int err, const QString& 
 }
 
 void EditUserAuthenticationInfo::ChangeHeadPicture() {
-  CUploadHeadPortrait upload(nullptr);
+  CUploadHeadPortrait upload(m_services, nullptr);
   if (upload.exec() != QDialog::Accepted) return;
   m_newAvatar = upload.GetRoundAvatar(m_head->size() + QSize(2, 2), 60);
   m_detail.avatar = upload.GetAvatarUrl().toStdWString();
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (!users) return;
   auto done = lumisk::OnGui(this, [this](const AccessError& error) { UpdateHeadPictureSlots(error.code); });
   users->ModifyUserDetail(m_detail, [done](AccessError error) { done(error); });
@@ -418,14 +419,15 @@ void EditUserAuthenticationInfo::paintEvent(QPaintEvent*) {
 
 // ---- QuorvaAuthentication ----
 
-QuorvaAuthentication* QuorvaAuthentication::Instance() {
-  if (!g_intro) g_intro = new QuorvaAuthentication;
+QuorvaAuthentication* QuorvaAuthentication::Instance(const accountui::Services& services) {
+  if (!g_intro) g_intro = new QuorvaAuthentication(services);
   return g_intro;
 }
 
 QuorvaAuthentication* QuorvaAuthentication::Existing() { return g_intro; }
 
-QuorvaAuthentication::QuorvaAuthentication() : QDialog(nullptr) {
+QuorvaAuthentication::QuorvaAuthentication(const accountui::Services& services)
+    : QDialog(nullptr), m_services(services) {
   setObjectName("Quorva");
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
   setWindowTitle(Text("QuorvaneV认证"));
@@ -532,7 +534,7 @@ QuorvaAuthentication::QuorvaAuthentication() : QDialog(nullptr) {
 }
 
 void QuorvaAuthentication::ConfirmAuthentication() {
-  EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Instance();
+  EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Instance(m_services);
   hide();
   form->RefreshData();
   FennimorUtil::MoveWidgetToCenter(form, 1);

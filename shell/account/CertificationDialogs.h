@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPoint>
 
+#include "account/AccountSupport.h"
 #include "usercenter/UserTypes.h"
 #include "widgets/framework/WidgetResizeHandler.h"
 
@@ -20,7 +21,8 @@ class EditUserAuthenticationInfo : public QDialog {
   Q_OBJECT
 
  public:
-  static EditUserAuthenticationInfo* Instance();
+  // The one form, made with `services` when there is none.
+  static EditUserAuthenticationInfo* Instance(const accountui::Services& services);
   static EditUserAuthenticationInfo* Existing();
   ~EditUserAuthenticationInfo() override;
 
@@ -39,12 +41,13 @@ class EditUserAuthenticationInfo : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  EditUserAuthenticationInfo();
+  explicit EditUserAuthenticationInfo(const accountui::Services& services);
   void InitializeUI();
   void LoadOptions();
   void onApplyAuthenticationResult(const AccessError& error);
   void Prompt(int kind, const QString& text, bool parented);
 
+  const accountui::Services m_services;
   WidgetResizeHandler m_mover;
   QLineEdit* m_realName = nullptr;
   QLineEdit* m_organisation = nullptr;
@@ -65,7 +68,7 @@ class QuorvaAuthentication : public QDialog {
   Q_OBJECT
 
  public:
-  static QuorvaAuthentication* Instance();
+  static QuorvaAuthentication* Instance(const accountui::Services& services);
   static QuorvaAuthentication* Existing();
 
  public slots:
@@ -75,7 +78,9 @@ class QuorvaAuthentication : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QuorvaAuthentication();
+  explicit QuorvaAuthentication(const accountui::Services& services);
+
+  const accountui::Services m_services;
 
   QWidget* m_picture = nullptr;
   WidgetResizeHandler m_mover;

@@ -14,7 +14,8 @@
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
 
-CChangeHeadPortrait::CChangeHeadPortrait(QWidget* parent) : QWidget(parent) {
+CChangeHeadPortrait::CChangeHeadPortrait(const accountui::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("HeadPortrait");
   setStyleSheet(
       "QWidget#HeadPortrait{background:transparent;}"
@@ -52,7 +53,7 @@ int CChangeHeadPortrait::SelectPicture() {
     old->close();
     old->deleteLater();
   }
-  CUploadHeadPortrait* dialog = new CUploadHeadPortrait(this);
+  CUploadHeadPortrait* dialog = new CUploadHeadPortrait(m_services, this);
   m_upload = dialog;
   const int result = dialog->exec();
   if (result == QDialog::Accepted && m_upload == dialog) {
@@ -72,7 +73,7 @@ void CChangeHeadPortrait::SetHeadPortrait(const QString& path) {
     }
     m_picture->setPixmap(QPixmap::fromImage(picture));
   });
-  accountui::RunTask([path, size, show] {
+  m_services.runTask([path, size, show] {
     // A circle of the picture, made as an image off the GUI thread.
     QImage round;
     QImage source = ImageUtils::ReadPicture(path);

@@ -15,7 +15,7 @@ class CChangeHeadPortrait : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CChangeHeadPortrait(QWidget* parent);
+  CChangeHeadPortrait(const accountui::Services& services, QWidget* parent);
   ~CChangeHeadPortrait() override;
 
   void SetHeadPortrait(const QString& path);
@@ -35,6 +35,7 @@ class CChangeHeadPortrait : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  const accountui::Services m_services;
   bool m_updatable = true;
   QLabel* m_picture = nullptr;
   QPushButton* m_button = nullptr;

@@ -127,14 +127,15 @@ QString Style() {
 
 }  // namespace
 
-CEditUserInfoWidget* CEditUserInfoWidget::Instance() {
-  if (!g_instance) g_instance = new CEditUserInfoWidget;
+CEditUserInfoWidget* CEditUserInfoWidget::Instance(const accountui::Services& services) {
+  if (!g_instance) g_instance = new CEditUserInfoWidget(services);
   return g_instance;
 }
 
 CEditUserInfoWidget* CEditUserInfoWidget::Existing() { return g_instance; }
 
-CEditUserInfoWidget::CEditUserInfoWidget() : QDialog(nullptr) {
+CEditUserInfoWidget::CEditUserInfoWidget(const accountui::Services& services)
+    : QDialog(nullptr), m_services(services) {
   connect(this, &QDialog::finished, this, [this] {
     deleteLater();
     if (g_instance == this) g_instance = nullptr;
@@ -149,7 +150,7 @@ CEditUserInfoWidget::CEditUserInfoWidget() : QDialog(nullptr) {
   InitializeUI();
   m_mover.activateOn(this);
   m_mover.setWidgetResizable(false);
-  if (IUserCenter* users = accountui::Users()) SetAuthenticationConfig(users->GetAuthenticationConfig());
+  if (IUserCenter* users = m_services.users()) SetAuthenticationConfig(users->GetAuthenticationConfig());
   RefreshData();
 }
 
@@ -157,7 +158,7 @@ void CEditUserInfoWidget::InitializeUI() {
   QVBoxLayout* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  m_portrait = new CChangeHeadPortrait(this);
+  m_portrait = new CChangeHeadPortrait(m_services, this);
   m_portrait->setFixedHeight(160);
   outer->addWidget(m_portrait);
   outer->addSpacing(12);
@@ -285,7 +286,7 @@ void CEditUserInfoWidget::SetAuthenticationConfig(AuthenticationConfig config) {
 }
 
 void CEditUserInfoWidget::RefreshData() {
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (!users) return;
   const UserDetail detail = users->GetUserDetail();
   if (!detail.avatarPath.empty()) SetHeadPortrait(QString::fromStdWString(detail.avatarPath));
@@ -319,7 +320,7 @@ void CEditUserInfoWidget::FillUserDetail(const UserDetail& detail) {
 void CEditUserInfoWidget::OnSexToggled(int id, bool checked) {
   if (!checked) return;
   m_sex = static_cast<short>(id);
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (users && !users->GetUserDetail().avatar.empty()) return;
   SetHeadPortrait(accountui::DefaultHeadPicture(id));
 }
@@ -348,7 +349,7 @@ void CEditUserInfoWidget::Save() {
     prompt->show();
     return;
   }
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (!users) return;
   m_ok->setEnabled(false);
   const UserDetail stored = users->GetUserDetail();
@@ -462,7 +463,7 @@ void CEditUserInfoWidget::LoadCityList() {
     m_city->SetCityMaps(cities);
     m_city->SetCurrentText(text);
   });
-  accountui::RunTask([columns, show] {
+  m_services.runTask([columns, show] {
     const CityMap cities = ReadCityList(accountui::PersonalPicture("citylist.json"));
     show(CityHeaderLabels(cities, columns), cities);
   });

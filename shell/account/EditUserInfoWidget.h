@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "account/AccountSupport.h"
 #include "usercenter/UserTypes.h"
 #include "widgets/controls/CCityComboBox.h"
 #include "widgets/framework/WidgetResizeHandler.h"
@@ -20,7 +21,8 @@ class CEditUserInfoWidget : public QDialog {
   Q_OBJECT
 
  public:
-  static CEditUserInfoWidget* Instance();
+  // The one editor, made with `services` when there is none.
+  static CEditUserInfoWidget* Instance(const accountui::Services& services);
   static CEditUserInfoWidget* Existing();
 
   void RefreshData();
@@ -43,7 +45,9 @@ class CEditUserInfoWidget : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  CEditUserInfoWidget();
+  explicit CEditUserInfoWidget(const accountui::Services& services);
+
+  const accountui::Services m_services;
   void InitializeUI();
   void OnSexToggled(int id, bool checked);
   void Save();

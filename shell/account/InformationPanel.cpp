@@ -58,7 +58,8 @@ using accountui::Text;
 
 }  // namespace
 
-CAbstractInformationPanel::CAbstractInformationPanel(QWidget* parent) : QWidget(parent) {
+CAbstractInformationPanel::CAbstractInformationPanel(const accountui::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   InitializeUI();
   base::DispatcherInstance().Register<UserAvatarChangedMsg>(
       [this](UserAvatarChangedMsg* message) { OnAvatarChanged(message); }, this);
@@ -182,7 +183,7 @@ void CAbstractInformationPanel::HideNow() {
 }
 
 void CAbstractInformationPanel::RefreshData() {
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (!users) return;
   FillUserDetail(users->GetUserDetail());
 }
@@ -243,7 +244,7 @@ void CAbstractInformationPanel::UpdateAvatar(const QString& path, int ringOpacit
   auto show = lumisk::OnGui(this, [this](quint64 generation, QImage ring, QImage background) {
     ShowAvatar(generation, ring, background);
   });
-  accountui::RunTask([path, size, ringOpacity, generation, show] {
+  m_services.runTask([path, size, ringOpacity, generation, show] {
     QImage ring;
     QImage background;
     if (!path.isEmpty()) {
@@ -284,8 +285,8 @@ void CAbstractInformationPanel::OnAuthorizeStatusChanged(AuthorizeStatusUpdateMs
 
 void CAbstractInformationPanel::InitersonalCenter() {
   HideNow();
-  IUserCenter* users = accountui::Users();
-  CPersonalCenter::CreatPersonalCenter(this, users ? users->GetUid() : 0);
+  IUserCenter* users = m_services.users();
+  m_services.openPersonalCentre(this, users ? users->GetUid() : 0);
 }
 
 bool CAbstractInformationPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "account/AccountSupport.h"
+
 class LabelLink;
 class QLabel;
 class UserAvatarChangedMsg;
@@ -16,7 +18,7 @@ class CAbstractInformationPanel : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CAbstractInformationPanel(QWidget* parent = nullptr);
+  explicit CAbstractInformationPanel(const accountui::Services& services, QWidget* parent = nullptr);
   ~CAbstractInformationPanel() override;
 
   void SetPanelVisible(bool visible);
@@ -46,6 +48,7 @@ class CAbstractInformationPanel : public QWidget {
   void OnAuthorizeStatusChanged(AuthorizeStatusUpdateMsg* message);
   void HideNow();
 
+  const accountui::Services m_services;
   bool m_hidePending = false;
   quint64 m_avatarGeneration = 0;  // the newest avatar task; older results are dropped
   QLabel* m_nickname = nullptr;

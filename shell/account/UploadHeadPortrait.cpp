@@ -123,7 +123,8 @@ void CPreviewWidget::paintEvent(QPaintEvent*) {
 
 // ---- CUploadHeadPortrait ----
 
-CUploadHeadPortrait::CUploadHeadPortrait(QWidget* parent) : QDialog(parent) {
+CUploadHeadPortrait::CUploadHeadPortrait(const accountui::Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
   setFixedSize(600, 400);
   setObjectName("UploadHeadPortrait");
   setStyleSheet(DialogStyle());
@@ -263,7 +264,7 @@ bool CUploadHeadPortrait::SizeAccepted(const QString& path) {
 
 void CUploadHeadPortrait::SelectPicture() {
   const QString path =
-      accountui::ChooseFile(nullptr, Text("选择照片"),
+      m_services.chooseFile(nullptr, Text("选择照片"),
                             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), kFilter)
           .trimmed();
   if (path.isEmpty() || !SizeAccepted(path)) return;
@@ -274,7 +275,7 @@ void CUploadHeadPortrait::SelectPicture() {
 }
 
 void CUploadHeadPortrait::Reselect() {
-  const QString path = accountui::ChooseFile(nullptr, Text("选择照片"), ".", kFilter).trimmed();
+  const QString path = m_services.chooseFile(nullptr, Text("选择照片"), ".", kFilter).trimmed();
   // The same limit as the first choice.
   if (path.isEmpty() || !SizeAccepted(path)) return;
   m_panel->SetPicture(path);
@@ -286,7 +287,7 @@ void CUploadHeadPortrait::UploadAvatar() {
     ShowFailure(Text("请上传图片"));
     return;
   }
-  IUserCenter* users = accountui::Users();
+  IUserCenter* users = m_services.users();
   if (!users) return;
   const QString phone = QString::fromStdWString(users->GetUserDetail().phone);
   const QString folder = PictureControl::CreatePersistentPictureCachePath(CropFolderName(phone));

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 
+#include "account/AccountSupport.h"
 #include "widgets/framework/WidgetResizeHandler.h"
 
 class CPicturePreviewPanel;
@@ -35,7 +36,7 @@ class CUploadHeadPortrait : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CUploadHeadPortrait(QWidget* parent);
+  CUploadHeadPortrait(const accountui::Services& services, QWidget* parent);
   ~CUploadHeadPortrait() override;
 
   QString GetAvatarUrl() const { return m_url; }
@@ -55,6 +56,7 @@ class CUploadHeadPortrait : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  const accountui::Services m_services;
   void Reselect();
   // The picture under the 5 MiB limit; otherwise the prompt and false.
   bool SizeAccepted(const QString& path);

@@ -6,22 +6,22 @@
 
 namespace accountui {
 
-void OpenProfileEditor() {
-  CEditUserInfoWidget* dialog = CEditUserInfoWidget::Instance();
+void OpenProfileEditor(const Services& services) {
+  CEditUserInfoWidget* dialog = CEditUserInfoWidget::Instance(services);
   dialog->setFixedSize(358, 559);
   FennimorUtil::MoveWidgetToCenter(dialog, 1);
   dialog->exec();
 }
 
-void OpenCertificationForm() {
-  EditUserAuthenticationInfo* dialog = EditUserAuthenticationInfo::Instance();
+void OpenCertificationForm(const Services& services) {
+  EditUserAuthenticationInfo* dialog = EditUserAuthenticationInfo::Instance(services);
   FennimorUtil::MoveWidgetToCenter(dialog, 1);
   dialog->RefreshData();
   dialog->exec();
 }
 
-void OpenCertificationIntro() {
-  QuorvaAuthentication* dialog = QuorvaAuthentication::Instance();
+void OpenCertificationIntro(const Services& services) {
+  QuorvaAuthentication* dialog = QuorvaAuthentication::Instance(services);
   FennimorUtil::MoveWidgetToCenter(dialog, 1);
   dialog->exec();
 }

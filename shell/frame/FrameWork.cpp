@@ -29,6 +29,7 @@
 #include "widgets/framework/PluginManager.h"
 #include "widgets/framework/SingleApplication.h"
 #include "widgets/framework/SystemTrayIcon.h"
+#include "widgets/settings/UserSection.h"
 #include "messageui/MsgModuleWidget.h"
 
 namespace {
@@ -55,10 +56,12 @@ namespace shell {
 Services FactoryServices() {
   Services services;
   services.users = [] { return GetUserCenter(); };
+  services.stockCommon = [] { return GetStockCommon(); };
   services.indexMarket = [] { return GetIndexMarket(); };
   services.timeline = [] { return GetTimelinePublisher(); };
   services.flashes = [] { return GetTelegraphPublisher(); };
   services.collections = [] { return GetUserCollection(); };
+  services.comments = [] { return GetUserComment(); };
   services.depthArticles = [] { return GetDepthPublisher(); };
   services.playSound = [](const QString& path) { mini::PlayWave(path); };
   services.primaryScreen = [] { return mini::PrimaryScreen(); };
@@ -81,6 +84,7 @@ Services FactoryServices() {
   services.today = [] {
     return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date();
   };
+  services.messageCenter = [] { return GetMessageCenter(); };
   services.commentMessages = []() -> ICommentMessageSubject* {
     IMessageCenter* center = GetMessageCenter();
     return center ? center->GetCommentMessageSubject() : nullptr;
@@ -92,6 +96,32 @@ Services FactoryServices() {
   services.clientFolder = [] { return update::ClientFolder(); };
   services.trayHost = [] { return frame::HasTrayHost(); };
   services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  services.currentStock = [] { return GetCurrentStock(); };
+  services.quotes = [] { return GetSingleStockMarket(); };
+  services.marketState = [] { return GetStockMarketState(); };
+  services.watchList = [] { return GetUserOptionalStock(); };
+  services.watchListQuotes = [] { return GetOptionalStockMarket(); };
+  services.stockTable = [] { return GetStockMarket(); };
+  services.plateTable = [] { return GetPlateMarket(); };
+  services.plateStocks = [] { return GetPlateStockMarket(); };
+  services.stockRanking = [](int type, bool fiveMinuteChange, bool pool) {
+    return GetStockRanking(type, fiveMinuteChange, pool);
+  };
+  services.plateRanking = [](int type, bool pool) { return GetPlateRanking(type, pool); };
+  services.kline = [] { return GetStockKLine(); };
+  services.mline = [] { return GetStockMLine(); };
+  services.unusualEvents = [] { return GetStockUnusualEvent(); };
+  services.cashFlow = [] { return GetStockInOut(); };
+  services.moneyEffect = [] { return GetMoneyEffect(); };
+  services.strength = [] { return GetStrengthRating(); };
+  services.distribution = [] { return GetStockDistribution(); };
+  services.marginTrade = [] { return GetMarginTrade(); };
+  services.purchase = [] { return GetStockPurchase(); };
+  services.landMines = [] { return GetStockLandMine(); };
+  services.essence = [] { return GetInformationEssence(); };
+  services.stockNews = [] { return GetStockNews(); };
+  services.announcements = [] { return GetStockAnnouncement(); };
+  services.unusualTrading = [] { return GetStockUnusualTrading(); };
   return services;
 }
 
@@ -101,10 +131,15 @@ FrameWork::FrameWork() : FrameWork(shell::FactoryServices()) {}
 
 FrameWork::FrameWork(shell::Services services)
     : QObject(nullptr), m_services(std::move(services)), m_plugins(new PluginManager) {
+  // The settings tables follow the signed-in user.
+  settings::SetUidSource(m_services.uid);
   connect(&StartupDialog::getInstance(), &StartupDialog::signalLoginSuccess, this, &FrameWork::LoginSuccess);
 }
 
-FrameWork::~FrameWork() { delete m_plugins; }
+FrameWork::~FrameWork() {
+  settings::SetUidSource({});
+  delete m_plugins;
+}
 
 quorvane::IPluginManager* FrameWork::GetPluginManager() const { return m_plugins; }
 
@@ -125,7 +160,7 @@ void FrameWork::LoginSuccess() {
 }
 
 void FrameWork::InitializeWidget() {
-  CMessagePopupWidget::Instance();
+  CMessagePopupWidget::Instance(m_services);
   m_mini = TelegraphControls::CreateMainWindow(m_services);
   m_mini->UpdatePosition();
   m_mini->installEventFilter(this);
@@ -153,7 +188,7 @@ void FrameWork::InitializeWidget() {
     tray->SetToolTips(QString("Quorvane") + "V" + QUORVANE_VERSION_SHORT);
   }
   // The message page and the popup exist by now; the centre's first lists reach them.
-  if (IMessageCenter* messages = GetMessageCenter()) messages->Init();
+  if (IMessageCenter* messages = m_services.messageCenter()) messages->Init();
 }
 
 void FrameWork::ShowWindow(QWidget* show, QWidget* hide) {
@@ -224,7 +259,7 @@ void FrameWork::DestroyWindows() {
 }
 
 void FrameWork::SwitchAccount() {
-  HistoricalAccountsModel history(this);
+  HistoricalAccountsModel history(m_services.uid, this);
   if (history.rowCount() > 0) {
     // The restarted client must not sign this account in by itself.
     history.setData(history.index(0), true, HistoricalAccountsModel::MaskAutoLoginRole);
@@ -232,7 +267,7 @@ void FrameWork::SwitchAccount() {
   }
   if (SingleApplication* app = qobject_cast<SingleApplication*>(qApp)) app->SetExitCode(773);
   ClearResource();
-  if (IUserCenter* users = GetUserCenter()) users->Logout();
+  if (IUserCenter* users = m_services.users()) users->Logout();
   DestroyWindows();
   EndEventLoop();
 }

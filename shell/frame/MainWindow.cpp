@@ -119,8 +119,7 @@ CQuorvaMainWindow::~CQuorvaMainWindow() {
 }
 
 std::wstring CQuorvaMainWindow::Section() const {
-  IUserCenter* users = GetUserCenter();
-  return std::to_wstring(users ? users->GetUid() : 0);
+  return std::to_wstring(m_services.uid());
 }
 
 void CQuorvaMainWindow::InitializeUI() {
@@ -146,8 +145,8 @@ void CQuorvaMainWindow::InitializeUI() {
   m_pages->setContentsMargins(0, 0, 0, 0);
   m_pages->setStyleSheet("QStackedWidget{border:0 solid gray;}");
   CTelegraphWidget* telegraph = new CTelegraphWidget(m_services, this);
-  OptionalStockWidget* optional = new OptionalStockWidget(this);
-  StockQuotationWidget* quotation = new StockQuotationWidget(this);
+  OptionalStockWidget* optional = new OptionalStockWidget(m_services, this);
+  StockQuotationWidget* quotation = new StockQuotationWidget(m_services, this);
   DepthMainWidget* depth = new DepthMainWidget(m_services, this);
   InternalReferenceWidget* reference = new InternalReferenceWidget(m_services, this);
   CTimeAxisWidget* timeAxis = new CTimeAxisWidget(m_services, nullptr);
@@ -168,7 +167,7 @@ void CQuorvaMainWindow::InitializeUI() {
   QHBoxLayout* row = new QHBoxLayout;
   row->setSpacing(0);
   row->setContentsMargins(0, 0, 0, 0);
-  m_navigation = new NavigationPanel(this);
+  m_navigation = new NavigationPanel(m_services, this);
   row->addWidget(m_navigation);
   // Never lower than the navigation column with every button whole.
   setMinimumHeight(std::max(minimumHeight(), m_navigation->minimumSizeHint().height() + 2 * m_margin));
@@ -216,11 +215,11 @@ void CQuorvaMainWindow::InitializeUI() {
   m_outer->setContentsMargins(m_margin, m_margin, m_margin, m_margin);
   m_outer->addLayout(m_overlay);
 
-  connect(CMessagePopupWidget::Instance(), &CMessagePopupWidget::ShowMessageWidget, this,
+  connect(CMessagePopupWidget::Instance(m_services), &CMessagePopupWidget::ShowMessageWidget, this,
           &CQuorvaMainWindow::PopItemClicked);
   InitializeMainPage();
 
-  m_quickSearch = new QuickSearchStock(nullptr);
+  m_quickSearch = new QuickSearchStock(m_services, nullptr);
   connect(m_quickSearch, &QuickSearchStock::RowDbClicked, this, [this, optional](const QString& symbol) {
     const stock::OptionalType kind = stock::ClassifyOptional(symbol);
     m_quickSearch->hide();
@@ -236,7 +235,7 @@ void CQuorvaMainWindow::InitializeUI() {
   m_quickSearch->setWindowOpacity(1);
 
   DeletePromptMessage::Instance(this)->SetMoveMainWidget(this);
-  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) f10->SetMoveMainWidget(this);
+  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(m_services)) f10->SetMoveMainWidget(this);
 }
 
 void CQuorvaMainWindow::InitializeMainPage() {
@@ -263,7 +262,7 @@ void CQuorvaMainWindow::StorageScreenInfo() {
 
 void CQuorvaMainWindow::CreateTray() {
   m_tray = new CSystemTrayIcon(windowIcon(), this);
-  CMessagePopupWidget* popup = CMessagePopupWidget::Instance();
+  CMessagePopupWidget* popup = CMessagePopupWidget::Instance(m_services);
   connect(popup, &CMessagePopupWidget::TrayIconFlicker, m_tray, &CSystemTrayIcon::SetWaverable);
   connect(m_tray, &CSystemTrayIcon::OpenFeedback, this, &CQuorvaMainWindow::ShowFeedBack);
   connect(m_tray, &CSystemTrayIcon::ShowPopupWidget, this, [](const QPoint& pos, bool show) {

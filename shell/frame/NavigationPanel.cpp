@@ -17,13 +17,6 @@
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/personal/CPersonalCenter.h"
 
-namespace {
-uint32_t SignedInUid() {
-  IUserCenter* users = GetUserCenter();
-  return users ? users->GetUid() : 0;
-}
-}  // namespace
-
 // ---- CNavigationButton ----
 
 CNavigationButton::CNavigationButton(QWidget* parent) : QWidget(parent) {
@@ -139,7 +132,8 @@ CNavigationButton* NavigationGroup::Button(int id) const { return m_buttons.key(
 
 // ---- NavigationPanel ----
 
-NavigationPanel::NavigationPanel(QWidget* parent) : QWidget(parent) {
+NavigationPanel::NavigationPanel(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setObjectName("NavigationPanel");
   setMouseTracking(true);
   setAutoFillBackground(true);
@@ -168,7 +162,7 @@ NavigationPanel::NavigationPanel(QWidget* parent) : QWidget(parent) {
   m_group = new NavigationGroup(this);
   m_avatar = new CNavigationButton(this);
   connect(m_avatar, &CNavigationButton::Clicked, this, [this] { AvatarClicked(); });
-  m_info = new CAbstractInformationPanel(nullptr);
+  m_info = new CAbstractInformationPanel(accountui::ServicesOf(m_services), nullptr);
   m_info->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
   connect(m_info, &CAbstractInformationPanel::CertificatProgress, this,
           &NavigationPanel::EditUserAuthenticationInfoSlot);
@@ -178,7 +172,7 @@ NavigationPanel::NavigationPanel(QWidget* parent) : QWidget(parent) {
   m_avatar->setMouseTracking(true);
 
   for (CNavigationButton*& button : m_pages) button = new CNavigationButton(content);
-  connect(CMessagePopupWidget::Instance(), &CMessagePopupWidget::ShowMessageWidget, this, [this](short, bool show) {
+  connect(CMessagePopupWidget::Instance(m_services), &CMessagePopupWidget::ShowMessageWidget, this, [this](short, bool show) {
     if (show) SelectButton(m_pages[6]);
   });
   m_setting = new CNavigationButton(this);
@@ -209,7 +203,7 @@ NavigationPanel::NavigationPanel(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < 7; ++i) m_group->AddButton(m_pages[i], i + 1);
 
   m_avatar->setStyleSheet("QLabel{background:transparent;border-radius:5px;border:0 solid transparent;}");
-  if (IUserCenter* users = GetUserCenter()) m_avatar->SetAvatar(QString::fromStdWString(users->GetUserDetail().avatarPath));
+  if (IUserCenter* users = m_services.users()) m_avatar->SetAvatar(QString::fromStdWString(users->GetUserDetail().avatarPath));
 
   connect(m_group, &NavigationGroup::Toggled, this, &NavigationPanel::ButtonToggle);
   connect(m_group, &NavigationGroup::Clicked, this, &NavigationPanel::ButtonClick);
@@ -298,16 +292,16 @@ void NavigationPanel::AvatarHover(bool entered) {
 
 void NavigationPanel::AvatarClicked() {
   m_info->SetPanelVisible(false);
-  CPersonalCenter::CreatPersonalCenter(this, SignedInUid());
+  CPersonalCenter::CreatPersonalCenter(m_services, this, m_services.uid());
 }
 
 void NavigationPanel::OnAvatarDownloaded(UserAvatarDownloadedMsg* message) {
-  if (!message || message->GetUserId() != SignedInUid()) return;
+  if (!message || message->GetUserId() != m_services.uid()) return;
   m_avatar->SetAvatar(QString::fromWCharArray(message->GetPath()));
 }
 
-void NavigationPanel::EditUserInformationSlot() { accountui::OpenProfileEditor(); }
+void NavigationPanel::EditUserInformationSlot() { accountui::OpenProfileEditor(accountui::ServicesOf(m_services)); }
 
-void NavigationPanel::EditUserAuthenticationInfoSlot() { accountui::OpenCertificationForm(); }
+void NavigationPanel::EditUserAuthenticationInfoSlot() { accountui::OpenCertificationForm(accountui::ServicesOf(m_services)); }
 
-void NavigationPanel::QuorvaAuthenticationSlot() { accountui::OpenCertificationIntro(); }
+void NavigationPanel::QuorvaAuthenticationSlot() { accountui::OpenCertificationIntro(accountui::ServicesOf(m_services)); }

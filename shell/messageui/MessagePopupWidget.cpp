@@ -104,12 +104,12 @@ void CMessageItemWidget::paintEvent(QPaintEvent*) {
 
 CMessagePopupWidget* CMessagePopupWidget::popupWidget = nullptr;
 
-CMessagePopupWidget* CMessagePopupWidget::Instance() {
-  if (!popupWidget) popupWidget = new CMessagePopupWidget;
+CMessagePopupWidget* CMessagePopupWidget::Instance(const shell::Services& services) {
+  if (!popupWidget) popupWidget = new CMessagePopupWidget(services);
   return popupWidget;
 }
 
-CMessagePopupWidget::CMessagePopupWidget() : QWidget(nullptr) {
+CMessagePopupWidget::CMessagePopupWidget(const shell::Services& services) : QWidget(nullptr), m_services(services) {
   setWindowFlags(Qt::Tool | Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setFixedWidth(260);
   setObjectName("PopupMessageWidget");
@@ -141,7 +141,7 @@ void CMessagePopupWidget::InitializeUI() {
   m_titleName = new QLabel(title);
   m_titleName->setObjectName("MessagePopupTitleName");
   m_titleName->setTextFormat(Qt::PlainText);
-  IUserCenter* users = GetUserCenter();
+  IUserCenter* users = m_services.users();
   const QString name = users ? QString::fromStdWString(users->GetUserDetail().uname) : QString();
   m_titleName->setText("ID:" + name);
   titleRow->addWidget(m_titleName);

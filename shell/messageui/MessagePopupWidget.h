@@ -7,6 +7,7 @@
 #include <list>
 
 #include "shell/Export.h"
+#include "widgets/framework/ShellServices.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -48,7 +49,9 @@ class CMessagePopupWidget : public QWidget {
   Q_OBJECT
 
  public:
-  static CMessagePopupWidget* Instance();
+  // The one popup, made when there is none; its title names the user of
+  // `services`.
+  static CMessagePopupWidget* Instance(const shell::Services& services = shell::Services());
   ~CMessagePopupWidget() override;
 
   void InsertSystemMessage(const QString& text);
@@ -75,7 +78,7 @@ class CMessagePopupWidget : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  CMessagePopupWidget();
+  explicit CMessagePopupWidget(const shell::Services& services);
   void InitializeUI();
   CMessageItemWidget* CreateItem(MessageItemType type);
   CMessageItemWidget* FindMessageItem(MessageItemType type) const;
@@ -90,6 +93,7 @@ class CMessagePopupWidget : public QWidget {
   int RowShift() const;
 
   static CMessagePopupWidget* popupWidget;
+  const shell::Services m_services;
 
   bool m_hidePending = true;
   bool m_pointerInside = false;

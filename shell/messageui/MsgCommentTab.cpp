@@ -56,7 +56,8 @@ void MsgCommentTabTitle::ClearNumber() {
 
 // ---- MsgCommentTabItem ----
 
-MsgCommentTabItem::MsgCommentTabItem(QWidget* parent) : QWidget(parent) {
+MsgCommentTabItem::MsgCommentTabItem(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setAttribute(Qt::WA_DeleteOnClose);
   QVBoxLayout* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +189,7 @@ void MsgCommentTabItem::SetData(const CommentMessage& message) {
   m_name->setHtml(name);
   if (!message.avatarPath.empty()) SetAvatar(QString::fromStdWString(message.avatarPath));
 
-  IUserCenter* users = GetUserCenter();
+  IUserCenter* users = m_services.users();
   const uint32_t selfUid = users ? users->GetUid() : 0;
   const UserDetail self = users ? users->GetUserDetail() : UserDetail();
   QString own = Link(QString::number(selfUid), QString::fromStdWString(self.uname));
@@ -219,12 +220,12 @@ void MsgCommentTabItem::OnAvatarDownloaded(UserAvatarDownloadedMsg* message) {
 
 void MsgCommentTabItem::ClickPersonalCenterSolts(QUrl url) {
   const QString text = url.toString();
-  if (!text.isEmpty()) CPersonalCenter::CreatPersonalCenter(this, text.toULong());
+  if (!text.isEmpty()) CPersonalCenter::CreatPersonalCenter(m_services, this, text.toULong());
   setFocus();
 }
 
 void MsgCommentTabItem::ClickWebViewSolts(QString link) {
-  CWebLocalView::CreateWebLoaclView(link, messageui::FormatMinute(m_minute, kTimeFormat), this);
+  CWebLocalView::CreateWebLoaclView(m_services, link, messageui::FormatMinute(m_minute, kTimeFormat), this);
 }
 
 // ---- MsgCommentTabView ----
@@ -259,7 +260,7 @@ void MsgCommentTabView::Update(std::list<CommentMessage> messages, bool notNew) 
   }
   if (notNew) {
     for (const CommentMessage& message : messages) {
-      MsgCommentTabItem* item = new MsgCommentTabItem;
+      MsgCommentTabItem* item = new MsgCommentTabItem(m_services);
       item->SetData(message);
       const uint64_t m = messageui::Minute(message.timestamp);
       item->SetTime(m, true);
@@ -273,7 +274,7 @@ void MsgCommentTabView::Update(std::list<CommentMessage> messages, bool notNew) 
     return;
   }
   for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-    MsgCommentTabItem* item = new MsgCommentTabItem;
+    MsgCommentTabItem* item = new MsgCommentTabItem(m_services);
     item->SetData(*it);
     const uint64_t m = messageui::Minute(it->timestamp);
     if (m != m_bottomMinute) {

@@ -29,7 +29,7 @@ class MsgCommentTabItem : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MsgCommentTabItem(QWidget* parent = nullptr);
+  explicit MsgCommentTabItem(const shell::Services& services, QWidget* parent = nullptr);
   ~MsgCommentTabItem() override;
   void SetData(const CommentMessage& message);
   void SetTime(uint64_t minute, bool visible);
@@ -62,6 +62,7 @@ class MsgCommentTabItem : public QWidget {
   QLabel* m_article = nullptr;
   QLabel* m_replyLink = nullptr;
   QString m_address;
+  const shell::Services m_services;
   uint64_t m_minute = 0;
   int m_uid = 0;
 };

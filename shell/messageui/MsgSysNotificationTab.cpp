@@ -41,7 +41,8 @@ void MsgSysNotificationTabTitle::ClearNumber() {
 
 // ---- MsgSysNotificationTabItem ----
 
-MsgSysNotificationTabItem::MsgSysNotificationTabItem(QWidget* parent) : QWidget(parent) {
+MsgSysNotificationTabItem::MsgSysNotificationTabItem(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   setStyleSheet(
       "QWidget#MsgSysNotificationTabItem_BkWidget{background:#1c1e22;}"
       "QLabel#MsgSysNotificationTabItem_DateLabel{font-family:\"微软雅黑\";font-size:12px;color:#ffcc33;}"
@@ -119,7 +120,7 @@ void MsgSysNotificationTabItem::SetUrl(const QString& address) { m_address = add
 
 bool MsgSysNotificationTabItem::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_body && event->type() == QEvent::MouseButtonPress && !m_address.isEmpty()) {
-    CWebLocalView::CreateWebLoaclView(m_address, m_date->text(), this);
+    CWebLocalView::CreateWebLoaclView(m_services, m_address, m_date->text(), this);
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -168,7 +169,7 @@ void MsgSysNotificationTabView::RemoveEmptyText() {
 void MsgSysNotificationTabView::AppendItem(const QString& text, uint64_t timestamp, const QString& address) {
   RemoveEmptyText();
   QVBoxLayout* layout = static_cast<QVBoxLayout*>(m_list->layout());
-  MsgSysNotificationTabItem* item = new MsgSysNotificationTabItem(m_list);
+  MsgSysNotificationTabItem* item = new MsgSysNotificationTabItem(m_services, m_list);
   item->SetText(text);
   item->SetUrl(address);
   const uint64_t m = messageui::Minute(timestamp);
@@ -186,7 +187,7 @@ void MsgSysNotificationTabView::AppendItem(const QString& text, uint64_t timesta
 void MsgSysNotificationTabView::PrependItem(const QString& text, uint64_t timestamp, const QString& address) {
   RemoveEmptyText();
   QVBoxLayout* layout = static_cast<QVBoxLayout*>(m_list->layout());
-  MsgSysNotificationTabItem* item = new MsgSysNotificationTabItem(m_list);
+  MsgSysNotificationTabItem* item = new MsgSysNotificationTabItem(m_services, m_list);
   item->SetText(text);
   item->SetUrl(address);
   const uint64_t m = messageui::Minute(timestamp);

@@ -25,7 +25,7 @@ class MsgSysNotificationTabItem : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MsgSysNotificationTabItem(QWidget* parent);
+  MsgSysNotificationTabItem(const shell::Services& services, QWidget* parent);
   void SetText(const QString& text);
   void SetDate(const QString& text);
   void SetDateVisible(bool visible);
@@ -40,6 +40,7 @@ class MsgSysNotificationTabItem : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  const shell::Services m_services;
   QLabel* m_text = nullptr;
   QLabel* m_date = nullptr;
   QWidget* m_dateRow = nullptr;

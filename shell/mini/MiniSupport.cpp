@@ -3,13 +3,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "usercenter/UserCenter.h"
 
 namespace mini {
-std::wstring UserSection() {
-  IUserCenter* users = GetUserCenter();
-  return std::to_wstring(users ? users->GetUid() : 0);
-}
+std::wstring UserSection(const shell::Services& services) { return std::to_wstring(services.uid()); }
 
 ScreenAreas PrimaryScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();

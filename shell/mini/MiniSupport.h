@@ -10,7 +10,7 @@
 namespace mini {
 
 // The signed-in user's id as decimal text (0 before a sign-in).
-std::wstring UserSection();
+std::wstring UserSection(const shell::Services& services);
 
 using ScreenAreas = shell::ScreenAreas;
 // The real primary screen's areas.

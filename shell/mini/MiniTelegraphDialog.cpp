@@ -57,7 +57,7 @@ void MiniTelegraphDialog::InitializeUI() {
   auto* column = new QVBoxLayout;
   column->setSpacing(0);
   column->setContentsMargins(0, 0, 0, 0);
-  m_titleBar = new MiniTelegraphTitleBar(this);
+  m_titleBar = new MiniTelegraphTitleBar(m_services, this);
   column->addWidget(m_titleBar, 0);
   m_list = new MiniTelegraphList(m_services, this);
   column->addWidget(m_list, 0);
@@ -78,7 +78,7 @@ void MiniTelegraphDialog::InitializeUI() {
 
 void MiniTelegraphDialog::UpdatePosition() {
   common::SerializeManager& store = common::SinglePersistentInstance();
-  const std::wstring section = mini::UserSection();
+  const std::wstring section = mini::UserSection(m_services);
   if (store.GetValue<bool>(section, L"MinniFirstShow", true)) {
     move(TopRightCorner(m_services, width()));
     store.SaveValue<bool>(section, L"MinniFirstShow", false);
@@ -96,7 +96,7 @@ void MiniTelegraphDialog::showEvent(QShowEvent* event) {
   ResizableFramelessWidget::showEvent(event);
   if (FennimorUtil::CheckWidgetScreen(this) != -1) return;
   common::SerializeManager& store = common::SinglePersistentInstance();
-  const std::wstring section = mini::UserSection();
+  const std::wstring section = mini::UserSection(m_services);
   setGeometry(QRect(TopRightCorner(m_services, width()), QSize(store.GetValue<int>(section, L"Min_Width", kDefaultWidth),
                                                    store.GetValue<int>(section, L"Min_Height", kDefaultHeight))));
 }
@@ -106,7 +106,7 @@ void MiniTelegraphDialog::mouseReleaseEvent(QMouseEvent* event) {
   // drag: the base must see it.
   if (FennimorUtil::CheckWidgetScreen(this) != -1) {
     common::SerializeManager& store = common::SinglePersistentInstance();
-    const std::wstring section = mini::UserSection();
+    const std::wstring section = mini::UserSection(m_services);
     const QRect g = geometry();
     store.SaveValue<int>(section, L"Min_X", g.x());
     store.SaveValue<int>(section, L"Min_Y", g.y());

@@ -411,7 +411,7 @@ void MiniTelegraphList::RemoveRow(int index) {
 void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
   if (!data) return;
   if (!data->added.empty()) {
-    const int level = common::SinglePersistentInstance().GetValue<int>(mini::UserSection(), L"MessageLevel", 2);
+    const int level = common::SinglePersistentInstance().GetValue<int>(mini::UserSection(m_services), L"MessageLevel", 2);
     if (!m_firstUpdate && level == 2) ShowPopNew(*data, false);
     if (!m_firstUpdate && level == 1) ShowPopNew(*data, true);
     if (data->added.front().sort_score > m_newest) m_newest = data->added.front().sort_score;

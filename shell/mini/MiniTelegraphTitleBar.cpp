@@ -24,14 +24,10 @@ const char kTitlePictures[] = ":/telegraph/Resources/telegraph/";
 
 QString TitlePicture(const char* name) { return QString::fromLatin1(kTitlePictures) + QString::fromLatin1(name); }
 
-uint32_t TitleSignedInUid() {
-  IUserCenter* users = GetUserCenter();
-  return users ? users->GetUid() : 0;
-}
-
 }  // namespace
 
-MiniTelegraphTitleBar::MiniTelegraphTitleBar(QWidget* parent) : QWidget(parent) {
+MiniTelegraphTitleBar::MiniTelegraphTitleBar(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   // Also for queued connections and spies of the signal.
   qRegisterMetaType<MiniTelegraphTitleBar::UI>("MiniTelegraphTitleBar::UI");
   InitializeUI();
@@ -64,7 +60,7 @@ void MiniTelegraphTitleBar::InitializeUI() {
   m_portrait->setStyleSheet(
       "QLabel#MiniTelegraphTitleBar_UserHeadPortrait{background:transparent;border:0 solid transparent;}");
   m_portrait->setFixedSize(32, 32);
-  if (IUserCenter* users = GetUserCenter()) {
+  if (IUserCenter* users = m_services.users()) {
     m_portrait->setPixmap(
         ImageUtils::ToRoundPixmap(QString::fromStdWString(users->GetUserDetail().avatarPath), m_portrait->size()));
   }
@@ -162,18 +158,18 @@ void MiniTelegraphTitleBar::OnButtonTopShowClicked() {
   emit ToolButtonClicked(TopShow);
 }
 
-void MiniTelegraphTitleBar::EditUserInformationSlot() { accountui::OpenProfileEditor(); }
+void MiniTelegraphTitleBar::EditUserInformationSlot() { accountui::OpenProfileEditor(accountui::ServicesOf(m_services)); }
 
-void MiniTelegraphTitleBar::EditUserAuthenticationInfoSlot() { accountui::OpenCertificationForm(); }
+void MiniTelegraphTitleBar::EditUserAuthenticationInfoSlot() { accountui::OpenCertificationForm(accountui::ServicesOf(m_services)); }
 
-void MiniTelegraphTitleBar::QuorvaAuthenticationSlot() { accountui::OpenCertificationIntro(); }
+void MiniTelegraphTitleBar::QuorvaAuthenticationSlot() { accountui::OpenCertificationIntro(accountui::ServicesOf(m_services)); }
 
 bool MiniTelegraphTitleBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_portrait) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (m_panel) m_panel->hide();
-      CPersonalCenter::CreatPersonalCenter(this, TitleSignedInUid());
+      CPersonalCenter::CreatPersonalCenter(m_services, this, m_services.uid());
       return true;
     case QEvent::Enter:
       PortraitEntered();
@@ -191,7 +187,7 @@ void MiniTelegraphTitleBar::PortraitEntered() {
   if (m_panel) {
     m_panel->SetPanelVisible(true);
   } else {
-    m_panel = new CAbstractInformationPanel(nullptr);
+    m_panel = new CAbstractInformationPanel(accountui::ServicesOf(m_services), nullptr);
     connect(m_panel, &CAbstractInformationPanel::EditData, this, &MiniTelegraphTitleBar::EditUserInformationSlot);
     connect(m_panel, &CAbstractInformationPanel::CertificatStart, this, &MiniTelegraphTitleBar::QuorvaAuthenticationSlot);
     connect(m_panel, &CAbstractInformationPanel::CertificatProgress, this,
@@ -206,7 +202,7 @@ void MiniTelegraphTitleBar::PortraitEntered() {
 
 void MiniTelegraphTitleBar::OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message) {
   if (!message || message->GetType() != UserAvatarDownloadedMsg::kType) return;
-  if (message->GetUserId() != TitleSignedInUid()) return;
+  if (message->GetUserId() != m_services.uid()) return;
   m_portrait->setPixmap(ImageUtils::ToRoundPixmap(QString::fromWCharArray(message->GetPath()), m_portrait->size()));
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "widgets/framework/ShellServices.h"
+
 class CAbstractInformationPanel;
 class QLabel;
 class QPushButton;
@@ -22,7 +24,7 @@ class MiniTelegraphTitleBar : public QWidget {
   };
   Q_ENUM(UI)
 
-  explicit MiniTelegraphTitleBar(QWidget* parent);
+  MiniTelegraphTitleBar(const shell::Services& services, QWidget* parent);
   ~MiniTelegraphTitleBar() override;
 
   bool IsPinned() const { return m_pinned; }
@@ -51,6 +53,7 @@ class MiniTelegraphTitleBar : public QWidget {
   void OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message);
   void PortraitEntered();
 
+  const shell::Services m_services;
   QPushButton* m_pinButton = nullptr;
   QLabel* m_portrait = nullptr;
   CAbstractInformationPanel* m_panel = nullptr;

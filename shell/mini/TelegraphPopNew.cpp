@@ -139,7 +139,7 @@ void TelegraphPopNew::InitializeUI() {
 
   connect(&m_stayTimer, &QTimer::timeout, this, &TelegraphPopNew::TimeOutSlots);
 
-  if (common::SinglePersistentInstance().GetValue<bool>(mini::UserSection(), L"SoundActive", true)) {
+  if (common::SinglePersistentInstance().GetValue<bool>(mini::UserSection(m_services), L"SoundActive", true)) {
     wchar_t dir[260] = {};
     common::GetAppDir(dir, 260);
     const std::wstring sounds = common::PathCombine1(dir, L"sounds");

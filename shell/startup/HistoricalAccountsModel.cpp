@@ -3,19 +3,10 @@
 #include <string>
 
 #include "common/SerializeManager.h"
-#include "usercenter/UserCenter.h"
 
 namespace {
 const wchar_t kUsers[] = L"GlobelUsers";
 }
-
-HistoricalAccountsModel::HistoricalAccountsModel(QObject* parent)
-    : HistoricalAccountsModel(
-          []() -> uint32_t {
-            IUserCenter* users = GetUserCenter();
-            return users ? users->GetUid() : 0;
-          },
-          parent) {}
 
 HistoricalAccountsModel::HistoricalAccountsModel(std::function<uint32_t()> signedInUid, QObject* parent)
     : QAbstractListModel(parent), m_signedInUid(std::move(signedInUid)) {

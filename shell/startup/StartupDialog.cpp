@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "shell/FrameWork.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "startup/AccountForms.h"
 #include "startup/LoginWidget.h"
@@ -39,7 +40,7 @@ const char kDialogStyle[] =
 StartupDialog& StartupDialog::getInstance() {
   static StartupDialog* instance = nullptr;
   if (!instance) {
-    if (!ChosenServices()) SetServices(startup::FactoryServices());
+    if (!ChosenServices()) SetServices(startup::ServicesOf(shell::FactoryServices()));
     instance = new StartupDialog(*ChosenServices());
   }
   return *instance;

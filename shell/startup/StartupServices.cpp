@@ -1,23 +1,20 @@
 #include "startup/StartupServices.h"
 
-#include <QDesktopServices>
-
 #include "qtservices/ServiceHosts.h"
-#include "stockmarket/StockMarket.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/PictureControl.h"
 
 namespace startup {
 
-Services FactoryServices() {
+Services ServicesOf(const shell::Services& frame) {
   Services services;
-  services.users = [] { return GetUserCenter(); };
-  services.market = [] { return GetStockCommon(); };
+  services.users = frame.users;
+  services.market = frame.stockCommon;
   services.loadPortrait = [](const QString& url, std::function<void(bool, const QString&)> done) {
     PictureControl::CreatePictureCacheAsyn(
         "Portrait", url, 72, 72, [done](bool ok, const QString& path) { done(ok, path); }, true);
   };
-  services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  services.openUrl = frame.openUrl;
   services.webSite = [] {
     QString home = QString::fromStdWString(lumisk::ServiceHosts::HomePage());
     while (home.endsWith('/')) home.chop(1);

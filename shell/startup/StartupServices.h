@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "widgets/framework/ShellServices.h"
+
 class IUserCenter;
 class IStockCommon;
 
@@ -26,8 +28,8 @@ struct Services {
   std::function<QString()> webSite;
 };
 
-// Over the services' own factories, as the client runs.
-Services FactoryServices();
+// Over the frame's services.
+Services ServicesOf(const shell::Services& frame);
 
 // The signed-in user's id through `services` (0 when there is no user centre).
 uint32_t SignedInUid(const Services& services);

@@ -150,17 +150,15 @@ class UploadTest : public ::testing::Test {
   void SetUp() override {
     shelltest::InitGuiThread();
     users.detail.phone = L"13800000000";
-    accountui::SetUsersForTest([this] { return &users; });
-    chooser.Install();
-    dialog.reset(new CUploadHeadPortrait(nullptr));
+    services.users = [this] { return &users; };
+    chooser.Install(services);
+    dialog.reset(new CUploadHeadPortrait(services, nullptr));
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   }
   void TearDown() override {
     dialog.reset();
     ClosePrompts();
-    accountui::SetUsersForTest(nullptr);
-    accountui::SetFileChooserForTest(nullptr);
   }
   QPushButton* Button(const char* name) { return dialog->findChild<QPushButton*>(name); }
   int Page() { return dialog->findChild<QStackedWidget*>("UploadStackWidget")->currentIndex(); }
@@ -173,6 +171,7 @@ class UploadTest : public ::testing::Test {
   QTemporaryDir dir;
   FakeUserCenter users;
   Chooser chooser;
+  accountui::Services services;
   std::unique_ptr<CUploadHeadPortrait> dialog;
 };
 
@@ -304,7 +303,7 @@ class ChangeTest : public UploadTest {
   void SetUp() override {
     UploadTest::SetUp();
     dialog.reset();
-    widget.reset(new CChangeHeadPortrait(nullptr));
+    widget.reset(new CChangeHeadPortrait(services, nullptr));
     widget->resize(358, 160);
     widget->show();
   }

@@ -40,18 +40,16 @@ class FormTest : public ::testing::Test {
     users.config.fields = {{L"1", L"宏观"}, {L"2", L"债券"}};
     users.config.identity = {{L"10", L"0", L"分析师", {{L"11", L"10", L"首席"}}}};
     users.authentication.card = L"http://127.0.0.1/stored-card.jpg";
-    accountui::SetUsersForTest([this] { return &users; });
-    chooser.Install();
+    services.users = [this] { return &users; };
+    chooser.Install(services);
   }
   void TearDown() override {
     if (EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Existing()) delete form;
     if (QuorvaAuthentication* intro = QuorvaAuthentication::Existing()) delete intro;
     ClosePrompts();
-    accountui::SetUsersForTest(nullptr);
-    accountui::SetFileChooserForTest(nullptr);
   }
   EditUserAuthenticationInfo* Open() {
-    EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Instance();
+    EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Instance(services);
     form->RefreshData();
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
@@ -74,6 +72,7 @@ class FormTest : public ::testing::Test {
   QTemporaryDir dir;
   FakeUserCenter users;
   Chooser chooser;
+  accountui::Services services;
 };
 
 TEST_F(FormTest, EmptyInputsAreAllMarkedAndTheTopmostIsNamed) {
@@ -117,7 +116,7 @@ TEST_F(FormTest, BlanksAndSingleMissingInputsAreRefused) {
 }
 
 TEST_F(FormTest, ASuccessReachesThePanelBeforeThePromptAndCloses) {
-  CAbstractInformationPanel panel;
+  CAbstractInformationPanel panel(services);
   EditUserAuthenticationInfo* form = Open();
   QPointer<EditUserAuthenticationInfo> guard = form;
   FillValid(form);
@@ -241,8 +240,8 @@ TEST_F(FormTest, WithoutAnAvatarTheHeadIsTheDefaultOfTheSex) {
 }
 
 TEST_F(FormTest, TheIntroductionCastsItsShadowAndIsNewAfterEscape) {
-  QPointer<QuorvaAuthentication> intro = QuorvaAuthentication::Instance();
-  EXPECT_EQ(QuorvaAuthentication::Instance(), intro);
+  QPointer<QuorvaAuthentication> intro = QuorvaAuthentication::Instance(services);
+  EXPECT_EQ(QuorvaAuthentication::Instance(services), intro);
   intro->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(intro));
   EXPECT_EQ(intro->size(), QSize(359, 518));
@@ -263,14 +262,14 @@ TEST_F(FormTest, TheIntroductionCastsItsShadowAndIsNewAfterEscape) {
     return intro.isNull();
   }));
   EXPECT_EQ(QuorvaAuthentication::Existing(), nullptr);
-  EXPECT_NE(QuorvaAuthentication::Instance(), nullptr);
+  EXPECT_NE(QuorvaAuthentication::Instance(services), nullptr);
 }
 
 // Without a compositor the introduction draws no shadow margin, which would
 // show black: the window is its body, opaque to the edge.
 TEST_F(FormTest, TheIntroductionDrawsNoShadowWithoutACompositor) {
   qputenv("QUORVANE_COMPOSITOR", "0");
-  QPointer<QuorvaAuthentication> intro = QuorvaAuthentication::Instance();
+  QPointer<QuorvaAuthentication> intro = QuorvaAuthentication::Instance(services);
   intro->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(intro));
   EXPECT_EQ(intro->size(), QSize(321, 480));
@@ -285,7 +284,7 @@ TEST_F(FormTest, TheIntroductionDrawsNoShadowWithoutACompositor) {
 
 TEST_F(FormTest, TheIntroductionLeadsToTheFormWithTheStoredApplication) {
   users.authentication.realname = L"李四";
-  QuorvaAuthentication* intro = QuorvaAuthentication::Instance();
+  QuorvaAuthentication* intro = QuorvaAuthentication::Instance(services);
   intro->show();
   QTimer::singleShot(0, [&] {
     EditUserAuthenticationInfo* form = EditUserAuthenticationInfo::Existing();
@@ -298,7 +297,7 @@ TEST_F(FormTest, TheIntroductionLeadsToTheFormWithTheStoredApplication) {
 }
 
 TEST_F(FormTest, OnlyThePictureAreaDragsTheIntroduction) {
-  QuorvaAuthentication* intro = QuorvaAuthentication::Instance();
+  QuorvaAuthentication* intro = QuorvaAuthentication::Instance(services);
   intro->move(100, 100);
   intro->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(intro));

@@ -50,15 +50,13 @@ class PanelTest : public ::testing::Test {
     users.detail.identity = L"Analyst";
     users.detail.expertise = L"Bonds";
     users.detail.avatarPath = red.toStdWString();
-    accountui::SetUsersForTest([this] { return &users; });
+    services.users = [this] { return &users; };
   }
   void TearDown() override {
     panel.reset();
-    accountui::SetUsersForTest(nullptr);
-    accountui::SetTaskRunnerForTest(nullptr);
   }
   void Make() {
-    panel.reset(new CAbstractInformationPanel(nullptr));
+    panel.reset(new CAbstractInformationPanel(services, nullptr));
     panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
   }
@@ -72,6 +70,7 @@ class PanelTest : public ::testing::Test {
   QTemporaryDir dir;
   QString red, blue;
   FakeUserCenter users;
+  accountui::Services services;
   std::unique_ptr<CAbstractInformationPanel> panel;
 };
 
@@ -217,10 +216,10 @@ TEST_F(PanelTest, AnOlderAvatarTaskFinishingLastDoesNotCoverTheNewerPicture) {
   // Tasks are held and then run newest first.
   std::mutex mutex;
   std::deque<std::function<void()>> held;
-  accountui::SetTaskRunnerForTest([&](std::function<void()> work) {
+  services.runTask = [&](std::function<void()> work) {
     std::lock_guard<std::mutex> lock(mutex);
     held.push_back(std::move(work));
-  });
+  };
   Make();  // a refresh with the red picture
   UserAvatarChangedMsg avatar(red.toStdWString(), blue.toStdWString());
   base::DispatcherInstance().onMessage(&avatar);
@@ -237,7 +236,7 @@ TEST_F(PanelTest, AnOlderAvatarTaskFinishingLastDoesNotCoverTheNewerPicture) {
 
 TEST_F(PanelTest, AResultForADestroyedPanelIsDropped) {
   std::function<void()> heldWork;
-  accountui::SetTaskRunnerForTest([&](std::function<void()> work) { heldWork = std::move(work); });
+  services.runTask = [&](std::function<void()> work) { heldWork = std::move(work); };
   Make();
   panel.reset();
   std::thread([&] { heldWork(); }).join();

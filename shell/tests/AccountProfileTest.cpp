@@ -38,15 +38,14 @@ class ProfileTest : public ::testing::Test {
     users.config.plate = {{L"1", L"银行"}, {L"2", L"券商"}};
     users.config.invest_style = {{L"1", L"价值"}, {L"2", L"其他"}};
     users.config.investment = {{L"1", L"10万以下"}, {L"2", L"保密"}};
-    accountui::SetUsersForTest([this] { return &users; });
+    services.users = [this] { return &users; };
   }
   void TearDown() override {
     if (CEditUserInfoWidget* editor = CEditUserInfoWidget::Existing()) delete editor;
     ClosePrompts();
-    accountui::SetUsersForTest(nullptr);
   }
   CEditUserInfoWidget* Open() {
-    CEditUserInfoWidget* editor = CEditUserInfoWidget::Instance();
+    CEditUserInfoWidget* editor = CEditUserInfoWidget::Instance(services);
     editor->setFixedSize(358, 559);
     editor->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
@@ -65,6 +64,7 @@ class ProfileTest : public ::testing::Test {
 
   QTemporaryDir dir;
   FakeUserCenter users;
+  accountui::Services services;
 };
 
 TEST_F(ProfileTest, EmptyFieldsShowTheirPlaceholdersAndAreSentBack) {
@@ -192,7 +192,7 @@ TEST_F(ProfileTest, SuccessClosesAndTheNextOpeningBuildsANewEditor) {
   ASSERT_TRUE(WaitGui([&] { return editor.isNull(); }));
   EXPECT_EQ(PromptText(), QString::fromUtf8("修改成功"));
   EXPECT_EQ(CEditUserInfoWidget::Existing(), nullptr);
-  EXPECT_NE(CEditUserInfoWidget::Instance(), nullptr);
+  EXPECT_NE(CEditUserInfoWidget::Instance(services), nullptr);
 }
 
 TEST_F(ProfileTest, ALateAnswerForADestroyedEditorNeverReachesItsSuccessor) {

@@ -40,14 +40,14 @@ inline bool Near(const QColor& a, const QColor& b, int tolerance = 8) {
 struct Chooser {
   std::deque<QString> files;
   std::deque<QString> folders;
-  void Install() {
-    accountui::SetFileChooserForTest([this](QWidget*, const QString&, const QString& folder, const QString&) {
+  void Install(accountui::Services& services) {
+    services.chooseFile = [this](QWidget*, const QString&, const QString& folder, const QString&) {
       folders.push_back(folder);
       if (files.empty()) return QString();
       const QString file = files.front();
       files.pop_front();
       return file;
-    });
+    };
   }
 };
 

@@ -357,7 +357,7 @@ TEST_F(FrameTest, AccountHistoryOrderRolesAndSaving) {
   store.SaveValue<bool>(L"100", L"AutoLogin", true);
   store.SaveValue<bool>(L"100", L"MaskAutoLogin", true);
   store.SaveValue<bool>(L"100", L"RestorePassword", true);
-  HistoricalAccountsModel history;
+  HistoricalAccountsModel history(shell::FactoryServices().uid, nullptr);
   ASSERT_EQ(3, history.rowCount());
   EXPECT_EQ("a b@c.cn", history.data(history.index(0)).toString());
   EXPECT_EQ(true, history.data(history.index(1), HistoricalAccountsModel::AutoLoginRole).toBool());
@@ -384,7 +384,7 @@ TEST_F(FrameTest, AccountHistoryOrderRolesAndSaving) {
   EXPECT_EQ(1, store.GetValue<int>(L"GlobelUsers", L"7", -1)) << "rows no longer held stay as stored";
   EXPECT_EQ(L"a b@c.cn", store.GetValue<std::wstring>(L"100003", L"Account", L""));
   EXPECT_FALSE(store.GetValue<bool>(L"100", L"AutoLogin", true));
-  HistoricalAccountsModel again;
+  HistoricalAccountsModel again(shell::FactoryServices().uid, nullptr);
   EXPECT_EQ(4, again.rowCount());
 }
 

@@ -144,7 +144,7 @@ TEST(NavigationButton, UnreadBadgeSizesAndCap) {
 
 TEST(NavigationPanelTest, PressVersusSelectPageSignalOrders) {
   InitGuiThread();
-  NavigationPanel panel;
+  NavigationPanel panel(shell::FactoryServices());
   panel.show();
   std::vector<std::string> events;
   QObject::connect(&panel, &NavigationPanel::ButtonToggle, [&](int id, bool on) {
@@ -197,7 +197,7 @@ TEST(NavigationPanelTest, PressVersusSelectPageSignalOrders) {
 TEST(NavigationPanelTest, AvatarOfAnotherUserIsIgnoredAndNoDialogIsCreatedToBeClosed) {
   InitGuiThread();
   {
-    NavigationPanel panel;
+    NavigationPanel panel(shell::FactoryServices());
     const qint64 before = panel.AvatarButton()->Icon()->pixmap(Qt::ReturnByValue).cacheKey();
     UserAvatarDownloadedMsg other(4242, L"/nonexistent.png");
     base::DispatcherInstance().onMessage(&other);
@@ -281,7 +281,7 @@ TEST(QuickSearch, ClosesOnEscapeDeactivationAndAClickElsewhere) {
   };
   int index = 0;
   for (const auto& close : closers) {
-    QuickSearchStock box;
+    QuickSearchStock box(shell::FactoryServices());
     box.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
     box.setGeometry(10, 10, 210, 256);
     box.show();

@@ -19,6 +19,7 @@
 #include "base/TaskManager.h"
 #include "messages/UserMessages.h"
 #include "mini/MiniTelegraphTitleBar.h"
+#include "shell/FrameWork.h"
 #include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
 #include "account/InformationPanel.h"
@@ -78,7 +79,7 @@ class MiniTitleBarTest : public ::testing::Test {
     window->setGeometry(100, 80, 300, 600);
     QVBoxLayout* column = new QVBoxLayout(window.get());
     column->setContentsMargins(5, 5, 5, 5);
-    bar = new MiniTelegraphTitleBar(window.get());
+    bar = new MiniTelegraphTitleBar(shell::FactoryServices(), window.get());
     column->addWidget(bar);
     column->addStretch(1);
     window->show();
@@ -269,8 +270,8 @@ TEST_F(MiniTitleBarTest, ClosingRejectsOnlyTheAccountDialogsThatExist) {
   EXPECT_EQ(QuorvaAuthentication::Existing(), nullptr);
 
   // An open profile editor is closed with the bar.
-  auto* holder = new MiniTelegraphTitleBar(nullptr);
-  CEditUserInfoWidget* editor = CEditUserInfoWidget::Instance();
+  auto* holder = new MiniTelegraphTitleBar(shell::FactoryServices(), nullptr);
+  CEditUserInfoWidget* editor = CEditUserInfoWidget::Instance(accountui::ServicesOf(shell::FactoryServices()));
   QSignalSpy rejected(editor, &QDialog::rejected);
   editor->show();
   delete holder;

@@ -123,7 +123,7 @@ TEST_F(QuotePages, DoubleClicksAndTheQuickSearchOpenTheDetailPage) {
 }
 
 TEST_F(QuotePages, LeavingAPageHidesTheF10Window) {
-  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance();
+  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(shell::FactoryServices());
   ASSERT_NE(nullptr, f10);
   for (int page : {2, 3}) {
     SCOPED_TRACE(page);

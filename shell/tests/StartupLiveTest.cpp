@@ -18,6 +18,7 @@
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
 #include "newscenter/NewsCenter.h"
+#include "shell/FrameWork.h"
 #include "shell/StartupDialog.h"
 #include "startup/AccountForms.h"
 #include "startup/InputValidators.h"
@@ -57,7 +58,7 @@ class StartupLiveTest : public ::testing::Test {
     shelltest::OpenLog();
     ASSERT_TRUE(service.Running());
     service.ApplyToEnvironment();
-    services = startup::FactoryServices();
+    services = startup::ServicesOf(shell::FactoryServices());
     services.openUrl = [this](const QUrl& url) { opened << url; };
     previous = qInstallMessageHandler(KeepDebug);
   }

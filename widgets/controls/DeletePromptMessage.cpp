@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/SerializeManager.h"
-#include "../settings/UserSection.h"
+#include "widgets/settings/UserSection.h"
 #include "widgets/framework/FennimorUtil.h"
 
 namespace {

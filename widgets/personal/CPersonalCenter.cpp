@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "../framework/Products.h"
 #include "../framework/ShadowRings.h"
 #include "widgets/framework/Compositor.h"
 #include "CPersonalScrollarea.h"
@@ -79,7 +80,8 @@ QImage ReadImage(const QString& path) {
 
 }  // namespace
 
-CPersonalCenter::CPersonalCenter(QWidget* parent) : QWidget(parent) {
+CPersonalCenter::CPersonalCenter(const shell::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   m_resize.setWidgetResizable(true);
   m_resize.activateOn(this);
   setObjectName("CPersonalCenter");
@@ -114,7 +116,7 @@ void CPersonalCenter::InitializeUI() {
   personal->setAttribute(Qt::WA_StyledBackground);
   personal->setFixedWidth(kPanelWidth);
   root->addWidget(personal);
-  m_web = new CWebLocalView(false, nullptr);
+  m_web = new CWebLocalView(m_services, false, nullptr);
   m_web->setFixedWidth(kWebWidth);
   m_web->hide();
   root->addWidget(m_web);
@@ -233,8 +235,8 @@ void CPersonalCenter::InitializeUI() {
 
   m_pages = new QStackedWidget;
   m_pages->setContentsMargins(0, 0, 0, 0);
-  m_collections = new CPersonalScrollarea(0, nullptr);
-  m_comments = new CPersonalScrollarea(1, nullptr);
+  m_collections = new CPersonalScrollarea(m_services, 0, nullptr);
+  m_comments = new CPersonalScrollarea(m_services, 1, nullptr);
   m_pages->addWidget(m_collections);
   m_pages->addWidget(m_comments);
   column->addWidget(m_pages);
@@ -259,11 +261,12 @@ void CPersonalCenter::ShowPage(int index) {
   TabButtonCollection->SetSelected(index == 0);
 }
 
-void CPersonalCenter::CreatPersonalCenter(QWidget* parent, unsigned long userId) {
+void CPersonalCenter::CreatPersonalCenter(const shell::Services& services, QWidget* parent, unsigned long userId) {
   common::TProductLazyFactorys* registry = Registry();
   const int before = registry->GetProductCount(kProductName);
   const std::wstring key = QString::number(userId).toStdWString();
-  auto* window = dynamic_cast<CPersonalCenter*>(registry->GetProduct<CPersonalCenter>(kProductName, key));
+  auto* window = dynamic_cast<CPersonalCenter*>(
+      fennimor::ProductOf(kProductName, key, [&services] { return new CPersonalCenter(services); }));
   if (!window) return;
   const int screen = parent ? ScreenNumberOf(parent) : -1;
   const int after = registry->GetProductCount(kProductName);
@@ -307,15 +310,16 @@ void CPersonalCenter::CreatPersonalCenter(QWidget* parent, unsigned long userId)
 
 void CPersonalCenter::InitializePersonalCenterData(unsigned long userId) {
   m_userId = userId;
-  if (userId != GetUserCenter()->GetUid()) {
+  IUserCenter* users = m_services.users();
+  if (userId != m_services.uid()) {
     auto update = lumisk::OnGui(this, [this](UserDetail detail) { UpdateUserDetail(detail); });
-    GetUserCenter()->RequestUserDetail(static_cast<uint32_t>(userId), [update](AccessError error, UserDetail detail) {
+    if (users) users->RequestUserDetail(static_cast<uint32_t>(userId), [update](AccessError error, UserDetail detail) {
       if (error.code == 0) update(detail);
     });
     TabButtonCollection->SetText(QStringLiteral("TA的收藏"));
     TabButtonComment->SetText(QStringLiteral("TA的评论"));
-  } else {
-    UpdateUserDetail(GetUserCenter()->GetUserDetail());
+  } else if (users) {
+    UpdateUserDetail(users->GetUserDetail());
   }
   m_collections->InitializeCollectionData(userId);
   ShowPage(0);
@@ -397,7 +401,7 @@ void CPersonalCenter::RemoveFromRegistry() {
 }
 
 void CPersonalCenter::CloseSlots(bool) {
-  if (m_userId == GetUserCenter()->GetUid()) {
+  if (m_userId == m_services.uid()) {
     hide();
     m_web->hide();
     return;

@@ -45,7 +45,8 @@ int LineHeight(int pixelSize) {
 
 }  // namespace
 
-CPersonalCollection::CPersonalCollection(int kind, bool combination) : m_kind(kind), m_combination(combination) {
+CPersonalCollection::CPersonalCollection(const shell::Services& services, int kind, bool combination)
+    : m_services(services), m_kind(kind), m_combination(combination) {
   setObjectName("CPersonalCollection");
   setStyleSheet(Style());
   InitializeUI();
@@ -176,7 +177,7 @@ void CPersonalCollection::InitializeDeletedUI() {
   notice->setObjectName("LabelDelShow");
   row->addWidget(notice);
   row->addStretch(1);
-  if (GetUserCenter()->GetUid() == m_ownerUid) {
+  if (m_services.uid() == m_ownerUid) {
     auto* remove = personal::NewDeleteButton();
     connect(remove, &QPushButton::clicked, this, &CPersonalCollection::DeleteCollectionSlots);
     row->addWidget(remove);
@@ -210,8 +211,10 @@ void CPersonalCollection::UpdatePicture(bool ok, const QString& path) {
 }
 
 void CPersonalCollection::DeleteCollectionSlots(bool) {
-  GetUserCollection()->Remove(static_cast<unsigned long>(m_articleId),
-                              lumisk::OnGui(this, [this](AccessError error) { DeleteCollectionCallback(error); }));
+  IUserCollection* collections = m_services.collections();
+  if (!collections) return;
+  collections->Remove(static_cast<unsigned long>(m_articleId),
+                      lumisk::OnGui(this, [this](AccessError error) { DeleteCollectionCallback(error); }));
 }
 
 void CPersonalCollection::DeleteCollectionCallback(const AccessError& error) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "usercenter/UserCollection.h"
+#include "widgets/framework/ShellServices.h"
 
 class ElidedLabel;
 class QHBoxLayout;
@@ -18,7 +19,7 @@ class CPersonalCollection : public QWidget {
   Q_OBJECT
 
  public:
-  CPersonalCollection(int kind, bool combination);
+  CPersonalCollection(const shell::Services& services, int kind, bool combination);
   ~CPersonalCollection() override;
 
   void SetCollectionData(unsigned long ownerUid, const CollectionItem& item);
@@ -42,6 +43,7 @@ class CPersonalCollection : public QWidget {
   void DeleteCollectionSlots(bool checked = false);
   void DeleteCollectionCallback(const AccessError& error);
 
+  const shell::Services m_services;
   int m_kind = 0;
   bool m_combination = false;
   uint32_t m_ownerUid = 0;

@@ -63,7 +63,7 @@ int ArticleKind(const ArticleInfo& article) {
 
 }  // namespace
 
-CPersonalComment::CPersonalComment() {
+CPersonalComment::CPersonalComment(const shell::Services& services) : m_services(services) {
   setStyleSheet(CommentStyle());
   InitializeUI();
   base::DispatcherInstance().Register<UserAvatarDownloadedMsg>(
@@ -196,7 +196,7 @@ void CPersonalComment::InitializeArticleUI(int kind, bool deleted) {
   m_content->addWidget(m_context);
   m_content->addSpacing(8);
   if (!deleted) {
-    m_article = new CPersonalCollection(kind, true);
+    m_article = new CPersonalCollection(m_services, kind, true);
     m_article->setObjectName("DetailedCollection");
     m_content->addWidget(m_article);
     return;
@@ -232,7 +232,7 @@ void CPersonalComment::ShowDeletedNotice(int which) {
   row->addWidget(notice);
   if (which == 0) {
     row->addStretch(1);
-    if (GetUserCenter()->GetUid() == m_ownerUid) {
+    if (m_services.uid() == m_ownerUid) {
       auto* remove = personal::NewDeleteButton();
       connect(remove, &QPushButton::clicked, this, &CPersonalComment::DeleteCommentSlots);
       row->addWidget(remove);
@@ -288,15 +288,17 @@ void CPersonalComment::ClickUserSolts(const QUrl& info) {
     const qulonglong uid = text.toULongLong(&ok);
     // Only our own links carry a user id; anything else opens nothing.
     if (ok && uid > 0 && uid <= 0xFFFFFFFFull) {
-      CPersonalCenter::CreatPersonalCenter(this, static_cast<unsigned long>(uid));
+      CPersonalCenter::CreatPersonalCenter(m_services, this, static_cast<unsigned long>(uid));
     }
   }
   setFocus();
 }
 
 void CPersonalComment::DeleteCommentSlots(bool) {
-  GetUserComment()->Remove(static_cast<unsigned long>(m_commentId),
-                           lumisk::OnGui(this, [this](AccessError error) { DeleteCommentCallback(error); }));
+  IUserComment* comments = m_services.comments();
+  if (!comments) return;
+  comments->Remove(static_cast<unsigned long>(m_commentId),
+                   lumisk::OnGui(this, [this](AccessError error) { DeleteCommentCallback(error); }));
 }
 
 void CPersonalComment::DeleteCommentCallback(const AccessError& error) {

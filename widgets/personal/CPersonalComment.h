@@ -7,6 +7,7 @@
 
 #include "usercenter/UserComment.h"
 #include "usercenter/UserTypes.h"
+#include "widgets/framework/ShellServices.h"
 
 class CLabelBrowser;
 class CPersonalCollection;
@@ -21,7 +22,7 @@ class CPersonalComment : public QWidget {
   Q_OBJECT
 
  public:
-  CPersonalComment();
+  explicit CPersonalComment(const shell::Services& services);
   ~CPersonalComment() override;
 
   void SetCommentData(unsigned long ownerUid, const PersonalCommentItem& item, UserDetail owner);
@@ -56,6 +57,7 @@ class CPersonalComment : public QWidget {
   CLabelBrowser* NewBrowser(const char* name);
   QWidget* NewQuotedBox();
 
+  const shell::Services m_services;
   uint32_t m_ownerUid = 0;
   int m_commentId = 0;
   bool m_articleDeleted = false;

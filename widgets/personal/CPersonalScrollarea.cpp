@@ -40,7 +40,8 @@ bool ShowsComment(const PersonalCommentItem& item) {
 
 }  // namespace
 
-CPersonalScrollarea::CPersonalScrollarea(int type, QWidget* parent) : QWidget(parent), m_type(type) {
+CPersonalScrollarea::CPersonalScrollarea(const shell::Services& services, int type, QWidget* parent)
+    : QWidget(parent), m_services(services), m_type(type) {
   setObjectName("CPersonalScrollarea");
   setStyleSheet("QWidget#PersonalCollectionScrollarea{background-color:#23272d;}");
 
@@ -89,12 +90,16 @@ void CPersonalScrollarea::RequestFirstPage() {
   const int generation = ++m_generation;
   m_loading = false;
   if (m_type == 0) {
-    GetUserCollection()->GetList(
+    IUserCollection* collections = m_services.collections();
+    if (!collections) return;
+    collections->GetList(
         m_uid, 0, lumisk::OnGui(this, [this, generation](AccessError err, std::vector<CollectionItem> items) {
           if (m_generation == generation) LoadCollectionCallback(err, items);
         }));
   } else {
-    GetUserComment()->GetUserList(
+    IUserComment* comments = m_services.comments();
+    if (!comments) return;
+    comments->GetUserList(
         m_uid, 0, lumisk::OnGui(this, [this, generation](AccessError err, std::vector<PersonalCommentItem> items) {
           if (m_generation == generation) LoadCommentCallback(err, items);
         }));
@@ -103,16 +108,18 @@ void CPersonalScrollarea::RequestFirstPage() {
 
 bool CPersonalScrollarea::RequestMore() {
   const int generation = m_generation;
-  if (m_type == 0 && !m_collections.isEmpty()) {
-    GetUserCollection()->GetList(
+  IUserCollection* collections = m_services.collections();
+  IUserComment* comments = m_services.comments();
+  if (m_type == 0 && collections && !m_collections.isEmpty()) {
+    collections->GetList(
         m_uid, m_collections.last()->GetCollectionTime(),
         lumisk::OnGui(this, [this, generation](AccessError err, std::vector<CollectionItem> items) {
           if (m_generation == generation) LoadCollectionMoreCallback(err, items);
         }));
     return true;
   }
-  if (m_type == 1 && !m_comments.isEmpty()) {
-    GetUserComment()->GetUserList(
+  if (m_type == 1 && comments && !m_comments.isEmpty()) {
+    comments->GetUserList(
         m_uid, static_cast<unsigned long>(m_comments.last()->GetCommentId()),
         lumisk::OnGui(this, [this, generation](AccessError err, std::vector<PersonalCommentItem> items) {
           if (m_generation == generation) LoadCommentMoreCallback(err, items);
@@ -149,7 +156,7 @@ void CPersonalScrollarea::LoadCommentMoreCallback(AccessError, std::vector<Perso
 void CPersonalScrollarea::AddCollectionItems(const std::vector<CollectionItem>& items) {
   setUpdatesEnabled(false);
   for (const CollectionItem& record : items) {
-    auto* item = new CPersonalCollection(CollectionKind(record), false);
+    auto* item = new CPersonalCollection(m_services, CollectionKind(record), false);
     connect(item, &CPersonalCollection::Clicked, this, &CPersonalScrollarea::ClickedItem);
     connect(item, &CPersonalCollection::ChangeBackground, this, &CPersonalScrollarea::ChangeCollectionItemBackground);
     item->SetCollectionData(m_uid, record);
@@ -164,7 +171,7 @@ void CPersonalScrollarea::AddCommentItems(const std::vector<PersonalCommentItem>
   setUpdatesEnabled(false);
   for (const PersonalCommentItem& record : items) {
     if (!ShowsComment(record)) continue;
-    auto* item = new CPersonalComment;
+    auto* item = new CPersonalComment(m_services);
     connect(item, &CPersonalComment::ClickedComment, this, &CPersonalScrollarea::ClickedItem);
     connect(item, &CPersonalComment::ChangeBackground, this, &CPersonalScrollarea::ChangeCommentItemBackground);
     item->SetCommentData(m_uid, record, m_detail);

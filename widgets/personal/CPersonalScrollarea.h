@@ -8,6 +8,7 @@
 #include "usercenter/UserCollection.h"
 #include "usercenter/UserComment.h"
 #include "usercenter/UserTypes.h"
+#include "widgets/framework/ShellServices.h"
 
 class CPersonalCollection;
 class CPersonalComment;
@@ -21,7 +22,7 @@ class CPersonalScrollarea : public QWidget {
   Q_OBJECT
 
  public:
-  CPersonalScrollarea(int type, QWidget* parent);
+  CPersonalScrollarea(const shell::Services& services, int type, QWidget* parent);
   ~CPersonalScrollarea() override;
 
   // Both store the user; the list of the matching type loads its first page.
@@ -52,6 +53,7 @@ class CPersonalScrollarea : public QWidget {
   // Sends the next-page request; false when the list has nothing to page from.
   bool RequestMore();
 
+  const shell::Services m_services;
   int m_type = 0;
   unsigned long m_uid = 0;
   UserDetail m_detail;

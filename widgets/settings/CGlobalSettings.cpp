@@ -13,7 +13,7 @@
 #include "base/ProgramLog.h"
 #include "common/SerializeManager.h"
 #include "qtservices/Utils.h"
-#include "UserSection.h"
+#include "widgets/settings/UserSection.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/settings/ShortCutKeyWidget.h"
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "common/SerializeManager.h"
-#include "UserSection.h"
+#include "widgets/settings/UserSection.h"
 
 namespace Fennimor {
 

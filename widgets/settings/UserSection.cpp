@@ -1,16 +1,12 @@
-#include "UserSection.h"
+#include "widgets/settings/UserSection.h"
 
 #include <mutex>
-
-#include "usercenter/UserCenter.h"
 
 namespace settings {
 namespace {
 
 std::mutex g_mutex;
 std::function<uint32_t()> g_source;
-
-uint32_t UserCentreUid() { return GetUserCenter()->GetUid(); }
 
 }  // namespace
 
@@ -20,7 +16,7 @@ std::wstring UserSection() {
     std::lock_guard<std::mutex> lock(g_mutex);
     source = g_source;
   }
-  return std::to_wstring(source ? source() : UserCentreUid());
+  return std::to_wstring(source ? source() : 0u);
 }
 
 void SetUidSource(std::function<uint32_t()> source) {

@@ -39,7 +39,7 @@ uint32_t UidOf(const QJsonValue& value) {
 
 }  // namespace
 
-CWebBridge::CWebBridge(QObject* parent) : QObject(parent) {}
+CWebBridge::CWebBridge(const shell::Services& services, QObject* parent) : QObject(parent), m_services(services) {}
 
 CWebBridge::~CWebBridge() = default;
 
@@ -74,7 +74,8 @@ void CWebBridge::ShowDialog(const QString& dialog_name, const QString& options) 
     WriteProgramLogNoMask(L"WebBridge::ShowDialog DialogName: %s", dialog_name.toStdWString().c_str());
     return;
   }
-  unsigned long uid = GetUserCenter()->GetUid();
+  IUserCenter* users = m_services.users();
+  unsigned long uid = users ? users->GetUid() : 0;
   if (!options.isEmpty()) {
     QJsonObject object;
     int error = 0;
@@ -85,7 +86,7 @@ void CWebBridge::ShowDialog(const QString& dialog_name, const QString& options) 
       WriteProgramLogNoMask(L"WebBridge::ShowDialog options: %s", options.toStdWString().c_str());
     }
   }
-  if (auto* widget = qobject_cast<QWidget*>(parent())) CPersonalCenter::CreatPersonalCenter(widget, uid);
+  if (auto* widget = qobject_cast<QWidget*>(parent())) CPersonalCenter::CreatPersonalCenter(m_services, widget, uid);
 }
 
 void CWebBridge::UpdateCollectionStatus(unsigned long ulArticleId, int status) {
@@ -94,8 +95,8 @@ void CWebBridge::UpdateCollectionStatus(unsigned long ulArticleId, int status) {
 }
 
 QString CWebBridge::GetUserInfo() {
-  IUserCenter* centre = GetUserCenter();
-  const uint32_t uid = centre->GetUid();
+  IUserCenter* centre = m_services.users();
+  const uint32_t uid = centre ? centre->GetUid() : 0;
   QJsonObject info;
   info.insert("uid", static_cast<double>(uid));
   info.insert("uname", uid ? QString::fromStdWString(centre->GetUserDetail().uname) : QString());

@@ -11,11 +11,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "../framework/Products.h"
 #include "../framework/ShadowRings.h"
 #include "widgets/framework/Compositor.h"
 #include "common/TimeUtils.h"
 #include "widgets/web/CWebBridge.h"
-#include "usercenter/UserCenter.h"
 #include "widgets/web/WebWidget.h"
 
 namespace {
@@ -40,7 +40,8 @@ void CWebTitleWidget::paintEvent(QPaintEvent*) {
   painter.drawPixmap(QRect(0, 0, width(), back.height()), back);
 }
 
-CWebLocalView::CWebLocalView(bool frameless, QWidget* parent) : QWidget(parent), m_frameless(frameless) {
+CWebLocalView::CWebLocalView(const shell::Services& services, bool frameless, QWidget* parent)
+    : QWidget(parent), m_services(services), m_frameless(frameless) {
   setWindowTitle(QStringLiteral("文章详情"));
   setWindowIcon(QIcon(":/telegraph/Resources/telegraph/mini_tlg.ico"));
   setObjectName("CWebLocalView");
@@ -90,21 +91,18 @@ void CWebLocalView::InitializeUI() {
   row->addSpacing(12);
   layout->addWidget(title);
 
-  m_bridge = new CWebBridge(this);
-  // Opened from many places through one static entry: the view is handed
-  // the user centre here.
-  shell::Services services;
-  services.users = [] { return GetUserCenter(); };
-  m_web = new WebWidget(services, this);
+  m_bridge = new CWebBridge(m_services, this);
+  m_web = new WebWidget(m_services, this);
   m_web->setObjectName("WebWidget");
   layout->addWidget(m_web);
   m_web->SetCallJSObject("QuorvaneBridge", m_bridge);
 }
 
-void CWebLocalView::CreateWebLoaclView(const QString& url, const QString& time, QWidget* widget) {
-  common::TProductLazyFactorys* registry =
-      pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
-  auto* view = dynamic_cast<CWebLocalView*>(registry->GetProduct<CWebLocalView>(kWebProductName, kWebProductName));
+void CWebLocalView::CreateWebLoaclView(const shell::Services& services, const QString& url, const QString& time,
+                                       QWidget* widget) {
+  // One window for the process: a later call reuses it with the services it was made with.
+  auto* view = dynamic_cast<CWebLocalView*>(
+      fennimor::ProductOf(kWebProductName, kWebProductName, [&services] { return new CWebLocalView(services); }));
   if (!view) return;
   view->SetTitleTime(time);
   view->SetFlag("CWebLocalView", url);

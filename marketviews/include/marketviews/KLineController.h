@@ -41,8 +41,6 @@ class CHARVELLA_EXPORT KLineController : public IKLineController,
                                          public IUpdate1<QCPRange>,
                                          public IUpdate1<StockLandMine> {
  public:
-  // On the K-line subject of the market data service.
-  KLineController();
   // On `subject` (none: the chart stays empty).  GUI thread.
   explicit KLineController(IStockKLine* subject);
   ~KLineController() override;

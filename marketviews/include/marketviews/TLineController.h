@@ -41,8 +41,6 @@ class CHARVELLA_EXPORT TLineController : public ITLineController,
                                          public IUpdate1<StockMLineData>,
                                          public IUpdate1<StockLandMine> {
  public:
-  // On the minute-line subject of the market data service.
-  TLineController();
   // On `subject` (none: nothing is keyed or requested).  GUI thread.
   explicit TLineController(IStockMLine* subject);
   ~TLineController() override;

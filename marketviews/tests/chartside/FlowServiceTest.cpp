@@ -20,7 +20,7 @@ namespace {
 
 TEST(FlowServiceTest, AStocksFlowsShowInThePanel) {
   ASSERT_NE(GetStockInOut(), nullptr);
-  CashFlow panel(false, nullptr);
+  CashFlow panel(false, GetStockInOut(), GetCurrentStock(), nullptr);
   panel.resize(400, 250);
   panel.SetStock("sh600000");
   panel.show();

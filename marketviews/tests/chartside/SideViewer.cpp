@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   row->addWidget(tools, 1);
   layout->addLayout(row);
 
-  auto* flow = new CashFlow(false, &window);
+  auto* flow = new CashFlow(false, GetStockInOut(), GetCurrentStock(), &window);
   flow->SetStock(symbol);
   layout->addWidget(flow);
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "../FactoryServices.h"
 #include "HandicapFixture.h"
 #include "marketviews/handicap/StockFiveBuySellWidget.h"
 #include "widgets/table/CustomTableDelegate.h"
@@ -50,7 +51,7 @@ class OrderBook : public ::testing::Test {
     }
     return q;
   }
-  StockFiveBuySellWidget book{false};
+  StockFiveBuySellWidget book{charvellatest::FactoryServices(), false};
 };
 
 TEST_F(OrderBook, BeforeAnyQuoteOnlyTheLevelLabelsShow) {
@@ -200,7 +201,7 @@ TEST_F(OrderBook, TheWidgetDrawsTheMarkAndThePriceColoursUnderTheSkin) {
 }
 
 TEST(OrderBookLifetime, ModelAndDelegateGoWithTheWidget) {
-  auto book = std::make_unique<StockFiveBuySellWidget>(false);
+  auto book = std::make_unique<StockFiveBuySellWidget>(charvellatest::FactoryServices(), false);
   QPointer<FiveBuySellModel> model = book->Model();
   QPointer<QAbstractItemDelegate> delegate = book->View()->itemDelegate();
   ASSERT_TRUE(model);

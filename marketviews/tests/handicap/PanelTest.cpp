@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "../FactoryServices.h"
 #include "HandicapFixture.h"
 #include "marketviews/chartside/CashFlow.h"
 #include "marketviews/handicap/HandicapPanel.h"
@@ -49,7 +50,7 @@ TEST(Panel, TheWatchListPageShowsTheSectionsOfTheCurrentKind) {
   const std::wstring plate = APlate();
   ASSERT_FALSE(plate.empty());
   MakeCurrent(L"sh600000");
-  HandicapPanel panel(HandicapPanel::kWatchListPage, true);
+  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kWatchListPage, true);
   EXPECT_EQ("Panel", panel.objectName());
   EXPECT_EQ(nullptr, panel.SmallChart());
   ASSERT_NE(nullptr, panel.IndexPanel());
@@ -68,7 +69,7 @@ TEST(Panel, TheWatchListPageShowsTheSectionsOfTheCurrentKind) {
 
 TEST(Panel, MovingBetweenStocksTouchesNoVisibility) {
   MakeCurrent(L"sh600000");
-  HandicapPanel panel(HandicapPanel::kWatchListPage, true);
+  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kWatchListPage, true);
   panel.OrderBook()->hide();
   panel.IndexPanel()->show();
   MakeCurrent(L"sh600004");
@@ -77,7 +78,7 @@ TEST(Panel, MovingBetweenStocksTouchesNoVisibility) {
 
 TEST(Panel, TheQuotationPageHasNoRankingPanels) {
   const std::wstring plate = APlate();
-  HandicapPanel panel(HandicapPanel::kQuotationPage, false);
+  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kQuotationPage, false);
   EXPECT_EQ(nullptr, panel.IndexPanel());
   EXPECT_EQ(nullptr, panel.PlatePanel());
   EXPECT_EQ(nullptr, panel.findChild<IndexRightPanelWidget*>());
@@ -95,7 +96,7 @@ TEST(Panel, TheQuotationPageHasNoRankingPanels) {
 }
 
 TEST(Panel, SetStockHandsTheSymbolToEverySection) {
-  HandicapPanel panel(HandicapPanel::kQuotationPage, false);
+  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kQuotationPage, false);
   panel.SetStock(stock::kStockSymbol, "sh600004");
   std::wstring key;
   ASSERT_TRUE(GetSingleStockMarket()->GetKey(panel.QuoteGrid(), &key));
@@ -112,7 +113,7 @@ TEST(Panel, SetStockHandsTheSymbolToEverySection) {
 TEST(Panel, ADoubleClickInARankingPanelMakesTheSymbolCurrent) {
   const std::wstring plate = APlate();
   MakeCurrent(L"sh600000");
-  HandicapPanel panel(HandicapPanel::kWatchListPage, true);
+  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kWatchListPage, true);
   const struct {
     std::wstring symbol;
     bool fromIndexPanel;
@@ -134,7 +135,7 @@ TEST(Panel, ADoubleClickInARankingPanelMakesTheSymbolCurrent) {
 }
 
 TEST(Panel, AClickOnThePanelFocusesTheQuoteBlock) {
-  HandicapPanel panel(HandicapPanel::kQuotationPage, false);
+  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kQuotationPage, false);
   panel.resize(353, 800);
   panel.show();
   panel.activateWindow();

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "../FactoryServices.h"
+#include "widgets/settings/UserSection.h"
 #include "HandicapFixture.h"
 #include "base/Dispatcher.h"
 #include "common/SerializeManager.h"
@@ -39,7 +41,7 @@ class QuoteGrid : public ::testing::Test {
     RunPosted();
   }
   QString Text(Field f) const { return grid.FieldLabel(f) ? grid.FieldLabel(f)->text() : QString("<none>"); }
-  StockHandicapWidget grid{false};
+  StockHandicapWidget grid{charvellatest::FactoryServices(), false};
 };
 
 TEST_F(QuoteGrid, BeforeAnyQuoteEveryValueShowsTwoDashesAndTheButtonDoesNothing) {
@@ -215,7 +217,7 @@ TEST_F(QuoteGrid, LateAnswersForTheOldSymbolAreDropped) {
 
 TEST(QuoteGridFollowing, TheCurrentSymbolIsTheKeyAndSetStockIsIgnored) {
   GetCurrentStock()->SetCurrentStock(L"sh600000", 0);
-  StockHandicapWidget grid(true);
+  StockHandicapWidget grid(charvellatest::FactoryServices(), true);
   std::wstring key;
   ASSERT_TRUE(GetSingleStockMarket()->GetKey(&grid, &key));
   EXPECT_EQ(L"sh600000", key);
@@ -369,6 +371,8 @@ class WatchButton : public ::testing::Test {
  protected:
   void SetUp() override {
     handicaptest::Service().ClearFaults();
+    // As the frame does: the prompt's "do not ask again" is the signed-in user's.
+    settings::SetUidSource(charvellatest::FactoryServices().uid);
     common::SinglePersistentInstance().SaveValue<bool>(std::to_wstring(handicaptest::kUid),
                                                        L"PormptUserDeleteOptiaonalTag", false);
     ASSERT_TRUE(handicaptest::SetAccountList({"sh600004"}));
@@ -377,7 +381,7 @@ class WatchButton : public ::testing::Test {
           messages << QString::number(m->GetOperation()) + QString::fromWCharArray(m->GetSymbol());
         },
         this);
-    grid = std::make_unique<StockHandicapWidget>(false);
+    grid = std::make_unique<StockHandicapWidget>(charvellatest::FactoryServices(), false);
     grid->SetStock(L"sh600000");
     grid->show();
     // A real quote from the service.
@@ -387,6 +391,7 @@ class WatchButton : public ::testing::Test {
   void TearDown() override {
     grid.reset();
     base::DispatcherInstance().Unregister(OptionalStockMessage::kType, this);
+    settings::SetUidSource({});
   }
   std::unique_ptr<StockHandicapWidget> grid;
   QStringList messages;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "../FactoryServices.h"
 #include "ChartHosts.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
@@ -63,7 +64,7 @@ double LastKey(ProfitableEffect& tile) {
 
 TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
   SetUpClocks(kWednesday, 10, 0);
-  TLineWidget index(L"sh000001", nullptr);
+  TLineWidget index(charvellatest::FactoryServices(), L"sh000001", nullptr);
   index.resize(480, 300);
   index.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&index));
@@ -73,7 +74,7 @@ TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !index.Plot()->PriceGraph()->data()->isEmpty(); },
                                      std::chrono::seconds(60)));
 
-  UnusualEventWidget monitor(nullptr);
+  UnusualEventWidget monitor(GetIndexMarket(), UnusualEventSources::Of(charvellatest::FactoryServices()), nullptr);
   monitor.resize(480, 300);
   monitor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
@@ -87,7 +88,7 @@ TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
   QLabel other;
   bar.AddPage(&other);
   ToolBarButton* tab = bar.AddButton("effect", 2);
-  auto* effect = new ProfitableEffect(nullptr);
+  auto* effect = new ProfitableEffect(GetMoneyEffect(), nullptr);
   bar.AddPage(effect);
   bar.AddCallbackPage(effect);
   bar.resize(480, 300);
@@ -106,7 +107,7 @@ TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
 // whole, with its line and its scale.
 TEST_F(OverviewDayTest, BeforeTheOpenTheTilesShowTheDayBefore) {
   SetUpClocks(kWednesday, 8, 50);
-  UnusualEventWidget monitor(nullptr);
+  UnusualEventWidget monitor(GetIndexMarket(), UnusualEventSources::Of(charvellatest::FactoryServices()), nullptr);
   monitor.resize(480, 300);
   monitor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
@@ -118,7 +119,7 @@ TEST_F(OverviewDayTest, BeforeTheOpenTheTilesShowTheDayBefore) {
   EXPECT_TRUE(left->tickLabels());
   EXPECT_GT(left->range().lower, 100) << "the composite's own level, not 0 to 5";
 
-  ProfitableEffect effect(nullptr);
+  ProfitableEffect effect(GetMoneyEffect(), nullptr);
   effect.resize(480, 300);
   effect.Construct();
   effect.OnBarShow(true);
@@ -132,7 +133,7 @@ TEST_F(OverviewDayTest, BeforeTheOpenTheTilesShowTheDayBefore) {
 TEST_F(OverviewDayTest, OnAClosedDayTheTilesShowTheLatestTradingDay) {
   SetUpClocks(kSaturday, 10, 0);
   ASSERT_EQ(stock::GetLatestTradingDate(), kFriday);
-  ProfitableEffect effect(nullptr);
+  ProfitableEffect effect(GetMoneyEffect(), nullptr);
   effect.resize(480, 300);
   effect.Construct();
   effect.OnBarShow(true);
@@ -153,7 +154,7 @@ TEST_F(OverviewDayTest, OnAClosedDayTheTilesShowTheLatestTradingDay) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return LastKey(effect) == 241 && Curve() != friday; },
                                      std::chrono::seconds(60)));
 
-  UnusualEventWidget monitor(nullptr);
+  UnusualEventWidget monitor(GetIndexMarket(), UnusualEventSources::Of(charvellatest::FactoryServices()), nullptr);
   monitor.resize(480, 300);
   monitor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
@@ -163,7 +164,7 @@ TEST_F(OverviewDayTest, OnAClosedDayTheTilesShowTheLatestTradingDay) {
   EXPECT_EQ((monitor.Plot()->Graph()->data()->constEnd() - 1)->key, 0) << "Friday's line up to 15:00";
   charttest::KeepGrab(monitor.grab().toImage(), "monitor_closed_day");
 
-  TLineBar bar(L"sz399006", nullptr);
+  TLineBar bar(L"sz399006", GetIndexMarket(), nullptr);
   bar.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Placeholder(&bar); }));

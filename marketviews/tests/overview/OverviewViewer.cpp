@@ -15,6 +15,7 @@
 
 #include <qcustomplot.h>
 
+#include "../FactoryServices.h"
 #include "common/TimeUtils.h"
 #include "marketviews/tiles/IndexTiles.h"
 #include "marketviews/tiles/ProfitableEffect.h"
@@ -82,14 +83,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       auto* bar = new ToolbarWidget(&window);
       bar->AddButton(QString::fromStdWString(symbols[i]), 0);
-      indexes[i] = new TLineWidget(symbols[i], bar);
+      indexes[i] = new TLineWidget(charvellatest::FactoryServices(), symbols[i], bar);
       bar->AddPage(indexes[i]);
       bar->findChildren<ToolBarButton*>().first()->click();
       grid->addWidget(bar, 0, i);
     }
     auto* monitorBar = new ToolbarWidget(&window);
     monitorBar->AddButton(QString::fromUtf8("异动监控"), 1);
-    auto* monitor = new UnusualEventWidget(monitorBar);
+    auto* monitor = new UnusualEventWidget(GetIndexMarket(), UnusualEventSources::Of(charvellatest::FactoryServices()), monitorBar);
     monitorBar->AddPage(monitor);
     monitorBar->findChildren<ToolBarButton*>().first()->click();
     grid->addWidget(monitorBar, 1, 0);
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     auto* other = new QLabel(QString::fromUtf8("(another tile)"), statistics);
     statistics->AddPage(other);
     ToolBarButton* effectTab = statistics->AddButton(QString::fromUtf8("赚钱效应"), 12);
-    auto* effect = new ProfitableEffect(statistics);
+    auto* effect = new ProfitableEffect(GetMoneyEffect(), statistics);
     statistics->AddPage(effect);
     statistics->AddCallbackPage(effect);
     statistics->ShowDateControl(true, [effect](ushort y, ushort m, ushort d) { effect->SetDate(QDate(y, m, d)); });

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 
+#include "../FactoryServices.h"
 #include "PagesFixture.h"
 #include "common/SerializeManager.h"
 #include "marketviews/handicap/HandicapPanel.h"
@@ -60,7 +61,7 @@ class OptionalPage : public ::testing::Test {
  protected:
   void SetUp() override {
     Service().ClearFaults();
-    page = std::make_unique<OptionalStockWidget>();
+    page = std::make_unique<OptionalStockWidget>(charvellatest::FactoryServices());
     page->resize(1400, 800);
     page->InitializePlugin();
     page->show();
@@ -208,7 +209,7 @@ TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {
   page->SetLeftShown(false);
   // Written when toggled, not only when the page goes.
   EXPECT_EQ(L"0", Saved());
-  page = std::make_unique<OptionalStockWidget>();
+  page = std::make_unique<OptionalStockWidget>(charvellatest::FactoryServices());
   page->InitializePlugin();
   EXPECT_TRUE(page->LeftList()->isHidden());
   page->SetLeftShown(true);
@@ -218,12 +219,12 @@ TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {
   // Another user starts with the list shown.
   page.reset();
   ASSERT_TRUE(testsupport::SignIn(100004));
-  page = std::make_unique<OptionalStockWidget>();
+  page = std::make_unique<OptionalStockWidget>(charvellatest::FactoryServices());
   page->InitializePlugin();
   EXPECT_FALSE(page->LeftList()->isHidden());
   page.reset();
   ASSERT_TRUE(testsupport::SignIn(kPagesUid));
-  page = std::make_unique<OptionalStockWidget>();
+  page = std::make_unique<OptionalStockWidget>(charvellatest::FactoryServices());
   page->InitializePlugin();
   EXPECT_TRUE(page->LeftList()->isHidden());
   page->SetLeftShown(true);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 
+#include "../FactoryServices.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "marketviews/search/StockF10Dialog.h"
@@ -38,7 +39,7 @@ class PagesEnvironment : public testsupport::UserSessionEnvironment {
   }
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
-    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) {
+    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(charvellatest::FactoryServices())) {
       f10->deleteLater();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

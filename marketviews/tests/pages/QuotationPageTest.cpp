@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "../FactoryServices.h"
 #include "PagesFixture.h"
 #include "common/MarketStatus.h"
 #include "common/TestHooks.h"
@@ -79,7 +80,7 @@ class QuotationPage : public ::testing::Test {
  protected:
   void SetUp() override {
     Service().ClearFaults();
-    page = std::make_unique<StockQuotationWidget>();
+    page = std::make_unique<StockQuotationWidget>(charvellatest::FactoryServices());
     page->resize(1400, 800);
     page->InitializePlugin();
     page->show();
@@ -322,7 +323,7 @@ TEST_F(QuotationPage, KeysOfTheListPages) {
   StockMarketPlateTableWidget* stocks = page->StockListPage();
   ASSERT_TRUE(Loaded(stocks, 1));
   QWidget* view = stocks->Table();
-  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance();
+  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(charvellatest::FactoryServices());
   ASSERT_NE(nullptr, f10);
 
   QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);

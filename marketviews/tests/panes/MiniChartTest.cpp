@@ -12,6 +12,7 @@
 #include "marketviews/panes/KCustomPlot.h"
 #include "marketviews/panes/KLineMiniWidget.h"
 #include "marketviews/panes/TCustomPlot.h"
+#include "stockmarket/StockMarket.h"
 #include "testsupport/QtWait.h"
 #include "widgets/controls/TabBar.h"
 
@@ -19,8 +20,18 @@ namespace {
 
 using namespace charttest;
 
+// The fake subjects as the chart's services; the current stock is the
+// market data service's.
+shell::Services MiniServices(FakeKLine* kline, FakeMLine* mline) {
+  shell::Services services;
+  services.kline = [kline] { return kline; };
+  services.mline = [mline] { return mline; };
+  services.currentStock = [] { return GetCurrentStock(); };
+  return services;
+}
+
 struct Mini {
-  Mini() : widget(std::make_unique<KLineMiniWidget>(&kline, &mline)) { widget->resize(400, 300); }
+  Mini() : widget(std::make_unique<KLineMiniWidget>(MiniServices(&kline, &mline))) { widget->resize(400, 300); }
   bool Asked(const std::wstring& symbol) {
     for (const KLineRequest& r : kline.Requests())
       if (r.symbol == symbol) return true;

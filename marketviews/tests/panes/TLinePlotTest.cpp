@@ -159,7 +159,7 @@ namespace {
 // it with itself, after the items and tickers that observe it.
 TEST(MinutePlot, MakesAndFreesItsOwnController) {
   charttest::TestHost host(0);
-  auto* plot = new TCustomPlot(nullptr, &host, false);
+  auto* plot = new TCustomPlot(nullptr, &host, false, GetStockMLine());
   ASSERT_NE(plot->Controller(), nullptr);
   plot->SetSubPanes(12);
   plot->ShowLayerItems(kItemTCrossLine | kItemTCrossLineLabel | kItemTCurrentLine);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../FactoryServices.h"
 #include "common/TimeUtils.h"
 #include "qtservices/MoveThreadObject.h"
 #include "marketviews/quotes/OptionStockModel.h"
@@ -132,7 +133,7 @@ StockRangeRankingTarget StockKey(QuoteListModel* model) {
 
 class GridModel : public StockModel {
  public:
-  GridModel(int rows, int columns) {
+  GridModel(int rows, int columns) : StockModel(charvellatest::FactoryServices()) {
     SetRowCount(rows);
     SetColumnCount(columns);
     SetHeaderLabels({"a", "b", "c"});
@@ -243,7 +244,7 @@ TEST_F(StockModelBase, AWatchListChangeRepaintsTheWindowInsideTheRows) {
 // The stock list.
 
 TEST_F(StockList, ColumnsAndSortKeys) {
-  HSStockMarketModel model;
+  HSStockMarketModel model(charvellatest::FactoryServices());
   EXPECT_EQ(QStringList({"序", "代码", "名称", "最新", "涨跌幅", "涨跌额", "换手率%", "成交额", "成交量", "买入价",
                          "卖出价", "市盈率", "最高价", "最低价", "开盘价", "昨收价", "振幅", "市值", "量比", "委比"}),
             Headers(model));
@@ -266,7 +267,7 @@ TEST_F(StockList, ColumnsAndSortKeys) {
 }
 
 TEST_F(StockList, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
-  HSStockMarketModel model;
+  HSStockMarketModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.UpdateSectionModel(0, 30);
   StockRangeRankingTarget key;
@@ -298,7 +299,7 @@ TEST_F(StockList, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
 }
 
 TEST_F(StockList, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
-  HSStockMarketModel model;
+  HSStockMarketModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.SetStockType(stock::kAllAShares);
   ASSERT_GT(model.rowCount(), 130);
@@ -328,7 +329,7 @@ TEST_F(StockList, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
 }
 
 TEST_F(StockList, AReplyQueuedForAnotherKeyIsDropped) {
-  HSStockMarketModel model;
+  HSStockMarketModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
   QSignalSpy reset(&model, &StockModel::ResetClickRow);
@@ -360,7 +361,7 @@ TEST_F(StockList, AReplyQueuedForAnotherKeyIsDropped) {
 }
 
 TEST_F(StockList, MarksAndRowsAskedBeforeTheyArrive) {
-  HSStockMarketModel model;
+  HSStockMarketModel model(charvellatest::FactoryServices());
   model.SetStockType(stock::kShanghaiAShares);
   model.UpdateSectionModel(0, 9);
   QSignalSpy reset(&model, &StockModel::ResetClickRow);
@@ -386,7 +387,7 @@ TEST_F(StockList, MarksAndRowsAskedBeforeTheyArrive) {
 }
 
 TEST_F(StockList, LiveRowsFromTheService) {
-  HSStockMarketModel model;
+  HSStockMarketModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
   model.SetStockType(stock::kAllAShares);
@@ -409,11 +410,11 @@ TEST_F(StockList, LiveRowsFromTheService) {
 }
 
 TEST_F(StockList, AnUpdateQueuedForADestroyedModelNeverRuns) {
-  auto model = std::make_unique<HSStockMarketModel>();
+  auto model = std::make_unique<HSStockMarketModel>(charvellatest::FactoryServices());
   model->SetStockType(stock::kShanghaiAShares);
   model->OnUpdate(Quotes(30));
   model.reset();
-  auto next = std::make_unique<HSStockMarketModel>();  // may take the same address
+  auto next = std::make_unique<HSStockMarketModel>(charvellatest::FactoryServices());  // may take the same address
   next->SetStockType(stock::kShanghaiAShares);
   RunPosted();
   EXPECT_EQ(0, next->CachedRows());
@@ -447,7 +448,7 @@ StockMarketSummaries Summaries(int count) {
 
 TEST_F(Rankings, FullAndCompactStockForms) {
   {
-    HSStockRankingModel five(stock::kAllAShares, true, false);
+    HSStockRankingModel five(charvellatest::FactoryServices(), stock::kAllAShares, true, false);
     QAbstractItemModelTester tester(&five, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(QStringList({"代码", "名称", "最新", "涨跌额", "涨跌幅"}), Headers(five));
     five.UpdateSectionModel(0, 30);
@@ -458,7 +459,7 @@ TEST_F(Rankings, FullAndCompactStockForms) {
     for (int column = 0; column < 5; ++column) EXPECT_EQ(0, five.GetItmeChangeColor(0, column));
   }
   {
-    HSStockRankingModel full(stock::kAllAShares, false, false);
+    HSStockRankingModel full(charvellatest::FactoryServices(), stock::kAllAShares, false, false);
     QAbstractItemModelTester tester(&full, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(QStringList({"代码", "名称", "最新", "涨跌额", "涨跌幅", "换手率"}), Headers(full));
     full.UpdateSectionModel(0, 10);
@@ -483,7 +484,7 @@ TEST_F(Rankings, FullAndCompactStockForms) {
     EXPECT_EQ(10, key.num);
   }
   {
-    HSStockRankingModel compact(stock::kAllAShares, false, true);
+    HSStockRankingModel compact(charvellatest::FactoryServices(), stock::kAllAShares, false, true);
     QAbstractItemModelTester tester(&compact, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(QStringList({"名称", "最新", "涨跌额", "涨跌幅"}), Headers(compact));
     compact.SetShowCount(5);
@@ -502,7 +503,7 @@ TEST_F(Rankings, FullAndCompactStockForms) {
 }
 
 TEST_F(Rankings, PlateFiguresAndOneSubjectAtATime) {
-  PlateStockRankingModel model(stock::kIndustryPlate, false);
+  PlateStockRankingModel model(charvellatest::FactoryServices(), stock::kIndustryPlate, false);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(QStringList({"名称", "涨跌幅", "主力净流入", "连涨", "领涨股", "涨跌幅"}), Headers(model));
   model.UpdateSectionModel(0, 4);
@@ -576,7 +577,7 @@ TEST_F(WatchListModel, TheRowToSelectAfterTheListChanged) {
       {"last one removed", 1, 0, 0, {-1}},
   };
   for (const Case& c : cases) {
-    OptionStockModel model(1);
+    OptionStockModel model(charvellatest::FactoryServices(), 1);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.OnUpdate(WatchRows(c.before));
     RunPosted();
@@ -592,7 +593,7 @@ TEST_F(WatchListModel, TheRowToSelectAfterTheListChanged) {
 }
 
 TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
-  OptionStockModel model(1);
+  OptionStockModel model(charvellatest::FactoryServices(), 1);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy clicks(&model, &OptionStockModel::ClickStock);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
@@ -629,7 +630,7 @@ TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
   RunPosted();
   EXPECT_EQ(1, reset.count());
 
-  OptionStockModel shortForm(2);
+  OptionStockModel shortForm(charvellatest::FactoryServices(), 2);
   EXPECT_EQ(QStringList({"代码", "名称", "最新", "涨跌额", "涨跌幅", "换手率"}), Headers(shortForm));
   shortForm.UpdateSortOrderModel(5, Qt::DescendingOrder);
   ASSERT_TRUE(subject->GetKey(&shortForm, &key));
@@ -638,7 +639,7 @@ TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
 
 TEST_F(WatchListModel, LiveQuotesOfTheWatchList) {
   GetUserOptionalStock()->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh000001"});
-  OptionStockModel model(1);
+  OptionStockModel model(charvellatest::FactoryServices(), 1);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
   GetOptionalStockMarket()->Resume(&model, true);
@@ -654,7 +655,7 @@ TEST_F(WatchListModel, LiveQuotesOfTheWatchList) {
 // Plates.
 
 TEST_F(Plates, ThePlateList) {
-  PlateStockMarketModel model;
+  PlateStockMarketModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(18, model.columnCount());
   EXPECT_EQ("总市值", Headers(model)[15]);
@@ -713,7 +714,7 @@ TEST_F(Plates, TheMembersFollowTheCurrentPlate) {
   ICurrentStock* current = GetCurrentStock();
   current->SetCurrentStock(L"sh600000", 0);
 
-  PlateDetailsStockModel model;
+  PlateDetailsStockModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   IPlateStockMarket* subject = GetPlateStockMarket();
   model.UpdateSectionModel(0, 25);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "../FactoryServices.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
 #include "marketviews/search/StockF10Dialog.h"
@@ -28,7 +29,7 @@ class SearchEnvironment : public testsupport::UserSessionEnvironment {
   }
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
-    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance()) {
+    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(charvellatest::FactoryServices())) {
       f10->deleteLater();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "../FactoryServices.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
 #include "marketviews/search/QuickSearchStock.h"
@@ -45,7 +46,7 @@ class QuickSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     SetApplicationState(Qt::ApplicationActive);
-    box = std::make_unique<QuickSearchStock>();
+    box = std::make_unique<QuickSearchStock>(charvellatest::FactoryServices());
     box->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
     box->setFixedSize(210, 256);
     box->move(300, 300);
@@ -195,7 +196,7 @@ TEST_F(QuickSearch, EscapeOutsidePressesAndDeactivationClose) {
 class F10Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    f10 = CStockF10Dialog::GetInstance();
+    f10 = CStockF10Dialog::GetInstance(charvellatest::FactoryServices());
     ASSERT_NE(nullptr, f10);
     f10->Hide();
   }

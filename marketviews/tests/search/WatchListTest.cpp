@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "../FactoryServices.h"
 #include "SearchFixture.h"
 #include "base/TimeScale.h"
 #include "marketviews/search/SelfStocksWidget.h"
@@ -42,6 +43,7 @@ const char kUpdate[] = "/api.php/v1/optional/update";
 // The rows come only from the test.
 class TestList : public StockList {
  public:
+  TestList() : StockList(charvellatest::FactoryServices()) {}
   using StockList::OnUpdate;
   void OnUpdate(const OptionalMarketItems&) override {}
 };
@@ -400,7 +402,7 @@ class SearchPanel : public ::testing::Test {
     SetApplicationState(Qt::ApplicationActive);
     host = std::make_unique<QWidget>();
     host->setGeometry(200, 150, 400, 500);
-    panel = new SelfStocksWidget(host.get());
+    panel = new SelfStocksWidget(charvellatest::FactoryServices(), host.get());
     panel->setGeometry(0, 0, 174, 500);
     host->show();
   }
@@ -453,7 +455,7 @@ TEST(SearchPanelPage, ThePreviewAndTheNoticeGoWithThePage) {
   for (const char* text : {"6", "zq["}) {
     QStackedWidget pages;
     pages.setGeometry(200, 150, 400, 500);
-    auto* panel = new SelfStocksWidget;
+    auto* panel = new SelfStocksWidget(charvellatest::FactoryServices());
     pages.addWidget(panel);
     pages.addWidget(new QWidget);
     pages.show();
@@ -487,7 +489,7 @@ TEST(SearchPanelPage, EscClosesTheSearchOrTheMenuAndLeavesThePage) {
     SCOPED_TRACE(c.name);
     QStackedWidget pages;
     pages.setGeometry(200, 150, 400, 500);
-    auto* panel = new SelfStocksWidget;
+    auto* panel = new SelfStocksWidget(charvellatest::FactoryServices());
     pages.addWidget(panel);
     pages.addWidget(new QWidget);
     Fennimor::ShortCutKeyInit().AttachShortKey(

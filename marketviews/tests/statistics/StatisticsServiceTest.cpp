@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "FactoryServices.h"
 #include "MarketServiceEnvironment.h"
 #include "common/TimeUtils.h"
 #include "marketviews/tiles/MarginTradeTile.h"
@@ -62,8 +63,8 @@ void SetClocks(int64_t now) {
 // page is built), the distribution third.
 struct StatisticsBar {
   ToolbarWidget bar;
-  StrengthGrade* strength = new StrengthGrade;
-  StocksUpdown* distribution = new StocksUpdown;
+  StrengthGrade* strength = new StrengthGrade(nullptr, stock::StatisticsServicesOf(charvellatest::FactoryServices()));
+  StocksUpdown* distribution = new StocksUpdown(nullptr, stock::StatisticsServicesOf(charvellatest::FactoryServices()));
   ToolBarButton* strengthTab = nullptr;
   ToolBarButton* distributionTab = nullptr;
   StatisticsBar() {
@@ -138,11 +139,11 @@ TEST(StatisticsOnTheService, MarginAndNewShareTilesFillOnTheirShowing) {
   bar.AddButton(QString::fromUtf8("电报"), 14);
   bar.AddPage(new QWidget);
   ToolBarButton* marginTab = bar.AddButton(QString::fromUtf8("融资融券"), 16);
-  auto* margin = new CMarginTradeWidget;
+  auto* margin = new CMarginTradeWidget(nullptr, stock::StatisticsServicesOf(charvellatest::FactoryServices()));
   bar.AddPage(margin);
   bar.AddCallbackPage(margin);
   ToolBarButton* sharesTab = bar.AddButton(QString::fromUtf8("新股申购"), 17);
-  auto* shares = new CStockPurchaseWidget;
+  auto* shares = new CStockPurchaseWidget(nullptr, stock::StatisticsServicesOf(charvellatest::FactoryServices()));
   bar.AddPage(shares);
   bar.AddCallbackPage(shares);
   bar.resize(900, 320);

@@ -32,7 +32,6 @@ class PONTIVAR_EXPORT HistoricalAccountsModel : public QAbstractListModel {
     UserIdRole = 104,
   };
 
-  explicit HistoricalAccountsModel(QObject* parent = nullptr);
   // `signedInUid` names the signed-in user for save() (0: nobody).
   HistoricalAccountsModel(std::function<uint32_t()> signedInUid, QObject* parent);
   ~HistoricalAccountsModel() override;

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "shell/Export.h"
+#include "widgets/framework/ShellServices.h"
 
 class QLabel;
 class CAbstractInformationPanel;
@@ -79,7 +80,7 @@ class NavigationPanel : public QWidget {
   Q_OBJECT
 
  public:
-  explicit NavigationPanel(QWidget* parent = nullptr);
+  explicit NavigationPanel(const shell::Services& services, QWidget* parent = nullptr);
   ~NavigationPanel() override;
 
   Q_INVOKABLE void SelectPage(int id);
@@ -110,6 +111,7 @@ class NavigationPanel : public QWidget {
   void AvatarClicked();
   void OnAvatarDownloaded(UserAvatarDownloadedMsg* message);
 
+  const shell::Services m_services;
   NavigationGroup* m_group = nullptr;
   CNavigationButton* m_avatar = nullptr;
   CNavigationButton* m_pages[7] = {};

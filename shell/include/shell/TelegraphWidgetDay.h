@@ -86,7 +86,7 @@ class CTelegraphWidgetItem : public QWidget {
   void SetCollectionStyle(bool value);
 
  private:
-  std::function<IUserCollection*()> m_collections;
+  const shell::Services m_services;
 
   void ToggleCollection();
   // Asks the collection service to add (or remove) the shown flash.

@@ -47,7 +47,7 @@ DepthWebWidget::DepthWebWidget(const shell::Services& services, QWidget* parent)
   QHBoxLayout* row = new QHBoxLayout(back);
   row->setSpacing(0);
   row->setContentsMargins(1, 1, 0, 0);
-  m_bridge = new CWebBridge(back);
+  m_bridge = new CWebBridge(services, back);
   m_view = new WebWidget(services, back);
   // The view offers the bridge only to the service's own pages.
   m_view->SetCallJSObject("QuorvaneBridge", m_bridge);

@@ -155,7 +155,7 @@ IntRefDetail::IntRefDetail(const shell::Services& services, QWidget* parent) : Q
   auto* frameLayout = new QVBoxLayout(frame);
   frameLayout->setContentsMargins(1, 1, 0, 0);
   frameLayout->setSpacing(0);
-  m_bridge = new CWebBridge(frame);
+  m_bridge = new CWebBridge(services, frame);
   m_web = new WebWidget(services, frame);
   m_web->SetCallJSObject("QuorvaneBridge", m_bridge);
   frameLayout->addWidget(m_web);

@@ -129,7 +129,7 @@ void CTelegraphSeparateItem::SetFirst(bool) { FennimorUtil::ResetStyleSheet(this
 // ---- CTelegraphWidgetItem ----
 
 CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWidget* parent)
-    : QWidget(parent), m_collections(services.collections) {
+    : QWidget(parent), m_services(services) {
   setAutoFillBackground(true);
   setObjectName("TelegraphWidgetItem");
 
@@ -293,7 +293,7 @@ void CTelegraphWidgetItem::CollectionSlots() { AskCollection(true); }
 void CTelegraphWidgetItem::RemoveCollection() { AskCollection(false); }
 
 void CTelegraphWidgetItem::AskCollection(bool add) {
-  IUserCollection* collections = m_collections();
+  IUserCollection* collections = m_services.collections();
   if (!collections) return;
   const int id = m_item.id;
   QPointer<TelegraphWidgetDay> day = OwningDay();
@@ -350,7 +350,7 @@ void CTelegraphWidgetItem::ShowFailure(const QString& text) {
 
 void CTelegraphWidgetItem::ShowCommentWidget() {
   const QString time = telegraph::FlashTime(m_item.ctime).toString("yyyy-MM-dd  hh:mm");
-  CWebLocalView::CreateWebLoaclView(QString::fromStdWString(m_item.showurl), time, this);
+  CWebLocalView::CreateWebLoaclView(m_services, QString::fromStdWString(m_item.showurl), time, this);
 }
 
 // ---- TelegraphWidgetDay ----

@@ -31,6 +31,7 @@
 #include "base/TaskManager.h"
 #include "common/Singleton.h"
 #include "testsupport/TestEnv.h"
+#include "testsupport/UserServices.h"
 #include "testsupport/UserSession.h"
 #include "widgets/controls/CLabelBrowser.h"
 #include "widgets/controls/SendPromptMessage.h"
@@ -158,7 +159,7 @@ class Personal : public ::testing::Test {
 // ---- entries ----
 
 TEST_F(Personal, CollectionEntriesByKindAndClicks) {
-  CPersonalCollection depth(2, false);
+  CPersonalCollection depth(testsupport::UserServices(), 2, false);
   depth.SetCollectionData(kMe, [] {
     CollectionItem item;
     item.articleid = 7;
@@ -186,7 +187,7 @@ TEST_F(Personal, CollectionEntriesByKindAndClicks) {
   EXPECT_EQ(clicked[0][0].toString(), "http://x/7");
   EXPECT_EQ(selected.count(), 1);
 
-  CPersonalCollection flash(-1, true);
+  CPersonalCollection flash(testsupport::UserServices(), -1, true);
   CollectionItem item;
   item.title = L"电报";
   item.brief = L"not shown";
@@ -211,7 +212,7 @@ TEST_F(Personal, EveryCollectionIsListedWhateverItsType) {
   for (int i = 0; i < 6; ++i) entries.append(Collection(5000 + i, cases[i].type, 1700000100 - i));
   Collections(kMe, entries);
   QWidget holder;
-  CPersonalScrollarea list(0, &holder);
+  CPersonalScrollarea list(testsupport::UserServices(), 0, &holder);
   holder.resize(360, 600);
   list.resize(360, 600);
   holder.show();
@@ -235,7 +236,7 @@ TEST_F(Personal, EveryCollectionIsListedWhateverItsType) {
 
 TEST_F(Personal, DeletedCollectionOffersRemovalToTheOwnerOnly) {
   for (uint32_t owner : {kMe, kOther}) {
-    CPersonalCollection entry(0, false);
+    CPersonalCollection entry(testsupport::UserServices(), 0, false);
     CollectionItem item;
     item.is_del = true;
     entry.SetCollectionData(owner, item);
@@ -253,7 +254,7 @@ TEST_F(Personal, DeletedCollectionOffersRemovalToTheOwnerOnly) {
 TEST_F(Personal, FailedRemovalKeepsTheEntryAndSaysSo) {
   Collections(kMe, {Collection(5, 0, 1700000100, true)});
   QWidget holder;
-  CPersonalScrollarea list(0, &holder);
+  CPersonalScrollarea list(testsupport::UserServices(), 0, &holder);
   holder.resize(360, 400);
   list.resize(360, 400);
   holder.show();
@@ -334,7 +335,7 @@ TEST_F(Personal, AnAnswerNeverReachesAnObjectMadeAtItsAskersAddress) {
   const Case cases[] = {
       {"collection removal",
        [&](void* at) -> QWidget* {
-         auto* entry = new (at) CPersonalCollection(0, false);
+         auto* entry = new (at) CPersonalCollection(testsupport::UserServices(), 0, false);
          entry->SetCollectionData(kMe, gone);
          entry->show();
          return entry;
@@ -342,13 +343,13 @@ TEST_F(Personal, AnAnswerNeverReachesAnObjectMadeAtItsAskersAddress) {
        clickRemove("/pc/collection/delete_collection"), removed},
       {"comment removal",
        [&](void* at) -> QWidget* {
-         auto* entry = new (at) CPersonalComment;
+         auto* entry = new (at) CPersonalComment(testsupport::UserServices());
          entry->SetCommentData(kMe, reply, UserDetail());
          entry->show();
          return entry;
        },
        clickRemove("/pc/comment/remove"), removed},
-      {"avatar", [](void* at) -> QWidget* { return new (at) CPersonalCenter; },
+      {"avatar", [](void* at) -> QWidget* { return new (at) CPersonalCenter(testsupport::UserServices()); },
        [&](QWidget*, bool) {
          UserAvatarDownloadedMsg message(0, avatar.toStdWString());  // a new centre shows user 0
          base::DispatcherInstance().onMessage(&message);
@@ -388,7 +389,7 @@ TEST_F(Personal, OtherUsersTextsAreNeverMarkup) {
   Comments(kMe, {Entry(CommentInfo(31, "me <i>too</i>", User(kOther, "<b>x</b>", 1)),
                        CommentInfo(30, "<img src=file:///etc/passwd>", User(9, "s")), Article(70))});
   QWidget holder;
-  CPersonalScrollarea list(1, &holder);
+  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
   holder.resize(360, 400);
   list.resize(360, 400);
   holder.show();
@@ -428,7 +429,7 @@ TEST_F(Personal, TheOwnersNameShowsAsItIsNeverAsMarkup) {
   const QString markup = QStringLiteral("<img src=\"%1\">").arg(path);
   Comments(kMe, {Entry(CommentInfo(31, "c", User(kOther, "o", 0)), CommentInfo(30, "q", User(9, "s")), Article(70))});
   QWidget holder;
-  CPersonalScrollarea list(1, &holder);
+  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
   holder.resize(360, 400);
   list.resize(360, 400);
   holder.show();
@@ -459,7 +460,7 @@ TEST_F(Personal, RepliesToDeletedCommentsAndArticles) {
                     Entry(CommentInfo(38, "r", User(kOther, "o")), CommentInfo(37, "", User(0, "")), Article(74)),
                 });
   QWidget holder;
-  CPersonalScrollarea list(1, &holder);
+  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
   holder.resize(360, 600);
   list.resize(360, 600);
   holder.show();
@@ -479,7 +480,7 @@ TEST_F(Personal, RepliesToDeletedCommentsAndArticles) {
 TEST_F(Personal, DirectCommentShowsItsArticleAndAClickSelectsTheEntry) {
   Comments(kMe, {Entry(CommentInfo(51, "direct", QJsonObject()), QJsonObject(), Article(80))});
   QWidget holder;
-  CPersonalScrollarea list(1, &holder);
+  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
   holder.resize(360, 400);
   list.resize(360, 400);
   holder.show();
@@ -507,7 +508,7 @@ TEST_F(Personal, ScrollingNearTheEndAsksOnceForTheNextPage) {
   for (int i = 0; i < 25; ++i) entries.append(Collection(1000 + i * 5 + 1, 0, 1700000000 + i));
   Collections(kMe, entries);
   QWidget holder;
-  CPersonalScrollarea list(0, &holder);
+  CPersonalScrollarea list(testsupport::UserServices(), 0, &holder);
   holder.resize(360, 250);
   list.resize(360, 250);
   holder.show();
@@ -543,7 +544,7 @@ TEST_F(Personal, ScrollingNearTheEndAsksOnceForTheNextPage) {
 TEST_F(Personal, AnEmptyListNeverSticksAndANewFirstPageWins) {
   Collections(kOther, {Collection(2001, 0, 1700000001)});
   QWidget holder;
-  CPersonalScrollarea list(0, &holder);
+  CPersonalScrollarea list(testsupport::UserServices(), 0, &holder);
   holder.resize(360, 250);
   list.resize(360, 250);
   holder.show();
@@ -573,7 +574,7 @@ TEST_F(Personal, AnEmptyListNeverSticksAndANewFirstPageWins) {
 // ---- the window ----
 
 TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
-  CPersonalCenter::CreatPersonalCenter(nullptr, kMe);
+  CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, kMe);
   CPersonalCenter* mine = WindowOf(kMe);
   ASSERT_NE(mine, nullptr);
   auto tabs = [](CPersonalCenter* w) {
@@ -585,7 +586,7 @@ TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
   EXPECT_EQ(mine->width(), 370);
   EXPECT_EQ(mine->findChild<QLabel*>("LabelNickname")->text().isEmpty(), false);
 
-  CPersonalCenter::CreatPersonalCenter(nullptr, kOther);
+  CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, kOther);
   CPersonalCenter* other = WindowOf(kOther);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(tabs(other), (QStringList{QStringLiteral("TA的收藏"), QStringLiteral("TA的评论")}));
@@ -629,7 +630,7 @@ TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
 
   // Closed by the system, the own window goes too.
   QPointer<CPersonalCenter> own(mine);
-  CPersonalCenter::CreatPersonalCenter(nullptr, kMe);
+  CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, kMe);
   mine->close();
   EXPECT_EQ(WindowOf(kMe), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -638,7 +639,7 @@ TEST_F(Personal, OwnAndOtherCentresTabsWidthAndClosing) {
 
 TEST_F(Personal, ArticleClickWidensAndTheWebPanelNarrows) {
   Collections(kMe, {Collection(4001, 0, 1700000001)});
-  CPersonalCenter::CreatPersonalCenter(nullptr, kMe);
+  CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, kMe);
   CPersonalCenter* mine = WindowOf(kMe);
   ASSERT_NE(mine, nullptr);
   auto* list = mine->findChild<QStackedWidget*>()->widget(0);
@@ -656,10 +657,10 @@ TEST_F(Personal, NewWindowsCascadeAndTheTwentyFirstIsRefused) {
   QWidget anchor;
   anchor.setGeometry(20, 20, 50, 50);
   anchor.show();
-  CPersonalCenter::CreatPersonalCenter(&anchor, 300000);  // on screen 0: the next null parent restarts
+  CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), &anchor, 300000);  // on screen 0: the next null parent restarts
   QList<QPoint> placed;
   for (uint32_t uid : {300001u, 300002u, 300003u}) {
-    CPersonalCenter::CreatPersonalCenter(nullptr, uid);
+    CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, uid);
     ASSERT_NE(WindowOf(uid), nullptr);
     EXPECT_EQ(WindowOf(uid)->size(), QSize(370, 550));
     placed << WindowOf(uid)->pos();
@@ -668,14 +669,14 @@ TEST_F(Personal, NewWindowsCascadeAndTheTwentyFirstIsRefused) {
   EXPECT_EQ(placed[2] - placed[0], QPoint(20, 60));
   // Re-opening an existing window on the same screen does not move it.
   WindowOf(300001)->move(5, 5);
-  CPersonalCenter::CreatPersonalCenter(nullptr, 300001);
+  CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, 300001);
   EXPECT_EQ(WindowOf(300001)->pos(), QPoint(5, 5));
 
   for (uint32_t uid = 300004; Registry()->GetProductCount(kProduct) < 20; ++uid) {
-    CPersonalCenter::CreatPersonalCenter(nullptr, uid);
+    CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, uid);
   }
   ASSERT_EQ(Registry()->GetProductCount(kProduct), 20);
-  CPersonalCenter::CreatPersonalCenter(nullptr, 399999);
+  CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, 399999);
   EXPECT_EQ(Registry()->GetProductCount(kProduct), 20);
   EXPECT_EQ(WindowOf(399999), nullptr);
   ASSERT_NE(Prompt(), nullptr);
@@ -695,7 +696,7 @@ TEST_F(Personal, LongNamesAreElidedWithTheFullNameAsToolTip) {
                           {"count", 1}};
   const std::string text = QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString();
   ASSERT_TRUE(ServiceEnvironment::Service().SetFault("/pc/user_detail/information", text.substr(1, text.size() - 2)));
-  CPersonalCenter::CreatPersonalCenter(nullptr, kOther);
+  CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, kOther);
   CPersonalCenter* other = WindowOf(kOther);
   QLabel* label = other->findChild<QLabel*>("LabelNickname");
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !label->text().isEmpty(); }));
@@ -712,7 +713,7 @@ TEST_F(Personal, LongNamesAreElidedWithTheFullNameAsToolTip) {
 
 TEST_F(Personal, BridgeOpensTheCentreOfTheGivenUser) {
   QWidget owner;
-  CWebBridge bridge(&owner);
+  CWebBridge bridge(testsupport::UserServices(), &owner);
   bridge.ShowDialog("personal_center", R"({"uid":"123"})");
   EXPECT_NE(WindowOf(123), nullptr);
   bridge.ShowDialog("personal_center", R"({"uid":456})");
@@ -728,7 +729,7 @@ TEST_F(Personal, BridgeOpensTheCentreOfTheGivenUser) {
   EXPECT_NE(log.find(L"WebBridge::ShowDialog DialogName: Personal_Center"), std::wstring::npos);
   EXPECT_NE(log.find(L"WebBridge::ShowDialog options: {bad"), std::wstring::npos);
   // Without a parent widget nothing opens.
-  CWebBridge orphan(nullptr);
+  CWebBridge orphan(testsupport::UserServices(), nullptr);
   orphan.ShowDialog("personal_center", R"({"uid":999})");
   EXPECT_EQ(WindowOf(999), nullptr);
 }

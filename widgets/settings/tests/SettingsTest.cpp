@@ -14,7 +14,7 @@
 
 #include "common/SerializeManager.h"
 #include "qtservices/Utils.h"
-#include "../UserSection.h"
+#include "widgets/settings/UserSection.h"
 #include "testsupport/QtWait.h"
 #include "widgets/settings/CGlobalSettings.h"
 #include "widgets/settings/ShortCutKey.h"

@@ -15,6 +15,8 @@
 #include "widgets/controls/DeletePromptMessage.h"
 #include "widgets/settings/CGlobalSettings.h"
 #include "widgets/settings/ShortCutKey.h"
+#include "widgets/settings/UserSection.h"
+#include "usercenter/UserCenter.h"
 #include "base/ServiceRegistry.h"
 
 namespace {
@@ -28,8 +30,14 @@ class SignedInUser : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testsupport::ServiceEnvironment::Service().Reset());
     ASSERT_TRUE(testsupport::SignIn(kUser));
+    // As the frame does: the tables follow the user centre's signed-in user.
+    settings::SetUidSource([]() -> uint32_t {
+      IUserCenter* users = GetUserCenter();
+      return users ? users->GetUid() : 0;
+    });
   }
   void TearDown() override {
+    settings::SetUidSource({});
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
     base::testing::ReopenServiceRegistries();

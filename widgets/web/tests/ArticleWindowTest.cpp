@@ -13,6 +13,7 @@
 
 #include "common/Singleton.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/UserServices.h"
 #include "widgets/framework/Compositor.h"
 #include "widgets/web/CWebLocalView.h"
 #include "widgets/web/WebWidget.h"
@@ -37,7 +38,7 @@ struct ArticleWindow : ::testing::Test {
 };
 
 TEST_F(ArticleWindow, OneWindowServesEveryArticle) {
-  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "2024-01-02  09:30", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "2024-01-02  09:30", nullptr);
   CWebLocalView* first = TheWindow();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->isVisible());
@@ -45,7 +46,7 @@ TEST_F(ArticleWindow, OneWindowServesEveryArticle) {
   EXPECT_EQ(first->findChild<QLabel*>("ReviewDate")->text(), "2024-01-02  09:30");
 
   const QString second = "data:text/html,b";
-  CWebLocalView::CreateWebLoaclView(second, "2024-01-03  10:00", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), second, "2024-01-03  10:00", nullptr);
   EXPECT_EQ(Registry()->GetProductCount(kName), 1);
   EXPECT_EQ(TheWindow(), first);
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return PageOf(first) == second; })) << PageOf(first).toStdString();
@@ -53,34 +54,34 @@ TEST_F(ArticleWindow, OneWindowServesEveryArticle) {
 }
 
 TEST_F(ArticleWindow, PlacedOnTheWidgetsScreenOrLeftWhereItIs) {
-  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "t", nullptr);
   CWebLocalView* view = TheWindow();
   ASSERT_NE(view, nullptr);
   view->move(123, 45);
   const QPoint before = view->pos();
-  CWebLocalView::CreateWebLoaclView("qrc:///b.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///b.html", "t", nullptr);
   EXPECT_EQ(view->pos(), before);
 
   QWidget anchor;
   anchor.setGeometry(10, 10, 50, 50);
   anchor.show();
-  CWebLocalView::CreateWebLoaclView("qrc:///c.html", "t", &anchor);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///c.html", "t", &anchor);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_LE((view->frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 TEST_F(ArticleWindow, MinimisedWindowIsRestored) {
-  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "t", nullptr);
   CWebLocalView* view = TheWindow();
   view->showMinimized();
   ASSERT_TRUE(view->isMinimized());
-  CWebLocalView::CreateWebLoaclView("qrc:///b.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///b.html", "t", nullptr);
   EXPECT_FALSE(view->isMinimized());
   EXPECT_TRUE(view->isVisible());
 }
 
 TEST_F(ArticleWindow, CloseButtonHidesWithoutQuitting) {
-  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "t", nullptr);
   CWebLocalView* view = TheWindow();
   EXPECT_FALSE(view->testAttribute(Qt::WA_QuitOnClose));
   EXPECT_TRUE(view->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -99,13 +100,13 @@ TEST_F(ArticleWindow, AnotherProductUnderTheKeyIsLeftAlone) {
     explicit Other(void*) {}
   };
   Registry()->GetProduct<Other>(kName, kName);
-  CWebLocalView::CreateWebLoaclView("qrc:///a.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "t", nullptr);
   EXPECT_EQ(Registry()->GetProductCount(kName), 1);
   EXPECT_EQ(TheWindow(), nullptr);
 }
 
 TEST_F(ArticleWindow, TitleBarAndShadowAsDrawn) {
-  CWebLocalView view;
+  CWebLocalView view(testsupport::UserServices());
   view.resize(500, 400);
   view.SetTitleTime("2024-01-02  09:30");
   view.show();
@@ -144,7 +145,7 @@ TEST_F(ArticleWindow, ShadowMarginOnlyWithACompositor) {
   for (const Case& c : cases) {
     qputenv("QUORVANE_COMPOSITOR", c.compositor);
     EXPECT_EQ(fennimor::CompositorRunning(), c.margin > 0) << c.compositor;
-    CWebLocalView view;
+    CWebLocalView view(testsupport::UserServices());
     view.resize(500, 400);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -166,7 +167,7 @@ TEST_F(ArticleWindow, ShadowMarginOnlyWithACompositor) {
 
 TEST_F(ArticleWindow, EmbeddedPanelOnlyAsksToBeHidden) {
   QWidget owner;
-  auto* panel = new CWebLocalView(false, &owner);
+  auto* panel = new CWebLocalView(testsupport::UserServices(), false, &owner);
   owner.resize(300, 300);
   panel->resize(300, 300);
   owner.show();

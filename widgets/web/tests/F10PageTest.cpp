@@ -10,18 +10,13 @@
 
 #include "base/TaskManager.h"
 #include "testsupport/UserSession.h"
+#include "testsupport/UserServices.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
 #include "base/ServiceRegistry.h"
 
 namespace {
-
-shell::Services UserCentre() {
-  shell::Services services;
-  services.users = [] { return GetUserCenter(); };
-  return services;
-}
 
 using testsupport::ServiceEnvironment;
 
@@ -65,8 +60,8 @@ class F10Page : public ::testing::Test {
   QString Text(const QString& selector) { return Js("$('" + selector + "').text()"); }
 
   QWidget owner;
-  CWebBridge* bridge = new CWebBridge(&owner);
-  WebWidget web{UserCentre(), &owner};
+  CWebBridge* bridge = new CWebBridge(testsupport::UserServices(), &owner);
+  WebWidget web{testsupport::UserServices(), &owner};
 };
 
 TEST_F(F10Page, AsksTheServiceThroughTheBridgeAndFillsTheSections) {

@@ -14,6 +14,7 @@
 #include "base/TaskManager.h"
 #include "messages/CollectionMessages.h"
 #include "testsupport/TestEnv.h"
+#include "testsupport/UserServices.h"
 #include "testsupport/UserSession.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
@@ -55,18 +56,11 @@ class Signed : public ::testing::Test {
   QString token_;
 };
 
-// The signed-in user's centre, as the frame hands it to pages.
-shell::Services Services() {
-  shell::Services services;
-  services.users = [] { return GetUserCenter(); };
-  return services;
-}
-
 // A view with the bridge, as the article window and the F10 dialog set it up.
 struct View {
   QWidget owner;
-  CWebBridge* bridge = new CWebBridge(&owner);
-  WebWidget* web = new WebWidget(Services(), &owner);
+  CWebBridge* bridge = new CWebBridge(testsupport::UserServices(), &owner);
+  WebWidget* web = new WebWidget(testsupport::UserServices(), &owner);
   View() {
     web->SetCallJSObject("QuorvaneBridge", bridge);
     owner.resize(400, 300);
@@ -183,7 +177,7 @@ TEST_F(Signed, RedirectsAndLinksToAnotherOriginLoseTheBridge) {
 }
 
 TEST_F(Signed, WithoutAnObjectPagesLoadPlainly) {
-  WebWidget web{Services()};
+  WebWidget web{testsupport::UserServices()};
   QSignalSpy done(web.findChild<QWebView*>(), &QWebView::loadFinished);
   web.LoadUrl(Base() + "/web/page/plain");
   ASSERT_TRUE(done.wait(20000));
@@ -191,7 +185,7 @@ TEST_F(Signed, WithoutAnObjectPagesLoadPlainly) {
 }
 
 TEST_F(Signed, ViewSettingsKeepScriptsAndDropWhatReachesTheMachine) {
-  WebWidget web{Services()};
+  WebWidget web{testsupport::UserServices()};
   QWebSettings* s = web.findChild<QWebView*>()->settings();
   struct Case {
     QWebSettings::WebAttribute attribute;
@@ -212,7 +206,7 @@ TEST_F(Signed, ViewSettingsKeepScriptsAndDropWhatReachesTheMachine) {
 // ---- the bridge's slots ----
 
 TEST_F(Signed, BuildUrlSignsAndRejectsBadJson) {
-  CWebBridge bridge(nullptr);
+  CWebBridge bridge(testsupport::UserServices(), nullptr);
   const QString url = bridge.BuildUrl("/pc/rt/stock_info", "{}", false);
   EXPECT_TRUE(url.startsWith("/pc/rt/stock_info?")) << url.toStdString();
   EXPECT_TRUE(QRegularExpression("&sign=[0-9a-f]{32}$").match(url).hasMatch()) << url.toStdString();
@@ -236,7 +230,7 @@ TEST_F(Signed, BuildUrlSignsAndRejectsBadJson) {
 }
 
 TEST_F(Signed, BuildAbsoluteUrlPutsTheApiHostInFront) {
-  CWebBridge bridge(nullptr);
+  CWebBridge bridge(testsupport::UserServices(), nullptr);
   const QString a = bridge.BuildAbsoluteUrl("/pc/rt/stock_info", R"({"stock":"sh600000"})", true);
   EXPECT_TRUE(a.startsWith(Base() + "/pc/rt/stock_info?")) << a.toStdString();
   EXPECT_EQ(bridge.BuildAbsoluteUrl("pc/rt/stock_info", R"({"stock":"sh600000"})", true).section("&sign=", 0, 0),
@@ -251,14 +245,14 @@ TEST_F(Signed, BuildAbsoluteUrlPutsTheApiHostInFront) {
 }
 
 TEST_F(Signed, GetUserInfoIsCompactWithTheUidAsNumber) {
-  CWebBridge bridge(nullptr);
+  CWebBridge bridge(testsupport::UserServices(), nullptr);
   const QString name = QString::fromStdWString(GetUserCenter()->GetUserDetail().uname);
   ASSERT_FALSE(name.isEmpty());
   EXPECT_EQ(bridge.GetUserInfo(), QString(R"({"uid":%1,"uname":"%2"})").arg(kUser).arg(name));
 }
 
 TEST_F(Signed, UpdateCollectionStatusDeliversBeforeReturning) {
-  CWebBridge bridge(nullptr);
+  CWebBridge bridge(testsupport::UserServices(), nullptr);
   std::vector<std::pair<int, int>> seen;
   int owner = 0;
   base::DispatcherInstance().Register<CollectionStatusUpdateMsg>(

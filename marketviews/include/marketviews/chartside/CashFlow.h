@@ -18,7 +18,6 @@ class CHARVELLA_EXPORT CashFlow : public QWidget,
   Q_OBJECT
 
  public:
-  explicit CashFlow(bool follow, QWidget* parent = nullptr);
   // With the subjects to use; a null current-stock subject follows nothing.
   CashFlow(bool follow, IStockInOut* flows, ICurrentStock* current, QWidget* parent);
   ~CashFlow() override;

@@ -32,7 +32,6 @@ class CHARVELLA_EXPORT ExtraneousInfoToolBar : public QWidget, public ICurrentSt
   Q_OBJECT
 
  public:
-  explicit ExtraneousInfoToolBar(QWidget* parent = nullptr);
   // With the current-stock subject to follow (none: follows nothing).
   ExtraneousInfoToolBar(ICurrentStock* subject, QWidget* parent);
   ~ExtraneousInfoToolBar() override;

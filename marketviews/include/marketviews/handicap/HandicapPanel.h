@@ -12,6 +12,7 @@
 
 #include "marketviews/Export.h"
 #include "stockmarket/CurrentStock.h"
+#include "widgets/framework/ShellServices.h"
 
 class CashFlow;
 class IndexRightPanelWidget;
@@ -28,7 +29,7 @@ class CHARVELLA_EXPORT HandicapPanel : public QWidget, public ICurrentStockObser
   // Section keys of the visibility tables.
   enum Section { kQuoteGrid = 0, kIndexPanel = 1, kPlatePanel = 2, kCashFlow = 3, kOrderBook = 4, kSmallChart = 5 };
 
-  HandicapPanel(int mode, bool followCurrentStock, QWidget* parent = nullptr);
+  HandicapPanel(const shell::Services& services, int mode, bool followCurrentStock, QWidget* parent = nullptr);
   ~HandicapPanel() override;
 
   void OnUpdate(const CurrentStockItem& item) override;
@@ -59,6 +60,7 @@ class CHARVELLA_EXPORT HandicapPanel : public QWidget, public ICurrentStockObser
   void InitializeUI();
   void ApplySections();
 
+  const shell::Services m_services;
   const bool m_follow;
   int m_kind = 0;
   StockHandicapWidget* m_grid = nullptr;

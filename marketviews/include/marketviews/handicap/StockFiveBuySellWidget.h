@@ -28,7 +28,7 @@ class CHARVELLA_EXPORT FiveBuySellModel : public StockModel,
   Q_OBJECT
 
  public:
-  explicit FiveBuySellModel(bool followCurrentStock, QObject* parent = nullptr);
+  FiveBuySellModel(const shell::Services& services, bool followCurrentStock, QObject* parent = nullptr);
   ~FiveBuySellModel() override;
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -66,7 +66,7 @@ class CHARVELLA_EXPORT StockFiveBuySellWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit StockFiveBuySellWidget(bool followCurrentStock, QWidget* parent = nullptr);
+  StockFiveBuySellWidget(const shell::Services& services, bool followCurrentStock, QWidget* parent = nullptr);
   ~StockFiveBuySellWidget() override;
 
   void SetStock(const std::wstring& symbol);
@@ -86,6 +86,7 @@ class CHARVELLA_EXPORT StockFiveBuySellWidget : public QWidget {
   void InitializeModel(bool followCurrentStock);
   void RepaintRow(int row);
 
+  const shell::Services m_services;
   CustomTableView* m_view = nullptr;
   // Children of the widget: they go with it.
   FiveBuySellModel* m_model = nullptr;

@@ -20,6 +20,7 @@
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/SingleStockMarket.h"
 #include "stockmarket/StockMarketState.h"
+#include "widgets/framework/ShellServices.h"
 
 class OptionalStockMessage;
 class QGridLayout;
@@ -75,7 +76,7 @@ class CHARVELLA_EXPORT StockHandicapWidget : public QWidget,
     kFieldCount
   };
 
-  explicit StockHandicapWidget(bool followCurrentStock, QWidget* parent = nullptr);
+  StockHandicapWidget(const shell::Services& services, bool followCurrentStock, QWidget* parent = nullptr);
   ~StockHandicapWidget() override;
 
   // The host's symbol; ignored while following the current symbol.
@@ -151,6 +152,7 @@ class CHARVELLA_EXPORT StockHandicapWidget : public QWidget,
   int m_valueShrink = 0;  // px below the skin's type the values are drawn in
   StockMarketItem m_item;
   QString m_symbol;
+  const shell::Services m_services;
   const bool m_follow;
   // Taken on the GUI thread at construction: the context of every post.
   QPointer<QObject> m_guard;

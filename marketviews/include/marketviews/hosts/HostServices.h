@@ -1,7 +1,7 @@
 #pragma once
 // The services the chart hosts and their announcement marks call, in one
 // struct of functions: each is looked up when needed (null after teardown).
-// FactoryChartHostServices() gives the client's; tests hand in fakes.
+// ChartHostServicesOf() takes the frame's; tests hand in fakes.
 #include <functional>
 
 #include "marketviews/Export.h"
@@ -23,6 +23,6 @@ struct CHARVELLA_EXPORT ChartHostServices {
   InfoServices info;
 };
 
-CHARVELLA_EXPORT ChartHostServices FactoryChartHostServices();
+CHARVELLA_EXPORT ChartHostServices ChartHostServicesOf(const shell::Services& frame);
 
 }  // namespace stock

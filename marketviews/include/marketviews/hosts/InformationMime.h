@@ -46,7 +46,7 @@ class CHARVELLA_EXPORT InformationMime : public QCPLayerable,
   Q_OBJECT
  public:
   InformationMime(QCustomPlot* plot, KKWidget* host,
-                  const stock::ChartHostServices& services = stock::FactoryChartHostServices());
+                  const stock::ChartHostServices& services);
   ~InformationMime() override;
 
   // Land-mine subject's thread: copies the record to the GUI thread.

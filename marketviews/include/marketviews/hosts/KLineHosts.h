@@ -45,8 +45,8 @@ class CHARVELLA_EXPORT SelectionRect : public QCPSelectionRect {
 
 class CHARVELLA_EXPORT KTWidget : public QWidget, public ILineWidget {
  public:
-  KTWidget(stock::ITLineController* controller, QWidget* parent = nullptr,
-           const stock::ChartHostServices& services = stock::FactoryChartHostServices());
+  KTWidget(stock::ITLineController* controller, QWidget* parent,
+           const stock::ChartHostServices& services);
   ~KTWidget() override;
 
   ChartSync* GetChartSync() override { return &hub_; }
@@ -69,8 +69,8 @@ class CHARVELLA_EXPORT KTWidget : public QWidget, public ILineWidget {
 class CHARVELLA_EXPORT KKWidget : public QWidget, public stock::IKLineObserve, public ISwitchCallBack {
   Q_OBJECT
  public:
-  KKWidget(stock::IKLineController* controller, QWidget* parent = nullptr, QCPMarginGroup* margin_group = nullptr,
-           const stock::ChartHostServices& services = stock::FactoryChartHostServices());
+  KKWidget(stock::IKLineController* controller, QWidget* parent, QCPMarginGroup* margin_group,
+           const stock::ChartHostServices& services);
   ~KKWidget() override;
 
   void SetQuota(int flag);

@@ -47,14 +47,14 @@ struct CHARVELLA_EXPORT KLinePageServices {
   IStockMLine* mline = nullptr;
   stock::ChartHostServices hosts;
   UnusualEventSources monitor;
-  static KLinePageServices Service();
+  // Over the frame's services.
+  static KLinePageServices Of(const shell::Services& frame);
 };
 
 class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserver, public ILineWidget {
   Q_OBJECT
  public:
-  explicit KLineWidget(QWidget* parent = nullptr);
-  KLineWidget(const KLinePageServices& services, QWidget* parent = nullptr);
+  explicit KLineWidget(const KLinePageServices& services, QWidget* parent = nullptr);
   ~KLineWidget() override;
 
   void SwitchTLineKLine();

@@ -16,6 +16,7 @@
 #include "marketviews/Export.h"
 #include "marketviews/charts/CustomLayer.h"
 #include "marketviews/charts/CustomPlotBase.h"
+#include "widgets/framework/ShellServices.h"
 #include "stockmarket/MLineTypes.h"
 #include "stockmarket/StockUnusualEvent.h"
 
@@ -93,14 +94,14 @@ struct CHARVELLA_EXPORT UnusualEventSources {
   IStockMLine* mline = nullptr;
   IStockUnusualEvent* events = nullptr;
   std::function<int()> today;
-  static UnusualEventSources Service();
+  // Over the frame's services.
+  static UnusualEventSources Of(const shell::Services& frame);
 };
 
 class CHARVELLA_EXPORT CustomUnusualEventPlot : public CustomPlotBase,
                                                 public IUpdate1<std::list<StockUnusualEventItem>>,
                                                 public IUpdate1<StockMLineData> {
  public:
-  CustomUnusualEventPlot(int mode, QWidget* parent = nullptr);
   CustomUnusualEventPlot(int mode, const UnusualEventSources& sources, QWidget* parent = nullptr);
   ~CustomUnusualEventPlot() override;
 

@@ -13,6 +13,7 @@
 #include "marketviews/pages/OptionalType.h"
 #include "stockmarket/CurrentStock.h"
 #include "widgets/framework/PageSupport.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 
 class DisplayWindow;
@@ -26,7 +27,7 @@ class CHARVELLA_EXPORT OptionalStockWidget : public QWidget, public ISwitchCallB
   Q_OBJECT
 
  public:
-  explicit OptionalStockWidget(QWidget* parent = nullptr);
+  explicit OptionalStockWidget(const shell::Services& services, QWidget* parent = nullptr);
   ~OptionalStockWidget() override;
 
   quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_OPTIONAL_STOCK; }
@@ -60,6 +61,7 @@ class CHARVELLA_EXPORT OptionalStockWidget : public QWidget, public ISwitchCallB
   void ButtonClicked(stock::InfoType type);
 
  private:
+  const shell::Services m_services;
   void initializeUI();
   void InitializeLeft(QLayout* layout);
   void InitializeMiddle(QLayout* layout);

@@ -15,6 +15,7 @@
 #include "marketviews/pages/OptionalType.h"
 #include "stockmarket/MarketTypes.h"
 #include "widgets/framework/PageSupport.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 
 class DropBoxButton;
@@ -34,7 +35,7 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   Q_OBJECT
 
  public:
-  explicit StockQuotationWidget(QWidget* parent = nullptr);
+  explicit StockQuotationWidget(const shell::Services& services, QWidget* parent = nullptr);
   ~StockQuotationWidget() override;
 
   quorvane::EModuleCommand GetDescriptor() override { return quorvane::MODULE_QUOTATION; }
@@ -73,6 +74,7 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   void SelectPlate(int type);
 
  private:
+  const shell::Services m_services;
   void initializeUI();
   QWidget* CreateListbar(QWidget* parent);
   QWidget* CreateIndexWidget(QWidget* parent);

@@ -11,6 +11,7 @@
 #include "marketviews/KLineController.h"
 #include "marketviews/TLineController.h"
 #include "marketviews/charts/ChartSync.h"
+#include "widgets/framework/ShellServices.h"
 
 class KCustomPlot;
 class TCustomPlot;
@@ -18,13 +19,14 @@ class TabBar;
 class QStackedLayout;
 class IStockKLine;
 class IStockMLine;
+class ICurrentStock;
 
 class CHARVELLA_EXPORT KLineMiniWidget : public QWidget, public ILineWidget {
   Q_OBJECT
  public:
-  explicit KLineMiniWidget(QWidget* parent = nullptr);
-  // On other subjects than the service's (null: nothing is fetched).
-  KLineMiniWidget(IStockKLine* kline, IStockMLine* mline, QWidget* parent = nullptr);
+  // On the K-line and minute-line subjects of `services` (null: nothing is
+  // fetched); the current stock is started when there is one.
+  explicit KLineMiniWidget(const shell::Services& services, QWidget* parent = nullptr);
   ~KLineMiniWidget() override;
 
   // Takes effect 10 ms later; the same symbol (any letter case) or an empty
@@ -45,7 +47,7 @@ class CHARVELLA_EXPORT KLineMiniWidget : public QWidget, public ILineWidget {
   stock::KLineController* KController() const { return kcontroller_.get(); }
 
  private:
-  void Build();
+  void Build(ICurrentStock* current);
   void ApplyStock(const std::wstring& symbol);
 
   int current_tab_ = 0;

@@ -27,7 +27,9 @@ class CHARVELLA_EXPORT TCustomPlot : public CustomPlotBase, public stock::ITimeL
  public:
   enum SubPane { kVolumePane = 4, kRatioPane = 8 };
 
-  TCustomPlot(stock::ITLineController* controller, QWidget* parent, bool wheel_changes_days);
+  // Without `controller` the plot keys one of its own on `mline`.
+  TCustomPlot(stock::ITLineController* controller, QWidget* parent, bool wheel_changes_days,
+              IStockMLine* mline = nullptr);
   ~TCustomPlot() override;
 
   virtual void SetSymbol(const wchar_t* symbol);

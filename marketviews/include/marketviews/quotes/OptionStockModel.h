@@ -12,7 +12,7 @@ class CHARVELLA_EXPORT OptionStockModel : public StockModel, public IOptionalMar
   Q_OBJECT
 
  public:
-  explicit OptionStockModel(int mode, QObject* parent = nullptr);
+  OptionStockModel(const shell::Services& services, int mode, QObject* parent = nullptr);
   ~OptionStockModel() override;
 
   void SetCurrentRow(int row) { currentRow_ = row; }

@@ -20,7 +20,7 @@ class CHARVELLA_EXPORT PlateDetailsStockModel : public StockModel,
   Q_OBJECT
 
  public:
-  explicit PlateDetailsStockModel(QObject* parent = nullptr);
+  explicit PlateDetailsStockModel(const shell::Services& services, QObject* parent = nullptr);
   ~PlateDetailsStockModel() override;
 
   QString GetRowSymbol(int row, int kind);

@@ -62,8 +62,8 @@ class CHARVELLA_EXPORT QuoteListModel : public StockModel, public IStockMarketIt
     const wchar_t* reply;
   };
 
-  QuoteListModel(std::vector<std::pair<QString, QuoteColumn>> columns, LogTexts texts, bool refreshWhenPaused,
-                 QObject* parent);
+  QuoteListModel(const shell::Services& services, std::vector<std::pair<QString, QuoteColumn>> columns,
+                 LogTexts texts, bool refreshWhenPaused, QObject* parent);
 
   void SetListType(int type);
   int ListType() const { return type_; }
@@ -102,7 +102,7 @@ class CHARVELLA_EXPORT HSStockMarketModel : public QuoteListModel {
   Q_OBJECT
 
  public:
-  explicit HSStockMarketModel(QObject* parent = nullptr);
+  explicit HSStockMarketModel(const shell::Services& services, QObject* parent = nullptr);
   ~HSStockMarketModel() override;
 
   // 0 is ignored.  Empties the cache, moves the window to the top and asks.
@@ -122,7 +122,7 @@ class CHARVELLA_EXPORT PlateStockMarketModel : public QuoteListModel {
   Q_OBJECT
 
  public:
-  explicit PlateStockMarketModel(QObject* parent = nullptr);
+  explicit PlateStockMarketModel(const shell::Services& services, QObject* parent = nullptr);
   ~PlateStockMarketModel() override;
 
   void SetPlateType(int plateType);

@@ -11,7 +11,8 @@ class CHARVELLA_EXPORT HSStockRankingModel : public StockModel, public IUpdate1<
   Q_OBJECT
 
  public:
-  HSStockRankingModel(int stockType, bool fiveMinuteChange, bool pool, QObject* parent = nullptr);
+  HSStockRankingModel(const shell::Services& services, int stockType, bool fiveMinuteChange, bool pool,
+                      QObject* parent = nullptr);
   ~HSStockRankingModel() override;
 
   void SetShowCount(int count);
@@ -48,7 +49,7 @@ class CHARVELLA_EXPORT HSStockRankingModel : public StockModel, public IUpdate1<
 
 class CHARVELLA_EXPORT PlateStockRankingModel : public StockModel, public IUpdate1<PlateMarketSummaries> {
  public:
-  PlateStockRankingModel(int plateType, bool pool, QObject* parent = nullptr);
+  PlateStockRankingModel(const shell::Services& services, int plateType, bool pool, QObject* parent = nullptr);
   ~PlateStockRankingModel() override;
 
   void SetShowCount(int count);

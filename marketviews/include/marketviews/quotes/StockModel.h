@@ -16,6 +16,7 @@
 #include <map>
 
 #include "marketviews/Export.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/table/CustomTableModel.h"
 
 class OptionalStockMessage;
@@ -24,7 +25,7 @@ class CHARVELLA_EXPORT StockModel : public CustomTableModel {
   Q_OBJECT
 
  public:
-  explicit StockModel(QObject* parent = nullptr);
+  explicit StockModel(const shell::Services& services, QObject* parent = nullptr);
   ~StockModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -79,6 +80,9 @@ class CHARVELLA_EXPORT StockModel : public CustomTableModel {
   void EmitRowsChanged(int first, int last);
   // Taken on the GUI thread at construction: the context of every post.
   const QPointer<QObject>& Guard() const { return guard_; }
+
+  // The frame's services: the market's subjects and the watch-list.
+  const shell::Services m_services;
 
  private:
   int sortType_ = 2;

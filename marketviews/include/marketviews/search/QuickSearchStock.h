@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "marketviews/Export.h"
+#include "widgets/framework/ShellServices.h"
 #include "stockmarket/MarketTypes.h"
 
 class QKeyEvent;
@@ -25,7 +26,7 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   Q_OBJECT
 
  public:
-  explicit QuickSearchStock(QWidget* parent = nullptr);
+  explicit QuickSearchStock(const shell::Services& services, QWidget* parent = nullptr);
   ~QuickSearchStock() override;
 
   // Stores the character until the next show, which types it into the line.
@@ -53,6 +54,7 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   void ClickClose();
 
  private:
+  const shell::Services m_services;
   void InitializeUI();
   void InitAlphabet();
   void InitiAStock(stock::StockType type);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "marketviews/Export.h"
+#include "widgets/framework/ShellServices.h"
 #include "stockmarket/MarketTypes.h"
 
 class QAction;
@@ -22,7 +23,7 @@ class CHARVELLA_EXPORT SelfStocksWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit SelfStocksWidget(QWidget* parent = nullptr);
+  explicit SelfStocksWidget(const shell::Services& services, QWidget* parent = nullptr);
   ~SelfStocksWidget() override;
 
   void DeleteSelectedStock();
@@ -52,6 +53,7 @@ class CHARVELLA_EXPORT SelfStocksWidget : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  const shell::Services m_services;
   void InitializeUI();
   void InitiAStock(stock::StockType type);
   void InitiPStock(stock::PlateType type);

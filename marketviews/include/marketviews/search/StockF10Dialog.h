@@ -8,6 +8,7 @@
 
 #include "marketviews/Export.h"
 #include "stockmarket/CurrentStock.h"
+#include "widgets/framework/ShellServices.h"
 
 class QLabel;
 class WebWidget;
@@ -29,8 +30,11 @@ class CHARVELLA_EXPORT CStockF10Dialog : public QWidget, public ICurrentStockObs
   Q_OBJECT
 
  public:
-  // Made hidden on first use; null without an application object.
-  static CStockF10Dialog* GetInstance();
+  // Made hidden on first use, with `services`; null without an application
+  // object.
+  static CStockF10Dialog* GetInstance(const shell::Services& services);
+  // The one made already, else null.
+  static CStockF10Dialog* Existing();
   // The window it is centred on when shown.
   void SetMoveMainWidget(QWidget* widget) { m_anchor = widget; }
   // Shows `symbol` when it is a stock; the widget argument is not used.
@@ -51,12 +55,13 @@ class CHARVELLA_EXPORT CStockF10Dialog : public QWidget, public ICurrentStockObs
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  explicit CStockF10Dialog(QWidget* parent = nullptr);
+  explicit CStockF10Dialog(const shell::Services& services, QWidget* parent = nullptr);
   ~CStockF10Dialog() override;
   void InitializeUI();
   void SetTitle(const QString& symbol, const QString& name);
   void LoadUrlWithStock(const QString& symbol);
 
+  const shell::Services m_services;
   WidgetResizeHandler* m_resize = nullptr;
   QPointer<QWidget> m_anchor;
   QLabel* m_icon = nullptr;

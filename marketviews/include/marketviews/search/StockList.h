@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "marketviews/Export.h"
+#include "widgets/framework/ShellServices.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/OptionalStockMarket.h"
 
@@ -51,7 +52,7 @@ class CHARVELLA_EXPORT StockList : public QListWidget, public IOptionalMarketObs
   Q_OBJECT
 
  public:
-  explicit StockList(QWidget* parent = nullptr);
+  explicit StockList(const shell::Services& services, QWidget* parent = nullptr);
   ~StockList() override;
 
   void OnUpdate(const OptionalMarketItems& items) override;
@@ -88,6 +89,7 @@ class CHARVELLA_EXPORT StockList : public QListWidget, public IOptionalMarketObs
   void hideEvent(QHideEvent* event) override;
 
  private:
+  const shell::Services m_services;
   class AccountList;
 
   ListItem* Row(int row) const;

@@ -19,6 +19,7 @@
 #include "marketviews/Export.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/MarketTypes.h"
+#include "widgets/framework/ShellServices.h"
 
 class CustomTableView;
 class HSStockMarketModel;
@@ -40,7 +41,7 @@ class CHARVELLA_EXPORT StockMarketPlateTableWidget : public QWidget {
 
   // 1 stock list, 2 plate list, 3 plate constituents, 4 watch-list; any
   // other type gives an empty table.
-  StockMarketPlateTableWidget(int type, QWidget* parent);
+  StockMarketPlateTableWidget(const shell::Services& services, int type, QWidget* parent);
   ~StockMarketPlateTableWidget() override;
 
   // The stock list's segment (stock::StockType); the shown one does nothing.
@@ -74,7 +75,7 @@ class CHARVELLA_EXPORT StockMarketPlateTableWidget : public QWidget {
 
  protected:
   // For the ranking subclass: fields only, nothing built.
-  explicit StockMarketPlateTableWidget(QWidget* parent);
+  StockMarketPlateTableWidget(const shell::Services& services, QWidget* parent);
 
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -93,6 +94,7 @@ class CHARVELLA_EXPORT StockMarketPlateTableWidget : public QWidget {
   // Columns widen to the values in view after every change of the model.
   void FollowContentsWidths();
 
+  const shell::Services m_services;
   CustomTableView* m_table = nullptr;
   QHBoxLayout* m_layout = nullptr;
 
@@ -131,12 +133,14 @@ class CHARVELLA_EXPORT StockRankingTableWidget : public StockMarketPlateTableWid
 
  public:
   // The watch-list ranking (short form).
-  explicit StockRankingTableWidget(QWidget* parent);
+  StockRankingTableWidget(const shell::Services& services, QWidget* parent);
   // A stock ranking of a segment (0: none until a current index picks one).
-  StockRankingTableWidget(int stockType, bool fiveMinute, bool pool, QWidget* parent);
+  StockRankingTableWidget(const shell::Services& services, int stockType, bool fiveMinute, bool pool,
+                          QWidget* parent);
   // A plate ranking of a kind (kNoPlate: none until a current plate picks
   // one); the enum type tells it from the stock ranking's constructor.
-  StockRankingTableWidget(stock::PlateType plateType, bool pool, bool follow, QWidget* parent);
+  StockRankingTableWidget(const shell::Services& services, stock::PlateType plateType, bool pool, bool follow,
+                          QWidget* parent);
   ~StockRankingTableWidget() override;
 
   // A pool ranking takes its segment or plate kind from an index or plate.

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "marketviews/Export.h"
+#include "widgets/framework/ShellServices.h"
 
 class StockRankingTableWidget;
 class ToolbarWidget;
@@ -15,7 +16,7 @@ class CHARVELLA_EXPORT IndexRightPanelWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit IndexRightPanelWidget(QWidget* parent = nullptr);
+  explicit IndexRightPanelWidget(const shell::Services& services, QWidget* parent = nullptr);
   ~IndexRightPanelWidget() override;
 
   StockRankingTableWidget* FiveMinuteTable() const { return m_fiveMinuteTable; }
@@ -26,7 +27,7 @@ class CHARVELLA_EXPORT IndexRightPanelWidget : public QWidget {
   void DoubleClickStock(QString symbol);
 
  private:
-  void InitializeUI();
+  void InitializeUI(const shell::Services& services);
   void InitializeShortKey(StockRankingTableWidget* table);
 
   StockRankingTableWidget* m_fiveMinuteTable = nullptr;
@@ -39,7 +40,7 @@ class CHARVELLA_EXPORT PlateStockRightPanelWidget : public QWidget {
 
  public:
   // With `follow` the plate ranking takes its kind from the current plate.
-  explicit PlateStockRightPanelWidget(bool follow, QWidget* parent = nullptr);
+  PlateStockRightPanelWidget(const shell::Services& services, bool follow, QWidget* parent = nullptr);
   ~PlateStockRightPanelWidget() override;
 
   StockRankingTableWidget* PlateTable() const { return m_plateTable; }
@@ -49,7 +50,7 @@ class CHARVELLA_EXPORT PlateStockRightPanelWidget : public QWidget {
   void DoubleCilckStock(QString symbol);
 
  private:
-  void InitializeUI(bool follow);
+  void InitializeUI(const shell::Services& services, bool follow);
   void InitializeShortKey();
 
   StockRankingTableWidget* m_plateTable = nullptr;

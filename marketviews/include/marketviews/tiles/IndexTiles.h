@@ -10,6 +10,7 @@
 #include "marketviews/Export.h"
 #include "marketviews/charts/ChartSync.h"
 #include "stockmarket/IndexMarket.h"
+#include "widgets/framework/ShellServices.h"
 
 class QLabel;
 class QMouseEvent;
@@ -21,8 +22,6 @@ class ITLineController;
 
 class CHARVELLA_EXPORT TLineBar : public QFrame, public IIndexMarketObserver {
  public:
-  // On the market data service's index summaries.
-  TLineBar(const std::wstring& symbol, QWidget* parent);
   // On `index` (null: nothing arrives).
   TLineBar(const std::wstring& symbol, IIndexMarket* index, QWidget* parent);
   ~TLineBar() override;
@@ -62,12 +61,13 @@ class CHARVELLA_EXPORT TLineWidget : public QFrame, public ILineWidget {
   Q_OBJECT
 
  public:
-  // On the market data service (index summaries and the plot's own
-  // minute-line controller).
-  TLineWidget(const std::wstring& symbol, QWidget* parent);
-  // On `index` and, when given, `controller` (it must outlive the tile).
+  // On the services' index summaries and a minute-line controller of the
+  // plot's own on their minute lines.
+  TLineWidget(const shell::Services& services, const std::wstring& symbol, QWidget* parent);
+  // On `index` and, when given, `controller` (it must outlive the tile);
+  // without one the plot keys its own on `mline`.
   TLineWidget(const std::wstring& symbol, IIndexMarket* index, stock::ITLineController* controller,
-              QWidget* parent);
+              QWidget* parent, IStockMLine* mline = nullptr);
   ~TLineWidget() override;
 
   ChartSync* GetChartSync() override { return &m_chartSync; }

@@ -2,7 +2,7 @@
 // The services the news tiles and the per-stock information tabs call, in
 // one struct.  Members are functions: a service is made on first use and is
 // gone (null) after its teardown, so each is looked up when it is needed.
-// FactoryInfoServices() gives the real ones; tests hand in fakes.
+// InfoServicesOf() takes them from the frame's services; tests hand in fakes.
 #include <cstdint>
 #include <functional>
 
@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "marketviews/Export.h"
+#include "widgets/framework/ShellServices.h"
 
 class QWidget;
 class ITelegraphPublisher;
@@ -44,9 +45,9 @@ struct CHARVELLA_EXPORT InfoServices {
   std::function<void(const QUrl& url)> openUrl = [](const QUrl&) {};
 };
 
-// The services of the running client: the news and market data services'
-// factories, the article window and the desktop's URL handler.
-CHARVELLA_EXPORT InfoServices FactoryInfoServices();
+// Over the frame's services: the news and market data services, the article
+// window and the desktop's URL handler.
+CHARVELLA_EXPORT InfoServices InfoServicesOf(const shell::Services& frame);
 
 // Seconds since 1970 as China Standard Time, whatever the machine's zone.
 CHARVELLA_EXPORT QDateTime ChinaDateTime(std::uint64_t seconds);

@@ -100,8 +100,8 @@ class CHARVELLA_EXPORT CInformationEssenceWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CInformationEssenceWidget(QWidget* parent = nullptr,
-                                     const stock::InfoServices& services = stock::FactoryInfoServices());
+  explicit CInformationEssenceWidget(QWidget* parent,
+                                     const stock::InfoServices& services);
 
   // The panorama builds the tile's contents on the first showing of its page.
   bool IsDelay() const { return true; }

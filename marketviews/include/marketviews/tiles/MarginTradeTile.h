@@ -30,8 +30,8 @@ class CHARVELLA_EXPORT CMarginTradeWidget : public QWidget, public IMarginTradeO
   Q_OBJECT
 
  public:
-  explicit CMarginTradeWidget(QWidget* parent = nullptr,
-                              const stock::StatisticsServices& services = stock::FactoryStatisticsServices());
+  explicit CMarginTradeWidget(QWidget* parent,
+                              const stock::StatisticsServices& services);
   ~CMarginTradeWidget() override;
 
   void OnBarShow(bool shown) override;

@@ -145,8 +145,8 @@ class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public ISubscr
   Q_OBJECT
 
  public:
-  explicit CPanoramaTelegraphWidget(QWidget* parent = nullptr,
-                                    const stock::InfoServices& services = stock::FactoryInfoServices());
+  explicit CPanoramaTelegraphWidget(QWidget* parent,
+                                    const stock::InfoServices& services);
   ~CPanoramaTelegraphWidget() override;
 
   // The publisher's thread (or the subscribing one): copies and posts.

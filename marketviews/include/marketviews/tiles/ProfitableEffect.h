@@ -27,8 +27,6 @@ class CHARVELLA_EXPORT ProfitableEffect : public QWidget, public IMoneyEffectObs
   Q_OBJECT
 
  public:
-  // On the market data service's money-effect subject.
-  explicit ProfitableEffect(QWidget* parent = nullptr);
   // On `subject` (null: nothing is keyed or fetched).
   ProfitableEffect(IMoneyEffect* subject, QWidget* parent);
   ~ProfitableEffect() override;

@@ -2,11 +2,12 @@
 // The market data services the panorama's statistics, margin and new-share
 // tiles call, in one struct.  Members are functions: a service is made on
 // first use and is gone (null) after its teardown, so each is looked up when
-// it is needed.  FactoryStatisticsServices() gives the real ones; tests hand
-// in fakes.
+// it is needed.  StatisticsServicesOf() takes them from the frame's services;
+// tests hand in fakes.
 #include <functional>
 
 #include "marketviews/Export.h"
+#include "widgets/framework/ShellServices.h"
 
 class IStrengthRating;
 class IStockDistribution;
@@ -25,6 +26,6 @@ struct CHARVELLA_EXPORT StatisticsServices {
   std::function<unsigned long()> latestTradingDay = [] { return 0ul; };
 };
 
-CHARVELLA_EXPORT StatisticsServices FactoryStatisticsServices();
+CHARVELLA_EXPORT StatisticsServices StatisticsServicesOf(const shell::Services& frame);
 
 }  // namespace stock

@@ -101,8 +101,8 @@ class CHARVELLA_EXPORT CStockAnnouncementDetailWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CStockAnnouncementDetailWidget(QWidget* parent = nullptr,
-                                          const stock::InfoServices& services = stock::FactoryInfoServices());
+  explicit CStockAnnouncementDetailWidget(QWidget* parent,
+                                          const stock::InfoServices& services);
   ~CStockAnnouncementDetailWidget() override;
 
   void SetTitle(const QString& title);

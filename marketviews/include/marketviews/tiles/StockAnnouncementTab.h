@@ -137,8 +137,8 @@ class CHARVELLA_EXPORT CStockAnnouncementWidget : public QWidget, public ICurren
   Q_OBJECT
 
  public:
-  explicit CStockAnnouncementWidget(QWidget* parent = nullptr,
-                                    const stock::InfoServices& services = stock::FactoryInfoServices());
+  explicit CStockAnnouncementWidget(QWidget* parent,
+                                    const stock::InfoServices& services);
   ~CStockAnnouncementWidget() override;
 
   void OnUpdate(const CurrentStockItem& item) override;

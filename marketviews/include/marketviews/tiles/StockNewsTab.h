@@ -115,8 +115,8 @@ class CHARVELLA_EXPORT CStockNewsWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CStockNewsWidget(QWidget* parent = nullptr,
-                            const stock::InfoServices& services = stock::FactoryInfoServices());
+  explicit CStockNewsWidget(QWidget* parent,
+                            const stock::InfoServices& services);
   CStockNewsList* List() const { return m_list; }
 
  protected:

@@ -21,8 +21,8 @@ class CHARVELLA_EXPORT CStockPurchaseWidget : public QWidget, public IStockPurch
   Q_OBJECT
 
  public:
-  explicit CStockPurchaseWidget(QWidget* parent = nullptr,
-                                const stock::StatisticsServices& services = stock::FactoryStatisticsServices());
+  explicit CStockPurchaseWidget(QWidget* parent,
+                                const stock::StatisticsServices& services);
   ~CStockPurchaseWidget() override;
 
   void OnBarShow(bool shown) override;

@@ -86,8 +86,8 @@ class CHARVELLA_EXPORT CStockUnusualEventDetailWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CStockUnusualEventDetailWidget(QWidget* parent = nullptr,
-                                          const stock::InfoServices& services = stock::FactoryInfoServices());
+  explicit CStockUnusualEventDetailWidget(QWidget* parent,
+                                          const stock::InfoServices& services);
   void SetDate(int date);
   CStockUnusualEventDetailList* List() const { return m_list; }
 

@@ -44,8 +44,8 @@ class CHARVELLA_EXPORT CStockUnusualTradingWidget : public QWidget,
   Q_OBJECT
 
  public:
-  explicit CStockUnusualTradingWidget(QWidget* parent = nullptr,
-                                      const stock::InfoServices& services = stock::FactoryInfoServices());
+  explicit CStockUnusualTradingWidget(QWidget* parent,
+                                      const stock::InfoServices& services);
   ~CStockUnusualTradingWidget() override;
 
   void OnUpdate(const CurrentStockItem& item) override;

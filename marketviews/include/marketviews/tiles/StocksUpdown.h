@@ -54,8 +54,8 @@ class CHARVELLA_EXPORT StocksUpdown : public QWidget, public IStockDistributionO
   Q_OBJECT
 
  public:
-  explicit StocksUpdown(QWidget* parent = nullptr,
-                        const stock::StatisticsServices& services = stock::FactoryStatisticsServices());
+  explicit StocksUpdown(QWidget* parent,
+                        const stock::StatisticsServices& services);
   ~StocksUpdown() override;
 
   void SetDate(const QDate& date);

@@ -30,8 +30,8 @@ class CHARVELLA_EXPORT StrengthGrade : public QWidget, public IStrengthRatingObs
   Q_OBJECT
 
  public:
-  explicit StrengthGrade(QWidget* parent = nullptr,
-                         const stock::StatisticsServices& services = stock::FactoryStatisticsServices());
+  explicit StrengthGrade(QWidget* parent,
+                         const stock::StatisticsServices& services);
   ~StrengthGrade() override;
 
   bool IsDelay() override { return false; }

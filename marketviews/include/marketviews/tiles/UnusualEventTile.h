@@ -16,8 +16,6 @@ class CHARVELLA_EXPORT UnusualEventWidget : public QFrame {
   Q_OBJECT
 
  public:
-  // On the market data service.
-  explicit UnusualEventWidget(QWidget* parent = nullptr);
   // On `index` for the bar and `sources` for the plot.
   UnusualEventWidget(IIndexMarket* index, const UnusualEventSources& sources, QWidget* parent);
   ~UnusualEventWidget() override;

@@ -14,13 +14,40 @@
 #include "usercenter/MessageTypes.h"
 
 class ICommonPublisher;
+class ICurrentStock;
+class IInformationEssence;
+class IMarginTrade;
+class IMoneyEffect;
+class IOptionalStockMarket;
+class IPlateMarket;
+class IPlateRanking;
+class IPlateStockMarket;
+class ISingleStockMarket;
+class IStockAnnouncement;
+class IStockDistribution;
+class IStockInOut;
+class IStockKLine;
+class IStockLandMine;
+class IStockMarket;
+class IStockMarketState;
+class IStockMLine;
+class IStockNews;
+class IStockPurchase;
+class IStockRanking;
+class IStockUnusualEvent;
+class IStockUnusualTrading;
+class IStrengthRating;
+class IUserOptionalStock;
 class IDepthPublisher;
 class IExclusivePublisher;
 class IIndexMarket;
+class IMessageCenter;
+class IStockCommon;
 class IUserCenter;
 class ITelegraphPublisher;
 class ITimelinePublisher;
 class IUserCollection;
+class IUserComment;
 
 namespace shell {
 
@@ -32,6 +59,9 @@ struct ScreenAreas {
 struct Services {
   // The user centre (the signed-in user's token for web pages, ...).
   std::function<IUserCenter*()> users = [] { return static_cast<IUserCenter*>(nullptr); };
+  // The market's reference data: stock, plate and index lists (the searches,
+  // the start-up dialog).
+  std::function<IStockCommon*()> stockCommon = [] { return static_cast<IStockCommon*>(nullptr); };
   // The index subject the status bar observes (null: none).
   std::function<IIndexMarket*()> indexMarket = [] { return static_cast<IIndexMarket*>(nullptr); };
   // The news service's timeline of big events (the time-axis page).
@@ -40,6 +70,8 @@ struct Services {
   std::function<ITelegraphPublisher*()> flashes = [] { return static_cast<ITelegraphPublisher*>(nullptr); };
   // The user centre's collections (a flash row's collect button).
   std::function<IUserCollection*()> collections = [] { return static_cast<IUserCollection*>(nullptr); };
+  // The user centre's comments (the personal centre's comment list).
+  std::function<IUserComment*()> comments = [] { return static_cast<IUserComment*>(nullptr); };
   // The news service's depth articles (the depth page and its list).
   std::function<IDepthPublisher*()> depthArticles = [] { return static_cast<IDepthPublisher*>(nullptr); };
   // The signed-in user's id (0 before a sign-in); it names the user's
@@ -66,7 +98,9 @@ struct Services {
   std::function<QRect()> trayPopup = [] { return QRect(); };
   // Today's date in China time.
   std::function<QDate()> today = [] { return QDate(); };
-  // The message centre's subjects (the message page).
+  // The message centre (the frame starts it after sign-in) and its subjects
+  // (the message page).
+  std::function<IMessageCenter*()> messageCenter = [] { return static_cast<IMessageCenter*>(nullptr); };
   std::function<ICommentMessageSubject*()> commentMessages = [] {
     return static_cast<ICommentMessageSubject*>(nullptr);
   };
@@ -79,6 +113,42 @@ struct Services {
   std::function<void(const QUrl& url)> openUrl = [](const QUrl&) {};
   // Whether the desktop has a notification area for the tray icon.
   std::function<bool()> trayHost = [] { return false; };
+
+  // The market pages' services (Charvella): the current stock every chart
+  // and panel follows, its quote and order book, the market state, the
+  // user's watch-list and its quotes, the market, plate and plate-member
+  // tables, rankings (keyed by type), K-lines and minute lines.
+  template <class T>
+  using Source = std::function<T*()>;
+  Source<ICurrentStock> currentStock = [] { return static_cast<ICurrentStock*>(nullptr); };
+  Source<ISingleStockMarket> quotes = [] { return static_cast<ISingleStockMarket*>(nullptr); };
+  Source<IStockMarketState> marketState = [] { return static_cast<IStockMarketState*>(nullptr); };
+  Source<IUserOptionalStock> watchList = [] { return static_cast<IUserOptionalStock*>(nullptr); };
+  Source<IOptionalStockMarket> watchListQuotes = [] { return static_cast<IOptionalStockMarket*>(nullptr); };
+  Source<IStockMarket> stockTable = [] { return static_cast<IStockMarket*>(nullptr); };
+  Source<IPlateMarket> plateTable = [] { return static_cast<IPlateMarket*>(nullptr); };
+  Source<IPlateStockMarket> plateStocks = [] { return static_cast<IPlateStockMarket*>(nullptr); };
+  std::function<IStockRanking*(int stockType, bool fiveMinuteChange, bool pool)> stockRanking =
+      [](int, bool, bool) { return static_cast<IStockRanking*>(nullptr); };
+  std::function<IPlateRanking*(int plateType, bool pool)> plateRanking = [](int, bool) {
+    return static_cast<IPlateRanking*>(nullptr);
+  };
+  Source<IStockKLine> kline = [] { return static_cast<IStockKLine*>(nullptr); };
+  Source<IStockMLine> mline = [] { return static_cast<IStockMLine*>(nullptr); };
+  // The overview and the per-stock tabs: unusual moves, capital flow, money
+  // effect, the statistics tiles, announcement marks and the news of a stock.
+  Source<IStockUnusualEvent> unusualEvents = [] { return static_cast<IStockUnusualEvent*>(nullptr); };
+  Source<IStockInOut> cashFlow = [] { return static_cast<IStockInOut*>(nullptr); };
+  Source<IMoneyEffect> moneyEffect = [] { return static_cast<IMoneyEffect*>(nullptr); };
+  Source<IStrengthRating> strength = [] { return static_cast<IStrengthRating*>(nullptr); };
+  Source<IStockDistribution> distribution = [] { return static_cast<IStockDistribution*>(nullptr); };
+  Source<IMarginTrade> marginTrade = [] { return static_cast<IMarginTrade*>(nullptr); };
+  Source<IStockPurchase> purchase = [] { return static_cast<IStockPurchase*>(nullptr); };
+  Source<IStockLandMine> landMines = [] { return static_cast<IStockLandMine*>(nullptr); };
+  Source<IInformationEssence> essence = [] { return static_cast<IInformationEssence*>(nullptr); };
+  Source<IStockNews> stockNews = [] { return static_cast<IStockNews*>(nullptr); };
+  Source<IStockAnnouncement> announcements = [] { return static_cast<IStockAnnouncement*>(nullptr); };
+  Source<IStockUnusualTrading> unusualTrading = [] { return static_cast<IStockUnusualTrading*>(nullptr); };
 };
 
 }  // namespace shell

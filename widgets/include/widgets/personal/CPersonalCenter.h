@@ -7,6 +7,7 @@
 #include "common/Singleton.h"
 #include "usercenter/UserTypes.h"
 #include "widgets/Export.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/WidgetResizeHandler.h"
 
 class CPersonalScrollarea;
@@ -24,12 +25,12 @@ class FENNIMOR_EXPORT CPersonalCenter : public QWidget, public IProduct {
   Q_OBJECT
 
  public:
-  FENNIMOR_NO_EXPORT explicit CPersonalCenter(QWidget* parent = nullptr);
+  FENNIMOR_NO_EXPORT explicit CPersonalCenter(const shell::Services& services, QWidget* parent = nullptr);
   FENNIMOR_NO_EXPORT ~CPersonalCenter() override;
 
   // Opens (creating it when needed) the window of user `userId` on the
   // screen of `parent`; refused beyond 20 windows.
-  static void CreatPersonalCenter(QWidget* parent, unsigned long userId);
+  static void CreatPersonalCenter(const shell::Services& services, QWidget* parent, unsigned long userId);
 
   FENNIMOR_NO_EXPORT void InitializePersonalCenterData(unsigned long userId);
   // Hides the article panel: the window is 370 wide again.
@@ -55,6 +56,7 @@ class FENNIMOR_EXPORT CPersonalCenter : public QWidget, public IProduct {
   // Takes the window out of the registry, which deletes it later.
   FENNIMOR_NO_EXPORT void RemoveFromRegistry();
 
+  const shell::Services m_services;
   QLabel* LabelIdentity = nullptr;
   QLabel* LabelNickname = nullptr;
   QLabel* LabelGoodField = nullptr;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "widgets/Export.h"
+#include "widgets/framework/ShellServices.h"
 
 // The script interface of the embedded pages, offered as
 // window.QuorvaneBridge.  Its parent is the widget that owns the view.
@@ -11,7 +12,7 @@ class CWebBridge : public QObject {
   Q_OBJECT
 
  public:
-  FENNIMOR_EXPORT explicit CWebBridge(QObject* parent);
+  FENNIMOR_EXPORT CWebBridge(const shell::Services& services, QObject* parent);
   ~CWebBridge() override;
 
  public slots:
@@ -25,4 +26,7 @@ class CWebBridge : public QObject {
   void UpdateCollectionStatus(unsigned long ulArticleId, int status);
   // {"uid":<number>,"uname":"<name>"} of the signed-in user.
   QString GetUserInfo();
+
+ private:
+  const shell::Services m_services;
 };

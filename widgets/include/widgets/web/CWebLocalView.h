@@ -5,6 +5,7 @@
 
 #include "common/Singleton.h"
 #include "widgets/Export.h"
+#include "widgets/framework/ShellServices.h"
 #include "widgets/framework/WidgetResizeHandler.h"
 
 class QLabel;
@@ -27,12 +28,12 @@ class FENNIMOR_EXPORT CWebLocalView : public QWidget, public IProduct {
   Q_OBJECT
 
  public:
-  explicit CWebLocalView(bool frameless = true, QWidget* parent = nullptr);
+  explicit CWebLocalView(const shell::Services& services, bool frameless = true, QWidget* parent = nullptr);
   ~CWebLocalView() override;
 
   // Shows the free-standing window with the page, centred on the screen of
   // `widget` (kept where it is when null).
-  static void CreateWebLoaclView(const QString& url, const QString& time, QWidget* widget);
+  static void CreateWebLoaclView(const shell::Services& services, const QString& url, const QString& time, QWidget* widget);
 
   FENNIMOR_NO_EXPORT void LoadURL(const QString& url);
   void SetTitleTime(const QString& time);
@@ -58,6 +59,7 @@ class FENNIMOR_EXPORT CWebLocalView : public QWidget, public IProduct {
  private:
   FENNIMOR_NO_EXPORT void InitializeUI();
 
+  const shell::Services m_services;
   QLabel* m_time = nullptr;
   QLabel* m_clock = nullptr;
   WidgetResizeHandler m_resize;
