@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
     auto* tile = new StockRankingTableWidget(charvellatest::FactoryServices(), stock::kShanghaiAShares, true, false, &window);
     tile->setFixedHeight(200);
     column->addWidget(tile);
-    auto* index = new IndexRightPanelWidget(&window);
+    auto* index = new IndexRightPanelWidget(charvellatest::FactoryServices(), &window);
     column->addWidget(index);
-    auto* plates = new PlateStockRightPanelWidget(true, &window);
+    auto* plates = new PlateStockRightPanelWidget(charvellatest::FactoryServices(), true, &window);
     column->addWidget(plates);
     column->addStretch(1);
     layout->addLayout(column, 1);

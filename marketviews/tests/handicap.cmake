@@ -11,3 +11,4 @@ add_dependencies(charvella_handicap_test quorvane-localservice)
 # Both forms of the panel, to look at them on a display.
 add_executable(charvella_handicap_viewer EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/handicap/HandicapViewer.cpp)
 target_link_libraries(charvella_handicap_viewer PRIVATE Charvella)
+target_include_directories(charvella_handicap_viewer PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/include)

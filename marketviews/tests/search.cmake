@@ -18,3 +18,4 @@ add_dependencies(charvella_search_watchlist_test quorvane-localservice)
 # The watch-list column and the F10 window, to look at them on a display.
 add_executable(charvella_search_viewer EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/search/SearchViewer.cpp)
 target_link_libraries(charvella_search_viewer PRIVATE Charvella)
+target_include_directories(charvella_search_viewer PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/include)

@@ -19,4 +19,5 @@ add_dependencies(charvella_statistics_service_test quorvane-localservice)
 # A window with these tiles under the skin, to look at them on a display.
 add_executable(charvella_statistics_viewer EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/statistics/StatisticsViewer.cpp)
 target_link_libraries(charvella_statistics_viewer PRIVATE Charvella quorvane_testenv)
+target_include_directories(charvella_statistics_viewer PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/include)
 add_dependencies(charvella_statistics_viewer quorvane-localservice)

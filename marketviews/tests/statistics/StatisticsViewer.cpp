@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "../FactoryServices.h"
 #include "common/TimeUtils.h"
 #include "marketviews/tiles/MarginTradeTile.h"
 #include "marketviews/tiles/StockPurchaseTile.h"
@@ -84,10 +85,11 @@ int main(int argc, char** argv) {
     window.setObjectName("StatisticsViewer");
     window.setStyleSheet("QWidget#StatisticsViewer{background:#141617;}");
     auto* grid = new QGridLayout(&window);
-    auto* strength = new StrengthGrade;
-    auto* distribution = new StocksUpdown;
-    auto* margin = new CMarginTradeWidget;
-    auto* shares = new CStockPurchaseWidget;
+    const stock::StatisticsServices services = stock::StatisticsServicesOf(charvellatest::FactoryServices());
+    auto* strength = new StrengthGrade(nullptr, services);
+    auto* distribution = new StocksUpdown(nullptr, services);
+    auto* margin = new CMarginTradeWidget(nullptr, services);
+    auto* shares = new CStockPurchaseWidget(nullptr, services);
     grid->addWidget(OneTab("强弱评级", 11, strength, strength), 0, 0);
     grid->addWidget(OneTab("个股涨跌", 13, distribution, distribution), 0, 1);
     grid->addWidget(OneTab("融资融券", 16, margin, margin), 1, 0);
