@@ -23,6 +23,7 @@
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/StartupDialog.h"
 #include "shell/TelegraphWidgetDay.h"  // telegraph::FlashTime: China time of a stamp
+#include "startup/StartupServices.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/MessageCenter.h"
 #include "usercenter/UserCenter.h"
@@ -77,20 +78,20 @@ Services FactoryServices() {
     ImageProcessCache::Instance()->AsynImageCache2(
         url, width, height, [done](bool ok, const QString& path, AdditionalInfo) { done(ok, path); }, AdditionalInfo());
   };
-  services.uid = []() -> unsigned int {
-    IUserCenter* users = GetUserCenter();
-    return users ? users->GetUid() : 0;
+  services.uid = [users = services.users]() -> unsigned int {
+    IUserCenter* center = users();
+    return center ? center->GetUid() : 0;
   };
   services.today = [] {
     return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date();
   };
   services.messageCenter = [] { return GetMessageCenter(); };
-  services.commentMessages = []() -> ICommentMessageSubject* {
-    IMessageCenter* center = GetMessageCenter();
+  services.commentMessages = [messages = services.messageCenter]() -> ICommentMessageSubject* {
+    IMessageCenter* center = messages();
     return center ? center->GetCommentMessageSubject() : nullptr;
   };
-  services.systemMessages = []() -> ISystemMessageSubject* {
-    IMessageCenter* center = GetMessageCenter();
+  services.systemMessages = [messages = services.messageCenter]() -> ISystemMessageSubject* {
+    IMessageCenter* center = messages();
     return center ? center->GetSystemMessageSubject() : nullptr;
   };
   services.clientFolder = [] { return update::ClientFolder(); };
@@ -133,6 +134,7 @@ FrameWork::FrameWork(shell::Services services)
     : QObject(nullptr), m_services(std::move(services)), m_plugins(new PluginManager) {
   // The settings tables follow the signed-in user.
   settings::SetUidSource(m_services.uid);
+  StartupDialog::SetServices(startup::ServicesOf(m_services));
   connect(&StartupDialog::getInstance(), &StartupDialog::signalLoginSuccess, this, &FrameWork::LoginSuccess);
 }
 

@@ -40,7 +40,9 @@ const char kDialogStyle[] =
 StartupDialog& StartupDialog::getInstance() {
   static StartupDialog* instance = nullptr;
   if (!instance) {
-    if (!ChosenServices()) SetServices(startup::ServicesOf(shell::FactoryServices()));
+    // The frame hands its services in before it first asks; without them the
+    // dialog reaches no service.
+    if (!ChosenServices()) SetServices(startup::ServicesOf(shell::Services()));
     instance = new StartupDialog(*ChosenServices());
   }
   return *instance;

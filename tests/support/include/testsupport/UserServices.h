@@ -9,9 +9,9 @@ namespace testsupport {
 inline shell::Services UserServices() {
   shell::Services services;
   services.users = [] { return GetUserCenter(); };
-  services.uid = []() -> unsigned int {
-    IUserCenter* users = GetUserCenter();
-    return users ? users->GetUid() : 0;
+  services.uid = [users = services.users]() -> unsigned int {
+    IUserCenter* center = users();
+    return center ? center->GetUid() : 0;
   };
   services.collections = [] { return GetUserCollection(); };
   services.comments = [] { return GetUserComment(); };
