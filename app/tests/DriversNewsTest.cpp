@@ -7,13 +7,13 @@
 #include "NewsTestSupport.h"
 #include "TestDrivers.h"
 #include "newscenter/DepthTypes.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace newstest;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::ServiceEnvironment);
-const char kDepth[] = "/pc/information/get_depth";
+QUORVANE_TEST_ENVIRONMENT(new testsupport::ServiceEnvironment);
 const wchar_t kSeparator[] = L"-------------------------------------------------";
 
 class PageLoaded : public ISubscriber {

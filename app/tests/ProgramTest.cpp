@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::wstring LogText() { return clientlog::Text(); }
+std::wstring ClientLogText() { return clientlog::Text(); }
 int LogCount(const std::wstring& what) { return clientlog::Count(what); }
 bool WaitLog(const std::wstring& what, int count = 1) { return clientlog::Wait(what, count); }
 
@@ -82,7 +82,7 @@ TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
   ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
   EXPECT_EQ(0, Terminate(*client));
-  const std::wstring log = LogText();
+  const std::wstring log = ClientLogText();
   const wchar_t* order[] = {L"version: ",
                             L"quorvane main: EnableTrackException begin",
                             L"quorvane main: EnableTrackException end",
@@ -131,7 +131,7 @@ TEST_F(ProgramTest, NormalUseLeavesTheTerminalQuietAndTheLogOneEntryALine) {
   for (const char* noise : {"item.id", "QFSFileEngine", "mousePressEvent", "CLongConnnect"}) {
     EXPECT_FALSE(terminal.contains(QLatin1String(noise))) << noise << "\n" << terminal.toStdString();
   }
-  std::wstring rest = LogText();
+  std::wstring rest = ClientLogText();
   for (std::size_t at; (at = rest.find(L"\r\n")) != std::wstring::npos;) rest.erase(at, 2);
   EXPECT_EQ(std::wstring::npos, rest.find_first_of(L"\r\n"));
 }
@@ -270,7 +270,7 @@ TEST_F(ProgramTest, SwitchingAccountStartsOneFreshCopyWithoutArguments) {
   EXPECT_EQ(1, LogCount(L"restart success."));
   // The copy comes up as a plain client.
   ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 2));
-  const QString log = QString::fromStdWString(LogText());
+  const QString log = QString::fromStdWString(ClientLogText());
   const auto matches = QRegularExpression("quorvane_probe<(\\d+)>:: version: ").globalMatch(log);
   QString pid;
   auto it = matches;
@@ -406,7 +406,7 @@ TEST_F(ProgramTest, DumpsOfEarlierCrashesAreUploadedAtStartAndDeletedOnceTaken) 
     ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", ++started));
     EXPECT_EQ(c.kept, QFile::exists(dump));
     EXPECT_EQ(1, service.RequestCount("/pc/crash/index"));
-    const std::wstring log = LogText();
+    const std::wstring log = ClientLogText();
     EXPECT_LT(log.rfind(L"quorvane main: Init end"), log.find(c.line));
     EXPECT_EQ(0, Terminate(*client));
   }

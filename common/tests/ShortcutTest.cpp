@@ -12,7 +12,7 @@
 
 namespace {
 
-std::wstring Home() { return common::s2ws(testsupport::TestHome()); }
+std::wstring ShortcutHome() { return common::s2ws(testsupport::TestHome()); }
 
 platform::desktop::Entry ReadEntry(const std::wstring& path) {
   platform::desktop::Entry entry;
@@ -23,11 +23,11 @@ platform::desktop::Entry ReadEntry(const std::wstring& path) {
 }  // namespace
 
 TEST(Shortcut, ProgramFolderShortcutsAreMenuEntries) {
-  const std::wstring install = Home() + L"/.local/opt/My Apps/Quorvane";
+  const std::wstring install = ShortcutHome() + L"/.local/opt/My Apps/Quorvane";
   common::MakeSureDirPathExist(install.c_str());
   common::CreateShortcut(3, install + L"/quorvane.exe", L"Quorvane.lnk", L"", L"", L"");
   common::CreateShortcut(3, install + L"/Remvale.exe", L"卸载Quorvane.lnk", L"-ul", L"", L"");
-  const std::wstring menu = Home() + L"/data/applications/Quorvane";
+  const std::wstring menu = ShortcutHome() + L"/data/applications/Quorvane";
   const auto main = ReadEntry(menu + L"/Quorvane.desktop");
   EXPECT_EQ(main.name, "Quorvane");
   EXPECT_EQ(main.exec, (std::vector<std::string>{common::ws2s(install + L"/quorvane.exe")}));
@@ -40,12 +40,12 @@ TEST(Shortcut, ProgramFolderShortcutsAreMenuEntries) {
   std::wstring folder, name;
   common::DeleteShortcut(3, folder, name, L"");
   EXPECT_FALSE(common::IsPathFileExisting(menu.c_str()));
-  EXPECT_TRUE(common::IsDir((Home() + L"/data/applications").c_str()));
+  EXPECT_TRUE(common::IsDir((ShortcutHome() + L"/data/applications").c_str()));
 }
 
 TEST(Shortcut, DesktopShortcutAndItsRemoval) {
   common::CreateShortcut(0, L"/opt/q/quorvane", L"Quorvane.lnk", L"", L"", L"");
-  const std::wstring file = Home() + L"/Desktop/Quorvane.desktop";
+  const std::wstring file = ShortcutHome() + L"/Desktop/Quorvane.desktop";
   EXPECT_EQ(ReadEntry(file).exec, std::vector<std::string>{"/opt/q/quorvane"});
   std::wstring folder, name = L"Quorvane.lnk";
   common::DeleteShortcut(0, folder, name, L"");
@@ -57,32 +57,32 @@ TEST(Shortcut, QuickLaunchStartMenuAndPinsCreateNothing) {
   common::CreateShortcut(4, L"/opt/q/quorvane", L"Quorvane.lnk", L"", L"", L"");
   common::CreateShortcut(5, L"/opt/q", L"Quorvane.lnk", L"", L"", L"");
   common::CreateShortcut(2, L"/opt/q/quorvane", L"Quorvane.lnk", L"", L"", L"");
-  EXPECT_FALSE(common::IsPathFileExisting((Home() + L"/data/Microsoft").c_str()));
-  EXPECT_FALSE(common::IsPathFileExisting((Home() + L"/data/applications").c_str()));
-  EXPECT_FALSE(common::IsPathFileExisting((Home() + L"/Desktop").c_str()));
-  EXPECT_FALSE(common::IsPathFileExisting((Home() + L"/config/autostart").c_str()));
+  EXPECT_FALSE(common::IsPathFileExisting((ShortcutHome() + L"/data/Microsoft").c_str()));
+  EXPECT_FALSE(common::IsPathFileExisting((ShortcutHome() + L"/data/applications").c_str()));
+  EXPECT_FALSE(common::IsPathFileExisting((ShortcutHome() + L"/Desktop").c_str()));
+  EXPECT_FALSE(common::IsPathFileExisting((ShortcutHome() + L"/config/autostart").c_str()));
   EXPECT_EQ(common::RebootSystem(), 0);
 }
 
 TEST(Shortcut, Paths) {
   std::wstring path;
   common::GetShortcutPath(1, path);
-  EXPECT_EQ(path, Home() + L"/data/Microsoft/Internet Explorer/Quick Launch");
+  EXPECT_EQ(path, ShortcutHome() + L"/data/Microsoft/Internet Explorer/Quick Launch");
   common::GetShortcutPath(5, path);
-  EXPECT_EQ(path, Home() + L"/Desktop");
+  EXPECT_EQ(path, ShortcutHome() + L"/Desktop");
   common::GetShortcutPath(2, path);
-  EXPECT_EQ(path, Home() + L"/config/autostart");
+  EXPECT_EQ(path, ShortcutHome() + L"/config/autostart");
   common::GetShortcutPath(3, path);
-  EXPECT_EQ(path, Home() + L"/data/applications");
-  EXPECT_EQ(common::GetFolder(4), Home() + L"/data/applications");
+  EXPECT_EQ(path, ShortcutHome() + L"/data/applications");
+  EXPECT_EQ(common::GetFolder(4), ShortcutHome() + L"/data/applications");
   EXPECT_EQ(common::GetFolder(2), L"");
 }
 
 TEST(Shortcut, LinkWithAwkwardArgumentsAndIcon) {
-  const std::wstring file = Home() + L"/links/Odd.lnk";
+  const std::wstring file = ShortcutHome() + L"/links/Odd.lnk";
   ASSERT_TRUE(common::CreateLinkIcon(L"/opt/my app/run", file, L"-dir=\"/tmp/a b\" 100% $HOME \\x",
                                      L"/opt/my app/icon.png,0", L"说明"));
-  const auto entry = ReadEntry(Home() + L"/links/Odd.desktop");
+  const auto entry = ReadEntry(ShortcutHome() + L"/links/Odd.desktop");
   EXPECT_EQ(entry.exec, (std::vector<std::string>{"/opt/my app/run", "-dir=/tmp/a b", "100%", "$HOME", "\\x"}));
   EXPECT_EQ(entry.icon, "/opt/my app/icon.png");
   EXPECT_EQ(entry.comment, "说明");
@@ -91,9 +91,9 @@ TEST(Shortcut, LinkWithAwkwardArgumentsAndIcon) {
 
 TEST(Shortcut, WithoutAPictureTheEntryShowsTheProductsIcon) {
   for (const wchar_t* icon : {L"", L"/opt/q/quorvane,0", L"/opt/q/quorvane"}) {
-    const std::wstring file = Home() + L"/links/Q.lnk";
+    const std::wstring file = ShortcutHome() + L"/links/Q.lnk";
     ASSERT_TRUE(common::CreateLinkIcon(L"/opt/q/quorvane", file, L"", icon, L""));
-    EXPECT_EQ(ReadEntry(Home() + L"/links/Q.desktop").icon, "quorvane") << common::ws2s(icon);
+    EXPECT_EQ(ReadEntry(ShortcutHome() + L"/links/Q.desktop").icon, "quorvane") << common::ws2s(icon);
   }
 }
 

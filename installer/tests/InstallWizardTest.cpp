@@ -33,6 +33,7 @@
 #include "installer/Registration.h"
 #include "platform/Autostart.h"
 #include "platform/Xdg.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ServiceEnvironment.h"
 
@@ -44,7 +45,7 @@ using testsupport::ServiceEnvironment;
 namespace {
 
 // One local service for the program (the uninstall cases use it too).
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::ServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new testsupport::ServiceEnvironment);
 
 QString DesktopEntry() {
   std::wstring desktop;

@@ -10,13 +10,13 @@
 #include "marketviews/KLineController.h"
 #include "marketviews/TLineController.h"
 #include "stockmarket/StockMarket.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
 
 namespace {
 
-::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new charvellatest::MarketServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new charvellatest::MarketServiceEnvironment);
 
 typedef ::testing::Test ChartServiceTest;
 

@@ -197,7 +197,7 @@ TEST(TLineContainerTest, DayCounts) {
   EXPECT_EQ(container.GetXRange().lower, 0.5 - 242 * 5);
 }
 
-class CountingObserver : public stock::ITimeLineObserve {
+class CountingTimeLineObserver : public stock::ITimeLineObserve {
  public:
   void OnUpdate(stock::TLineDataContainer* container) override {
     ++calls;
@@ -253,7 +253,7 @@ TEST(TLineControllerTest, ANewSymbolTimesEachStepInTheLog) {
 TEST(TLineControllerTest, DeliveriesFromAnotherThread) {
   FakeMLine subject;
   stock::TLineController controller(&subject);
-  CountingObserver observer;
+  CountingTimeLineObserver observer;
   controller.Attach(&observer);
   EXPECT_EQ(observer.calls, 1);
   controller.SetMode(1);
@@ -297,7 +297,7 @@ TEST(TLineControllerTest, DeliveriesFromAnotherThread) {
 
 TEST(TLineControllerTest, ADestroyedControllersQueuedDeliveryTouchesNothing) {
   FakeMLine subject;
-  CountingObserver observer;
+  CountingTimeLineObserver observer;
   auto controller = std::make_unique<stock::TLineController>(&subject);
   controller->Attach(&observer);
   controller->SetSymbol(L"sh600000");

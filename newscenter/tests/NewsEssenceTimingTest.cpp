@@ -6,6 +6,7 @@
 #include "NewsTestSupport.h"
 #include "base/TimeScale.h"
 #include "base/ServiceRegistry.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace newstest;
 
@@ -39,5 +40,4 @@ TEST_F(EssenceTimingTest, RefreshesEveryPeriodAndStopsAtOnceWhenDestroyed) {
 
 }  // namespace
 
-static ::testing::Environment* const news_service_env =
-    ::testing::AddGlobalTestEnvironment(new newstest::ServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new newstest::ServiceEnvironment);

@@ -11,6 +11,7 @@
 #include "base/TimeScale.h"
 #include "newscenter/DepthPublisher.h"
 #include "newscenter/TelegraphPublisher.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace newstest;
 
@@ -22,8 +23,6 @@ typedef Subscriber<ResponseDepthData> DepthSubscriber;
 typedef Event<ResponseDepthData> DEvent;
 
 const char kTelegraph[] = "/pc/roll/batch_show";
-const char kDepth[] = "/pc/information/get_depth";
-const char kInform[] = "/pc/inform/modify";
 
 class FirstFetchTest : public NewsTest {
  protected:
@@ -116,5 +115,4 @@ TEST_F(FirstFetchTest, DepthArticlesComeFromRefreshNotFromTheSubscription) {
 
 }  // namespace
 
-static ::testing::Environment* const news_service_env =
-    ::testing::AddGlobalTestEnvironment(new newstest::ServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new newstest::ServiceEnvironment);

@@ -15,14 +15,13 @@
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
 #include "base/ServiceRegistry.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace newstest;
 
 namespace {
 
 const char kRoll[] = "/pc/roll/batch_show";
-const char kDepth[] = "/pc/information/get_depth";
-const char kInform[] = "/pc/inform/modify";
 const char kColumns[] = "/pc/exclusive/column_list";
 const char kColumnArticles[] = "/pc/exclusive/column_article_list";
 
@@ -839,5 +838,4 @@ TEST_F(LiveNewsTest, TeardownWhileRequestsAreInFlightCallsNobodyLate) {
 
 }  // namespace
 
-static ::testing::Environment* const news_service_env =
-    ::testing::AddGlobalTestEnvironment(new newstest::ServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new newstest::ServiceEnvironment);

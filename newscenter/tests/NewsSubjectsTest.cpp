@@ -11,6 +11,7 @@
 #include "newscenter/ExclusiveRules.h"
 #include "newscenter/NewsUrlBuilder.h"
 #include "base/ServiceRegistry.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace newstest;
 
@@ -24,7 +25,7 @@ const char kMarketList[] = "/v1/market/get_list";
 const char kNotice[] = "/pc/rt/stock_notice";
 const char kLandMine[] = "/pc/rt/stock_landmine";
 const char kDragon[] = "/pc/rt/stock_dragon";
-const char kEssence[] = "/pc/information/sum_article_list";
+const char kEssenceList[] = "/pc/information/sum_article_list";
 
 QJsonObject Obj(std::initializer_list<QPair<QString, QJsonValue>> members) { return QJsonObject(members); }
 
@@ -775,7 +776,7 @@ TEST_F(EssenceTest, FirstRequestAtCreationArticlesInNameOrderWith64BitNumbers) {
                                 {"9", Obj({{"id", 12.5}, {"ctime", "100"}, {"title", 9}})},
                                 {"11", Obj({{"id", 11}, {"type", 2}, {"ctime", 4294967296ll}, {"sort_score", 2.5},
                                             {"title", "精华"}, {"showurl", "http://127.0.0.1/e/11"}})}});
-  ASSERT_TRUE(ReplyWith(kEssence, Answer(Obj({{"list", list}})), 1, 300));
+  ASSERT_TRUE(ReplyWith(kEssenceList, Answer(Obj({{"list", list}})), 1, 300));
   Recorder<std::list<InformationEssence>> observer;
   GetInformationEssence()->Attach(&observer);
   ASSERT_TRUE(observer.WaitForCount(2));
@@ -798,7 +799,7 @@ TEST_F(EssenceTest, FirstRequestAtCreationArticlesInNameOrderWith64BitNumbers) {
   EXPECT_EQ(it->ctime, 0);
   EXPECT_TRUE(it->title.empty());
 
-  const auto query = Queries(kEssence).at(0);
+  const auto query = Queries(kEssenceList).at(0);
   EXPECT_EQ(Param(query, "last_time"), "0");
   EXPECT_EQ(Param(query, "refresh_type"), "0");
   EXPECT_EQ(Param(query, "rn"), "50");
@@ -808,18 +809,18 @@ TEST_F(EssenceTest, FailuresKeepTheListAndRefusalsEmptyIt) {
   // One script step per request, in order.
   for (const char* fault : {R"("status":500,"count":1)", R"("body":"empty","count":1)",
                             R"("body":"malformed","count":1)"})
-    ASSERT_TRUE(Service().SetFault(kEssence, fault));
-  ASSERT_TRUE(ReplyWith(kEssence, Answer(Obj({{"list", QJsonArray{Obj({{"id", 1}})}}}))));
-  ASSERT_TRUE(Service().SetFault(kEssence, R"("errno":7,"count":1)"));
+    ASSERT_TRUE(Service().SetFault(kEssenceList, fault));
+  ASSERT_TRUE(ReplyWith(kEssenceList, Answer(Obj({{"list", QJsonArray{Obj({{"id", 1}})}}}))));
+  ASSERT_TRUE(Service().SetFault(kEssenceList, R"("errno":7,"count":1)"));
 
   Recorder<std::list<InformationEssence>> observer;
   IInformationEssence* essence = GetInformationEssence();
   essence->Attach(&observer);
-  ASSERT_TRUE(Service().WaitForRequests(kEssence, 1));
+  ASSERT_TRUE(Service().WaitForRequests(kEssenceList, 1));
   for (int sent = 2; sent <= 3; ++sent) {
     DrainTasks();
     essence->FetchInformationEssence(0, 0, 50);
-    ASSERT_TRUE(Service().WaitForRequests(kEssence, sent));
+    ASSERT_TRUE(Service().WaitForRequests(kEssenceList, sent));
   }
   DrainTasks();
   EXPECT_EQ(observer.Count(), 1u);
@@ -840,10 +841,10 @@ TEST_F(EssenceTest, FailuresKeepTheListAndRefusalsEmptyIt) {
 }
 
 TEST_F(EssenceTest, TeardownWhileARequestIsInFlight) {
-  ASSERT_TRUE(Service().SetFault(kEssence, R"("hold":true,"count":1)"));
+  ASSERT_TRUE(Service().SetFault(kEssenceList, R"("hold":true,"count":1)"));
   Recorder<std::list<InformationEssence>> observer;
   GetInformationEssence()->Attach(&observer);
-  ASSERT_TRUE(Service().WaitForRequests(kEssence, 1));
+  ASSERT_TRUE(Service().WaitForRequests(kEssenceList, 1));
   DestroyAllPublisher();
   base::testing::ReopenServiceRegistries();
   ASSERT_TRUE(Service().Release());
@@ -853,5 +854,4 @@ TEST_F(EssenceTest, TeardownWhileARequestIsInFlight) {
 
 }  // namespace
 
-static ::testing::Environment* const news_service_env =
-    ::testing::AddGlobalTestEnvironment(new newstest::ServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new newstest::ServiceEnvironment);

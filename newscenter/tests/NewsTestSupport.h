@@ -27,6 +27,10 @@
 
 namespace newstest {
 
+// The depth list's and the read-state change's routes.
+constexpr char kDepth[] = "/pc/information/get_depth";
+constexpr char kInform[] = "/pc/inform/modify";
+
 using testsupport::CountInLog;
 using testsupport::LogText;
 using testsupport::Recorder;

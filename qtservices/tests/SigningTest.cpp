@@ -25,7 +25,7 @@ namespace {
 typedef std::map<std::string, std::string> Params;
 
 std::string N(const std::wstring& s) { return common::ws2s(s); }
-std::wstring W(const std::string& s) { return common::s2ws(s); }
+std::wstring Wide(const std::string& s) { return common::s2ws(s); }
 
 // The query of a URL as raw "key=value" items, in order.
 std::vector<std::string> Items(const std::string& url) {
@@ -92,7 +92,7 @@ TEST_F(SigningTest, GetUrlCarriesCommonParametersInKeyOrderAndTheServerAcceptsIt
   EXPECT_EQ("OTHER", Value(url, "ov"));
   EXPECT_EQ("2.2.1.33156", Value(url, "sv"));
   std::vector<char> body;
-  ASSERT_TRUE(GetSync(W(url), body, Params(), 30));
+  ASSERT_TRUE(GetSync(Wide(url), body, Params(), 30));
   EXPECT_EQ(0, ServerErrno(body));
 }
 
@@ -106,7 +106,7 @@ TEST_F(SigningTest, ValuesArePercentEncodedInTheQueryButSignedRaw) {
     const std::string url = N(helper_.GetSigniture(L"/echo/signed", Params{{"v", c.first}}));
     EXPECT_EQ(c.second, Value(url, "v"));
     std::vector<char> body;
-    ASSERT_TRUE(GetSync(W(url), body, Params(), 30));
+    ASSERT_TRUE(GetSync(Wide(url), body, Params(), 30));
     EXPECT_EQ(0, ServerErrno(body));
   }
 }
@@ -158,22 +158,22 @@ TEST_F(SigningTest, PostQueryHoldsOnlyCommonParametersWhileTheSignCoversTheForm)
   const std::string url = N(helper_.PostSigniture(L"/echo/signed", form));
   EXPECT_EQ((std::vector<std::string>{"app", "channel", "cuid", "os", "ov", "sv", "token", "sign"}), Keys(url));
   std::vector<char> body;
-  ASSERT_TRUE(PostSync(W(url), body, form, 30));
+  ASSERT_TRUE(PostSync(Wide(url), body, form, 30));
   EXPECT_EQ(0, ServerErrno(body));
   // The same URL with a different form is refused by the server.
   body.clear();
-  ASSERT_TRUE(PostSync(W(url), body, Params{{"content", "other"}, {"articleid", "42"}}, 30));
+  ASSERT_TRUE(PostSync(Wide(url), body, Params{{"content", "other"}, {"articleid", "42"}}, 30));
   EXPECT_NE(0, ServerErrno(body));
 }
 
 TEST_F(SigningTest, SignitureOfAnAbsoluteUrlUsesAmpersandAfterAnExistingQuery) {
   const std::string base = service_.BaseUrl() + "/echo/signed";
-  const std::string plain = N(helper_.Signiture(W(base), Params{{"x", "1"}}, true));
+  const std::string plain = N(helper_.Signiture(Wide(base), Params{{"x", "1"}}, true));
   EXPECT_EQ(0u, plain.find(base + "?app="));
   EXPECT_EQ("1", Value(plain, "x"));
-  const std::string common_only = N(helper_.Signiture(W(base), Params{{"x", "1"}}, false));
+  const std::string common_only = N(helper_.Signiture(Wide(base), Params{{"x", "1"}}, false));
   EXPECT_EQ("<absent>", Value(common_only, "x"));
-  const std::string with_query = N(helper_.Signiture(W(base + "?page=2"), Params{{"x", "1"}}, true));
+  const std::string with_query = N(helper_.Signiture(Wide(base + "?page=2"), Params{{"x", "1"}}, true));
   EXPECT_EQ(0u, with_query.find(base + "?page=2&app="));
   EXPECT_EQ(std::string::npos, with_query.find("?", base.size() + 1));
 }
@@ -182,13 +182,13 @@ TEST_F(SigningTest, WrongSignIsRefusedByTheService) {
   std::string url = N(helper_.GetSigniture(L"/echo/signed", Params{{"a", "1"}}));
   url.replace(url.find("a=1"), 3, "a=2");
   std::vector<char> body;
-  ASSERT_TRUE(GetSync(W(url), body, Params(), 30));
+  ASSERT_TRUE(GetSync(Wide(url), body, Params(), 30));
   EXPECT_EQ(1003, ServerErrno(body));
 }
 
 TEST_F(SigningTest, TestUrlSwitchSelectsTheTestHostAtTheNextCall) {
   const std::string home = testsupport::TestHome();
-  common::testing::SetAppDirForTest(W(home));
+  common::testing::SetAppDirForTest(Wide(home));
   std::ofstream(home + "/brumtest") << "[test]\nTestUrl=0\n";
   common::testing::ResetTestModeForTest();
   setenv("QUORVANE_TEST_API_HOST", "http://127.0.0.2", 1);

@@ -169,7 +169,7 @@ class UploadTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  FakeUserCenter users;
+  AccountUserCenter users;
   Chooser chooser;
   accountui::Services services;
   std::unique_ptr<CUploadHeadPortrait> dialog;

@@ -70,7 +70,7 @@ class FormTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  FakeUserCenter users;
+  AccountUserCenter users;
   Chooser chooser;
   accountui::Services services;
 };

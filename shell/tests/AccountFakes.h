@@ -11,7 +11,7 @@
 
 namespace accounttest {
 
-class FakeUserCenter : public IUserCenter {
+class AccountUserCenter : public IUserCenter {
  public:
   void Login(const wchar_t*, const wchar_t*, const Done&) override {}
   void Logout() override {}

@@ -28,7 +28,7 @@
 #include "base/TimeScale.h"
 #include "messages/UserMessages.h"
 
-using accounttest::FakeUserCenter;
+using accounttest::AccountUserCenter;
 using accounttest::Picture;
 using shelltest::WaitGui;
 
@@ -69,7 +69,7 @@ class PanelTest : public ::testing::Test {
 
   QTemporaryDir dir;
   QString red, blue;
-  FakeUserCenter users;
+  AccountUserCenter users;
   accountui::Services services;
   std::unique_ptr<CAbstractInformationPanel> panel;
 };

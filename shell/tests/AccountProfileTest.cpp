@@ -63,7 +63,7 @@ class ProfileTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  FakeUserCenter users;
+  AccountUserCenter users;
   accountui::Services services;
 };
 

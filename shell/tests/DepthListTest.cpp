@@ -75,7 +75,7 @@ TEST_F(DepthListTest, TextBlockShowsTheArticle) {
   EXPECT_EQ(text.Picture()->size(), QSize(120, 80));
   EXPECT_TRUE(text.GetUrl().isEmpty()) << "no article yet: no address to load";
 
-  DepthArticleItem article = Article(7, 100);
+  DepthArticleItem article = DepthArticle(7, 100);
   article.reading_num = 1234567;
   text.SetData(article);
   EXPECT_EQ(text.LayoutMode(), 1);
@@ -105,10 +105,10 @@ TEST_F(DepthListTest, TextBlockShowsTheArticle) {
 TEST_F(DepthListTest, ReadMarkOfTheUserDimsTheText) {
   common::SinglePersistentInstance().SaveValue<bool>(L"4242ReadCatch", L"31", true);
   DepthNormalText read(services, nullptr);
-  read.SetData(Article(31, 1));
+  read.SetData(DepthArticle(31, 1));
   EXPECT_EQ(read.Title()->property("ReadingState").toString(), QString("true"));
   DepthNormalText unread(services, nullptr);
-  unread.SetData(Article(32, 1));
+  unread.SetData(DepthArticle(32, 1));
   EXPECT_FALSE(unread.Title()->property("ReadingState").isValid());
 }
 
@@ -151,19 +151,19 @@ TEST_F(DepthListTest, RelatedBlockShowsAtMostTwoLines) {
 
 TEST_F(DepthListTest, TopArticlesStayFirstAndEqualScoresGoAfter) {
   MakeList();
-  list->AddItem(Article(1, 50), true);
-  list->AddItem(Article(2, 80), true);
-  list->AddItem(Article(3, 10, true), true);  // top, below every other score
-  list->AddItem(Article(4, 50), true);        // equal to 1: after it
-  list->AddItem(Article(5, 20, true), true);  // top above 3
-  list->AddItem(Article(6, 5), true);         // oldest: the end
+  list->AddItem(DepthArticle(1, 50), true);
+  list->AddItem(DepthArticle(2, 80), true);
+  list->AddItem(DepthArticle(3, 10, true), true);  // top, below every other score
+  list->AddItem(DepthArticle(4, 50), true);        // equal to 1: after it
+  list->AddItem(DepthArticle(5, 20, true), true);  // top above 3
+  list->AddItem(DepthArticle(6, 5), true);         // oldest: the end
   EXPECT_EQ(Ids(), (std::vector<int>{5, 3, 2, 1, 4, 6}));
   EXPECT_EQ(list->TopCount(), 2);
   EXPECT_EQ(list->Items()[0]->State(), QString("top"));
   EXPECT_EQ(list->Items()[1]->State(), QString("unclick"));
 
   // A modified entry keeps its place.
-  DepthArticleItem changed = Article(1, 999);
+  DepthArticleItem changed = DepthArticle(1, 999);
   changed.title = L"changed";
   list->ModifyItem(changed);
   EXPECT_EQ(Ids(), (std::vector<int>{5, 3, 2, 1, 4, 6}));
@@ -172,7 +172,7 @@ TEST_F(DepthListTest, TopArticlesStayFirstAndEqualScoresGoAfter) {
   // Removing a top entry shrinks the top region; an older article still goes last.
   list->RemoveItem(5);
   list->RemoveItem(6);
-  list->AddItem(Article(7, 1), true);
+  list->AddItem(DepthArticle(7, 1), true);
   EXPECT_EQ(Ids(), (std::vector<int>{3, 2, 1, 4, 7}));
   EXPECT_EQ(list->TopCount(), 1);
   EXPECT_EQ(list->Items()[0]->State(), QString("top"));
@@ -185,8 +185,8 @@ TEST_F(DepthListTest, TopArticlesStayFirstAndEqualScoresGoAfter) {
 
 TEST_F(DepthListTest, RemovingTheOpenEntryClearsTheSelection) {
   MakeList();
-  list->AddItem(Article(1, 50), true);
-  list->AddItem(Article(2, 40), true);
+  list->AddItem(DepthArticle(1, 50), true);
+  list->AddItem(DepthArticle(2, 40), true);
   QSignalSpy clicked(list.get(), &DepthNormalWidget::Clicked);
   list->SetSelectedItem(list->Items()[1]);
   list->Items()[1]->SetClickState();
@@ -202,7 +202,7 @@ TEST_F(DepthListTest, RemovingTheOpenEntryClearsTheSelection) {
 
 TEST_F(DepthListTest, ScrollingToTheEndAsksOnceForOlderArticles) {
   MakeList(300);
-  for (int i = 0; i < 10; ++i) list->AddItem(Article(100 + i, 1000 - i, i < 2), true);
+  for (int i = 0; i < 10; ++i) list->AddItem(DepthArticle(100 + i, 1000 - i, i < 2), true);
   QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
   ASSERT_TRUE(WaitGui([&] { return bar->isVisible() && bar->maximum() > 10; }))
       << bar->isVisible() << " " << bar->maximum() << " " << list->ScrollArea()->widget()->height();
@@ -220,9 +220,9 @@ TEST_F(DepthListTest, ScrollingToTheEndAsksOnceForOlderArticles) {
   ASSERT_TRUE(WaitGui([&] { return !list->IsLoading(); }));
   EXPECT_EQ(list->TopCount(), 2);
   const int oldMaximum = bar->maximum();
-  list->AddItem(Article(200, 2000, true), true);
+  list->AddItem(DepthArticle(200, 2000, true), true);
   EXPECT_EQ(Ids()[0], 200);
-  list->AddItem(Article(201, 1500), true);
+  list->AddItem(DepthArticle(201, 1500), true);
   EXPECT_EQ(Ids()[3], 201) << "after the three top entries";
 
   // An older page is appended in the order received, top articles too.
@@ -231,7 +231,7 @@ TEST_F(DepthListTest, ScrollingToTheEndAsksOnceForOlderArticles) {
   QCoreApplication::processEvents();
   bar->setValue(bar->maximum());
   ASSERT_TRUE(WaitGui([&] { return publisher.requests == 2; }));
-  publisher.AnswerEarlier({Article(50, 5000, true), Article(51, 1)});
+  publisher.AnswerEarlier({DepthArticle(50, 5000, true), DepthArticle(51, 1)});
   ASSERT_TRUE(WaitGui([&] { return !list->IsLoading(); }));
   EXPECT_EQ(Ids().back(), 51);
   EXPECT_EQ(Ids()[Ids().size() - 2], 50);
@@ -240,7 +240,7 @@ TEST_F(DepthListTest, ScrollingToTheEndAsksOnceForOlderArticles) {
 
 TEST_F(DepthListTest, WheelDownWithoutScrollBarAsksForOlderArticles) {
   MakeList(600);
-  list->AddItem(Article(1, 5), true);
+  list->AddItem(DepthArticle(1, 5), true);
   QCoreApplication::processEvents();
   ASSERT_FALSE(list->ScrollArea()->verticalScrollBar()->isVisible());
   QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,

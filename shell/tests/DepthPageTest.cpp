@@ -17,6 +17,7 @@
 #include "news/depth/DepthMainWidget.h"
 #include "news/depth/DepthNormalWidget.h"
 #include "news/depth/PictureCarousel.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserSession.h"
 #include "usercenter/UserCenter.h"
@@ -30,15 +31,15 @@ using testsupport::ServiceEnvironment;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
-constexpr uint32_t kUser = 100002;
+QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
+constexpr uint32_t kDepthUser = 100002;
 
 QString Base() { return QString::fromStdString(ServiceEnvironment::Service().BaseUrl()); }
 // The same service under another origin: not one of the service's hosts.
 QString Outside() { return QString("http://localhost:%1").arg(ServiceEnvironment::Service().Port()); }
 
 DepthArticleItem Page(unsigned long id, uint64_t score, const QString& url) {
-  DepthArticleItem article = Article(id, score);
+  DepthArticleItem article = DepthArticle(id, score);
   article.showurl = url.toStdWString();
   return article;
 }
@@ -48,7 +49,7 @@ class DepthPageTest : public ::testing::Test {
   void SetUp() override {
     InitGuiThread();
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
-    ASSERT_TRUE(testsupport::SignIn(kUser));
+    ASSERT_TRUE(testsupport::SignIn(kDepthUser));
     token = QString::fromStdWString(GetUserCenter()->GetToken());
     shell::Services services = shell::FactoryServices();
     services.depthArticles = [this] { return &publisher; };
@@ -123,7 +124,7 @@ TEST_F(DepthPageTest, PickingArticlesMarksTheLeftOneReadAndLoadsTheNext) {
   EXPECT_TRUE(Loaded().contains("token=" + token)) << Loaded().toStdString();
   EXPECT_EQ(BridgeType(), "object");
 
-  const std::wstring table = std::to_wstring(kUser) + L"ReadCatch";
+  const std::wstring table = std::to_wstring(kDepthUser) + L"ReadCatch";
   QTest::mousePress(b->Text(), Qt::LeftButton);
   ASSERT_TRUE(WaitPage(Base() + "/article/12"));
   EXPECT_EQ(List()->SelectedItem(), b);

@@ -31,7 +31,7 @@ class FakeDepthPublisher : public IDepthPublisher {
   int requests = 0;
 };
 
-inline DepthArticleItem Article(unsigned long id, uint64_t score, bool top = false) {
+inline DepthArticleItem DepthArticle(unsigned long id, uint64_t score, bool top = false) {
   DepthArticleItem article;
   article.id = id;
   article.sort_score = score;

@@ -19,6 +19,7 @@
 #include "ShellTestSupport.h"
 #include "base/TaskManager.h"
 #include "shell/FeedBackWidget.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserSession.h"
 #include "usercenter/UserCenter.h"
@@ -30,8 +31,8 @@ using testsupport::ServiceEnvironment;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
-constexpr uint32_t kUser = 100003;
+QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
+constexpr uint32_t kFeedbackUser = 100003;
 const char kPath[] = "/pc/feedback/create";
 
 QJsonArray Json(const std::string& body, const char* member = nullptr) {
@@ -53,7 +54,7 @@ class FeedbackTest : public ::testing::Test {
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
     std::string ignored;
     ServiceEnvironment::Service().Http("POST", "/__control/feedback/clear", "", &ignored);
-    ASSERT_TRUE(testsupport::SignIn(kUser));
+    ASSERT_TRUE(testsupport::SignIn(kFeedbackUser));
     dialog = new CFeedBackWidget(nullptr);
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));

@@ -16,6 +16,7 @@
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/NetworkErrorDialog.h"
 #include "shell/TelegraphPopNew.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/UserSession.h"
 #include "widgets/controls/LabelLink.h"
 #include "base/ServiceRegistry.h"
@@ -25,10 +26,10 @@ using testsupport::ServiceEnvironment;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
-constexpr uint32_t kUser = 100002;
+QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
+constexpr uint32_t kMiniUser = 100002;
 
-std::vector<TelegraphPopNew*> Toasts() {
+std::vector<TelegraphPopNew*> OpenToasts() {
   std::vector<TelegraphPopNew*> toasts;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (auto* toast = qobject_cast<TelegraphPopNew*>(w)) toasts.push_back(toast);
@@ -42,7 +43,7 @@ TEST(MiniLive, TheSignedInUsersWindowFollowsTheService) {
   InitGuiThread();
   testsupport::LocalService& service = ServiceEnvironment::Service();
   ASSERT_TRUE(service.Reset());
-  ASSERT_TRUE(testsupport::SignIn(kUser));
+  ASSERT_TRUE(testsupport::SignIn(kMiniUser));
   std::string body;
   ASSERT_EQ(200, service.Http("POST", "/__control/news/config", R"({"period":0})", &body));
   {
@@ -55,13 +56,13 @@ TEST(MiniLive, TheSignedInUsersWindowFollowsTheService) {
 
     MiniTelegraphList* list = window->List();
     ASSERT_TRUE(WaitGui([&] { return list->ItemCount() > 0; }));
-    EXPECT_TRUE(Toasts().empty());
+    EXPECT_TRUE(OpenToasts().empty());
 
     const QString text = QString::fromUtf8("小窗里新增的一条快讯");
     ASSERT_EQ(200, service.Http("POST", "/__control/news/telegraph",
                                 R"({"operation":"add","id":990002,"content":")" + text.toStdString() + R"("})", &body));
-    ASSERT_TRUE(WaitGui([&] { return Toasts().size() == 1; }));
-    EXPECT_TRUE(Toasts()[0]->findChild<LabelLink*>("TelegraphPopShowContext")->text().contains(text));
+    ASSERT_TRUE(WaitGui([&] { return OpenToasts().size() == 1; }));
+    EXPECT_TRUE(OpenToasts()[0]->findChild<LabelLink*>("TelegraphPopShowContext")->text().contains(text));
     ASSERT_TRUE(WaitGui([&] { return list->ItemCount() > 0 && list->ItemAt(0)->GetId() == 990002; }));
 
     CNetworkErrorDialog* banner = CNetworkErrorDialog::GetInstance();
@@ -74,7 +75,7 @@ TEST(MiniLive, TheSignedInUsersWindowFollowsTheService) {
     TelegraphControls::DestoryMainWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  for (TelegraphPopNew* toast : Toasts()) delete toast;
+  for (TelegraphPopNew* toast : OpenToasts()) delete toast;
   DestroyAllPublisher();
   base::testing::ReopenServiceRegistries();
   base::TaskManagerInstance().RevokeAllTasks(false);

@@ -23,6 +23,7 @@
 #include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
 #include "account/InformationPanel.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/UserSession.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/personal/CPersonalCenter.h"
@@ -33,9 +34,9 @@ using testsupport::ServiceEnvironment;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 // A seeded account without a picture of its own.
-constexpr uint32_t kUser = 100002;
+constexpr uint32_t kTitleBarUser = 100002;
 
 QImage Picture(const char* name) {
   return QImage(QString(":/telegraph/Resources/telegraph/") + name).convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -74,7 +75,7 @@ class MiniTitleBarTest : public ::testing::Test {
   void SetUp() override {
     InitGuiThread();
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
-    ASSERT_TRUE(testsupport::SignIn(kUser));
+    ASSERT_TRUE(testsupport::SignIn(kTitleBarUser));
     window.reset(new QWidget);
     window->setGeometry(100, 80, 300, 600);
     QVBoxLayout* column = new QVBoxLayout(window.get());
@@ -208,11 +209,11 @@ TEST_F(MiniTitleBarTest, PortraitFollowsOnlyTheSignedInUsersAvatar) {
   ASSERT_TRUE(blue.save(theirs));
 
   const qint64 before = bar->Portrait()->pixmap(Qt::ReturnByValue).cacheKey();
-  UserAvatarDownloadedMsg other(kUser + 1, theirs.toStdWString());
+  UserAvatarDownloadedMsg other(kTitleBarUser + 1, theirs.toStdWString());
   base::DispatcherInstance().onMessage(&other);
   EXPECT_EQ(bar->Portrait()->pixmap(Qt::ReturnByValue).cacheKey(), before);
 
-  UserAvatarDownloadedMsg own(kUser, mine.toStdWString());
+  UserAvatarDownloadedMsg own(kTitleBarUser, mine.toStdWString());
   base::DispatcherInstance().onMessage(&own);
   const QImage portrait = bar->Portrait()->pixmap(Qt::ReturnByValue).toImage();
   ASSERT_EQ(portrait.size(), QSize(32, 32));
@@ -256,7 +257,7 @@ TEST_F(MiniTitleBarTest, HoverShowsOnePanelBesideThePortraitAndClickOpensThePers
   CPersonalCenter* centre = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* candidate = qobject_cast<CPersonalCenter*>(widget);
-    if (candidate && candidate->isVisible() && candidate->GetUserID() == kUser) centre = candidate;
+    if (candidate && candidate->isVisible() && candidate->GetUserID() == kTitleBarUser) centre = candidate;
   }
   EXPECT_NE(centre, nullptr);
   // Other objects' events pass through.

@@ -31,6 +31,7 @@
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/Recorder.h"
 #include "testsupport/ServiceEnvironment.h"
@@ -62,7 +63,7 @@ class QuotePagesEnvironment : public testsupport::ServiceEnvironment {
   }
 };
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QuotePagesEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new QuotePagesEnvironment);
 
 class QuotePages : public shelltest::MainWindowFixture {
  protected:

@@ -45,7 +45,7 @@ void KeepDebug(QtMsgType, const QMessageLogContext&, const QString& text) {
 }
 
 template <class T>
-T* Child(QWidget* parent, const char* name) {
+T* ChildOf(QWidget* parent, const char* name) {
   T* child = parent->findChild<T*>(name);
   EXPECT_NE(nullptr, child) << name;
   return child;
@@ -91,10 +91,10 @@ TEST_F(StartupLiveTest, RegisteringResettingAndSigningInKeepThePasswordOutOfLogs
   StartupDialog dialog(services);
   dialog.show();
   auto* login = static_cast<LoginWidget*>(dialog.module(StartupDialog::LoginModule));
-  Child<QPushButton>(login, "LoginWidget_CreateAccountsBtn")->click();
+  ChildOf<QPushButton>(login, "LoginWidget_CreateAccountsBtn")->click();
   auto* create = static_cast<CreateAccountsWidget*>(dialog.module(StartupDialog::CreateAccountsModule));
-  auto* phone = Child<QLineEdit>(create, "CreateAccountsWidget_PhoneNumberInput");
-  auto* code = Child<QLineEdit>(create, "CreateAccountsWidget_VerificationCodeInput");
+  auto* phone = ChildOf<QLineEdit>(create, "CreateAccountsWidget_PhoneNumberInput");
+  auto* code = ChildOf<QLineEdit>(create, "CreateAccountsWidget_VerificationCodeInput");
   phone->setText("13900000001");
   ASSERT_TRUE(SendCode(create));
   // A rejected code: the error page, then step 1 as it was.
@@ -116,29 +116,29 @@ TEST_F(StartupLiveTest, RegisteringResettingAndSigningInKeepThePasswordOutOfLogs
   code->setText("246810");
   create->slotOnNextButtonClicked();
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return create->currentPosition() == 3; }));
-  Child<QLineEdit>(create, "CreateAccountsWidget_NicknameInput")->setText("newbie");
-  Child<QLineEdit>(create, "CreateAccountsWidget_PasswordInput")->setText(kSecret);
-  Child<QLineEdit>(create, "CreateAccountsWidget_RetypePasswordInput")->setText(kSecret);
+  ChildOf<QLineEdit>(create, "CreateAccountsWidget_NicknameInput")->setText("newbie");
+  ChildOf<QLineEdit>(create, "CreateAccountsWidget_PasswordInput")->setText(kSecret);
+  ChildOf<QLineEdit>(create, "CreateAccountsWidget_RetypePasswordInput")->setText(kSecret);
   create->slotOnFinishedButtonClicked();
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return dialog.currentModule() == StartupDialog::LoginModule; }));
-  auto* account = Child<QComboBox>(login, "LoginWidget_AccountInput");
-  auto* password = Child<QLineEdit>(login, "LoginWidget_PasswordInput");
+  auto* account = ChildOf<QComboBox>(login, "LoginWidget_AccountInput");
+  auto* password = ChildOf<QLineEdit>(login, "LoginWidget_PasswordInput");
   EXPECT_EQ("13900000001", account->currentText());
   EXPECT_EQ("", password->text());
-  EXPECT_TRUE(Child<QCheckBox>(login, "LoginWidget_StorePasswordCheckBox")->isChecked());
-  EXPECT_TRUE(Child<QCheckBox>(login, "LoginWidget_AutoLoginCheckBox")->isChecked());
+  EXPECT_TRUE(ChildOf<QCheckBox>(login, "LoginWidget_StorePasswordCheckBox")->isChecked());
+  EXPECT_TRUE(ChildOf<QCheckBox>(login, "LoginWidget_AutoLoginCheckBox")->isChecked());
 
   // Reset: the change's reply comes after a minimise and restore and still
   // leads back to the login form.
-  Child<QPushButton>(login, "LoginWidget_ResetPasswordBtn")->click();
+  ChildOf<QPushButton>(login, "LoginWidget_ResetPasswordBtn")->click();
   auto* reset = static_cast<ResetPasswordWidget*>(dialog.module(StartupDialog::ResetPasswordModule));
-  Child<QLineEdit>(reset, "ResetPasswordWidget_PhoneNumberInput")->setText("13900000001");
+  ChildOf<QLineEdit>(reset, "ResetPasswordWidget_PhoneNumberInput")->setText("13900000001");
   ASSERT_TRUE(SendCode(reset));
-  Child<QLineEdit>(reset, "ResetPasswordWidget_VerificationCodeInput")->setText("246810");
+  ChildOf<QLineEdit>(reset, "ResetPasswordWidget_VerificationCodeInput")->setText("246810");
   reset->slotOnNextButtonClicked();
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return reset->currentPosition() == 3; }));
-  Child<QLineEdit>(reset, "ResetPasswordWidget_NewPasswordInput")->setText(kSecret);
-  Child<QLineEdit>(reset, "ResetPasswordWidget_RetypePasswordInput")->setText(kSecret);
+  ChildOf<QLineEdit>(reset, "ResetPasswordWidget_NewPasswordInput")->setText(kSecret);
+  ChildOf<QLineEdit>(reset, "ResetPasswordWidget_RetypePasswordInput")->setText(kSecret);
   ASSERT_TRUE(service.SetFault("/pc/user/forget_password", R"("delay_ms":300,"count":1)"));
   reset->slotOnFinishedButtonClicked();
   dialog.showMinimized();
@@ -148,10 +148,10 @@ TEST_F(StartupLiveTest, RegisteringResettingAndSigningInKeepThePasswordOutOfLogs
   // Sign in with the typed password, remember unticked.
   account->setEditText("13900000001");
   password->setText(kSecret);
-  Child<QCheckBox>(login, "LoginWidget_StorePasswordCheckBox")->setChecked(false);
+  ChildOf<QCheckBox>(login, "LoginWidget_StorePasswordCheckBox")->setChecked(false);
   bool signedIn = false;
   QObject::connect(&dialog, &StartupDialog::signalLoginSuccess, [&] { signedIn = true; });
-  Child<QPushButton>(login, "LoginWidget_LoginBtn")->click();
+  ChildOf<QPushButton>(login, "LoginWidget_LoginBtn")->click();
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return signedIn; })) << login->errorPage()->text().toStdString();
   EXPECT_FALSE(dialog.isVisible());
   const uint32_t uid = GetUserCenter()->GetUid();

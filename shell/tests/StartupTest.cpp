@@ -45,21 +45,21 @@ namespace {
 const QString kMask = "********";
 const wchar_t kUsers[] = L"GlobelUsers";
 
-common::SerializeManager& Store() { return common::SinglePersistentInstance(); }
+common::SerializeManager& StartupStore() { return common::SinglePersistentInstance(); }
 
 void ClearStore() {
-  for (const auto& user : Store().GetValues(kUsers)) Store().DeleteTable(user.first);
-  Store().DeleteTable(kUsers);
+  for (const auto& user : StartupStore().GetValues(kUsers)) StartupStore().DeleteTable(user.first);
+  StartupStore().DeleteTable(kUsers);
 }
 
 void Remember(uint32_t uid, const std::wstring& account, bool signedIn, bool restore = false, bool autoLogin = false,
               bool mask = false) {
   const std::wstring table = std::to_wstring(uid);
-  Store().SaveValue<int>(kUsers, table, signedIn ? 1 : 0);
-  Store().SaveValue<std::wstring>(table, L"Account", account);
-  Store().SaveValue<bool>(table, L"RestorePassword", restore);
-  Store().SaveValue<bool>(table, L"AutoLogin", autoLogin);
-  Store().SaveValue<bool>(table, L"MaskAutoLogin", mask);
+  StartupStore().SaveValue<int>(kUsers, table, signedIn ? 1 : 0);
+  StartupStore().SaveValue<std::wstring>(table, L"Account", account);
+  StartupStore().SaveValue<bool>(table, L"RestorePassword", restore);
+  StartupStore().SaveValue<bool>(table, L"AutoLogin", autoLogin);
+  StartupStore().SaveValue<bool>(table, L"MaskAutoLogin", mask);
 }
 
 // The texts of the field prompts on screen now.
@@ -172,12 +172,12 @@ TEST_F(StartupTest, HistoryComesSignedInFirstThenByUidTextAndSavesOnlyWhileSigne
   // Nobody signed in: nothing is written.
   history.setData(history.index(1), true, HistoricalAccountsModel::MaskAutoLoginRole);
   history.save();
-  EXPECT_FALSE(Store().GetValue<bool>(L"100", L"MaskAutoLogin", false));
+  EXPECT_FALSE(StartupStore().GetValue<bool>(L"100", L"MaskAutoLogin", false));
   users.uid = 25;
   history.save();
-  EXPECT_TRUE(Store().GetValue<bool>(L"100", L"MaskAutoLogin", false));
-  EXPECT_EQ(L"1", Store().GetValues(kUsers)[L"25"]);
-  EXPECT_EQ(L"0", Store().GetValues(kUsers)[L"7"]);
+  EXPECT_TRUE(StartupStore().GetValue<bool>(L"100", L"MaskAutoLogin", false));
+  EXPECT_EQ(L"1", StartupStore().GetValues(kUsers)[L"25"]);
+  EXPECT_EQ(L"0", StartupStore().GetValues(kUsers)[L"7"]);
 }
 
 TEST_F(StartupTest, AutoLoginIsOneRowsAndAForgottenPasswordClearsBothFlags) {
@@ -218,14 +218,14 @@ TEST_F(StartupTest, TenRowsStayTenTheStoreKeepsEveryAccountAndTheBoxFollows) {
   history.moveToTop(history.index(4));
   EXPECT_EQ(box.itemText(0), history.index(0).data().toString());
   history.save();
-  EXPECT_EQ(11u, Store().GetValues(kUsers).size());
+  EXPECT_EQ(11u, StartupStore().GetValues(kUsers).size());
 }
 
 TEST_F(StartupTest, PortraitsKeepTheNameOnAFailedReplyAndFollowTheSexOnASuccess) {
   Remember(7, L"seven", true);
-  Store().SaveValue<std::wstring>(L"7", L"Nickname", L"Old Name");
-  Store().SaveValue<int>(L"7", L"Sex", 1);
-  Store().SaveValue<std::wstring>(L"7", L"Portrait", L"/nowhere/gone.png");
+  StartupStore().SaveValue<std::wstring>(L"7", L"Nickname", L"Old Name");
+  StartupStore().SaveValue<int>(L"7", L"Sex", 1);
+  StartupStore().SaveValue<std::wstring>(L"7", L"Portrait", L"/nowhere/gone.png");
   users.uid = 7;
   LoginPortraitModel portraits(services, nullptr);
   portraits.setCurrentAccount("seven");
@@ -236,9 +236,9 @@ TEST_F(StartupTest, PortraitsKeepTheNameOnAFailedReplyAndFollowTheSexOnASuccess)
   users.AnswerDetail(Error(-1, L"网络链接错误，请检查您的网络设置！"), UserDetail());
   Settle();
   EXPECT_EQ("Old Name", portraits.data(0).toString());
-  EXPECT_EQ(L"Old Name", Store().GetValue<std::wstring>(L"7", L"Nickname", L""));
+  EXPECT_EQ(L"Old Name", StartupStore().GetValue<std::wstring>(L"7", L"Nickname", L""));
 
-  Store().SaveValue<std::wstring>(L"7", L"Portrait", portraits.defaultPortrait(1).toStdWString());
+  StartupStore().SaveValue<std::wstring>(L"7", L"Portrait", portraits.defaultPortrait(1).toStdWString());
   LoginPortraitModel fresh(services, nullptr);
   fresh.setCurrentAccount("seven");
   UserDetail detail;
@@ -248,7 +248,7 @@ TEST_F(StartupTest, PortraitsKeepTheNameOnAFailedReplyAndFollowTheSexOnASuccess)
   users.AnswerDetail(Error(0), detail);
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return fresh.data(0).toString() == "New Name"; }));
   EXPECT_EQ(fresh.defaultPortrait(2), fresh.data(1).toString());
-  EXPECT_EQ(2, Store().GetValue<int>(L"7", L"Sex", 0));
+  EXPECT_EQ(2, StartupStore().GetValue<int>(L"7", L"Sex", 0));
   // An account never seen: its name under the plain default.
   fresh.setCurrentAccount("stranger");
   EXPECT_EQ("stranger", fresh.data(0).toString());
@@ -282,7 +282,7 @@ TEST_F(StartupTest, ADownloadedOrAnnouncedAvatarBecomesThePortraitShownRound) {
   users.AnswerDetail(Error(0), detail);
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return portraits.data(1).toString() == folder + "/green.png"; }));
   EXPECT_EQ("http://127.0.0.1:1/avatar.png", asked);
-  EXPECT_EQ((folder + "/green.png").toStdWString(), Store().GetValue<std::wstring>(L"9", L"Portrait", L""));
+  EXPECT_EQ((folder + "/green.png").toStdWString(), StartupStore().GetValue<std::wstring>(L"9", L"Portrait", L""));
   // Another avatar announced by the user centre.
   UserAvatarChangedMsg changed((folder + "/green.png").toStdWString(), (folder + "/blue.png").toStdWString());
   base::DispatcherInstance().onMessage(&changed);
@@ -527,8 +527,8 @@ TEST_F(StartupTest, ASuccessPutsANewAccountOnTopWithItsUidAndForgetsAnUntickedPa
   EXPECT_FALSE(history->index(0).data(HistoricalAccountsModel::RestorePasswordRole).toBool());
   EXPECT_EQ(10, account->count());
   EXPECT_EQ("new@example.org", account->itemText(0));
-  EXPECT_EQ(L"new@example.org", Store().GetValue<std::wstring>(L"4242", L"Account", L""));
-  EXPECT_EQ(L"1", Store().GetValues(kUsers)[L"4242"]);
+  EXPECT_EQ(L"new@example.org", StartupStore().GetValue<std::wstring>(L"4242", L"Account", L""));
+  EXPECT_EQ(L"1", StartupStore().GetValues(kUsers)[L"4242"]);
   EXPECT_EQ(1, users.detailRequests);
   EXPECT_EQ(2, login.currentPosition());
 }
@@ -566,12 +566,12 @@ TEST_F(StartupTest, TheDialogIs519By398AndClosingBeforeSignInChangesNothing) {
   EXPECT_NE(shot.pixel(260, 200), shot.pixel(close->mapTo(&dialog, QPoint(12, 12))));
   close->click();
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_TRUE(Store().GetValue<bool>(L"7", L"MaskAutoLogin", false));
+  EXPECT_TRUE(StartupStore().GetValue<bool>(L"7", L"MaskAutoLogin", false));
   // With a user signed in the close clears the suppression.
   users.uid = 7;
   dialog.show();
   close->click();
-  EXPECT_FALSE(Store().GetValue<bool>(L"7", L"MaskAutoLogin", true));
+  EXPECT_FALSE(StartupStore().GetValue<bool>(L"7", L"MaskAutoLogin", true));
 }
 
 TEST_F(StartupTest, RegistrationAndResetWalkTheirStepsAndDropLateVerifications) {

@@ -14,6 +14,7 @@
 #include "shell/FrameWork.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphWidgetDay.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/UserSession.h"
 #include "usercenter/UserComment.h"
@@ -28,8 +29,8 @@ using testsupport::ServiceEnvironment;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
-constexpr uint32_t kUser = 100002;
+QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
+constexpr uint32_t kTelegraphUser = 100002;
 
 bool Shows(CTelegraphWidget& page, const QString& text) {
   for (int i = 0; i < page.DayCount(); ++i) {
@@ -166,7 +167,7 @@ TEST_F(TelegraphComments, ACountIsTheCommentsTheClientReads) {
   }
   EXPECT_GT(commented, 0);
 
-  ASSERT_TRUE(testsupport::SignIn(kUser));
+  ASSERT_TRUE(testsupport::SignIn(kTelegraphUser));
   CTelegraphWidgetItem* row = FirstRows(*page, 1).front();
   const int id = row->Data().id;
   const int before = CommentsRead(static_cast<unsigned long>(id));

@@ -7,6 +7,7 @@
 #include "StockMarketStateImpl.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace markettest;
 
@@ -316,5 +317,4 @@ TEST(MarketState, AResumeRightAfterAComputationIsServedFromTheCache) {
 }  // namespace
 
 
-static ::testing::Environment* const market_service_env =
-    ::testing::AddGlobalTestEnvironment(new markettest::ServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new markettest::ServiceEnvironment);

@@ -9,6 +9,7 @@
 #include "common/MarketStatus.h"
 #include "common/Strings.h"
 #include "testsupport/TestEnv.h"
+#include "MarketTestSupport.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ int RowCount(const std::wstring& path) {
   return query.getIntField(0, -1);
 }
 
-bool Exists(const std::wstring& path) { return std::ifstream(common::ws2s(path)).good(); }
+using markettest::Exists;
 
 TEST(KLinePackageIndex, FirstUseCreatesTheIndexAndWritesUpdateTheRow) {
   const std::wstring path = KLinePackageIndex::IndexPath(L"sh600000");

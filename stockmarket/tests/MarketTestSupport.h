@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
+#include "common/Strings.h"
 #include "common/TestHooks.h"
 #include "common/TimeUtils.h"
 #include "stockmarket/StockMarket.h"
@@ -29,6 +31,11 @@ namespace markettest {
 inline QJsonObject Json(const std::string& text) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
+
+// Friday 2024-01-05, 10:00 China time: a trading minute.
+constexpr int64_t kFriday10 = 1704420000;
+
+inline bool Exists(const std::wstring& path) { return std::ifstream(common::ws2s(path)).good(); }
 
 using testsupport::CountInLog;
 using testsupport::LogText;

@@ -12,7 +12,7 @@ using namespace stock::quote;
 
 namespace {
 
-QJsonObject Json(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
+QJsonObject JsonOf(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
 
 // A whole stock quote as the server sends it.
 const char kStockQuote[] = R"({"name":"浦发银行","last":10.5,"change":5.0,"diff":0.5,"tr":1.2,"amt":2100000,
@@ -26,7 +26,7 @@ StockMarketItem Stock(const char* text = kStockQuote, const wchar_t* symbol = L"
   StockMarketItem item;
   item.symbol = symbol;
   item.type = CheckSymbol(symbol);
-  ReadQuote(Json(text), &item);
+  ReadQuote(JsonOf(text), &item);
   return item;
 }
 
@@ -240,7 +240,7 @@ TEST(QuoteTrend, PricesMoveBeyondATenthOfACentAndVolumesExactly) {
 
 TEST(ListReader, AStockRowTakesItsSymbolFromCodeAndNoComputedFields) {
   const std::string text = std::string(kStockQuote).insert(1, R"("code":"sz000001",)");
-  const StockMarketItem row = ReadStockRow(Json(text.c_str()));
+  const StockMarketItem row = ReadStockRow(JsonOf(text.c_str()));
   EXPECT_EQ(kStockSymbol, row.type);
   EXPECT_EQ(L"sz000001", row.symbol);
   EXPECT_TRUE(row.b1p.valid);
@@ -249,11 +249,11 @@ TEST(ListReader, AStockRowTakesItsSymbolFromCodeAndNoComputedFields) {
   EXPECT_FALSE(row.average.valid);
   EXPECT_FALSE(row.num_u.valid);
   EXPECT_EQ(L"", row.lead);
-  EXPECT_EQ(kListed, ReadStockRow(Json(R"({"code":"a"})")).status);  // absent status stays 0
+  EXPECT_EQ(kListed, ReadStockRow(JsonOf(R"({"code":"a"})")).status);  // absent status stays 0
 }
 
 TEST(ListReader, APlateRowIgnoresStockOnlyMembers) {
-  const StockMarketItem row = ReadPlateRow(Json(
+  const StockMarketItem row = ReadPlateRow(JsonOf(
       R"({"bk":"BK100001","name":"银行","last":900,"vol":12.7,"pb":3,"tso":4,"status":"S","b1p":5,
           "lead":"华兴银行","lead_change":3.5,"num_u":4,"num_z":1,"num_d":2})"));
   EXPECT_EQ(kPlateSymbol, row.type);
@@ -274,7 +274,7 @@ TEST(ListReader, APlateRowIgnoresStockOnlyMembers) {
 
 TEST(ListDisplay, ZerosOfAStockNotTradingHideAndTheAuctionLeavesOnlyTheLatestPrice) {
   // Suspended with "vol" 0: the zero hides, the price stays.
-  StockMarketItem suspended = ReadStockRow(Json(R"({"code":"a","status":"S","last":8.5,"vol":0,"pe":0.0005,"b1v":3})"));
+  StockMarketItem suspended = ReadStockRow(JsonOf(R"({"code":"a","status":"S","last":8.5,"vol":0,"pe":0.0005,"b1v":3})"));
   ApplyListDisplayRules(kMorningTrading, &suspended);
   EXPECT_FALSE(suspended.vol.valid);
   EXPECT_TRUE(suspended.last.valid);
@@ -282,18 +282,18 @@ TEST(ListDisplay, ZerosOfAStockNotTradingHideAndTheAuctionLeavesOnlyTheLatestPri
   EXPECT_TRUE(suspended.buy_volumes[0].valid);
   EXPECT_FALSE(suspended.buy_volumes[1].valid);  // 0
   // Any status but "L" counts, also one outside the list.
-  StockMarketItem unknown = ReadStockRow(Json(R"({"code":"a","status":"??","vol":0})"));
+  StockMarketItem unknown = ReadStockRow(JsonOf(R"({"code":"a","status":"??","vol":0})"));
   ApplyListDisplayRules(kMorningTrading, &unknown);
   EXPECT_FALSE(unknown.vol.valid);
   // Trading normally: a zero volume shows.
-  StockMarketItem trading = ReadStockRow(Json(R"({"code":"a","status":"L","last":8.5,"vol":0})"));
+  StockMarketItem trading = ReadStockRow(JsonOf(R"({"code":"a","status":"L","last":8.5,"vol":0})"));
   ApplyListDisplayRules(kMorningTrading, &trading);
   EXPECT_TRUE(trading.vol.valid);
   EXPECT_TRUE(trading.buy_prices[0].valid);
 
   for (MarketStatus phase : {kPreparation, kCallAuction}) {
     const std::string text = std::string(kStockQuote).insert(1, R"("code":"sh600000",)");
-    StockMarketItem row = ReadStockRow(Json(text.c_str()));
+    StockMarketItem row = ReadStockRow(JsonOf(text.c_str()));
     ApplyListDisplayRules(phase, &row);
     EXPECT_TRUE(row.last.valid);
     for (bool shown : {row.change.valid, row.diff.valid, row.b1p.valid, row.tr.valid, row.amt.valid, row.vol.valid,

@@ -1,5 +1,5 @@
 // The local service of the quote tests.
 #include "MarketTestSupport.h"
+#include "testsupport/TestEnvironment.h"
 
-static ::testing::Environment* const quote_service_env =
-    ::testing::AddGlobalTestEnvironment(new markettest::ServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new markettest::ServiceEnvironment);

@@ -10,8 +10,8 @@ using namespace markettest;
 
 namespace {
 
-const char kPath[] = "/pc/rt/stock_detail_list";
-typedef Recorder<StockMarketItem> Seen;
+const char kDetailListPath[] = "/pc/rt/stock_detail_list";
+typedef Recorder<StockMarketItem> SeenItems;
 
 class SingleQuoteTest : public ::testing::Test {
  protected:
@@ -38,7 +38,7 @@ class SingleQuoteTest : public ::testing::Test {
 TEST_F(SingleQuoteTest, AWatchedStockGetsItsFullQuoteFromTheMarket) {
   ISingleStockMarket* quotes = GetSingleStockMarket();
   ASSERT_EQ(quotes, GetSingleStockMarket());
-  Seen a;
+  SeenItems a;
   quotes->Attach(&a);
   quotes->SetKey(&a, L"sh600000");
   quotes->Resume(&a, true);
@@ -54,7 +54,7 @@ TEST_F(SingleQuoteTest, AWatchedStockGetsItsFullQuoteFromTheMarket) {
   EXPECT_TRUE(q.limit_up.valid);
   EXPECT_NEAR(q.preclose.value * 1.1, q.limit_up.value, 0.006);
   EXPECT_TRUE(q.average.valid);
-  EXPECT_EQ(std::string::npos, Service().Requests(kPath).find("sz"));  // one symbol per request
+  EXPECT_EQ(std::string::npos, Service().Requests(kDetailListPath).find("sz"));  // one symbol per request
   quotes->Detach(&a);
 }
 
@@ -62,7 +62,7 @@ TEST_F(SingleQuoteTest, TheAuctionShowsThePriceAndHidesTheBook) {
   server_.Set(20261216, 9, 20, 0);
   ASSERT_TRUE(SetServiceClock(20261216, 9, 20, 0));
   CSingleStockMarket quotes;
-  Seen a;
+  SeenItems a;
   quotes.Attach(&a);
   quotes.SetKey(&a, L"sh600000");
   quotes.Resume(&a, false);
@@ -81,12 +81,12 @@ TEST_F(SingleQuoteTest, TheAuctionShowsThePriceAndHidesTheBook) {
 }
 
 TEST_F(SingleQuoteTest, TrendsCompareEachSymbolWithItsOwnLastQuote) {
-  ASSERT_TRUE(ReplyWith(kPath, Reply(R"("last":10.000,"vol":100)")));
-  ASSERT_TRUE(ReplyWith(kPath, Reply(R"("last":50,"vol":900)")));
-  ASSERT_TRUE(ReplyWith(kPath, Reply(R"("last":10.0005,"vol":100)")));
-  ASSERT_TRUE(ReplyWith(kPath, Reply(R"("last":10.002,"vol":101)")));
+  ASSERT_TRUE(ReplyWith(kDetailListPath, Reply(R"("last":10.000,"vol":100)")));
+  ASSERT_TRUE(ReplyWith(kDetailListPath, Reply(R"("last":50,"vol":900)")));
+  ASSERT_TRUE(ReplyWith(kDetailListPath, Reply(R"("last":10.0005,"vol":100)")));
+  ASSERT_TRUE(ReplyWith(kDetailListPath, Reply(R"("last":10.002,"vol":101)")));
   CSingleStockMarket quotes;  // no worker: only the fetches below
-  Seen a, b;
+  SeenItems a, b;
   quotes.Attach(&a);
   quotes.Attach(&b);
   quotes.SetKey(&a, L"sh600000");
@@ -108,19 +108,19 @@ TEST_F(SingleQuoteTest, TrendsCompareEachSymbolWithItsOwnLastQuote) {
   EXPECT_EQ(1u, b.Count());
   quotes.FetchStockMarket(nullptr);  // does nothing
   DrainTasks();
-  EXPECT_EQ(4, Service().RequestCount(kPath));
+  EXPECT_EQ(4, Service().RequestCount(kDetailListPath));
 }
 
 TEST_F(SingleQuoteTest, OnlyTheFirstQuoteOfTheListCountsAndAnEmptyListDeliversNothing) {
-  ASSERT_TRUE(ReplyWith(kPath, R"({"errno":0,"data":{"list":[]}})"));
-  ASSERT_TRUE(ReplyWith(kPath, R"({"errno":0,"data":{"list":[{"last":1},{"last":2}]}})"));
+  ASSERT_TRUE(ReplyWith(kDetailListPath, R"({"errno":0,"data":{"list":[]}})"));
+  ASSERT_TRUE(ReplyWith(kDetailListPath, R"({"errno":0,"data":{"list":[{"last":1},{"last":2}]}})"));
   CSingleStockMarket quotes;
-  Seen a;
+  SeenItems a;
   quotes.Attach(&a);
   quotes.SetKey(&a, L"sz000001");
   quotes.Resume(&a, false);
   quotes.Refresh();
-  ASSERT_TRUE(Service().WaitForRequests(kPath, 1));
+  ASSERT_TRUE(Service().WaitForRequests(kDetailListPath, 1));
   DrainTasks();
   EXPECT_EQ(0u, a.Count());
   quotes.Refresh();
@@ -132,7 +132,7 @@ TEST_F(SingleQuoteTest, OnlyTheFirstQuoteOfTheListCountsAndAnEmptyListDeliversNo
 
 TEST_F(SingleQuoteTest, AChangedKeyDeliversAnEmptyRecordOfTheNewSymbolFirst) {
   CSingleStockMarket quotes;
-  Seen a;
+  SeenItems a;
   quotes.Attach(&a);
   quotes.SetKey(&a, L"sh600030");  // first key: nothing
   EXPECT_EQ(0u, a.Count());
@@ -148,12 +148,12 @@ TEST_F(SingleQuoteTest, AChangedKeyDeliversAnEmptyRecordOfTheNewSymbolFirst) {
   std::wstring key;
   ASSERT_TRUE(quotes.GetKey(&a, &key));
   EXPECT_EQ(L"sh000001", key);
-  EXPECT_EQ(0, Service().RequestCount(kPath));
+  EXPECT_EQ(0, Service().RequestCount(kDetailListPath));
 }
 
 TEST_F(SingleQuoteTest, IndexAndPlateQuotesCarryMemberCounts) {
   CSingleStockMarket quotes;
-  Seen index, plate;
+  SeenItems index, plate;
   quotes.Attach(&index);
   quotes.Attach(&plate);
   quotes.SetKey(&index, L"sh000001");
@@ -174,23 +174,23 @@ TEST_F(SingleQuoteTest, IndexAndPlateQuotesCarryMemberCounts) {
   DrainTasks();
 }
 
-struct FailureCase {
+struct SingleFailureCase {
   const char* name;
   const char* fault;
   const wchar_t* line;
 };
 
-class SingleQuoteFailure : public SingleQuoteTest, public ::testing::WithParamInterface<FailureCase> {};
+class SingleQuoteFailure : public SingleQuoteTest, public ::testing::WithParamInterface<SingleFailureCase> {};
 
 TEST_P(SingleQuoteFailure, IsLoggedAndDeliversNothing) {
-  ASSERT_TRUE(Service().SetFault(kPath, std::string(GetParam().fault) + R"(,"count":1)"));
+  ASSERT_TRUE(Service().SetFault(kDetailListPath, std::string(GetParam().fault) + R"(,"count":1)"));
   CSingleStockMarket quotes;
-  Seen a;
+  SeenItems a;
   quotes.Attach(&a);
   quotes.SetKey(&a, L"sh600000");
   quotes.Resume(&a, false);
   quotes.Refresh();
-  ASSERT_TRUE(Service().WaitForRequests(kPath, 1));
+  ASSERT_TRUE(Service().WaitForRequests(kDetailListPath, 1));
   DrainTasks();
   EXPECT_EQ(0u, a.Count());
   if (GetParam().line) {
@@ -202,10 +202,10 @@ TEST_P(SingleQuoteFailure, IsLoggedAndDeliversNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Quote, SingleQuoteFailure,
     ::testing::Values(
-        FailureCase{"transport", R"("body":"drop")", L"SingleStockMarket::FetchStockMarket Failed."},
-        FailureCase{"not_json", R"("body":"malformed")", L"SingleStockMarket::FetchStockMarket Json Parse Error Code: "},
-        FailureCase{"server_error", R"("errno":9)", L"SingleStockMarket::FetchStockMarket Response Error Code: 9"},
-        FailureCase{"empty_body", R"("body":"empty")", nullptr}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+        SingleFailureCase{"transport", R"("body":"drop")", L"SingleStockMarket::FetchStockMarket Failed."},
+        SingleFailureCase{"not_json", R"("body":"malformed")", L"SingleStockMarket::FetchStockMarket Json Parse Error Code: "},
+        SingleFailureCase{"server_error", R"("errno":9)", L"SingleStockMarket::FetchStockMarket Response Error Code: 9"},
+        SingleFailureCase{"empty_body", R"("body":"empty")", nullptr}),
+    [](const ::testing::TestParamInfo<SingleFailureCase>& info) { return info.param.name; });
 
 }  // namespace

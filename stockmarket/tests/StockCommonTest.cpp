@@ -11,11 +11,11 @@
 #include "common/TimeUtils.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/TestEnv.h"
+#include "MarketTestSupport.h"
 
 namespace {
 
-// Friday 2024-01-05, 10:00 China time: a trading day of the local market.
-constexpr int64_t kFriday10 = 1704420000;
+using markettest::kFriday10;
 
 class StockCommonTest : public ::testing::Test {
  protected:

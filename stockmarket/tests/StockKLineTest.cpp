@@ -20,18 +20,18 @@
 #include "testsupport/LocalService.h"
 #include "testsupport/Recorder.h"
 #include "testsupport/TestEnv.h"
+#include "MarketTestSupport.h"
 
 namespace {
 
 // Friday 2024-01-05, 10:00 China time: half an hour into the session.  The
 // local market's packages end on the trading day before, Thursday
-// 2024-01-04 (January 1 to 3 are holidays), and hold 250 day bars each.
-constexpr int64_t kFriday10 = 1704420000;
+using markettest::kFriday10;
 constexpr uint32_t kToday = 20240105;
 
 typedef testsupport::Recorder<StockKLineData> Observer;
 
-bool Exists(const std::wstring& path) { return std::ifstream(common::ws2s(path)).good(); }
+using markettest::Exists;
 
 std::wstring PackageFile(const wchar_t* symbol, int code, int n) {
   return stock::GetKLineFilePath(symbol) + L"/" + std::to_wstring(code) + L"." + std::to_wstring(n) + L".dat";

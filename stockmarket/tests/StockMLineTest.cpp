@@ -17,13 +17,13 @@
 #include "testsupport/LocalService.h"
 #include "testsupport/Recorder.h"
 #include "testsupport/TestEnv.h"
+#include "MarketTestSupport.h"
 
 namespace {
 
-// Friday 2024-01-05, 10:00 China time: 31 minutes of the session have passed.
-constexpr int64_t kFriday10 = 1704420000;
+using markettest::kFriday10;
 
-typedef testsupport::Recorder<StockMLineData> Observer;
+typedef testsupport::Recorder<StockMLineData> MLineObserver;
 
 std::vector<uint32_t> Dates(const StockMLineData& data) {
   std::vector<uint32_t> dates;
@@ -41,7 +41,7 @@ class StockMLineTest : public ::testing::Test {
 
   // What FetchMLine with date 0 delivers after its empty record.
   StockMLineData FetchToday(const wchar_t* symbol, int days) {
-    Observer observer;
+    MLineObserver observer;
     subject_->Attach(&observer);
     subject_->FetchMLine(symbol, days, 0);
     EXPECT_TRUE(observer.WaitForCount(2));
@@ -122,7 +122,7 @@ TEST_F(StockMLineTest, PastDaysComeOnceThenFromTheCache) {
 }
 
 TEST_F(StockMLineTest, HistoryOnlyRequestDeliversTheDaysBeforeTheDate) {
-  Observer observer;
+  MLineObserver observer;
   subject_->Attach(&observer);
   subject_->FetchMLine(L"sh600000", 3, 20240104);
   ASSERT_TRUE(observer.WaitForCount(1));
@@ -138,8 +138,8 @@ TEST_F(StockMLineTest, HistoryOnlyRequestDeliversTheDaysBeforeTheDate) {
 }
 
 TEST_F(StockMLineTest, PollFetchesAllActiveSymbolsInOneRequest) {
-  Observer first, second, paused;
-  for (Observer* o : {&first, &second, &paused}) subject_->Attach(o);
+  MLineObserver first, second, paused;
+  for (MLineObserver* o : {&first, &second, &paused}) subject_->Attach(o);
   subject_->SetKey(&first, L"sh600000");
   subject_->SetKey(&second, L"sz000001");
   subject_->SetKey(&paused, L"sz300001");
@@ -164,11 +164,11 @@ TEST_F(StockMLineTest, PollFetchesAllActiveSymbolsInOneRequest) {
     EXPECT_EQ(record.days.front().minutes.size(), 31u);
   }
   EXPECT_EQ(symbols, (std::set<std::wstring>{L"sh600000", L"sz000001"}));
-  for (Observer* o : {&first, &second, &paused}) subject_->Detach(o);
+  for (MLineObserver* o : {&first, &second, &paused}) subject_->Detach(o);
 }
 
 TEST_F(StockMLineTest, OneDayGoesToTheCallbackOnly) {
-  Observer observer;
+  MLineObserver observer;
   subject_->Attach(&observer);
   std::atomic<int> calls{0};
   std::shared_ptr<MLineDay> got = std::make_shared<MLineDay>();
@@ -195,7 +195,7 @@ TEST_F(StockMLineTest, OneDayGoesToTheCallbackOnly) {
 }
 
 TEST_F(StockMLineTest, UncheckedSymbolsReachNoRequest) {
-  Observer observer;
+  MLineObserver observer;
   subject_->Attach(&observer);
   subject_->FetchMLine(L"sh60000\"]", 2, 0);
   subject_->FetchMLine(L"../x", 2, 20240104);
@@ -223,7 +223,7 @@ TEST_F(MLineTeardownTest, LateRepliesAfterTheTeardownReachNothing) {
   ASSERT_TRUE(service_.SetFault("/pc/rt/get_day_time", R"("delay_ms":300,"count":1)"));
   ASSERT_TRUE(service_.SetFault("/pc/rt/get_choice_htime", R"("delay_ms":8000,"count":1)"));
   IStockMLine* minutes = GetStockMLine();
-  Observer observer;
+  MLineObserver observer;
   minutes->Attach(&observer);
   minutes->FetchMLine(L"sh600000", 1, 0);          // today's reply, late
   minutes->FetchMLine(L"sz000001", 3, 20240104);   // a history request, slow

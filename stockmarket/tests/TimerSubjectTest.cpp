@@ -22,11 +22,11 @@ using testsupport::WaitFor;
 
 namespace {
 
-typedef IUpdate1<std::string> Observer;
-typedef Recorder<std::string> Seen;
+typedef IUpdate1<std::string> TextObserver;
+typedef Recorder<std::string> SeenTexts;
 
 // Counts its fetches and passes; a fetch remembers the keys it was given.
-class CountingSubject : public ITimerSubject<Observer, std::wstring, std::string> {
+class CountingSubject : public ITimerSubject<TextObserver, std::wstring, std::string> {
  public:
   explicit CountingSubject(int interval = 1) : interval_(interval) {}
   void Fetch() override {
@@ -70,7 +70,7 @@ std::set<std::wstring> AsSet(const std::vector<std::wstring>& keys) { return {ke
 
 TEST(TimerSubject, NewObserverStartsPausedAndIsNeverPolled) {
   auto subject = Polling();
-  Seen a;
+  SeenTexts a;
   subject->Attach(&a);
   subject->SetKey(&a, L"sh600000");
   EXPECT_TRUE(subject->IsPaused(&a));
@@ -81,7 +81,7 @@ TEST(TimerSubject, NewObserverStartsPausedAndIsNeverPolled) {
 
 TEST(TimerSubject, PollsOnlyWhileSomeObserverIsActive) {
   auto subject = Polling();
-  Seen a, b;
+  SeenTexts a, b;
   subject->Attach(&a);
   subject->Attach(&b);
   subject->SetKey(&a, L"sh600000");
@@ -127,7 +127,7 @@ struct Probe {
   bool destructor_ran = false;
 };
 
-class ProbeSubject : public ITimerSubject<Observer, std::wstring, std::string> {
+class ProbeSubject : public ITimerSubject<TextObserver, std::wstring, std::string> {
  public:
   explicit ProbeSubject(Probe* probe) : probe_(probe) {}
   ~ProbeSubject() override {
@@ -175,7 +175,7 @@ TEST(TimerSubject, WorkerEndsBeforeTheSubjectsOwnDestructorRuns) {
 
 // A subject deleted inside its own pass: the worker cannot wait for itself
 // and must leave without touching the freed subject.
-class SelfDeleting : public ITimerSubject<Observer, std::wstring, std::string> {
+class SelfDeleting : public ITimerSubject<TextObserver, std::wstring, std::string> {
  public:
   explicit SelfDeleting(std::atomic<bool>* gone) : gone_(gone) {}
   ~SelfDeleting() override { gone_->store(true); }
@@ -188,7 +188,7 @@ class SelfDeleting : public ITimerSubject<Observer, std::wstring, std::string> {
 TEST(TimerSubject, ASubjectDeletedOnItsOwnWorkerLetsTheWorkerGo) {
   std::atomic<bool> gone{false};
   SelfDeleting* subject = stock::StartPolling<SelfDeleting>(&gone);
-  Seen a;
+  SeenTexts a;
   subject->Attach(&a);
   subject->Resume(&a, false);
   EXPECT_TRUE(WaitFor([&] { return gone.load(); }));
@@ -196,8 +196,8 @@ TEST(TimerSubject, ASubjectDeletedOnItsOwnWorkerLetsTheWorkerGo) {
 
 TEST(TimerSubject, NotifyReachesEveryObserverAndNotifyKeyOnlyTheHolders) {
   CountingSubject subject;
-  Seen paused_holder, active_holder, other, keyless;
-  for (Seen* s : {&paused_holder, &active_holder, &other, &keyless}) subject.Attach(s);
+  SeenTexts paused_holder, active_holder, other, keyless;
+  for (SeenTexts* s : {&paused_holder, &active_holder, &other, &keyless}) subject.Attach(s);
   subject.SetKey(&paused_holder, L"k");
   subject.SetKey(&active_holder, L"k");
   subject.SetKey(&other, L"x");
@@ -230,7 +230,7 @@ class ResumeWindow : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(ResumeWindow, HandsOverTheCacheOrFetches) {
   FakeSubjectClock clock;
   CountingSubject subject;
-  Seen filler, resumed;
+  SeenTexts filler, resumed;
   subject.Attach(&filler);
   subject.Attach(&resumed);
   subject.SetKey(&filler, L"k");
@@ -261,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(TimerSubject, ResumeWindow,
 TEST(TimerSubject, WindowIsTheLastFillOfAnyKey) {
   FakeSubjectClock clock;
   CountingSubject subject;
-  Seen a, b, resumed;
-  for (Seen* s : {&a, &b, &resumed}) subject.Attach(s);
+  SeenTexts a, b, resumed;
+  for (SeenTexts* s : {&a, &b, &resumed}) subject.Attach(s);
   subject.SetKey(&a, L"old");
   subject.SetKey(&b, L"new");
   subject.SetKey(&resumed, L"old");
@@ -278,7 +278,7 @@ TEST(TimerSubject, WindowIsTheLastFillOfAnyKey) {
 TEST(TimerSubject, ResumeFetchesOnlyForAPausedObserverAskingForIt) {
   FakeSubjectClock clock;
   CountingSubject subject;
-  Seen a;
+  SeenTexts a;
   subject.Attach(&a);
   subject.Resume(&a, false);  // active now, no fetch asked
   EXPECT_EQ(0, subject.Fetches());
@@ -295,13 +295,13 @@ TEST(TimerSubject, ResumeFetchesOnlyForAPausedObserverAskingForIt) {
 
 TEST(TimerSubject, GetKeysGivesTheDistinctKeysOfActiveObservers) {
   CountingSubject subject;
-  Seen a, b, paused, keyless, c;
-  for (Seen* s : {&a, &b, &paused, &keyless, &c}) subject.Attach(s);
+  SeenTexts a, b, paused, keyless, c;
+  for (SeenTexts* s : {&a, &b, &paused, &keyless, &c}) subject.Attach(s);
   subject.SetKey(&a, L"sh600000");
   subject.SetKey(&b, L"sh600000");
   subject.SetKey(&paused, L"sz000001");
   subject.SetKey(&c, L"sz300001");
-  for (Seen* s : {&a, &b, &keyless, &c}) subject.Resume(s, false);
+  for (SeenTexts* s : {&a, &b, &keyless, &c}) subject.Resume(s, false);
 
   std::vector<std::wstring> keys{L"sz300001"};  // appended to, not cleared
   subject.GetKeys(&keys);
@@ -319,9 +319,9 @@ TEST(TimerSubject, GetKeysGivesTheDistinctKeysOfActiveObservers) {
 TEST(TimerSubject, ChangingAKeyDropsItsCacheEntryDetachingDoesNot) {
   FakeSubjectClock clock;
   CountingSubject subject;
-  Seen mover, leaver, resumed;
-  for (Seen* s : {&mover, &leaver, &resumed}) subject.Attach(s);
-  for (Seen* s : {&mover, &leaver, &resumed}) subject.SetKey(s, L"k");
+  SeenTexts mover, leaver, resumed;
+  for (SeenTexts* s : {&mover, &leaver, &resumed}) subject.Attach(s);
+  for (SeenTexts* s : {&mover, &leaver, &resumed}) subject.SetKey(s, L"k");
   subject.NotifyKey("record", L"k");
 
   subject.Detach(&leaver);
@@ -369,31 +369,31 @@ TEST(TimerSubject, OnDemandBaseKeepsEachObserverOnceAndHandsOverTheStoredList) {
 
 // Observers are called outside the subject's locks: one may detach itself
 // (or attach another) from inside its own update, whichever way it is called.
-class SelfDetaching : public Observer {
+class SelfDetaching : public TextObserver {
  public:
-  explicit SelfDetaching(ITimerSubject<Observer, std::wstring, std::string>* subject) : subject_(subject) {}
+  explicit SelfDetaching(ITimerSubject<TextObserver, std::wstring, std::string>* subject) : subject_(subject) {}
   void OnUpdate(const std::string&) override {
     ++calls;
     subject_->Detach(this);
     subject_->Attach(&other);
   }
   int calls = 0;
-  Seen other;
+  SeenTexts other;
 
  private:
-  ITimerSubject<Observer, std::wstring, std::string>* subject_;
+  ITimerSubject<TextObserver, std::wstring, std::string>* subject_;
 };
 
 TEST(TimerSubject, AnObserverMayDetachFromInsideItsUpdate) {
   FakeSubjectClock clock;
-  typedef std::function<void(CountingSubject&, Observer*)> Way;
+  typedef std::function<void(CountingSubject&, TextObserver*)> Way;
   const std::vector<std::pair<const char*, Way>> ways = {
-      {"Notify", [](CountingSubject& s, Observer*) { s.Notify("record"); }},
-      {"NotifyKey", [](CountingSubject& s, Observer*) { s.NotifyKey("record", L"k"); }},
-      {"NotifyKeyUncached", [](CountingSubject& s, Observer*) { s.NotifyKeyUncached("record", L"k"); }},
+      {"Notify", [](CountingSubject& s, TextObserver*) { s.Notify("record"); }},
+      {"NotifyKey", [](CountingSubject& s, TextObserver*) { s.NotifyKey("record", L"k"); }},
+      {"NotifyKeyUncached", [](CountingSubject& s, TextObserver*) { s.NotifyKeyUncached("record", L"k"); }},
       {"cached resume",
-       [](CountingSubject& s, Observer* o) {
-         Seen filler;
+       [](CountingSubject& s, TextObserver* o) {
+         SeenTexts filler;
          s.Attach(&filler);
          s.SetKey(&filler, L"c");
          s.NotifyKey("record", L"c");
@@ -421,7 +421,7 @@ TEST(TimerSubject, AnObserverMayDetachFromInsideItsUpdate) {
 // Notifications run on a reply thread while the observer detaches on its
 // own: once Detach has returned, no call reaches it.
 TEST(TimerSubject, NoCallReachesAnObserverAfterItsDetachReturned) {
-  struct Late : Observer {
+  struct Late : TextObserver {
     void OnUpdate(const std::string&) override {
       if (detached.load()) ++late;
       ++calls;
@@ -431,7 +431,7 @@ TEST(TimerSubject, NoCallReachesAnObserverAfterItsDetachReturned) {
     std::atomic<int> calls{0};
   };
   CountingSubject subject(3600);
-  CBaseStockSubject<Observer, std::string> on_demand;
+  CBaseStockSubject<TextObserver, std::string> on_demand;
   on_demand.StoreData("list");
   std::atomic<bool> stop{false};
   std::thread notifier([&] {

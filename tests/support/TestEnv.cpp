@@ -1,9 +1,15 @@
 #include "testsupport/TestEnv.h"
+#include "testsupport/TestEnvironment.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
+
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -77,6 +83,87 @@ int CountOf(const std::wstring& text, const std::wstring& what) {
   int n = 0;
   for (std::size_t pos = text.find(what); pos != std::wstring::npos; pos = text.find(what, pos + 1)) ++n;
   return n;
+}
+
+}  // namespace testsupport
+
+namespace {
+
+std::string Stripped(std::string path) {
+  while (path.rfind("../", 0) == 0 || path.rfind("./", 0) == 0) path.erase(0, path.find('/') + 1);
+  return path;
+}
+
+bool EndsWithPath(const std::string& path, const std::string& tail) {
+  return path == tail || (path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
+                          path[path.size() - tail.size() - 1] == '/');
+}
+
+std::string Folder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Whether an environment registered in `source` belongs to a program with
+// `listed` among its sources.  The compiler may have been handed the path
+// relative to the build tree.  A fixture header registers for the programs
+// whose sources sit beside it.
+bool Owns(const std::string& listed, const std::string& source) {
+  const std::string path = Stripped(source);
+  const bool header = path.size() > 2 && path.compare(path.size() - 2, 2, ".h") == 0;
+  return header ? EndsWithPath(Folder(listed), Folder(path)) : EndsWithPath(listed, path);
+}
+
+// An environment of one source of the bundle: set up only when the running
+// program owns that source (decided when the tests start, as the program is
+// known only then).
+class OwnedEnvironment : public ::testing::Environment {
+ public:
+  OwnedEnvironment(std::string source, ::testing::Environment* inner) : source_(std::move(source)), inner_(inner) {}
+
+  void SetUp() override {
+    active_ = Active();
+    if (active_) inner_->SetUp();
+  }
+  void TearDown() override {
+    if (active_) inner_->TearDown();
+  }
+
+ private:
+  bool Active() const {
+    const testsupport::BundleProgram* program = testsupport::RunningBundleProgram();
+    if (!program) return true;
+    std::istringstream list(program->sources);
+    for (std::string listed; std::getline(list, listed, ',');) {
+      if (Owns(listed, source_)) return true;
+    }
+    return false;
+  }
+
+  std::string source_;
+  std::unique_ptr<::testing::Environment> inner_;
+  bool active_ = false;
+};
+
+}  // namespace
+
+namespace testsupport {
+
+::testing::Environment* AddTestEnvironment(const char* source, ::testing::Environment* environment) {
+  return ::testing::AddGlobalTestEnvironment(new OwnedEnvironment(source, environment));
+}
+
+const BundleProgram* RunningBundleProgram() {
+  if (!quorvane_bundle_programs) return nullptr;
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return nullptr;
+  const std::string path(exe, static_cast<std::size_t>(n));
+  const std::string name = path.substr(path.rfind('/') + 1);
+  for (const BundleProgram* program = quorvane_bundle_programs; program->name; ++program) {
+    if (name == program->name) return program;
+  }
+  return nullptr;
 }
 
 }  // namespace testsupport

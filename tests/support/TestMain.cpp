@@ -4,12 +4,17 @@
 // one's settings or log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <unistd.h>
+
+#include "testsupport/TestEnvironment.h"
 
 #if defined(QUORVANE_TEST_GUI)
 #include <QApplication>
@@ -75,6 +80,30 @@ class FreshHome : public ::testing::EmptyTestEventListener {
   std::filesystem::path root_;
 };
 
+// A bundle's check (QUORVANE_TEST_SUITES_OF_BUNDLE lists the suites its
+// programs run): a test of another suite would never run.  Instantiated and
+// typed suites are named "Prefix/Suite" or "Suite/0".
+int CheckEveryTestHasAProgram(const std::string& listed) {
+  std::set<std::string> suites;
+  std::istringstream list(listed);
+  for (std::string suite; std::getline(list, suite, ',');) suites.insert(suite);
+  int orphans = 0;
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const std::string name = unit.GetTestSuite(i)->name();
+    bool owned = false;
+    std::istringstream parts(name);
+    for (std::string part; std::getline(parts, part, '/');) owned = owned || suites.count(part) > 0;
+    if (!owned) {
+      std::fprintf(stderr, "suite %s is run by no test program of this bundle\n", name.c_str());
+      ++orphans;
+    }
+  }
+  std::printf("%d of %d suites are run by a test program\n", unit.total_test_suite_count() - orphans,
+              unit.total_test_suite_count());
+  return orphans == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 #if defined(QUORVANE_TEST_GUI)
@@ -89,6 +118,16 @@ int main(int argc, char** argv) {
   const std::filesystem::path program_home = MakeHome();
   UseHome(program_home);
   ::testing::InitGoogleTest(&argc, argv);
+  // A bundle started under one of its programs' names runs that program's
+  // tests, unless a filter was asked for.
+  if (const testsupport::BundleProgram* program = testsupport::RunningBundleProgram()) {
+    if (::testing::GTEST_FLAG(filter) == "*") ::testing::GTEST_FLAG(filter) = program->filter;
+  }
+  if (const char* suites = std::getenv("QUORVANE_TEST_SUITES_OF_BUNDLE")) {
+    const int result = CheckEveryTestHasAProgram(suites);
+    RemoveHome(program_home);
+    return result;
+  }
 #if defined(QUORVANE_TEST_GUI)
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::unique_ptr<QApplication> app(testsupport::MakeTestApplication(argc, argv));

@@ -1,12 +1,13 @@
 // Article collections against the local service: add, remove, and the list:
 // every type the service gives, ten entries of a page, one request a page.
 #include "ListsTestSupport.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace usertest;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+QUORVANE_TEST_ENVIRONMENT(new Environment);
 
 typedef Result<AccessError> Done;
 typedef Result<AccessError, std::vector<CollectionItem>> Page;

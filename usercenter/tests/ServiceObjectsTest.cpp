@@ -6,11 +6,12 @@
 
 #include "UserCenterTestSupport.h"
 #include "base/ServiceRegistry.h"
+#include "testsupport/TestEnvironment.h"
 
 namespace usertest {
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+QUORVANE_TEST_ENVIRONMENT(new Environment);
 
 TEST(ServiceObjects, TeardownBeforeAnyFactoryAndTwiceDoesNothing) {
   DestroyUserCenter();

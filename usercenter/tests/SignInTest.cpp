@@ -10,12 +10,13 @@
 #include "qtservices/UrlHelper.h"
 #include "qtservices/Utils.h"
 #include "base/ServiceRegistry.h"
+#include "testsupport/TestEnvironment.h"
 
 using namespace usertest;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+QUORVANE_TEST_ENVIRONMENT(new Environment);
 
 const std::wstring kRecords = L"HKEY_CURRENT_USER\\SOFTWARE\\Hollorin\\Quorvane\\Records";
 const std::wstring kTokens = L"HKEY_CURRENT_USER\\SOFTWARE\\Hollorin\\Quorvane\\Records_t";

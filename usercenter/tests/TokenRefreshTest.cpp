@@ -6,6 +6,7 @@
 #include "base/ServiceRegistry.h"
 
 #include <thread>
+#include "testsupport/TestEnvironment.h"
 
 using namespace usertest;
 
@@ -28,7 +29,7 @@ void TearDownCentre() {
   CloseProgramLog();
 }
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+QUORVANE_TEST_ENVIRONMENT(new Environment);
 
 TEST(TokenRefresh, TheSessionTokenIsReplacedOnceADay) {
   InitLog(L"Hollorin", L"Quorvane", L"refreshtest");

@@ -10,13 +10,13 @@
 #include "marketviews/chartside/CashFlow.h"
 #include "marketviews/chartside/PieChart.h"
 #include "stockmarket/StockMarket.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
 
 namespace {
 
-::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new charvellatest::MarketServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new charvellatest::MarketServiceEnvironment);
 
 TEST(FlowServiceTest, AStocksFlowsShowInThePanel) {
   ASSERT_NE(GetStockInOut(), nullptr);

@@ -96,7 +96,7 @@ TEST(PieChartTest, OneSliceHoldingAllDrawsAFullRing) {
 class CashFlowTest : public ::testing::Test {
  protected:
   sidetest::FakeInOut flows;
-  sidetest::FakeCurrentStock current;
+  sidetest::SideCurrentStock current;
 };
 
 TEST_F(CashFlowTest, KeysOnceAndRefreshesOnlyWhenShown) {

@@ -12,7 +12,7 @@
 
 namespace sidetest {
 
-class FakeCurrentStock : public ICurrentStock {
+class SideCurrentStock : public ICurrentStock {
  public:
   void Attach(ICurrentStockObserver* observer) override {
     observers_.push_back(observer);

@@ -115,7 +115,7 @@ class InfoBarTest : public ::testing::Test {
     return texts;
   }
 
-  sidetest::FakeCurrentStock current;
+  sidetest::SideCurrentStock current;
   std::unique_ptr<ExtraneousInfoToolBar> bar;
 };
 

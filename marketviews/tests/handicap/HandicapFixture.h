@@ -30,6 +30,7 @@
 #include "widgets/controls/DeletePromptMessage.h"
 #include "../WatchListSupport.h"
 #include "../PromptSupport.h"
+#include "testsupport/TestEnvironment.h"
 
 namespace handicaptest {
 
@@ -53,12 +54,13 @@ class HandicapEnvironment : public testsupport::UserSessionEnvironment {
   }
 };
 
-inline const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new HandicapEnvironment);
+inline const auto* const kHandicapEnvironment =
+    ::testsupport::AddTestEnvironment(__FILE__, new HandicapEnvironment);
 
 inline testsupport::LocalService& Service() { return testsupport::ServiceEnvironment::Service(); }
 
 // Runs what has been posted to the GUI thread.
-inline void RunPosted() {
+inline void RunHandicapPosts() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -98,7 +100,7 @@ inline bool SetAccountList(const QStringList& symbols) {
   const bool ok =
       testsupport::QtWaitFor([&] { return done.load() && recorder.Last() == symbols; });
   GetUserOptionalStock()->Detach(&recorder);
-  RunPosted();
+  RunHandicapPosts();
   return ok;
 }
 

@@ -13,14 +13,14 @@
 namespace {
 
 using handicaptest::Record;
-using handicaptest::RunPosted;
+using handicaptest::RunHandicapPosts;
 
 // Never shown unless a test says so: the subject sends nothing of its own.
 class OrderBook : public ::testing::Test {
  protected:
   void Feed(const StockMarketItem& item) {
     book.Model()->OnUpdate(item);
-    RunPosted();
+    RunHandicapPosts();
   }
   QString Text(int row, int column) const {
     const FiveBuySellModel* m = book.Model();
@@ -144,7 +144,7 @@ TEST_F(OrderBook, AKeyChangeShowsDashesUntilTheNextQuote) {
   Feed(Book());
   ASSERT_EQ("10.05", Text(0, 1));
   book.SetStock(L"sh600004");  // the subject hands over the empty record of the new key
-  RunPosted();
+  RunHandicapPosts();
   for (int r = 0; r < 5; ++r)
     for (int c : {1, 2, 5, 6}) EXPECT_EQ("-", Text(r, c)) << r << "," << c;
   Feed(Book(L"sh600000"));  // a late answer for the old key

@@ -17,7 +17,7 @@
 
 namespace {
 
-using handicaptest::RunPosted;
+using handicaptest::RunHandicapPosts;
 
 std::wstring APlate() {
   const std::vector<BaseInfoItem> plates = GetStockCommon()->GetPlates(stock::kIndustryPlate);
@@ -31,7 +31,7 @@ void MakeCurrent(const std::wstring& symbol) {
     default: GetCurrentStock()->SetCurrentStock(symbol, 0); break;
   }
   ASSERT_EQ(symbol, GetCurrentStock()->GetCurrentItem().symbol);
-  RunPosted();
+  RunHandicapPosts();
 }
 
 // Shown sections, as the letters G(rid) I(ndex panel) P(late panel)
@@ -130,7 +130,7 @@ TEST(Panel, ADoubleClickInARankingPanelMakesTheSymbolCurrent) {
       emit panel.PlatePanel()->DoubleCilckStock(symbol);
     EXPECT_EQ(c.current, GetCurrentStock()->GetCurrentItem().symbol) << symbol.toStdString();
   }
-  RunPosted();
+  RunHandicapPosts();
   EXPECT_EQ("GPC", Shown(panel));
 }
 

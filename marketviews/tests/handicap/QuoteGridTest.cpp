@@ -21,11 +21,11 @@
 namespace {
 
 using handicaptest::Record;
-using handicaptest::RunPosted;
+using handicaptest::RunHandicapPosts;
 using testsupport::QtWaitFor;
 using Field = StockHandicapWidget::Field;
 
-const char kUpdate[] = "/api.php/v1/optional/update";
+const char kGridUpdate[] = "/api.php/v1/optional/update";
 
 using charvellatest::RedPictureMarkup;
 using charvellatest::ShowsRed;
@@ -38,14 +38,14 @@ class QuoteGrid : public ::testing::Test {
  protected:
   void Feed(const StockMarketItem& item) {
     grid.OnUpdate(item);
-    RunPosted();
+    RunHandicapPosts();
   }
   QString Text(Field f) const { return grid.FieldLabel(f) ? grid.FieldLabel(f)->text() : QString("<none>"); }
   StockHandicapWidget grid{charvellatest::FactoryServices(), false};
 };
 
 TEST_F(QuoteGrid, BeforeAnyQuoteEveryValueShowsTwoDashesAndTheButtonDoesNothing) {
-  const int requests = handicaptest::Service().RequestCount(kUpdate);
+  const int requests = handicaptest::Service().RequestCount(kGridUpdate);
   for (QLabel* label : {grid.NameLabel(), grid.PhaseLabel(), grid.PhaseTimeLabel(), grid.TradeStateLabel(),
                         grid.LastPriceLabel(), grid.ArrowLabel(), grid.ChangeAmountLabel(), grid.ChangeRatioLabel()})
     EXPECT_EQ("--", label->text()) << label->objectName().toStdString();
@@ -54,7 +54,7 @@ TEST_F(QuoteGrid, BeforeAnyQuoteEveryValueShowsTwoDashesAndTheButtonDoesNothing)
   EXPECT_EQ(nullptr, grid.FieldLabel(Field::kPERatio));
   grid.WatchButton()->click();
   EXPECT_EQ("", Button(grid));
-  EXPECT_EQ(requests, handicaptest::Service().RequestCount(kUpdate));
+  EXPECT_EQ(requests, handicaptest::Service().RequestCount(kGridUpdate));
 }
 
 TEST_F(QuoteGrid, ValuesAreFormattedByField) {
@@ -205,7 +205,7 @@ TEST_F(QuoteGrid, RowsFollowTheKindAndSurviveQuotesOfTheSameKind) {
 TEST_F(QuoteGrid, LateAnswersForTheOldSymbolAreDropped) {
   grid.SetStock(L"sh600000");
   grid.SetStock(L"sh600004");  // the subject hands over the empty record of the new key
-  RunPosted();
+  RunHandicapPosts();
   EXPECT_EQ(QString::fromUtf8("（SH600004）"), grid.NameLabel()->text());
   EXPECT_EQ("-", Text(Field::kHigh));
   StockMarketItem late = Record(L"sh600000");
@@ -225,7 +225,7 @@ TEST(QuoteGridFollowing, TheCurrentSymbolIsTheKeyAndSetStockIsIgnored) {
   ASSERT_TRUE(GetSingleStockMarket()->GetKey(&grid, &key));
   EXPECT_EQ(L"sh600000", key);
   GetCurrentStock()->SetCurrentIndex(L"sh000001", 0);
-  RunPosted();
+  RunHandicapPosts();
   ASSERT_TRUE(GetSingleStockMarket()->GetKey(&grid, &key));
   EXPECT_EQ(L"sh000001", key);
   EXPECT_EQ(stock::kIndexSymbol, grid.SymbolKind()) << "the empty record of the new key switches the rows";
@@ -308,7 +308,7 @@ TEST_F(QuoteGrid, EveryValueIsWholeAndTheBlockKeepsItsWidth) {
     SCOPED_TRACE(c.name);
     Feed(c.quote);
     grid.layout()->activate();
-    RunPosted();
+    RunHandicapPosts();
     if (!c.columns66 && grid.FieldLabel(Field::kMarketValue)) {
       EXPECT_EQ(QString::fromUtf8("291140.18亿"), Text(Field::kMarketValue));
     }
@@ -414,7 +414,7 @@ TEST_F(WatchButton, AddsAndAfterConfirmingRemoves) {
   EXPECT_TRUE(QtWaitFor([] { return handicaptest::ServerList() == QStringList({"sh600004"}); }))
       << handicaptest::ServerList().join(",").toStdString();
   EXPECT_TRUE(QtWaitFor([&] { return messages.size() == 2; }));
-  RunPosted();
+  RunHandicapPosts();
   EXPECT_EQ(QStringList({"0sh600000", "1sh600000"}), messages) << "each change announced once";
 }
 
@@ -431,10 +431,10 @@ TEST_F(WatchButton, ARememberedConfirmationRemovesWithoutAsking) {
 TEST_F(WatchButton, AFailingServiceNeverLosesTheUsersSymbols) {
   // Every send fails until the list is read: the user centre's own retry
   // (a scaled second later) must not land the change before the look.
-  ASSERT_TRUE(handicaptest::Service().SetFault(kUpdate, R"("errno":40050)"));
-  const int before = handicaptest::Service().RequestCount(kUpdate);
+  ASSERT_TRUE(handicaptest::Service().SetFault(kGridUpdate, R"("errno":40050)"));
+  const int before = handicaptest::Service().RequestCount(kGridUpdate);
   QTest::mouseClick(grid->WatchButton(), Qt::LeftButton);
-  ASSERT_TRUE(handicaptest::Service().WaitForRequests(kUpdate, before + 1));
+  ASSERT_TRUE(handicaptest::Service().WaitForRequests(kGridUpdate, before + 1));
   EXPECT_TRUE(handicaptest::ServerList().contains("sh600004"));
   EXPECT_EQ("sub", Button(*grid)) << "the button shows the user's decision";
   ASSERT_TRUE(handicaptest::Service().ClearFaults());
@@ -461,7 +461,7 @@ TEST_F(QuoteGrid, NamesAndPhasesShowAsTheyAreNeverAsMarkup) {
   state.time = 1490061600;
   state.valid = 1;
   grid.OnUpdate(state);
-  RunPosted();
+  RunHandicapPosts();
   for (QLabel* label : {grid.NameLabel(), grid.PhaseLabel()}) {
     label->resize(240, 40);
     EXPECT_TRUE(label->text().startsWith(markup)) << label->text().toStdString();

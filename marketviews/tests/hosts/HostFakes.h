@@ -1,5 +1,5 @@
 #pragma once
-// Fakes of the services the chart hosts call, a K-line host over fixture
+// HostsFakes of the services the chart hosts call, a K-line host over fixture
 // bars, mouse helpers and answerers for the modal menus and the confirmation.
 #include <QApplication>
 #include <QMenu>
@@ -80,7 +80,7 @@ class FakeLandMine : public IStockLandMine {
   std::vector<IUpdate1<StockLandMine>*> observers_;
 };
 
-class FakeCurrentStock : public ICurrentStock {
+class HostsCurrentStock : public ICurrentStock {
  public:
   void Attach(ICurrentStockObserver* o) override {
     observers.push_back(o);
@@ -106,7 +106,7 @@ class FakeCurrentStock : public ICurrentStock {
 };
 
 // The fakes as the hosts' services.
-struct Fakes {
+struct HostsFakes {
   stock::ChartHostServices Services() {
     stock::ChartHostServices s;
     s.watchList = [this] { return static_cast<IUserOptionalStock*>(&watch); };
@@ -117,7 +117,7 @@ struct Fakes {
   }
   FakeWatchList watch;
   FakeLandMine mines;
-  FakeCurrentStock current;
+  HostsCurrentStock current;
   unsigned long latest = 20161107;
 };
 
@@ -125,7 +125,7 @@ struct Fakes {
 struct KHost {
   // `services` may replace some fakes by real services.
   explicit KHost(int bars = 360, int width = 880,
-                 std::function<stock::ChartHostServices(Fakes&)> services = [](Fakes& f) { return f.Services(); })
+                 std::function<stock::ChartHostServices(HostsFakes&)> services = [](HostsFakes& f) { return f.Services(); })
       : page(1) {
     controller.Fill(bars);
     page.resize(width, 400);
@@ -141,7 +141,7 @@ struct KHost {
   int Y() const { return plot->axisRect()->rect().center().y(); }
   QCPRange Range() const { return plot->xAxis->range(); }
 
-  Fakes fakes;
+  HostsFakes fakes;
   charttest::FakeKController controller;
   charttest::TestHost page;
   KKWidget* widget = nullptr;

@@ -11,6 +11,7 @@
 #include "HostFakes.h"
 #include "marketviews/hosts/InformationMime.h"
 #include "newscenter/NewsCenter.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 
 using namespace hosttest;
@@ -34,12 +35,12 @@ class NewsServiceEnvironment : public ::testing::Environment {
   static inline std::unique_ptr<testsupport::LocalService> service_;
 };
 
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new NewsServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new NewsServiceEnvironment);
 
 TEST(HostsOnTheService, NoticesShowAsDiamondsAndTheirPagesAreServed) {
   // Key 0 of the fixture's 360 bars is 2017-02-23.
   struct RealMines : KHost {
-    RealMines() : KHost(360, 880, [](Fakes& f) {
+    RealMines() : KHost(360, 880, [](HostsFakes& f) {
       stock::ChartHostServices s = f.Services();
       s.landMines = [] { return GetStockLandMine(); };
       f.latest = 20170223;

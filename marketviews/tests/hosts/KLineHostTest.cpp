@@ -216,7 +216,7 @@ TEST(KLineHost, TheHostLeavesItsControllerWhenItGoes) {
 }
 
 TEST(TimeShareHost, BarPlotAndWatchListMenu) {
-  Fakes fakes;
+  HostsFakes fakes;
   charttest::FakeTController controller;
   KTWidget host(&controller, nullptr, fakes.Services());
   host.resize(800, 400);
@@ -241,7 +241,7 @@ TEST(TimeShareHost, BarPlotAndWatchListMenu) {
 }
 
 TEST(TimeShareHost, WithoutAControllerThereIsNoWatchListEntryButTheButtonsStillStep) {
-  Fakes fakes;
+  HostsFakes fakes;
   KTWidget host(nullptr, nullptr, fakes.Services());
   EXPECT_TRUE(Entries(host.OnContextMenu(QPoint(10, 10), false)).isEmpty());
   ASSERT_NE(nullptr, host.Plot()->Controller());

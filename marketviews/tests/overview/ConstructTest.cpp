@@ -116,7 +116,7 @@ TEST(DelayedConstructionTest, AnUnopenedTileDropsAnswersUntilItsTabIsChecked) {
   EXPECT_TRUE(subject.IsPaused(tile)) << "a hidden page is paused";
 
   tile->OnUpdate({{930, 1.0}, {1000, 2.0}});
-  overviewtest::RunPosted();
+  overviewtest::RunOverviewPosts();
   EXPECT_EQ(tile->Plot(), nullptr);
   EXPECT_FALSE(tile->IsConstructed());
 

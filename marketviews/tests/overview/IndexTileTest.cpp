@@ -74,11 +74,11 @@ TEST_P(IndexBarUpdate, ShowsTheBarsIndexOnly) {
   TLineBar bar(L"sh000001", &index, nullptr);
   if (c.rose_before) {
     index.Notify({Summary(L"sh000001", 3245.678, 1.234, 39.5)});
-    RunPosted();
+    RunOverviewPosts();
     ExpectBar(bar, kRising);
   }
   index.Notify(c.summaries);
-  RunPosted();
+  RunOverviewPosts();
   ExpectBar(bar, c.expected);
 }
 
@@ -120,7 +120,7 @@ TEST(IndexBarTest, SummariesPostedForABarThatIsGoneReachNothing) {
   auto* bar = new TLineBar(L"sh000001", &index, nullptr);
   bar->OnUpdate({Summary(L"sh000001", 3000, 1, 30)});
   delete bar;
-  RunPosted();  // must not touch the dead bar (the sanitizer runs watch this)
+  RunOverviewPosts();  // must not touch the dead bar (the sanitizer runs watch this)
   EXPECT_EQ(index.fetches, 0);
 }
 

@@ -12,7 +12,7 @@
 namespace overviewtest {
 
 // Runs what is already queued for the GUI thread.
-inline void RunPosted() {
+inline void RunOverviewPosts() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
 }

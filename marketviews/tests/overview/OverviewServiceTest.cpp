@@ -19,14 +19,14 @@
 #include "marketviews/tiles/UnusualEventTile.h"
 #include "marketviews/panes/TCustomPlot.h"
 #include "stockmarket/StockMarket.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ServiceEnvironment.h"
 
 namespace {
 
-::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new testsupport::ServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new testsupport::ServiceEnvironment);
 
 constexpr unsigned long kWednesday = 20261216;
 constexpr unsigned long kSaturday = 20261219;

@@ -29,7 +29,7 @@ struct EffectTile {
   }
   void Deliver(const MoneyEffectItems& items) {
     subject.Deliver(items);
-    RunPosted();
+    RunOverviewPosts();
   }
   QCustomPlot* Plot() { return tile.Plot(); }
   QPoint At(double key) {

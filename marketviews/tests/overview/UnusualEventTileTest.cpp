@@ -72,7 +72,7 @@ TEST(UnusualEventTileTest, OnADayWithoutTradingItShowsThePreviousTradingDay) {
   ASSERT_EQ(t.mline.day_fetches.size(), 1u);
   EXPECT_EQ(t.mline.day_fetches[0].date, 20261218);
   ASSERT_TRUE(t.mline.AnswerDay(20261218, charttest::MinuteDay(20261218)));
-  RunPosted();
+  RunOverviewPosts();
   EXPECT_EQ(t.tile->Plot()->Graph()->data()->size(), 242);
   EXPECT_EQ(t.events.Dates(), std::vector<unsigned long>{20261218}) << "that day's events follow its line";
 }
@@ -83,7 +83,7 @@ TEST(UnusualEventTileTest, BeforeTheOpenTheDayBeforeShowsUntilTheSessionOpens) {
   ASSERT_EQ(t.mline.day_fetches.size(), 1u);
   EXPECT_EQ(t.mline.day_fetches[0].date, 20261216);
   ASSERT_TRUE(t.mline.AnswerDay(20261216, charttest::MinuteDay(20261216, 242, 3000)));
-  RunPosted();
+  RunOverviewPosts();
   EXPECT_EQ(t.tile->Plot()->Graph()->data()->size(), 242);
   EXPECT_TRUE(t.tile->Plot()->Graph()->valueAxis()->range().contains(3000));
 
@@ -111,7 +111,7 @@ TEST(UnusualEventTileTest, ADayWithoutMinutesShowsAnEmptyPlotAboutItsPreviousClo
     empty.date = 20261218;
     empty.preclose = c.preclose;
     ASSERT_TRUE(t.mline.AnswerDay(20261218, empty));
-    RunPosted();
+    RunOverviewPosts();
     const QCPAxis* left = t.tile->Plot()->Graph()->valueAxis();
     EXPECT_TRUE(t.tile->Plot()->Graph()->data()->isEmpty());
     EXPECT_EQ(left->tickLabels(), c.labelled);

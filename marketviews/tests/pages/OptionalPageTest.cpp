@@ -33,7 +33,7 @@ namespace {
 
 using testsupport::QtWaitFor;
 
-QStringList ServerList() {
+QStringList PageServerList() {
   std::string body;
   Service().Http("GET", "/__control/optional?uid=" + std::to_string(kPagesUid), "", &body);
   QStringList symbols;
@@ -42,7 +42,7 @@ QStringList ServerList() {
   return symbols;
 }
 
-bool SetAccountList(const QStringList& symbols) {
+bool SetPageAccountList(const QStringList& symbols) {
   QJsonObject body{{"uid", static_cast<double>(kPagesUid)}, {"stock", QJsonArray::fromStringList(symbols)}};
   std::string reply;
   if (Service().Http("POST", "/__control/optional", QJsonDocument(body).toJson().toStdString(), &reply) != 200)
@@ -182,13 +182,13 @@ TEST_F(OptionalPage, F5AndReturnClickTheChartsCurrentTabAgain) {
 }
 
 TEST_F(OptionalPage, InsertOnTheChartAddsOnceAndDeleteInTheListAsksFirst) {
-  ASSERT_TRUE(SetAccountList({"sh600004"}));
+  ASSERT_TRUE(SetPageAccountList({"sh600004"}));
   page->SetStock(stock::kOptionalStock, "sh600000", false);
   Press(page->Chart(), Qt::Key_Insert);
   Press(page->Chart(), Qt::Key_Insert);
-  EXPECT_TRUE(QtWaitFor([] { return ServerList() == QStringList({"sh600000", "sh600004"}) ||
-                                    ServerList() == QStringList({"sh600004", "sh600000"}); }))
-      << ServerList().join(",").toStdString();
+  EXPECT_TRUE(QtWaitFor([] { return PageServerList() == QStringList({"sh600000", "sh600004"}) ||
+                                    PageServerList() == QStringList({"sh600004", "sh600000"}); }))
+      << PageServerList().join(",").toStdString();
 
   StockList* list = page->LeftList()->List();
   ASSERT_TRUE(QtWaitFor([&] { return list->count() == 2; }));
@@ -197,12 +197,12 @@ TEST_F(OptionalPage, InsertOnTheChartAddsOnceAndDeleteInTheListAsksFirst) {
   AnswerPrompt("BtnCancel", &asked);
   Press(list, Qt::Key_Delete);
   EXPECT_TRUE(asked);
-  EXPECT_EQ(2, ServerList().size());
+  EXPECT_EQ(2, PageServerList().size());
   asked = false;
   AnswerPrompt("BtnOk", &asked);
   Press(list, Qt::Key_Delete);
   EXPECT_TRUE(asked);
-  EXPECT_TRUE(QtWaitFor([] { return ServerList().size() == 1; }));
+  EXPECT_TRUE(QtWaitFor([] { return PageServerList().size() == 1; }));
 }
 
 TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {

@@ -21,6 +21,7 @@
 #include "testsupport/UserSession.h"
 #include "widgets/controls/DeletePromptMessage.h"
 #include "../PromptSupport.h"
+#include "testsupport/TestEnvironment.h"
 
 constexpr uint32_t kPagesUid = 100003;
 
@@ -50,7 +51,8 @@ class PagesEnvironment : public testsupport::UserSessionEnvironment {
   }
 };
 
-inline const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PagesEnvironment);
+inline const auto* const kPagesEnvironment =
+    ::testsupport::AddTestEnvironment(__FILE__, new PagesEnvironment);
 
 inline testsupport::LocalService& Service() { return testsupport::ServiceEnvironment::Service(); }
 

@@ -63,7 +63,7 @@ QString RowSymbol(StockMarketPlateTableWidget* table, int row) {
 }
 
 // Waits until the table has a symbol in `rows` rows.
-bool Loaded(StockMarketPlateTableWidget* table, int rows) {
+bool PageLoaded(StockMarketPlateTableWidget* table, int rows) {
   return QtWaitFor([&] { return !RowSymbol(table, rows - 1).isEmpty(); });
 }
 
@@ -251,7 +251,7 @@ TEST_F(QuotationPage, PanoramaTabsLaunchIndexesAndLists) {
 TEST_F(QuotationPage, PlateRowInstallsTheTableOrderAndAFailedFetchKeepsIt) {
   page->PlateBox()->Select(1);
   StockMarketPlateTableWidget* table = page->PlateListPage();
-  ASSERT_TRUE(Loaded(table, 4));
+  ASSERT_TRUE(PageLoaded(table, 4));
   const QString first = RowSymbol(table, 0);
   ICurrentStock* current = GetCurrentStock();
   // As the shell's stock-detail page does with the double click.
@@ -307,7 +307,7 @@ TEST_F(QuotationPage, FiveMinuteRowOpensTheStockOnly) {
   for (StockRankingTableWidget* t : tile->findChildren<StockRankingTableWidget*>())
     if (t->isVisible()) five = t;
   ASSERT_NE(nullptr, five);
-  ASSERT_TRUE(Loaded(five, 1));
+  ASSERT_TRUE(PageLoaded(five, 1));
   const int before = Service().RequestCount("/pc/rt/stock_price_list");
   QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);
   OpenRow(five, 0);
@@ -321,7 +321,7 @@ TEST_F(QuotationPage, FiveMinuteRowOpensTheStockOnly) {
 TEST_F(QuotationPage, KeysOfTheListPages) {
   page->StockBox()->Select(1);
   StockMarketPlateTableWidget* stocks = page->StockListPage();
-  ASSERT_TRUE(Loaded(stocks, 1));
+  ASSERT_TRUE(PageLoaded(stocks, 1));
   QWidget* view = stocks->Table();
   CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(charvellatest::FactoryServices());
   ASSERT_NE(nullptr, f10);
@@ -351,7 +351,7 @@ TEST_F(QuotationPage, KeysOfTheListPages) {
 
   page->PlateBox()->Select(1);
   StockMarketPlateTableWidget* plates = page->PlateListPage();
-  ASSERT_TRUE(Loaded(plates, 1));
+  ASSERT_TRUE(PageLoaded(plates, 1));
   plates->CilckItemSlots(plates->Table()->model()->index(0, 1));
   Press(plates->Table(), Qt::Key_F10);
   EXPECT_FALSE(f10->isVisible());

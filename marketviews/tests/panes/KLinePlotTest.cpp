@@ -16,8 +16,8 @@ using namespace charttest;
 using namespace panetest;
 
 // A K-line plot on a host with a hub, over 360 fixture bars.
-struct KChart {
-  explicit KChart(int width = 880, int bars = 360) : host(1) {
+struct KPlotChart {
+  explicit KPlotChart(int width = 880, int bars = 360) : host(1) {
     controller.Fill(bars);
     host.resize(width, 300);
     plot = new KCustomPlot(&controller, &host);
@@ -42,7 +42,7 @@ TEST(KLinePlot, FirstShowAppliesTheDefaultWindowOfTheWidth) {
     double lower;
   };
   for (const Case& c : {Case{880, 100, -100.5}, Case{400, 40, -40.5}}) {
-    KChart chart(c.width);
+    KPlotChart chart(c.width);
     ShowAndSettle(&chart.host);
     EXPECT_EQ(chart.plot->DefaultBarCount(), c.count) << c.width;
     EXPECT_DOUBLE_EQ(chart.Range().lower, c.lower) << c.width;
@@ -53,7 +53,7 @@ TEST(KLinePlot, FirstShowAppliesTheDefaultWindowOfTheWidth) {
   }
   // Too narrow for more: a window of the newest bar only, [-0.5, 0.5], which
   // the key axis keeps one bar wide.
-  KChart narrow(80);
+  KPlotChart narrow(80);
   ShowAndSettle(&narrow.host);
   EXPECT_EQ(narrow.plot->DefaultBarCount(), 0);
   EXPECT_DOUBLE_EQ(narrow.Range().lower, -0.5);
@@ -61,7 +61,7 @@ TEST(KLinePlot, FirstShowAppliesTheDefaultWindowOfTheWidth) {
 }
 
 TEST(KLinePlot, CtrlWheelZoomsAndFreesTheWindowUntilAutoRangeIsSetAgain) {
-  KChart chart;
+  KPlotChart chart;
   ShowAndSettle(&chart.host);
   const QCPRange start = chart.Range();
 
@@ -90,7 +90,7 @@ TEST(KLinePlot, CtrlWheelZoomsAndFreesTheWindowUntilAutoRangeIsSetAgain) {
 }
 
 TEST(KLinePlot, ZoomStepCentresOnTheCrosshairAndClearsTheAnchor) {
-  KChart chart;
+  KPlotChart chart;
   chart.plot->SetQuota(2048);  // the crosshair reaches the plot only with an overlay
   ShowAndSettle(&chart.host);
   chart.host.hub.SetCurrentX(-30, QPoint(-1, -1));
@@ -116,7 +116,7 @@ TEST(KLinePlot, ZoomStepCentresOnTheCrosshairAndClearsTheAnchor) {
 }
 
 TEST(KLinePlot, WithoutOverlayTheCrosshairLeavesZoomCentreAndLegendAlone) {
-  KChart chart;
+  KPlotChart chart;
   LegendLog log;
   chart.plot->SetLegendCallback(log.Callback());
   ShowAndSettle(&chart.host);
@@ -142,7 +142,7 @@ TEST(KLinePlot, WithoutOverlayTheCrosshairLeavesZoomCentreAndLegendAlone) {
 }
 
 TEST(KLinePlot, MovingAverageOverlayDrawsFourColouredLines) {
-  KChart chart;
+  KPlotChart chart;
   ShowAndSettle(&chart.host);
   chart.plot->SetQuota(2048);
   const QColor colours[4] = {QColor(255, 138, 25), QColor(21, 109, 255), QColor(168, 22, 222), QColor(117, 250, 117)};
@@ -225,7 +225,7 @@ TEST(KLinePlot, ScrollingLeftPastTheLoadedBarsAsksForOneMorePage) {
 }
 
 TEST(KLinePlot, APlotThatGoesLeavesHubAndController) {
-  KChart chart;
+  KPlotChart chart;
   chart.plot->SetQuota(2048);
   ShowAndSettle(&chart.host);
   const size_t observers = chart.controller.Observers();

@@ -29,8 +29,8 @@ MLineDay SplitDay() {
   return day;
 }
 
-struct TChart {
-  TChart() : host(0) {
+struct TPlotChart {
+  TPlotChart() : host(0) {
     controller.container.Update({SplitDay()});
     host.resize(620, 400);
     plot = new TCustomPlot(&controller, &host, true);
@@ -54,7 +54,7 @@ int RowOf(QCustomPlot* plot, QCPAxisRect* rect) {
 }
 
 TEST(MinutePlot, SubPanesComeAndGoBelowThePriceChart) {
-  TChart chart;
+  TPlotChart chart;
   TCustomPlot* p = chart.plot;
   p->SetSubPanes(12);
   ASSERT_NE(p->VolumeRect(), nullptr);
@@ -105,7 +105,7 @@ TEST(MinutePlot, PriceAxesAreSymmetricAboutThePreviousClose) {
 }
 
 TEST(MinutePlot, CtrlWheelChangesDaysOncePerQuickSeries) {
-  TChart chart;
+  TPlotChart chart;
   ShowAndSettle(&chart.host);
   chart.Wheel(120, Qt::ControlModifier);
   chart.Wheel(120, Qt::ControlModifier);
@@ -119,7 +119,7 @@ TEST(MinutePlot, CtrlWheelChangesDaysOncePerQuickSeries) {
 }
 
 TEST(MinutePlot, DrawsPriceAndAverageLines) {
-  TChart chart;
+  TPlotChart chart;
   chart.plot->SetSubPanes(4);
   ShowAndSettle(&chart.host);
   const QImage image = Grab(chart.plot);

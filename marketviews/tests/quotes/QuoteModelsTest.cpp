@@ -25,6 +25,7 @@
 #include "base/Dispatcher.h"
 #include "base/MainThread.h"
 #include "stockmarket/StockMarket.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/Recorder.h"
@@ -61,7 +62,7 @@ class QuotesEnvironment : public ::testing::Environment {
   std::unique_ptr<CMoveThreadObject> mover_;
 };
 
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QuotesEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new QuotesEnvironment);
 
 // Each test writes a program log of its own (in its own home folder).
 class QuotesTest : public ::testing::Test {
@@ -70,7 +71,7 @@ class QuotesTest : public ::testing::Test {
   void TearDown() override { CloseProgramLog(); }
 };
 class StockModelBase : public QuotesTest {};
-class StockList : public QuotesTest {};
+class StockListModel : public QuotesTest {};
 class Rankings : public QuotesTest {};
 class WatchListModel : public QuotesTest {};
 class Plates : public QuotesTest {};
@@ -243,7 +244,7 @@ TEST_F(StockModelBase, AWatchListChangeRepaintsTheWindowInsideTheRows) {
 // ---------------------------------------------------------------------------
 // The stock list.
 
-TEST_F(StockList, ColumnsAndSortKeys) {
+TEST_F(StockListModel, ColumnsAndSortKeys) {
   HSStockMarketModel model(charvellatest::FactoryServices());
   EXPECT_EQ(QStringList({"序", "代码", "名称", "最新", "涨跌幅", "涨跌额", "换手率%", "成交额", "成交量", "买入价",
                          "卖出价", "市盈率", "最高价", "最低价", "开盘价", "昨收价", "振幅", "市值", "量比", "委比"}),
@@ -266,7 +267,7 @@ TEST_F(StockList, ColumnsAndSortKeys) {
   }
 }
 
-TEST_F(StockList, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
+TEST_F(StockListModel, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
   HSStockMarketModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.UpdateSectionModel(0, 30);
@@ -298,7 +299,7 @@ TEST_F(StockList, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
   EXPECT_EQ(16, key.end);
 }
 
-TEST_F(StockList, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
+TEST_F(StockListModel, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
   HSStockMarketModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.SetStockType(stock::kAllAShares);
@@ -328,7 +329,7 @@ TEST_F(StockList, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
   GetUserOptionalStock()->UpdateStockSymbols({});
 }
 
-TEST_F(StockList, AReplyQueuedForAnotherKeyIsDropped) {
+TEST_F(StockListModel, AReplyQueuedForAnotherKeyIsDropped) {
   HSStockMarketModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
@@ -360,7 +361,7 @@ TEST_F(StockList, AReplyQueuedForAnotherKeyIsDropped) {
   EXPECT_EQ("601000", Text(model, 0, 1));
 }
 
-TEST_F(StockList, MarksAndRowsAskedBeforeTheyArrive) {
+TEST_F(StockListModel, MarksAndRowsAskedBeforeTheyArrive) {
   HSStockMarketModel model(charvellatest::FactoryServices());
   model.SetStockType(stock::kShanghaiAShares);
   model.UpdateSectionModel(0, 9);
@@ -386,7 +387,7 @@ TEST_F(StockList, MarksAndRowsAskedBeforeTheyArrive) {
   EXPECT_EQ(1, model.GetItmeChangeColor(4, 3));  // a new reply, a new mark
 }
 
-TEST_F(StockList, LiveRowsFromTheService) {
+TEST_F(StockListModel, LiveRowsFromTheService) {
   HSStockMarketModel model(charvellatest::FactoryServices());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
@@ -409,7 +410,7 @@ TEST_F(StockList, LiveRowsFromTheService) {
   GetStockMarket()->Pause(&model);
 }
 
-TEST_F(StockList, AnUpdateQueuedForADestroyedModelNeverRuns) {
+TEST_F(StockListModel, AnUpdateQueuedForADestroyedModelNeverRuns) {
   auto model = std::make_unique<HSStockMarketModel>(charvellatest::FactoryServices());
   model->SetStockType(stock::kShanghaiAShares);
   model->OnUpdate(Quotes(30));

@@ -14,6 +14,7 @@
 #include "stockmarket/StockMarket.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/UserSession.h"
+#include "testsupport/TestEnvironment.h"
 
 constexpr uint32_t kSearchUid = 100002;
 
@@ -40,7 +41,8 @@ class SearchEnvironment : public testsupport::UserSessionEnvironment {
 };
 
 // One per test program.
-inline const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SearchEnvironment);
+inline const auto* const kSearchEnvironment =
+    ::testsupport::AddTestEnvironment(__FILE__, new SearchEnvironment);
 
 // Emitted as the platform announces it.
 inline void SetApplicationState(Qt::ApplicationState state) { emit qApp->applicationStateChanged(state); }

@@ -38,7 +38,7 @@ namespace {
 using testsupport::QtWaitFor;
 using testsupport::ServiceEnvironment;
 
-const char kUpdate[] = "/api.php/v1/optional/update";
+const char kWatchUpdate[] = "/api.php/v1/optional/update";
 
 // The rows come only from the test.
 class TestList : public StockList {
@@ -48,7 +48,7 @@ class TestList : public StockList {
   void OnUpdate(const OptionalMarketItems&) override {}
 };
 
-OptionalMarketItem Quote(const std::wstring& symbol, double change = 0.5, int trend = 0) {
+OptionalMarketItem WatchQuote(const std::wstring& symbol, double change = 0.5, int trend = 0) {
   OptionalMarketItem item;
   item.type = stock::kStockSymbol;
   item.symbol = symbol;
@@ -60,18 +60,18 @@ OptionalMarketItem Quote(const std::wstring& symbol, double change = 0.5, int tr
   return item;
 }
 
-OptionalMarketItems Quotes(std::initializer_list<const wchar_t*> symbols) {
+OptionalMarketItems WatchQuotes(std::initializer_list<const wchar_t*> symbols) {
   OptionalMarketItems items;
-  for (const wchar_t* s : symbols) items.push_back(Quote(s));
+  for (const wchar_t* s : symbols) items.push_back(WatchQuote(s));
   return items;
 }
 
-QStringList ServerList() { return charvellatest::ServerWatchList(kSearchUid); }
+QStringList WatchServerList() { return charvellatest::ServerWatchList(kSearchUid); }
 
 using charvellatest::AccountRecorder;
 
 // The server and the user centre both hold `symbols`.
-bool SetAccountList(const QStringList& symbols) {
+bool SetWatchAccountList(const QStringList& symbols) {
   const QJsonObject body{{"uid", static_cast<int>(kSearchUid)}, {"stock", QJsonArray::fromStringList(symbols)}};
   std::string reply;
   if (ServiceEnvironment::Service().Http("POST", "/__control/optional",
@@ -95,13 +95,13 @@ class WatchList : public ::testing::Test {
  protected:
   void SetUp() override {
     ServiceEnvironment::Service().ClearFaults();
-    ASSERT_TRUE(SetAccountList({"sh600000", "sh600004", "sh600006"}));
+    ASSERT_TRUE(SetWatchAccountList({"sh600000", "sh600004", "sh600006"}));
     list = std::make_unique<TestList>();
     list->resize(174, 400);
     list->move(100, 100);
     list->show();
-    list->OnData(Quotes({L"sh600000", L"sh600004", L"sh600006"}));
-    updates = ServiceEnvironment::Service().RequestCount(kUpdate);
+    list->OnData(WatchQuotes({L"sh600000", L"sh600004", L"sh600006"}));
+    updates = ServiceEnvironment::Service().RequestCount(kWatchUpdate);
   }
   void TearDown() override { list.reset(); }
 
@@ -120,7 +120,7 @@ class WatchList : public ::testing::Test {
     QApplication::sendEvent(list->viewport(), &move);
   }
   // Requests to the update route since the set-up.
-  int Updates() const { return ServiceEnvironment::Service().RequestCount(kUpdate) - updates; }
+  int Updates() const { return ServiceEnvironment::Service().RequestCount(kWatchUpdate) - updates; }
   // Right-clicks `row` through the window; the row current when its menu
   // showed (the menu is then closed), or -1 when none showed.
   int RowCurrentWhenTheMenuShows(QWindow* window, int row) {
@@ -153,17 +153,17 @@ TEST_F(WatchList, DraggingReordersAndSavesTheOrderOnce) {
       {false, {"sh600004", "sh600000", "sh600006"}},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(SetAccountList({"sh600000", "sh600004", "sh600006"}));
-    list->OnData(Quotes({L"sh600000", L"sh600004", L"sh600006"}));
-    const int before = ServiceEnvironment::Service().RequestCount(kUpdate);
+    ASSERT_TRUE(SetWatchAccountList({"sh600000", "sh600004", "sh600006"}));
+    list->OnData(WatchQuotes({L"sh600000", L"sh600004", L"sh600006"}));
+    const int before = ServiceEnvironment::Service().RequestCount(kWatchUpdate);
     QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(0, false));
     Move(At(1, false));
     Move(At(2, c.lower));
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(2, c.lower));
     EXPECT_EQ(c.rows, Rows()) << c.lower;
     EXPECT_EQ(list->Symbol(list->currentRow()), "sh600000");
-    EXPECT_TRUE(QtWaitFor([&] { return ServerList() == c.rows; })) << c.lower;
-    EXPECT_EQ(before + 1, ServiceEnvironment::Service().RequestCount(kUpdate));
+    EXPECT_TRUE(QtWaitFor([&] { return WatchServerList() == c.rows; })) << c.lower;
+    EXPECT_EQ(before + 1, ServiceEnvironment::Service().RequestCount(kWatchUpdate));
   }
   // Released on the pressed row itself: nothing moves.
   QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(1, false));
@@ -184,37 +184,37 @@ TEST_F(WatchList, MenuMovesAtTheEndsSendNothing) {
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "UpSotck"));
   EXPECT_EQ(QStringList({"sh600000", "sh600006", "sh600004"}), Rows());
   EXPECT_EQ(1, list->CurrentRow());
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == Rows(); }));
+  EXPECT_TRUE(QtWaitFor([&] { return WatchServerList() == Rows(); }));
 }
 
 TEST_F(WatchList, SymbolsWithoutARowKeepTheirPlacesThroughAReorder) {
   // sh600008 has no quote row (the reply left it out).
-  ASSERT_TRUE(SetAccountList({"sh600000", "sh600008", "sh600004", "sh600006"}));
+  ASSERT_TRUE(SetWatchAccountList({"sh600000", "sh600008", "sh600004", "sh600006"}));
   list->setCurrentRow(2);
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "TopSotck"));
   EXPECT_EQ(QStringList({"sh600006", "sh600000", "sh600004"}), Rows());
   const QStringList expected{"sh600006", "sh600000", "sh600008", "sh600004"};
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == expected; })) << ServerList().join(",").toStdString();
+  EXPECT_TRUE(QtWaitFor([&] { return WatchServerList() == expected; })) << WatchServerList().join(",").toStdString();
 
   list->setCurrentRow(1);
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "BottomSotck"));
   const QStringList next{"sh600006", "sh600008", "sh600004", "sh600000"};
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == next; })) << ServerList().join(",").toStdString();
+  EXPECT_TRUE(QtWaitFor([&] { return WatchServerList() == next; })) << WatchServerList().join(",").toStdString();
 }
 
 TEST_F(WatchList, AFailedUpdateLandsWithTheNextSuccessfulOne) {
   // Every send fails until the list is read: the user centre's own retry
   // (a scaled second later) must not land the move before the look.
-  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kUpdate, R"("errno":40050)"));
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kWatchUpdate, R"("errno":40050)"));
   list->setCurrentRow(0);
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "DownSotck"));
-  ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(kUpdate, updates + 1));
-  EXPECT_EQ(QStringList({"sh600000", "sh600004", "sh600006"}), ServerList()) << "the failed call changed nothing";
+  ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(kWatchUpdate, updates + 1));
+  EXPECT_EQ(QStringList({"sh600000", "sh600004", "sh600006"}), WatchServerList()) << "the failed call changed nothing";
   ASSERT_TRUE(ServiceEnvironment::Service().ClearFaults());
   ASSERT_TRUE(QMetaObject::invokeMethod(list.get(), "DownSotck"));
   const QStringList expected{"sh600004", "sh600006", "sh600000"};
   EXPECT_EQ(expected, Rows());
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == expected; }));
+  EXPECT_TRUE(QtWaitFor([&] { return WatchServerList() == expected; }));
 }
 
 TEST_F(WatchList, AShorterVectorDuringADragEndsItSafely) {
@@ -228,20 +228,20 @@ TEST_F(WatchList, AShorterVectorDuringADragEndsItSafely) {
       if (auto* label = qobject_cast<QLabel*>(w)) labels << label;
     return labels;
   }();
-  list->OnData(Quotes({L"sh600000"}));
+  list->OnData(WatchQuotes({L"sh600000"}));
   for (QLabel* label : floating) EXPECT_FALSE(label->isVisible());
   QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, At(0, true));
   EXPECT_EQ(QStringList({"sh600000"}), Rows());
   EXPECT_EQ(0, Updates());
   // The next vector grows the list again.
-  list->OnData(Quotes({L"sh600000", L"sh600004"}));
+  list->OnData(WatchQuotes({L"sh600000", L"sh600004"}));
   EXPECT_EQ(2, list->count());
 }
 
 TEST_F(WatchList, UpdatesInPlaceAndFlashesOnPriceMoves) {
   QList<QWidget*> widgets;
   for (int r = 0; r < list->count(); ++r) widgets << list->itemWidget(list->item(r));
-  OptionalMarketItems items = Quotes({L"sh600000", L"sh600004", L"sh600006"});
+  OptionalMarketItems items = WatchQuotes({L"sh600000", L"sh600004", L"sh600006"});
   items[0].last.trend = 1;
   items[1].last.trend = -1;
   items[1].change.Set(-1.5);
@@ -327,7 +327,7 @@ TEST_F(WatchList, ARightClickOpensTheMenuAtOnceWhateverTheClickBefore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    list->OnData(Quotes({L"sh600000", L"sh600004", L"sh600006"}));
+    list->OnData(WatchQuotes({L"sh600000", L"sh600004", L"sh600006"}));
     list->setCurrentRow(0);
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow(c.from));
     QTest::mouseMove(window, inWindow(c.to));
@@ -347,7 +347,7 @@ TEST_F(WatchList, AConfirmedDeleteReachesTheService) {
   AnswerPrompt("BtnOk");
   list->DeleteSotck();
   EXPECT_EQ(QStringList({"sh600000", "sh600006"}), Rows());
-  EXPECT_TRUE(QtWaitFor([&] { return ServerList() == QStringList({"sh600000", "sh600006"}); }));
+  EXPECT_TRUE(QtWaitFor([&] { return WatchServerList() == QStringList({"sh600000", "sh600006"}); }));
 }
 
 TEST_F(WatchList, DeletingTheCurrentRowMakesTheRowTakingItsPlaceCurrent) {
@@ -362,8 +362,8 @@ TEST_F(WatchList, DeletingTheCurrentRowMakesTheRowTakingItsPlaceCurrent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    ASSERT_TRUE(SetAccountList({"sh600000", "sh600004", "sh600006"}));
-    list->OnData(Quotes({L"sh600000", L"sh600004", L"sh600006"}));
+    ASSERT_TRUE(SetWatchAccountList({"sh600000", "sh600004", "sh600006"}));
+    list->OnData(WatchQuotes({L"sh600000", L"sh600004", L"sh600006"}));
     list->setCurrentRow(c.row);
     QSignalSpy clicked(list.get(), &StockList::RowClicked);
     AnswerPrompt("BtnOk");
@@ -375,7 +375,7 @@ TEST_F(WatchList, DeletingTheCurrentRowMakesTheRowTakingItsPlaceCurrent) {
     EXPECT_EQ(c.next, list->Symbol(list->currentRow()));
     // The removal reaches the server before the next case sets the list
     // there (else it lands after and undoes that).
-    EXPECT_TRUE(QtWaitFor([&] { return ServerList() == c.rows; }));
+    EXPECT_TRUE(QtWaitFor([&] { return WatchServerList() == c.rows; }));
   }
 }
 

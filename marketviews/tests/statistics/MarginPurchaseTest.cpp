@@ -64,7 +64,7 @@ TEST(MarginTrade, ScalesTheBalanceAndIndexAxes) {
       // No day of a hundred million: the axes stay the right way up.
       {{0, 0}, {3217, 3300}, {0, 500}, 1, {3150, 3450}},
   };
-  Fakes fakes;
+  StatsFakes fakes;
   CMarginTradeWidget tile(nullptr, fakes.Services());
   tile.Construct();
   QCustomPlot* plot = tile.Plot();
@@ -81,7 +81,7 @@ TEST(MarginTrade, ScalesTheBalanceAndIndexAxes) {
 }
 
 TEST(MarginTrade, DrawsOneBarADayUnderItsDate) {
-  Fakes fakes;
+  StatsFakes fakes;
   CMarginTradeWidget tile(nullptr, fakes.Services());
   fakes.margin.Deliver(Days({9800}, {3217}));  // before construction: dropped
   tile.Construct();
@@ -101,7 +101,7 @@ TEST(MarginTrade, DrawsOneBarADayUnderItsDate) {
 }
 
 TEST(MarginTrade, HoveredBarShowsItsBalanceAndCloseBesideIt) {
-  Fakes fakes;
+  StatsFakes fakes;
   CMarginTradeWidget tile(nullptr, fakes.Services());
   tile.Construct();
   QCustomPlot* plot = tile.Plot();
@@ -124,7 +124,7 @@ TEST(MarginTrade, HoveredBarShowsItsBalanceAndCloseBesideIt) {
 }
 
 TEST(MarginTrade, EachShowingFetchesOnce) {
-  Fakes fakes;
+  StatsFakes fakes;
   ToolbarWidget bar;
   ToolBarButton* other = bar.AddButton(QString::fromUtf8("电报"), 14);
   ToolBarButton* button = bar.AddButton(QString::fromUtf8("融资融券"), 16);
@@ -149,7 +149,7 @@ TEST(StockPurchase, ColumnsShareNinthsOfTheWidth) {
   } cases[] = {{900, {180, 120, 150, 100, 200, 150}},
                {905, {180, 120, 150, 100, 200, 150}},
                {455, {90, 60, 75, 50, 100, 75}}};
-  Fakes fakes;
+  StatsFakes fakes;
   ToolbarWidget bar;
   ToolBarButton* other = bar.AddButton(QString::fromUtf8("融资融券"), 16);
   ToolBarButton* button = bar.AddButton(QString::fromUtf8("新股申购"), 17);
@@ -171,7 +171,7 @@ TEST(StockPurchase, ColumnsShareNinthsOfTheWidth) {
 }
 
 TEST(StockPurchase, FillsOneCentredRowAShare) {
-  Fakes fakes;
+  StatsFakes fakes;
   CStockPurchaseWidget tile(nullptr, fakes.Services());
   tile.OnBarShow(true);  // not built yet: asks nothing
   EXPECT_EQ(fakes.purchase.fetches, 0);
@@ -197,7 +197,7 @@ TEST(StockPurchase, FillsOneCentredRowAShare) {
 }
 
 TEST(StockPurchase, RowUnderThePointerLightsUp) {
-  Fakes fakes;
+  StatsFakes fakes;
   CStockPurchaseWidget tile(nullptr, fakes.Services());
   tile.Construct();
   StockPurchaseItems shares;

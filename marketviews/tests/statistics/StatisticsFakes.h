@@ -19,13 +19,13 @@
 
 namespace statstest {
 
-inline void FromThread(const std::function<void()>& fn) {
+inline void StatsFromThread(const std::function<void()>& fn) {
   std::thread t(fn);
   t.join();
 }
 
 // Lets posted GUI work run.
-inline void Settle() {
+inline void SettleStats() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -39,8 +39,8 @@ class FakeDated : public Interface {
   void Refresh() override { ++refreshes; }
   // To every observer, as the subject does for the observers of one date.
   void Deliver(const Data& data) {
-    FromThread([&] { this->Notify(data); });
-    Settle();
+    StatsFromThread([&] { this->Notify(data); });
+    SettleStats();
   }
   unsigned long KeyOf(IUpdate1<Data>* observer) {
     unsigned long key = 99;
@@ -60,10 +60,10 @@ class FakeOnDemand : public Interface {
     observers.erase(std::remove(observers.begin(), observers.end(), o), observers.end());
   }
   void Deliver(const Data& data) {
-    FromThread([&] {
+    StatsFromThread([&] {
       for (auto* o : observers) o->OnUpdate(data);
     });
-    Settle();
+    SettleStats();
   }
   std::vector<IUpdate1<Data>*> observers;
   int fetches = 0;
@@ -79,7 +79,7 @@ class FakePurchase : public FakeOnDemand<IStockPurchase, StockPurchaseItems> {
   void FetchPurchaseInfo() override { ++fetches; }
 };
 
-struct Fakes {
+struct StatsFakes {
   FakeStrength strength;
   FakeDistribution distribution;
   FakeMargin margin;
@@ -112,7 +112,7 @@ inline void Leave(QWidget* widget) {
 inline void ShowAt(QWidget* tile, QCustomPlot* plot, int width = 600, int height = 300) {
   tile->resize(width, height);
   tile->show();
-  Settle();
+  SettleStats();
   if (plot) plot->replot();
 }
 

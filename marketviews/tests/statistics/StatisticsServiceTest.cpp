@@ -22,6 +22,7 @@
 #include "marketviews/chartside/ToolbarWidget.h"
 #include "marketviews/chartside/TooltipBars.h"
 #include "stockmarket/StockMarket.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
 
@@ -49,7 +50,7 @@ class Environment : public ::testing::Environment {
   static inline std::unique_ptr<testsupport::LocalService> service_;
 };
 
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
+QUORVANE_TEST_ENVIRONMENT(new Environment);
 
 // The service and the client both at `now`.
 void SetClocks(int64_t now) {

@@ -43,7 +43,7 @@ std::vector<std::pair<double, double>> Bars(TooltipBars* bars) {
 }  // namespace
 
 TEST(StocksUpdown, IsBuiltOnTheFirstCheckOfItsTabOnly) {
-  Fakes fakes;
+  StatsFakes fakes;
   ToolbarWidget bar;
   ToolBarButton* other = bar.AddButton(QString::fromUtf8("强弱评级"), 11);
   ToolBarButton* button = bar.AddButton(QString::fromUtf8("个股涨跌"), 13);
@@ -67,7 +67,7 @@ TEST(StocksUpdown, IsBuiltOnTheFirstCheckOfItsTabOnly) {
 }
 
 TEST(StocksUpdown, TwentyBucketsSitBetweenTheLimitTicks) {
-  Fakes fakes;
+  StatsFakes fakes;
   StocksUpdown tile(nullptr, fakes.Services());
   tile.Construct();
   fakes.distribution.Deliver(Buckets(20));
@@ -97,7 +97,7 @@ TEST(StocksUpdown, CountAxisRoundsUpToFiveHundreds) {
     int buckets, scale;
     double top;
   } cases[] = {{0, 1, 500}, {20, 0, 500}, {4, 1, 500}, {4, 1234 / 4, 1500}, {20, 100, 2500}};
-  Fakes fakes;
+  StatsFakes fakes;
   StocksUpdown tile(nullptr, fakes.Services());
   tile.Construct();
   for (const Case& c : cases) {
@@ -117,7 +117,7 @@ TEST(StocksUpdown, CountAxisHoldsAnyCount) {
                {2147483000, 2362231500, 2147483000},
                {-2147483647 - 1, 500, 0},
                {-7, 500, 0}};
-  Fakes fakes;
+  StatsFakes fakes;
   StocksUpdown tile(nullptr, fakes.Services());
   tile.Construct();
   for (const Case& c : cases) {
@@ -132,7 +132,7 @@ TEST(StocksUpdown, CountAxisHoldsAnyCount) {
 }
 
 TEST(StocksUpdown, AxisLabelsAreRedLeftOfZeroAndGreenRightOfIt) {
-  Fakes fakes;
+  StatsFakes fakes;
   StocksUpdown tile(nullptr, fakes.Services());
   tile.Construct();
   QCustomPlot* plot = tile.Plot();
@@ -160,7 +160,7 @@ TEST(StocksUpdown, AxisLabelsAreRedLeftOfZeroAndGreenRightOfIt) {
 // The service's list has 21 buckets: 11 rising, 10 falling; every bar,
 // the outermost falling one included, shows its own share over its top.
 TEST(StocksUpdown, HoveringABarShowsItsOwnShareOverIt) {
-  Fakes fakes;
+  StatsFakes fakes;
   StocksUpdown tile(nullptr, fakes.Services());
   tile.Construct();
   QCustomPlot* plot = tile.Plot();
@@ -207,7 +207,7 @@ TEST(StocksUpdown, HoveringABarShowsItsOwnShareOverIt) {
 }
 
 TEST(StocksUpdown, CountsStripStartsAtZeroAndReadsFromTheRight) {
-  Fakes fakes;
+  StatsFakes fakes;
   StocksUpdown tile(nullptr, fakes.Services());
   tile.Construct();
   LegendTip* strip = tile.Legend();
@@ -252,7 +252,7 @@ TEST(StocksUpdown, CountsStripStartsAtZeroAndReadsFromTheRight) {
 }
 
 TEST(StocksUpdown, SameDateTwiceFetchesOnce) {
-  Fakes fakes;
+  StatsFakes fakes;
   StocksUpdown tile(nullptr, fakes.Services());
   tile.Construct();
   tile.show();

@@ -27,7 +27,7 @@ StrengthRatingItems Points(std::initializer_list<StrengthRatingItem> items) { re
 }  // namespace
 
 TEST(StrengthGrade, IsBuiltWhenRegisteredAndChecksOnlyReportTheShowing) {
-  Fakes fakes;
+  StatsFakes fakes;
   ToolbarWidget bar;
   auto* tile = new StrengthGrade(nullptr, fakes.Services());
   EXPECT_TRUE(tile->IsConstructed());  // counts as built before anything ran
@@ -50,7 +50,7 @@ TEST(StrengthGrade, IsBuiltWhenRegisteredAndChecksOnlyReportTheShowing) {
 }
 
 TEST(StrengthGrade, PlacesMinutesWithTheLunchBreakClosedUp) {
-  Fakes fakes;
+  StatsFakes fakes;
   StrengthGrade tile(nullptr, fakes.Services());
   tile.Construct();
   // 12:00, 9:29, 15:01 lie outside the sessions; 1061 is no clock time.
@@ -75,7 +75,7 @@ TEST(StrengthGrade, CountAxisStepsAboveTheLargestCount) {
     int up, down;
     double top;
   } cases[] = {{0, 0, 50}, {30, 2, 50}, {3, 60, 100}, {96, 0, 200}, {195, 7, 300}};
-  Fakes fakes;
+  StatsFakes fakes;
   StrengthGrade tile(nullptr, fakes.Services());
   tile.Construct();
   for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST(StrengthGrade, CountAxisHoldsAnyCount) {
                {2147483647, 2147483647, 2147483700, 2147483647, 2147483647},
                {2147483547, -1, 2147483600, 2147483547, 0},
                {-2147483647 - 1, 7, 50, 0, 7}};
-  Fakes fakes;
+  StatsFakes fakes;
   StrengthGrade tile(nullptr, fakes.Services());
   tile.Construct();
   for (const Case& c : cases) {
@@ -108,7 +108,7 @@ TEST(StrengthGrade, CountAxisHoldsAnyCount) {
 }
 
 TEST(StrengthGrade, LegendShowsTheLatestCountsOrNoData) {
-  Fakes fakes;
+  StatsFakes fakes;
   StrengthGrade tile(nullptr, fakes.Services());
   tile.Construct();
   EXPECT_EQ(tile.UpLegendLabel()->text(), QString::fromUtf8("涨停"));
@@ -123,7 +123,7 @@ TEST(StrengthGrade, LegendShowsTheLatestCountsOrNoData) {
 }
 
 TEST(StrengthGrade, HoverShowsTheCountsUnderTheMouseEvenAfterAnEmptyAnswer) {
-  Fakes fakes;
+  StatsFakes fakes;
   StrengthGrade tile(nullptr, fakes.Services());
   tile.Construct();
   QCustomPlot* plot = tile.Plot();
@@ -153,7 +153,7 @@ TEST(StrengthGrade, HoverShowsTheCountsUnderTheMouseEvenAfterAnEmptyAnswer) {
 }
 
 TEST(StrengthGrade, HiddenTilePausesAndResumesWithARefresh) {
-  Fakes fakes;
+  StatsFakes fakes;
   StrengthGrade tile(nullptr, fakes.Services());
   tile.Construct();
   EXPECT_TRUE(fakes.strength.IsPaused(&tile));

@@ -38,6 +38,7 @@
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/UserSession.h"
 #include "usercenter/UserCenter.h"
@@ -85,7 +86,7 @@ class TablesEnvironment : public testsupport::UserSessionEnvironment {
   }
 };
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TablesEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new TablesEnvironment);
 
 QStringList ServerList() { return charvellatest::ServerWatchList(kUid); }
 

@@ -32,7 +32,7 @@ StockNewsEntry Entry(int type, int column, unsigned long long op, const std::wst
   return e;
 }
 
-StockNewsInfo Page(const std::wstring& key, std::list<StockNewsEntry> entries) { return StockNewsInfo{key, entries}; }
+StockNewsInfo NewsPage(const std::wstring& key, std::list<StockNewsEntry> entries) { return StockNewsInfo{key, entries}; }
 
 class NewsTab : public ::testing::Test {
  protected:
@@ -59,10 +59,10 @@ TEST_F(NewsTab, FollowsTheCurrentStockOrPlateAndDropsLateAnswers) {
   EXPECT_EQ(fakes.news.requests[1], (NewsRequest{2, L"bk0475", 0, 0, 20}));
   EXPECT_TRUE(list->NoticeShown());
 
-  fakes.news.Deliver(Page(L"sz000001", {Entry(-1, 0, 500)}));  // the previous stock's
+  fakes.news.Deliver(NewsPage(L"sz000001", {Entry(-1, 0, 500)}));  // the previous stock's
   EXPECT_TRUE(list->NoticeShown());
   EXPECT_EQ(list->ItemCount(), 0);
-  fakes.news.Deliver(Page(L"bk0475", {Entry(-1, 0, 400)}));
+  fakes.news.Deliver(NewsPage(L"bk0475", {Entry(-1, 0, 400)}));
   EXPECT_FALSE(list->NoticeShown());
   EXPECT_EQ(list->ItemCount(), 1);
 }
@@ -70,13 +70,13 @@ TEST_F(NewsTab, FollowsTheCurrentStockOrPlateAndDropsLateAnswers) {
 TEST_F(NewsTab, PagesOfNothingShownChainOnUntilTheCursorStops) {
   fakes.current.Set(L"sh600000");
   // Only type-1 entries: the next page is asked at once with the last one's cursor.
-  fakes.news.Deliver(Page(L"sh600000", {Entry(1, 0, 900), Entry(1, 0, 800)}));
+  fakes.news.Deliver(NewsPage(L"sh600000", {Entry(1, 0, 900), Entry(1, 0, 800)}));
   ASSERT_EQ(fakes.news.requests.size(), 2u);
   EXPECT_EQ(fakes.news.requests[1], (NewsRequest{1, L"sh600000", 800, 1, 20}));
   EXPECT_TRUE(list->NoticeShown());
   // The same cursor again, or none: the chain ends.
-  fakes.news.Deliver(Page(L"sh600000", {Entry(1, 0, 850), Entry(1, 0, 800)}));
-  fakes.news.Deliver(Page(L"sh600000", {Entry(1, 0, 0)}));
+  fakes.news.Deliver(NewsPage(L"sh600000", {Entry(1, 0, 850), Entry(1, 0, 800)}));
+  fakes.news.Deliver(NewsPage(L"sh600000", {Entry(1, 0, 0)}));
   EXPECT_EQ(fakes.news.requests.size(), 2u);
   EXPECT_FALSE(list->RequestInFlight());
   EXPECT_TRUE(list->NoticeShown());
@@ -86,7 +86,7 @@ TEST_F(NewsTab, ScrollsWithinTheGuardSendOneRequest) {
   fakes.current.Set(L"sh600000");
   std::list<StockNewsEntry> page;
   for (int i = 0; i < 20; ++i) page.push_back(Entry(-1, 0, 1000 - i));
-  fakes.news.Deliver(Page(L"sh600000", page));
+  fakes.news.Deliver(NewsPage(L"sh600000", page));
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return list->ScrollBar()->maximum() > 10; }));
   const size_t before = fakes.news.requests.size();
   list->ScrollBar()->setValue(list->ScrollBar()->maximum() - 2);
@@ -99,7 +99,7 @@ TEST_F(NewsTab, ScrollsWithinTheGuardSendOneRequest) {
   EXPECT_EQ(fakes.news.requests.size(), before + 2);
 
   // A further page is appended after the first.
-  fakes.news.Deliver(Page(L"sh600000", {Entry(2, -1, 970, L"depth article")}));
+  fakes.news.Deliver(NewsPage(L"sh600000", {Entry(2, -1, 970, L"depth article")}));
   EXPECT_EQ(list->ItemCount(), 21);
   EXPECT_TRUE(list->ItemAt(20)->ContentLabel()->text().contains("depth article"));
 }
@@ -122,7 +122,7 @@ TEST_F(NewsTab, EntriesShowTheirKindIconAndText) {
   unsigned long long op = 2000;
   for (const Case& c : cases) page.push_back(Entry(c.type, c.column, op--));
   page.push_back(Entry(-1, 0, op--, L"t", L"<a href=\"http://x.cn\">link</a>"));
-  fakes.news.Deliver(Page(L"sz000002", page));
+  fakes.news.Deliver(NewsPage(L"sz000002", page));
   int row = 0;
   for (const Case& c : cases) {
     if (!c.kind) continue;
@@ -147,7 +147,7 @@ TEST(NewsTabHidden, PagesThatCameWhileHiddenShowOnTheNextShowing) {
   Fakes fakes;
   CStockNewsWidget tab(nullptr, fakes.Services());
   fakes.current.Set(L"sh600000");
-  fakes.news.Deliver(Page(L"sh600000", {Entry(-1, 0, 5), Entry(3, 0, 4)}));
+  fakes.news.Deliver(NewsPage(L"sh600000", {Entry(-1, 0, 5), Entry(3, 0, 4)}));
   EXPECT_EQ(tab.List()->ItemCount(), 0);
   tab.show();
   EXPECT_EQ(tab.List()->ItemCount(), 2);

@@ -18,6 +18,7 @@
 #include "marketviews/tiles/StockAnnouncementTab.h"
 #include "marketviews/tiles/StockNewsTab.h"
 #include "newscenter/NewsCenter.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "widgets/controls/LabelLink.h"
 
@@ -25,7 +26,7 @@ using namespace tiletest;
 
 namespace {
 
-class NewsServiceEnvironment : public ::testing::Environment {
+class TilesNewsEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     service_.reset(new testsupport::LocalService());
@@ -42,7 +43,7 @@ class NewsServiceEnvironment : public ::testing::Environment {
   static inline std::unique_ptr<testsupport::LocalService> service_;
 };
 
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new NewsServiceEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new TilesNewsEnvironment);
 
 // The service's own address, its path, and what it answers there.
 struct Answer {
@@ -52,9 +53,9 @@ struct Answer {
 Answer Fetch(const QString& address) {
   const QUrl url(address);
   EXPECT_EQ(url.host(), "127.0.0.1");
-  EXPECT_EQ(url.port(), NewsServiceEnvironment::Service().Port()) << address.toStdString();
+  EXPECT_EQ(url.port(), TilesNewsEnvironment::Service().Port()) << address.toStdString();
   Answer a;
-  a.status = NewsServiceEnvironment::Service().Http("GET", url.path().toStdString(), "", &a.body);
+  a.status = TilesNewsEnvironment::Service().Http("GET", url.path().toStdString(), "", &a.body);
   return a;
 }
 

@@ -23,6 +23,7 @@
 #include "widgets/controls/CListPopupComboBox.h"
 #include "widgets/controls/CTablePopupComboBox.h"
 #include "widgets/controls/SendPromptMessage.h"
+#include "ControlsTestSupport.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void Click(CComboBox& combo, const QString& text) {
   entry->click();
 }
 
-QRgb Rgb(const char* hex) { return QColor(hex).rgb(); }
+using controlstest::Rgb;
 
 TEST(CComboBoxTest, CheckedEntriesJoinTextAndIdsInTheOrderChosen) {
   CTablePopupComboBox combo;

@@ -18,12 +18,13 @@
 #include "common/SerializeManager.h"
 #include "testsupport/QtWait.h"
 #include "widgets/controls/DeletePromptMessage.h"
+#include "ControlsTestSupport.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-QRgb Rgb(const char* hex) { return QColor(hex).rgb(); }
+using controlstest::Rgb;
 
 // Nobody is signed in during these tests: the choice lives in table "0".
 std::wstring Stored(const std::wstring& key) {

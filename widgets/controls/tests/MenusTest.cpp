@@ -15,10 +15,11 @@
 
 #include "../CustomMenu.h"
 #include "widgets/controls/CActionItem.h"
+#include "ControlsTestSupport.h"
 
 namespace {
 
-QRgb Rgb(const char* hex) { return QColor(hex).rgb(); }
+using controlstest::Rgb;
 
 QRgb PixelOf(QWidget* widget, QPoint at) { return widget->grab().toImage().pixel(at); }
 

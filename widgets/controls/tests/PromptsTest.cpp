@@ -22,6 +22,7 @@
 #include "widgets/controls/LineEditPrompt.h"
 #include "widgets/controls/RefreshLable.h"
 #include "widgets/controls/SendPromptMessage.h"
+#include "ControlsTestSupport.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool WaitFor(const std::function<bool()>& condition) {
   });
 }
 
-QRgb Rgb(const char* hex) { return QColor(hex).rgb(); }
+using controlstest::Rgb;
 
 // A two-frame 8×8 GIF (four colours) written without compression: a clear
 // code before every two pixels keeps the code width at three bits.

@@ -11,7 +11,8 @@ quorvane_add_test(widgets_library_load_test GUI
   SOURCES ${_fw}/LibraryLoadTest.cpp
   LIBS Fennimor Qt5::Test)
 
-quorvane_add_test(widgets_global_search_test GUI
+# ALONE: it makes its own application class (testsupport::MakeTestApplication).
+quorvane_add_test(widgets_global_search_test GUI ALONE
   SOURCES ${_fw}/GlobalSearchTest.cpp
   LIBS Fennimor Qt5::Test)
 set_target_properties(widgets_global_search_test PROPERTIES AUTOMOC ON)

@@ -30,6 +30,7 @@
 #include "messages/UserMessages.h"
 #include "base/TaskManager.h"
 #include "common/Singleton.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserServices.h"
 #include "testsupport/UserSession.h"
@@ -45,18 +46,18 @@ namespace {
 using testsupport::ServiceEnvironment;
 using namespace std::chrono_literals;
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 
 constexpr uint32_t kMe = 100002;
 constexpr uint32_t kOther = 100003;
 const wchar_t kProduct[] = L"CPersonalCenter";
 
-common::TProductLazyFactorys* Registry() {
+common::TProductLazyFactorys* PersonalRegistry() {
   return pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
 }
 
 CPersonalCenter* WindowOf(uint32_t uid) {
-  for (auto& e : Registry()->Products()[kProduct]) {
+  for (auto& e : PersonalRegistry()->Products()[kProduct]) {
     if (e.id == std::to_wstring(uid)) return dynamic_cast<CPersonalCenter*>(e.product);
   }
   return nullptr;
@@ -120,7 +121,7 @@ class Personal : public ::testing::Test {
     ASSERT_TRUE(testsupport::SignIn(kMe));
   }
   void TearDown() override {
-    Registry()->ClearAll();
+    PersonalRegistry()->ClearAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     base::TaskManagerInstance().RevokeAllTasks(false);
     DestroyUserCenter();
@@ -412,7 +413,7 @@ TEST_F(Personal, OtherUsersTextsAreNeverMarkup) {
   // anything but a positive id opens nothing.
   QSignalSpy selected(comment, &CPersonalComment::ChangeBackground);
   for (const char* link : {"file:///etc/passwd", "0", "-5", "abc"}) emit reply->anchorClicked(QUrl(link));
-  EXPECT_EQ(Registry()->GetProductCount(kProduct), 0);
+  EXPECT_EQ(PersonalRegistry()->GetProductCount(kProduct), 0);
   emit reply->anchorClicked(QUrl(QString::number(kOther)));
   EXPECT_NE(WindowOf(kOther), nullptr);
   EXPECT_EQ(selected.count(), 0);
@@ -672,12 +673,12 @@ TEST_F(Personal, NewWindowsCascadeAndTheTwentyFirstIsRefused) {
   CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, 300001);
   EXPECT_EQ(WindowOf(300001)->pos(), QPoint(5, 5));
 
-  for (uint32_t uid = 300004; Registry()->GetProductCount(kProduct) < 20; ++uid) {
+  for (uint32_t uid = 300004; PersonalRegistry()->GetProductCount(kProduct) < 20; ++uid) {
     CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, uid);
   }
-  ASSERT_EQ(Registry()->GetProductCount(kProduct), 20);
+  ASSERT_EQ(PersonalRegistry()->GetProductCount(kProduct), 20);
   CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, 399999);
-  EXPECT_EQ(Registry()->GetProductCount(kProduct), 20);
+  EXPECT_EQ(PersonalRegistry()->GetProductCount(kProduct), 20);
   EXPECT_EQ(WindowOf(399999), nullptr);
   ASSERT_NE(Prompt(), nullptr);
   bool said = false;
@@ -721,9 +722,9 @@ TEST_F(Personal, BridgeOpensTheCentreOfTheGivenUser) {
   bridge.ShowDialog("personal_center", R"({"uid":0})");
   bridge.ShowDialog("personal_center", "{bad");
   EXPECT_NE(WindowOf(kMe), nullptr);
-  const int count = Registry()->GetProductCount(kProduct);
+  const int count = PersonalRegistry()->GetProductCount(kProduct);
   bridge.ShowDialog("Personal_Center", R"({"uid":789})");
-  EXPECT_EQ(Registry()->GetProductCount(kProduct), count);
+  EXPECT_EQ(PersonalRegistry()->GetProductCount(kProduct), count);
   FlushProgramLog();
   const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
   EXPECT_NE(log.find(L"WebBridge::ShowDialog DialogName: Personal_Center"), std::wstring::npos);

@@ -11,6 +11,7 @@
 
 #include "base/TaskManager.h"
 #include "common/SerializeManager.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/UserSession.h"
 #include "widgets/controls/DeletePromptMessage.h"
 #include "widgets/settings/CGlobalSettings.h"
@@ -21,15 +22,15 @@
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 
-constexpr uint32_t kUser = 100002;  // a seeded account of the local service
+constexpr uint32_t kSignedInUser = 100002;  // a seeded account of the local service
 
 class SignedInUser : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testsupport::ServiceEnvironment::Service().Reset());
-    ASSERT_TRUE(testsupport::SignIn(kUser));
+    ASSERT_TRUE(testsupport::SignIn(kSignedInUser));
     // As the frame does: the tables follow the user centre's signed-in user.
     settings::SetUidSource([]() -> uint32_t {
       IUserCenter* users = GetUserCenter();
@@ -42,7 +43,7 @@ class SignedInUser : public ::testing::Test {
     DestroyUserCenter();
     base::testing::ReopenServiceRegistries();
   }
-  const std::wstring table_ = std::to_wstring(kUser);
+  const std::wstring table_ = std::to_wstring(kSignedInUser);
 };
 
 TEST_F(SignedInUser, ShortcutSwitchIsReadFromTheUsersTable) {

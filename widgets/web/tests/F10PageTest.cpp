@@ -9,6 +9,7 @@
 #include <QWebView>
 
 #include "base/TaskManager.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/UserSession.h"
 #include "testsupport/UserServices.h"
 #include "usercenter/UserCenter.h"
@@ -20,7 +21,7 @@ namespace {
 
 using testsupport::ServiceEnvironment;
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 
 const QString kPage = "qrc:///webpage/Resources/webpage/F10/index.html";
 

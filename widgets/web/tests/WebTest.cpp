@@ -13,6 +13,7 @@
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "messages/CollectionMessages.h"
+#include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserServices.h"
 #include "testsupport/UserSession.h"
@@ -24,9 +25,9 @@ namespace {
 
 using testsupport::ServiceEnvironment;
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
+QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 
-constexpr uint32_t kUser = 100002;
+constexpr uint32_t kWebUser = 100002;
 const QString kVersion = "2.2.1.33156";
 
 QString Base() { return QString::fromStdString(ServiceEnvironment::Service().BaseUrl()); }
@@ -43,7 +44,7 @@ class Signed : public ::testing::Test {
   void SetUp() override {
     InitLog(L"Hollorin", L"Quorvane", L"webtest");
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
-    ASSERT_TRUE(testsupport::SignIn(kUser));
+    ASSERT_TRUE(testsupport::SignIn(kWebUser));
     token_ = QString::fromStdWString(GetUserCenter()->GetToken());
     ASSERT_FALSE(token_.isEmpty());
   }
@@ -248,7 +249,7 @@ TEST_F(Signed, GetUserInfoIsCompactWithTheUidAsNumber) {
   CWebBridge bridge(testsupport::UserServices(), nullptr);
   const QString name = QString::fromStdWString(GetUserCenter()->GetUserDetail().uname);
   ASSERT_FALSE(name.isEmpty());
-  EXPECT_EQ(bridge.GetUserInfo(), QString(R"({"uid":%1,"uname":"%2"})").arg(kUser).arg(name));
+  EXPECT_EQ(bridge.GetUserInfo(), QString(R"({"uid":%1,"uname":"%2"})").arg(kWebUser).arg(name));
 }
 
 TEST_F(Signed, UpdateCollectionStatusDeliversBeforeReturning) {

@@ -1,7 +1,7 @@
 #pragma once
 // One local service for a whole test program, with the client pointed at it:
-//   static ::testing::Environment* const env =
-//       ::testing::AddGlobalTestEnvironment(new testsupport::ServiceEnvironment);
+//   QUORVANE_TEST_ENVIRONMENT(new testsupport::ServiceEnvironment);
+// (testsupport/TestEnvironment.h)
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Signing a seeded account of the local service in through the user centre,
 // for tests above the user centre (link Ulvenor and a Qt test main).
-//   static auto* env = ::testing::AddGlobalTestEnvironment(new testsupport::UserSessionEnvironment);
+//   QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 //   ASSERT_TRUE(testsupport::SignIn(100002));
 #include <gtest/gtest.h>
 
