@@ -1,14 +1,19 @@
 #include "marketviews/tiles/PanoramaTelegraph.h"
 
+#include <algorithm>
+
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QtMath>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -43,53 +48,126 @@ QDateTime FlashTime(uint64_t score) { return stock::ChinaDateTime(score & 0xffff
 
 // ---- one flash ----
 
+// The row's parts are placed by hand, not by layouts: a layout asks the
+// rich-text labels their size hints and heights over and over, and each
+// asking lays the text out anew (most of what making a row cost).
+//   the day strip          (0, 0, width, 20), while shown
+//   background and inner   the rest of the row
+//   the stacked labels     inside the inner part, 6 px in from each side and
+//                          5 px from top and bottom; the content lies over
+//                          the time, which shows through the room its first
+//                          line leaves.
+namespace {
+constexpr int kDateHeight = 20;
+constexpr int kSideMargin = 6;
+constexpr int kTopBottomMargin = 5;
+
+// What QLabel::heightForWidth gives a word-wrapped rich-text label, from one
+// layout in a document kept for measuring.  The label's own answer parses
+// the text and lays it out three times (at its old width, at the asked one,
+// and back), and a row that is never painted never needs the label's
+// document at all.
+int WrappedRichTextHeight(const QLabel* label, int width) {
+  static QPointer<QTextDocument> doc;
+  if (!doc) {
+    doc = new QTextDocument(QCoreApplication::instance());
+    doc->setUndoRedoEnabled(false);
+    doc->setDocumentMargin(0);
+  }
+  const QMargins margins = label->contentsMargins();
+  QTextOption option(label->alignment());
+  option.setWrapMode(QTextOption::WordWrap);
+  const qreal textWidth = std::max(0, width - margins.left() - margins.right());
+  // Each of these lays out the text already there: only on a change.
+  if (doc->defaultFont() != label->font()) doc->setDefaultFont(label->font());
+  if (doc->defaultTextOption().alignment() != option.alignment() ||
+      doc->defaultTextOption().wrapMode() != option.wrapMode())
+    doc->setDefaultTextOption(option);
+  if (doc->textWidth() != textWidth) doc->setTextWidth(textWidth);
+  doc->setHtml(label->text());
+  return qCeil(doc->size().height()) + margins.top() + margins.bottom();
+}
+}  // namespace
+
 CPanoramaTelegraphItem::CPanoramaTelegraphItem(const stock::InfoServices& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->setAlignment(Qt::AlignTop);
-
   m_dateLabel = new QLabel(this);
   m_dateLabel->setObjectName("PanoramaTelegraphItem_DateLabel");
   m_dateLabel->setAlignment(Qt::AlignVCenter);
   m_dateLabel->setContentsMargins(6, 0, 0, 0);
-  m_dateLabel->setFixedHeight(20);
-  layout->addWidget(m_dateLabel);
+  m_dateLabel->setFixedHeight(kDateHeight);
 
   m_background = new QWidget(this);
   m_background->setObjectName("PanoramaTelegraphItem_Background");
-  auto* backLayout = new QVBoxLayout(m_background);
-  backLayout->setContentsMargins(0, 0, 0, 0);
-  backLayout->setSpacing(0);
-  auto* inner = new QWidget(m_background);
-  inner->setAttribute(Qt::WA_TranslucentBackground);
-  backLayout->addWidget(inner);
-  m_innerLayout = new QVBoxLayout(inner);
-  m_innerLayout->setSpacing(0);
-  m_innerLayout->setContentsMargins(6, 5, 6, 5);
-  auto* stackHost = new QWidget(inner);
-  auto* stack = new QStackedLayout(stackHost);
-  stack->setStackingMode(QStackedLayout::StackAll);
-  m_innerLayout->addWidget(stackHost);
-  layout->addWidget(m_background);
+  m_inner = new QWidget(m_background);
+  m_inner->setAttribute(Qt::WA_TranslucentBackground);
+  m_stackHost = new QWidget(m_inner);
 
-  m_timeLabel = new QLabel(stackHost);
+  m_timeLabel = new QLabel(m_stackHost);
   m_timeLabel->setObjectName("PanoramaTelegraphItem_TimeLabel");
   m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_contentLabel = new QLabel(stackHost);
+  m_contentLabel = new QLabel(m_stackHost);
   m_contentLabel->setObjectName("PanoramaTelegraphItem_ContLabel");
   m_contentLabel->setWordWrap(true);
   m_contentLabel->setTextFormat(Qt::RichText);
   m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  stack->addWidget(m_timeLabel);
-  stack->addWidget(m_contentLabel);
-  // The content lies over the time, which shows through the room its first
-  // line leaves.
+  // The time stays the upper one, as a stacked layout left it.
+  m_timeLabel->raise();
 
   for (QWidget* w : {static_cast<QWidget*>(m_dateLabel), static_cast<QWidget*>(m_timeLabel),
-                     static_cast<QWidget*>(m_contentLabel), inner, stackHost})
+                     static_cast<QWidget*>(m_contentLabel), m_inner, m_stackHost})
     ResizableFramelessWidget::SetEventFilterToTopParent(w);
+}
+
+// The taller of the two stacked labels at the row's width.
+int CPanoramaTelegraphItem::TextHeight(int width) const {
+  const int labelWidth = std::max(0, width - 2 * kSideMargin);
+  ContentHeight& content = m_contentHeight;
+  if (labelWidth != content.width || m_contentLabel->font() != content.font || m_contentLabel->text() != content.text) {
+    content.width = labelWidth;
+    content.font = m_contentLabel->font();
+    content.text = m_contentLabel->text();
+    content.height = WrappedRichTextHeight(m_contentLabel, labelWidth);
+  }
+  // The time is one unwrapped line whose markup is the same on every row:
+  // its digits never change its height.
+  if (m_timeHeight < 0 || m_timeLabel->font() != m_timeFont) {
+    m_timeFont = m_timeLabel->font();
+    m_timeHeight = m_timeLabel->heightForWidth(labelWidth);
+  }
+  return std::max(content.height, m_timeHeight);
+}
+
+int CPanoramaTelegraphItem::heightForWidth(int width) const {
+  return (m_dateLabel->isHidden() ? 0 : kDateHeight) + 2 * kTopBottomMargin + TextHeight(width);
+}
+
+QSize CPanoramaTelegraphItem::sizeHint() const {
+  const int width = std::max(this->width(), 100);
+  return QSize(width, heightForWidth(width));
+}
+
+void CPanoramaTelegraphItem::Arrange() {
+  const int w = width();
+  const int top = m_dateLabel->isHidden() ? 0 : kDateHeight;
+  const int textHeight = std::max(0, height() - top - 2 * kTopBottomMargin);
+  const QRect text(0, 0, std::max(0, w - 2 * kSideMargin), textHeight);
+  if (!m_dateLabel->isHidden()) m_dateLabel->setGeometry(0, 0, w, kDateHeight);
+  m_background->setGeometry(0, top, w, height() - top);
+  m_inner->setGeometry(0, 0, w, height() - top);
+  m_stackHost->setGeometry(text.translated(kSideMargin, kTopBottomMargin));
+  m_timeLabel->setGeometry(text);
+  m_contentLabel->setGeometry(text);
+}
+
+void CPanoramaTelegraphItem::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Arrange();
+}
+
+void CPanoramaTelegraphItem::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Arrange();
 }
 
 void CPanoramaTelegraphItem::SetHighlight(bool highlight) { m_highlight = highlight; }
@@ -113,8 +191,10 @@ void CPanoramaTelegraphItem::SetContent(const QString& text) {
 }
 
 void CPanoramaTelegraphItem::SetDateVisible(bool visible) {
+  if (visible == !m_dateLabel->isHidden()) return;
   m_dateLabel->setVisible(visible);
-  m_innerLayout->setContentsMargins(6, 5, 6, 5);
+  // A hidden row is placed when it is shown.
+  if (isVisible()) Arrange();
 }
 
 void CPanoramaTelegraphItem::mouseDoubleClickEvent(QMouseEvent* event) {
