@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
+#include <QAbstractTextDocumentLayout>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QtMath>
@@ -62,31 +64,78 @@ constexpr int kDateHeight = 20;
 constexpr int kSideMargin = 6;
 constexpr int kTopBottomMargin = 5;
 
-// What QLabel::heightForWidth gives a word-wrapped rich-text label, from one
-// layout in a document kept for measuring.  The label's own answer parses
-// the text and lays it out three times (at its old width, at the asked one,
-// and back), and a row that is never painted never needs the label's
-// document at all.
-int WrappedRichTextHeight(const QLabel* label, int width) {
-  static QPointer<QTextDocument> doc;
-  if (!doc) {
-    doc = new QTextDocument(QCoreApplication::instance());
-    doc->setUndoRedoEnabled(false);
-    doc->setDocumentMargin(0);
+// A rich-text label that lays its text out once per text, font and width,
+// in a document of its own, and measures and paints from that layout.
+// QLabel parses and lays out its document again for each height it is asked
+// (three layouts: at its old width, the asked one, and back) and on the
+// first paint after each resize (three more); its own document is now made
+// only if the mouse comes over it, for the links.  Top, centre or bottom
+// alignment and a margin are kept; an indent and a frame are not used here.
+class RichTextLabel : public QLabel {
+ public:
+  explicit RichTextLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::RichText); }
+
+  bool hasHeightForWidth() const override { return wordWrap(); }
+  int heightForWidth(int width) const override {
+    const QMargins m = contentsMargins();
+    const int inset = 2 * margin();
+    const QTextDocument* doc = LaidOut(width - m.left() - m.right() - inset);
+    return qCeil(doc->size().height()) + m.top() + m.bottom() + inset;
   }
-  const QMargins margins = label->contentsMargins();
-  QTextOption option(label->alignment());
-  option.setWrapMode(QTextOption::WordWrap);
-  const qreal textWidth = std::max(0, width - margins.left() - margins.right());
-  // Each of these lays out the text already there: only on a change.
-  if (doc->defaultFont() != label->font()) doc->setDefaultFont(label->font());
-  if (doc->defaultTextOption().alignment() != option.alignment() ||
-      doc->defaultTextOption().wrapMode() != option.wrapMode())
-    doc->setDefaultTextOption(option);
-  if (doc->textWidth() != textWidth) doc->setTextWidth(textWidth);
-  doc->setHtml(label->text());
-  return qCeil(doc->size().height()) + margins.top() + margins.bottom();
-}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect cr = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QTextDocument* doc = LaidOut(cr.width());
+    const qreal height = doc->documentLayout()->documentSize().height();
+    qreal top = cr.y();
+    if (alignment() & Qt::AlignVCenter)
+      top += std::max((cr.height() - height) / 2, qreal(0));
+    else if (alignment() & Qt::AlignBottom)
+      top += std::max(cr.height() - height, qreal(0));
+    // The colours QLabel gives its document: the text in the label's own.
+    QStyleOption option;
+    option.initFrom(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = option.palette;
+    if (foregroundRole() != QPalette::Text && isEnabled())
+      context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+    painter.translate(cr.x(), top);
+    painter.setClipRect(QRectF(0, 0, cr.width(), cr.height()));
+    doc->documentLayout()->draw(&painter, context);
+  }
+
+ private:
+  const QTextDocument* LaidOut(int width) const {
+    if (!m_doc) {
+      m_doc = new QTextDocument(const_cast<RichTextLabel*>(this));
+      m_doc->setUndoRedoEnabled(false);
+      m_doc->setDocumentMargin(0);
+    }
+    // A new text goes in last, laid out once at the settings below; these
+    // lay out whatever text is there, so they come only on a change.
+    if (text() != m_text) m_doc->clear();
+    if (m_doc->defaultFont() != font()) m_doc->setDefaultFont(font());
+    QTextOption option(alignment());
+    option.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    const QTextOption& now = m_doc->defaultTextOption();
+    if (now.alignment() != option.alignment() || now.wrapMode() != option.wrapMode())
+      m_doc->setDefaultTextOption(option);
+    const qreal textWidth = wordWrap() ? std::max(0, width) : -1;
+    if (m_doc->textWidth() != textWidth) m_doc->setTextWidth(textWidth);
+    if (text() != m_text) {
+      m_text = text();
+      m_doc->setHtml(m_text);
+    }
+    return m_doc;
+  }
+
+  mutable QTextDocument* m_doc = nullptr;
+  mutable QString m_text;
+};
+
 }  // namespace
 
 CPanoramaTelegraphItem::CPanoramaTelegraphItem(const stock::InfoServices& services, QWidget* parent)
@@ -103,13 +152,12 @@ CPanoramaTelegraphItem::CPanoramaTelegraphItem(const stock::InfoServices& servic
   m_inner->setAttribute(Qt::WA_TranslucentBackground);
   m_stackHost = new QWidget(m_inner);
 
-  m_timeLabel = new QLabel(m_stackHost);
+  m_timeLabel = new RichTextLabel(m_stackHost);
   m_timeLabel->setObjectName("PanoramaTelegraphItem_TimeLabel");
   m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_contentLabel = new QLabel(m_stackHost);
+  m_contentLabel = new RichTextLabel(m_stackHost);
   m_contentLabel->setObjectName("PanoramaTelegraphItem_ContLabel");
   m_contentLabel->setWordWrap(true);
-  m_contentLabel->setTextFormat(Qt::RichText);
   m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // The time stays the upper one, as a stacked layout left it.
   m_timeLabel->raise();
@@ -122,20 +170,13 @@ CPanoramaTelegraphItem::CPanoramaTelegraphItem(const stock::InfoServices& servic
 // The taller of the two stacked labels at the row's width.
 int CPanoramaTelegraphItem::TextHeight(int width) const {
   const int labelWidth = std::max(0, width - 2 * kSideMargin);
-  ContentHeight& content = m_contentHeight;
-  if (labelWidth != content.width || m_contentLabel->font() != content.font || m_contentLabel->text() != content.text) {
-    content.width = labelWidth;
-    content.font = m_contentLabel->font();
-    content.text = m_contentLabel->text();
-    content.height = WrappedRichTextHeight(m_contentLabel, labelWidth);
-  }
   // The time is one unwrapped line whose markup is the same on every row:
   // its digits never change its height.
   if (m_timeHeight < 0 || m_timeLabel->font() != m_timeFont) {
     m_timeFont = m_timeLabel->font();
     m_timeHeight = m_timeLabel->heightForWidth(labelWidth);
   }
-  return std::max(content.height, m_timeHeight);
+  return std::max(m_contentLabel->heightForWidth(labelWidth), m_timeHeight);
 }
 
 int CPanoramaTelegraphItem::heightForWidth(int width) const {

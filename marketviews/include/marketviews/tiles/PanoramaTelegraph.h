@@ -7,9 +7,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <string>
-#include <vector>
 
 #include <QDate>
 #include <QFont>
@@ -64,14 +64,6 @@ class CHARVELLA_EXPORT CPanoramaTelegraphItem : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  // The content's height at a width, for its text and font.
-  struct ContentHeight {
-    QString text;
-    QFont font;
-    int width = -1;
-    int height = 0;
-  };
-
   int TextHeight(int width) const;
   void Arrange();
 
@@ -88,7 +80,6 @@ class CHARVELLA_EXPORT CPanoramaTelegraphItem : public QWidget {
   int m_id = 0;
   std::wstring m_showUrl;
   bool m_highlight = false;
-  mutable ContentHeight m_contentHeight;
   mutable QFont m_timeFont;
   mutable int m_timeHeight = -1;
 };
@@ -159,7 +150,8 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   bool m_earlierInFlight = false;
   bool m_newFlash = false;
   QTimer* m_barTimer = nullptr;
-  std::vector<Row> m_rows;
+  // New flashes go in at the top: a deque moves only the rows before them.
+  std::deque<Row> m_rows;
   QSet<int> m_ids;
 };
 
