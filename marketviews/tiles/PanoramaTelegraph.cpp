@@ -68,9 +68,10 @@ constexpr int kTopBottomMargin = 5;
 // in a document of its own, and measures and paints from that layout.
 // QLabel parses and lays out its document again for each height it is asked
 // (three layouts: at its old width, the asked one, and back) and on the
-// first paint after each resize (three more); its own document is now made
-// only if the mouse comes over it, for the links.  Top, centre or bottom
-// alignment and a margin are kept; an indent and a frame are not used here.
+// first paint after each resize (three more).  QLabel's own document is
+// filled only when the mouse comes over the text, for the links, which it
+// still handles.  Top, centre or bottom alignment and a margin are kept; an
+// indent and a frame are not used here.
 class RichTextLabel : public QLabel {
  public:
   explicit RichTextLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::RichText); }
@@ -159,7 +160,7 @@ CPanoramaTelegraphItem::CPanoramaTelegraphItem(const stock::InfoServices& servic
   m_contentLabel->setObjectName("PanoramaTelegraphItem_ContLabel");
   m_contentLabel->setWordWrap(true);
   m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // The time stays the upper one, as a stacked layout left it.
+  // The time lies above the content and takes the mouse on its own spot.
   m_timeLabel->raise();
 
   for (QWidget* w : {static_cast<QWidget*>(m_dateLabel), static_cast<QWidget*>(m_timeLabel),
