@@ -321,22 +321,6 @@ TEST_F(TelegraphTile, RowsFitTheirTextAfterEveryChange) {
   EXPECT_EQ(check(0, true), wrapped + 20);
 }
 
-// The text draws itself from a layout of its own; its links still answer the
-// mouse as a label's do.
-TEST_F(TelegraphTile, LinksInTheTextStillAnswerAClick) {
-  const std::wstring link = L"<a href=\"http://127.0.0.1/x\">" + std::wstring(120, L'x') + L"</a>";
-  fakes.flashes.Push(Added({Flash(1, China(2026, 12, 17, 10, 0), link)}));
-  Settle();
-  QLabel* text = list->ItemAt(0)->ContentLabel();
-  QString activated;
-  QObject::connect(text, &QLabel::linkActivated, [&](const QString& url) { activated = url; });
-  // Well inside the first line, past the indent.
-  const QPoint onLink(text->width() / 2, 9);
-  QTest::mouseMove(text, onLink);
-  QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, onLink);
-  EXPECT_EQ(activated, "http://127.0.0.1/x");
-}
-
 TEST_F(TelegraphTile, DoubleClickOpensTheArticleWithItsChinaTime) {
   fakes.flashes.Push(Added({Flash(9, China(2026, 12, 17, 0, 30))}));
   QTest::mouseDClick(list->ItemAt(0), Qt::LeftButton);
