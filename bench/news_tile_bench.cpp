@@ -1,6 +1,7 @@
 // A 100-flash update on the panorama's flash tile showing 1 000 flashes,
 // offscreen, beside a bare QListView over a QStringListModel inserting 100
-// texts into 1 000.  Each iteration ends with the event loop's layout and a
+// texts into 1 000, once as it comes and once wrapping its texts as the
+// tile does.  Each iteration ends with the event loop's layout and a
 // paint of the visible part; the inserted flashes are taken out again untimed.
 #include <benchmark/benchmark.h>
 
@@ -63,13 +64,15 @@ void BM_PanoramaFlashTile(benchmark::State& state) {
   state.counters["shown"] = shownCount;
 }
 
-void BM_PlainListView(benchmark::State& state) {
+// The bare list; `wrap` has it wrap its texts at its width, as the tile must.
+void ListViewPeer(benchmark::State& state, bool wrap) {
   const int shownCount = static_cast<int>(state.range(0));
   const int updateCount = static_cast<int>(state.range(1));
   QStringList texts;
   for (int i = 0; i < shownCount; ++i) texts << QString::fromUtf8("【快讯】第 %1 条").arg(i + 1);
   QStringListModel model(texts);
   QListView view;
+  view.setWordWrap(wrap);
   view.setModel(&model);
   view.resize(400, 700);
   view.show();
@@ -89,13 +92,17 @@ void BM_PlainListView(benchmark::State& state) {
   state.counters["shown"] = shownCount;
 }
 
+void BM_PlainListView(benchmark::State& state) { ListViewPeer(state, false); }
+void BM_WrappingListView(benchmark::State& state) { ListViewPeer(state, true); }
+
 BENCHMARK(BM_PanoramaFlashTile)->Args({1000, 100})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainListView)->Args({1000, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrappingListView)->Args({1000, 100})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  return bench::RunWithRatios(argc, argv, {{"BM_PanoramaFlashTile", "BM_PlainListView"}});
+  return bench::RunWithRatios(argc, argv, {{"BM_PanoramaFlashTile", "BM_PlainListView"}, {"BM_PanoramaFlashTile", "BM_WrappingListView"}});
 }

@@ -1,14 +1,21 @@
 #include "marketviews/tiles/PanoramaTelegraph.h"
 
+#include <algorithm>
+
+#include <QAbstractTextDocumentLayout>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QtMath>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -43,53 +50,166 @@ QDateTime FlashTime(uint64_t score) { return stock::ChinaDateTime(score & 0xffff
 
 // ---- one flash ----
 
+// The row's parts are placed by hand, not by layouts: a layout asks the
+// rich-text labels their size hints and heights over and over, and each
+// asking lays the text out anew (most of what making a row cost).
+//   the day strip          (0, 0, width, 20), while shown
+//   background and inner   the rest of the row
+//   the stacked labels     inside the inner part, 6 px in from each side and
+//                          5 px from top and bottom; the content lies over
+//                          the time, which shows through the room its first
+//                          line leaves.
+namespace {
+constexpr int kDateHeight = 20;
+constexpr int kSideMargin = 6;
+constexpr int kTopBottomMargin = 5;
+
+// A rich-text label that lays its text out once per text, font and width,
+// in a document of its own, and measures and paints from that layout.
+// QLabel parses and lays out its document again for each height it is asked
+// (three layouts: at its old width, the asked one, and back) and on the
+// first paint after each resize (three more).  QLabel's own document is
+// filled only when the mouse comes over the text, for the links, which it
+// still handles.  Top, centre or bottom alignment and a margin are kept; an
+// indent and a frame are not used here.
+class RichTextLabel : public QLabel {
+ public:
+  explicit RichTextLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::RichText); }
+
+  bool hasHeightForWidth() const override { return wordWrap(); }
+  int heightForWidth(int width) const override {
+    const QMargins m = contentsMargins();
+    const int inset = 2 * margin();
+    const QTextDocument* doc = LaidOut(width - m.left() - m.right() - inset);
+    return qCeil(doc->size().height()) + m.top() + m.bottom() + inset;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect cr = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QTextDocument* doc = LaidOut(cr.width());
+    const qreal height = doc->documentLayout()->documentSize().height();
+    qreal top = cr.y();
+    if (alignment() & Qt::AlignVCenter)
+      top += std::max((cr.height() - height) / 2, qreal(0));
+    else if (alignment() & Qt::AlignBottom)
+      top += std::max(cr.height() - height, qreal(0));
+    // The colours QLabel gives its document: the text in the label's own.
+    QStyleOption option;
+    option.initFrom(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = option.palette;
+    if (foregroundRole() != QPalette::Text && isEnabled())
+      context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+    painter.translate(cr.x(), top);
+    painter.setClipRect(QRectF(0, 0, cr.width(), cr.height()));
+    doc->documentLayout()->draw(&painter, context);
+  }
+
+ private:
+  const QTextDocument* LaidOut(int width) const {
+    if (!m_doc) {
+      m_doc = new QTextDocument(const_cast<RichTextLabel*>(this));
+      m_doc->setUndoRedoEnabled(false);
+      m_doc->setDocumentMargin(0);
+    }
+    // A new text goes in last, laid out once at the settings below; these
+    // lay out whatever text is there, so they come only on a change.
+    if (text() != m_text) m_doc->clear();
+    if (m_doc->defaultFont() != font()) m_doc->setDefaultFont(font());
+    QTextOption option(alignment());
+    option.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    const QTextOption& now = m_doc->defaultTextOption();
+    if (now.alignment() != option.alignment() || now.wrapMode() != option.wrapMode())
+      m_doc->setDefaultTextOption(option);
+    const qreal textWidth = wordWrap() ? std::max(0, width) : -1;
+    if (m_doc->textWidth() != textWidth) m_doc->setTextWidth(textWidth);
+    if (text() != m_text) {
+      m_text = text();
+      m_doc->setHtml(m_text);
+    }
+    return m_doc;
+  }
+
+  mutable QTextDocument* m_doc = nullptr;
+  mutable QString m_text;
+};
+
+}  // namespace
+
 CPanoramaTelegraphItem::CPanoramaTelegraphItem(const stock::InfoServices& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->setAlignment(Qt::AlignTop);
-
   m_dateLabel = new QLabel(this);
   m_dateLabel->setObjectName("PanoramaTelegraphItem_DateLabel");
   m_dateLabel->setAlignment(Qt::AlignVCenter);
   m_dateLabel->setContentsMargins(6, 0, 0, 0);
-  m_dateLabel->setFixedHeight(20);
-  layout->addWidget(m_dateLabel);
+  m_dateLabel->setFixedHeight(kDateHeight);
 
   m_background = new QWidget(this);
   m_background->setObjectName("PanoramaTelegraphItem_Background");
-  auto* backLayout = new QVBoxLayout(m_background);
-  backLayout->setContentsMargins(0, 0, 0, 0);
-  backLayout->setSpacing(0);
-  auto* inner = new QWidget(m_background);
-  inner->setAttribute(Qt::WA_TranslucentBackground);
-  backLayout->addWidget(inner);
-  m_innerLayout = new QVBoxLayout(inner);
-  m_innerLayout->setSpacing(0);
-  m_innerLayout->setContentsMargins(6, 5, 6, 5);
-  auto* stackHost = new QWidget(inner);
-  auto* stack = new QStackedLayout(stackHost);
-  stack->setStackingMode(QStackedLayout::StackAll);
-  m_innerLayout->addWidget(stackHost);
-  layout->addWidget(m_background);
+  m_inner = new QWidget(m_background);
+  m_inner->setAttribute(Qt::WA_TranslucentBackground);
+  m_stackHost = new QWidget(m_inner);
 
-  m_timeLabel = new QLabel(stackHost);
+  m_timeLabel = new RichTextLabel(m_stackHost);
   m_timeLabel->setObjectName("PanoramaTelegraphItem_TimeLabel");
   m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_contentLabel = new QLabel(stackHost);
+  m_contentLabel = new RichTextLabel(m_stackHost);
   m_contentLabel->setObjectName("PanoramaTelegraphItem_ContLabel");
   m_contentLabel->setWordWrap(true);
-  m_contentLabel->setTextFormat(Qt::RichText);
   m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  stack->addWidget(m_timeLabel);
-  stack->addWidget(m_contentLabel);
-  // The content lies over the time, which shows through the room its first
-  // line leaves.
+  // The time lies above the content and takes the mouse on its own spot.
+  m_timeLabel->raise();
 
   for (QWidget* w : {static_cast<QWidget*>(m_dateLabel), static_cast<QWidget*>(m_timeLabel),
-                     static_cast<QWidget*>(m_contentLabel), inner, stackHost})
+                     static_cast<QWidget*>(m_contentLabel), m_inner, m_stackHost})
     ResizableFramelessWidget::SetEventFilterToTopParent(w);
+}
+
+// The taller of the two stacked labels at the row's width.
+int CPanoramaTelegraphItem::TextHeight(int width) const {
+  const int labelWidth = std::max(0, width - 2 * kSideMargin);
+  // The time is one unwrapped line whose markup is the same on every row:
+  // its digits never change its height.
+  if (m_timeHeight < 0 || m_timeLabel->font() != m_timeFont) {
+    m_timeFont = m_timeLabel->font();
+    m_timeHeight = m_timeLabel->heightForWidth(labelWidth);
+  }
+  return std::max(m_contentLabel->heightForWidth(labelWidth), m_timeHeight);
+}
+
+int CPanoramaTelegraphItem::heightForWidth(int width) const {
+  return (m_dateLabel->isHidden() ? 0 : kDateHeight) + 2 * kTopBottomMargin + TextHeight(width);
+}
+
+QSize CPanoramaTelegraphItem::sizeHint() const {
+  const int width = std::max(this->width(), 100);
+  return QSize(width, heightForWidth(width));
+}
+
+void CPanoramaTelegraphItem::Arrange() {
+  const int w = width();
+  const int top = m_dateLabel->isHidden() ? 0 : kDateHeight;
+  const int textHeight = std::max(0, height() - top - 2 * kTopBottomMargin);
+  const QRect text(0, 0, std::max(0, w - 2 * kSideMargin), textHeight);
+  if (!m_dateLabel->isHidden()) m_dateLabel->setGeometry(0, 0, w, kDateHeight);
+  m_background->setGeometry(0, top, w, height() - top);
+  m_inner->setGeometry(0, 0, w, height() - top);
+  m_stackHost->setGeometry(text.translated(kSideMargin, kTopBottomMargin));
+  m_timeLabel->setGeometry(text);
+  m_contentLabel->setGeometry(text);
+}
+
+void CPanoramaTelegraphItem::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Arrange();
+}
+
+void CPanoramaTelegraphItem::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Arrange();
 }
 
 void CPanoramaTelegraphItem::SetHighlight(bool highlight) { m_highlight = highlight; }
@@ -113,8 +233,10 @@ void CPanoramaTelegraphItem::SetContent(const QString& text) {
 }
 
 void CPanoramaTelegraphItem::SetDateVisible(bool visible) {
+  if (visible == !m_dateLabel->isHidden()) return;
   m_dateLabel->setVisible(visible);
-  m_innerLayout->setContentsMargins(6, 5, 6, 5);
+  // A hidden row is placed when it is shown.
+  if (isVisible()) Arrange();
 }
 
 void CPanoramaTelegraphItem::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -258,6 +258,69 @@ TEST_F(TelegraphTile, RowsAreMadeOnlyNearTheViewAndScrollingShowsTheirFlashes) {
   EXPECT_LT(made(), kFlashes / 2);
 }
 
+// A row is its day strip, 5 px, its text and 5 px, the text 6 px in from
+// each side with the time on the same spot, and it follows every change: a
+// longer text grows it, a shorter one shrinks it back, a strip that comes or
+// goes moves the text, a narrower list wraps it anew.  The text's height is
+// the one a plain word-wrapped label gives the same markup and font.
+TEST_F(TelegraphTile, RowsFitTheirTextAfterEveryChange) {
+  const uint64_t ten = China(2026, 12, 17, 10, 0);
+  const std::wstring shortText = L"short";
+  const std::wstring longText =
+      L"央行今日开展1000亿元逆回购操作，中标利率持平；市场流动性保持合理充裕，短端利率小幅下行，债市情绪回暖。"
+      L"另有消息称相关部门将出台新的支持政策，<a href=\"http://127.0.0.1/x\">详情</a>";
+  auto modified = [](int id, uint64_t score, const std::wstring& text) {
+    ResponseTelegraphData change;
+    change.modified = {Flash(id, score, text)};
+    return change;
+  };
+  // The row's height, after checking where its parts lie.
+  auto check = [&](int index, bool strip) {
+    SCOPED_TRACE(index);
+    Settle();
+    CPanoramaTelegraphItem* row = list->ItemAt(index);
+    EXPECT_EQ(row->DateLabel()->isVisibleTo(row), strip);
+    if (strip) EXPECT_EQ(row->DateLabel()->geometry(), QRect(0, 0, row->width(), 20));
+    const int top = strip ? 20 : 0;
+    QLabel* text = row->ContentLabel();
+    const QRect at(text->mapTo(row, QPoint()), text->size());
+    EXPECT_EQ(at, QRect(6, top + 5, row->width() - 12, row->height() - top - 10));
+    EXPECT_EQ(QRect(row->TimeLabel()->mapTo(row, QPoint()), row->TimeLabel()->size()), at);
+    QLabel plain;
+    plain.setWordWrap(true);
+    plain.setTextFormat(Qt::RichText);
+    plain.setFont(text->font());
+    plain.setText(text->text());
+    EXPECT_EQ(at.height(), plain.heightForWidth(at.width()));
+    if (index > 0) EXPECT_EQ(row->y(), list->ItemAt(index - 1)->geometry().bottom() + 1);
+    return row->height();
+  };
+
+  fakes.flashes.Push(Added({Flash(2, ten + 60, shortText), Flash(1, ten, shortText)}));
+  const int oneLine = check(1, false);
+  EXPECT_EQ(check(0, true), oneLine + 20);
+
+  fakes.flashes.Push(modified(1, ten, longText));
+  const int wrapped = check(1, false);
+  EXPECT_GE(wrapped, oneLine + 3 * 18);
+  EXPECT_EQ(check(0, true), oneLine + 20);
+
+  fakes.flashes.Push(modified(1, ten, shortText));
+  EXPECT_EQ(check(1, false), oneLine);
+  fakes.flashes.Push(modified(1, ten, longText));
+  EXPECT_EQ(check(1, false), wrapped);
+
+  ResponseTelegraphData removal;
+  removal.removed = {2};
+  fakes.flashes.Push(removal);
+  EXPECT_EQ(check(0, true), wrapped + 20);
+
+  tile->resize(220, 300);
+  EXPECT_GT(check(0, true), wrapped + 20);
+  tile->resize(320, 300);
+  EXPECT_EQ(check(0, true), wrapped + 20);
+}
+
 TEST_F(TelegraphTile, DoubleClickOpensTheArticleWithItsChinaTime) {
   fakes.flashes.Push(Added({Flash(9, China(2026, 12, 17, 0, 30))}));
   QTest::mouseDClick(list->ItemAt(0), Qt::LeftButton);

@@ -7,11 +7,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <string>
-#include <vector>
 
 #include <QDate>
+#include <QFont>
+#include <QString>
 
 #include "marketviews/Export.h"
 #include "marketviews/tiles/InfoTabServices.h"
@@ -24,7 +26,6 @@ class QLabel;
 class QScrollArea;
 class QScrollBar;
 class QTimer;
-class QVBoxLayout;
 
 class CHARVELLA_EXPORT CPanoramaTelegraphItem : public QWidget {
   Q_OBJECT
@@ -51,14 +52,24 @@ class CHARVELLA_EXPORT CPanoramaTelegraphItem : public QWidget {
   // https addresses.
   static QString EscapeContent(const QString& text);
 
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
  protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void enterEvent(QEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
+  int TextHeight(int width) const;
+  void Arrange();
+
   stock::InfoServices m_services;
-  QVBoxLayout* m_innerLayout = nullptr;
+  QWidget* m_inner = nullptr;
+  QWidget* m_stackHost = nullptr;
   QLabel* m_contentLabel = nullptr;
   QLabel* m_dateLabel = nullptr;
   QLabel* m_timeLabel = nullptr;
@@ -69,6 +80,8 @@ class CHARVELLA_EXPORT CPanoramaTelegraphItem : public QWidget {
   int m_id = 0;
   std::wstring m_showUrl;
   bool m_highlight = false;
+  mutable QFont m_timeFont;
+  mutable int m_timeHeight = -1;
 };
 
 class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
@@ -137,7 +150,8 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   bool m_earlierInFlight = false;
   bool m_newFlash = false;
   QTimer* m_barTimer = nullptr;
-  std::vector<Row> m_rows;
+  // New flashes go in at the top: a deque moves only the rows before them.
+  std::deque<Row> m_rows;
   QSet<int> m_ids;
 };
 
