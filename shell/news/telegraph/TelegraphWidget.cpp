@@ -63,6 +63,11 @@ void CTelegraphWidget::InitializeUI() {
   m_content->setObjectName("WidgetFrameBorder");
   m_scrollArea->setWidgetResizable(true);
   QVBoxLayout* contentLayout = new QVBoxLayout(m_content);
+  // A day that grows lengthens the page as its layout runs.  Otherwise the
+  // page waits for the scroll area's own turn, and the layout in between
+  // squeezes the days together: rows then found in the view (a screen of
+  // older flashes just taken in at the end) were made for nothing.
+  contentLayout->setSizeConstraint(QLayout::SetMinimumSize);
   contentLayout->setContentsMargins(0, 0, 0, 0);
   contentLayout->setSpacing(0);
   contentLayout->addLayout(m_dayLayout);
