@@ -28,6 +28,7 @@
 #include "common/Singleton.h"
 #include "network/Http.h"
 #include "newscenter/NewsCenter.h"
+#include "platform/Memory.h"
 #include "qtservices/MoveThreadObject.h"
 #include "qtservices/ServiceHosts.h"
 #include "qtservices/StatisticsManager.h"
@@ -115,6 +116,10 @@ class ClientStage : public Stage {
 }  // namespace
 
 int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
+  // Requests run on threads of their own, mostly waiting on the network: one
+  // heap beside the GUI thread's serves them, where one each kept 40 MB free
+  // between them after every page had been opened once.
+  platform::memory::LimitHeapArenas(2);
   g_uninitBegins = hooks.uninitBegins;
   InitLog(L"Hollorin", L"Quorvane", L"Quorvane");
   WriteProgramLogNoMask(L"version: %s", QString(QUORVANE_VERSION).toStdWString().c_str());

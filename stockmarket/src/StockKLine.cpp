@@ -137,6 +137,18 @@ void KLineStore::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol,
   const int period = KLineCodePeriod(code), rights = KLineCodeRights(code);
   const std::shared_ptr<std::mutex> symbol_lock = SymbolLock(name);
   std::lock_guard<std::mutex> files(*symbol_lock);
+  {
+    std::lock_guard<std::mutex> lock(data_mutex_);
+    BeginLoad(name);
+  }
+  struct Ending {
+    KLineStore* store;
+    const std::wstring& name;
+    ~Ending() {
+      std::lock_guard<std::mutex> lock(store->data_mutex_);
+      store->EndLoad(name);
+    }
+  } ending{this, name};
 
   KLinePackageIndex index(symbol);
   const KLinePackageInfo stored = index.GetPackageInfo(code);
@@ -150,7 +162,7 @@ void KLineStore::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol,
     }
     {
       std::lock_guard<std::mutex> lock(data_mutex_);
-      cache_.erase(name);
+      cache_[name].codes.clear();
     }
     index.SetPackageInfo(code, meta);
   }
@@ -159,7 +171,7 @@ void KLineStore::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol,
     int n = 0;
     {
       std::lock_guard<std::mutex> lock(data_mutex_);
-      const CacheEntry& entry = cache_[name][code];
+      const CacheEntry& entry = cache_[name].codes[code];
       if (static_cast<int>(entry.bars.size()) >= count) {
         out->assign(entry.bars.end() - count, entry.bars.end());
         return;
@@ -185,11 +197,35 @@ void KLineStore::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol,
         return;
       }
       std::lock_guard<std::mutex> lock(data_mutex_);
-      CacheEntry& entry = cache_[name][code];
+      CacheEntry& entry = cache_[name].codes[code];
       entry.lowest = n;
       stock::AddKLineBlock(entry.bars, std::move(block));
     }
     if (pass == 0 && period == kPeriodDay) AddPreviousDay(name, code);
+  }
+}
+
+size_t KLineStore::CachedSymbols() {
+  std::lock_guard<std::mutex> lock(data_mutex_);
+  return cache_.size();
+}
+
+void KLineStore::BeginLoad(const std::wstring& symbol) {
+  SymbolEntry& entry = cache_[symbol];
+  entry.used = ++loads_;
+  ++entry.loading;
+}
+
+void KLineStore::EndLoad(const std::wstring& symbol) {
+  auto it = cache_.find(symbol);
+  if (it != cache_.end()) --it->second.loading;
+  while (cache_.size() > kCachedSymbols) {
+    auto oldest = cache_.end();
+    for (auto e = cache_.begin(); e != cache_.end(); ++e) {
+      if (e->second.loading == 0 && (oldest == cache_.end() || e->second.used < oldest->second.used)) oldest = e;
+    }
+    if (oldest == cache_.end()) return;
+    cache_.erase(oldest);
   }
 }
 
@@ -199,8 +235,8 @@ void KLineStore::AddPreviousDay(const std::wstring& symbol, int code) {
     std::lock_guard<std::mutex> lock(data_mutex_);
     auto s = cache_.find(symbol);
     if (s == cache_.end()) return;
-    auto e = s->second.find(code);
-    if (e == s->second.end() || e->second.bars.empty()) return;
+    auto e = s->second.codes.find(code);
+    if (e == s->second.codes.end() || e->second.bars.empty()) return;
     if (e->second.bars.back().date == stock::GetLastTradingDate(common::GetCurrentServerDate())) return;
   }
   std::vector<char> body;
@@ -211,8 +247,8 @@ void KLineStore::AddPreviousDay(const std::wstring& symbol, int code) {
   std::lock_guard<std::mutex> lock(data_mutex_);
   auto s = cache_.find(symbol);
   if (s == cache_.end()) return;
-  auto e = s->second.find(code);
-  if (e == s->second.end() || e->second.bars.empty()) return;
+  auto e = s->second.codes.find(code);
+  if (e == s->second.codes.end() || e->second.bars.empty()) return;
   std::vector<KLineItem>& cached = e->second.bars;
   if (bars[1].date > cached.back().date && bars[0].date == cached.back().date) cached.push_back(bars[1]);
 }

@@ -22,11 +22,22 @@ class KLineStore {
   void LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol, int code, int count,
                    const KLinePackageInfo& meta);
   void Stop() { stopped_.store(true); }
+  // The symbols whose bars are held now.
+  size_t CachedSymbols();
+
+  // Bars are held for this many symbols, the ones loaded last: paging
+  // through stocks would otherwise keep every one seen in the session.
+  static constexpr size_t kCachedSymbols = 16;
 
  private:
   struct CacheEntry {
     int lowest = -1;  // oldest package merged in; -1 while none is
     std::vector<KLineItem> bars;
+  };
+  struct SymbolEntry {
+    uint64_t used = 0;  // the load that last asked for it
+    int loading = 0;    // loads under way, which never lose their entry
+    std::map<int, CacheEntry> codes;
   };
 
   // Bars of the query service's two newest days that the cached day series lacks.
@@ -36,7 +47,13 @@ class KLineStore {
 
   std::atomic<bool> stopped_{false};
   std::mutex data_mutex_;
-  std::map<std::wstring, std::map<int, CacheEntry>> cache_;
+  // A load under way marks its symbol in use; the least recently used
+  // symbols beyond the bound go (data_mutex_ held).
+  void BeginLoad(const std::wstring& symbol);
+  void EndLoad(const std::wstring& symbol);
+
+  std::map<std::wstring, SymbolEntry> cache_;
+  uint64_t loads_ = 0;
   std::mutex symbol_locks_mutex_;
   std::map<std::wstring, std::shared_ptr<std::mutex>> symbol_locks_;
 };
@@ -56,6 +73,7 @@ class CStockKLine : public IStockKLine {
 
   // Up to `count` newest history bars of the request code, ascending.
   void LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol, int code, int count);
+  stock::KLineStore& Store() { return *store_; }
 
  private:
   // The package versions and counts of a request; false without reference data.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KLinePackageIndex.h"
 #include "Services.h"
@@ -287,6 +288,32 @@ TEST_F(StockKLineTest, ConcurrentLoadsOfOneSymbolShareTheFiles) {
 
 // Through the factories, as the client uses them: the subject reads the
 // registry's reference data, and the market teardown ends it.
+TEST_F(StockKLineTest, BarsAreHeldForTheSymbolsLoadedLastOnly) {
+  auto subject = NewSubject();
+  const size_t bound = stock::KLineStore::kCachedSymbols;
+  auto symbol = [](size_t i) { return L"sh6000" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i); };
+  std::vector<KLineItem> bars;
+  for (size_t i = 0; i < bound + 2; ++i) {
+    subject->LoadHistory(&bars, symbol(i).c_str(), 257, 10);
+    ASSERT_EQ(bars.size(), 10u) << common::ws2s(symbol(i));
+  }
+  EXPECT_EQ(subject->Store().CachedSymbols(), bound);
+
+  // Without their files, the last symbol is still served from memory and
+  // the first, let go, is downloaded again.
+  const std::wstring first = symbol(0), last = symbol(bound + 1);
+  const int newest = PackageCount(first.c_str(), kPeriodDay, kRightsNone) - 1;
+  ASSERT_EQ(newest, PackageCount(last.c_str(), kPeriodDay, kRightsNone) - 1);
+  for (const std::wstring& s : {first, last}) common::ForceRemoveFile(PackageFile(s.c_str(), 257, newest).c_str());
+  subject->LoadHistory(&bars, last.c_str(), 257, 10);
+  EXPECT_EQ(bars.size(), 10u);
+  EXPECT_EQ(Packages(common::ws2s(last), "day.bfq", newest), 1);
+  subject->LoadHistory(&bars, first.c_str(), 257, 10);
+  EXPECT_EQ(bars.size(), 10u);
+  EXPECT_EQ(Packages(common::ws2s(first), "day.bfq", newest), 2);
+  EXPECT_EQ(subject->Store().CachedSymbols(), bound);
+}
+
 class KLineTeardownTest : public StockKLineTest {
  protected:
   void TearDown() override {

@@ -13,5 +13,14 @@ namespace memory {
 // milliseconds; call it after large releases, not per allocation.
 TALLOMIR_EXPORT void ReturnFreedMemory();
 
+// The C library gives a thread that finds the heap busy an arena of its own,
+// up to eight per core, and each keeps its own free memory, which no
+// hand-back can merge.  The client runs each request on a short-lived
+// thread, so over a session they reach the bound and hold tens of megabytes
+// between them.  Called before the first thread starts, this keeps the
+// threads to `arenas` heaps in all (the main one included), unless
+// MALLOC_ARENA_MAX in the environment chose a bound already.
+TALLOMIR_EXPORT void LimitHeapArenas(int arenas);
+
 }  // namespace memory
 }  // namespace platform
