@@ -2,8 +2,10 @@
 // ticker and the telegraph polls running against the local service, no
 // input) against a bare Qt window that loads the same libraries: CPU time
 // of each process over the same fixed span from its launch (10 s for start-up
-// and sign-in, then QUORVANE_BENCH_SPAN_S seconds, 20 by default, idle) and
-// resident memory at its end, measured in the same run, offscreen.  The
+// and sign-in, then QUORVANE_BENCH_SPAN_S seconds, 20 by default), CPU time
+// over an idle span of that length (from 10 s after the launch, or 5 s after
+// sign-in when that is later) and resident memory at its end, measured in
+// the same run, offscreen.  The
 // client is measured three times: with only the mini window shown, on the
 // quotation page's panorama (every tile live) and on the stock-detail page.
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +44,9 @@ const long long kTradingMinute = 1704420000;
 
 // Start-up and sign-in lie within this many seconds of the launch.
 const int kSettleSeconds = 10;
+// The idle span starts at least this long after sign-in (the windows' and
+// pages' first fetches), even when a loaded machine signed in late.
+const int kQuietSeconds = 5;
 
 int SpanSeconds() {
   const char* value = std::getenv("QUORVANE_BENCH_SPAN_S");
@@ -116,12 +122,23 @@ void Measure(benchmark::State& state, const std::string& program, bool client, c
     const bool ready = client ? service.WaitForRequests("/pc/msg/center", 1, std::chrono::seconds(60))
                               : testsupport::WaitFor([&] { return testsupport::ReadFile(out).find("ready") != std::string::npos; },
                                                      std::chrono::seconds(60));
-    // Both processes are measured over the same times from their launch.
-    std::this_thread::sleep_until(launched + std::chrono::seconds(kSettleSeconds));
+    // Both processes' totals are measured over the same times from their
+    // launch; the idle span starts after sign-in has settled, so a late
+    // sign-in does not count its start-up work as idle.
+    const auto span = std::chrono::seconds(SpanSeconds());
+    const auto totalEnd = launched + std::chrono::seconds(kSettleSeconds) + span;
+    const auto idleStart = std::max(launched + std::chrono::seconds(kSettleSeconds),
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(ready ? kQuietSeconds : 0));
+    double total = 0;
+    std::this_thread::sleep_until(idleStart);
+    if (idleStart >= totalEnd) total = CpuSeconds(pid);
     const double before = CpuSeconds(pid);
-    std::this_thread::sleep_until(launched + std::chrono::seconds(kSettleSeconds + SpanSeconds()));
-    const double total = CpuSeconds(pid);
-    const double cpu = total - before;
+    if (idleStart < totalEnd) {
+      std::this_thread::sleep_until(totalEnd);
+      total = CpuSeconds(pid);
+    }
+    std::this_thread::sleep_until(idleStart + span);
+    const double cpu = CpuSeconds(pid) - before;
     const double rss = RssKb(pid);
     kill(pid, SIGTERM);
     int status = 0;
@@ -164,8 +181,10 @@ int main(int argc, char** argv) {
     const int span = kSettleSeconds + SpanSeconds();
     std::printf("ratio CPU time over the first %d s: idle client / bare window = %.2f (%.1f ms / %.1f ms)\n", span,
                 g_rss["client_total"] / g_rss["bare_total"], g_rss["client_total"] * 1000, g_rss["bare_total"] * 1000);
-    std::printf("CPU time over the %d s after sign-in: idle client %.1f ms, bare window %.1f ms\n", SpanSeconds(),
-                g_rss["client_idle"] * 1000, g_rss["bare_idle"] * 1000);
+    std::printf("CPU time over the %d s idle span after sign-in: idle client %.1f ms (%.3f %% of one core), "
+                "bare window %.1f ms\n",
+                SpanSeconds(), g_rss["client_idle"] * 1000, 100 * g_rss["client_idle"] / SpanSeconds(),
+                g_rss["bare_idle"] * 1000);
     std::printf("ratio resident memory at the end: idle client / bare window = %.2f (%.0f kB / %.0f kB)\n",
                 g_rss["client"] / g_rss["bare"], g_rss["client"], g_rss["bare"]);
   }
