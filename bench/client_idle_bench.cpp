@@ -3,16 +3,15 @@
 // input) against a bare Qt window that loads the same libraries: CPU time
 // of each process over the same fixed span from its launch (10 s for start-up
 // and sign-in, then QUORVANE_BENCH_SPAN_S seconds, 20 by default), CPU time
-// over an idle span of that length (from 10 s after the launch, or 5 s after
-// sign-in when that is later) and resident memory at its end, measured in
-// the same run, offscreen.  The
-// client is measured three times: with only the mini window shown, on the
-// quotation page's panorama (every tile live) and on the stock-detail page.
+// over an idle span of that length (from 35 s after sign-in) and resident
+// memory at its end, measured in the same run, offscreen.  The client is
+// measured three times: with only the mini window shown, on the quotation
+// page's panorama (every tile live) and on the stock-detail page.
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,9 +43,11 @@ const long long kTradingMinute = 1704420000;
 
 // Start-up and sign-in lie within this many seconds of the launch.
 const int kSettleSeconds = 10;
-// The idle span starts at least this long after sign-in (the windows' and
-// pages' first fetches), even when a loaded machine signed in late.
-const int kQuietSeconds = 5;
+// The idle span starts this long after sign-in: past the windows' and pages'
+// first fetches and past the end of the thread pools' start-up threads (Qt
+// lets a pooled thread go 30 s after its last task), which fell into the
+// span or not from run to run.
+const int kQuietSeconds = 35;
 
 int SpanSeconds() {
   const char* value = std::getenv("QUORVANE_BENCH_SPAN_S");
@@ -54,21 +55,15 @@ int SpanSeconds() {
   return span > 0 ? span : 20;
 }
 
-// CPU time of every thread of the process so far, in seconds (the
-// scheduler's nanosecond count: clock ticks are too coarse for an idle window).
+// CPU time of the whole process so far, in seconds: the kernel's process
+// clock, which keeps the time of threads that have ended (a sum over
+// /proc/<pid>/task lost the short-lived request threads, and a thread ending
+// inside the span took its earlier time off the span's figure).
 double CpuSeconds(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  double ns = 0;
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-      double runtime = 0;
-      if (in >> runtime) ns += runtime;
-    }
-    closedir(dir);
-  }
-  return ns / 1e9;
+  clockid_t clock;
+  timespec now{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) return 0;
+  return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 double RssKb(pid_t pid) {
