@@ -2,19 +2,21 @@
 // ticker and the telegraph polls running against the local service, no
 // input) against a bare Qt window that loads the same libraries: CPU time
 // of each process over the same fixed span from its launch (10 s for start-up
-// and sign-in, then QUORVANE_BENCH_SPAN_S seconds, 20 by default, idle) and
-// resident memory at its end, measured in the same run, offscreen.  The
-// client is measured three times: with only the mini window shown, on the
-// quotation page's panorama (every tile live) and on the stock-detail page.
+// and sign-in, then QUORVANE_BENCH_SPAN_S seconds, 20 by default), CPU time
+// over an idle span of that length (from 35 s after sign-in) and resident
+// memory at its end, measured in the same run, offscreen.  The client is
+// measured three times: with only the mini window shown, on the quotation
+// page's panorama (every tile live) and on the stock-detail page.
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,11 @@ const long long kTradingMinute = 1704420000;
 
 // Start-up and sign-in lie within this many seconds of the launch.
 const int kSettleSeconds = 10;
+// The idle span starts this long after sign-in: past the windows' and pages'
+// first fetches and past the end of the thread pools' start-up threads (Qt
+// lets a pooled thread go 30 s after its last task), which fell into the
+// span or not from run to run.
+const int kQuietSeconds = 35;
 
 int SpanSeconds() {
   const char* value = std::getenv("QUORVANE_BENCH_SPAN_S");
@@ -48,21 +55,15 @@ int SpanSeconds() {
   return span > 0 ? span : 20;
 }
 
-// CPU time of every thread of the process so far, in seconds (the
-// scheduler's nanosecond count: clock ticks are too coarse for an idle window).
+// CPU time of the whole process so far, in seconds: the kernel's process
+// clock, which keeps the time of threads that have ended (a sum over
+// /proc/<pid>/task lost the short-lived request threads, and a thread ending
+// inside the span took its earlier time off the span's figure).
 double CpuSeconds(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  double ns = 0;
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-      double runtime = 0;
-      if (in >> runtime) ns += runtime;
-    }
-    closedir(dir);
-  }
-  return ns / 1e9;
+  clockid_t clock;
+  timespec now{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) return 0;
+  return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 double RssKb(pid_t pid) {
@@ -116,12 +117,23 @@ void Measure(benchmark::State& state, const std::string& program, bool client, c
     const bool ready = client ? service.WaitForRequests("/pc/msg/center", 1, std::chrono::seconds(60))
                               : testsupport::WaitFor([&] { return testsupport::ReadFile(out).find("ready") != std::string::npos; },
                                                      std::chrono::seconds(60));
-    // Both processes are measured over the same times from their launch.
-    std::this_thread::sleep_until(launched + std::chrono::seconds(kSettleSeconds));
+    // Both processes' totals are measured over the same times from their
+    // launch; the idle span starts after sign-in has settled, so a late
+    // sign-in does not count its start-up work as idle.
+    const auto span = std::chrono::seconds(SpanSeconds());
+    const auto totalEnd = launched + std::chrono::seconds(kSettleSeconds) + span;
+    const auto idleStart = std::max(launched + std::chrono::seconds(kSettleSeconds),
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(ready ? kQuietSeconds : 0));
+    double total = 0;
+    std::this_thread::sleep_until(idleStart);
+    if (idleStart >= totalEnd) total = CpuSeconds(pid);
     const double before = CpuSeconds(pid);
-    std::this_thread::sleep_until(launched + std::chrono::seconds(kSettleSeconds + SpanSeconds()));
-    const double total = CpuSeconds(pid);
-    const double cpu = total - before;
+    if (idleStart < totalEnd) {
+      std::this_thread::sleep_until(totalEnd);
+      total = CpuSeconds(pid);
+    }
+    std::this_thread::sleep_until(idleStart + span);
+    const double cpu = CpuSeconds(pid) - before;
     const double rss = RssKb(pid);
     kill(pid, SIGTERM);
     int status = 0;
@@ -164,8 +176,10 @@ int main(int argc, char** argv) {
     const int span = kSettleSeconds + SpanSeconds();
     std::printf("ratio CPU time over the first %d s: idle client / bare window = %.2f (%.1f ms / %.1f ms)\n", span,
                 g_rss["client_total"] / g_rss["bare_total"], g_rss["client_total"] * 1000, g_rss["bare_total"] * 1000);
-    std::printf("CPU time over the %d s after sign-in: idle client %.1f ms, bare window %.1f ms\n", SpanSeconds(),
-                g_rss["client_idle"] * 1000, g_rss["bare_idle"] * 1000);
+    std::printf("CPU time over the %d s idle span after sign-in: idle client %.1f ms (%.3f %% of one core), "
+                "bare window %.1f ms\n",
+                SpanSeconds(), g_rss["client_idle"] * 1000, 100 * g_rss["client_idle"] / SpanSeconds(),
+                g_rss["bare_idle"] * 1000);
     std::printf("ratio resident memory at the end: idle client / bare window = %.2f (%.0f kB / %.0f kB)\n",
                 g_rss["client"] / g_rss["bare"], g_rss["client"], g_rss["bare"]);
   }

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/ProgramLog.h"
@@ -21,6 +20,7 @@
 #include "stockmarket/OptionalStockMarket.h"
 #include "stockmarket/RankedMarket.h"
 #include "stockmarket/StockMarket.h"
+#include "widgets/framework/WhileShownTimer.h"
 #include "widgets/settings/ShortCutKey.h"
 
 namespace {
@@ -110,11 +110,12 @@ void StockQuotationWidget::initializeUI() {
   layout->addWidget(left, 1);
   layout->addWidget(m_rightPanel, 0);
 
-  auto* latestDay = new QTimer(this);
-  latestDay->setObjectName("LatestTradedDayTimer");
-  latestDay->setInterval(static_cast<int>(base::ScaledMs(kLatestDayCheckMs).count()));
-  connect(latestDay, &QTimer::timeout, this, &StockQuotationWidget::FollowLatestTradedDay);
-  latestDay->start();
+  // Only the panorama shows the day.
+  if (m_panorama) {
+    auto* latestDay =
+        new WhileShownTimer(m_panorama, base::ScaledMs(kLatestDayCheckMs), [this] { FollowLatestTradedDay(); });
+    latestDay->setObjectName("LatestTradedDayTimer");
+  }
 }
 
 QWidget* StockQuotationWidget::CreateListbar(QWidget* parent) {

@@ -110,11 +110,18 @@ void CStockF10Dialog::InitializeUI() {
   row->addSpacing(12);
   resize(380, 600);
   layout->addWidget(title);
+}
+
+// The browser comes with the first page shown: made at start, it put the
+// web engine's code and heap into an idle client that never opens F10.
+WebWidget* CStockF10Dialog::Web() {
+  if (m_web) return m_web;
   m_bridge = new CWebBridge(m_services, this);
   m_web = new WebWidget(m_services, this);
   m_web->setObjectName("WebWidget");
-  layout->addWidget(m_web);
+  layout()->addWidget(m_web);
   m_web->SetCallJSObject("QuorvaneBridge", m_bridge);
+  return m_web;
 }
 
 void CStockF10Dialog::Show(const QString& symbol, const QString& name, QWidget*, bool topmost) {
@@ -149,9 +156,9 @@ void CStockF10Dialog::SetTitle(const QString& symbol, const QString& name) {
 
 QString CStockF10Dialog::Title() const { return m_title->text(); }
 
-QString CStockF10Dialog::PageUrl() const { return m_web->Url(); }
+QString CStockF10Dialog::PageUrl() const { return m_web ? m_web->Url() : QString(); }
 
-void CStockF10Dialog::LoadUrlWithStock(const QString& symbol) { m_web->LoadUrl(kPage + symbol); }
+void CStockF10Dialog::LoadUrlWithStock(const QString& symbol) { Web()->LoadUrl(kPage + symbol); }
 
 void CStockF10Dialog::CloseSlots() { hide(); }
 

@@ -1,6 +1,5 @@
 #include "marketviews/tiles/UnusualEventTile.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/TimeScale.h"
@@ -8,6 +7,7 @@
 #include "common/MarketStatus.h"
 #include "marketviews/tiles/IndexTiles.h"
 #include "stockmarket/StockMarket.h"
+#include "widgets/framework/WhileShownTimer.h"
 
 namespace {
 
@@ -34,16 +34,8 @@ UnusualEventWidget::UnusualEventWidget(IIndexMarket* index, const UnusualEventSo
   layout->addWidget(m_plot, 0);
   connect(m_plot, &QCustomPlot::mouseDoubleClick, this, &UnusualEventWidget::mouseDoubleClick);
 
-  auto* latestDay = new QTimer(this);
+  auto* latestDay = new WhileShownTimer(this, base::ScaledMs(kLatestDayCheckMs), [this] { FollowLatestTradedDay(); });
   latestDay->setObjectName(QStringLiteral("LatestTradedDayTimer"));
-  latestDay->setInterval(static_cast<int>(base::ScaledMs(kLatestDayCheckMs).count()));
-  connect(latestDay, &QTimer::timeout, this, &UnusualEventWidget::FollowLatestTradedDay);
-  latestDay->start();
-}
-
-void UnusualEventWidget::showEvent(QShowEvent* event) {
-  FollowLatestTradedDay();
-  QFrame::showEvent(event);
 }
 
 void UnusualEventWidget::FollowLatestTradedDay() {

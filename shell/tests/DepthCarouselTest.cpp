@@ -92,6 +92,19 @@ TEST_F(CarouselTest, TimerWalksRoundInSlowSlides) {
   EXPECT_EQ(Pages(), (std::vector<std::pair<QString, int>>{{"B0", 0}, {"B1", 450}, {"B2", 900}}));
 }
 
+// Hidden (its page or the window), it stops turning at the next turn and
+// goes on once shown again.
+TEST_F(CarouselTest, HiddenItStopsTurningAndGoesOnWhenShown) {
+  carousel->SetData(Banners(3));
+  carousel->hide();
+  ASSERT_TRUE(WaitGui([&] { return !carousel->Timer()->isActive(); }));
+  EXPECT_EQ(carousel->Current(), 0);
+  EXPECT_TRUE(carousel->IsIdle());
+  carousel->show();
+  EXPECT_TRUE(carousel->Timer()->isActive());
+  ASSERT_TRUE(WaitIdleAt(1));
+}
+
 TEST_F(CarouselTest, ArrowsSlideFastAndDotsJump) {
   // Only the arrows move it here: every rebuild and slide restarts the
   // rotation, which on a loaded machine could slide on before a check.

@@ -10,11 +10,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QTimer>
+
 #include "ShellTestSupport.h"
 #include "news/timeaxis/Calendar.h"
 #include "news/timeaxis/DateTimeWidget.h"
 #include "news/timeaxis/TimeAxisWidget.h"
 #include "shell/FrameWork.h"
+#include "testsupport/QtWait.h"
 
 using namespace shelltest;
 
@@ -278,6 +281,25 @@ TEST(TimeAxisBuild, BuiltOnceWithItsTimingLine) {
 
 // The today button is no empty ring: its picture carries a light label
 // inside the ring, and the button says what it does when hovered.
+// The strip follows the date only while shown; shown again after midnight
+// it marks the new day at once.
+TEST_F(TimeAxisTest, TodayIsFollowedWhileShownAndAtOnceOnShow) {
+  QDate now = kToday;
+  services.today = [&now] { return now; };
+  CDateTimeWidget* shown = Strip();
+  ASSERT_NE(shown->TodayTimer(), nullptr);
+  EXPECT_TRUE(shown->TodayTimer()->isActive());
+  EXPECT_EQ(CDayButton::Today(), kToday);
+  shown->hide();
+  EXPECT_FALSE(shown->TodayTimer()->isActive());
+  now = kToday.addDays(1);
+  shown->show();
+  EXPECT_EQ(CDayButton::Today(), now);
+  EXPECT_TRUE(shown->TodayTimer()->isActive());
+  now = now.addDays(1);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return CDayButton::Today() == now; }));
+}
+
 TEST_F(TimeAxisTest, TheTodayButtonIsLabelled) {
   CDateTimeWidget* s = Strip();
   EXPECT_FALSE(s->TodayButton()->toolTip().isEmpty());

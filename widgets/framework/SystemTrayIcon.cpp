@@ -105,6 +105,13 @@ void CSystemTrayPos::Check(const QPoint& cursor) {
     m_hovering = 0;
     Leave();
   }
+  if (!m_polling && !m_hovering) m_timer.stop();
+}
+
+void CSystemTrayPos::SetPolling(bool on) {
+  m_polling = on;
+  if (on && !m_timer.isActive()) m_timer.start();
+  if (!on && !m_hovering) m_timer.stop();
 }
 
 CMsgTrayPos::CMsgTrayPos(std::function<QRect()> iconRect) : CSystemTrayPos(std::move(iconRect)) {}
@@ -132,6 +139,9 @@ CSystemTrayIcon::CSystemTrayIcon(const QIcon& icon, QObject* parent, std::unique
   CreateMenu();
   connect(m_backend.get(), &CTrayBackend::Activated, this, &CSystemTrayIcon::TrayActivateSlot);
   connect(m_backend.get(), &CTrayBackend::MessageClicked, this, &CSystemTrayIcon::MessageClickedSlot);
+  // A hover pops up something only while the icon blinks; the rest of the
+  // time the check would wake the GUI thread every second for nothing.
+  m_trayPos.SetPolling(false);
 }
 
 CSystemTrayIcon::~CSystemTrayIcon() {
@@ -221,14 +231,15 @@ void CSystemTrayIcon::Remove() {
 }
 
 void CSystemTrayIcon::SetWaverable(bool waver) {
+  m_trayPos.SetPolling(waver);
+  if (m_blinkTimerId != 0) killTimer(m_blinkTimerId);
+  m_blinkTimerId = 0;
   if (waver) {
     m_blinkTimerId = startTimer(static_cast<int>(base::ScaledMs(kBlinkMs).count()));
     if (m_blinkTimerId == 0) WriteProgramLogNoMask(L"图标闪烁定时器启动失败");
     SetToolTips(QString(""));
     return;
   }
-  if (m_blinkTimerId != 0) killTimer(m_blinkTimerId);
-  m_blinkTimerId = 0;
   if (!m_iconShown) SetTrayIcon(QIcon());
   SetToolTips(VersionText());
 }
@@ -304,10 +315,7 @@ bool CSystemTrayIcon::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CSystemTrayIcon::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != m_blinkTimerId) {
-    // A timer of an earlier SetWaverable(true) that was not recorded last.
-    return;
-  }
+  if (event->timerId() != m_blinkTimerId) return;
   if (m_blinkEnabled) SetTrayIcon(QIcon());
 }
 

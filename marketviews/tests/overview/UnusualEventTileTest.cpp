@@ -99,6 +99,23 @@ TEST(UnusualEventTileTest, BeforeTheOpenTheDayBeforeShowsUntilTheSessionOpens) {
   EXPECT_EQ(t.events.Dates().back(), 20261217u);
 }
 
+// The once-a-minute look runs only while the tile is shown; a tile shown
+// again after the session opened moves on to today at once.
+TEST(UnusualEventTileTest, TheDayIsWatchedOnlyWhileShownAndCurrentAtOnceOnShow) {
+  MonitorTile t(20261217, 8, 50);  // before the open
+  auto* timer = t.tile->findChild<QTimer*>(QStringLiteral("LatestTradedDayTimer"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isActive());
+  t.tile->hide();
+  EXPECT_FALSE(timer->isActive());
+  t.clock.Set(20261217, 9, 31);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(t.tile->Plot()->Date(), 20261216);
+  t.tile->show();
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(t.tile->Plot()->Date(), 20261217);
+}
+
 TEST(UnusualEventTileTest, ADayWithoutMinutesShowsAnEmptyPlotAboutItsPreviousClose) {
   struct Case {
     double preclose;

@@ -425,4 +425,26 @@ TEST_F(QuotationPage, BeforeTheOpenTheStatisticsShowTheDayBeforeUntilTheSessionO
   EXPECT_EQ(picked, page->StatisticsDate());
 }
 
+// The panorama's look at the day runs only while it is shown: hidden with
+// the window through the open, it shows today as soon as it is back.
+TEST_F(QuotationPage, TheDayIsWatchedOnlyWhileThePanoramaShowsAndCurrentAtOnceOnShow) {
+  StoppedClock clock;
+  clock.Set(20261217, 8, 50);
+  page->OnPageShow(false);
+  page->OnPageShow(true);
+  auto* timer = page->findChild<QTimer*>("LatestTradedDayTimer");
+  ASSERT_NE(nullptr, timer);
+  EXPECT_TRUE(timer->isActive());
+  page->hide();
+  EXPECT_FALSE(timer->isActive());
+  clock.Set(20261217, 9, 30);
+  page->show();
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(QDate(2026, 12, 17), page->StatisticsDate());
+  EXPECT_EQ(QDate(2026, 12, 17), page->Strength()->Date());
+  // Not on the stock list either.
+  page->StockBox()->Select(1);
+  EXPECT_FALSE(timer->isActive());
+}
+
 }  // namespace

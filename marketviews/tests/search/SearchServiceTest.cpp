@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -208,6 +209,27 @@ class F10Window : public ::testing::Test {
   }
   CStockF10Dialog* f10 = nullptr;
 };
+
+// The window waits hidden from the start; the web engine only comes with
+// its first stock, so a client that never opens F10 carries none of it.
+TEST_F(F10Window, HasNoBrowserUntilItsFirstStock) {
+  QPointer<CStockF10Dialog> old = f10;
+  f10->deleteLater();
+  ASSERT_TRUE(QtWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return old.isNull();
+  }));
+  f10 = CStockF10Dialog::GetInstance(charvellatest::FactoryServices());
+  ASSERT_NE(nullptr, f10);
+  EXPECT_EQ(nullptr, f10->findChild<QWebView*>());
+  EXPECT_TRUE(f10->PageUrl().isEmpty());
+  f10->Show("sh000001", "上证指数", nullptr, false);  // an index has no F10
+  EXPECT_EQ(nullptr, f10->findChild<QWebView*>());
+  f10->Show("sh600000", "浦发银行", nullptr, false);
+  EXPECT_NE(nullptr, f10->findChild<QWebView*>());
+  EXPECT_TRUE(QtWaitFor([&] { return f10->PageUrl().endsWith("symbol=sh600000"); }));
+  f10->Hide();
+}
 
 TEST_F(F10Window, ShowsStocksOnlyAndTitlesThemWithTheUpperCaseSymbol) {
   const QString page = "qrc:///webpage/Resources/webpage/F10/index.html?symbol=";

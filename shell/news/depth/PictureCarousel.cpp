@@ -159,6 +159,11 @@ PictureCarousel::PictureCarousel(QWidget* parent) : QWidget(parent) {
   m_area->installEventFilter(this);
 }
 
+void PictureCarousel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_idle && !m_timer->isActive()) m_timer->start(RotationMs());
+}
+
 void PictureCarousel::ArrowStyle(QPushButton* button, const QString& normal, const QString& lit) {
   button->setStyleSheet(
       QString("QPushButton{border-image:url(%1);}QPushButton:hover{border-image:url(%2);}"
@@ -253,6 +258,12 @@ QString PictureCarousel::ElideCaption(QString text) {
 }
 
 void PictureCarousel::CarouseTimerSlots() {
+  // Out of sight each slide woke the GUI thread for every frame; the turn
+  // waits for the next show.
+  if (!isVisible()) {
+    m_timer->stop();
+    return;
+  }
   if (m_idle && !m_pages.empty()) RightClickSlots(false);
 }
 

@@ -114,6 +114,7 @@ class PictureCarousel : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Slide(bool forward, bool checked);

@@ -127,7 +127,13 @@ void CTelegraphWidget::StartRefreshAnimation() {
 }
 
 void CTelegraphWidget::StopRefreshLater(int error) {
-  if (error == 0) QTimer::singleShot(1000, this, &CTelegraphWidget::StopRefreshSlots);
+  if (error != 0) return;
+  // Out of sight the spin has nothing to show for its second.
+  if (!isVisible()) {
+    StopRefreshSlots();
+    return;
+  }
+  QTimer::singleShot(1000, this, &CTelegraphWidget::StopRefreshSlots);
 }
 
 void CTelegraphWidget::StopRefreshSlots() {

@@ -1,5 +1,7 @@
 #include "news/timeaxis/DateTimeWidget.h"
 
+#include <chrono>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "news/timeaxis/Calendar.h"
+#include "widgets/framework/WhileShownTimer.h"
 #include "qtservices/Utils.h"
 
 namespace {
@@ -115,7 +118,9 @@ CDateTimeWidget::CDateTimeWidget(const shell::Services& services, QWidget* paren
   m_today->move(m_frame->width() - 45 - 33, 12);
   connect(m_today, &QPushButton::clicked, this, &CDateTimeWidget::Today);
 
-  startTimer(1000, Qt::CoarseTimer);
+  // The strip marks today; it only needs to follow the date while shown.
+  m_todayTimer = new WhileShownTimer(this, std::chrono::seconds(1), [this] { FollowToday(); });
+  m_todayTimer->setTimerType(Qt::CoarseTimer);
 }
 
 void CDateTimeWidget::RefreshOnShow() {
@@ -247,7 +252,7 @@ void CDateTimeWidget::resizeEvent(QResizeEvent* event) {
   PlaceTodayButton();
 }
 
-void CDateTimeWidget::timerEvent(QTimerEvent*) {
+void CDateTimeWidget::FollowToday() {
   const QDate today = m_services.today();
   if (CDayButton::Today() != today) {
     CDayButton::SetToday(today);

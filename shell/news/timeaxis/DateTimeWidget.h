@@ -14,6 +14,7 @@ class CCustomDateTime;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
+class QTimer;
 
 class CDateTimeWidget : public QWidget {
   Q_OBJECT
@@ -32,6 +33,7 @@ class CDateTimeWidget : public QWidget {
   QPushButton* NextButton() const { return m_next; }
   QPushButton* TodayButton() const { return m_today; }
   QWidget* Holder() const { return m_holder; }
+  QTimer* TodayTimer() const { return m_todayTimer; }
   // The long date of the caption: "yyyy年M月d日" and the Chinese day name.
   static QString LongDate(const QDate& date);
 
@@ -50,11 +52,11 @@ class CDateTimeWidget : public QWidget {
   void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  void timerEvent(QTimerEvent* event) override;
 
  private:
   void Turn(bool previous);
   void Today();
+  void FollowToday();
   void PlaceTodayButton();
   void EmitClicked(const QDate& date);
   CCustomDateTime* At(int key) const { return m_calendars.at(((key % 5) + 5) % 5); }
@@ -73,4 +75,5 @@ class CDateTimeWidget : public QWidget {
   QWidget* m_frame = nullptr;
   QWidget* m_holder = nullptr;
   QPropertyAnimation* m_centreAnimation = nullptr;
+  QTimer* m_todayTimer = nullptr;
 };

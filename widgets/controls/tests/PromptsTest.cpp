@@ -328,6 +328,38 @@ TEST_F(RefreshLableTest, RestartRunsAtTheSpeedItHas) {
   EXPECT_EQ(label.GetState(), QMovie::NotRunning);
 }
 
+// A spinner out of sight turns no frames (each would wake the GUI thread);
+// it turns as soon as it is seen again, and a stop holds while hidden.
+TEST_F(RefreshLableTest, FramesTurnOnlyWhileTheLabelIsVisible) {
+  QWidget page;
+  auto* label = new RefreshLable(&page);
+  label->resize(16, 16);
+  label->SetGifPath(path_);
+  QMovie* movie = label->movie();
+  label->Start();
+  EXPECT_EQ(label->GetState(), QMovie::Running);
+  EXPECT_EQ(movie->state(), QMovie::NotRunning);  // never shown yet
+  page.show();
+  EXPECT_EQ(movie->state(), QMovie::Running);
+  ASSERT_TRUE(WaitFor([&] { return movie->currentFrameNumber() == 1; }));
+  page.hide();
+  EXPECT_NE(movie->state(), QMovie::Running);
+  EXPECT_EQ(label->GetState(), QMovie::Running);
+  page.show();
+  EXPECT_EQ(movie->state(), QMovie::Running);
+  page.hide();
+  label->Stop();
+  page.show();
+  EXPECT_EQ(movie->state(), QMovie::NotRunning);
+  EXPECT_EQ(label->GetState(), QMovie::NotRunning);
+  // Restart while hidden waits for the show as well.
+  page.hide();
+  label->Restart();
+  EXPECT_EQ(movie->state(), QMovie::NotRunning);
+  page.show();
+  EXPECT_EQ(movie->state(), QMovie::Running);
+}
+
 TEST_F(RefreshLableTest, EveryReleasedButtonClicksOnce) {
   RefreshLable label;
   label.resize(20, 20);

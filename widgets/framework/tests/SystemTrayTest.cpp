@@ -17,6 +17,7 @@
 #include <QTest>
 #include <vector>
 
+#include "base/TimeScale.h"
 #include "platform/Registry.h"
 #include "testsupport/QtWait.h"
 #include "widgets/controls/CActionItem.h"
@@ -86,6 +87,15 @@ class SystemTrayTest : public ::testing::Test {
   void WaitHoverRounds(int rounds) {
     const int target = record.geometryAsked + rounds;
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.geometryAsked >= target; }));
+  }
+  // The same span where the check does not run (no blinking): as many of
+  // its periods, counted by a timer of the test's with its interval.
+  void WaitHoverPeriods(int periods) {
+    QTimer beat;
+    int beats = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+    beat.start(static_cast<int>(base::ScaledMs(1000).count()));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return beats >= periods; }));
   }
 
   void SetUp() override {
@@ -180,7 +190,7 @@ TEST_F(SystemTrayTest, BlinkingTogglesEvery400MsAndStoppingRestoresIconAndToolTi
   EXPECT_TRUE(record.icons.back().second);
   EXPECT_EQ(record.toolTip, QString("QuorvaneV2.2.1"));
   const std::size_t settled = record.icons.size();
-  WaitHoverRounds(3);
+  WaitHoverPeriods(3);
   EXPECT_EQ(record.icons.size(), settled);
 }
 
@@ -302,8 +312,52 @@ TEST_F(SystemTrayTest, HoverWithoutBlinkingPopsNothingUp) {
   record.geometry = QRect(300, 200, 20, 20);
   QSignalSpy popup(tray.get(), &CSystemTrayIcon::ShowPopupWidget);
   QCursor::setPos(310, 210);
-  WaitHoverRounds(2);
+  WaitHoverPeriods(2);
   EXPECT_EQ(popup.count(), 0);
+}
+
+// Hover matters only while the icon blinks: the check runs then, and after
+// the blinking until the pointer is off the icon, so a hover pop-up still
+// gets its leave; otherwise it does not wake the GUI thread at all.
+TEST_F(SystemTrayTest, HoverCheckRunsWhileBlinkingAndUntilTheLeave) {
+  record.geometry = QRect(300, 200, 20, 20);
+  QCursor::setPos(10, 10);
+  WaitHoverPeriods(2);
+  EXPECT_EQ(record.geometryAsked, 0);
+  QSignalSpy popup(tray.get(), &CSystemTrayIcon::ShowPopupWidget);
+  tray->SetWaverable(true);
+  WaitHoverRounds(1);
+  QCursor::setPos(305, 205);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 1; }));
+  tray->SetWaverable(false);  // the messages were read in the pop-up
+  WaitHoverRounds(2);
+  EXPECT_EQ(popup.count(), 1);
+  QCursor::setPos(10, 10);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return popup.count() >= 2; }));
+  EXPECT_FALSE(popup.at(1).at(1).toBool());
+  const int asked = record.geometryAsked;
+  WaitHoverPeriods(2);
+  EXPECT_EQ(record.geometryAsked, asked);
+}
+
+// A second start of the blinking replaces the first one's timer: after the
+// stop no timer of the icon's is left running.
+TEST_F(SystemTrayTest, StartingTheBlinkTwiceLeavesNoTimerAfterTheStop) {
+  struct TimerCount : QObject {
+    int timers = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Timer) ++timers;
+      return false;
+    }
+  } count;
+  tray->installEventFilter(&count);
+  tray->SetWaverable(true);
+  tray->SetWaverable(true);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return record.icons.size() >= 2; }));
+  tray->SetWaverable(false);
+  count.timers = 0;
+  WaitHoverPeriods(2);  // five blink periods
+  EXPECT_EQ(count.timers, 0);
 }
 
 // The tracker's rounds, one cursor position each.

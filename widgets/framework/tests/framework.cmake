@@ -60,6 +60,10 @@ quorvane_add_test(widgets_rubber_band_test GUI
   SOURCES ${_fw}/RubberBandTest.cpp
   LIBS Fennimor_internal)
 
+quorvane_add_test(widgets_while_shown_timer_test GUI
+  SOURCES ${_fw}/WhileShownTimerTest.cpp
+  LIBS Fennimor)
+
 # The tray icon over a recording backend (offscreen has no tray).
 quorvane_add_test(widgets_system_tray_test GUI
   SOURCES ${_fw}/SystemTrayTest.cpp

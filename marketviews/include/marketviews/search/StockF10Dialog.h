@@ -43,9 +43,10 @@ class CHARVELLA_EXPORT CStockF10Dialog : public QWidget, public ICurrentStockObs
   void OnUpdate(const CurrentStockItem& item) override;
 
   QString Title() const;
-  // The page address last loaded.
+  // The page address last loaded; empty before the first.
   QString PageUrl() const;
-  WebWidget* Web() const { return m_web; }
+  // Made on first use.
+  WebWidget* Web();
 
  public slots:
   void CloseSlots();

@@ -26,9 +26,6 @@ class CHARVELLA_EXPORT UnusualEventWidget : public QFrame {
  signals:
   void mouseDoubleClick(QMouseEvent* event);
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void FollowLatestTradedDay();
 

@@ -18,7 +18,9 @@ class FENNIMOR_EXPORT RefreshLable : public QLabel {
 
   // Give the label its final size first: the movie is scaled to it.
   void SetGifPath(const QString& path);
-  // Starts at half the GIF's own rate; does nothing again until Stop.
+  // Starts at half the GIF's own rate; does nothing again until Stop.  The
+  // frames turn only while the label is visible (a hidden one resumes when
+  // shown); GetState tells Running all the same.
   void Start();
   void Restart();
   void Stop();
@@ -32,8 +34,13 @@ class FENNIMOR_EXPORT RefreshLable : public QLabel {
 
  protected:
   FENNIMOR_NO_EXPORT void mouseReleaseEvent(QMouseEvent* event) override;
+  FENNIMOR_NO_EXPORT void showEvent(QShowEvent* event) override;
+  FENNIMOR_NO_EXPORT void hideEvent(QHideEvent* event) override;
 
  private:
+  FENNIMOR_NO_EXPORT void Play();
+
   int m_stopped = 1;
+  bool m_playing = false;  // started and not stopped since
   QMovie* m_movie = nullptr;
 };

@@ -75,6 +75,10 @@ class FENNIMOR_EXPORT CSystemTrayPos {
   // One round of the timer, with the cursor at `cursor`.
   void Check(const QPoint& cursor);
   bool IsHovering() const { return m_hovering != 0; }
+  // Whether rounds are wanted (they are from the start).  Unwanted, they stop
+  // once the pointer is off the icon, so a hover still gets its leave.
+  void SetPolling(bool on);
+  bool IsPolling() const { return m_timer.isActive(); }
 
  protected:
   virtual void Hover() = 0;
@@ -83,6 +87,7 @@ class FENNIMOR_EXPORT CSystemTrayPos {
  private:
   QPoint m_lastPos;
   int m_hovering = 0;
+  bool m_polling = true;
   std::function<QRect()> m_iconRect;
   QTimer m_timer;
 };
