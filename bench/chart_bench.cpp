@@ -21,7 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "../marketviews/tests/FactoryServices.h"
+#include "marketviews/ServiceFactories.h"
+#include "stockmarket/StockMarket.h"
 #include "BenchRatio.h"
 
 #include "marketviews/KLineController.h"

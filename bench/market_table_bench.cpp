@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "../marketviews/tests/FactoryServices.h"
+#include "marketviews/ServiceFactories.h"
+#include "stockmarket/StockMarket.h"
 #include "BenchRatio.h"
 #include "marketviews/tables/MarketTables.h"
 #include "marketviews/quotes/QuoteListModels.h"
@@ -103,7 +104,7 @@ void Settle() {
 
 void BM_MarketTableRefresh(benchmark::State& state) {
   const bool allCached = state.range(0) != 0;
-  StockMarketPlateTableWidget widget(charvellatest::FactoryServices(), StockMarketPlateTableWidget::kStockTable, nullptr);
+  StockMarketPlateTableWidget widget(stock::DataServiceFactories(), StockMarketPlateTableWidget::kStockTable, nullptr);
   widget.resize(1280, 800);
   widget.SetStockType(stock::kShanghaiAShares);
   widget.show();

@@ -12,12 +12,12 @@
 #include "FuzzInput.h"
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
+#include "marketviews/ServiceFactories.h"
 #include "RichTextCheck.h"
 #include "marketviews/handicap/StockFiveBuySellWidget.h"
 #include "marketviews/handicap/StockHandicapWidget.h"
 #include "stockmarket/StockMarket.h"
 #include "stockmarket/StockMarketState.h"
-#include "usercenter/UserCenter.h"
 
 namespace {
 
@@ -30,21 +30,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// The market services the panels reach, over their factories.
-static shell::Services Market() {
-  shell::Services services;
-  services.currentStock = [] { return GetCurrentStock(); };
-  services.quotes = [] { return GetSingleStockMarket(); };
-  services.marketState = [] { return GetStockMarketState(); };
-  services.watchList = [] { return GetUserOptionalStock(); };
-  return services;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Application();
   fuzz::Bytes in(data, size);
-  StockFiveBuySellWidget book(Market(), false);
-  StockHandicapWidget grid(Market(), false);
+  StockFiveBuySellWidget book(stock::DataServiceFactories(), false);
+  StockHandicapWidget grid(stock::DataServiceFactories(), false);
   book.SetStock(kSymbol);
   grid.SetStock(kSymbol);
   book.resize(353, 172);

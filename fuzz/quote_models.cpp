@@ -14,11 +14,11 @@
 #include "FuzzInput.h"
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
+#include "marketviews/ServiceFactories.h"
 #include "marketviews/Format.h"
 #include "marketviews/quotes/QuoteListModels.h"
 #include "marketviews/quotes/RankingModels.h"
 #include "stockmarket/StockMarket.h"
-#include "usercenter/UserCenter.h"
 
 namespace {
 
@@ -69,23 +69,12 @@ void ReadAll(StockModel& model) {
   for (int c = 0; c < model.columnCount(); ++c) model.headerData(c, Qt::Horizontal, Qt::DisplayRole);
 }
 
-// The market services the models reach, over their factories.
-shell::Services Market() {
-  shell::Services services;
-  services.watchList = [] { return GetUserOptionalStock(); };
-  services.stockRanking = [](int type, bool fiveMinuteChange, bool pool) {
-    return GetStockRanking(type, fiveMinuteChange, pool);
-  };
-  services.plateRanking = [](int type, bool pool) { return GetPlateRanking(type, pool); };
-  return services;
-}
-
 // The list with its subject's key held here.
 class List : public QuoteListModel {
  public:
   List()
       : QuoteListModel(
-            Market(),
+            stock::DataServiceFactories(),
             {{"序", QuoteColumn::kSeq},        {"代码", QuoteColumn::kCode},       {"板块", QuoteColumn::kPlateCode},
              {"名称", QuoteColumn::kName},     {"最新", QuoteColumn::kLast},       {"涨幅", QuoteColumn::kChange},
              {"涨跌", QuoteColumn::kDiff},     {"换手", QuoteColumn::kTr},         {"金额", QuoteColumn::kAmt},
@@ -139,7 +128,7 @@ void QuoteList(fuzz::Bytes& in) {
 }
 
 void Rankings(fuzz::Bytes& in) {
-  HSStockRankingModel stocks(Market(), 1 + in.Below(5), in.Bool(), in.Bool());
+  HSStockRankingModel stocks(stock::DataServiceFactories(), 1 + in.Below(5), in.Bool(), in.Bool());
   stocks.SetShowCount(in.Below(30));
   StockMarketSummaries summaries(in.Below(30));
   for (StockMarketSummary& s : summaries) {
@@ -155,7 +144,7 @@ void Rankings(fuzz::Bytes& in) {
   ReadAll(stocks);
   for (int r = -1; r < 32; ++r) stocks.GetRowCode(r);
 
-  PlateStockRankingModel plates(Market(), 1 + in.Below(2), in.Bool());
+  PlateStockRankingModel plates(stock::DataServiceFactories(), 1 + in.Below(2), in.Bool());
   plates.SetShowCount(in.Below(30));
   PlateMarketSummaries plate_rows(in.Below(30));
   for (PlateMarketSummary& p : plate_rows) {

@@ -16,7 +16,7 @@
 #include "messageui/MessagePopupWidget.h"
 #include "mini/MiniSupport.h"
 #include "mini/WavePlayer.h"
-#include "newscenter/NewsCenter.h"
+#include "marketviews/ServiceFactories.h"
 #include "qtservices/ImageProcessCache.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "shell/MainWindow.h"
@@ -24,7 +24,6 @@
 #include "shell/StartupDialog.h"
 #include "shell/TelegraphWidgetDay.h"  // telegraph::FlashTime: China time of a stamp
 #include "startup/StartupServices.h"
-#include "stockmarket/StockMarket.h"
 #include "usercenter/MessageCenter.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/PluginManager.h"
@@ -55,15 +54,7 @@ bool HasTrayHost() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 namespace shell {
 
 Services FactoryServices() {
-  Services services;
-  services.users = [] { return GetUserCenter(); };
-  services.stockCommon = [] { return GetStockCommon(); };
-  services.indexMarket = [] { return GetIndexMarket(); };
-  services.timeline = [] { return GetTimelinePublisher(); };
-  services.flashes = [] { return GetTelegraphPublisher(); };
-  services.collections = [] { return GetUserCollection(); };
-  services.comments = [] { return GetUserComment(); };
-  services.depthArticles = [] { return GetDepthPublisher(); };
+  Services services = stock::DataServiceFactories();
   services.playSound = [](const QString& path) { mini::PlayWave(path); };
   services.primaryScreen = [] { return mini::PrimaryScreen(); };
   services.trayPopup = [] {
@@ -72,57 +63,16 @@ Services FactoryServices() {
       if (widget->isVisible() && widget->inherits("CMessagePopupWidget")) return widget->frameGeometry();
     return QRect();
   };
-  services.exclusiveColumns = [] { return GetExclusivePublisher(); };
-  services.readCounts = [] { return GetCommonPublisher(); };
   services.loadImage = [](const QString& url, int width, int height, Services::ImageDone done) {
     ImageProcessCache::Instance()->AsynImageCache2(
         url, width, height, [done](bool ok, const QString& path, AdditionalInfo) { done(ok, path); }, AdditionalInfo());
   };
-  services.uid = [users = services.users]() -> unsigned int {
-    IUserCenter* center = users();
-    return center ? center->GetUid() : 0;
-  };
   services.today = [] {
     return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date();
-  };
-  services.messageCenter = [] { return GetMessageCenter(); };
-  services.commentMessages = [messages = services.messageCenter]() -> ICommentMessageSubject* {
-    IMessageCenter* center = messages();
-    return center ? center->GetCommentMessageSubject() : nullptr;
-  };
-  services.systemMessages = [messages = services.messageCenter]() -> ISystemMessageSubject* {
-    IMessageCenter* center = messages();
-    return center ? center->GetSystemMessageSubject() : nullptr;
   };
   services.clientFolder = [] { return update::ClientFolder(); };
   services.trayHost = [] { return frame::HasTrayHost(); };
   services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  services.currentStock = [] { return GetCurrentStock(); };
-  services.quotes = [] { return GetSingleStockMarket(); };
-  services.marketState = [] { return GetStockMarketState(); };
-  services.watchList = [] { return GetUserOptionalStock(); };
-  services.watchListQuotes = [] { return GetOptionalStockMarket(); };
-  services.stockTable = [] { return GetStockMarket(); };
-  services.plateTable = [] { return GetPlateMarket(); };
-  services.plateStocks = [] { return GetPlateStockMarket(); };
-  services.stockRanking = [](int type, bool fiveMinuteChange, bool pool) {
-    return GetStockRanking(type, fiveMinuteChange, pool);
-  };
-  services.plateRanking = [](int type, bool pool) { return GetPlateRanking(type, pool); };
-  services.kline = [] { return GetStockKLine(); };
-  services.mline = [] { return GetStockMLine(); };
-  services.unusualEvents = [] { return GetStockUnusualEvent(); };
-  services.cashFlow = [] { return GetStockInOut(); };
-  services.moneyEffect = [] { return GetMoneyEffect(); };
-  services.strength = [] { return GetStrengthRating(); };
-  services.distribution = [] { return GetStockDistribution(); };
-  services.marginTrade = [] { return GetMarginTrade(); };
-  services.purchase = [] { return GetStockPurchase(); };
-  services.landMines = [] { return GetStockLandMine(); };
-  services.essence = [] { return GetInformationEssence(); };
-  services.stockNews = [] { return GetStockNews(); };
-  services.announcements = [] { return GetStockAnnouncement(); };
-  services.unusualTrading = [] { return GetStockUnusualTrading(); };
   return services;
 }
 

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../FactoryServices.h"
+#include "marketviews/ServiceFactories.h"
 #include "common/TimeUtils.h"
 #include "marketviews/chartside/BarWidgetCallback.h"
 #include "marketviews/chartside/DropBoxButton.h"
@@ -195,9 +195,9 @@ TEST_F(InfoBarTest, CurrentTypeAndTheDisplayButton) {
 
 TEST_F(InfoBarTest, F10DialogHidesWithItsButtonAndDatesPassThrough) {
   current.Set(L"sh600000");
-  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(charvellatest::FactoryServices());
+  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(stock::DataServiceFactories());
   ASSERT_NE(f10, nullptr);
-  EXPECT_EQ(f10, CStockF10Dialog::GetInstance(charvellatest::FactoryServices()));
+  EXPECT_EQ(f10, CStockF10Dialog::GetInstance(stock::DataServiceFactories()));
   f10->show();
   current.Set(L"sh600036");
   EXPECT_TRUE(f10->isVisible());

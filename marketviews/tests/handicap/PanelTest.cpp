@@ -6,7 +6,8 @@
 
 #include <memory>
 
-#include "../FactoryServices.h"
+#include "marketviews/ServiceFactories.h"
+#include "stockmarket/StockMarket.h"
 #include "HandicapFixture.h"
 #include "marketviews/chartside/CashFlow.h"
 #include "marketviews/handicap/HandicapPanel.h"
@@ -50,7 +51,7 @@ TEST(Panel, TheWatchListPageShowsTheSectionsOfTheCurrentKind) {
   const std::wstring plate = APlate();
   ASSERT_FALSE(plate.empty());
   MakeCurrent(L"sh600000");
-  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kWatchListPage, true);
+  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kWatchListPage, true);
   EXPECT_EQ("Panel", panel.objectName());
   EXPECT_EQ(nullptr, panel.SmallChart());
   ASSERT_NE(nullptr, panel.IndexPanel());
@@ -69,7 +70,7 @@ TEST(Panel, TheWatchListPageShowsTheSectionsOfTheCurrentKind) {
 
 TEST(Panel, MovingBetweenStocksTouchesNoVisibility) {
   MakeCurrent(L"sh600000");
-  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kWatchListPage, true);
+  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kWatchListPage, true);
   panel.OrderBook()->hide();
   panel.IndexPanel()->show();
   MakeCurrent(L"sh600004");
@@ -78,7 +79,7 @@ TEST(Panel, MovingBetweenStocksTouchesNoVisibility) {
 
 TEST(Panel, TheQuotationPageHasNoRankingPanels) {
   const std::wstring plate = APlate();
-  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kQuotationPage, false);
+  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
   EXPECT_EQ(nullptr, panel.IndexPanel());
   EXPECT_EQ(nullptr, panel.PlatePanel());
   EXPECT_EQ(nullptr, panel.findChild<IndexRightPanelWidget*>());
@@ -96,7 +97,7 @@ TEST(Panel, TheQuotationPageHasNoRankingPanels) {
 }
 
 TEST(Panel, SetStockHandsTheSymbolToEverySection) {
-  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kQuotationPage, false);
+  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
   panel.SetStock(stock::kStockSymbol, "sh600004");
   std::wstring key;
   ASSERT_TRUE(GetSingleStockMarket()->GetKey(panel.QuoteGrid(), &key));
@@ -113,7 +114,7 @@ TEST(Panel, SetStockHandsTheSymbolToEverySection) {
 TEST(Panel, ADoubleClickInARankingPanelMakesTheSymbolCurrent) {
   const std::wstring plate = APlate();
   MakeCurrent(L"sh600000");
-  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kWatchListPage, true);
+  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kWatchListPage, true);
   const struct {
     std::wstring symbol;
     bool fromIndexPanel;
@@ -135,7 +136,7 @@ TEST(Panel, ADoubleClickInARankingPanelMakesTheSymbolCurrent) {
 }
 
 TEST(Panel, AClickOnThePanelFocusesTheQuoteBlock) {
-  HandicapPanel panel(charvellatest::FactoryServices(), HandicapPanel::kQuotationPage, false);
+  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
   panel.resize(353, 800);
   panel.show();
   panel.activateWindow();

@@ -9,7 +9,8 @@
 
 #include <memory>
 
-#include "../FactoryServices.h"
+#include "marketviews/ServiceFactories.h"
+#include "stockmarket/StockMarket.h"
 #include "widgets/settings/UserSection.h"
 #include "HandicapFixture.h"
 #include "base/Dispatcher.h"
@@ -41,7 +42,7 @@ class QuoteGrid : public ::testing::Test {
     RunHandicapPosts();
   }
   QString Text(Field f) const { return grid.FieldLabel(f) ? grid.FieldLabel(f)->text() : QString("<none>"); }
-  StockHandicapWidget grid{charvellatest::FactoryServices(), false};
+  StockHandicapWidget grid{stock::DataServiceFactories(), false};
 };
 
 TEST_F(QuoteGrid, BeforeAnyQuoteEveryValueShowsTwoDashesAndTheButtonDoesNothing) {
@@ -217,7 +218,7 @@ TEST_F(QuoteGrid, LateAnswersForTheOldSymbolAreDropped) {
 
 TEST(QuoteGridFollowing, TheCurrentSymbolIsTheKeyAndSetStockIsIgnored) {
   GetCurrentStock()->SetCurrentStock(L"sh600000", 0);
-  StockHandicapWidget grid(charvellatest::FactoryServices(), true);
+  StockHandicapWidget grid(stock::DataServiceFactories(), true);
   std::wstring key;
   ASSERT_TRUE(GetSingleStockMarket()->GetKey(&grid, &key));
   EXPECT_EQ(L"sh600000", key);
@@ -372,7 +373,7 @@ class WatchButton : public ::testing::Test {
   void SetUp() override {
     handicaptest::Service().ClearFaults();
     // As the frame does: the prompt's "do not ask again" is the signed-in user's.
-    settings::SetUidSource(charvellatest::FactoryServices().uid);
+    settings::SetUidSource(stock::DataServiceFactories().uid);
     common::SinglePersistentInstance().SaveValue<bool>(std::to_wstring(handicaptest::kUid),
                                                        L"PormptUserDeleteOptiaonalTag", false);
     ASSERT_TRUE(handicaptest::SetAccountList({"sh600004"}));
@@ -381,7 +382,7 @@ class WatchButton : public ::testing::Test {
           messages << QString::number(m->GetOperation()) + QString::fromWCharArray(m->GetSymbol());
         },
         this);
-    grid = std::make_unique<StockHandicapWidget>(charvellatest::FactoryServices(), false);
+    grid = std::make_unique<StockHandicapWidget>(stock::DataServiceFactories(), false);
     grid->SetStock(L"sh600000");
     grid->show();
     // A real quote from the service.

@@ -19,7 +19,8 @@
 
 #include <memory>
 
-#include "../FactoryServices.h"
+#include "marketviews/ServiceFactories.h"
+#include "stockmarket/StockMarket.h"
 #include "SearchFixture.h"
 #include "base/TimeScale.h"
 #include "marketviews/search/SelfStocksWidget.h"
@@ -43,7 +44,7 @@ const char kWatchUpdate[] = "/api.php/v1/optional/update";
 // The rows come only from the test.
 class TestList : public StockList {
  public:
-  TestList() : StockList(charvellatest::FactoryServices()) {}
+  TestList() : StockList(stock::DataServiceFactories()) {}
   using StockList::OnUpdate;
   void OnUpdate(const OptionalMarketItems&) override {}
 };
@@ -402,7 +403,7 @@ class SearchPanel : public ::testing::Test {
     SetApplicationState(Qt::ApplicationActive);
     host = std::make_unique<QWidget>();
     host->setGeometry(200, 150, 400, 500);
-    panel = new SelfStocksWidget(charvellatest::FactoryServices(), host.get());
+    panel = new SelfStocksWidget(stock::DataServiceFactories(), host.get());
     panel->setGeometry(0, 0, 174, 500);
     host->show();
   }
@@ -455,7 +456,7 @@ TEST(SearchPanelPage, ThePreviewAndTheNoticeGoWithThePage) {
   for (const char* text : {"6", "zq["}) {
     QStackedWidget pages;
     pages.setGeometry(200, 150, 400, 500);
-    auto* panel = new SelfStocksWidget(charvellatest::FactoryServices());
+    auto* panel = new SelfStocksWidget(stock::DataServiceFactories());
     pages.addWidget(panel);
     pages.addWidget(new QWidget);
     pages.show();
@@ -489,7 +490,7 @@ TEST(SearchPanelPage, EscClosesTheSearchOrTheMenuAndLeavesThePage) {
     SCOPED_TRACE(c.name);
     QStackedWidget pages;
     pages.setGeometry(200, 150, 400, 500);
-    auto* panel = new SelfStocksWidget(charvellatest::FactoryServices());
+    auto* panel = new SelfStocksWidget(stock::DataServiceFactories());
     pages.addWidget(panel);
     pages.addWidget(new QWidget);
     Fennimor::ShortCutKeyInit().AttachShortKey(

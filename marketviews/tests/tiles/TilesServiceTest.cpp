@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../FactoryServices.h"
+#include "marketviews/ServiceFactories.h"
 #include "TileFakes.h"
 #include "marketviews/tiles/InformationEssenceTile.h"
 #include "marketviews/tiles/PanoramaTelegraph.h"
@@ -64,7 +64,7 @@ Answer Fetch(const QString& address) {
 struct Real {
   Fakes fakes;
   stock::InfoServices Services() {
-    stock::InfoServices s = stock::InfoServicesOf(charvellatest::FactoryServices());
+    stock::InfoServices s = stock::InfoServicesOf(stock::DataServiceFactories());
     stock::InfoServices f = fakes.Services();
     s.currentStock = f.currentStock;
     s.quotes = f.quotes;
