@@ -129,7 +129,7 @@ TEST(LegendBar, TextsNeverOverlapAndAreWholeWhereThereIsRoom) {
         for (const QRect& other : taken) EXPECT_FALSE(r.intersects(other)) << c.width << " " << text.toStdString();
         taken << r;
         const int advance = label->fontMetrics().horizontalAdvance(text);
-        if (c.whole) EXPECT_GE(r.width(), advance) << c.width << " " << text.toStdString();
+        if (c.whole) { EXPECT_GE(r.width(), advance) << c.width << " " << text.toStdString(); }
       }
       bar->hide();
     }

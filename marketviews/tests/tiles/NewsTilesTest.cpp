@@ -245,7 +245,7 @@ TEST_F(TelegraphTile, RowsAreMadeOnlyNearTheViewAndScrollingShowsTheirFlashes) {
       EXPECT_EQ(shown[k].first, shown[k - 1].first + 1);
       EXPECT_EQ(shown[k].second.top(), shown[k - 1].second.bottom() + 1);
     }
-    if (shown.back().first != kFlashes - 1) EXPECT_GE(shown.back().second.bottom(), top + view - 1);
+    if (shown.back().first != kFlashes - 1) { EXPECT_GE(shown.back().second.bottom(), top + view - 1); }
     int visible = 0;
     for (auto* item : list->ScrollArea()->widget()->findChildren<CPanoramaTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly)) {
       const QRect at = item->geometry();
@@ -280,7 +280,7 @@ TEST_F(TelegraphTile, RowsFitTheirTextAfterEveryChange) {
     Settle();
     CPanoramaTelegraphItem* row = list->ItemAt(index);
     EXPECT_EQ(row->DateLabel()->isVisibleTo(row), strip);
-    if (strip) EXPECT_EQ(row->DateLabel()->geometry(), QRect(0, 0, row->width(), 20));
+    if (strip) { EXPECT_EQ(row->DateLabel()->geometry(), QRect(0, 0, row->width(), 20)); }
     const int top = strip ? 20 : 0;
     QLabel* text = row->ContentLabel();
     const QRect at(text->mapTo(row, QPoint()), text->size());
@@ -292,7 +292,7 @@ TEST_F(TelegraphTile, RowsFitTheirTextAfterEveryChange) {
     plain.setFont(text->font());
     plain.setText(text->text());
     EXPECT_EQ(at.height(), plain.heightForWidth(at.width()));
-    if (index > 0) EXPECT_EQ(row->y(), list->ItemAt(index - 1)->geometry().bottom() + 1);
+    if (index > 0) { EXPECT_EQ(row->y(), list->ItemAt(index - 1)->geometry().bottom() + 1); }
     return row->height();
   };
 
