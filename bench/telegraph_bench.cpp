@@ -25,9 +25,11 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <list>
 #include <string>
 #include <vector>
-#include <list>
+
+#include <sys/resource.h>
 
 #include "BenchRatio.h"
 #include "base/MainThread.h"
@@ -215,6 +217,8 @@ void BM_ScrollOlder(benchmark::State& state) {
       // Down to the end, through one page of older flashes, to the new end.
       for (int step = 0; step < 100000 && publisher.requests - before < 2; ++step) {
         const double cpuStart = ThreadCpuSeconds();
+        rusage usageStart{};
+        getrusage(RUSAGE_THREAD, &usageStart);
         const auto start = std::chrono::steady_clock::now();
         bar->setValue(bar->value() + (byScreen ? bar->pageStep() : 3 * bar->singleStep()));
         Settle();
@@ -223,8 +227,15 @@ void BM_ScrollOlder(benchmark::State& state) {
         cpuLongest = std::max(cpuLongest, cpu);
         walls.push_back(wall);
         if (slowMs > 0 && cpu * 1000 >= slowMs) {
-          std::printf("slow step %d at %d of %d: wall %.2f ms, cpu %.2f ms\n", step, bar->value(), bar->maximum(),
-                      wall * 1000, cpu * 1000);
+          rusage usage{};
+          getrusage(RUSAGE_THREAD, &usage);
+          const auto ms = [](const timeval& a, const timeval& b) {
+            return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) * 1e-3;
+          };
+          // Page faults mark the steps that made brand-new rows.
+          std::printf("slow step %d at %d of %d: wall %.2f ms, cpu %.2f ms (system %.2f ms, %ld page faults)\n", step,
+                      bar->value(), bar->maximum(), wall * 1000, cpu * 1000, ms(usageStart.ru_stime, usage.ru_stime),
+                      usage.ru_minflt - usageStart.ru_minflt);
         }
         block = std::max(block, wall);
       }
