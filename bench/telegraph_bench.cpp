@@ -9,7 +9,9 @@
 // (three lines, /0) or a screen (Page Down, /1) per step, with one turn of
 // the event loop after each; its time is the longest step (scroll, layout,
 // paint, rows made, older flashes taken in): the longest the GUI thread is
-// blocked.
+// blocked.  Beside it: the steps' 95th percentile and the longest step by
+// the thread's own CPU clock, which preemption on a loaded machine does not
+// lengthen.  The machine's load is printed before and after.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,7 +22,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <list>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "BenchRatio.h"
 #include "base/MainThread.h"
@@ -172,6 +181,20 @@ void BM_PlainListView(benchmark::State& state) {
   state.counters["shown"] = shownCount;
 }
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+void PrintLoad(const char* when) {
+  std::ifstream file("/proc/loadavg");
+  std::string load;
+  std::getline(file, load);
+  std::printf("load %s: %s\n", when, load.c_str());
+  std::fflush(stdout);
+}
+
 template <class Subject>
 void BM_ScrollOlder(benchmark::State& state) {
   const int shownCount = static_cast<int>(state.range(0));
@@ -179,7 +202,10 @@ void BM_ScrollOlder(benchmark::State& state) {
   BenchPublisher publisher;
   shell::Services services;
   services.flashes = [&publisher] { return &publisher; };
-  double longest = 0;
+  std::vector<double> walls;  // every step of every pass, seconds
+  // QUORVANE_BENCH_SLOW_MS=n prints each step that took n ms of CPU or more.
+  const int slowMs = qEnvironmentVariableIntValue("QUORVANE_BENCH_SLOW_MS");
+  double cpuLongest = 0;
   {
     Subject subject(services);
     subject.Apply(Shown(shownCount));
@@ -190,21 +216,42 @@ void BM_ScrollOlder(benchmark::State& state) {
       const int before = publisher.requests;
       // Down to the end, through one page of older flashes, to the new end.
       for (int step = 0; step < 100000 && publisher.requests - before < 2; ++step) {
+        const double cpuStart = ThreadCpuSeconds();
+        rusage usageStart{};
+        getrusage(RUSAGE_THREAD, &usageStart);
         const auto start = std::chrono::steady_clock::now();
         bar->setValue(bar->value() + (byScreen ? bar->pageStep() : 3 * bar->singleStep()));
         Settle();
-        block = std::max(block, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = ThreadCpuSeconds() - cpuStart;
+        cpuLongest = std::max(cpuLongest, cpu);
+        walls.push_back(wall);
+        if (slowMs > 0 && cpu * 1000 >= slowMs) {
+          rusage usage{};
+          getrusage(RUSAGE_THREAD, &usage);
+          const auto ms = [](const timeval& a, const timeval& b) {
+            return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) * 1e-3;
+          };
+          // Page faults mark the steps that made brand-new rows.
+          std::printf("slow step %d at %d of %d: wall %.2f ms, cpu %.2f ms (system %.2f ms, %ld page faults)\n", step,
+                      bar->value(), bar->maximum(), wall * 1000, cpu * 1000, ms(usageStart.ru_stime, usage.ru_stime),
+                      usage.ru_minflt - usageStart.ru_minflt);
+        }
+        block = std::max(block, wall);
       }
       state.SetIterationTime(block);
-      longest = std::max(longest, block);
       state.PauseTiming();
       bar->setValue(0);
       Settle();
       state.ResumeTiming();
     }
   }
+  std::sort(walls.begin(), walls.end());
   state.counters["shown"] = shownCount;
-  state.counters["longest_ms"] = longest * 1000;
+  state.counters["steps"] = static_cast<double>(walls.size());
+  state.counters["wall_max_ms"] = walls.empty() ? 0 : walls.back() * 1000;
+  state.counters["wall_p95_ms"] = walls.empty() ? 0 : walls[walls.size() * 95 / 100] * 1000;
+  state.counters["cpu_max_ms"] = cpuLongest * 1000;
 }
 
 void BM_TelegraphScrollOlder(benchmark::State& state) { BM_ScrollOlder<Page>(state); }
@@ -233,6 +280,9 @@ int main(int argc, char** argv) {
   static CMoveThreadObject mover;
   base::SetMainThreadId(base::CurrentThreadId());
   base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
-  return bench::RunWithRatios(argc, argv,
-                              {{"BM_TelegraphPage", "BM_PlainListView"}, {"BM_MiniColumn", "BM_PlainListView"}});
+  PrintLoad("before");
+  const int result = bench::RunWithRatios(
+      argc, argv, {{"BM_TelegraphPage", "BM_PlainListView"}, {"BM_MiniColumn", "BM_PlainListView"}});
+  PrintLoad("after");
+  return result;
 }

@@ -25,6 +25,7 @@
 #include "qtservices/Utils.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/controls/NearViewRows.h"
+#include "widgets/controls/RichTextLabel.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
@@ -63,80 +64,6 @@ namespace {
 constexpr int kDateHeight = 20;
 constexpr int kSideMargin = 6;
 constexpr int kTopBottomMargin = 5;
-
-// A rich-text label that lays its text out once per text, font and width,
-// in a document of its own, and measures and paints from that layout.
-// QLabel parses and lays out its document again for each height it is asked
-// (three layouts: at its old width, the asked one, and back) and on the
-// first paint after each resize (three more).  QLabel's own document is
-// filled only when the mouse comes over the text, for the links, which it
-// still handles.  Top, centre or bottom alignment and a margin are kept; an
-// indent and a frame are not used here.
-class RichTextLabel : public QLabel {
- public:
-  explicit RichTextLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::RichText); }
-
-  bool hasHeightForWidth() const override { return wordWrap(); }
-  int heightForWidth(int width) const override {
-    const QMargins m = contentsMargins();
-    const int inset = 2 * margin();
-    const QTextDocument* doc = LaidOut(width - m.left() - m.right() - inset);
-    return qCeil(doc->size().height()) + m.top() + m.bottom() + inset;
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    drawFrame(&painter);
-    const QRect cr = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QTextDocument* doc = LaidOut(cr.width());
-    const qreal height = doc->documentLayout()->documentSize().height();
-    qreal top = cr.y();
-    if (alignment() & Qt::AlignVCenter)
-      top += std::max((cr.height() - height) / 2, qreal(0));
-    else if (alignment() & Qt::AlignBottom)
-      top += std::max(cr.height() - height, qreal(0));
-    // The colours QLabel gives its document: the text in the label's own.
-    QStyleOption option;
-    option.initFrom(this);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette = option.palette;
-    if (foregroundRole() != QPalette::Text && isEnabled())
-      context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
-    painter.translate(cr.x(), top);
-    painter.setClipRect(QRectF(0, 0, cr.width(), cr.height()));
-    doc->documentLayout()->draw(&painter, context);
-  }
-
- private:
-  const QTextDocument* LaidOut(int width) const {
-    if (!m_doc) {
-      m_doc = new QTextDocument(const_cast<RichTextLabel*>(this));
-      m_doc->setUndoRedoEnabled(false);
-      m_doc->setDocumentMargin(0);
-    }
-    // A new text goes in last, laid out once at the settings below; these
-    // lay out whatever text is there, so they come only on a change.
-    if (text() != m_text) m_doc->clear();
-    if (m_doc->defaultFont() != font()) m_doc->setDefaultFont(font());
-    QTextOption option(alignment());
-    option.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
-    const QTextOption& now = m_doc->defaultTextOption();
-    if (now.alignment() != option.alignment() || now.wrapMode() != option.wrapMode())
-      m_doc->setDefaultTextOption(option);
-    const qreal textWidth = wordWrap() ? std::max(0, width) : -1;
-    if (m_doc->textWidth() != textWidth) m_doc->setTextWidth(textWidth);
-    if (text() != m_text) {
-      m_text = text();
-      m_doc->setHtml(m_text);
-    }
-    return m_doc;
-  }
-
-  mutable QTextDocument* m_doc = nullptr;
-  mutable QString m_text;
-};
-
 }  // namespace
 
 CPanoramaTelegraphItem::CPanoramaTelegraphItem(const stock::InfoServices& services, QWidget* parent)

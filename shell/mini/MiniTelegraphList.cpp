@@ -10,10 +10,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QStyle>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QVariant>
 #include <QWheelEvent>
 
@@ -23,6 +21,7 @@
 #include "shell/TelegraphPopNew.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "widgets/controls/NearViewRows.h"
+#include "widgets/controls/RichTextLabel.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
@@ -97,39 +96,40 @@ MiniTelegraphItem::MiniTelegraphItem(QWidget* parent) : QWidget(parent) {
 
 MiniTelegraphItem::~MiniTelegraphItem() = default;
 
-void MiniTelegraphItem::InitializeUI() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->setAlignment(Qt::AlignTop);
+// Where the parts lie:
+//   the date strip   (0, 0, width, 30 or 24), while shown
+//   the background   the rest; in it, the text's room, 22 px in from the
+//                    left and 18 from the right, 21 px down under a strip
+//                    (27 without) and 6 px above the read count, which
+//                    keeps 22 px on its left and 16 below it.  The text
+//                    lies over the time, which shows through the room its
+//                    first line's indent leaves.
+namespace {
+constexpr int kTextLeft = 22;
+constexpr int kTextRight = 18;
+constexpr int kTextBottom = 6;
+constexpr int kReadCountBottom = 16;
+}  // namespace
 
+void MiniTelegraphItem::InitializeUI() {
   m_dateLabel = new QLabel(this);
   m_dateLabel->setObjectName("MiniTelegraphItem_DateLabel");
   m_dateLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   m_dateLabel->setContentsMargins(22, 0, 0, 0);
   m_dateLabel->setFixedHeight(30);
   ResizableFramelessWidget::SetEventFilterToTopParent(m_dateLabel);
-  layout->addWidget(m_dateLabel);
 
   m_background = new QWidget(this);
   m_background->setObjectName("MiniTelegraphItem_Background");
   m_background->setAttribute(Qt::WA_StyledBackground);
   ResizableFramelessWidget::SetEventFilterToTopParent(m_background);
-  auto* backLayout = new QVBoxLayout(m_background);
-  backLayout->setContentsMargins(0, 0, 0, 0);
-  backLayout->setSpacing(0);
 
-  auto* inner = new QWidget(m_background);
-  inner->setAttribute(Qt::WA_TranslucentBackground);
-  ResizableFramelessWidget::SetEventFilterToTopParent(inner);
-  m_contentLayout = new QVBoxLayout(inner);
-  m_contentLayout->setSpacing(0);
-  m_contentLayout->setContentsMargins(22, 21, 18, 6);
-  auto* holder = new QWidget(inner);
-  ResizableFramelessWidget::SetEventFilterToTopParent(holder);
-  auto* stack = new QStackedLayout(holder);
-  stack->setStackingMode(QStackedLayout::StackAll);
-  m_contentLabel = new QLabel(holder);
+  m_inner = new QWidget(m_background);
+  m_inner->setAttribute(Qt::WA_TranslucentBackground);
+  ResizableFramelessWidget::SetEventFilterToTopParent(m_inner);
+  m_textHost = new QWidget(m_inner);
+  ResizableFramelessWidget::SetEventFilterToTopParent(m_textHost);
+  m_contentLabel = new RichTextLabel(m_textHost);
   m_contentLabel->setObjectName("MiniTelegraphItem_ContLabel");
   m_contentLabel->setWordWrap(true);
   QFont font(kUiFont);
@@ -139,27 +139,74 @@ void MiniTelegraphItem::InitializeUI() {
   // The list opens the links, through the checked opener.
   m_contentLabel->setOpenExternalLinks(false);
   ResizableFramelessWidget::SetEventFilterToTopParent(m_contentLabel);
-  m_timeLabel = new QLabel(holder);
+  m_timeLabel = new RichTextLabel(m_textHost);
   m_timeLabel->setObjectName("MiniTelegraphItem_TimeLabel");
   m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // Drawn over the text's first line; clicks go to the text's links.
   m_timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
   ResizableFramelessWidget::SetEventFilterToTopParent(m_timeLabel);
-  stack->addWidget(m_contentLabel);
-  stack->addWidget(m_timeLabel);
-  stack->setCurrentWidget(m_timeLabel);
-  m_contentLayout->addWidget(holder);
-  backLayout->addWidget(inner);
+  m_timeLabel->raise();
 
-  auto* row = new QHBoxLayout;
-  row->setSpacing(0);
-  row->setContentsMargins(22, 0, 0, 16);
   m_readCountLabel = new QLabel(m_background);
   m_readCountLabel->setObjectName("MiniTelegraphItem_ReadCountLabel");
-  row->addWidget(m_readCountLabel);
-  row->addStretch();
-  backLayout->addLayout(row);
-  layout->addWidget(m_background);
+}
+
+int MiniTelegraphItem::StripHeight() const { return m_dateLabel->isHidden() ? 0 : m_dateLabel->minimumHeight(); }
+
+int MiniTelegraphItem::TextTop() const { return m_dateLabel->isHidden() ? 27 : 21; }
+
+int MiniTelegraphItem::TimeHeight(int width) const {
+  if (m_timeHeight < 0 || m_timeLabel->font() != m_timeFont) {
+    m_timeFont = m_timeLabel->font();
+    m_timeHeight = m_timeLabel->heightForWidth(width);
+  }
+  return m_timeHeight;
+}
+
+int MiniTelegraphItem::ReadCountHeight() const {
+  if (m_readCountHeight < 0 || m_readCountLabel->font() != m_readCountFont) {
+    m_readCountFont = m_readCountLabel->font();
+    m_readCountHeight = m_readCountLabel->sizeHint().height();
+  }
+  return m_readCountHeight;
+}
+
+int MiniTelegraphItem::heightForWidth(int width) const {
+  const int textWidth = std::max(0, width - kTextLeft - kTextRight);
+  const int text = std::max(m_contentLabel->heightForWidth(textWidth), TimeHeight(textWidth));
+  return StripHeight() + TextTop() + text + kTextBottom + ReadCountHeight() + kReadCountBottom;
+}
+
+QSize MiniTelegraphItem::sizeHint() const {
+  const int width = std::max(this->width(), 100);
+  return QSize(width, heightForWidth(width));
+}
+
+void MiniTelegraphItem::Arrange() {
+  const int w = width();
+  const int strip = StripHeight();
+  const int readCount = ReadCountHeight();
+  const int inner = std::max(0, height() - strip - readCount - kReadCountBottom);
+  const int text = std::max(0, inner - TextTop() - kTextBottom);
+  if (strip > 0) m_dateLabel->setGeometry(0, 0, w, strip);
+  m_background->setGeometry(0, strip, w, height() - strip);
+  m_inner->setGeometry(0, 0, w, inner);
+  const QRect textRect(0, 0, std::max(0, w - kTextLeft - kTextRight), text);
+  m_textHost->setGeometry(textRect.translated(kTextLeft, TextTop()));
+  m_contentLabel->setGeometry(textRect);
+  m_timeLabel->setGeometry(textRect);
+  // The count's row ends in a stretch: the label is as wide as its text.
+  m_readCountLabel->setGeometry(kTextLeft, inner, m_readCountLabel->sizeHint().width(), readCount);
+}
+
+void MiniTelegraphItem::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Arrange();
+}
+
+void MiniTelegraphItem::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Arrange();
 }
 
 QString MiniTelegraphItem::StyleSheet() { return QString(kItemStyle).arg(kUiFont); }
@@ -208,6 +255,7 @@ void MiniTelegraphItem::SetContent(const QString& text) {
 
 void MiniTelegraphItem::SetReadCount(int count) {
   m_readCountLabel->setText(QString::fromUtf8("阅：") + QString::number(count));
+  if (isVisible()) Arrange();
 }
 
 void MiniTelegraphItem::SetRed(bool on) {
@@ -222,8 +270,10 @@ void MiniTelegraphItem::SetRed(bool on) {
 }
 
 void MiniTelegraphItem::ShowDate(bool on) {
+  if (on == !m_dateLabel->isHidden()) return;
   m_dateLabel->setVisible(on);
-  m_contentLayout->setContentsMargins(22, on ? 21 : 27, 18, 6);
+  // A hidden item is placed when it is shown.
+  if (isVisible()) Arrange();
 }
 
 void MiniTelegraphItem::SetBroad(bool on) {
@@ -233,6 +283,7 @@ void MiniTelegraphItem::SetBroad(bool on) {
   Repolish(m_dateLabel);
   m_dateLabel->setFixedHeight(on ? 30 : 24);
   m_broad = on;
+  if (isVisible()) Arrange();
 }
 
 void MiniTelegraphItem::SetHovered(bool on) {

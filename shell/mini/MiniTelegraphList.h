@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QFont>
 #include <QWidget>
 
 #include <QHash>
@@ -19,10 +20,12 @@ class QLabel;
 class QScrollArea;
 class QScrollBar;
 class QTimer;
-class QVBoxLayout;
 
 // One flash of the mini window's column: an optional date strip, the time
-// laid over the first line of the text, and the read count.
+// laid over the first line of the text, and the read count.  Its parts are
+// placed by hand, not by layouts: a layout asks the rich-text labels their
+// size hints and heights over and over, and each asking lays the text out
+// anew (most of what making or re-filling an item cost).
 class MiniTelegraphItem : public QWidget {
   Q_OBJECT
 
@@ -55,21 +58,39 @@ class MiniTelegraphItem : public QWidget {
   // Non-breaking spaces before the text: at least as wide as the time.
   static int IndentSpaces();
 
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
  protected:
   void enterEvent(QEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void InitializeUI();
   void LoadStyle();
+  void Arrange();
+  int StripHeight() const;
+  int TextTop() const;
+  // The heights of the time's and the read count's single lines, which
+  // their digits never change: asked once per font.
+  int TimeHeight(int width) const;
+  int ReadCountHeight() const;
 
   QLabel* m_contentLabel = nullptr;
-  QVBoxLayout* m_contentLayout = nullptr;
+  QWidget* m_inner = nullptr;
+  QWidget* m_textHost = nullptr;
   QLabel* m_dateLabel = nullptr;
   QLabel* m_timeLabel = nullptr;
   QLabel* m_readCountLabel = nullptr;
   QWidget* m_background = nullptr;
   bool m_broad = true;
+  mutable QFont m_timeFont;
+  mutable int m_timeHeight = -1;
+  mutable QFont m_readCountFont;
+  mutable int m_readCountHeight = -1;
   unsigned long long m_sortScore = 0;
   unsigned long long m_time = 0;
   QDate m_date;

@@ -66,6 +66,44 @@ RowMetrics& Metrics() {
   return metrics;
 }
 
+// A fixed-width label of one line whose text (a time, a count) never
+// changes its height: its size hints are asked once per font and margins.
+// QLabel measures its text again after each change, and the row's layout
+// asks as it is shown; a row re-filled as the page scrolls changes three
+// such texts, and their measuring was most of showing it.
+template <class Label>
+class OneLineLabel : public Label {
+ public:
+  using Label::Label;
+
+  QSize sizeHint() const override {
+    Refresh();
+    return m_hint;
+  }
+  QSize minimumSizeHint() const override {
+    Refresh();
+    return m_minimumHint;
+  }
+
+ private:
+  void Refresh() const {
+    const bool empty = Label::text().isEmpty();
+    if (m_hint.isValid() && Label::font() == m_font && Label::contentsMargins() == m_margins && empty == m_empty)
+      return;
+    m_font = Label::font();
+    m_margins = Label::contentsMargins();
+    m_empty = empty;
+    m_hint = Label::sizeHint();
+    m_minimumHint = Label::minimumSizeHint();
+  }
+
+  mutable QSize m_hint;
+  mutable QSize m_minimumHint;
+  mutable QFont m_font;
+  mutable QMargins m_margins;
+  mutable bool m_empty = false;
+};
+
 constexpr int kDayLineHeight = 23;  // the text's line-height
 constexpr int kGuessedRowHeight = 78;
 
@@ -132,14 +170,19 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWid
     : QWidget(parent), m_services(services) {
   setAutoFillBackground(true);
   setObjectName("TelegraphWidgetItem");
+  // The parts are made in the frame that holds them: made in the row and
+  // moved there by its layout, each was restyled twice (the buttons' own
+  // style sheets the most).
+  m_frame = new QWidget(this);
+  m_frame->setObjectName("ItemFrameBorder");
 
-  m_time = new QLabel(this);
+  m_time = new OneLineLabel<QLabel>(m_frame);
   m_time->setObjectName("TelegraphTime");
   m_time->setContentsMargins(0, 5, 0, 0);
   m_time->setAlignment(Qt::AlignRight);
   m_time->setFixedWidth(65);
 
-  m_text = new CLabelBrowser(this, true);
+  m_text = new CLabelBrowser(m_frame, true);
   m_text->setObjectName("TelegraphContent");
   m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   m_text->setMinimumHeight(30);
@@ -151,13 +194,13 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWid
   top->addWidget(m_text);
   top->addSpacing(34);
 
-  QLabel* read = new QLabel(QString::fromUtf8("阅"), this);
+  QLabel* read = new QLabel(QString::fromUtf8("阅"), m_frame);
   read->setObjectName("TelegraphReadLabel");
-  m_readNumber = new QLabel(this);
+  m_readNumber = new OneLineLabel<QLabel>(m_frame);
   m_readNumber->setObjectName("TelegraphReadNumber");
   m_readNumber->setFixedWidth(80);
 
-  QWidget* collectBox = new QWidget(this);
+  QWidget* collectBox = new QWidget(m_frame);
   collectBox->setFixedWidth(60);
   m_collectButton = new QPushButton(collectBox);
   m_collectButton->setObjectName("TelegraphCollectionButton");
@@ -176,12 +219,12 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWid
   collectRow->addSpacing(4);
   collectRow->addWidget(m_collectLabel);
 
-  QPushButton* comments = new QPushButton(this);
+  QPushButton* comments = new QPushButton(m_frame);
   comments->setObjectName("TelegraphCommentButton");
   comments->setFixedSize(14, 12);
   comments->setStyleSheet(ButtonSheet(kComment));
   connect(comments, &QPushButton::clicked, this, &CTelegraphWidgetItem::ShowCommentWidget);
-  m_commentNumber = new LabelLink(this);
+  m_commentNumber = new OneLineLabel<LabelLink>(m_frame);
   m_commentNumber->setObjectName("TelegraphCommentNumber");
   m_commentNumber->setFixedWidth(50);
   connect(m_commentNumber, &LabelLink::ClickLabel, this, &CTelegraphWidgetItem::ShowCommentWidget);
@@ -206,8 +249,6 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWid
   column->setSpacing(5);
   column->addLayout(top);
   column->addLayout(bottom);
-  m_frame = new QWidget(this);
-  m_frame->setObjectName("ItemFrameBorder");
   m_frame->setLayout(column);
   QHBoxLayout* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

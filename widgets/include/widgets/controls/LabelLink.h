@@ -17,8 +17,8 @@ class FENNIMOR_EXPORT LabelLink : public QLabel {
   void ClickLabel();
 
  protected:
-  FENNIMOR_NO_EXPORT void mousePressEvent(QMouseEvent* event) override;
-  FENNIMOR_NO_EXPORT void mouseReleaseEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   FENNIMOR_NO_EXPORT void Connect();
