@@ -10,7 +10,13 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QPropertyAnimation>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -27,8 +33,10 @@
 #include "shell/FrameWork.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "marketviews/search/QuickSearchStock.h"
+#include "marketviews/search/StockSearch.h"
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
+#include "shell/NetworkErrorDialog.h"
 #include "shell/WindowTitle.h"
 #include "shell/StartupDialog.h"
 #include "stockmarket/StockMarket.h"
@@ -143,6 +151,35 @@ class FrameTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// First in the program: nothing before it met a failed fetch.
+TEST_F(FrameTest, TheSearchPopUpAndTheNetworkBannerAreMadeOnFirstUse) {
+  ASSERT_TRUE(SignedInWindows());
+  CQuorvaMainWindow* main = frame->MainWindow();
+  EXPECT_EQ(0, TopLevelCount<QuickSearchStock>());
+  EXPECT_EQ(nullptr, CNetworkErrorDialog::Existing()) << "every fetch was answered";
+  frame->ShowWindow(main, frame->MiniWindow());
+  bool handled = false;
+  frame->GlobalSerach("6", handled);
+  ASSERT_TRUE(handled);
+  EXPECT_EQ(1, TopLevelCount<QuickSearchStock>());
+  // Opened for the first time it types the character, lists the matches
+  // and marks the first; Return opens that one's detail page.
+  QuickSearchStock* search = main->QuickSearch();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return search->Content() == "6"; }));
+  EXPECT_TRUE(search->isVisible());
+  const QAbstractItemModel* rows = search->Table()->model();
+  ASSERT_GT(rows->rowCount(), 0);
+  EXPECT_EQ(0, search->Table()->MarkedRow());
+  bool matches = false;  // by its code, name or spelling
+  for (int column = 0; column < 3; ++column)
+    matches = matches || rows->index(0, column).data().toString().contains("6");
+  EXPECT_TRUE(matches);
+  QTest::keyClick(search->Edit(), Qt::Key_Return);
+  EXPECT_FALSE(search->isVisible());
+  EXPECT_EQ(1, main->Pages()->currentIndex());
+  EXPECT_EQ(search, main->QuickSearch());
+}
 
 TEST_F(FrameTest, SignInBuildsEveryWindowOnceShowsTheMiniWindowAndStartsTheMessageCentre) {
   EXPECT_EQ(0u, frame->GetMainWindowID());
