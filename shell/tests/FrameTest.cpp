@@ -449,3 +449,32 @@ TEST_F(FrameTest, TheSessionsEndClosesAnOpenQuestionAndBothWindows) {
   QTimer::singleShot(20, &later, &QDialog::accept);
   EXPECT_EQ(QDialog::Accepted, later.exec());
 }
+
+// Last in the program: the sign-in it makes is remembered.
+TEST_F(FrameTest, SigningInThroughTheDialogReleasesItAndKeepsThePortraitsFollowingTheProfile) {
+  frame->ShowLoginWidget();
+  QPointer<StartupDialog> dialog = &StartupDialog::getInstance();
+  auto* account = dialog->findChild<QComboBox*>("LoginWidget_AccountInput");
+  auto* password = dialog->findChild<QLineEdit*>("LoginWidget_PasswordInput");
+  auto* login = dialog->findChild<QPushButton*>("LoginWidget_LoginBtn");
+  ASSERT_TRUE(account && password && login);
+  account->setCurrentText("user100001@example.org");
+  password->setText("123456");
+  dialog->findChild<QCheckBox*>("LoginWidget_StorePasswordCheckBox")->setChecked(false);
+  // The profile the portraits ask for after the sign-in answers once the
+  // dialog is gone (the windows may ask for it first).
+  const char kProfile[] = "/pc/user_detail/information";
+  ASSERT_TRUE(service.SetFault(kProfile, R"("hold":true,"count":2)"));
+  login->click();
+  ASSERT_TRUE(WaitGui([&] { return frame->MiniWindow() && frame->MiniWindow()->isVisible(); }));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return dialog.isNull();
+  }));
+  ASSERT_TRUE(service.ClearFaults(kProfile));
+  ASSERT_TRUE(service.Release());
+  const std::wstring uid = std::to_wstring(GetUserCenter()->GetUid());
+  common::SerializeManager& store = common::SinglePersistentInstance();
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !store.GetValue<std::wstring>(uid, L"Nickname", L"").empty(); }));
+  EXPECT_EQ(L"user100001@example.org", store.GetValue<std::wstring>(uid, L"Account", L""));
+}
