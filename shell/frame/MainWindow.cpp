@@ -53,8 +53,7 @@
 
 namespace {
 
-// A page switch hands freed memory back this long after it (one hand-back
-// covers the switches meanwhile).
+// Freed memory goes back this long after a page switch or the start.
 constexpr long long kReturnMemoryMs = 1000;
 
 quorvane::IPluginManager* FramePlugins() {
@@ -290,10 +289,12 @@ void CQuorvaMainWindow::PageToggle(int id, bool on) {
   }
   if (on && m_pages->currentIndex() != id - 1) m_pages->setCurrentIndex(id - 1);
   // What the pages freed meanwhile (rows of removed flashes, replaced lists)
-  // stays with the C library unless handed back; at most once a second.
-  if (on && !m_returnMemory.isActive()) {
-    m_returnMemory.start(static_cast<int>(base::ScaledMs(kReturnMemoryMs).count()));
-  }
+  // stays with the C library unless handed back.
+  if (on) ReturnFreedMemoryLater();
+}
+
+void CQuorvaMainWindow::ReturnFreedMemoryLater() {
+  if (!m_returnMemory.isActive()) m_returnMemory.start(static_cast<int>(base::ScaledMs(kReturnMemoryMs).count()));
 }
 
 void CQuorvaMainWindow::PageClick(int id) {

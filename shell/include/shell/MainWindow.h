@@ -57,6 +57,10 @@ class CQuorvaMainWindow : public QWidget {
   CGlobalSettings* Settings() const { return m_settings; }
   QScrollArea* StatusArea() const { return m_statusArea; }
   int PreviousPage() const { return m_previousPage; }
+  // Hands the memory freed meanwhile back to the system a second from now
+  // (one hand-back covers the calls meanwhile): after a page switch, and
+  // once the windows are built after sign-in.
+  void ReturnFreedMemoryLater();
 
  signals:
   void CloseWindow();
@@ -109,7 +113,7 @@ class CQuorvaMainWindow : public QWidget {
   QuickSearchStock* m_quickSearch = nullptr;
   OptionalStockWidget* m_optional = nullptr;  // the stock-detail page
   int m_previousPage = 0;
-  QTimer m_returnMemory;  // hands freed memory back after page switches
+  QTimer m_returnMemory;  // see ReturnFreedMemoryLater
   CDowloadmanager m_download{1, m_services.clientFolder};
   QString m_updateFolder;
   QPointer<DeletePromptMessage> m_updatePrompt;
