@@ -88,6 +88,8 @@ const Step kSteps[] = {
     {"telegraph", [](QWidget* main) { SelectPage(main, 1); }},
     {"detail",
      [](QWidget* main) {
+       // The pop-up is made with its first showing.
+       QMetaObject::invokeMethod(main, "ShowGlobalSearch", Q_ARG(QString, QString()));
        if (QWidget* search = TopLevel("QuickSearchStock"))
          QMetaObject::invokeMethod(search, "RowDbClicked", Q_ARG(QString, QStringLiteral("sh600000")));
        ClickText(main, "KLineWidget", QStringLiteral("分时"));

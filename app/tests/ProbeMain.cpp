@@ -55,6 +55,8 @@ void OpenPage(FrameWork* frame, bool panorama) {
       if (child->inherits("NavigationPanel")) QMetaObject::invokeMethod(child, "SelectPage", Q_ARG(int, 3));
     return;
   }
+  // The pop-up is made with its first showing.
+  QMetaObject::invokeMethod(main, "ShowGlobalSearch", Q_ARG(QString, QString()));
   if (QWidget* search = TopLevel("QuickSearchStock"))
     QMetaObject::invokeMethod(search, "RowDbClicked", Q_ARG(QString, QStringLiteral("sh600000")));
 }

@@ -141,6 +141,8 @@ void FrameWork::InitializeWidget() {
   }
   // The message page and the popup exist by now; the centre's first lists reach them.
   if (IMessageCenter* messages = m_services.messageCenter()) messages->Init();
+  // The start-up dialog and what building the windows took in passing.
+  m_main->ReturnFreedMemoryLater();
 }
 
 void FrameWork::ShowWindow(QWidget* show, QWidget* hide) {

@@ -53,8 +53,7 @@
 
 namespace {
 
-// A page switch hands freed memory back this long after it (one hand-back
-// covers the switches meanwhile).
+// Freed memory goes back this long after a page switch or the start.
 constexpr long long kReturnMemoryMs = 1000;
 
 quorvane::IPluginManager* FramePlugins() {
@@ -146,6 +145,7 @@ void CQuorvaMainWindow::InitializeUI() {
   m_pages->setStyleSheet("QStackedWidget{border:0 solid gray;}");
   CTelegraphWidget* telegraph = new CTelegraphWidget(m_services, this);
   OptionalStockWidget* optional = new OptionalStockWidget(m_services, this);
+  m_optional = optional;
   StockQuotationWidget* quotation = new StockQuotationWidget(m_services, this);
   DepthMainWidget* depth = new DepthMainWidget(m_services, this);
   InternalReferenceWidget* reference = new InternalReferenceWidget(m_services, this);
@@ -219,23 +219,25 @@ void CQuorvaMainWindow::InitializeUI() {
           &CQuorvaMainWindow::PopItemClicked);
   InitializeMainPage();
 
+  DeletePromptMessage::Instance(this)->SetMoveMainWidget(this);
+  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(m_services)) f10->SetMoveMainWidget(this);
+}
+
+// The pop-up and its list of every stock, plate and index come with the
+// first search: most sessions never open it.
+QuickSearchStock* CQuorvaMainWindow::QuickSearch() {
+  if (m_quickSearch) return m_quickSearch;
   m_quickSearch = new QuickSearchStock(m_services, nullptr);
-  connect(m_quickSearch, &QuickSearchStock::RowDbClicked, this, [this, optional](const QString& symbol) {
+  connect(m_quickSearch, &QuickSearchStock::RowDbClicked, this, [this](const QString& symbol) {
     const stock::OptionalType kind = stock::ClassifyOptional(symbol);
     m_quickSearch->hide();
     if (kind == stock::kOptionalNone) return;
     m_navigation->SelectPage(2);
-    optional->SetStock(kind, symbol, false);
+    m_optional->SetStock(kind, symbol, false);
   });
   m_quickSearch->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
   m_quickSearch->setFixedSize(210, 256);
-  m_quickSearch->setWindowOpacity(0);
-  m_quickSearch->show();
-  m_quickSearch->hide();
-  m_quickSearch->setWindowOpacity(1);
-
-  DeletePromptMessage::Instance(this)->SetMoveMainWidget(this);
-  if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(m_services)) f10->SetMoveMainWidget(this);
+  return m_quickSearch;
 }
 
 void CQuorvaMainWindow::InitializeMainPage() {
@@ -287,10 +289,12 @@ void CQuorvaMainWindow::PageToggle(int id, bool on) {
   }
   if (on && m_pages->currentIndex() != id - 1) m_pages->setCurrentIndex(id - 1);
   // What the pages freed meanwhile (rows of removed flashes, replaced lists)
-  // stays with the C library unless handed back; at most once a second.
-  if (on && !m_returnMemory.isActive()) {
-    m_returnMemory.start(static_cast<int>(base::ScaledMs(kReturnMemoryMs).count()));
-  }
+  // stays with the C library unless handed back.
+  if (on) ReturnFreedMemoryLater();
+}
+
+void CQuorvaMainWindow::ReturnFreedMemoryLater() {
+  if (!m_returnMemory.isActive()) m_returnMemory.start(static_cast<int>(base::ScaledMs(kReturnMemoryMs).count()));
 }
 
 void CQuorvaMainWindow::PageClick(int id) {
@@ -315,12 +319,13 @@ void CQuorvaMainWindow::ShortCutKeySlots(bool check) {
 }
 
 void CQuorvaMainWindow::ShowGlobalSearch(QString content) {
-  m_quickSearch->SetSearchContent(content);
-  const QPoint corner(width() - m_quickSearch->width() - m_margin,
-                      height() - m_quickSearch->height() - m_statusArea->height() - m_margin);
-  m_quickSearch->move(mapToGlobal(corner));
-  FennimorUtil::KeepWidgetOnScreen(m_quickSearch);
-  m_quickSearch->show();
+  QuickSearchStock* search = QuickSearch();
+  search->SetSearchContent(content);
+  const QPoint corner(width() - search->width() - m_margin,
+                      height() - search->height() - m_statusArea->height() - m_margin);
+  search->move(mapToGlobal(corner));
+  FennimorUtil::KeepWidgetOnScreen(search);
+  search->show();
 }
 
 void CQuorvaMainWindow::ShowSettingsWindow(bool show) {

@@ -180,12 +180,14 @@ void MiniTelegraphDialog::OnUpdateCountInfo(CountInfoMap counts) {
 // ---- GUI thread ----
 
 void MiniTelegraphDialog::ProcessNetworkError(int error) {
-  CNetworkErrorDialog* banner = CNetworkErrorDialog::GetInstance();
+  // The banner and its picture are made with the first failure: a client
+  // that always reaches the service never needs them.
   if (error == 0) {
-    banner->HideDialog();
-  } else if (!banner->isVisible()) {
-    banner->ShowDialog(m_services.primaryScreen());
+    if (CNetworkErrorDialog* banner = CNetworkErrorDialog::Existing()) banner->HideDialog();
+    return;
   }
+  CNetworkErrorDialog* banner = CNetworkErrorDialog::GetInstance();
+  if (!banner->isVisible()) banner->ShowDialog(m_services.primaryScreen());
 }
 
 MiniTelegraphList* MiniTelegraphDialog::List() const { return m_list; }

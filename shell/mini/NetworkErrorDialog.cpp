@@ -14,11 +14,17 @@ constexpr int kHeight = 200;
 constexpr int kSlideMs = 1000;
 }  // namespace
 
+namespace {
+// Deliberately leaked: once made it lives as long as the process.
+CNetworkErrorDialog* g_banner = nullptr;
+}  // namespace
+
 CNetworkErrorDialog* CNetworkErrorDialog::GetInstance() {
-  // Deliberately leaked: it lives as long as the process.
-  static CNetworkErrorDialog* instance = new CNetworkErrorDialog;
-  return instance;
+  if (!g_banner) g_banner = new CNetworkErrorDialog;
+  return g_banner;
 }
+
+CNetworkErrorDialog* CNetworkErrorDialog::Existing() { return g_banner; }
 
 CNetworkErrorDialog::CNetworkErrorDialog() : QWidget(nullptr) {
   setWindowFlags(Qt::FramelessWindowHint | Qt::SplashScreen | Qt::WindowStaysOnTopHint);

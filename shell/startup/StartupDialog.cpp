@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "shell/FrameWork.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "startup/AccountForms.h"
+#include "startup/LoginPortrait.h"
 #include "startup/LoginWidget.h"
 #include "startup/StartupServices.h"
 
@@ -20,6 +22,14 @@ std::unique_ptr<startup::Services>& ChosenServices() {
   static std::unique_ptr<startup::Services> services;
   return services;
 }
+
+StartupDialog*& Instance() {
+  static StartupDialog* instance = nullptr;
+  return instance;
+}
+
+// The account portraits of the released dialog, kept for the session.
+LoginPortraitModel* g_keptPortraits = nullptr;
 
 const char kDialogStyle[] =
     "QWidget#CreateAccountsWidget_BkWidget{background-image:url(:/startup/Resources/startup/background.png);}"
@@ -38,7 +48,7 @@ const char kDialogStyle[] =
 }  // namespace
 
 StartupDialog& StartupDialog::getInstance() {
-  static StartupDialog* instance = nullptr;
+  StartupDialog*& instance = Instance();
   if (!instance) {
     // The frame hands its services in before it first asks; without them the
     // dialog reaches no service.
@@ -153,4 +163,22 @@ void StartupDialog::slotOnCloseButtonClicked() {
 void StartupDialog::slotOnLoginSuccess() {
   hide();
   emit signalLoginSuccess();
+  if (this == Instance()) releaseAfterSignIn();
+}
+
+// Once signed in the client never shows the dialog again (another account
+// means a restart), so its forms and pictures go.  The portraits stay: they
+// follow the signed-in user's profile and avatar for the next start.
+void StartupDialog::releaseAfterSignIn() {
+  Instance() = nullptr;
+  if (LoginPortraitModel* portraits = static_cast<LoginWidget*>(m_modules[LoginModule])->portraits()) {
+    portraits->setParent(nullptr);
+    delete g_keptPortraits;  // an earlier dialog's, superseded
+    g_keptPortraits = portraits;
+  }
+  // Qt keeps every picture loaded from a file in its pixmap cache and lets
+  // go of them only now and then: the dialog's background alone is 0.8 MB.
+  // Pictures still shown stay with their widgets.
+  QPixmapCache::clear();
+  deleteLater();
 }

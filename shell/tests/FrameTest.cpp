@@ -10,7 +10,13 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QPropertyAnimation>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -27,8 +33,10 @@
 #include "shell/FrameWork.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "marketviews/search/QuickSearchStock.h"
+#include "marketviews/search/StockSearch.h"
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
+#include "shell/NetworkErrorDialog.h"
 #include "shell/WindowTitle.h"
 #include "shell/StartupDialog.h"
 #include "stockmarket/StockMarket.h"
@@ -143,6 +151,35 @@ class FrameTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// First in the program: nothing before it met a failed fetch.
+TEST_F(FrameTest, TheSearchPopUpAndTheNetworkBannerAreMadeOnFirstUse) {
+  ASSERT_TRUE(SignedInWindows());
+  CQuorvaMainWindow* main = frame->MainWindow();
+  EXPECT_EQ(0, TopLevelCount<QuickSearchStock>());
+  EXPECT_EQ(nullptr, CNetworkErrorDialog::Existing()) << "every fetch was answered";
+  frame->ShowWindow(main, frame->MiniWindow());
+  bool handled = false;
+  frame->GlobalSerach("6", handled);
+  ASSERT_TRUE(handled);
+  EXPECT_EQ(1, TopLevelCount<QuickSearchStock>());
+  // Opened for the first time it types the character, lists the matches
+  // and marks the first; Return opens that one's detail page.
+  QuickSearchStock* search = main->QuickSearch();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return search->Content() == "6"; }));
+  EXPECT_TRUE(search->isVisible());
+  const QAbstractItemModel* rows = search->Table()->model();
+  ASSERT_GT(rows->rowCount(), 0);
+  EXPECT_EQ(0, search->Table()->MarkedRow());
+  bool matches = false;  // by its code, name or spelling
+  for (int column = 0; column < 3; ++column)
+    matches = matches || rows->index(0, column).data().toString().contains("6");
+  EXPECT_TRUE(matches);
+  QTest::keyClick(search->Edit(), Qt::Key_Return);
+  EXPECT_FALSE(search->isVisible());
+  EXPECT_EQ(1, main->Pages()->currentIndex());
+  EXPECT_EQ(search, main->QuickSearch());
+}
 
 TEST_F(FrameTest, SignInBuildsEveryWindowOnceShowsTheMiniWindowAndStartsTheMessageCentre) {
   EXPECT_EQ(0u, frame->GetMainWindowID());
@@ -411,4 +448,33 @@ TEST_F(FrameTest, TheSessionsEndClosesAnOpenQuestionAndBothWindows) {
   QDialog later;
   QTimer::singleShot(20, &later, &QDialog::accept);
   EXPECT_EQ(QDialog::Accepted, later.exec());
+}
+
+// Last in the program: the sign-in it makes is remembered.
+TEST_F(FrameTest, SigningInThroughTheDialogReleasesItAndKeepsThePortraitsFollowingTheProfile) {
+  frame->ShowLoginWidget();
+  QPointer<StartupDialog> dialog = &StartupDialog::getInstance();
+  auto* account = dialog->findChild<QComboBox*>("LoginWidget_AccountInput");
+  auto* password = dialog->findChild<QLineEdit*>("LoginWidget_PasswordInput");
+  auto* login = dialog->findChild<QPushButton*>("LoginWidget_LoginBtn");
+  ASSERT_TRUE(account && password && login);
+  account->setCurrentText("user100001@example.org");
+  password->setText("123456");
+  dialog->findChild<QCheckBox*>("LoginWidget_StorePasswordCheckBox")->setChecked(false);
+  // The profile the portraits ask for after the sign-in answers once the
+  // dialog is gone (the windows may ask for it first).
+  const char kProfile[] = "/pc/user_detail/information";
+  ASSERT_TRUE(service.SetFault(kProfile, R"("hold":true,"count":2)"));
+  login->click();
+  ASSERT_TRUE(WaitGui([&] { return frame->MiniWindow() && frame->MiniWindow()->isVisible(); }));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return dialog.isNull();
+  }));
+  ASSERT_TRUE(service.ClearFaults(kProfile));
+  ASSERT_TRUE(service.Release());
+  const std::wstring uid = std::to_wstring(GetUserCenter()->GetUid());
+  common::SerializeManager& store = common::SinglePersistentInstance();
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return !store.GetValue<std::wstring>(uid, L"Nickname", L"").empty(); }));
+  EXPECT_EQ(L"user100001@example.org", store.GetValue<std::wstring>(uid, L"Account", L""));
 }

@@ -23,6 +23,7 @@ class CFeedBackWidget;
 class CSystemTrayIcon;
 class CWindowTitle;
 class NavigationPanel;
+class OptionalStockWidget;
 class QuickSearchStock;
 
 // The frameless main window: title bar, navigation column, the stack of the
@@ -51,10 +52,15 @@ class CQuorvaMainWindow : public QWidget {
   NavigationPanel* Navigation() const { return m_navigation; }
   QStackedWidget* Pages() const { return m_pages; }
   CWindowTitle* Title() const { return m_title; }
-  QuickSearchStock* QuickSearch() const { return m_quickSearch; }
+  // The stock search pop-up, made on the first call.
+  QuickSearchStock* QuickSearch();
   CGlobalSettings* Settings() const { return m_settings; }
   QScrollArea* StatusArea() const { return m_statusArea; }
   int PreviousPage() const { return m_previousPage; }
+  // Hands the memory freed meanwhile back to the system a second from now
+  // (one hand-back covers the calls meanwhile): after a page switch, and
+  // once the windows are built after sign-in.
+  void ReturnFreedMemoryLater();
 
  signals:
   void CloseWindow();
@@ -105,8 +111,9 @@ class CQuorvaMainWindow : public QWidget {
   CFeedBackWidget* m_feedback = nullptr;
   CSystemTrayIcon* m_tray = nullptr;
   QuickSearchStock* m_quickSearch = nullptr;
+  OptionalStockWidget* m_optional = nullptr;  // the stock-detail page
   int m_previousPage = 0;
-  QTimer m_returnMemory;  // hands freed memory back after page switches
+  QTimer m_returnMemory;  // see ReturnFreedMemoryLater
   CDowloadmanager m_download{1, m_services.clientFolder};
   QString m_updateFolder;
   QPointer<DeletePromptMessage> m_updatePrompt;

@@ -11,13 +11,15 @@ class QPropertyAnimation;
 class QPushButton;
 
 // The notice that slides up at the screen's bottom-right corner while the
-// service cannot be reached. One per process, created on first use and
-// never deleted; once the user closes it, it stays away until HideDialog.
+// service cannot be reached. One per process, created on the first error
+// and never deleted; once the user closes it, it stays away until HideDialog.
 class CNetworkErrorDialog : public QWidget {
   Q_OBJECT
 
  public:
   static CNetworkErrorDialog* GetInstance();
+  // The banner if one was made, without making it.
+  static CNetworkErrorDialog* Existing();
 
   // Slides in at the corner of this primary screen's work area.
   void ShowDialog(const shell::ScreenAreas& screen);

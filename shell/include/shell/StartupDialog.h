@@ -1,7 +1,7 @@
 #pragma once
 // The first window: the login, registration and password-reset modules, one
 // shown at a time.  One per process (getInstance); the shell shows it and
-// builds its windows on signalLoginSuccess.
+// builds its windows on signalLoginSuccess, after which that dialog goes.
 #include <cstdint>
 #include <functional>
 
@@ -22,7 +22,8 @@ class PONTIVAR_EXPORT StartupDialog : public ResizableFramelessWidget {
   enum Module { LoginModule = 0, CreateAccountsModule = 1, ResetPasswordModule = 2 };
 
   // Made on the first call over the services' own factories (or those set
-  // by SetServices before), never deleted.
+  // by SetServices before); deleted after a sign-in through it (a later
+  // call makes a new one).
   static StartupDialog& getInstance();
   // The services the instance is made with; only before the first getInstance.
   static void SetServices(const startup::Services& services);
@@ -47,6 +48,7 @@ class PONTIVAR_EXPORT StartupDialog : public ResizableFramelessWidget {
   void initializeUI(const startup::Services& services);
   void loadStyle();
   void switchModule(int module);
+  void releaseAfterSignIn();
 
   QStackedLayout* m_stack = nullptr;
   StartupModule* m_modules[MAX_MODULE_NUM] = {};
