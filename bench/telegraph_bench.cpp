@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -276,6 +277,12 @@ BENCHMARK(BM_MiniScrollOlder)->Apply(Scrolls);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The client always runs under its skin, which styles every row's parts
+  // (and leaves the text's frame undrawn); QUORVANE_BENCH_SKIN=0 leaves it out.
+  if (qEnvironmentVariable("QUORVANE_BENCH_SKIN") != "0") {
+    QFile skin(":/skins/Resources/classic_skin.qss");
+    if (skin.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(skin.readAll()));
+  }
   CMoveThreadObject::RegisterMetaType();
   static CMoveThreadObject mover;
   base::SetMainThreadId(base::CurrentThreadId());
