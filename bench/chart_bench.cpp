@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "stockmarket/StockMarket.h"
 #include "BenchRatio.h"
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "common/TimeUtils.h"
 #include "marketviews/KLineController.h"
 #include "marketviews/kline/KLineWidget.h"
@@ -64,7 +64,7 @@ class KChartHost : public QWidget, public ILineWidget {
     hub_.AttachRange(&controller_);  // more history as the user scrolls left
     auto* group = new QCPMarginGroup(nullptr);
     group_.reset(group);
-    host_ = new KKWidget(&controller_, this, group, stock::ChartHostServicesOf(stock::DataServiceFactories()));
+    host_ = new KKWidget(&controller_, this, group, stock::ChartHostServicesOf(shell::DataServiceFactories()));
     host_->SetTickLabelsVisible(false);
     host_->Plot()->ShowLayerItems(kItemKCurrentLine);
     layout->addWidget(host_, 3);
@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quorvane K-line page viewer"));
     auto* layout = new QHBoxLayout(&window);
-    auto* page = new KLineWidget(KLinePageServices::Of(stock::DataServiceFactories()), &window);
+    auto* page = new KLineWidget(KLinePageServices::Of(shell::DataServiceFactories()), &window);
     layout->addWidget(page, 3);
-    auto* monitor = new CustomUnusualEventPlot(2, UnusualEventSources::Of(stock::DataServiceFactories()), &window);
+    auto* monitor = new CustomUnusualEventPlot(2, UnusualEventSources::Of(shell::DataServiceFactories()), &window);
     monitor->setMinimumWidth(420);
     layout->addWidget(monitor, 2);
     window.resize(1500, 800);
@@ -198,10 +198,10 @@ int main(int argc, char** argv) {
     auto* kchart = new KChartHost(symbol);
     layout->addWidget(kchart, 3);
     auto* right = new QVBoxLayout;
-    auto* tshare = new KTWidget(&tcontroller, &window, stock::ChartHostServicesOf(stock::DataServiceFactories()));
+    auto* tshare = new KTWidget(&tcontroller, &window, stock::ChartHostServicesOf(shell::DataServiceFactories()));
     tshare->setMinimumWidth(420);
     right->addWidget(tshare, 1);
-    auto* mini = new KLineMiniWidget(stock::DataServiceFactories(), &window);
+    auto* mini = new KLineMiniWidget(shell::DataServiceFactories(), &window);
     right->addWidget(mini, 1);
     layout->addLayout(right, 2);
     window.resize(1500, 800);

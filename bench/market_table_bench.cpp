@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "stockmarket/StockMarket.h"
 #include "BenchRatio.h"
 #include "marketviews/tables/MarketTables.h"
@@ -104,7 +104,7 @@ void Settle() {
 
 void BM_MarketTableRefresh(benchmark::State& state) {
   const bool allCached = state.range(0) != 0;
-  StockMarketPlateTableWidget widget(stock::DataServiceFactories(), StockMarketPlateTableWidget::kStockTable, nullptr);
+  StockMarketPlateTableWidget widget(shell::DataServiceFactories(), StockMarketPlateTableWidget::kStockTable, nullptr);
   widget.resize(1280, 800);
   widget.SetStockType(stock::kShanghaiAShares);
   widget.show();

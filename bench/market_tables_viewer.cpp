@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "common/TimeUtils.h"
 #include "marketviews/tables/MarketTables.h"
 #include "marketviews/quotes/QuoteListModels.h"
@@ -75,16 +75,16 @@ int main(int argc, char** argv) {
     window.setObjectName("ViewerBack");
     window.setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QHBoxLayout(&window);
-    auto* stocks = new StockMarketPlateTableWidget(stock::DataServiceFactories(), StockMarketPlateTableWidget::kStockTable, &window);
+    auto* stocks = new StockMarketPlateTableWidget(shell::DataServiceFactories(), StockMarketPlateTableWidget::kStockTable, &window);
     stocks->SetStockType(stock::kShanghaiAShares);
     layout->addWidget(stocks, 3);
     auto* column = new QVBoxLayout;
-    auto* tile = new StockRankingTableWidget(stock::DataServiceFactories(), stock::kShanghaiAShares, true, false, &window);
+    auto* tile = new StockRankingTableWidget(shell::DataServiceFactories(), stock::kShanghaiAShares, true, false, &window);
     tile->setFixedHeight(200);
     column->addWidget(tile);
-    auto* index = new IndexRightPanelWidget(stock::DataServiceFactories(), &window);
+    auto* index = new IndexRightPanelWidget(shell::DataServiceFactories(), &window);
     column->addWidget(index);
-    auto* plates = new PlateStockRightPanelWidget(stock::DataServiceFactories(), true, &window);
+    auto* plates = new PlateStockRightPanelWidget(shell::DataServiceFactories(), true, &window);
     column->addWidget(plates);
     column->addStretch(1);
     layout->addLayout(column, 1);

@@ -12,7 +12,7 @@
 #include "FuzzInput.h"
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "RichTextCheck.h"
 #include "marketviews/handicap/StockFiveBuySellWidget.h"
 #include "marketviews/handicap/StockHandicapWidget.h"
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Application();
   fuzz::Bytes in(data, size);
-  StockFiveBuySellWidget book(stock::DataServiceFactories(), false);
-  StockHandicapWidget grid(stock::DataServiceFactories(), false);
+  StockFiveBuySellWidget book(shell::DataServiceFactories(), false);
+  StockHandicapWidget grid(shell::DataServiceFactories(), false);
   book.SetStock(kSymbol);
   grid.SetStock(kSymbol);
   book.resize(353, 172);

@@ -14,7 +14,7 @@
 #include "FuzzInput.h"
 #include "GuiFuzz.h"
 #include "MarketRecords.h"
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "marketviews/Format.h"
 #include "marketviews/quotes/QuoteListModels.h"
 #include "marketviews/quotes/RankingModels.h"
@@ -74,7 +74,7 @@ class List : public QuoteListModel {
  public:
   List()
       : QuoteListModel(
-            stock::DataServiceFactories(),
+            shell::DataServiceFactories(),
             {{"序", QuoteColumn::kSeq},        {"代码", QuoteColumn::kCode},       {"板块", QuoteColumn::kPlateCode},
              {"名称", QuoteColumn::kName},     {"最新", QuoteColumn::kLast},       {"涨幅", QuoteColumn::kChange},
              {"涨跌", QuoteColumn::kDiff},     {"换手", QuoteColumn::kTr},         {"金额", QuoteColumn::kAmt},
@@ -128,7 +128,7 @@ void QuoteList(fuzz::Bytes& in) {
 }
 
 void Rankings(fuzz::Bytes& in) {
-  HSStockRankingModel stocks(stock::DataServiceFactories(), 1 + in.Below(5), in.Bool(), in.Bool());
+  HSStockRankingModel stocks(shell::DataServiceFactories(), 1 + in.Below(5), in.Bool(), in.Bool());
   stocks.SetShowCount(in.Below(30));
   StockMarketSummaries summaries(in.Below(30));
   for (StockMarketSummary& s : summaries) {
@@ -144,7 +144,7 @@ void Rankings(fuzz::Bytes& in) {
   ReadAll(stocks);
   for (int r = -1; r < 32; ++r) stocks.GetRowCode(r);
 
-  PlateStockRankingModel plates(stock::DataServiceFactories(), 1 + in.Below(2), in.Bool());
+  PlateStockRankingModel plates(shell::DataServiceFactories(), 1 + in.Below(2), in.Bool());
   plates.SetShowCount(in.Below(30));
   PlateMarketSummaries plate_rows(in.Below(30));
   for (PlateMarketSummary& p : plate_rows) {

@@ -16,7 +16,7 @@
 #include "messageui/MessagePopupWidget.h"
 #include "mini/MiniSupport.h"
 #include "mini/WavePlayer.h"
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "qtservices/ImageProcessCache.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "shell/MainWindow.h"
@@ -54,7 +54,7 @@ bool HasTrayHost() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 namespace shell {
 
 Services FactoryServices() {
-  Services services = stock::DataServiceFactories();
+  Services services = DataServiceFactories();
   services.playSound = [](const QString& path) { mini::PlayWave(path); };
   services.primaryScreen = [] { return mini::PrimaryScreen(); };
   services.trayPopup = [] {

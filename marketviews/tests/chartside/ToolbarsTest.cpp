@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "common/TimeUtils.h"
 #include "marketviews/chartside/BarWidgetCallback.h"
 #include "marketviews/chartside/DropBoxButton.h"
@@ -195,9 +195,9 @@ TEST_F(InfoBarTest, CurrentTypeAndTheDisplayButton) {
 
 TEST_F(InfoBarTest, F10DialogHidesWithItsButtonAndDatesPassThrough) {
   current.Set(L"sh600000");
-  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(stock::DataServiceFactories());
+  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(shell::DataServiceFactories());
   ASSERT_NE(f10, nullptr);
-  EXPECT_EQ(f10, CStockF10Dialog::GetInstance(stock::DataServiceFactories()));
+  EXPECT_EQ(f10, CStockF10Dialog::GetInstance(shell::DataServiceFactories()));
   f10->show();
   current.Set(L"sh600036");
   EXPECT_TRUE(f10->isVisible());

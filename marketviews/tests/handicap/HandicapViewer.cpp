@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "common/MarketStatus.h"
 #include "marketviews/handicap/HandicapPanel.h"
 #include "stockmarket/CurrentStock.h"
@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
     window.setObjectName("HandicapViewer");
     window.setStyleSheet("QWidget#HandicapViewer{background:#0b0c0d;}");
     auto* layout = new QHBoxLayout(&window);
-    auto* watchPage = new HandicapPanel(stock::DataServiceFactories(), HandicapPanel::kWatchListPage, true, &window);
+    auto* watchPage = new HandicapPanel(shell::DataServiceFactories(), HandicapPanel::kWatchListPage, true, &window);
     watchPage->setFixedWidth(353);
-    auto* quotePage = new HandicapPanel(stock::DataServiceFactories(), HandicapPanel::kQuotationPage, false, &window);
+    auto* quotePage = new HandicapPanel(shell::DataServiceFactories(), HandicapPanel::kQuotationPage, false, &window);
     quotePage->setFixedWidth(353);
     quotePage->SetStock(stock::CheckSymbol(other.c_str()), QString::fromStdWString(other));
     layout->addWidget(watchPage);

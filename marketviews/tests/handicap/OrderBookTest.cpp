@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "HandicapFixture.h"
 #include "marketviews/handicap/StockFiveBuySellWidget.h"
 #include "widgets/table/CustomTableDelegate.h"
@@ -51,7 +51,7 @@ class OrderBook : public ::testing::Test {
     }
     return q;
   }
-  StockFiveBuySellWidget book{stock::DataServiceFactories(), false};
+  StockFiveBuySellWidget book{shell::DataServiceFactories(), false};
 };
 
 TEST_F(OrderBook, BeforeAnyQuoteOnlyTheLevelLabelsShow) {
@@ -201,7 +201,7 @@ TEST_F(OrderBook, TheWidgetDrawsTheMarkAndThePriceColoursUnderTheSkin) {
 }
 
 TEST(OrderBookLifetime, ModelAndDelegateGoWithTheWidget) {
-  auto book = std::make_unique<StockFiveBuySellWidget>(stock::DataServiceFactories(), false);
+  auto book = std::make_unique<StockFiveBuySellWidget>(shell::DataServiceFactories(), false);
   QPointer<FiveBuySellModel> model = book->Model();
   QPointer<QAbstractItemDelegate> delegate = book->View()->itemDelegate();
   ASSERT_TRUE(model);

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "stockmarket/StockMarket.h"
 #include "HandicapFixture.h"
 #include "marketviews/chartside/CashFlow.h"
@@ -51,7 +51,7 @@ TEST(Panel, TheWatchListPageShowsTheSectionsOfTheCurrentKind) {
   const std::wstring plate = APlate();
   ASSERT_FALSE(plate.empty());
   MakeCurrent(L"sh600000");
-  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kWatchListPage, true);
+  HandicapPanel panel(shell::DataServiceFactories(), HandicapPanel::kWatchListPage, true);
   EXPECT_EQ("Panel", panel.objectName());
   EXPECT_EQ(nullptr, panel.SmallChart());
   ASSERT_NE(nullptr, panel.IndexPanel());
@@ -70,7 +70,7 @@ TEST(Panel, TheWatchListPageShowsTheSectionsOfTheCurrentKind) {
 
 TEST(Panel, MovingBetweenStocksTouchesNoVisibility) {
   MakeCurrent(L"sh600000");
-  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kWatchListPage, true);
+  HandicapPanel panel(shell::DataServiceFactories(), HandicapPanel::kWatchListPage, true);
   panel.OrderBook()->hide();
   panel.IndexPanel()->show();
   MakeCurrent(L"sh600004");
@@ -79,7 +79,7 @@ TEST(Panel, MovingBetweenStocksTouchesNoVisibility) {
 
 TEST(Panel, TheQuotationPageHasNoRankingPanels) {
   const std::wstring plate = APlate();
-  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
+  HandicapPanel panel(shell::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
   EXPECT_EQ(nullptr, panel.IndexPanel());
   EXPECT_EQ(nullptr, panel.PlatePanel());
   EXPECT_EQ(nullptr, panel.findChild<IndexRightPanelWidget*>());
@@ -97,7 +97,7 @@ TEST(Panel, TheQuotationPageHasNoRankingPanels) {
 }
 
 TEST(Panel, SetStockHandsTheSymbolToEverySection) {
-  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
+  HandicapPanel panel(shell::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
   panel.SetStock(stock::kStockSymbol, "sh600004");
   std::wstring key;
   ASSERT_TRUE(GetSingleStockMarket()->GetKey(panel.QuoteGrid(), &key));
@@ -114,7 +114,7 @@ TEST(Panel, SetStockHandsTheSymbolToEverySection) {
 TEST(Panel, ADoubleClickInARankingPanelMakesTheSymbolCurrent) {
   const std::wstring plate = APlate();
   MakeCurrent(L"sh600000");
-  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kWatchListPage, true);
+  HandicapPanel panel(shell::DataServiceFactories(), HandicapPanel::kWatchListPage, true);
   const struct {
     std::wstring symbol;
     bool fromIndexPanel;
@@ -136,7 +136,7 @@ TEST(Panel, ADoubleClickInARankingPanelMakesTheSymbolCurrent) {
 }
 
 TEST(Panel, AClickOnThePanelFocusesTheQuoteBlock) {
-  HandicapPanel panel(stock::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
+  HandicapPanel panel(shell::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
   panel.resize(353, 800);
   panel.show();
   panel.activateWindow();

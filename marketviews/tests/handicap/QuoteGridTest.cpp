@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "stockmarket/StockMarket.h"
 #include "widgets/settings/UserSection.h"
 #include "HandicapFixture.h"
@@ -42,7 +42,7 @@ class QuoteGrid : public ::testing::Test {
     RunHandicapPosts();
   }
   QString Text(Field f) const { return grid.FieldLabel(f) ? grid.FieldLabel(f)->text() : QString("<none>"); }
-  StockHandicapWidget grid{stock::DataServiceFactories(), false};
+  StockHandicapWidget grid{shell::DataServiceFactories(), false};
 };
 
 TEST_F(QuoteGrid, BeforeAnyQuoteEveryValueShowsTwoDashesAndTheButtonDoesNothing) {
@@ -218,7 +218,7 @@ TEST_F(QuoteGrid, LateAnswersForTheOldSymbolAreDropped) {
 
 TEST(QuoteGridFollowing, TheCurrentSymbolIsTheKeyAndSetStockIsIgnored) {
   GetCurrentStock()->SetCurrentStock(L"sh600000", 0);
-  StockHandicapWidget grid(stock::DataServiceFactories(), true);
+  StockHandicapWidget grid(shell::DataServiceFactories(), true);
   std::wstring key;
   ASSERT_TRUE(GetSingleStockMarket()->GetKey(&grid, &key));
   EXPECT_EQ(L"sh600000", key);
@@ -373,7 +373,7 @@ class WatchButton : public ::testing::Test {
   void SetUp() override {
     handicaptest::Service().ClearFaults();
     // As the frame does: the prompt's "do not ask again" is the signed-in user's.
-    settings::SetUidSource(stock::DataServiceFactories().uid);
+    settings::SetUidSource(shell::DataServiceFactories().uid);
     common::SinglePersistentInstance().SaveValue<bool>(std::to_wstring(handicaptest::kUid),
                                                        L"PormptUserDeleteOptiaonalTag", false);
     ASSERT_TRUE(handicaptest::SetAccountList({"sh600004"}));
@@ -382,7 +382,7 @@ class WatchButton : public ::testing::Test {
           messages << QString::number(m->GetOperation()) + QString::fromWCharArray(m->GetSymbol());
         },
         this);
-    grid = std::make_unique<StockHandicapWidget>(stock::DataServiceFactories(), false);
+    grid = std::make_unique<StockHandicapWidget>(shell::DataServiceFactories(), false);
     grid->SetStock(L"sh600000");
     grid->show();
     // A real quote from the service.

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "ChartHosts.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
@@ -64,7 +64,7 @@ double LastKey(ProfitableEffect& tile) {
 
 TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
   SetUpClocks(kWednesday, 10, 0);
-  TLineWidget index(stock::DataServiceFactories(), L"sh000001", nullptr);
+  TLineWidget index(shell::DataServiceFactories(), L"sh000001", nullptr);
   index.resize(480, 300);
   index.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&index));
@@ -74,7 +74,7 @@ TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !index.Plot()->PriceGraph()->data()->isEmpty(); },
                                      std::chrono::seconds(60)));
 
-  UnusualEventWidget monitor(GetIndexMarket(), UnusualEventSources::Of(stock::DataServiceFactories()), nullptr);
+  UnusualEventWidget monitor(GetIndexMarket(), UnusualEventSources::Of(shell::DataServiceFactories()), nullptr);
   monitor.resize(480, 300);
   monitor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
@@ -107,7 +107,7 @@ TEST_F(OverviewDayTest, AtATradingMinuteTheTilesShowTheSessionSoFar) {
 // whole, with its line and its scale.
 TEST_F(OverviewDayTest, BeforeTheOpenTheTilesShowTheDayBefore) {
   SetUpClocks(kWednesday, 8, 50);
-  UnusualEventWidget monitor(GetIndexMarket(), UnusualEventSources::Of(stock::DataServiceFactories()), nullptr);
+  UnusualEventWidget monitor(GetIndexMarket(), UnusualEventSources::Of(shell::DataServiceFactories()), nullptr);
   monitor.resize(480, 300);
   monitor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
@@ -154,7 +154,7 @@ TEST_F(OverviewDayTest, OnAClosedDayTheTilesShowTheLatestTradingDay) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return LastKey(effect) == 241 && Curve() != friday; },
                                      std::chrono::seconds(60)));
 
-  UnusualEventWidget monitor(GetIndexMarket(), UnusualEventSources::Of(stock::DataServiceFactories()), nullptr);
+  UnusualEventWidget monitor(GetIndexMarket(), UnusualEventSources::Of(shell::DataServiceFactories()), nullptr);
   monitor.resize(480, 300);
   monitor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));

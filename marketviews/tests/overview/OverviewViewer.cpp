@@ -15,7 +15,7 @@
 
 #include <qcustomplot.h>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "common/TimeUtils.h"
 #include "marketviews/tiles/IndexTiles.h"
 #include "marketviews/tiles/ProfitableEffect.h"
@@ -83,14 +83,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       auto* bar = new ToolbarWidget(&window);
       bar->AddButton(QString::fromStdWString(symbols[i]), 0);
-      indexes[i] = new TLineWidget(stock::DataServiceFactories(), symbols[i], bar);
+      indexes[i] = new TLineWidget(shell::DataServiceFactories(), symbols[i], bar);
       bar->AddPage(indexes[i]);
       bar->findChildren<ToolBarButton*>().first()->click();
       grid->addWidget(bar, 0, i);
     }
     auto* monitorBar = new ToolbarWidget(&window);
     monitorBar->AddButton(QString::fromUtf8("异动监控"), 1);
-    auto* monitor = new UnusualEventWidget(GetIndexMarket(), UnusualEventSources::Of(stock::DataServiceFactories()), monitorBar);
+    auto* monitor = new UnusualEventWidget(GetIndexMarket(), UnusualEventSources::Of(shell::DataServiceFactories()), monitorBar);
     monitorBar->AddPage(monitor);
     monitorBar->findChildren<ToolBarButton*>().first()->click();
     grid->addWidget(monitorBar, 1, 0);

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <memory>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "stockmarket/StockMarket.h"
 #include "PagesFixture.h"
 #include "common/SerializeManager.h"
@@ -62,7 +62,7 @@ class OptionalPage : public ::testing::Test {
  protected:
   void SetUp() override {
     Service().ClearFaults();
-    page = std::make_unique<OptionalStockWidget>(stock::DataServiceFactories());
+    page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
     page->resize(1400, 800);
     page->InitializePlugin();
     page->show();
@@ -210,7 +210,7 @@ TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {
   page->SetLeftShown(false);
   // Written when toggled, not only when the page goes.
   EXPECT_EQ(L"0", Saved());
-  page = std::make_unique<OptionalStockWidget>(stock::DataServiceFactories());
+  page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
   page->InitializePlugin();
   EXPECT_TRUE(page->LeftList()->isHidden());
   page->SetLeftShown(true);
@@ -220,12 +220,12 @@ TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {
   // Another user starts with the list shown.
   page.reset();
   ASSERT_TRUE(testsupport::SignIn(100004));
-  page = std::make_unique<OptionalStockWidget>(stock::DataServiceFactories());
+  page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
   page->InitializePlugin();
   EXPECT_FALSE(page->LeftList()->isHidden());
   page.reset();
   ASSERT_TRUE(testsupport::SignIn(kPagesUid));
-  page = std::make_unique<OptionalStockWidget>(stock::DataServiceFactories());
+  page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
   page->InitializePlugin();
   EXPECT_TRUE(page->LeftList()->isHidden());
   page->SetLeftShown(true);

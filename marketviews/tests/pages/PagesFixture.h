@@ -10,7 +10,7 @@
 #include <atomic>
 #include <string>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "marketviews/search/StockF10Dialog.h"
@@ -40,7 +40,7 @@ class PagesEnvironment : public testsupport::UserSessionEnvironment {
   }
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
-    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(stock::DataServiceFactories())) {
+    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(shell::DataServiceFactories())) {
       f10->deleteLater();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "stockmarket/StockMarket.h"
 #include "PagesFixture.h"
 #include "common/MarketStatus.h"
@@ -81,7 +81,7 @@ class QuotationPage : public ::testing::Test {
  protected:
   void SetUp() override {
     Service().ClearFaults();
-    page = std::make_unique<StockQuotationWidget>(stock::DataServiceFactories());
+    page = std::make_unique<StockQuotationWidget>(shell::DataServiceFactories());
     page->resize(1400, 800);
     page->InitializePlugin();
     page->show();
@@ -324,7 +324,7 @@ TEST_F(QuotationPage, KeysOfTheListPages) {
   StockMarketPlateTableWidget* stocks = page->StockListPage();
   ASSERT_TRUE(PageLoaded(stocks, 1));
   QWidget* view = stocks->Table();
-  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(stock::DataServiceFactories());
+  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(shell::DataServiceFactories());
   ASSERT_NE(nullptr, f10);
 
   QSignalSpy dbl(page.get(), &StockQuotationWidget::ButtonDbClicked);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "common/TimeUtils.h"
 #include "qtservices/MoveThreadObject.h"
 #include "marketviews/quotes/OptionStockModel.h"
@@ -134,7 +134,7 @@ StockRangeRankingTarget StockKey(QuoteListModel* model) {
 
 class GridModel : public StockModel {
  public:
-  GridModel(int rows, int columns) : StockModel(stock::DataServiceFactories()) {
+  GridModel(int rows, int columns) : StockModel(shell::DataServiceFactories()) {
     SetRowCount(rows);
     SetColumnCount(columns);
     SetHeaderLabels({"a", "b", "c"});
@@ -245,7 +245,7 @@ TEST_F(StockModelBase, AWatchListChangeRepaintsTheWindowInsideTheRows) {
 // The stock list.
 
 TEST_F(StockListModel, ColumnsAndSortKeys) {
-  HSStockMarketModel model(stock::DataServiceFactories());
+  HSStockMarketModel model(shell::DataServiceFactories());
   EXPECT_EQ(QStringList({"序", "代码", "名称", "最新", "涨跌幅", "涨跌额", "换手率%", "成交额", "成交量", "买入价",
                          "卖出价", "市盈率", "最高价", "最低价", "开盘价", "昨收价", "振幅", "市值", "量比", "委比"}),
             Headers(model));
@@ -268,7 +268,7 @@ TEST_F(StockListModel, ColumnsAndSortKeys) {
 }
 
 TEST_F(StockListModel, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne) {
-  HSStockMarketModel model(stock::DataServiceFactories());
+  HSStockMarketModel model(shell::DataServiceFactories());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.UpdateSectionModel(0, 30);
   StockRangeRankingTarget key;
@@ -300,7 +300,7 @@ TEST_F(StockListModel, TheWindowIsClampedToTheSegmentAndNothingIsAskedWithoutOne
 }
 
 TEST_F(StockListModel, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
-  HSStockMarketModel model(stock::DataServiceFactories());
+  HSStockMarketModel model(shell::DataServiceFactories());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.SetStockType(stock::kAllAShares);
   ASSERT_GT(model.rowCount(), 130);
@@ -330,7 +330,7 @@ TEST_F(StockListModel, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
 }
 
 TEST_F(StockListModel, AReplyQueuedForAnotherKeyIsDropped) {
-  HSStockMarketModel model(stock::DataServiceFactories());
+  HSStockMarketModel model(shell::DataServiceFactories());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
   QSignalSpy reset(&model, &StockModel::ResetClickRow);
@@ -362,7 +362,7 @@ TEST_F(StockListModel, AReplyQueuedForAnotherKeyIsDropped) {
 }
 
 TEST_F(StockListModel, MarksAndRowsAskedBeforeTheyArrive) {
-  HSStockMarketModel model(stock::DataServiceFactories());
+  HSStockMarketModel model(shell::DataServiceFactories());
   model.SetStockType(stock::kShanghaiAShares);
   model.UpdateSectionModel(0, 9);
   QSignalSpy reset(&model, &StockModel::ResetClickRow);
@@ -388,7 +388,7 @@ TEST_F(StockListModel, MarksAndRowsAskedBeforeTheyArrive) {
 }
 
 TEST_F(StockListModel, LiveRowsFromTheService) {
-  HSStockMarketModel model(stock::DataServiceFactories());
+  HSStockMarketModel model(shell::DataServiceFactories());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
   model.SetStockType(stock::kAllAShares);
@@ -411,11 +411,11 @@ TEST_F(StockListModel, LiveRowsFromTheService) {
 }
 
 TEST_F(StockListModel, AnUpdateQueuedForADestroyedModelNeverRuns) {
-  auto model = std::make_unique<HSStockMarketModel>(stock::DataServiceFactories());
+  auto model = std::make_unique<HSStockMarketModel>(shell::DataServiceFactories());
   model->SetStockType(stock::kShanghaiAShares);
   model->OnUpdate(Quotes(30));
   model.reset();
-  auto next = std::make_unique<HSStockMarketModel>(stock::DataServiceFactories());  // may take the same address
+  auto next = std::make_unique<HSStockMarketModel>(shell::DataServiceFactories());  // may take the same address
   next->SetStockType(stock::kShanghaiAShares);
   RunPosted();
   EXPECT_EQ(0, next->CachedRows());
@@ -449,7 +449,7 @@ StockMarketSummaries Summaries(int count) {
 
 TEST_F(Rankings, FullAndCompactStockForms) {
   {
-    HSStockRankingModel five(stock::DataServiceFactories(), stock::kAllAShares, true, false);
+    HSStockRankingModel five(shell::DataServiceFactories(), stock::kAllAShares, true, false);
     QAbstractItemModelTester tester(&five, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(QStringList({"代码", "名称", "最新", "涨跌额", "涨跌幅"}), Headers(five));
     five.UpdateSectionModel(0, 30);
@@ -460,7 +460,7 @@ TEST_F(Rankings, FullAndCompactStockForms) {
     for (int column = 0; column < 5; ++column) EXPECT_EQ(0, five.GetItmeChangeColor(0, column));
   }
   {
-    HSStockRankingModel full(stock::DataServiceFactories(), stock::kAllAShares, false, false);
+    HSStockRankingModel full(shell::DataServiceFactories(), stock::kAllAShares, false, false);
     QAbstractItemModelTester tester(&full, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(QStringList({"代码", "名称", "最新", "涨跌额", "涨跌幅", "换手率"}), Headers(full));
     full.UpdateSectionModel(0, 10);
@@ -485,7 +485,7 @@ TEST_F(Rankings, FullAndCompactStockForms) {
     EXPECT_EQ(10, key.num);
   }
   {
-    HSStockRankingModel compact(stock::DataServiceFactories(), stock::kAllAShares, false, true);
+    HSStockRankingModel compact(shell::DataServiceFactories(), stock::kAllAShares, false, true);
     QAbstractItemModelTester tester(&compact, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(QStringList({"名称", "最新", "涨跌额", "涨跌幅"}), Headers(compact));
     compact.SetShowCount(5);
@@ -504,7 +504,7 @@ TEST_F(Rankings, FullAndCompactStockForms) {
 }
 
 TEST_F(Rankings, PlateFiguresAndOneSubjectAtATime) {
-  PlateStockRankingModel model(stock::DataServiceFactories(), stock::kIndustryPlate, false);
+  PlateStockRankingModel model(shell::DataServiceFactories(), stock::kIndustryPlate, false);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(QStringList({"名称", "涨跌幅", "主力净流入", "连涨", "领涨股", "涨跌幅"}), Headers(model));
   model.UpdateSectionModel(0, 4);
@@ -578,7 +578,7 @@ TEST_F(WatchListModel, TheRowToSelectAfterTheListChanged) {
       {"last one removed", 1, 0, 0, {-1}},
   };
   for (const Case& c : cases) {
-    OptionStockModel model(stock::DataServiceFactories(), 1);
+    OptionStockModel model(shell::DataServiceFactories(), 1);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.OnUpdate(WatchRows(c.before));
     RunPosted();
@@ -594,7 +594,7 @@ TEST_F(WatchListModel, TheRowToSelectAfterTheListChanged) {
 }
 
 TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
-  OptionStockModel model(stock::DataServiceFactories(), 1);
+  OptionStockModel model(shell::DataServiceFactories(), 1);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy clicks(&model, &OptionStockModel::ClickStock);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
@@ -631,7 +631,7 @@ TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
   RunPosted();
   EXPECT_EQ(1, reset.count());
 
-  OptionStockModel shortForm(stock::DataServiceFactories(), 2);
+  OptionStockModel shortForm(shell::DataServiceFactories(), 2);
   EXPECT_EQ(QStringList({"代码", "名称", "最新", "涨跌额", "涨跌幅", "换手率"}), Headers(shortForm));
   shortForm.UpdateSortOrderModel(5, Qt::DescendingOrder);
   ASSERT_TRUE(subject->GetKey(&shortForm, &key));
@@ -640,7 +640,7 @@ TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
 
 TEST_F(WatchListModel, LiveQuotesOfTheWatchList) {
   GetUserOptionalStock()->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh000001"});
-  OptionStockModel model(stock::DataServiceFactories(), 1);
+  OptionStockModel model(shell::DataServiceFactories(), 1);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
   GetOptionalStockMarket()->Resume(&model, true);
@@ -656,7 +656,7 @@ TEST_F(WatchListModel, LiveQuotesOfTheWatchList) {
 // Plates.
 
 TEST_F(Plates, ThePlateList) {
-  PlateStockMarketModel model(stock::DataServiceFactories());
+  PlateStockMarketModel model(shell::DataServiceFactories());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(18, model.columnCount());
   EXPECT_EQ("总市值", Headers(model)[15]);
@@ -715,7 +715,7 @@ TEST_F(Plates, TheMembersFollowTheCurrentPlate) {
   ICurrentStock* current = GetCurrentStock();
   current->SetCurrentStock(L"sh600000", 0);
 
-  PlateDetailsStockModel model(stock::DataServiceFactories());
+  PlateDetailsStockModel model(shell::DataServiceFactories());
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   IPlateStockMarket* subject = GetPlateStockMarket();
   model.UpdateSectionModel(0, 25);

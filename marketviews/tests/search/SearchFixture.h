@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
 #include "marketviews/search/StockF10Dialog.h"
@@ -30,7 +30,7 @@ class SearchEnvironment : public testsupport::UserSessionEnvironment {
   }
   void TearDown() override {
     base::TaskManagerInstance().RevokeAllTasks(false);
-    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(stock::DataServiceFactories())) {
+    if (CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(shell::DataServiceFactories())) {
       f10->deleteLater();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
 #include "marketviews/search/QuickSearchStock.h"
@@ -47,7 +47,7 @@ class QuickSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     SetApplicationState(Qt::ApplicationActive);
-    box = std::make_unique<QuickSearchStock>(stock::DataServiceFactories());
+    box = std::make_unique<QuickSearchStock>(shell::DataServiceFactories());
     box->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
     box->setFixedSize(210, 256);
     box->move(300, 300);
@@ -197,7 +197,7 @@ TEST_F(QuickSearch, EscapeOutsidePressesAndDeactivationClose) {
 class F10Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    f10 = CStockF10Dialog::GetInstance(stock::DataServiceFactories());
+    f10 = CStockF10Dialog::GetInstance(shell::DataServiceFactories());
     ASSERT_NE(nullptr, f10);
     f10->Hide();
   }
@@ -219,7 +219,7 @@ TEST_F(F10Window, HasNoBrowserUntilItsFirstStock) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return old.isNull();
   }));
-  f10 = CStockF10Dialog::GetInstance(stock::DataServiceFactories());
+  f10 = CStockF10Dialog::GetInstance(shell::DataServiceFactories());
   ASSERT_NE(nullptr, f10);
   EXPECT_EQ(nullptr, f10->findChild<QWebView*>());
   EXPECT_TRUE(f10->PageUrl().isEmpty());

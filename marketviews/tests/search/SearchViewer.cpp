@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "marketviews/search/SelfStocksWidget.h"
 #include "marketviews/search/StockF10Dialog.h"
 #include "marketviews/search/StockList.h"
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   window.setObjectName("SearchViewer");
   window.setStyleSheet("QWidget#SearchViewer{background:#141617;}");
   auto* layout = new QHBoxLayout(&window);
-  auto* panel = new SelfStocksWidget(stock::DataServiceFactories(), &window);
+  auto* panel = new SelfStocksWidget(shell::DataServiceFactories(), &window);
   panel->setFixedWidth(174);
   layout->addWidget(panel);
   layout->addStretch();
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     panel->List()->setCurrentRow(2);
   });
 
-  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(stock::DataServiceFactories());
+  CStockF10Dialog* f10 = CStockF10Dialog::GetInstance(shell::DataServiceFactories());
   f10->SetMoveMainWidget(nullptr);
   f10->move(700, 120);
   f10->Show(symbol, QString::fromUtf8("浦发银行"), nullptr, false);

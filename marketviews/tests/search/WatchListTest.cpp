@@ -19,7 +19,7 @@
 
 #include <memory>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "stockmarket/StockMarket.h"
 #include "SearchFixture.h"
 #include "base/TimeScale.h"
@@ -44,7 +44,7 @@ const char kWatchUpdate[] = "/api.php/v1/optional/update";
 // The rows come only from the test.
 class TestList : public StockList {
  public:
-  TestList() : StockList(stock::DataServiceFactories()) {}
+  TestList() : StockList(shell::DataServiceFactories()) {}
   using StockList::OnUpdate;
   void OnUpdate(const OptionalMarketItems&) override {}
 };
@@ -403,7 +403,7 @@ class SearchPanel : public ::testing::Test {
     SetApplicationState(Qt::ApplicationActive);
     host = std::make_unique<QWidget>();
     host->setGeometry(200, 150, 400, 500);
-    panel = new SelfStocksWidget(stock::DataServiceFactories(), host.get());
+    panel = new SelfStocksWidget(shell::DataServiceFactories(), host.get());
     panel->setGeometry(0, 0, 174, 500);
     host->show();
   }
@@ -456,7 +456,7 @@ TEST(SearchPanelPage, ThePreviewAndTheNoticeGoWithThePage) {
   for (const char* text : {"6", "zq["}) {
     QStackedWidget pages;
     pages.setGeometry(200, 150, 400, 500);
-    auto* panel = new SelfStocksWidget(stock::DataServiceFactories());
+    auto* panel = new SelfStocksWidget(shell::DataServiceFactories());
     pages.addWidget(panel);
     pages.addWidget(new QWidget);
     pages.show();
@@ -490,7 +490,7 @@ TEST(SearchPanelPage, EscClosesTheSearchOrTheMenuAndLeavesThePage) {
     SCOPED_TRACE(c.name);
     QStackedWidget pages;
     pages.setGeometry(200, 150, 400, 500);
-    auto* panel = new SelfStocksWidget(stock::DataServiceFactories());
+    auto* panel = new SelfStocksWidget(shell::DataServiceFactories());
     pages.addWidget(panel);
     pages.addWidget(new QWidget);
     Fennimor::ShortCutKeyInit().AttachShortKey(

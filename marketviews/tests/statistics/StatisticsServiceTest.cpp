@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "MarketServiceEnvironment.h"
 #include "common/TimeUtils.h"
 #include "marketviews/tiles/MarginTradeTile.h"
@@ -64,8 +64,8 @@ void SetClocks(int64_t now) {
 // page is built), the distribution third.
 struct StatisticsBar {
   ToolbarWidget bar;
-  StrengthGrade* strength = new StrengthGrade(nullptr, stock::StatisticsServicesOf(stock::DataServiceFactories()));
-  StocksUpdown* distribution = new StocksUpdown(nullptr, stock::StatisticsServicesOf(stock::DataServiceFactories()));
+  StrengthGrade* strength = new StrengthGrade(nullptr, stock::StatisticsServicesOf(shell::DataServiceFactories()));
+  StocksUpdown* distribution = new StocksUpdown(nullptr, stock::StatisticsServicesOf(shell::DataServiceFactories()));
   ToolBarButton* strengthTab = nullptr;
   ToolBarButton* distributionTab = nullptr;
   StatisticsBar() {
@@ -140,11 +140,11 @@ TEST(StatisticsOnTheService, MarginAndNewShareTilesFillOnTheirShowing) {
   bar.AddButton(QString::fromUtf8("电报"), 14);
   bar.AddPage(new QWidget);
   ToolBarButton* marginTab = bar.AddButton(QString::fromUtf8("融资融券"), 16);
-  auto* margin = new CMarginTradeWidget(nullptr, stock::StatisticsServicesOf(stock::DataServiceFactories()));
+  auto* margin = new CMarginTradeWidget(nullptr, stock::StatisticsServicesOf(shell::DataServiceFactories()));
   bar.AddPage(margin);
   bar.AddCallbackPage(margin);
   ToolBarButton* sharesTab = bar.AddButton(QString::fromUtf8("新股申购"), 17);
-  auto* shares = new CStockPurchaseWidget(nullptr, stock::StatisticsServicesOf(stock::DataServiceFactories()));
+  auto* shares = new CStockPurchaseWidget(nullptr, stock::StatisticsServicesOf(shell::DataServiceFactories()));
   bar.AddPage(shares);
   bar.AddCallbackPage(shares);
   bar.resize(900, 320);

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "common/TimeUtils.h"
 #include "marketviews/tiles/MarginTradeTile.h"
 #include "marketviews/tiles/StockPurchaseTile.h"
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     window.setObjectName("StatisticsViewer");
     window.setStyleSheet("QWidget#StatisticsViewer{background:#141617;}");
     auto* grid = new QGridLayout(&window);
-    const stock::StatisticsServices services = stock::StatisticsServicesOf(stock::DataServiceFactories());
+    const stock::StatisticsServices services = stock::StatisticsServicesOf(shell::DataServiceFactories());
     auto* strength = new StrengthGrade(nullptr, services);
     auto* distribution = new StocksUpdown(nullptr, services);
     auto* margin = new CMarginTradeWidget(nullptr, services);

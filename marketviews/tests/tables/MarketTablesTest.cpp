@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
 #include "common/TimeUtils.h"
@@ -174,7 +174,7 @@ class MarketTable : public ::testing::Test {
     ASSERT_TRUE(SetAccountList({"sh600000", "sh600001"}));
   }
   std::unique_ptr<StockMarketPlateTableWidget> Make(int type, int stockType = 0) {
-    auto w = std::make_unique<StockMarketPlateTableWidget>(stock::DataServiceFactories(), type, nullptr);
+    auto w = std::make_unique<StockMarketPlateTableWidget>(shell::DataServiceFactories(), type, nullptr);
     w->resize(1200, 500);
     if (stockType) w->SetStockType(stockType);
     return w;
@@ -452,7 +452,7 @@ TEST_F(MarketTable, ValuesInViewAreNeverCut) {
   // the overview, in a narrow tile.
   for (int type : {1, 4, 0}) {
     std::unique_ptr<StockMarketPlateTableWidget> w =
-        type == 0 ? std::make_unique<StockRankingTableWidget>(stock::DataServiceFactories(), nullptr) : Make(type, type == 1 ? stock::kShanghaiAShares : 0);
+        type == 0 ? std::make_unique<StockRankingTableWidget>(shell::DataServiceFactories(), nullptr) : Make(type, type == 1 ? stock::kShanghaiAShares : 0);
     w->resize(type == 0 ? 400 : 1920, type == 0 ? 250 : 600);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -505,7 +505,7 @@ TEST_F(Ranking, APlainRankingFillsItsTileAtTheFirstPaint) {
     // A tile placed by hand, as a grid cell would be, whatever the table's own minimum.
     QWidget host;
     host.resize(500, 1000);
-    auto* w = new StockRankingTableWidget(stock::DataServiceFactories(), stock::kShanghaiAShares, c.fiveMinute, false, &host);
+    auto* w = new StockRankingTableWidget(shell::DataServiceFactories(), stock::kShanghaiAShares, c.fiveMinute, false, &host);
     w->setGeometry(0, 0, 400, c.height);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -538,8 +538,8 @@ TEST_F(Ranking, ColumnsKeepTheirWidthsInANarrowTile) {
     QWidget host;
     host.resize(300, 300);
     StockRankingTableWidget* w =
-        c.plateType ? new StockRankingTableWidget(stock::DataServiceFactories(), static_cast<stock::PlateType>(c.plateType), false, false, &host)
-                    : new StockRankingTableWidget(stock::DataServiceFactories(), stock::kShanghaiAShares, false, false, &host);
+        c.plateType ? new StockRankingTableWidget(shell::DataServiceFactories(), static_cast<stock::PlateType>(c.plateType), false, false, &host)
+                    : new StockRankingTableWidget(shell::DataServiceFactories(), stock::kShanghaiAShares, false, false, &host);
     w->setGeometry(0, 0, 120, 200);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -549,7 +549,7 @@ TEST_F(Ranking, ColumnsKeepTheirWidthsInANarrowTile) {
 
 TEST_F(Ranking, APoolRankingFollowsTheCurrentIndex) {
   GetCurrentStock()->SetCurrentStock(L"sh600000", 0);
-  StockRankingTableWidget w(stock::DataServiceFactories(), 0, false, true, nullptr);
+  StockRankingTableWidget w(shell::DataServiceFactories(), 0, false, true, nullptr);
   w.resize(300, 130);
   w.show();
   HSStockRankingModel* model = w.StockRankingModel();
@@ -589,8 +589,8 @@ TEST_F(Ranking, APoolRankingFollowsTheCurrentIndex) {
 TEST_F(Ranking, AClickClearsTheOtherTablesSelection) {
   QWidget host;
   auto* layout = new QVBoxLayout(&host);
-  auto* a = new StockRankingTableWidget(stock::DataServiceFactories(), stock::kShanghaiAShares, false, false, &host);
-  auto* b = new StockRankingTableWidget(stock::DataServiceFactories(), stock::kShenzhenAShares, false, false, &host);
+  auto* a = new StockRankingTableWidget(shell::DataServiceFactories(), stock::kShanghaiAShares, false, false, &host);
+  auto* b = new StockRankingTableWidget(shell::DataServiceFactories(), stock::kShenzhenAShares, false, false, &host);
   layout->addWidget(a);
   layout->addWidget(b);
   host.resize(400, 400);
@@ -610,7 +610,7 @@ TEST_F(Ranking, AClickClearsTheOtherTablesSelection) {
 }
 
 TEST_F(Ranking, APlateRowDoubleClickGivesThePlateThenTheSymbol) {
-  StockRankingTableWidget w(stock::DataServiceFactories(), stock::kConceptPlate, false, false, nullptr);
+  StockRankingTableWidget w(shell::DataServiceFactories(), stock::kConceptPlate, false, false, nullptr);
   w.resize(500, 200);
   w.show();
   ASSERT_TRUE(QtWaitFor([&] { return !w.PlateRankingModel()->GetRowCode(0).isEmpty(); }));
@@ -625,8 +625,8 @@ TEST_F(Ranking, APlateRowDoubleClickGivesThePlateThenTheSymbol) {
 }
 
 TEST_F(Ranking, HidingPausesItsOwnSubjectInstance) {
-  StockRankingTableWidget pool(stock::DataServiceFactories(), stock::kShanghaiAShares, true, true, nullptr);
-  StockRankingTableWidget plain(stock::DataServiceFactories(), stock::kShanghaiAShares, true, false, nullptr);
+  StockRankingTableWidget pool(shell::DataServiceFactories(), stock::kShanghaiAShares, true, true, nullptr);
+  StockRankingTableWidget plain(shell::DataServiceFactories(), stock::kShanghaiAShares, true, false, nullptr);
   for (StockRankingTableWidget* w : {&pool, &plain}) {
     IStockRanking* subject = GetStockRanking(stock::kShanghaiAShares, true, w == &pool);
     auto* observer = static_cast<IUpdate1<StockMarketSummaries>*>(w->StockRankingModel());
@@ -643,8 +643,8 @@ TEST_F(Ranking, HidingPausesItsOwnSubjectInstance) {
 class Panels : public MarketTable {};
 
 TEST_F(Panels, TabsAndHeight) {
-  IndexRightPanelWidget index(stock::DataServiceFactories());
-  PlateStockRightPanelWidget plate(stock::DataServiceFactories(), true);
+  IndexRightPanelWidget index(shell::DataServiceFactories());
+  PlateStockRightPanelWidget plate(shell::DataServiceFactories(), true);
   EXPECT_EQ(157, index.height());
   EXPECT_EQ(157, plate.height());
   EXPECT_EQ("IndexRight", index.objectName());
@@ -670,7 +670,7 @@ TEST_F(Panels, KeysActOnThePlateTableOnlyWithTheFocusInIt) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   auto* edit = new QLineEdit(&window);
-  auto* panel = new PlateStockRightPanelWidget(stock::DataServiceFactories(), true, &window);
+  auto* panel = new PlateStockRightPanelWidget(shell::DataServiceFactories(), true, &window);
   layout->addWidget(edit);
   layout->addWidget(panel);
   window.resize(320, 220);
@@ -715,7 +715,7 @@ TEST_F(Panels, KeysActOnThePlateTableOnlyWithTheFocusInIt) {
 }
 
 TEST_F(Panels, BothIndexTabsForwardADoubleClick) {
-  IndexRightPanelWidget panel(stock::DataServiceFactories());
+  IndexRightPanelWidget panel(shell::DataServiceFactories());
   panel.show();
   GetCurrentStock()->SetCurrentIndex(L"sz399001", 0);
   QSignalSpy opened(&panel, &IndexRightPanelWidget::DoubleClickStock);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "marketviews/ServiceFactories.h"
+#include "shell/ServiceFactories.h"
 #include "TileFakes.h"
 #include "marketviews/tiles/InformationEssenceTile.h"
 #include "marketviews/tiles/PanoramaTelegraph.h"
@@ -64,7 +64,7 @@ Answer Fetch(const QString& address) {
 struct Real {
   Fakes fakes;
   stock::InfoServices Services() {
-    stock::InfoServices s = stock::InfoServicesOf(stock::DataServiceFactories());
+    stock::InfoServices s = stock::InfoServicesOf(shell::DataServiceFactories());
     stock::InfoServices f = fakes.Services();
     s.currentStock = f.currentStock;
     s.quotes = f.quotes;

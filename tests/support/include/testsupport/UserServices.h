@@ -2,7 +2,7 @@
 // The frame's services struct with the user centre's members over its own
 // factories, for widget tests that run against the local service (link
 // Fennimor, Ulvenor).
-#include "widgets/framework/ServiceFactories.h"
+#include "shell/UserCentreFactories.h"
 
 namespace testsupport {
 

@@ -1,11 +1,18 @@
-#include "widgets/framework/ServiceFactories.h"
-
+#pragma once
+// The user centre's members of the frame's services struct, over the user
+// centre's own factories.  This is part of the frame's assembly
+// (shell::FactoryServices); only programs that assemble services include
+// it: the frame, and the tests, fuzz targets and benchmarks that cannot link
+// the shell.  No library below the shell calls a factory.
 #include "usercenter/MessageCenter.h"
 #include "usercenter/UserCenter.h"
+#include "widgets/framework/ShellServices.h"
 
 namespace shell {
 
-void AddUserCentreFactories(Services& services) {
+// Sets the user centre, the signed-in uid, collections, comments, the
+// watch-list, and the message centre with its two subjects.
+inline void AddUserCentreFactories(Services& services) {
   services.users = [] { return GetUserCenter(); };
   services.uid = [users = services.users]() -> unsigned int {
     IUserCenter* center = users();

@@ -1,14 +1,19 @@
-#include "marketviews/ServiceFactories.h"
-
+#pragma once
+// The data services of the frame's struct over their own factories: the user
+// centre's, the news service's and the market's members.  The frame adds its
+// own (sounds, screens, the tray, pictures, the client folder); the market
+// views' tests, fuzz targets and benchmarks, which cannot link the shell,
+// take this as it is.  Like UserCentreFactories.h, only programs that
+// assemble services include it.
 #include "newscenter/NewsCenter.h"
+#include "shell/UserCentreFactories.h"
 #include "stockmarket/StockMarket.h"
-#include "widgets/framework/ServiceFactories.h"
 
-namespace stock {
+namespace shell {
 
-shell::Services DataServiceFactories() {
-  shell::Services services;
-  shell::AddUserCentreFactories(services);
+inline Services DataServiceFactories() {
+  Services services;
+  AddUserCentreFactories(services);
   services.timeline = [] { return GetTimelinePublisher(); };
   services.flashes = [] { return GetTelegraphPublisher(); };
   services.depthArticles = [] { return GetDepthPublisher(); };
@@ -43,4 +48,4 @@ shell::Services DataServiceFactories() {
   return services;
 }
 
-}  // namespace stock
+}  // namespace shell
