@@ -15,11 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -206,11 +208,22 @@ void BM_ScrollOlder(benchmark::State& state) {
   std::vector<double> walls;  // every step of every pass, seconds
   // QUORVANE_BENCH_SLOW_MS=n prints each step that took n ms of CPU or more.
   const int slowMs = qEnvironmentVariableIntValue("QUORVANE_BENCH_SLOW_MS");
+  bool idleSet = false;
+  const int idleEnv = qEnvironmentVariableIntValue("QUORVANE_BENCH_IDLE_MS", &idleSet);
+  const int idleMs = idleSet ? idleEnv : 1000;
   double cpuLongest = 0;
   {
     Subject subject(services);
     subject.Apply(Shown(shownCount));
-    for (int i = 0; i < 3; ++i) Settle();  // the first load laid out and measured, as before a user scrolls
+    // The first load laid out and measured, and the page idle for as long
+    // as a user takes to read its first screen (QUORVANE_BENCH_IDLE_MS,
+    // 1 000 by default; 0: scrolling starts at once).
+    for (int i = 0; i < 3; ++i) Settle();
+    if (idleMs > 0) {
+      QEventLoop idle;
+      QTimer::singleShot(idleMs, &idle, &QEventLoop::quit);
+      idle.exec();
+    }
     QScrollBar* bar = subject.Bar();
     for (auto _ : state) {
       double block = 0;

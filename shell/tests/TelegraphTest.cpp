@@ -436,7 +436,7 @@ TEST_F(TelegraphTest, RowsAreMadeNearTheViewAndTileWithoutGaps) {
   // Scrolling to the end makes the oldest rows, in view and measured.
   QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
   auto oldestShown = [&] {
-    for (auto* row : day->findChildren<CTelegraphWidgetItem*>()) {
+    for (auto* row : page->findChildren<CTelegraphWidgetItem*>()) {
       if (row->GetTelegraphId() == 1299 && row->isVisible()) return row;
     }
     return static_cast<CTelegraphWidgetItem*>(nullptr);
@@ -591,7 +591,7 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
   // Shown rows cover [from, to) of the viewport without a gap.
   auto covered = [&](int from, int to) {
     std::vector<std::pair<int, int>> spans;
-    for (auto* row : day->findChildren<CTelegraphWidgetItem*>()) {
+    for (auto* row : page->findChildren<CTelegraphWidgetItem*>()) {
       if (row->isVisible()) spans.emplace_back(row->mapTo(viewport, QPoint(0, 0)).y(), row->height());
     }
     std::sort(spans.begin(), spans.end());
@@ -610,6 +610,90 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
     EXPECT_EQ(made, day->MadeRowCount()) << "round " << round;
     EXPECT_TRUE(covered(0, screen)) << "round " << round;
   }
+}
+
+// Rows of every day share one parent, above the days: each lies over its
+// own day (also after a day above grows), takes the clicks on it, and goes
+// with its day.  Once the page has made the rows it keeps, while idle, a
+// scroll through every day re-fills them: no row is made or styled again.
+TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling) {
+  MakePage();
+  const uint64_t late = China(2026, 12, 16, 23, 0);
+  std::list<TelegraphItem> many;
+  for (int i = 0; i < 240; ++i) many.push_back(Flash(1000 + i, late - i * 20 * 60));  // 80 hours
+  Added(many);
+  ASSERT_EQ(4, page->DayCount());
+  auto rows = [&] { return page->findChildren<CTelegraphWidgetItem*>(); };
+  ASSERT_TRUE(WaitGui([&] { return rows().size() >= 120; }));  // made while idle
+  const int widgets = rows().size();
+
+  QWidget* viewport = page->ScrollArea()->viewport();
+  QWidget* content = page->ScrollArea()->widget();
+  auto misplaced = [&] {
+    QStringList wrong;
+    for (auto* row : rows()) {
+      if (!row->isVisible()) continue;
+      TelegraphWidgetDay* day = nullptr;
+      for (int i = 0; i < page->DayCount(); ++i) {
+        if (page->DayAt(i)->GetDate() == row->GetTelegraphTime().date()) day = page->DayAt(i);
+      }
+      const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
+      const bool right = day && row->parentWidget() == content &&
+                         QRect(day->mapTo(viewport, QPoint(0, 0)), day->size()).contains(inView);
+      if (!right) wrong << QString::number(row->GetTelegraphId());
+      // The row, not the day under it, takes a click on its middle.
+      const QPoint middle = inView.center();
+      if (right && viewport->rect().contains(middle)) {
+        QWidget* hit = content->childAt(content->mapFrom(viewport, middle));
+        if (hit != row && !row->isAncestorOf(hit)) wrong << "click " + QString::number(row->GetTelegraphId());
+      }
+    }
+    return wrong;
+  };
+
+  struct StyleCount : QObject {
+    int styled = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      const QEvent::Type type = event->type();
+      if ((type == QEvent::Polish || type == QEvent::StyleChange) && qobject_cast<CTelegraphWidgetItem*>(watched)) {
+        ++styled;
+      }
+      return false;
+    }
+  } count;
+  qApp->installEventFilter(&count);
+  QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+  ScrollCheckingEachStep(bar, viewport->height(), misplaced);
+  ScrollCheckingEachStep(bar, -viewport->height(), misplaced);
+  qApp->removeEventFilter(&count);
+  EXPECT_EQ(0, count.styled);
+  EXPECT_EQ(widgets, rows().size());
+
+  // A taller first day moves the rows of the days below it.
+  Added({Flash(5000, late + 60, QString(40, QChar(0x4e2d)).toStdWString())});
+  EXPECT_TRUE(WaitGui([&] { return misplaced().isEmpty(); })) << misplaced().join(',').toStdString();
+
+  // The oldest day, made in view, goes with its rows.
+  bar->setValue(bar->maximum());
+  const QDate oldest = page->DayAt(3)->GetDate();
+  ASSERT_TRUE(WaitGui([&] {
+    for (auto* row : rows()) {
+      if (row->isVisible() && row->GetTelegraphTime().date() == oldest) return true;
+    }
+    return false;
+  }));
+  ResponseTelegraphData gone;
+  for (const TelegraphItem& item : many) {
+    if (telegraph::FlashTime(item.sort_score).date() == oldest) gone.removed.push_back(item.id);
+  }
+  Deliver(gone);
+  EXPECT_EQ(3, page->DayCount());
+  EXPECT_TRUE(WaitGui([&] {
+    for (auto* row : rows()) {
+      if (row->isVisible() && row->GetTelegraphTime().date() == oldest) return false;
+    }
+    return misplaced().isEmpty();
+  }));
 }
 
 // The page's height guess for rows not made yet is calibrated low: a scroll

@@ -85,7 +85,8 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   void MakeRowsLater();
   void MakeRowsAhead();
   int MakeRowsIn(const QRect& area, int limit);
-  void ReleaseFarRows();
+  int ReleaseFarRows(int limit);
+  int MadeRowCount() const;
   CTelegraphWidgetItem* TakeSpareRow(TelegraphWidgetDay* asking);
   void InitializeUI();
 
@@ -100,6 +101,7 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   CTelegraphSeparateItem* m_header = nullptr;
   bool m_subscribed = false;
   bool m_makePosted = false;
+  bool m_makingNearView = false;  // rows for the view, not for a caller
   QTimer* m_aheadTimer = nullptr;
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.

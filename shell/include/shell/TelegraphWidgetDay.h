@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -97,6 +98,8 @@ class CTelegraphWidgetItem : public QWidget {
   void OnRemoveCollectionResult(AccessError error);
   void ShowFailure(const QString& text);
 
+  friend class TelegraphWidgetDay;
+  QPointer<TelegraphWidgetDay> m_day;  // set by the day that shows the row
   TelegraphItem m_item;
   QLabel* m_readNumber = nullptr;
   LabelLink* m_commentNumber = nullptr;
@@ -119,6 +122,15 @@ class TelegraphWidgetDay : public QWidget {
 
  public:
   TelegraphWidgetDay(const shell::Services& services, QDate date, QWidget* parent = nullptr);
+  ~TelegraphWidgetDay() override;
+
+  // Rows are made in `parent`, an ancestor that every day of a page shares,
+  // placed over this day's rows: a row handed from one day to another then
+  // keeps its parent, and with it its styling, which a new parent would
+  // redo for the row and all its parts.  Without it, rows are this day's
+  // own children.  Set before the first row is made.
+  void SetRowsParent(QWidget* parent);
+  void setVisible(bool visible) override;
 
   void AddTelegraph(const TelegraphItem& item);
   bool RemoveTelegraph(int id);
@@ -159,6 +171,7 @@ class TelegraphWidgetDay : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   const shell::Services m_services;
@@ -169,7 +182,8 @@ class TelegraphWidgetDay : public QWidget {
     int top = 0;
     int height = 0;
     int measuredWidth = -1;  // the width `height` was measured at, once shown
-    CTelegraphWidgetItem* widget = nullptr;
+    // Guarded: rows beside the day may go with the page before the day.
+    QPointer<CTelegraphWidgetItem> widget;
   };
 
   CTelegraphWidgetItem* Make(int index);
@@ -180,14 +194,20 @@ class TelegraphWidgetDay : public QWidget {
   void Place();
   void Reestimate();
   int IndexOfWidget(const QObject* widget) const;
+  QWidget* RowsParent() const { return m_rowsParent ? m_rowsParent.data() : m_rowsHost; }
+  // Where this day's rows start, in the rows' parent.
+  QPoint RowsOrigin() const;
+  // Follows the day's own moves with rows kept beside it.
+  void MoveRows();
 
   bool m_lastRemoved = false;
   QDate m_date;
   QDateTime m_earliest;
-  QWidget* m_rowsHost = nullptr;
+  QWidget* m_rowsHost = nullptr;  // sized to the rows, which lie over it
+  QPointer<QWidget> m_rowsParent;
   CTelegraphSeparateItem* m_header = nullptr;
   std::vector<Row> m_rows;
-  std::vector<CTelegraphWidgetItem*> m_spare;  // hidden, in m_rowsHost
+  std::vector<QPointer<CTelegraphWidgetItem>> m_spare;  // hidden
   std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> m_spareSource;
   int m_placeFrom = -1;  // rows from here wait to be placed
   bool m_placePosted = false;

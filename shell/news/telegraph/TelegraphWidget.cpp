@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -15,6 +16,13 @@
 #include "shell/PageSupport.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "widgets/controls/RefreshLable.h"
+
+namespace {
+// The row widgets a page keeps: about a dozen screens' worth.  Past it a
+// row far from the view gives its widget to a row coming into it: a re-fill
+// costs a fraction of a new widget, which must be styled part by part.
+constexpr int kKeptRows = 120;
+}  // namespace
 
 CTelegraphWidget::CTelegraphWidget(const shell::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
@@ -56,7 +64,7 @@ void CTelegraphWidget::InitializeUI() {
   connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     // Only a scroll gives rows back: a row a caller just asked for stays
     // its flash's until the page moves.
-    ReleaseFarRows();
+    ReleaseFarRows(MadeRowCount() - kKeptRows);
     MakeRowsNearView();
   });
   m_scrollArea->setObjectName("ScrollArea");
@@ -192,6 +200,11 @@ void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
   day->installEventFilter(this);
   day->AddTelegraph(item);
   m_dayLayout->insertWidget(index, day);
+  // Every day's rows share the content as parent, above all days: rows
+  // handed between days are not restyled, and the days take no clicks
+  // meant for them.
+  day->SetRowsParent(m_content);
+  day->lower();
   MarkFirstGroup();
 }
 
@@ -335,6 +348,7 @@ void CTelegraphWidget::MakeRowsLater() {
 // Makes the rows of `area` (the content widget's coordinates), at most
 // `limit` when it is not negative; returns how many it made.
 int CTelegraphWidget::MakeRowsIn(const QRect& area, int limit) {
+  const QScopedValueRollback<bool> making(m_makingNearView, true);
   int made = 0;
   for (int i = 0; i < DayCount() && made != limit; ++i) {
     TelegraphWidgetDay* day = DayAt(i);
@@ -348,31 +362,40 @@ int CTelegraphWidget::MakeRowsIn(const QRect& area, int limit) {
   return made;
 }
 
-CTelegraphWidgetItem* CTelegraphWidget::TakeSpareRow(TelegraphWidgetDay* asking) {
-  for (int i = 0; i < DayCount(); ++i) {
-    TelegraphWidgetDay* day = DayAt(i);
-    if (day == asking || !day) continue;
-    if (CTelegraphWidgetItem* widget = day->TakeSpare()) return widget;
-  }
-  return nullptr;
-}
-
-// Past a few screens' worth of made rows, rows more than two screens from
-// the view give their widgets back for the rows scrolling into it: as many
-// as go over the mark, so each scroll gives back about what it makes.
-void CTelegraphWidget::ReleaseFarRows() {
-  constexpr int kKeptRows = 120;
+int CTelegraphWidget::MadeRowCount() const {
   int made = 0;
   for (int i = 0; i < DayCount(); ++i) {
     if (TelegraphWidgetDay* day = DayAt(i)) made += day->MadeRowCount();
   }
-  int excess = made - kKeptRows;
+  return made;
+}
+
+CTelegraphWidgetItem* CTelegraphWidget::TakeSpareRow(TelegraphWidgetDay* asking) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < DayCount(); ++i) {
+      TelegraphWidgetDay* day = DayAt(i);
+      if (!day || (day == asking && pass == 0)) continue;  // the asking day has looked at its own
+      if (CTelegraphWidgetItem* widget = day->TakeSpare()) return widget;
+    }
+    // Only rows made for the view take a far row's widget: one a caller
+    // just asked for stays its flash's meanwhile.
+    if (pass == 0 && (!m_makingNearView || MadeRowCount() < kKeptRows || ReleaseFarRows(1) == 0)) break;
+  }
+  return nullptr;
+}
+
+// Rows more than two screens above the view or three below it give their
+// widgets back, at most `limit` of them; returns how many did.
+int CTelegraphWidget::ReleaseFarRows(int limit) {
+  if (limit <= 0 || !m_scrollArea) return 0;
   const int height = m_scrollArea->viewport()->height();
   const QRect keep(0, -m_content->y() - 2 * height, m_content->width(), 5 * height);
-  for (int i = 0; i < DayCount() && excess > 0; ++i) {
+  int released = 0;
+  for (int i = 0; i < DayCount() && released < limit; ++i) {
     TelegraphWidgetDay* day = DayAt(i);
-    if (day) excess -= day->ReleaseRowsOutside(keep.translated(-day->pos()), excess);
+    if (day) released += day->ReleaseRowsOutside(keep.translated(-day->pos()), limit - released);
   }
+  return released;
 }
 
 void CTelegraphWidget::MakeRowsNearView() {
@@ -389,8 +412,10 @@ void CTelegraphWidget::MakeRowsNearView() {
 }
 
 // A row costs up to a millisecond or two to make: rows are made a few
-// milliseconds' worth per turn of the event loop, so a screen below the view
-// (where scrolling goes) and one above are ready without holding up a frame.
+// milliseconds' worth per turn of the event loop.  First a screen below the
+// view (where scrolling goes) and one above, then, while the page has fewer
+// rows than it keeps, screens further out: a scroll then re-fills widgets
+// made while idle instead of making new ones in its frame.
 void CTelegraphWidget::MakeRowsAhead() {
   constexpr qint64 kSliceNs = 3'000'000;
   QElapsedTimer slice;
@@ -398,9 +423,17 @@ void CTelegraphWidget::MakeRowsAhead() {
   const int top = -m_content->y();
   const int height = m_scrollArea->viewport()->height();
   const int width = m_content->width();
+  if (height <= 0) return;
   int made = 0;
-  for (const QRect& area : {QRect(0, top + height, width, height), QRect(0, top - height, width, height)}) {
-    while (slice.nsecsElapsed() < kSliceNs && MakeRowsIn(area, 1) > 0) ++made;
+  for (int k = 1; slice.nsecsElapsed() < kSliceNs; ++k) {
+    const QRect below(0, top + k * height, width, height), above(0, top - k * height, width, height);
+    if (below.top() >= m_content->height() && above.bottom() < 0) break;
+    for (const QRect& area : {below, above}) {
+      while (slice.nsecsElapsed() < kSliceNs && (k == 1 || MadeRowCount() < kKeptRows) && MakeRowsIn(area, 1) > 0) {
+        ++made;
+      }
+    }
+    if (MadeRowCount() >= kKeptRows) break;
   }
   if (made > 0) m_aheadTimer->start();
 }

@@ -1,12 +1,12 @@
 #include "shell/TelegraphWidgetDay.h"
 
-#include <QPointer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
 #include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -355,12 +355,7 @@ void CTelegraphWidgetItem::AskCollection(bool add) {
   }
 }
 
-TelegraphWidgetDay* CTelegraphWidgetItem::OwningDay() const {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    if (auto* day = qobject_cast<TelegraphWidgetDay*>(w)) return day;
-  }
-  return nullptr;
-}
+TelegraphWidgetDay* CTelegraphWidgetItem::OwningDay() const { return m_day; }
 
 void CTelegraphWidgetItem::OnAddCollectionResult(AccessError error) {
   if (error.code != 0) {
@@ -410,6 +405,41 @@ TelegraphWidgetDay::TelegraphWidgetDay(const shell::Services& services, QDate da
   outer->addWidget(m_rowsHost);
 }
 
+TelegraphWidgetDay::~TelegraphWidgetDay() {
+  // Rows kept beside the day go with it.
+  for (Row& row : m_rows) delete row.widget.data();
+  for (auto& widget : m_spare) delete widget.data();
+}
+
+void TelegraphWidgetDay::SetRowsParent(QWidget* parent) { m_rowsParent = parent; }
+
+void TelegraphWidgetDay::setVisible(bool visible) {
+  QWidget::setVisible(visible);
+  if (RowsParent() == m_rowsHost) return;
+  for (Row& row : m_rows) {
+    if (row.widget) row.widget->setVisible(visible);
+  }
+}
+
+QPoint TelegraphWidgetDay::RowsOrigin() const {
+  QPoint origin;
+  for (const QWidget* w = m_rowsHost; w && w != RowsParent(); w = w->parentWidget()) origin += w->pos();
+  return origin;
+}
+
+void TelegraphWidgetDay::moveEvent(QMoveEvent* event) {
+  MoveRows();
+  QWidget::moveEvent(event);
+}
+
+void TelegraphWidgetDay::MoveRows() {
+  if (RowsParent() == m_rowsHost) return;
+  const QPoint origin = RowsOrigin();
+  for (Row& row : m_rows) {
+    if (row.widget) row.widget->move(origin.x(), origin.y() + row.top);
+  }
+}
+
 int TelegraphWidgetDay::Count() const { return static_cast<int>(m_rows.size()); }
 
 int TelegraphWidgetDay::MadeRowCount() const {
@@ -437,7 +467,7 @@ CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) const {
 
 int TelegraphWidgetDay::IndexOfWidget(const QObject* widget) const {
   for (int i = 0; i < Count(); ++i) {
-    if (m_rows[i].widget == widget) return i;
+    if (m_rows[i].widget.data() == widget) return i;
   }
   return -1;
 }
@@ -448,20 +478,25 @@ CTelegraphWidgetItem* TelegraphWidgetDay::Make(int index) {
   // A row given back far from the view is re-filled: far cheaper than
   // making and styling a new one.
   CTelegraphWidgetItem* widget = nullptr;
-  if (!m_spare.empty()) {
+  while (!widget && !m_spare.empty()) {
     widget = m_spare.back();
     m_spare.pop_back();
-  } else if (m_spareSource) {
-    widget = m_spareSource(this);
-    if (widget) widget->setParent(m_rowsHost);
   }
-  if (!widget) widget = new CTelegraphWidgetItem(m_services, m_rowsHost);
+  if (!widget && m_spareSource) {
+    widget = m_spareSource(this);
+    // Another day's widget: under a shared parent it keeps its styling.
+    if (widget && widget->parentWidget() != RowsParent()) widget->setParent(RowsParent());
+  }
+  if (!widget) widget = new CTelegraphWidgetItem(m_services, RowsParent());
+  widget->m_day = this;
   widget->SetTelegraphData(row.item);
   widget->SetTopState(index != 0);
-  widget->setGeometry(0, row.top, m_rowsHost->width(), row.height);
+  const QPoint origin = RowsOrigin();
+  widget->setGeometry(origin.x(), origin.y() + row.top, m_rowsHost->width(), row.height);
   widget->installEventFilter(this);
   row.widget = widget;
-  widget->show();
+  // Rows beside the day show with it.
+  if (RowsParent() == m_rowsHost || !isHidden()) widget->show();
   // The text sized itself while its document still had the old width; its
   // height for the width it now has is known only after the resize.
   widget->Text()->ResetHeight();
@@ -537,11 +572,12 @@ void TelegraphWidgetDay::Place() {
   const int from = std::min(m_placeFrom, n);
   m_placeFrom = -1;
   int top = from > 0 ? m_rows[from - 1].top + m_rows[from - 1].height : 0;
+  const QPoint origin = RowsOrigin();
   for (int i = from; i < n; ++i) {
     Row& row = m_rows[i];
     row.top = top;
     if (row.widget) {
-      const QRect geometry(0, top, width, row.height);
+      const QRect geometry(origin.x(), origin.y() + top, width, row.height);
       if (row.widget->geometry() != geometry) row.widget->setGeometry(geometry);
     }
     top += row.height;
@@ -570,11 +606,14 @@ int TelegraphWidgetDay::ReleaseRowsOutside(const QRect& keep, int limit) {
 }
 
 CTelegraphWidgetItem* TelegraphWidgetDay::TakeSpare() {
-  if (m_spare.empty()) return nullptr;
-  CTelegraphWidgetItem* widget = m_spare.back();
-  m_spare.pop_back();
-  widget->removeEventFilter(this);
-  return widget;
+  while (!m_spare.empty()) {
+    CTelegraphWidgetItem* widget = m_spare.back();
+    m_spare.pop_back();
+    if (!widget) continue;
+    widget->removeEventFilter(this);
+    return widget;
+  }
+  return nullptr;
 }
 
 void TelegraphWidgetDay::SetSpareSource(std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> source) {
@@ -607,6 +646,7 @@ int TelegraphWidgetDay::MakeRowsIn(const QRect& area, int limit) {
 bool TelegraphWidgetDay::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_rowsHost) {
     if (event->type() == QEvent::Resize && m_rowsHost->width() != m_estimatedWidth) PlaceLater(0);
+    if (event->type() == QEvent::Move) MoveRows();  // the header shown or hidden
   } else if (event->type() == QEvent::LayoutRequest) {
     // A made row whose text changed height.
     const int index = IndexOfWidget(watched);
