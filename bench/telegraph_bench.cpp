@@ -202,6 +202,10 @@ template <class Subject>
 void BM_ScrollOlder(benchmark::State& state) {
   const int shownCount = static_cast<int>(state.range(0));
   const bool byScreen = state.range(1) != 0;
+  // Paced: a step a 60 Hz frame, the most a wheel, a drag or a held key
+  // delivers, with the event loop running between steps; otherwise steps
+  // follow each other at once, with no idle turn between them.
+  const bool paced = state.range(2) != 0;
   BenchPublisher publisher;
   shell::Services services;
   services.flashes = [&publisher] { return &publisher; };
@@ -252,6 +256,13 @@ void BM_ScrollOlder(benchmark::State& state) {
                       usage.ru_minflt - usageStart.ru_minflt);
         }
         block = std::max(block, wall);
+        const auto frame = start + std::chrono::microseconds(16667);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(frame - std::chrono::steady_clock::now());
+        if (paced && left.count() > 0) {
+          QEventLoop between;
+          QTimer::singleShot(static_cast<int>(left.count()), Qt::PreciseTimer, &between, &QEventLoop::quit);
+          between.exec();
+        }
       }
       state.SetIterationTime(block);
       state.PauseTiming();
@@ -279,7 +290,8 @@ BENCHMARK(BM_TelegraphPage)->Apply(Sizes);
 BENCHMARK(BM_MiniColumn)->Apply(Sizes);
 BENCHMARK(BM_PlainListView)->Apply(Sizes);
 void Scrolls(benchmark::internal::Benchmark* b) {
-  b->Args({5000, 0})->Args({5000, 1})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+  b->Args({5000, 0, 0})->Args({5000, 1, 0})->Args({5000, 1, 1});
+  b->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_TelegraphScrollOlder)->Apply(Scrolls);

@@ -614,7 +614,7 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
 
 // Rows of every day share one parent, above the days: each lies over its
 // own day (also after a day above grows), takes the clicks on it, and goes
-// with its day.  Once the page has made the rows it keeps, while idle, a
+// with its day; the fixed header follows the day in view.  Once the page has made the rows it keeps, while idle, a
 // scroll through every day re-fills them: no row is made or styled again.
 TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling) {
   MakePage();
@@ -641,6 +641,10 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
       const bool right = day && row->parentWidget() == content &&
                          QRect(day->mapTo(viewport, QPoint(0, 0)), day->size()).contains(inView);
       if (!right) wrong << QString::number(row->GetTelegraphId());
+      // The fixed header names the day of the row at the top of the view.
+      if (inView.contains(1, 0) && page->FixedHeader()->GetDate() != row->GetTelegraphTime().date()) {
+        wrong << "header " + page->FixedHeader()->DateText();
+      }
       // The row, not the day under it, takes a click on its middle.
       const QPoint middle = inView.center();
       if (right && viewport->rect().contains(middle)) {

@@ -417,7 +417,7 @@ void CTelegraphWidget::MakeRowsNearView() {
 // rows than it keeps, screens further out: a scroll then re-fills widgets
 // made while idle instead of making new ones in its frame.
 void CTelegraphWidget::MakeRowsAhead() {
-  constexpr qint64 kSliceNs = 3'000'000;
+  constexpr qint64 kSliceNs = 2'000'000;
   QElapsedTimer slice;
   slice.start();
   const int top = -m_content->y();
@@ -442,17 +442,22 @@ void CTelegraphWidget::MakeRowsAhead() {
 
 void CTelegraphWidget::paintEvent(QPaintEvent* event) {
   if (m_header && m_dayLayout) {
+    // The fixed header shows the day of the last header scrolled past the
+    // top, or the newest day at the top; set once, as a new text lays the
+    // header out again.
     const int pageY = mapToGlobal(QPoint(0, 0)).y();
+    QDate shown;
     for (int i = 0; i < DayCount(); ++i) {
       TelegraphWidgetDay* day = DayAt(i);
       if (!day) continue;
       CTelegraphSeparateItem* header = day->GetSeparateItem();
-      if (header->mapToGlobal(QPoint(0, 0)).y() - pageY <= 0) m_header->SetDate(day->GetDate());
+      if (header->mapToGlobal(QPoint(0, 0)).y() - pageY <= 0) shown = day->GetDate();
       if (i == 0) {
         day->SetHeaderVisible(false);
-        if (m_scrollArea->verticalScrollBar()->value() <= 3) m_header->SetDate(day->GetDate());
+        if (m_scrollArea->verticalScrollBar()->value() <= 3) shown = day->GetDate();
       }
     }
+    if (shown.isValid() && shown != m_header->GetDate()) m_header->SetDate(shown);
   }
   QWidget::paintEvent(event);
 }
