@@ -216,6 +216,7 @@ void BM_ScrollOlder(benchmark::State& state) {
   const int idleEnv = qEnvironmentVariableIntValue("QUORVANE_BENCH_IDLE_MS", &idleSet);
   const int idleMs = idleSet ? idleEnv : 1000;
   double cpuLongest = 0;
+  int shrinks = 0;  // steps after which the scroll range was shorter: a row guessed too tall
   {
     Subject subject(services);
     subject.Apply(Shown(shownCount));
@@ -238,8 +239,10 @@ void BM_ScrollOlder(benchmark::State& state) {
         rusage usageStart{};
         getrusage(RUSAGE_THREAD, &usageStart);
         const auto start = std::chrono::steady_clock::now();
+        const int range = bar->maximum();
         bar->setValue(bar->value() + (byScreen ? bar->pageStep() : 3 * bar->singleStep()));
         Settle();
+        if (bar->maximum() < range) ++shrinks;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = ThreadCpuSeconds() - cpuStart;
         cpuLongest = std::max(cpuLongest, cpu);
@@ -277,6 +280,7 @@ void BM_ScrollOlder(benchmark::State& state) {
   state.counters["wall_max_ms"] = walls.empty() ? 0 : walls.back() * 1000;
   state.counters["wall_p95_ms"] = walls.empty() ? 0 : walls[walls.size() * 95 / 100] * 1000;
   state.counters["cpu_max_ms"] = cpuLongest * 1000;
+  state.counters["shrinks"] = shrinks;
 }
 
 void BM_TelegraphScrollOlder(benchmark::State& state) { BM_ScrollOlder<Page>(state); }
