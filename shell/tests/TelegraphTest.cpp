@@ -700,6 +700,26 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
   }));
 }
 
+// A hidden page keeps only the rows around its view (the ones made while it
+// was idle go), and makes them again once shown.
+TEST_F(TelegraphTest, AHiddenPageKeepsOnlyTheRowsAroundItsView) {
+  MakePage();
+  std::list<TelegraphItem> many;
+  for (int i = 0; i < 240; ++i) many.push_back(Flash(1000 + i, China(2026, 12, 16, 23, 0) - i * 60));
+  Added(many);
+  auto rows = [&] { return page->findChildren<CTelegraphWidgetItem*>().size(); };
+  ASSERT_TRUE(WaitGui([&] { return rows() >= 120; }));
+  QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  QCoreApplication::processEvents();
+  const int value = bar->value();
+  page->hide();
+  EXPECT_LT(rows(), 60);
+  page->show();
+  EXPECT_TRUE(WaitGui([&] { return rows() >= 120; }));
+  EXPECT_EQ(value, bar->value());
+}
+
 // The page's height guess for rows not made yet is calibrated low: a scroll
 // down through them only ever lengthens it, by a wheel notch or a screen at a
 // time.

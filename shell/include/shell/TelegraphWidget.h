@@ -53,6 +53,7 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
  protected:
   void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -86,6 +87,7 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   void MakeRowsAhead();
   int MakeRowsIn(const QRect& area, int limit);
   int ReleaseFarRows(int limit);
+  int ReleaseRowsOutside(const QRect& keep, int limit);
   int MadeRowCount() const;
   CTelegraphWidgetItem* TakeSpareRow(TelegraphWidgetDay* asking);
   void InitializeUI();

@@ -162,6 +162,8 @@ class TelegraphWidgetDay : public QWidget {
   int ReleaseRowsOutside(const QRect& keep, int limit = -1);
   // A widget given back and not re-filled yet, now the caller's; or null.
   CTelegraphWidgetItem* TakeSpare();
+  // Deletes the widgets given back and not re-filled yet.
+  void DropSpares();
   // Where Make finds a widget when this group has none to spare (the page
   // hands over another group's).
   void SetSpareSource(std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> source);

@@ -1,5 +1,7 @@
 #include "shell/TelegraphWidget.h"
 
+#include <climits>
+
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
@@ -387,9 +389,14 @@ CTelegraphWidgetItem* CTelegraphWidget::TakeSpareRow(TelegraphWidgetDay* asking)
 // Rows more than two screens above the view or three below it give their
 // widgets back, at most `limit` of them; returns how many did.
 int CTelegraphWidget::ReleaseFarRows(int limit) {
-  if (limit <= 0 || !m_scrollArea) return 0;
+  if (!m_scrollArea) return 0;
   const int height = m_scrollArea->viewport()->height();
-  const QRect keep(0, -m_content->y() - 2 * height, m_content->width(), 5 * height);
+  return ReleaseRowsOutside(QRect(0, -m_content->y() - 2 * height, m_content->width(), 5 * height), limit);
+}
+
+// `keep` in the content's coordinates.
+int CTelegraphWidget::ReleaseRowsOutside(const QRect& keep, int limit) {
+  if (limit <= 0) return 0;
   int released = 0;
   for (int i = 0; i < DayCount() && released < limit; ++i) {
     TelegraphWidgetDay* day = DayAt(i);
@@ -436,6 +443,19 @@ void CTelegraphWidget::MakeRowsAhead() {
     if (MadeRowCount() >= kKeptRows) break;
   }
   if (made > 0) m_aheadTimer->start();
+}
+
+// Out of sight the page keeps only the rows of the screens around its view,
+// as when it first showed; those made while idle come back after it shows.
+void CTelegraphWidget::hideEvent(QHideEvent* event) {
+  if (m_scrollArea && m_dayLayout) {
+    const int height = m_scrollArea->viewport()->height();
+    ReleaseRowsOutside(QRect(0, -m_content->y() - height, m_content->width(), 3 * height), INT_MAX);
+    for (int i = 0; i < DayCount(); ++i) {
+      if (TelegraphWidgetDay* day = DayAt(i)) day->DropSpares();
+    }
+  }
+  QWidget::hideEvent(event);
 }
 
 // ---- fixed header ----

@@ -616,6 +616,11 @@ CTelegraphWidgetItem* TelegraphWidgetDay::TakeSpare() {
   return nullptr;
 }
 
+void TelegraphWidgetDay::DropSpares() {
+  for (auto& widget : m_spare) delete widget.data();
+  m_spare.clear();
+}
+
 void TelegraphWidgetDay::SetSpareSource(std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> source) {
   m_spareSource = std::move(source);
 }
