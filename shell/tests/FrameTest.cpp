@@ -384,6 +384,26 @@ TEST_F(FrameTest, SwitchAccountMasksTheLastAccountLogsOutAndClosesBothWindows) {
   }
 }
 
+// The frame's struct reaches every data service a page takes from it: a
+// member left out reads as "no service", and its page stays empty.
+TEST_F(FrameTest, EveryDataServiceIsAssembled) {
+  const shell::Services s = shell::FactoryServices();
+  const std::vector<std::pair<const char*, bool>> members = {
+      {"users", s.users()}, {"collections", s.collections()}, {"comments", s.comments()},
+      {"watchList", s.watchList()}, {"messageCenter", s.messageCenter()}, {"timeline", s.timeline()},
+      {"flashes", s.flashes()}, {"depthArticles", s.depthArticles()}, {"exclusiveColumns", s.exclusiveColumns()},
+      {"readCounts", s.readCounts()}, {"essence", s.essence()}, {"stockNews", s.stockNews()},
+      {"announcements", s.announcements()}, {"unusualTrading", s.unusualTrading()},
+      {"stockCommon", s.stockCommon()}, {"indexMarket", s.indexMarket()}, {"currentStock", s.currentStock()},
+      {"quotes", s.quotes()}, {"marketState", s.marketState()}, {"watchListQuotes", s.watchListQuotes()},
+      {"stockTable", s.stockTable()}, {"plateTable", s.plateTable()}, {"plateStocks", s.plateStocks()},
+      {"kline", s.kline()}, {"mline", s.mline()}, {"unusualEvents", s.unusualEvents()}, {"cashFlow", s.cashFlow()},
+      {"moneyEffect", s.moneyEffect()}, {"strength", s.strength()}, {"distribution", s.distribution()},
+      {"marginTrade", s.marginTrade()}, {"purchase", s.purchase()}, {"landMines", s.landMines()},
+  };
+  for (const auto& member : members) EXPECT_TRUE(member.second) << member.first;
+}
+
 TEST_F(FrameTest, AccountHistoryOrderRolesAndSaving) {
   common::SerializeManager& store = common::SinglePersistentInstance();
   for (const wchar_t* table : {L"GlobelUsers", L"25", L"100", L"7", L"100003"}) store.DeleteTable(table);

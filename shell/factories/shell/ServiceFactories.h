@@ -45,6 +45,7 @@ inline Services DataServiceFactories() {
   services.marginTrade = [] { return GetMarginTrade(); };
   services.purchase = [] { return GetStockPurchase(); };
   services.landMines = [] { return GetStockLandMine(); };
+  services.unusualTrading = [] { return GetStockUnusualTrading(); };
   return services;
 }
 
