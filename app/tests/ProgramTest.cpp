@@ -126,8 +126,9 @@ TEST_F(ProgramTest, NormalUseLeavesTheTerminalQuietAndTheLogOneEntryALine) {
   ASSERT_TRUE(client.waitForStarted(testsupport::WaitLimitMs()));
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
   ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
-  EXPECT_EQ(0, Terminate(client));
-  const QString terminal = QString::fromUtf8(client.readAllStandardError());
+  const int code = Terminate(client);
+  const QString terminal = testsupport::ErrorTail(client, 1000);
+  EXPECT_EQ(0, code) << terminal.toStdString();
   for (const char* noise : {"item.id", "QFSFileEngine", "mousePressEvent", "CLongConnnect"}) {
     EXPECT_FALSE(terminal.contains(QLatin1String(noise))) << noise << "\n" << terminal.toStdString();
   }
@@ -155,7 +156,7 @@ TEST_F(ProgramTest, QuitUnderXWithANotificationAreaPrintsNoXcbError) {
     number += server.readAllStandardOutput();
     return number.contains('\n');
   }));
-  QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment x = testsupport::UnderRealDisplay(QProcessEnvironment::systemEnvironment());
   x.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
   x.insert("QT_QPA_PLATFORM", "xcb");
   x.remove("QT_LOGGING_RULES");
@@ -178,9 +179,11 @@ TEST_F(ProgramTest, QuitUnderXWithANotificationAreaPrintsNoXcbError) {
   client.setStandardOutputFile(QProcess::nullDevice());
   client.start(testsupport::HelperProgram("quorvane_probe"), QStringList());
   ASSERT_TRUE(client.waitForStarted(testsupport::WaitLimitMs()));
-  ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
-  EXPECT_EQ(0, Terminate(client));
-  const QString terminal = QString::fromUtf8(client.readAllStandardError());
+  const bool shown = WaitLog(L"快讯页面构造时长:");
+  const int code = Terminate(client);
+  const QString terminal = testsupport::ErrorTail(client, 1000);
+  EXPECT_TRUE(shown) << terminal.toStdString();
+  EXPECT_EQ(0, code) << terminal.toStdString();
   EXPECT_FALSE(terminal.contains("XCB error")) << terminal.toStdString();
   tray.terminate();
   server.terminate();

@@ -46,6 +46,9 @@ class ProgramTest : public ::testing::Test {
     environment.insert("LD_LIBRARY_PATH", QString::fromStdString(testsupport::BinDir()));
     QProcess process;
     process.setProcessEnvironment(environment);
+    // Its standard error shows with the test's output: a failed status check
+    // then carries the program's own words (a sanitizer's report included).
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(package_ + "/Remvale", arguments);
     EXPECT_TRUE(process.waitForFinished(testsupport::WaitLimitMs())) << "still running: " << arguments.join(' ').toStdString();
     if (process.state() != QProcess::NotRunning) {

@@ -69,6 +69,10 @@ fail() {
   for log in "$XDG_DATA_HOME"/Hollorin/Quorvane/log/*.log; do
     [ -f "$log" ] && { echo "== $log" >&2; iconv -f UTF-16LE -t UTF-8 "$log" 2>/dev/null | tail -n 15 >&2 || true; }
   done
+  # What the programs printed (a sanitizer's report among it).
+  for out in "$work"/*.out; do
+    [ -s "$out" ] && { echo "== $out" >&2; tail -n 100 "$out" >&2; }
+  done
   exit 1
 }
 # wait_for <command...>: polls until the command holds, false once the
@@ -115,6 +119,10 @@ Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
+# Under a real X server the programs load X, GL and ICU libraries built
+# without frame pointers; the sanitizer's fast unwinder stops inside them,
+# and a leak they keep would show a stack no library suppression matches.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 # The wizard window of a setup program (678 x 518).
 window_of() {
@@ -192,7 +200,7 @@ checker() {
     wait_for no_checker || fail "a checker keeps running"
     before=$(met_another)
     status=0
-    "$inst/Gossamine" -mandatoryupdate >/dev/null 2>&1 || status=$?
+    "$inst/Gossamine" -mandatoryupdate >"$work/checker.out" 2>&1 || status=$?
     [ "$(met_another)" = "$before" ] && { echo "$status"; return 0; }
   done
   fail "the checker kept meeting another copy"

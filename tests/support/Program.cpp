@@ -43,4 +43,21 @@ QString RunProgram(const QString& program, const QStringList& arguments, int* ex
 
 QString HelperProgram(const QString& name) { return QString::fromStdString(BinDir()) + QLatin1Char('/') + name; }
 
+QString ErrorTail(QProcess& process, int lines) {
+  QStringList all = QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'));
+  if (all.size() > lines) all = all.mid(all.size() - lines);
+  return QStringLiteral("-- standard error of %1 (last %2 lines) --\n%3")
+      .arg(process.program())
+      .arg(lines)
+      .arg(all.join(QLatin1Char('\n')));
+}
+
+QProcessEnvironment UnderRealDisplay(QProcessEnvironment environment) {
+  const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     (options.isEmpty() ? QString() : options + QLatin1Char(':')) +
+                         QStringLiteral("fast_unwind_on_malloc=0"));
+  return environment;
+}
+
 }  // namespace testsupport

@@ -323,6 +323,7 @@ TEST_F(EngineTest, KillNeverEndsTheCallerUnderEitherName) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LD_LIBRARY_PATH", QString::fromStdString(testsupport::BinDir()));
     helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(copy, {"--gtest_also_run_disabled_tests", "--gtest_filter=InstallerKill.DISABLED_EndsOthersButNotItself"});
     ASSERT_TRUE(helper.waitForFinished(testsupport::WaitLimitMs()));
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);

@@ -37,4 +37,15 @@ QString RunProgram(const QString& program, const QStringList& arguments, int* ex
 // The path of a helper program built beside the tests.
 QString HelperProgram(const QString& name);
 
+// The last `lines` lines of what `process` wrote to its standard error and
+// nobody has read yet, for the message of a failed check on its exit.
+QString ErrorTail(QProcess& process, int lines = 100);
+
+// `environment` for a program run under a real X server.  Its X, GL and ICU
+// libraries are built without frame pointers: the sanitizer's fast unwinder
+// stops inside them, so a leak they keep shows a one-frame stack that no
+// library suppression can match.  The full unwinder reaches the Qt library
+// below (suppressed) or our own code (reported).
+QProcessEnvironment UnderRealDisplay(QProcessEnvironment environment);
+
 }  // namespace testsupport
