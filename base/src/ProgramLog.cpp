@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,6 +68,15 @@ std::string PathFor(const wchar_t* project, const wchar_t* file) {
   return ExeDir() + "/log/" + base::WideToUtf8(name) + ".LOG";
 }
 
+// An open log file; closed when the last line being written to it is done.
+struct LogFile {
+  explicit LogFile(int fd) : fd(fd) {}
+  ~LogFile() { ::close(fd); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  const int fd;
+};
+
 struct LogState {
   std::mutex lock;
   bool open = false;
@@ -77,10 +89,22 @@ struct LogState {
   std::uint64_t open_ms = 0;
   std::uint32_t open_tick = 0;
 
-  // Serialises every append to the file.  Taken after `lock` by writers of
-  // the unbuffered log and the headers, alone by the flush thread, so
-  // buffered writers never wait for the file.
+  // Serialises every append to the file and guards `file`, `path_ref` and
+  // the counts below.
+  // Taken after `lock` by the headers, alone by unbuffered writers and the
+  // flush thread, so buffered writers never wait for the file.
   std::mutex file_lock;
+  // The log file, kept open between lines; opened again when the path
+  // changes or the file was removed.
+  std::shared_ptr<LogFile> file;
+  // Lines and bytes written since the file was last looked at (its size for
+  // the cut, whether it was removed): once per so many, not every line.
+  unsigned lines_unchecked = 0;
+  std::size_t bytes_unchecked = 0;
+  // What the line prefix needs, set while the log opens and closes (under
+  // `lock`); a writer formats its line with a copy, outside every lock.
+  std::shared_ptr<const std::wstring> project_ref;
+  std::shared_ptr<const std::string> path_ref;
 
   // Line buffer and its flush thread (only when opened with a buffer).
   std::u16string buffer;
@@ -134,13 +158,13 @@ std::string Bom(unsigned long flags) {
 
 // What an append needs of the state, copied under the state lock.
 struct FileTarget {
-  std::string path;
+  std::shared_ptr<const std::string> path;  // the open log's, shared: no copy a line
   unsigned long flags = 0;
   unsigned long max_size = 0;
   unsigned long tail = 0;
 };
 
-FileTarget TargetOf(const LogState& s) { return FileTarget{s.path, s.flags, s.max_size, s.tail}; }
+FileTarget TargetOf(const LogState& s) { return FileTarget{s.path_ref, s.flags, s.max_size, s.tail}; }
 
 void SizeCheck(const FileTarget& s, int fd) {
   struct stat st;
@@ -156,23 +180,88 @@ void SizeCheck(const FileTarget& s, int fd) {
   if (::ftruncate(fd, static_cast<off_t>(head.size())) != 0) return;
 }
 
-void Append(LogState& state, const FileTarget& s, int kind, const std::u16string& text) {
-  std::lock_guard<std::mutex> file(state.file_lock);
-  int fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+int OpenLogFile(const std::string& path, int mode) {
+  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | mode;
+  int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0 && errno == EACCES) {
-    ::chmod(s.path.c_str(), 0644);
-    fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ::chmod(path.c_str(), 0644);
+    fd = ::open(path.c_str(), flags, 0644);
   }
+  return fd;
+}
+
+// Opens the file for this append alone, under its lock: the headers, the
+// buffered log's flushes (a block at a time) and a line that finds the file
+// empty or past its limit.  Cuts it first if it must; starts it with its BOM.
+// Caller holds `file_lock`.
+void AppendAlone(const FileTarget& s, int kind, std::string bytes) {
+  if (!s.path) return;
+  const int fd = OpenLogFile(*s.path, 0);  // not O_APPEND: the cut writes at 0
   if (fd < 0) return;
   ::flock(fd, LOCK_EX);
   if (kind & s.flags & 7) SizeCheck(s, fd);
   struct stat st;
-  std::string bytes = Bytes(text);
-  if (s.flags & kFlagScramble) Scramble(bytes);
   if (::fstat(fd, &st) == 0 && st.st_size == 0) bytes = Bom(s.flags) + bytes;
   ::lseek(fd, 0, SEEK_END);
   WriteAll(fd, bytes);
   ::close(fd);
+}
+
+std::string FileBytes(const FileTarget& s, const std::u16string& text) {
+  std::string bytes = Bytes(text);
+  if (s.flags & kFlagScramble) Scramble(bytes);
+  return bytes;
+}
+
+void Append(LogState& state, const FileTarget& s, int kind, const std::u16string& text) {
+  std::lock_guard<std::mutex> file(state.file_lock);
+  AppendAlone(s, kind, FileBytes(s, text));
+}
+
+constexpr unsigned kLinesBetweenChecks = 32;
+constexpr std::size_t kBytesBetweenChecks = 32 * 1024;
+
+// A line of the unbuffered log: one write(2) to the file kept open with
+// O_APPEND, so lines of other copies of the program writing the same file
+// never mix, and the write runs outside every lock of ours.  Every so many
+// lines or bytes the file is looked at: one removed meanwhile is made
+// again, and one past its limit is cut (a small limit is looked at before
+// nearly every line, the usual 5 MB after 32 KB, so it passes its limit by
+// a line or by under 1 %).  A line another copy appends in the instant of
+// a cut can be lost with the cut part.
+void AppendLine(LogState& state, const FileTarget& s, const std::u16string& text) {
+  if (!s.path) return;
+  const std::string bytes = FileBytes(s, text);
+  std::unique_lock<std::mutex> file(state.file_lock);
+  // A line formatted while its log closed (or opened again) is dropped.
+  if (state.path_ref != s.path) return;
+  const std::size_t budget =
+      s.max_size ? std::min<std::size_t>(kBytesBetweenChecks, s.max_size / 16) : kBytesBetweenChecks;
+  const bool look = !state.file || state.lines_unchecked >= kLinesBetweenChecks ||
+                    state.bytes_unchecked + bytes.size() > budget;
+  if (look) {
+    struct stat st;
+    if (state.file && (::fstat(state.file->fd, &st) != 0 || st.st_nlink == 0)) state.file.reset();
+    if (!state.file) {
+      const int fd = OpenLogFile(*s.path, O_APPEND);
+      if (fd < 0) return;
+      state.file = std::make_shared<LogFile>(fd);
+      if (::fstat(fd, &st) != 0) st.st_size = 0;
+    }
+    state.lines_unchecked = 0;
+    state.bytes_unchecked = 0;
+    const bool cut = (kLine & s.flags & 7) && s.max_size && static_cast<unsigned long>(st.st_size) > s.max_size;
+    if (st.st_size == 0 || cut) {
+      AppendAlone(s, kLine, bytes);
+      return;
+    }
+  }
+  ++state.lines_unchecked;
+  state.bytes_unchecked += bytes.size();
+  // The kernel orders appends; the file stays open while this one writes.
+  const std::shared_ptr<LogFile> open = state.file;
+  file.unlock();
+  WriteAll(open->fd, bytes);
 }
 
 std::wstring Format(const wchar_t* format, ...) {
@@ -222,16 +311,14 @@ void FlushLoop(LogState* s) {
 void AppendOneLine(std::wstring& line, const std::wstring& text) {
   std::size_t end = text.size();
   while (end > 0 && (text[end - 1] == L'\n' || text[end - 1] == L'\r')) --end;
-  line.reserve(line.size() + end);
-  for (std::size_t i = 0; i < end; ++i) {
-    const wchar_t c = text[i];
-    if (c == L'\n') {
-      line += L"\\n";
-    } else if (c == L'\r') {
-      line += L"\\r";
-    } else {
-      line += c;
-    }
+  line.reserve(line.size() + end + 2);
+  for (std::size_t from = 0; from < end;) {
+    std::size_t at = text.find_first_of(L"\r\n", from);
+    if (at == std::wstring::npos || at > end) at = end;
+    line.append(text, from, at - from);
+    if (at == end) break;
+    line += text[at] == L'\n' ? L"\\n" : L"\\r";
+    from = at + 1;
   }
 }
 
@@ -239,26 +326,51 @@ void WriteLine(long bits, const std::wstring& text) {
   LogState& s = State();
   const std::uint64_t now_ms = MonotonicMs();
   const unsigned long tid = base::CurrentThreadId();
-  std::lock_guard<std::mutex> lock(s.lock);
-  if (!s.open || (bits & s.mask) == 0) return;
+  unsigned long flags;
+  std::uint64_t open_ms;
+  std::shared_ptr<const std::wstring> project;
+  bool buffered;
+  FileTarget target;
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (!s.open || (bits & s.mask) == 0) return;
+    flags = s.flags;
+    open_ms = s.open_ms;
+    project = s.project_ref;
+    buffered = s.buffered;
+    if (!buffered) target = TargetOf(s);
+  }
+  // Formatted outside the locks: writers of many threads only queue for the file.
   std::wstring line;
-  if (s.flags & kFlagTimes) {
-    const double seconds = static_cast<double>(now_ms - s.open_ms) / 1000.0;
-    line = Format(L"%10u %10.3f ", static_cast<std::uint32_t>(now_ms), seconds);
-    if (s.flags & kFlagProjectName) {
-      line += (s.flags & kFlagThreadId) ? Format(L"%s<%u>:: ", s.project.c_str(), static_cast<unsigned>(tid))
-                                        : Format(L"%s:: ", s.project.c_str());
+  if (flags & kFlagTimes) {
+    // The prefix is ASCII but for the project name: formatted narrow, which
+    // costs a fraction of the wide formatter.
+    const double seconds = static_cast<double>(now_ms - open_ms) / 1000.0;
+    char prefix[64];
+    int n = std::snprintf(prefix, sizeof prefix, "%10u %10.3f ", static_cast<std::uint32_t>(now_ms), seconds);
+    line.reserve(64 + text.size());
+    line.append(prefix, prefix + (n > 0 ? std::min<int>(n, sizeof prefix - 1) : 0));
+    if (flags & kFlagProjectName) {
+      line += *project;
+      if (flags & kFlagThreadId) {
+        n = std::snprintf(prefix, sizeof prefix, "<%u>", static_cast<unsigned>(tid));
+        line.append(prefix, prefix + (n > 0 ? std::min<int>(n, sizeof prefix - 1) : 0));
+      }
+      line += L":: ";
     }
   }
   AppendOneLine(line, text);
   line += L"\r\n";
   const std::u16string units = base::WideToUtf16(line);
   if (units.size() >= kLineChars) return;  // never cut a line: drop it whole
-  if (s.buffered) {
+  if (buffered) {
+    std::lock_guard<std::mutex> lock(s.lock);
+    // Closed, or closed and opened again, while the line was formatted.
+    if (!s.open || s.project_ref != project) return;
     if (s.buffer.size() + units.size() + 1 < s.buffer_capacity) s.buffer += units;
     return;
   }
-  Append(s, TargetOf(s), kLine, units);
+  AppendLine(s, target, units);
 }
 
 // A formatted text longer than a line can hold is dropped whole.
@@ -311,7 +423,12 @@ int InitProgramLog(long mask, unsigned long flags, unsigned long buffer_chars, u
   s.open_ms = MonotonicMs();
   s.open_tick = static_cast<std::uint32_t>(s.open_ms);
   s.project = project_name && *project_name ? std::wstring(project_name) : ExeStem();
+  s.project_ref = std::make_shared<const std::wstring>(s.project);
   s.path = PathFor(s.project.c_str(), file);
+  {
+    std::lock_guard<std::mutex> file_lock(s.file_lock);
+    s.path_ref = std::make_shared<const std::string>(s.path);
+  }
 
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(s.path).parent_path(), ec);
@@ -416,6 +533,10 @@ void CloseProgramLog() {
   s.open = false;
   s.closing = false;
   s.path.clear();
+  s.project_ref.reset();
+  std::lock_guard<std::mutex> file(s.file_lock);
+  s.path_ref.reset();
+  s.file.reset();
 }
 
 }  // extern "C"

@@ -219,6 +219,44 @@ TEST(ProgramLog, WithoutTimeBitLinesCarryNoPrefixAndBinDumps) {
   EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"[]"));
 }
 
+// The unbuffered log keeps its file open between lines: lines of many
+// threads still reach it whole, each at once, and in each thread's order.
+TEST(ProgramLog, LinesOfManyThreadsReachTheFileWholeAndInOrder) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"threads");
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 8; ++t) {
+    writers.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) WriteProgramLogNoMask(L"writer %d line %d", t, i);
+    });
+  }
+  for (auto& w : writers) w.join();
+  const auto lines = Lines(Decode(testsupport::ReadFile(LogPath("threads"))));
+  int next[8] = {};
+  const std::wregex line(LR"(^ *\d+ +\d+\.\d{3} threads<\d+>:: writer (\d) line (\d+)$)");
+  for (const auto& text : lines) {
+    if (text.find(L"writer") == std::wstring::npos) continue;
+    std::wsmatch m;
+    ASSERT_TRUE(std::regex_match(text, m, line)) << std::string(text.begin(), text.end());
+    const int t = std::stoi(m[1].str());
+    EXPECT_EQ(next[t]++, std::stoi(m[2].str()));
+  }
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(200, next[t]) << t;
+}
+
+// A log file removed while the log is open (by a user, or another copy
+// cleaning up) is made again, with its BOM, within a few lines.
+TEST(ProgramLog, AFileRemovedWhileOpenIsMadeAgain) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"removed");
+  WriteProgramLogString(-1, L"before");
+  ASSERT_TRUE(std::filesystem::remove(LogPath("removed")));
+  for (int i = 0; i < 100; ++i) WriteProgramLogNoMask(L"after %d", i);
+  const std::string bytes = testsupport::ReadFile(LogPath("removed"));
+  EXPECT_EQ(0u, bytes.find("\xFF\xFE"));
+  EXPECT_NE(std::wstring::npos, Decode(bytes).find(L":: after 99"));
+}
+
 TEST(ProgramLog, BufferedLogKeepsEveryLineOfManyThreadsUntilClose) {
   const std::string path = testsupport::TestHome() + "/buffered.log";
   const std::wstring wide(path.begin(), path.end());
