@@ -1,15 +1,4 @@
 #pragma once
-// The folder of the running benchmark, where the programs it starts lie;
-// also handed to children as QUORVANE_BIN_DIR.
-inline std::string BenchBinDir() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string bin(self, n > 0 ? n : 0);
-  bin = bin.substr(0, bin.rfind('/'));
-  setenv("QUORVANE_BIN_DIR", bin.c_str(), 1);
-  return bin;
-}
-
 // The environment a benchmark's child program runs in: a fresh home with its
 // XDG folders, the offscreen platform and every service host at `base`.
 #include <cstdlib>
@@ -17,6 +6,8 @@ inline std::string BenchBinDir() {
 #include <vector>
 
 #include <unistd.h>
+
+#include "BenchBinDir.h"
 
 inline std::vector<std::string> ChildEnvironment(const std::string& home, const std::string& base) {
   std::vector<std::string> env;

@@ -16,6 +16,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "BenchBinDir.h"
 #include "BenchRatio.h"
 #include "base/TaskManager.h"
 #include "network/Http.h"
@@ -99,13 +100,7 @@ BENCHMARK(BM_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QUORVANE_BIN_DIR")) {
-    char self[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
-      std::string dir(self);
-      setenv("QUORVANE_BIN_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
-    }
-  }
+  UseBenchBinDir();
   curl_global_init(CURL_GLOBAL_ALL);
   // Room for every request of a batch to run at once.
   base::TaskManagerInstance().Initialize(kInFlight);

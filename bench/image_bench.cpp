@@ -24,6 +24,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "BenchBinDir.h"
 #include "BenchRatio.h"
 #include "base/TaskManager.h"
 #include "common/Paths.h"
@@ -121,11 +122,7 @@ void Quiet(QtMsgType type, const QMessageLogContext&, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char self[PATH_MAX] = {};
-  if (!std::getenv("QUORVANE_BIN_DIR") && readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
-    const std::string dir(self);
-    setenv("QUORVANE_BIN_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
-  }
+  UseBenchBinDir();
   // The cache writes below the application-data folder: keep it out of the
   // user's own.
   std::string home = (std::filesystem::temp_directory_path() / "quorvane-bench-XXXXXX").string();

@@ -165,6 +165,9 @@ void BM_PlainTableRefresh(benchmark::State& state) {
         model.setData(cell, colour, Qt::ForegroundRole);
       }
     }
+    // As the subject's loop: the posted events (the shown view's repaint
+    // among them) are delivered before the grab.
+    QCoreApplication::sendPostedEvents();
     benchmark::DoNotOptimize(view.grab());
     cpu += CpuSeconds() - begin;
   }

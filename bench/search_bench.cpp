@@ -1,7 +1,8 @@
 // The quick search's filter over 5 000 rows (code, name, pinyin letters),
 // sorted as the pop-up sorts them, answering typed prefixes: the time from
-// SetFilterContent to the proxy's rows, beside a linear case-insensitive
-// scan of the same strings.  Goal: at most 16 ms per keystroke.
+// SetFilterContent to the proxy's rows, beside Qt's own proxy filtering
+// and sorting the same model (the fair peer) and a linear case-insensitive
+// scan of the same strings (the floor).  Goal: at most 16 ms per keystroke.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -67,6 +68,32 @@ void BM_StockFilter(benchmark::State& state) {
   state.SetLabel(prefix.toStdString());
 }
 
+// The fair peer: Qt's own proxy over the same model, sorted the same way,
+// filtering with its built-in fixed-string match on every column.
+void BM_QtProxy(benchmark::State& state) {
+  const QString prefix = QString::fromUtf8(kPrefixes[state.range(0)]);
+  QStandardItemModel source;
+  for (const Row& row : Rows())
+    source.appendRow({new QStandardItem(row.code), new QStandardItem(row.name), new QStandardItem(row.letters)});
+  QSortFilterProxyModel proxy;
+  proxy.setSourceModel(&source);
+  proxy.setFilterKeyColumn(-1);
+  proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+  proxy.sort(0, Qt::DescendingOrder);
+  int shown = 0;
+  for (auto _ : state) {
+    proxy.setFilterFixedString(prefix);
+    shown = proxy.rowCount();
+    benchmark::DoNotOptimize(shown);
+    state.PauseTiming();
+    proxy.setFilterFixedString(QString());
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = shown;
+  state.SetLabel(prefix.toStdString());
+}
+
+// The floor: a case-insensitive scan of the same strings, no model.
 void BM_LinearScan(benchmark::State& state) {
   const QString prefix = QString::fromUtf8(kPrefixes[state.range(0)]);
   const std::vector<Row>& rows = Rows();
@@ -85,11 +112,12 @@ void BM_LinearScan(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StockFilter)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtProxy)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearScan)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  return bench::RunWithRatios(argc, argv, {{"BM_StockFilter", "BM_LinearScan"}});
+  return bench::RunWithRatios(argc, argv, {{"BM_StockFilter", "BM_QtProxy"}, {"BM_StockFilter", "BM_LinearScan"}});
 }

@@ -44,18 +44,24 @@ class QuoteModel : public CustomTableModel {
   int GetItmeChangeColor(int row, int column) override { return (row * kColumns + column) % 7 == 0; }
 };
 
+// Rows a page: both views are 800 px tall with 30 px rows, and both turn the
+// same pages (their scroll bars' own page steps differ by a row).
+constexpr int kPageRows = 25;
+
 // Scrolls from the top to the bottom one page at a time, painting each page.
-template <class View>
-void PageThrough(benchmark::State& state, View& view) {
+void PageThrough(benchmark::State& state, QTableView& view) {
   QScrollBar* bar = view.verticalScrollBar();
+  const int unit = view.verticalScrollMode() == QAbstractItemView::ScrollPerPixel ? 30 : 1;
+  int pages = 0;
   for (auto _ : state) {
-    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
-      bar->setValue(value);
+    pages = 0;
+    for (int row = 0; row < kRows; row += kPageRows, ++pages) {
+      bar->setValue(row * unit);
       benchmark::DoNotOptimize(view.grab());
     }
     bar->setValue(0);
   }
-  state.counters["pages"] = bar->maximum() / bar->pageStep() + 1;
+  state.counters["pages"] = pages;
 }
 
 void BM_CustomTableView(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchBinDir.h"
 #include "BenchRatio.h"
 #include "network/Http.h"
 #include "testsupport/LocalService.h"
@@ -98,6 +99,7 @@ BENCHMARK(BM_DownloadFileSync)->UseManualTime()->Iterations(5)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseBenchBinDir();  // where the local service lies, from any folder
   testsupport::LocalService service;
   if (!service.Running()) return 1;
   g_service = &service;
