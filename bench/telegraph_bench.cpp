@@ -1,7 +1,8 @@
 // Flash updates on the telegraph page and on the mini window's column,
 // offscreen, beside a bare QListView over a QStringListModel taking the same
 // number of texts into the same number shown: 1 into 500, 1 into 2 000 and
-// 100 into 5 000.  Each iteration ends with the event loop's layout and a
+// 100 into 5 000; the view once measuring every row and once taking one
+// row's size for all (uniform sizes).  Each iteration ends with the event loop's layout and a
 // paint of the visible part; the inserted rows are taken out again untimed.
 //
 // BM_*ScrollOlder scrolls a page of 5 000 flashes from the top to its end,
@@ -156,13 +157,17 @@ void BM_Update(benchmark::State& state) {
 void BM_TelegraphPage(benchmark::State& state) { BM_Update<Page>(state); }
 void BM_MiniColumn(benchmark::State& state) { BM_Update<Column>(state); }
 
-void BM_PlainListView(benchmark::State& state) {
+// `uniform`: the view measures one row and takes it for all (rows of one
+// height, as a flash list's are not), so an insert costs the same whatever
+// is shown; otherwise it measures every row again on each insert.
+void PlainList(benchmark::State& state, bool uniform) {
   const int shownCount = static_cast<int>(state.range(0));
   const int updateCount = static_cast<int>(state.range(1));
   QStringList texts;
   for (int i = 0; i < shownCount; ++i) texts << QString::fromUtf8("【快讯】第 %1 条").arg(i + 1);
   QStringListModel model(texts);
   QListView view;
+  view.setUniformItemSizes(uniform);
   view.setModel(&model);
   view.resize(1000, 700);
   view.show();
@@ -183,6 +188,9 @@ void BM_PlainListView(benchmark::State& state) {
   }
   state.counters["shown"] = shownCount;
 }
+
+void BM_PlainListView(benchmark::State& state) { PlainList(state, false); }
+void BM_UniformListView(benchmark::State& state) { PlainList(state, true); }
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -293,6 +301,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_TelegraphPage)->Apply(Sizes);
 BENCHMARK(BM_MiniColumn)->Apply(Sizes);
 BENCHMARK(BM_PlainListView)->Apply(Sizes);
+BENCHMARK(BM_UniformListView)->Apply(Sizes);
 void Scrolls(benchmark::internal::Benchmark* b) {
   b->Args({5000, 0, 0})->Args({5000, 1, 0})->Args({5000, 1, 1});
   b->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -318,7 +327,9 @@ int main(int argc, char** argv) {
   base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
   PrintLoad("before");
   const int result = bench::RunWithRatios(
-      argc, argv, {{"BM_TelegraphPage", "BM_PlainListView"}, {"BM_MiniColumn", "BM_PlainListView"}});
+      argc, argv,
+      {{"BM_TelegraphPage", "BM_PlainListView"}, {"BM_MiniColumn", "BM_PlainListView"},
+       {"BM_TelegraphPage", "BM_UniformListView"}, {"BM_MiniColumn", "BM_UniformListView"}});
   PrintLoad("after");
   return result;
 }

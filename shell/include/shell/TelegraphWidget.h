@@ -105,6 +105,7 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   bool m_makePosted = false;
   bool m_makingNearView = false;  // rows for the view, not for a caller
   QTimer* m_aheadTimer = nullptr;
+  qint64 m_rowCostNs = 1'000'000;  // what the last row made while idle cost
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.
   const lumisk::GuiGuard m_gui{this};

@@ -415,7 +415,7 @@ void CTelegraphWidget::MakeRowsNearView() {
     m_aheadTimer->setInterval(0);
     connect(m_aheadTimer, &QTimer::timeout, this, &CTelegraphWidget::MakeRowsAhead);
   }
-  m_aheadTimer->start();
+  m_aheadTimer->start(0);
 }
 
 // A row costs up to a millisecond or two to make: rows are made a few
@@ -431,18 +431,29 @@ void CTelegraphWidget::MakeRowsAhead() {
   const int height = m_scrollArea->viewport()->height();
   const int width = m_content->width();
   if (height <= 0) return;
+  // A row is started only when the last one's cost still fits the slice, so
+  // the slice ends within its 2 ms (the first row of a turn always goes).
   int made = 0;
-  for (int k = 1; slice.nsecsElapsed() < kSliceNs; ++k) {
+  const auto mayStart = [&] {
+    return made == 0 ? slice.nsecsElapsed() < kSliceNs : slice.nsecsElapsed() + m_rowCostNs <= kSliceNs;
+  };
+  // Counted once: rows made here add to it (no far row gives its widget
+  // while idle).
+  const int already = MadeRowCount();
+  for (int k = 1; mayStart(); ++k) {
     const QRect below(0, top + k * height, width, height), above(0, top - k * height, width, height);
     if (below.top() >= m_content->height() && above.bottom() < 0) break;
     for (const QRect& area : {below, above}) {
-      while (slice.nsecsElapsed() < kSliceNs && (k == 1 || MadeRowCount() < kKeptRows) && MakeRowsIn(area, 1) > 0) {
+      while (mayStart() && (k == 1 || already + made < kKeptRows)) {
+        const qint64 before = slice.nsecsElapsed();
+        if (MakeRowsIn(area, 1) == 0) break;
+        m_rowCostNs = slice.nsecsElapsed() - before;
         ++made;
       }
     }
-    if (MadeRowCount() >= kKeptRows) break;
+    if (already + made >= kKeptRows) break;
   }
-  if (made > 0) m_aheadTimer->start();
+  if (made > 0) m_aheadTimer->start(0);
 }
 
 // Out of sight the page keeps only the rows of the screens around its view,

@@ -694,10 +694,11 @@ bool TelegraphWidgetDay::RemoveTelegraph(int id) {
   const int n = Count();
   for (int i = 0; i < n; ++i) {
     if (m_rows[i].item.id != id) continue;
+    // The widget waits for the next row made (a new flash takes it),
+    // far cheaper than making and styling a new one.
     if (CTelegraphWidgetItem* widget = m_rows[i].widget) {
-      widget->removeEventFilter(this);
-      widget->close();
-      widget->deleteLater();
+      widget->hide();
+      m_spare.push_back(widget);
     }
     m_rows.erase(m_rows.begin() + i);
     if (i == 0 && n > 1 && m_rows[0].widget) m_rows[0].widget->SetTopState(false);
