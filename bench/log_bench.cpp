@@ -97,5 +97,8 @@ BENCHMARK(BM_PlainFwrite)->Threads(8)->UseRealTime();
 BENCHMARK(BM_ProgramLog)->Threads(8)->UseRealTime();
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(argc, argv, {{"BM_ProgramLog", "BM_AppendWrite"}, {"BM_ProgramLog", "BM_PlainFwrite"}});
+  const int result =
+      bench::RunWithRatios(argc, argv, {{"BM_ProgramLog", "BM_AppendWrite"}, {"BM_ProgramLog", "BM_PlainFwrite"}});
+  std::filesystem::remove_all(Folder());  // some hundred MB of lines
+  return result;
 }
