@@ -1,5 +1,6 @@
 // The reply reader of every service: the raw check (CheckResult) and the Qt
-// reader with its typed member readers, which must judge "errno" alike.
+// reader with its typed member readers, which must judge every reply alike:
+// they take the same texts as JSON and read the same "errno".
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,12 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool raw = CheckResult(body);
   const reply::Reply answer =
       reply::ReadBody(body.data(), body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
-  // Where "errno" is written more than once the parsers may keep different
-  // duplicates; elsewhere they must agree.
-  if (raw != answer.ok()) {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    if (bytes.count("errno") <= 1) std::abort();
-  }
+  if (raw != answer.ok()) std::abort();
+  // The input as a member beside "errno": 0, so that every text, not only
+  // a successful reply, is judged by both: JSON to one is JSON to the other.
+  std::vector<char> member;
+  const char head[] = "{\"errno\":0,\"m\":";
+  member.insert(member.end(), head, head + sizeof head - 1);
+  member.insert(member.end(), body.begin(), body.end());
+  member.push_back('}');
+  const reply::Reply wrapped = reply::ReadBody(member.data(), member.size(), reply::LogTexts{nullptr, nullptr, nullptr});
+  if (CheckResult(member) != wrapped.ok()) std::abort();
   ReadMembers(answer.root);
   ReadMembers(reply::Object(answer.root, "data"));
   for (const QJsonValue& element : answer.root.value(QStringLiteral("data")).toArray())

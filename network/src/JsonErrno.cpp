@@ -1,11 +1,17 @@
-// What the top-level "errno" of a JSON body holds, for the reply rule.  Read
-// as a stream of parse events: no document is built, no exception is thrown,
-// and nesting deeper than kMaxDepth (Qt's parser's limit too) is not JSON.
+// What the top-level "errno" of a JSON body holds, for the reply rule.  The
+// bytes are scanned once; nothing is built and nothing is thrown.  The text
+// taken as JSON is exactly the one qtservices' Qt reader takes, so the raw
+// check and that reader never judge one reply two ways: a UTF-8 byte-order
+// mark first; one object or array; raw control characters inside strings;
+// an escape of any other character standing for that character; lone
+// surrogate escapes; numbers such as "1." and ".5" but none that overflows or
+// underflows a double; nesting to 1024 levels.
 #include "JsonErrno.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace network {
 namespace detail {
@@ -14,65 +20,290 @@ namespace {
 
 constexpr int kMaxDepth = 1024;
 
-class ErrnoReader : public nlohmann::json_sax<nlohmann::json> {
+// Numbers are read with a point whatever the program's locale is.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return c;
+}
+
+class Scanner {
  public:
-  TopLevelErrno Result() const { return result_; }
+  Scanner(const char* data, std::size_t size)
+      : p_(reinterpret_cast<const unsigned char*>(data)), end_(p_ + size) {}
 
-  bool null() override { return Value(reply::ErrnoValue::Other); }
-  bool boolean(bool) override { return Value(reply::ErrnoValue::Other); }
-  bool number_integer(number_integer_t value) override {
-    return Value(reply::ErrnoValue::Number, static_cast<double>(value));
+  TopLevelErrno Run() {
+    if (end_ - p_ > 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+    SkipSpace();
+    if (p_ >= end_ || (*p_ != '{' && *p_ != '[')) return TopLevelErrno{};
+    const bool object = *p_ == '{';
+    ++p_;
+    if (!(object ? Object(true) : Array())) return TopLevelErrno{};
+    SkipSpace();
+    if (p_ != end_) return TopLevelErrno{};
+    result_.json = true;
+    return result_;
   }
-  bool number_unsigned(number_unsigned_t value) override {
-    return Value(reply::ErrnoValue::Number, static_cast<double>(value));
-  }
-  bool number_float(number_float_t value, const string_t&) override { return Value(reply::ErrnoValue::Number, value); }
-  bool string(string_t&) override { return Value(reply::ErrnoValue::Other); }
-  bool binary(binary_t&) override { return Value(reply::ErrnoValue::Other); }
-
-  bool start_object(std::size_t) override {
-    if (depth_ == 0) top_is_object_ = true;
-    return Enter();
-  }
-  bool key(string_t& name) override {
-    errno_next_ = depth_ == 1 && top_is_object_ && name == "errno";
-    return true;
-  }
-  bool end_object() override {
-    --depth_;
-    return true;
-  }
-  bool start_array(std::size_t) override { return Enter(); }
-  bool end_array() override {
-    --depth_;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  // The value of a top-level "errno" decides (the last one when repeated).
-  bool Value(reply::ErrnoValue kind, double number = 0) {
-    if (errno_next_) result_ = TopLevelErrno{true, kind, number};
-    errno_next_ = false;
-    return true;
-  }
-  bool Enter() {
-    Value(reply::ErrnoValue::Other);  // an object or array as "errno"
-    return ++depth_ <= kMaxDepth;
+  static bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+  static bool IsHex(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+  static unsigned HexValue(unsigned char c) { return IsDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' : c - 'A') + 10; }
+
+  void SkipSpace() {
+    while (p_ < end_ && IsSpace(*p_)) ++p_;
   }
 
-  TopLevelErrno result_;
+  // After the "{".
+  bool Object(bool top) {
+    if (++depth_ > kMaxDepth) return false;
+    SkipSpace();
+    if (p_ < end_ && *p_ == '}') {
+      ++p_;
+      --depth_;
+      return true;
+    }
+    for (;;) {
+      SkipSpace();
+      if (p_ >= end_ || *p_ != '"') return false;
+      ++p_;
+      bool isErrno = false;
+      if (!String(top ? &isErrno : nullptr)) return false;
+      SkipSpace();
+      if (p_ >= end_ || *p_ != ':') return false;
+      ++p_;
+      SkipSpace();
+      if (!Value(isErrno)) return false;
+      SkipSpace();
+      if (p_ >= end_) return false;
+      if (*p_ == '}') {
+        ++p_;
+        --depth_;
+        return true;
+      }
+      if (*p_ != ',') return false;
+      ++p_;
+    }
+  }
+
+  // After the "[".
+  bool Array() {
+    if (++depth_ > kMaxDepth) return false;
+    SkipSpace();
+    if (p_ < end_ && *p_ == ']') {
+      ++p_;
+      --depth_;
+      return true;
+    }
+    for (;;) {
+      SkipSpace();
+      if (!Value(false)) return false;
+      SkipSpace();
+      if (p_ >= end_) return false;
+      if (*p_ == ']') {
+        ++p_;
+        --depth_;
+        return true;
+      }
+      if (*p_ != ',') return false;
+      ++p_;
+    }
+  }
+
+  // A value; when it is the top-level "errno", what it holds (the last one
+  // written counts).
+  bool Value(bool isErrno) {
+    if (p_ >= end_) return false;
+    reply::ErrnoValue kind = reply::ErrnoValue::Other;
+    double number = 0;
+    bool ok = false;
+    switch (*p_) {
+      case '{':
+        ++p_;
+        ok = Object(false);
+        break;
+      case '[':
+        ++p_;
+        ok = Array();
+        break;
+      case '"':
+        ++p_;
+        ok = String(nullptr);
+        break;
+      case 't':
+        ok = Literal("true");
+        break;
+      case 'f':
+        ok = Literal("false");
+        break;
+      case 'n':
+        ok = Literal("null");
+        break;
+      case ',':
+      case ':':
+      case '}':
+      case ']':
+        return false;
+      default:
+        ok = Number(&number);
+        kind = reply::ErrnoValue::Number;
+        break;
+    }
+    if (ok && isErrno) {
+      result_.kind = kind;
+      result_.number = number;
+    }
+    return ok;
+  }
+
+  bool Literal(const char* word) {
+    for (; *word; ++word, ++p_) {
+      if (p_ >= end_ || *p_ != static_cast<unsigned char>(*word)) return false;
+    }
+    return true;
+  }
+
+  // After the opening quote.  A member name is compared with "errno" when
+  // `isErrno` is given.
+  bool String(bool* isErrno) {
+    static const char kErrno[] = "errno";
+    std::size_t matched = 0;
+    bool same = true;
+    auto take = [&](unsigned long ch) {
+      if (!isErrno || !same) return;
+      if (matched < 5 && ch == static_cast<unsigned char>(kErrno[matched])) {
+        ++matched;
+      } else {
+        same = false;
+      }
+    };
+    while (p_ < end_ && *p_ != '"') {
+      if (*p_ == '\\') {
+        if (end_ - p_ < 2) return false;
+        const unsigned char escaped = p_[1];
+        p_ += 2;
+        switch (escaped) {
+          case 'b': take(0x8); break;
+          case 'f': take(0xC); break;
+          case 'n': take(0xA); break;
+          case 'r': take(0xD); break;
+          case 't': take(0x9); break;
+          case 'u': {
+            if (end_ - p_ < 4) return false;
+            unsigned long ch = 0;
+            for (int i = 0; i < 4; ++i) {
+              if (!IsHex(p_[i])) return false;
+              ch = ch << 4 | HexValue(p_[i]);
+            }
+            p_ += 4;
+            take(ch);
+            break;
+          }
+          default:
+            // Any other character stands for itself (a byte above 0x7F for
+            // no character of a name).
+            take(escaped < 0x80 ? escaped : 0x110000);
+            break;
+        }
+        continue;
+      }
+      unsigned long ch = 0;
+      if (!Utf8Char(&ch)) return false;
+      take(ch);
+    }
+    if (p_ >= end_) return false;
+    ++p_;
+    if (isErrno) *isErrno = same && matched == 5;
+    return true;
+  }
+
+  // One UTF-8 character (any byte below 0x80, control characters too); no
+  // overlong forms, surrogates or code points beyond U+10FFFF.
+  bool Utf8Char(unsigned long* ch) {
+    const unsigned char b = *p_;
+    if (b < 0x80) {
+      *ch = b;
+      ++p_;
+      return true;
+    }
+    int more = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      more = 2;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      more = 3;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end_ - p_ <= more) return false;
+    unsigned long value = b & (0x3F >> more);
+    for (int i = 1; i <= more; ++i) {
+      const unsigned char c = p_[i];
+      if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return false;
+      value = value << 6 | (c & 0x3F);
+    }
+    p_ += more + 1;
+    *ch = value;
+    return true;
+  }
+
+  // [-] (0 | digits) [. digits] [(e|E) [+|-] digits]: the mantissa needs a
+  // digit (before or after the point), an exponent needs one, and the whole
+  // must read as a finite double (a nonzero mantissa that comes out as 0 has
+  // underflowed).  A number never ends the text.
+  bool Number(double* value) {
+    const unsigned char* start = p_;
+    if (p_ < end_ && *p_ == '-') ++p_;
+    bool digits = false;
+    bool nonzero = false;
+    if (p_ < end_ && *p_ == '0') {
+      ++p_;
+      digits = true;
+    } else {
+      for (; p_ < end_ && IsDigit(*p_); ++p_) {
+        digits = true;
+        nonzero = true;
+      }
+    }
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      for (; p_ < end_ && IsDigit(*p_); ++p_) {
+        digits = true;
+        nonzero = nonzero || *p_ != '0';
+      }
+    }
+    bool exponentDigits = true;
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
+      exponentDigits = false;
+      for (; p_ < end_ && IsDigit(*p_); ++p_) exponentDigits = true;
+    }
+    if (p_ >= end_ || !digits || !exponentDigits) return false;
+    const std::string text(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+    const double number = strtod_l(text.c_str(), nullptr, CLocale());
+    if (!std::isfinite(number) || (number == 0 && nonzero)) return false;
+    *value = number;
+    return true;
+  }
+
+  const unsigned char* p_;
+  const unsigned char* const end_;
   int depth_ = 0;
-  bool top_is_object_ = false;
-  bool errno_next_ = false;
+  TopLevelErrno result_;
 };
 
 }  // namespace
 
 TopLevelErrno ReadTopLevelErrno(const char* data, size_t size) {
-  ErrnoReader reader;
-  if (!nlohmann::json::sax_parse(data, data + size, &reader)) return TopLevelErrno{};
-  return reader.Result();
+  if (!data) return TopLevelErrno{};
+  return Scanner(data, size).Run();
 }
 
 }  // namespace detail

@@ -8,12 +8,12 @@ namespace network {
 namespace detail {
 
 struct TopLevelErrno {
-  bool json = false;  // the text is one JSON value
+  bool json = false;  // the text is one JSON object or array, as the Qt reader takes it
   reply::ErrnoValue kind = reply::ErrnoValue::Missing;
   double number = 0;
 };
 
-// Whether the text is one JSON value and, for an object, what its top-level
+// Whether the text is one JSON object or array and, for an object, what its top-level
 // "errno" member holds (the last one when repeated).
 TopLevelErrno ReadTopLevelErrno(const char* data, std::size_t size);
 

@@ -334,7 +334,12 @@ TEST(CheckResult, JudgesTheTopLevelErrno) {
       {R"({"errno":0,"errno":1})", false},
       {R"({"errno":-0})", true},
       {R"({"errno":0e5})", true},
-      {R"({"errno":1e-400})", true},
+      // A nonzero number that underflows is no number to Qt's parser either.
+      {R"({"errno":1e-400})", false},
+      {R"({"errno":0e-400})", true},
+      // Raw control characters and other escapes in texts, as Qt's parser.
+      {"{\"errno\": 0, \"errmsg\": \"a\tb\nc\"}", true},
+      {R"({"errno": 0, "errmsg": "\a"})", true},
       {R"({"errno":18446744073709551615})", false},
       {R"({"errno":null})", false},
       {R"({"errno":false})", false},

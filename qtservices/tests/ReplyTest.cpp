@@ -76,6 +76,56 @@ TEST(ReplyRule, EveryReaderJudgesErrnoTheSameWay) {
   }
 }
 
+// Texts the two parsers once took differently: the raw check refused raw
+// control characters, other escapes, lone surrogates and numbers such as
+// ".5" that Qt's parser takes, and took numbers that Qt's parser refuses.
+// Each reader now judges them alike, and as Qt's parser reads them.
+TEST(ReplyRule, BothReadersTakeTheSameTextsAsJson) {
+  using namespace std::string_literals;
+  const struct {
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {"{\"errno\":0,\"errmsg\":\"a\tb\"}", true},
+      {"{\"errno\":0,\"errmsg\":\"line\nnext\r\"}", true},
+      {"{\"errno\":0,\"errmsg\":\"\x01\x1f\"}", true},
+      {"{\"errno\":0,\"m\":\"a\0b\"}"s, true},
+      {R"({"errno":0,"m":"\a\q\'"})", true},
+      {"{\"errno\":0,\"m\":\"\\\x01\"}", true},
+      {R"({"errno":0,"m":"\ud800 \udc00\ud83d"})", true},
+      {R"({"errn\o":0})", true},
+      {R"({"\u0065rrno":0})", true},
+      {R"({"errno":0,"m":[.5,1.,-.5,1.e5,0.e1,1e-320]})", true},
+      {R"({"errno":.0})", true},
+      {"\xef\xbb\xbf{\"errno\":0}", true},
+      {R"({"errno":1,"m":2,"errno":0})", true},
+      {R"({"errno":0,"m":1e-400})", false},
+      {R"({"errno":1e-400})", false},
+      {R"({"errno":0,"m":1e400})", false},
+      {R"({"errno":0,"m":-1.7976931348623159e308})", false},
+      {R"({"errno":0,"m":[.,-,1e,.e5,01,+1]})", false},
+      {R"({"errno":0,"m":"\u12"})", false},
+      {"{\"errno\":0,\"m\":\"\xed\xa0\x80\"}", false},
+      {"{\"errno\":0,\"m\":\"\xc0\x80\"}", false},
+      {"{\"errno\":0,\"m\":\"\\\xe4\xb8\"}", false},
+      {"{\"errno\":0}\x0b", false},
+      {"{\"errno\":0,\t\"m\":\x01}", false},
+      {R"(0)", false},
+      {R"("errno")", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const reply::Reply answer = reply::ReadBody(c.body.data(), c.body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
+    QJsonParseError error;
+    QJsonDocument::fromJson(QByteArray::fromStdString(c.body), &error);
+    EXPECT_EQ(c.ok, answer.ok());
+    EXPECT_EQ(c.ok, CheckResult(std::vector<char>(c.body.begin(), c.body.end())));
+    if (c.ok) {
+      EXPECT_EQ(QJsonParseError::NoError, error.error);
+    }
+  }
+}
+
 TEST(ReplyRule, ErrmsgAndTheObjectComeWithAnyJsonReply) {
   const std::string body = R"({"errno":12,"errmsg":"不行","data":{"x":1}})";
   const reply::Reply answer = reply::ReadBody(body.data(), body.size(), reply::LogTexts{nullptr, nullptr, nullptr});

@@ -328,7 +328,8 @@ void MsgCommentTab::OnUpdate(const std::list<CommentMessage>& messages, bool not
 }
 
 void MsgCommentTab::OnMessages(std::list<CommentMessage> messages, bool notNew) {
-  if (!notNew) {
+  // Replies that arrive in view are read: no badge, no popup row.
+  if (!notNew && !InView()) {
     Title()->AddNumber(static_cast<int>(messages.size()));
     for (const CommentMessage& message : messages) {
       CMessagePopupWidget::Instance()->InsertCommentMessage(QString::fromStdWString(message.reply_comment));

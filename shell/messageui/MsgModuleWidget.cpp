@@ -43,6 +43,9 @@ void MsgModuleWidget::InitializePlugin() {
 
 void MsgModuleWidget::OnPageShow(bool shown) {
   if (!shown || !m_tabs) return;
+  // A fetch that failed is not left to its back-off while the user looks.
+  if (ICommentMessageSubject* comments = m_services.commentMessages()) comments->FetchMissing();
+  if (ISystemMessageSubject* system = m_services.systemMessages()) system->FetchMissing();
   QTimer::singleShot(0, this, [this] { m_tabs->onShow(); });
 }
 

@@ -257,9 +257,11 @@ void MsgSysNotificationTab::OnMessages(std::list<SystemMessage> messages, bool n
     View()->ClearLoading();
     return;
   }
-  Title()->AddNumber(static_cast<int>(messages.size()));
+  // Notifications that arrive in view are read: no badge, no popup row.
+  const bool unread = !InView();
+  if (unread) Title()->AddNumber(static_cast<int>(messages.size()));
   for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
     View()->AppendItem(QString::fromStdWString(it->message), it->timestamp, QString::fromStdWString(it->showurl));
-    CMessagePopupWidget::Instance()->InsertSystemMessage(QString::fromStdWString(it->message));
+    if (unread) CMessagePopupWidget::Instance()->InsertSystemMessage(QString::fromStdWString(it->message));
   }
 }

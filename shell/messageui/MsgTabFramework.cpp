@@ -146,6 +146,10 @@ void MsgTypedTab::FollowTitle(MsgTabTitle* title) {
   });
 }
 
+bool MsgTypedTab::InView() const {
+  return m_view && m_view->isVisible() && !m_view->window()->isMinimized();
+}
+
 void MsgTabSet::AddTab(int index, MsgAbstractTab* tab) {
   if (!tab) return;
   if (index < 0 || index > m_tabs.size()) index = m_tabs.size();
@@ -254,6 +258,13 @@ void MsgTabWidget::onShow() {
   // The list in view is read: its count goes, as a click on its title does.
   if (MsgTabTitle* title = m_bar->CurrentTitle()) title->ClearNumber();
   slotTabChanged(m_stack->currentIndex());
+}
+
+void MsgTabWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Shown again (its page switched to, its window restored or brought back
+  // from the tray): the list in view is read.
+  if (MsgTabTitle* title = m_bar->CurrentTitle()) title->ClearNumber();
 }
 
 void MsgTabWidget::slotTabChanged(int index) {

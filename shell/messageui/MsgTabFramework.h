@@ -115,6 +115,9 @@ class MsgTypedTab : public MsgAbstractTab {
  protected:
   // Connects the title's number to the tab's count and signal.
   void FollowTitle(MsgTabTitle* title);
+  // The view is on screen (its page shown, its window not minimised): what
+  // arrives there is read as it arrives.
+  bool InView() const;
 
  private:
   int m_count = 0;
@@ -166,6 +169,9 @@ class MsgTabWidget : public QWidget {
 
  public slots:
   void onShow();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private slots:
   void slotTabChanged(int index);

@@ -237,6 +237,18 @@ TEST_F(FeedbackTest, RefusedPostKeepsTheDialogForAnotherTryAndLogsNoToken) {
   EXPECT_EQ(Posts(), 2);
 }
 
+// A successful answer whose text holds a raw tab and a newline, which every
+// other reply reader takes as JSON, is a success here too.
+TEST_F(FeedbackTest, AnAnswerWithRawControlCharactersInATextSucceeds) {
+  ASSERT_TRUE(ServiceEnvironment::Service().SetFault(
+      kPath, R"("raw":"{\"errno\":0,\"errmsg\":\"收到\t谢谢\n\",\"data\":{}}","count":1)"));
+  Edit()->setPlainText(QString::fromUtf8("很好"));
+  QSignalSpy finished(dialog.data(), &QDialog::finished);
+  Click("FeedbackOk");
+  ASSERT_TRUE(WaitGui([&] { return !finished.isEmpty(); }));
+  EXPECT_EQ(finished[0][0].toInt(), QDialog::Accepted);
+}
+
 TEST_F(FeedbackTest, ClosedWhileSendingShowsNothingWhenTheAnswerComes) {
   ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kPath, R"("delay_ms":600,"errno":1,"count":1)"));
   Edit()->setPlainText("slow");

@@ -43,6 +43,7 @@ class FakeSubject : public IMessageSubject<Observer> {
   }
   void Detach(Observer* observer) override { observers.remove(observer); }
   void Refresh() override { ++refreshes; }
+  void FetchMissing() override { ++missingFetches; }
   void Deliver(const std::list<Message>& messages, bool notNew) {
     for (Observer* observer : observers) observer->OnUpdate(messages, notNew);
   }
@@ -50,6 +51,7 @@ class FakeSubject : public IMessageSubject<Observer> {
   std::list<Observer*> observers;
   std::list<Message> held;
   int refreshes = 0;
+  int missingFetches = 0;
 };
 using FakeComments = FakeSubject<ICommentMessageObserver, CommentMessage>;
 using FakeSystem = FakeSubject<ISystemMessageObserver, SystemMessage>;
@@ -115,8 +117,8 @@ class PageTest : public PopupTest {
     page.reset(new MsgModuleWidget(services));
     page->resize(900, 600);
     page->InitializePlugin();
-    counts.reset(new QSignalSpy(page.get(), &MsgModuleWidget::signalNewMessageReceived));
     page->show();
+    counts.reset(new QSignalSpy(page.get(), &MsgModuleWidget::signalNewMessageReceived));
   }
   void TearDown() override {
     counts.reset();
@@ -410,11 +412,13 @@ TEST_F(PageTest, StartsOnTheCommentTabWithHiddenBadgesAndEmptyTexts) {
   EXPECT_EQ(1u, system.observers.size());
 }
 
+// Off screen (another page shown), new messages are unread.
 TEST_F(PageTest, NewMessagesCountOnTheTitlesThePageAndThePopup) {
+  page->hide();
   NewReplies(NewestFirst({Reply(1, 1000), Reply(2, 1001), Reply(3, 1002, L"newest")}));
   NewNotices(NewestFirst({Notice(2000, L"old"), Notice(2001, L"new")}));
   EXPECT_EQ((std::vector<int>{3, 5}), Counts());
-  EXPECT_TRUE(Comments()->Title()->RedPoint()->isVisible());
+  EXPECT_FALSE(Comments()->Title()->RedPoint()->isHidden());
   EXPECT_EQ(3, Comments()->Title()->RedPoint()->GetCount());
   EXPECT_EQ(2, System()->GetCount());
   EXPECT_EQ(3, popup->GetCommentMessageCount());
@@ -426,8 +430,8 @@ TEST_F(PageTest, NewMessagesCountOnTheTitlesThePageAndThePopup) {
   counts->clear();
   page->ClearAllNumbers();
   EXPECT_EQ((std::vector<int>{2, 0}), Counts());
-  EXPECT_FALSE(Comments()->Title()->RedPoint()->isVisible());
-  EXPECT_FALSE(System()->Title()->RedPoint()->isVisible());
+  EXPECT_TRUE(Comments()->Title()->RedPoint()->isHidden());
+  EXPECT_TRUE(System()->Title()->RedPoint()->isHidden());
   EXPECT_EQ(3, popup->GetCommentMessageCount());
   EXPECT_EQ(2, popup->GetSystemMessageCount());
 
@@ -437,10 +441,12 @@ TEST_F(PageTest, NewMessagesCountOnTheTitlesThePageAndThePopup) {
 }
 
 TEST_F(PageTest, ClickingATitleClearsItsCountAndItsPopupRowOnlyWithTheLeftButton) {
+  page->hide();
   NewReplies(NewestFirst({Reply(1, 1000), Reply(2, 1001)}));
   NewNotices({Notice(2000)});
   QTest::mousePress(System()->Title(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(1, System()->GetCount());
+  EXPECT_EQ(2, Comments()->GetCount());
   EXPECT_EQ(Comments()->GetTitle(), page->TabWidget()->Bar()->CurrentTitle());
   QTest::mousePress(Comments()->Title(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(0, Comments()->GetCount());
@@ -461,15 +467,21 @@ TEST_F(PageTest, ClickingATitleClearsItsCountAndItsPopupRowOnlyWithTheLeftButton
 }
 
 // The page shown on its current tab (the comments, by default) shows that
-// list: its badge and its popup row go; the other tab's stay.
+// list: its badge and its popup row go; the other tab's stay.  Opening it
+// fetches what a failed fetch owes.
 TEST_F(PageTest, ShowingThePageClearsTheCountOfTheListInView) {
   for (int tab : {0, 1}) {
     page->SelectTab(tab);
+    page->hide();
     NewReplies(NewestFirst({Reply(10 * tab + 1, 1000), Reply(10 * tab + 2, 1001)}));
     NewNotices({Notice(2000 + tab)});
-    page->OnPageShow(true);
     MsgTypedTab* shown = tab == 0 ? static_cast<MsgTypedTab*>(Comments()) : System();
     MsgTypedTab* other = tab == 0 ? static_cast<MsgTypedTab*>(System()) : Comments();
+    ASSERT_NE(0, shown->GetCount()) << tab;
+    page->show();
+    page->OnPageShow(true);
+    EXPECT_EQ(tab + 1, comments.missingFetches);
+    EXPECT_EQ(tab + 1, system.missingFetches);
     ASSERT_TRUE(WaitGui([&] { return shown->GetCount() == 0; })) << tab;
     EXPECT_NE(0, other->GetCount()) << tab;
     EXPECT_EQ(0, tab == 0 ? popup->GetCommentMessageCount() : popup->GetSystemMessageCount()) << tab;
@@ -478,7 +490,47 @@ TEST_F(PageTest, ShowingThePageClearsTheCountOfTheListInView) {
   }
 }
 
+// What arrives on the tab in view is read as it arrives: no badge, no
+// popup row, nothing added on the navigation.  The other tab, a hidden page
+// and a minimised window still count; restoring the window or showing the
+// page again reads the list then in view.
+TEST_F(PageTest, MessagesArrivingInViewAreRead) {
+  NewReplies(NewestFirst({Reply(1, 1000), Reply(2, 1001)}));
+  NewNotices({Notice(2000)});
+  EXPECT_EQ(0, Comments()->GetCount());
+  EXPECT_TRUE(Comments()->Title()->RedPoint()->isHidden());
+  EXPECT_EQ(0, popup->GetCommentMessageCount());
+  EXPECT_EQ(1, System()->GetCount());
+  EXPECT_EQ(1, popup->GetSystemMessageCount());
+  EXPECT_EQ((std::vector<int>{1}), Counts());
+
+  page->SelectTab(1);
+  NewNotices({Notice(2001)});
+  NewReplies({Reply(3, 1002)});
+  EXPECT_EQ(0, System()->GetCount());
+  EXPECT_EQ(0, popup->GetSystemMessageCount());
+  EXPECT_EQ(1, Comments()->GetCount());
+
+  page->showMinimized();
+  NewNotices({Notice(2002)});
+  EXPECT_EQ(1, System()->GetCount());
+  EXPECT_EQ(1, popup->GetSystemMessageCount());
+  page->showNormal();
+  ASSERT_TRUE(WaitGui([&] { return System()->GetCount() == 0; }));
+  EXPECT_EQ(0, popup->GetSystemMessageCount());
+  page->hide();
+  NewNotices({Notice(2003)});
+  EXPECT_EQ(1, System()->GetCount());
+  EXPECT_EQ(1, popup->GetSystemMessageCount());
+  page->show();
+  EXPECT_EQ(0, System()->GetCount());
+  EXPECT_EQ(0, popup->GetSystemMessageCount());
+  EXPECT_EQ(1, Comments()->GetCount());
+  EXPECT_EQ(4, System()->View()->Items().size());
+}
+
 TEST_F(PageTest, ReplyTimesShowOncePerMinuteInChinaTime) {
+  page->hide();
   // 2024-03-05 10:00:05, 10:00:40 and 10:01:10 China time.
   const uint64_t base = China(2024, 3, 5, 10, 0);
   NewReplies(NewestFirst({Reply(1, base + 5), Reply(2, base + 40), Reply(3, base + 70)}));
@@ -589,6 +641,7 @@ TEST_F(PageTest, AvatarMessageUpdatesOnlyTheMatchingReplier) {
 }
 
 TEST_F(PageTest, LateUpdatesForADestroyedTabAreDropped) {
+  page->hide();
   comments.Deliver({Reply(1, 1000)}, false);
   page.reset();
   QCoreApplication::processEvents();

@@ -2,6 +2,8 @@
 // its notices set off.
 #include "MessageCenterImpl.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 
 #include "AccessReply.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr long long kNoticeDelayMs = 1000;
 constexpr int kNoticeFetchCount = 10;
 constexpr int kKnownFetchCount = 3;
+constexpr std::chrono::milliseconds kFirstCountsRetry{1000};
+constexpr std::chrono::milliseconds kLongestCountsRetry{30000};
 
 }  // namespace
 
@@ -52,17 +56,49 @@ void CMessageCenter::Init() {
 
 // The unread counts, then the newest messages of each kind; at start, and
 // again after every reconnect for what was announced while the link was down.
+// Counts that cannot be read are asked again after a pause (1 s, doubling up
+// to 30 s) until they are, or a newer request (a reconnect's) goes instead.
 void CMessageCenter::RequestCounts() {
+  unsigned long number = 0;
+  {
+    std::lock_guard<std::mutex> lock(countsLock_);
+    number = ++counts_;
+  }
   base::LifelinePtr life = life_;
   GetAsyn(
       CUserRequestBuilder::GetInstance()->MessageCenterUrl(),
-      [this, life](bool ok, const char* data, unsigned long long size) {
-        life->Run([&] { InitLongConnect(ok, data, size); });
+      [this, life, number](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] { CountsAnswered(number, InitLongConnect(ok, data, size)); });
       },
       CUserRequestBuilder::Params(), usercenter::kRequestTimeoutSeconds);
 }
 
-void CMessageCenter::InitLongConnect(bool ok, const char* data, unsigned long long size) {
+void CMessageCenter::CountsAnswered(unsigned long number, bool read) {
+  std::chrono::milliseconds pause;
+  {
+    std::lock_guard<std::mutex> lock(countsLock_);
+    if (number != counts_) return;
+    if (read) {
+      countsPause_ = std::chrono::milliseconds(0);
+      return;
+    }
+    countsPause_ = countsPause_.count() == 0 ? kFirstCountsRetry : std::min(countsPause_ * 2, kLongestCountsRetry);
+    pause = countsPause_;
+  }
+  WriteProgramLogNoMask(L"MessageCenter::GetMessageCenter again in %d ms", static_cast<int>(pause.count()));
+  base::LifelinePtr life = life_;
+  base::TaskManagerInstance().AddDelayedTask(base::ScaledMs(pause.count()), [this, life, number] {
+    life->Run([&] {
+      {
+        std::lock_guard<std::mutex> lock(countsLock_);
+        if (number != counts_) return;
+      }
+      RequestCounts();
+    });
+  });
+}
+
+bool CMessageCenter::InitLongConnect(bool ok, const char* data, unsigned long long size) {
   static constexpr reply::LogTexts kTexts = {L"MessageCenter::GetMessageCenter failed.",
                                              L"MessageCenter::InitLongConnect Response Error Code: %d",
                                              L"MessageCenter::InitLongConnect Json Parse Error Code: %d"};
@@ -80,6 +116,7 @@ void CMessageCenter::InitLongConnect(bool ok, const char* data, unsigned long lo
     }
   }
   StartConnection();
+  return answer.ok();
 }
 
 // One connection per centre, also when two unread-count replies arrive.

@@ -1,6 +1,7 @@
 #pragma once
 // CMessageCenter: owns the system and comment message subjects and the push
 // connection over which the server announces new messages.
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -22,7 +23,8 @@ class CMessageCenter : public IMessageCenter {
   ISystemMessageSubject* GetSystemMessageSubject() override { return &systemSubject_; }
 
   // The reply of the unread-count request; starts the push connection.
-  void InitLongConnect(bool ok, const char* data, unsigned long long size);
+  // False when the reply did not succeed.
+  bool InitLongConnect(bool ok, const char* data, unsigned long long size);
   // Every envelope the push connection does not handle itself.
   void OnRecieve(uint64_t mid, const char* name, const void* data, uint32_t size);
 
@@ -33,8 +35,13 @@ class CMessageCenter : public IMessageCenter {
  private:
   void StartConnection();
   void RequestCounts();
+  // The end of counts request `number`: done, or asked again after a pause.
+  void CountsAnswered(unsigned long number, bool read);
 
   base::LifelinePtr life_;
+  std::mutex countsLock_;  // guards the two below
+  unsigned long counts_ = 0;            // the newest counts request; a waiting retry runs only while it stands
+  std::chrono::milliseconds countsPause_{0};
   std::mutex connectionLock_;  // guards connection_
   CLongConnnect* connection_ = nullptr;
   CCommentMessageSubject commentSubject_;

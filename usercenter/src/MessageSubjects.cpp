@@ -8,6 +8,7 @@
 #include "UserRequestBuilder.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
+#include "base/TimeScale.h"
 #include "network/Http.h"
 
 namespace usercenter {
@@ -61,9 +62,11 @@ namespace usercenter {
 const wchar_t* const SystemKind::kFetchFailed = L"MessageCenter::GetSystemMsg failed.";
 const wchar_t* const SystemKind::kParseError = L"MessageCenter::NotifySystemMsg Json Parse Error Code: %d";
 const wchar_t* const SystemKind::kResponseError = L"MessageCenter::NotifySystemMsg Response Error Code: %d";
+const wchar_t* const SystemKind::kAgain = L"MessageCenter::GetSystemMsg again in %d ms";
 const wchar_t* const CommentKind::kFetchFailed = L"MessageCenter::GetCommentMsg failed.";
 const wchar_t* const CommentKind::kParseError = L"MessageCenter::NotifyCommentMsg Json Parse Error Code: %d";
 const wchar_t* const CommentKind::kResponseError = L"MessageCenter::NotifyCommentMsg Response Error Code: %d";
+const wchar_t* const CommentKind::kAgain = L"MessageCenter::GetCommentMsg again in %d ms";
 
 std::wstring SystemKind::ListUrl(uint64_t lastTime, int32_t rn) {
   return CUserRequestBuilder::GetInstance()->SystemMessageListUrl(lastTime, rn);
@@ -87,6 +90,8 @@ namespace {
 constexpr unsigned kNewestTimeoutSeconds = 30;
 constexpr unsigned kPageTimeoutSeconds = 5;
 constexpr int kPageSize = 10;
+constexpr std::chrono::milliseconds kFirstFetchRetry{1000};
+constexpr std::chrono::milliseconds kLongestFetchRetry{30000};
 
 // "errno" 0 and the reply object; false for anything else.
 bool ParsePage(const std::vector<char>& body, QJsonObject* root) {
@@ -120,20 +125,65 @@ std::list<typename Kind::Record> CMessageSubject<Kind>::Filter(const QJsonArray&
 
 template <class Kind>
 void CMessageSubject<Kind>::FetchNewest(int count, bool initial) {
+  unsigned long number = 0;
+  {
+    std::lock_guard<std::mutex> lock(fetchLock_);
+    if (owed_) {
+      count = std::max(count, owedCount_);
+      initial = initial && owedInitial_;
+      owed_ = false;
+    }
+    if (count <= 0) return;
+    number = ++fetch_;
+  }
   base::LifelinePtr life = life_;
   GetAsyn(
       Kind::ListUrl(0, count),
-      [this, life, initial](bool ok, const char* data, unsigned long long size) {
-        life->Run([&] { OnNewest(ok, data, size, initial); });
+      [this, life, number, count, initial](bool ok, const char* data, unsigned long long size) {
+        life->Run([&] { Fetched(number, count, initial, OnNewest(ok, data, size, initial)); });
       },
       CUserRequestBuilder::Params(), kNewestTimeoutSeconds);
 }
 
 template <class Kind>
-void CMessageSubject<Kind>::OnNewest(bool ok, const char* data, unsigned long long size, bool initial) {
+void CMessageSubject<Kind>::FetchMissing() {
+  FetchNewest(0, true);
+}
+
+template <class Kind>
+void CMessageSubject<Kind>::Fetched(unsigned long number, int count, bool initial, bool landed) {
+  std::chrono::milliseconds pause;
+  {
+    std::lock_guard<std::mutex> lock(fetchLock_);
+    if (number != fetch_) return;  // a newer fetch covers this one
+    if (landed) {
+      pause_ = std::chrono::milliseconds(0);
+      return;
+    }
+    owed_ = true;
+    owedCount_ = count;
+    owedInitial_ = initial;
+    pause_ = pause_.count() == 0 ? kFirstFetchRetry : std::min(pause_ * 2, kLongestFetchRetry);
+    pause = pause_;
+  }
+  WriteProgramLogNoMask(Kind::kAgain, static_cast<int>(pause.count()));
+  base::LifelinePtr life = life_;
+  base::TaskManagerInstance().AddDelayedTask(base::ScaledMs(pause.count()), [this, life, number] {
+    life->Run([&] {
+      {
+        std::lock_guard<std::mutex> lock(fetchLock_);
+        if (number != fetch_) return;
+      }
+      FetchNewest(0, true);
+    });
+  });
+}
+
+template <class Kind>
+bool CMessageSubject<Kind>::OnNewest(bool ok, const char* data, unsigned long long size, bool initial) {
   const reply::Reply answer = reply::Read(ok, data, size, {Kind::kFetchFailed, Kind::kResponseError, Kind::kParseError},
                                           reply::EmptyBody::Unreadable);
-  if (!answer.ok()) return;
+  if (!answer.ok()) return false;
   const QJsonObject& root = answer.root;
   uint64_t cutOff = 0;
   {
@@ -156,6 +206,7 @@ void CMessageSubject<Kind>::OnNewest(bool ok, const char* data, unsigned long lo
     // The newest page held only filtered messages: load older ones instead.
     Refresh();
   }
+  return true;
 }
 
 template <class Kind>

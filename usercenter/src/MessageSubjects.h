@@ -3,6 +3,7 @@
 // observer list, the held messages (newest first) and the records read from
 // server replies.
 #include <algorithm>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@ struct SystemKind {
   static const wchar_t* const kFetchFailed;
   static const wchar_t* const kParseError;
   static const wchar_t* const kResponseError;
+  static const wchar_t* const kAgain;
   static std::wstring ListUrl(uint64_t lastTime, int32_t rn);
   static SystemMessage Read(const QJsonObject& element) { return ReadSystemMessage(element); }
 };
@@ -39,6 +41,7 @@ struct CommentKind {
   static const wchar_t* const kFetchFailed;
   static const wchar_t* const kParseError;
   static const wchar_t* const kResponseError;
+  static const wchar_t* const kAgain;
   static std::wstring ListUrl(uint64_t lastTime, int32_t rn);
   // Also the local picture of the author's avatar.
   static CommentMessage Read(const QJsonObject& element);
@@ -92,11 +95,17 @@ class CMessageSubject : public CBaseMessageSubject,
   void Refresh() override;
 
   // Fetches the `count` newest messages; those newer than the newest held
-  // reach the observers with `initial`.
+  // reach the observers with `initial`.  A fetch that fails is made again
+  // after a pause (1 s, doubling up to 30 s) until it lands or a newer fetch
+  // goes instead; the newer one then fetches at least as many, as unread
+  // when either was.
   void FetchNewest(int count, bool initial);
 
-  // The reply of a newest-messages fetch.
-  void OnNewest(bool ok, const char* data, unsigned long long size, bool initial);
+  // Makes at once the fetch a failed one still owes; nothing when none failed.
+  void FetchMissing() override;
+
+  // The reply of a newest-messages fetch; false when it did not land.
+  bool OnNewest(bool ok, const char* data, unsigned long long size, bool initial);
 
   std::list<T> Held() {
     std::lock_guard<std::mutex> lock(messageLock_);
@@ -111,8 +120,16 @@ class CMessageSubject : public CBaseMessageSubject,
     for (Observer* o : observers_) o->OnUpdate(list, initial);
   }
   void RefreshTask();
+  // The end of fetch `number`: done, or owed and tried again later.
+  void Fetched(unsigned long number, int count, bool initial, bool landed);
 
   base::LifelinePtr life_;
+  std::mutex fetchLock_;  // guards the fetch fields below
+  unsigned long fetch_ = 0;  // the newest fetch's number; a waiting retry runs only while it stands
+  bool owed_ = false;        // that fetch failed: owedCount_ messages, unread unless owedInitial_
+  int owedCount_ = 0;
+  bool owedInitial_ = true;
+  std::chrono::milliseconds pause_{0};  // before the next retry
   std::mutex observerLock_;
   std::list<Observer*> observers_;
   std::mutex messageLock_;

@@ -188,6 +188,96 @@ TEST_F(Messages, MessagesSentWhileTheLinkIsDownArriveAfterTheReconnect) {
   EXPECT_EQ(2, Service().RequestCount("/pc/msg/center"));
 }
 
+// A notice's fetch that fails is made again, after 1 s and then 2 s (scaled),
+// until it lands; whatever way it failed.
+TEST_F(Messages, ANoticesFailedFetchIsMadeAgainUntilItLands) {
+  const char* const faults[] = {R"("status":502,"count":2)", R"("body":"drop","count":2)",
+                                R"("errno":500,"count":2)", R"("body":"malformed","count":2)"};
+  AddSystem("开始");
+  StartCentre();
+  ASSERT_TRUE(system_.WaitForMessages(1));
+  for (std::size_t i = 0; i < std::size(faults); ++i) {
+    const std::string text = "第" + std::to_string(i) + "条";
+    const int before = Service().RequestCount("/pc/msg/syslist");
+    ASSERT_TRUE(Service().SetFault("/pc/msg/syslist", faults[i]));
+    AddSystem(text);
+    ASSERT_TRUE(Push(2));
+    ASSERT_TRUE(system_.WaitForMessages(i + 2)) << faults[i];
+    EXPECT_EQ(QString::fromStdString(text).toStdWString(), system_.Calls().back().messages.at(0).message);
+    EXPECT_FALSE(system_.Calls().back().initial);
+    const std::vector<QJsonObject> sent = Requests("/pc/msg/syslist");
+    ASSERT_EQ(before + 3, static_cast<int>(sent.size())) << faults[i];
+    for (int k = before; k < before + 3; ++k)
+      EXPECT_EQ("10", sent[k].value("query").toObject().value("rn").toString().toStdString()) << faults[i];
+  }
+  const std::wstring log = LogText();
+  EXPECT_NE(std::wstring::npos, log.find(L"MessageCenter::GetSystemMsg again in 1000 ms"));
+  EXPECT_NE(std::wstring::npos, log.find(L"MessageCenter::GetSystemMsg again in 2000 ms"));
+  EXPECT_EQ(std::wstring::npos, log.find(L"MessageCenter::GetSystemMsg again in 4000 ms"));
+}
+
+// The link comes back while the comment list fails: the reconnect's fetch
+// is made again until the list answers, and brings the reply made meanwhile.
+TEST_F(Messages, AReconnectWhileTheListFailsBringsTheMessageOnceItAnswers) {
+  AddComment("之前");
+  StartCentre();
+  ASSERT_TRUE(comment_.WaitForMessages(1));
+  ASSERT_TRUE(Service().SetFault("/pc/msg/comment_remind_list", R"("status":502,"count":0)"));
+  const int before = Service().RequestCount("/pc/msg/comment_remind_list");
+  ASSERT_TRUE(Push(0, "close"));
+  AddComment("断线时的回复");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return PushState().value("connections").toArray().size() >= 2 &&
+                                                  SignedInConnections() == 1; }));
+  // The reconnect's fetch and at least two more, all failing.
+  ASSERT_TRUE(Service().WaitForRequests("/pc/msg/comment_remind_list", before + 3));
+  EXPECT_EQ(1u, comment_.All().size());
+  ASSERT_TRUE(Service().ClearFaults("/pc/msg/comment_remind_list"));
+  ASSERT_TRUE(comment_.WaitForMessages(2));
+  EXPECT_EQ(L"断线时的回复", comment_.All().at(1).reply_comment);
+  EXPECT_FALSE(comment_.Calls().back().initial);
+}
+
+// Unread counts that cannot be read at start are asked again; their
+// messages then come.
+TEST_F(Messages, FailedUnreadCountsAreAskedAgain) {
+  AddSystem("未读");
+  ASSERT_TRUE(Service().SetFault("/pc/msg/center", R"("status":503,"count":2)"));
+  StartCentre();
+  ASSERT_TRUE(system_.WaitForMessages(1));
+  EXPECT_EQ(L"未读", system_.All().at(0).message);
+  EXPECT_FALSE(system_.Calls().at(0).initial);
+  EXPECT_EQ(3, Service().RequestCount("/pc/msg/center"));
+}
+
+// What a failed fetch owes is fetched on demand, with the count and the
+// unread flag it asked for; with nothing owed nothing is asked.
+TEST_F(Messages, FetchMissingMakesTheOwedFetchOnly) {
+  AddSystem("一");
+  StartCentre();
+  ASSERT_TRUE(system_.WaitForMessages(1));
+  int before = Service().RequestCount("/pc/msg/syslist");
+  centre_msg_->SystemSubject().FetchMissing();
+  ASSERT_TRUE(Push(0));
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] { return LogText().find(L"MessageCenter::OnRecieve PushType = 0") != std::wstring::npos; }));
+  EXPECT_EQ(before, Service().RequestCount("/pc/msg/syslist"));
+
+  ASSERT_TRUE(Service().SetFault("/pc/msg/syslist", R"("status":502,"count":0)"));
+  AddSystem("二");
+  ASSERT_TRUE(Push(2));
+  ASSERT_TRUE(Service().WaitForRequests("/pc/msg/syslist", before + 1));
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] { return LogText().find(L"MessageCenter::GetSystemMsg again in") != std::wstring::npos; }));
+  ASSERT_TRUE(Service().ClearFaults("/pc/msg/syslist"));
+  before = Service().RequestCount("/pc/msg/syslist");
+  centre_msg_->SystemSubject().FetchMissing();
+  ASSERT_TRUE(system_.WaitForMessages(2));
+  EXPECT_FALSE(system_.Calls().back().initial);
+  const std::vector<QJsonObject> sent = Requests("/pc/msg/syslist");
+  ASSERT_LT(before, static_cast<int>(sent.size()));
+  EXPECT_EQ("10", sent[before].value("query").toObject().value("rn").toString().toStdString());
+}
+
 TEST_F(Messages, NoticesOfOtherKindsAreAcknowledgedAndLogged) {
   StartCentre();
   ASSERT_TRUE(Push(0));

@@ -57,6 +57,9 @@ class IMessageSubject {
   virtual void Detach(Observer* observer) = 0;
   // Loads the next older page of messages.
   virtual void Refresh() = 0;
+  // Fetches now the newest messages a failed fetch did not bring (nothing
+  // when every fetch landed).
+  virtual void FetchMissing() = 0;
 
  protected:
   ~IMessageSubject() = default;
