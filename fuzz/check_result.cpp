@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <QJsonArray>
@@ -41,11 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (raw != answer.ok()) std::abort();
   // The input as a member beside "errno": 0, so that every text, not only
   // a successful reply, is judged by both: JSON to one is JSON to the other.
-  std::vector<char> member;
-  const char head[] = "{\"errno\":0,\"m\":";
-  member.insert(member.end(), head, head + sizeof head - 1);
-  member.insert(member.end(), body.begin(), body.end());
-  member.push_back('}');
+  std::string text = "{\"errno\":0,\"m\":";
+  text.append(body.begin(), body.end());
+  text += '}';
+  const std::vector<char> member(text.begin(), text.end());
   const reply::Reply wrapped = reply::ReadBody(member.data(), member.size(), reply::LogTexts{nullptr, nullptr, nullptr});
   if (CheckResult(member) != wrapped.ok()) std::abort();
   ReadMembers(answer.root);
