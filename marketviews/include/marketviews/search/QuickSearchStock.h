@@ -30,8 +30,9 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   explicit QuickSearchStock(const shell::Services& services, QWidget* parent = nullptr);
   ~QuickSearchStock() override;
 
-  // Stores the character until the next show, which types it into the line.
-  // Characters handed while that typing is still due follow it in order.
+  // Stores the character until the next show, which types it into the line
+  // once its window is active.  Characters handed while that typing is
+  // still due (keys that reached another window first) follow it in order.
   void SetSearchContent(const QString& content);
   // The search line's text.
   QString Content() const;
