@@ -16,6 +16,7 @@
 #include "marketviews/Format.h"
 #include "qtservices/Utils.h"
 #include "widgets/framework/IFrameWork.h"
+#include "widgets/framework/ChinaTime.h"
 #include "widgets/framework/UIContextManager.h"
 #include "widgets/framework/WidgetResizeHandler.h"
 
@@ -64,7 +65,7 @@ DateLabel::DateLabel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(right);
   connect(left, &QPushButton::clicked, this, [this] { Step(false); });
   connect(right, &QPushButton::clicked, this, [this] { Step(true); });
-  SetDate(QDate::currentDate());
+  SetDate(FennimorUtil::ServerToday());
   setStyleSheet(QString::fromLatin1(kDateLabelStyle));
   // 84 pixels, or what a date needs in the installed font: never clipped.
   ensurePolished();

@@ -12,12 +12,30 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/TaskManager.h"
 #include "marketviews/search/StockSearch.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
 
+namespace {
+// How long the typing of the handed characters waits for the pop-up's window
+// to become active (keys reach the main window until then) before it types
+// anyway.
+constexpr int kSearchActivationWaitMs = 500;
+// The handed characters are typed this long after a show at the earliest.
+constexpr int kSearchReplayDelayMs = 40;
+}  // namespace
+
 QuickSearchStock::QuickSearchStock(const shell::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
+  m_replayTimer.setSingleShot(true);
+  connect(&m_replayTimer, &QTimer::timeout, this, [this] {
+    if (!m_replayDue) return;
+    if (isActiveWindow()) ReplayPending();
+    else m_activationWait.start(static_cast<int>(base::ScaledMs(kSearchActivationWaitMs).count()));
+  });
+  m_activationWait.setSingleShot(true);
+  connect(&m_activationWait, &QTimer::timeout, this, &QuickSearchStock::ReplayPending);
   InitializeUI();
   InitAlphabet();
   setObjectName("QuickSearchStock");
@@ -147,11 +165,23 @@ void QuickSearchStock::ClearCheckedRow() {
 
 void QuickSearchStock::showEvent(QShowEvent* event) {
   if (!m_pending.isEmpty()) m_replayDue = true;
-  QTimer::singleShot(40, this, &QuickSearchStock::ReplayPending);
+  m_activationWait.stop();
+  m_replayTimer.start(static_cast<int>(base::ScaledMs(kSearchReplayDelayMs).count()));
+  // The first show makes the native window, so the activation asked for
+  // before it found none.
+  activateWindow();
   QWidget::showEvent(event);
 }
 
+// Until the window is active, keys still reach the window typed at and come
+// here handed one by one: the typing waits for them all.
+void QuickSearchStock::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_activationWait.isActive()) ReplayPending();
+}
+
 void QuickSearchStock::ReplayPending() {
+  m_activationWait.stop();
   if (!m_replayDue) return;
   m_replayDue = false;
   const QString pending = m_pending;

@@ -9,6 +9,12 @@ quorvane_add_test(charvella_search_service_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/search/SearchServiceTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test Qt5::WebKitWidgets)
 add_dependencies(charvella_search_service_test quorvane-localservice)
+# ALONE: it makes the client's application class (testsupport::MakeTestApplication).
+quorvane_add_test(charvella_search_typing_test GUI ALONE
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/search/SearchTypingTest.cpp
+  LIBS Charvella_internal charvella_technique Qt5::Test
+  ENV QUORVANE_TIME_SCALE=5)
+add_dependencies(charvella_search_typing_test quorvane-localservice)
 quorvane_add_test(charvella_search_watchlist_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/search/WatchListTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test

@@ -2,6 +2,7 @@
 
 #include "common/TimeUtils.h"
 #include "widgets/web/CWebLocalView.h"
+#include "widgets/framework/ChinaTime.h"
 
 namespace stock {
 
@@ -23,8 +24,6 @@ InfoServices InfoServicesOf(const shell::Services& frame) {
   return s;
 }
 
-QDateTime ChinaDateTime(std::uint64_t seconds) {
-  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), Qt::OffsetFromUTC, 8 * 3600);
-}
+QDateTime ChinaDateTime(std::uint64_t seconds) { return FennimorUtil::ChinaTime(static_cast<std::int64_t>(seconds)); }
 
 }  // namespace stock

@@ -22,11 +22,11 @@
 #include "shell/MainWindow.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/StartupDialog.h"
-#include "shell/TelegraphWidgetDay.h"  // telegraph::FlashTime: China time of a stamp
 #include "startup/StartupServices.h"
 #include "usercenter/MessageCenter.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/PluginManager.h"
+#include "widgets/framework/ChinaTime.h"
 #include "widgets/framework/SingleApplication.h"
 #include "widgets/framework/SystemTrayIcon.h"
 #include "widgets/settings/UserSection.h"
@@ -67,9 +67,7 @@ Services FactoryServices() {
     ImageProcessCache::Instance()->AsynImageCache2(
         url, width, height, [done](bool ok, const QString& path, AdditionalInfo) { done(ok, path); }, AdditionalInfo());
   };
-  services.today = [] {
-    return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date();
-  };
+  services.today = [] { return FennimorUtil::ServerToday(); };
   services.clientFolder = [] { return update::ClientFolder(); };
   services.trayHost = [] { return frame::HasTrayHost(); };
   services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };

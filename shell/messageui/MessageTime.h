@@ -4,16 +4,14 @@
 #include <QString>
 #include <cstdint>
 
-#include "common/TimeUtils.h"
+#include "widgets/framework/ChinaTime.h"
 
 namespace messageui {
 
 inline uint64_t Minute(uint64_t seconds) { return seconds / 60 * 60; }
 
 inline QString FormatMinute(uint64_t seconds, const char* format) {
-  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), Qt::OffsetFromUTC,
-                                       static_cast<int>(common::kChinaUtcOffsetSeconds))
-      .toString(QString::fromLatin1(format));
+  return FennimorUtil::ChinaTime(static_cast<std::int64_t>(seconds)).toString(QString::fromLatin1(format));
 }
 
 }  // namespace messageui

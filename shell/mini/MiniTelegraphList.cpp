@@ -22,6 +22,7 @@
 #include "shell/TelegraphWidgetDay.h"
 #include "widgets/controls/NearViewRows.h"
 #include "widgets/controls/RichTextLabel.h"
+#include "widgets/framework/ChinaTime.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
@@ -81,7 +82,7 @@ void Repolish(QWidget* widget) {
   widget->update();
 }
 
-QDate Today() { return telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch())).date(); }
+QDate Today() { return FennimorUtil::ServerToday(); }
 
 }  // namespace
 

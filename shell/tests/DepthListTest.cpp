@@ -57,7 +57,10 @@ TEST(DepthFormat, ReadNumbers) {
 
 TEST(DepthFormat, TimeShowsTheYearOnlyForEarlierYears) {
   const int offset = static_cast<int>(common::kChinaUtcOffsetSeconds);
-  const QDateTime now = QDateTime::currentDateTime().toOffsetFromUtc(offset);
+  // The year is the server clock's in China time: already 2017 there, still
+  // 2016 in UTC and New York, and far from the machine's own clock.
+  const ServerClockAt clock(China(2017, 1, 1, 0, 30));
+  const QDateTime now(QDate(2017, 1, 1), QTime(0, 30), Qt::OffsetFromUTC, offset);
   const QDateTime lastYear(QDate(now.date().year() - 1, 3, 7), QTime(9, 5), Qt::OffsetFromUTC, offset);
   const QDateTime thisYear(QDate(now.date().year(), 1, 1), QTime(0, 1), Qt::OffsetFromUTC, offset);
   EXPECT_EQ(FormatTime(lastYear), QString("%1-03-07  09:05").arg(now.date().year() - 1));

@@ -11,6 +11,7 @@
 
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
+#include "common/TestHooks.h"
 #include "common/TimeUtils.h"
 #include "qtservices/MoveThreadObject.h"
 #include "testsupport/QtWait.h"
@@ -124,5 +125,16 @@ uint64_t China(int year, int month, int day, int hour, int minute) {
   return static_cast<uint64_t>(common::DateToTime(static_cast<unsigned long>(year * 10000 + month * 100 + day), hour,
                                                   minute, 0));
 }
+
+namespace {
+std::uint64_t StandingTick() { return 1000; }
+}  // namespace
+
+ServerClockAt::ServerClockAt(uint64_t seconds) {
+  common::testing::SetServerClockTickForTest(&StandingTick);
+  common::SyncServerTime(static_cast<std::int64_t>(seconds));
+}
+
+ServerClockAt::~ServerClockAt() { common::testing::SetServerClockTickForTest(nullptr); }
 
 }  // namespace shelltest

@@ -84,4 +84,13 @@ std::list<TelegraphItem> VariedFlashes(int count, int firstId, uint64_t newest);
 // Seconds since 1970 of a China-time date and clock time.
 uint64_t China(int year, int month, int day, int hour, int minute);
 
+// The client's server clock stands still at `seconds` while it lives.
+class ServerClockAt {
+ public:
+  explicit ServerClockAt(uint64_t seconds);
+  ~ServerClockAt();
+  ServerClockAt(const ServerClockAt&) = delete;
+  ServerClockAt& operator=(const ServerClockAt&) = delete;
+};
+
 }  // namespace shelltest

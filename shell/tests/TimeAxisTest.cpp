@@ -277,6 +277,26 @@ TEST(TimeAxisBuild, BuiltOnceWithItsTimingLine) {
   CloseLog();
 }
 
+// The page's "today" is the server clock's China date, as the market pages
+// have it, whatever the machine's clock and zone say.
+TEST(TimeAxisToday, IsTheServerClocksDateInChinaTime) {
+  InitGuiThread();
+  const struct {
+    uint64_t server;
+    QDate today;
+  } cases[] = {
+      {China(2017, 6, 22, 4, 0), QDate(2017, 6, 22)},   // 20:00 UTC, 16:00 in New York the day before
+      {China(2017, 6, 21, 23, 59), QDate(2017, 6, 21)},  // 15:59 UTC
+  };
+  for (const auto& c : cases) {
+    const ServerClockAt clock(c.server);
+    EXPECT_EQ(c.today, shell::FactoryServices().today());
+    CTimeAxisWidget page(shell::FactoryServices(), nullptr);
+    page.InitializePlugin();
+    EXPECT_EQ(c.today, CDayButton::Today());
+  }
+}
+
 }  // namespace
 
 // The today button is no empty ring: its picture carries a light label

@@ -18,6 +18,8 @@
 
 #include "Taskbar.h"
 #include "base/ProgramLog.h"
+#include "common/TimeUtils.h"
+#include "widgets/framework/ChinaTime.h"
 
 namespace FennimorUtil {
 
@@ -91,6 +93,14 @@ int CalDayofWeek(int year, int month, int day) {
 QString ConstructDataString() {
   return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
 }
+
+QDateTime ChinaTime(std::int64_t seconds) {
+  return QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, static_cast<int>(common::kChinaUtcOffsetSeconds));
+}
+
+QDateTime ServerNow() { return ChinaTime(common::GetCurrentServerTime()); }
+
+QDate ServerToday() { return ServerNow().date(); }
 
 int CalcIndexVarTime(unsigned int t) {
   if (t >= 930 && t <= 999) return int(t) - 930;

@@ -69,6 +69,10 @@ bool SingleApplication::notify(QObject* receiver, QEvent* event) {
   QWidget* focus = focusWidget();
   auto* key = static_cast<QKeyEvent*>(event);
   if (!focus || IsTextInput(focus) || !IsSearchKey(key)) return QApplication::notify(receiver, event);
+  // A key handed straight to a text input (the search pop-up typing what it
+  // was handed, before its window is active) is text too.
+  if (receiver->isWidgetType() && IsTextInput(static_cast<QWidget*>(receiver)))
+    return QApplication::notify(receiver, event);
 
   bool handled = false;
   emit globalSearch(key->text(), handled);

@@ -4,12 +4,14 @@
 #include <QString>
 #include <cstdint>
 
+#include "widgets/framework/ChinaTime.h"
+
 namespace personal {
 
-// Seconds since 1970 (taken as an unsigned 32-bit number) in local time,
-// "yyyy-MM-dd  hh:mm" with two blanks.
+// Seconds since 1970 (taken as an unsigned 32-bit number) in China time, as
+// every shown time, "yyyy-MM-dd  hh:mm" with two blanks.
 inline QString DisplayTime(uint64_t seconds) {
-  return QDateTime::fromSecsSinceEpoch(static_cast<uint32_t>(seconds)).toString("yyyy-MM-dd  hh:mm");
+  return FennimorUtil::ChinaTime(static_cast<uint32_t>(seconds)).toString("yyyy-MM-dd  hh:mm");
 }
 
 }  // namespace personal

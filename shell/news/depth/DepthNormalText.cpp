@@ -14,6 +14,7 @@
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
 #include "widgets/controls/ElidedLabel.h"
+#include "widgets/framework/ChinaTime.h"
 
 namespace {
 
@@ -41,11 +42,8 @@ QString FormatReadNum(unsigned int count) {
 }
 
 QString FormatTime(QDateTime time) {
-  const int offset = static_cast<int>(common::kChinaUtcOffsetSeconds);
-  const QDateTime china = time.toOffsetFromUtc(offset);
-  const int year = china.toString("yyyy").toInt();
-  const int now = QDateTime::currentDateTime().toOffsetFromUtc(offset).toString("yyyy").toInt();
-  return china.toString(year < now ? "yyyy-MM-dd  hh:mm" : "MM-dd  hh:mm");
+  const QDateTime china = FennimorUtil::ChinaTime(time.toSecsSinceEpoch());
+  return china.toString(china.date().year() < FennimorUtil::ServerToday().year() ? "yyyy-MM-dd  hh:mm" : "MM-dd  hh:mm");
 }
 
 // ---- DepthNormalText ----

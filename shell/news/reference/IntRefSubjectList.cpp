@@ -14,6 +14,7 @@
 #include "qtservices/Utils.h"
 #include "shell/TelegraphWidgetDay.h"  // telegraph::FlashTime: China time of a stamp
 #include "widgets/controls/ImageView.h"
+#include "widgets/framework/ChinaTime.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ void IntRefSubjectItem::SetTime(uint64_t seconds) {
   if (seconds == m_lastTime) return;
   m_lastTime = seconds;
   QDateTime when = telegraph::FlashTime(seconds);
-  QDateTime now = telegraph::FlashTime(static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch()));
+  const QDateTime now = FennimorUtil::ServerNow();
   m_month->setText(QLocale(QLocale::English).toString(when.date(), "MMMM").left(3) + ".");
   m_day->setText(when.toString("dd"));
   m_date->setText(when.toString(when.date().year() == now.date().year() ? "MM-dd" : "yyyy-MM-dd"));

@@ -22,14 +22,14 @@
 #include "widgets/controls/CLabelBrowser.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/controls/SendPromptMessage.h"
+#include "widgets/framework/ChinaTime.h"
 #include "widgets/framework/FennimorUtil.h"
 
 #include <algorithm>
 
 namespace telegraph {
 QDateTime FlashTime(uint64_t seconds) {
-  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds & 0xffffffffull), Qt::OffsetFromUTC,
-                                       static_cast<int>(common::kChinaUtcOffsetSeconds));
+  return FennimorUtil::ChinaTime(static_cast<std::int64_t>(seconds & 0xffffffffull));
 }
 }  // namespace telegraph
 

@@ -171,6 +171,24 @@ TEST_F(GlobalSearch, AKeyPressThatTravelsThroughTheWindowAsksOnce) {
   EXPECT_EQ(static_cast<Counting<QWidget>*>(focus_.get())->presses, 1);
 }
 
+// A window shown but not yet active types into its own line: those keys are
+// text, though the focus is still at a plain widget of another window.
+TEST_F(GlobalSearch, AKeyHandedStraightToATextInputIsText) {
+  Focus(Focus::kPlain);
+  Listen(true);
+  QWidget other;
+  auto* line = new SearchEdit;
+  line->setParent(&other);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_6, Qt::NoModifier, "6");
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_6, Qt::NoModifier, "6");
+  QApplication::sendEvent(line, &press);
+  QApplication::sendEvent(line, &release);
+  EXPECT_TRUE(searches_.isEmpty()) << searches_.join(',').toStdString();
+  EXPECT_EQ("6", line->text());
+  QTest::keyClick(focus_.get(), Qt::Key_7);
+  EXPECT_EQ(searches_, QStringList{"7"});
+}
+
 TEST_F(GlobalSearch, NonKeyEventsNeverAsk) {
   Focus(Focus::kPlain);
   Listen(true);

@@ -172,8 +172,8 @@ TEST_F(Personal, CollectionEntriesByKindAndClicks) {
   }());
   EXPECT_NE(depth.findChild<QLabel*>("LabelTitle"), nullptr);
   EXPECT_FALSE(depth.findChild<QLabel*>("LabelPic")->isVisibleTo(&depth));  // no picture
-  EXPECT_EQ(depth.findChild<QLabel*>("LabelTime")->text(),
-            QDateTime::fromSecsSinceEpoch(1700000000).toString("yyyy-MM-dd  hh:mm"));
+  // China time whatever the machine's zone (22:13 UTC), as the flashes show.
+  EXPECT_EQ(depth.findChild<QLabel*>("LabelTime")->text(), "2023-11-15  06:13");
   EXPECT_TRUE(depth.findChild<QLabel*>("LabelTime")->text().contains("  "));
   EXPECT_EQ(depth.findChild<QLabel*>("LabelShowTxt")->text(), QStringLiteral("收藏于"));
 
@@ -406,8 +406,7 @@ TEST_F(Personal, OtherUsersTextsAreNeverMarkup) {
   EXPECT_TRUE(quoted->toPlainText().contains(QStringLiteral("回复s")));
   EXPECT_TRUE(quoted->toPlainText().endsWith("<img src=file:///etc/passwd>"));
   EXPECT_FALSE(quoted->toHtml().contains("src=\"file:"));
-  EXPECT_EQ(comment->findChild<QLabel*>("LabelHisTime")->text(),
-            QDateTime::fromSecsSinceEpoch(1700000000).toString("yyyy-MM-dd  hh:mm"));
+  EXPECT_EQ(comment->findChild<QLabel*>("LabelHisTime")->text(), "2023-11-15  06:13");
 
   // A user link opens that user's centre and does not select the entry;
   // anything but a positive id opens nothing.

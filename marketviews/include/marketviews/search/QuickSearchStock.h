@@ -6,6 +6,7 @@
 // application's deactivation hide it.
 #include <QMap>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -29,8 +30,9 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   explicit QuickSearchStock(const shell::Services& services, QWidget* parent = nullptr);
   ~QuickSearchStock() override;
 
-  // Stores the character until the next show, which types it into the line.
-  // Characters handed while that typing is still due follow it in order.
+  // Stores the character until the next show, which types it into the line
+  // once its window is active.  Characters handed while that typing is
+  // still due (keys that reached another window first) follow it in order.
   void SetSearchContent(const QString& content);
   // The search line's text.
   QString Content() const;
@@ -47,6 +49,7 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private slots:
@@ -70,8 +73,12 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   StockSortFilterProxyModel* m_proxy = nullptr;
   QMap<QString, int> m_alphabet;
   QString m_pending;
-  // From a show with a pending character until it is typed: keys reaching
-  // the line meanwhile are held and follow it.
+  // From a show with a pending character until it is typed (40 ms after the
+  // show, once the window is active or it waited long enough): keys reaching
+  // the line meanwhile are held and follow it, characters handed meanwhile
+  // join it.
   bool m_replayDue = false;
+  QTimer m_replayTimer;
+  QTimer m_activationWait;
   std::vector<std::unique_ptr<QKeyEvent>> m_held;
 };
