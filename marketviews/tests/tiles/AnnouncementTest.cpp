@@ -116,6 +116,7 @@ TEST_F(AnnouncementTab, TwoToARowAndTheOddOneLeavesTheRightHalfBlank) {
 // Titles are the server's text: each half shows its title as it reads.
 TEST_F(AnnouncementTab, TitlesShowAsTheyReadAndReadNoFile) {
   testsupport::HostileMarkup hostile;
+  tab->resize(1800, 200);  // room for most titles uncut
   fakes.current.Set(L"sz000001");
   std::list<StockAnnouncementEntry> notices;
   const std::vector<testsupport::HostileText> texts = hostile.Texts();

@@ -431,7 +431,7 @@ TEST(EssenceTile, TitlesShowAsTheyReadAndReadNoFile) {
   Fakes fakes;
   CInformationEssenceWidget tile(nullptr, fakes.Services());
   tile.Construct();
-  tile.resize(600, 400);
+  tile.resize(900, 400);  // room for most titles uncut
   tile.show();
   std::list<InformationEssence> list;
   const std::vector<testsupport::HostileText> texts = hostile.Texts();
