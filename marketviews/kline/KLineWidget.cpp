@@ -29,6 +29,7 @@
 #include "stockmarket/StockMarket.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/TabBar.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -688,7 +689,7 @@ void KLineWidget::UpdateCurrentStock(const CurrentStockItem& item) {
       kk_widget_->CloseRangeTools();
       kk_widget_->SetAutoRange(true);
     }
-    if (stock_label_) stock_label_->setText(QString::fromStdWString(item.name).toUpper());
+    if (stock_label_) FennimorUtil::SetPlainText(stock_label_, QString::fromStdWString(item.name).toUpper());
   }
   const bool is_index = common::Compare(item.symbol, kIndexSymbol, false) == 0;
   if (unusual_event_button_) unusual_event_button_->setVisible(is_index);

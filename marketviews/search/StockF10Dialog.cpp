@@ -151,7 +151,8 @@ void CStockF10Dialog::OnUpdate(const CurrentStockItem& item) {
 }
 
 void CStockF10Dialog::SetTitle(const QString& symbol, const QString& name) {
-  m_title->setText(name.isEmpty() ? QString("F10") : QString("F10 - %1 (%2)").arg(name, symbol.toUpper()));
+  FennimorUtil::SetPlainText(m_title,
+                             name.isEmpty() ? QString("F10") : QString("F10 - %1 (%2)").arg(name, symbol.toUpper()));
 }
 
 QString CStockF10Dialog::Title() const { return m_title->text(); }

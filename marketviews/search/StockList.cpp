@@ -25,6 +25,7 @@
 #include "usercenter/UserOptionalStock.h"
 #include "widgets/controls/CActionItem.h"
 #include "widgets/controls/DeletePromptMessage.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -122,9 +123,9 @@ void ListItem::SetData(const OptionalMarketItem& item) {
   if (mark != 0) m_flash->start(base::ScaledMs(kFlashMs));
   Repolish(this);
   m_data = item;
-  m_name->setText(stock::FormatName(item.name));
+  FennimorUtil::SetPlainText(m_name, stock::FormatName(item.name));
   m_price->setText(stock::FormatPrice(item.last.value));
-  m_code->setText(stock::FormatCode(item.symbol, true));
+  FennimorUtil::SetPlainText(m_code, stock::FormatCode(item.symbol, true));
   m_change->setText(stock::FormatChange(item.diff.value));
   m_percent->setText(stock::FormatChangeRatio(item.change.value));
 }

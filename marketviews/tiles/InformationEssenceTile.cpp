@@ -10,6 +10,7 @@
 
 #include "widgets/controls/LabelLink.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 constexpr int kTitleRoom = 50;
@@ -67,7 +68,7 @@ CInformationEssenceItem::CInformationEssenceItem(const stock::InfoServices& serv
 QLabel* CInformationEssenceItem::TitleLabel() const { return m_titleLabel; }
 
 void CInformationEssenceItem::ShowTitle(int width) {
-  m_titleLabel->setText(fontMetrics().elidedText(QString::fromStdWString(m_title), Qt::ElideRight, width));
+  FennimorUtil::SetPlainText(m_titleLabel, fontMetrics().elidedText(QString::fromStdWString(m_title), Qt::ElideRight, width));
 }
 
 void CInformationEssenceItem::SetTitle(const std::wstring& title) {

@@ -265,7 +265,9 @@ void CStockAnouncementContentWidget::ApplyQuote(const std::wstring& code, const 
 }
 
 void CStockAnouncementContentWidget::UpdateStockInfo() {
-  m_nameLabel->setText((QString::fromStdWString(m_name) + "(" + QString::fromStdWString(m_code) + ")").toUpper());
+  // Upper case keeps no markup out: numeric entities survive it.
+  FennimorUtil::SetPlainText(m_nameLabel,
+                             (QString::fromStdWString(m_name) + "(" + QString::fromStdWString(m_code) + ")").toUpper());
   const QString sheet = QString("QLabel{color:%1;}").arg(m_riseColor);
   m_priceLabel->setText(m_price);
   m_priceLabel->setStyleSheet(sheet);
@@ -339,6 +341,8 @@ void CStockAnnouncementDetailWidget::ShowAnnouncements(const std::wstring& code,
   m_content->SetContent(code, hashId, announcements);
 }
 
-void CStockAnnouncementDetailWidget::SetTitleLabelText(const QString& text) { m_titleLabel->setText(text); }
+void CStockAnnouncementDetailWidget::SetTitleLabelText(const QString& text) {
+  FennimorUtil::SetPlainText(m_titleLabel, text);
+}
 
 void CStockAnnouncementDetailWidget::CloseWidgetSlots() { hide(); }

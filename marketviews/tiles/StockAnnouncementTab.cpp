@@ -18,6 +18,7 @@
 #include "base/TimeScale.h"
 #include "common/TimeUtils.h"
 #include "marketviews/tiles/StockAnnouncementDetail.h"
+#include "widgets/framework/FennimorUtil.h"
 
 // ---- one row of two ----
 
@@ -51,7 +52,8 @@ QWidget* CStockAnnouncementItem::MakeHalf(Half& half, const char* name) {
 
 void CStockAnnouncementItem::SetTitle(Half& half, const std::wstring& title, int width) {
   half.titleText = title;
-  half.title->setText(fontMetrics().elidedText(QString::fromStdWString(title), Qt::ElideRight, std::max(0, width)));
+  FennimorUtil::SetPlainText(half.title,
+                             fontMetrics().elidedText(QString::fromStdWString(title), Qt::ElideRight, std::max(0, width)));
 }
 
 void CStockAnnouncementItem::SetLeftTitle(const std::wstring& title) { SetTitle(m_left, title, m_left.title->width()); }

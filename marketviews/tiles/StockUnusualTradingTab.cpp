@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "widgets/controls/ControlOperater.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -177,7 +178,8 @@ void CStockUnusualTradingWidget::FillGrid(QGridLayout* grid, const std::vector<U
   for (int row = grid->rowCount() - 1; row >= 1; --row) ControlOperater::removeRow(grid, row, true);
   const char* color = buy ? kBuyColor : kSellColor;
   auto cell = [this, grid](const QString& text, int row, int column, const char* sheet) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(this);
+    FennimorUtil::SetPlainText(label, text);
     label->setMargin(5);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (sheet) label->setStyleSheet(sheet);
@@ -220,7 +222,7 @@ void CStockUnusualTradingWidget::RefreshRows() {
   for (std::size_t k = 0; k < n; ++k) {
     const UnusualTradingRecord& record = m_selectedDay.list[k];
     StockUnusualTradingItemWidget* block = m_blocks[k];
-    block->TitleLabel()->setText(QString::fromStdWString(record.msg));
+    FennimorUtil::SetPlainText(block->TitleLabel(), QString::fromStdWString(record.msg));
     FillGrid(block->BuyerGrid(), record.buyer, true);
     FillGrid(block->SellerGrid(), record.seller, false);
     block->show();

@@ -192,12 +192,13 @@ void CAbstractInformationPanel::FillUserDetail(const UserDetail& detail) {
   QFont font(Text("微软雅黑"));
   font.setPixelSize(18);
   const QString name = QString::fromStdWString(detail.uname);
-  m_nickname->setText(QFontMetrics(font).elidedText(name, Qt::ElideRight, 110));
-  m_account->setText(QString::fromStdWString(detail.phone));
+  FennimorUtil::SetPlainText(m_nickname, QFontMetrics(font).elidedText(name, Qt::ElideRight, 110));
+  FennimorUtil::SetPlainText(m_account, QString::fromStdWString(detail.phone));
   SetCertificateState(detail.authorize_status);
   UpdateAvatar(QString::fromStdWString(detail.avatarPath), 60, true);
   m_badge->setVisible(detail.authorization == 1 || detail.authorization == 3);
-  m_brief->setText(QString::fromStdWString(detail.identity) + " " + QString::fromStdWString(detail.expertise));
+  FennimorUtil::SetPlainText(m_brief,
+                             QString::fromStdWString(detail.identity) + " " + QString::fromStdWString(detail.expertise));
 }
 
 void CAbstractInformationPanel::SetCertificateState(int status) {

@@ -12,6 +12,7 @@
 #include "qtservices/ImageUtils.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/StyleSheetSetting.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 const wchar_t kPortraitUsers[] = L"GlobelUsers";
@@ -167,5 +168,6 @@ void LoginPortraitView::updateView() {
   const QString picture = m_model->data(1).toString();
   m_portrait->setPixmap(
       ImageUtils::ToRoundPixmap(picture, ":/startup/Resources/startup/login/portrait_mask.png", m_portrait->size()));
-  m_name->setText(m_model->data(0).toString());
+  // The nickname the service gave.
+  FennimorUtil::SetPlainText(m_name, m_model->data(0).toString());
 }

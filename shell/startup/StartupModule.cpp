@@ -6,6 +6,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "widgets/framework/FennimorUtil.h"
+
 namespace {
 
 const char kPageStyle[] =
@@ -32,7 +34,9 @@ void BuildPage(Page* page, const QString& prefix, const QString& text, const QSt
   icon->setFixedSize(38, 38);
   row->addWidget(icon);
   row->addSpacing(10);
-  *label = new QLabel(text, page);
+  // The texts are often the service's messages.
+  *label = new QLabel(page);
+  FennimorUtil::SetPlainText(*label, text);
   (*label)->setObjectName(prefix + "_ErrorTextLabel");
   (*label)->setWordWrap(true);
   row->addWidget(*label);
@@ -78,7 +82,7 @@ StartupErrorPage::StartupErrorPage(QWidget* parent, const QString& text, const Q
 
 void StartupErrorPage::setText(const QString& text) {
   m_text = text;
-  m_label->setText(text);
+  FennimorUtil::SetPlainText(m_label, text);
 }
 
 StartupSuccessPage::StartupSuccessPage(QWidget* parent, const QString& text, const QString& firstText,
@@ -89,7 +93,7 @@ StartupSuccessPage::StartupSuccessPage(QWidget* parent, const QString& text, con
 
 void StartupSuccessPage::setText(const QString& text) {
   m_text = text;
-  m_label->setText(text);
+  FennimorUtil::SetPlainText(m_label, text);
 }
 
 StartupModule::StartupModule(QWidget* parent)

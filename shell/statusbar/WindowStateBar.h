@@ -16,6 +16,7 @@
 #include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 #include "qtservices/GuiThread.h"
+#include "widgets/framework/FennimorUtil.h"
 
 class QParallelAnimationGroup;
 
@@ -70,7 +71,7 @@ class CBarItem : public QWidget {
   explicit CBarItem(QWidget* parent = nullptr);
   void SetCode(const QString& code) { m_code = code; }
   const QString& Code() const { return m_code; }
-  void SetIndexName(const QString& name) { m_name->setText(name); }
+  void SetIndexName(const QString& name) { FennimorUtil::SetPlainText(m_name, name); }
   void SetIndexValue(float last, float change, unsigned short flags);
   void UpdateIndexValue(float last, float change, unsigned short flags);
   void SetRollArrowsVisible(bool visible) { m_roll->SetArrowsVisible(visible); }

@@ -21,6 +21,7 @@
 
 #include "AccountFakes.h"
 #include "AccountTestSupport.h"
+#include "testsupport/HostileMarkup.h"
 #include "ShellTestSupport.h"
 #include "account/AccountSupport.h"
 #include "account/InformationPanel.h"
@@ -101,6 +102,29 @@ TEST_F(PanelTest, ShowsTheUserWithAnElidedNicknameAndTheBadgeOfCertifiedAccounts
   EXPECT_TRUE(brief);
   EXPECT_TRUE(account);
   EXPECT_EQ(Label("LogoIcon")->toolTip(), QString::fromUtf8("查看个人收藏及评论"));
+}
+
+// The signed-in user's profile is the service's text as well.
+TEST_F(PanelTest, TheProfileShowsAsItReadsAndReadsNoFile) {
+  testsupport::HostileMarkup hostile;
+  for (const testsupport::HostileText& h : hostile.Texts()) {
+    SCOPED_TRACE(h.what);
+    users.detail.uname = h.text.toStdWString();
+    users.detail.phone = h.text.toStdWString();
+    users.detail.identity = h.text.toStdWString();
+    users.detail.expertise = h.text.toStdWString();
+    Make();
+    EXPECT_TRUE(testsupport::ShowsAsText(Label("LogoNickName"), h.text));
+    bool brief = false, account = false;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+      if (label == Label("LogoNickName")) continue;
+      brief = brief || testsupport::ShowsAsText(label, h.text + " " + h.text);
+      account = account || testsupport::ShowsAsText(label, h.text);
+    }
+    EXPECT_TRUE(brief);
+    EXPECT_TRUE(account);
+    EXPECT_TRUE(fuzz::WidgetsClean(panel.get(), {}));
+  }
 }
 
 // Where the user may apply (去认证, 认证失败) the red state text acts as its

@@ -35,6 +35,7 @@
 #include "startup/LoginPortrait.h"
 #include "startup/LoginWidget.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/HostileMarkup.h"
 #include "testsupport/TestEnv.h"
 #include "widgets/controls/LineEditPrompt.h"
 
@@ -138,6 +139,39 @@ TEST_F(StartupTest, TheErrorPagesButtonReturnsToTheLastOrTheNamedPageAndAShowRai
   module.show();
   EXPECT_EQ(2, module.currentPosition());
   EXPECT_EQ(shown + 1, module.requestCounter());
+}
+
+// The pages show the service's error messages; the portrait the nickname
+// the service gave.
+TEST_F(StartupTest, PageTextsAndThePortraitsNameShowAsTheyReadAndReadNoFile) {
+  testsupport::HostileMarkup hostile;
+  TwoPages module;
+  module.resize(519, 398);
+  module.show();
+  LoginPortraitView view(nullptr);
+  view.resize(200, 200);
+  view.show();
+  for (const testsupport::HostileText& h : hostile.Texts()) {
+    SCOPED_TRACE(h.what);
+    module.showErrorPage(h.text);
+    EXPECT_TRUE(testsupport::ShowsAsText(module.errorPage()->findChild<QLabel*>("StartupErrorPage_ErrorTextLabel"),
+                                         h.text));
+    EXPECT_TRUE(fuzz::WidgetsClean(module.errorPage(), {}));
+    module.showSuccessPage(h.text);
+    EXPECT_TRUE(testsupport::ShowsAsText(
+        module.successPage()->findChild<QLabel*>("StartupSuccessPage_ErrorTextLabel"), h.text));
+    EXPECT_TRUE(fuzz::WidgetsClean(module.successPage(), {}));
+
+    Remember(7, L"seven", true);
+    StartupStore().SaveValue<std::wstring>(L"7", L"Nickname", h.text.toStdWString());
+    LoginPortraitModel portraits(services, nullptr);
+    view.setModel(&portraits);
+    portraits.setCurrentAccount("seven");
+    view.updateView();
+    EXPECT_TRUE(testsupport::ShowsAsText(view.nameLabel(), h.text));
+    EXPECT_TRUE(fuzz::WidgetsClean(&view, {}));
+    view.setModel(nullptr);
+  }
 }
 
 TEST_F(StartupTest, TabOrderChainsInsertOnceAndAppendPastTheEnd) {

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "ShellTestSupport.h"
+#include "testsupport/HostileMarkup.h"
 #include "statusbar/WindowStateBar.h"
 
 using namespace shelltest;
@@ -136,6 +137,30 @@ TEST_F(StatusBarTest, FirstRecordsMakeItemsInListOrderWithNamesTextsAndArrows) {
   EXPECT_EQ(a.right() + 1 + 68, b.x());
   EXPECT_LT(bar->Item("sh000300")->mapTo(bar.get(), QPoint(bar->Item("sh000300")->width(), 0)).x(),
             bar->SearchButton()->x() + 1);
+}
+
+// Index names come from the service.
+TEST_F(StatusBarTest, IndexNamesShowAsTheyReadAndReadNoFile) {
+  testsupport::HostileMarkup hostile;
+  bar->resize(1200, 30);
+  bar->show();
+  const std::vector<testsupport::HostileText> texts = hostile.Texts();
+  std::vector<std::wstring> codes, names;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    codes.push_back(L"sh00090" + std::to_wstring(i));
+    names.push_back(texts[i].text.toStdWString());
+  }
+  IndexMarketSummaries list;
+  for (std::size_t i = 0; i < texts.size(); ++i) list.push_back(Summary(codes[i].c_str(), names[i].c_str(), 1000, 0.1));
+  Deliver(list, QString::fromStdWString(codes.back()));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].what);
+    CBarItem* item = bar->Item(QString::fromStdWString(codes[i]));
+    ASSERT_NE(nullptr, item);
+    EXPECT_TRUE(testsupport::ShowsAsText(item->NameLabel(), texts[i].text));
+  }
+  EXPECT_TRUE(fuzz::WidgetsClean(bar.get(), {}));
+  EXPECT_FALSE(testsupport::ShowsRed(bar.get()));
 }
 
 TEST(IndexPanelText, ValueChangeAndColour) {

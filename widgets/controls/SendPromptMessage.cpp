@@ -75,7 +75,8 @@ void SendPromptMessage::initializeUI() {
   SetIconType(m_type);
 }
 
-void SendPromptMessage::SetContext(const QString& text) { m_labelContext->setText(text); }
+// Often the service's own message.
+void SendPromptMessage::SetContext(const QString& text) { FennimorUtil::SetPlainText(m_labelContext, text); }
 
 void SendPromptMessage::SetIconType(SendRresultType type) {
   m_type = type;

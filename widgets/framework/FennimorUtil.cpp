@@ -5,10 +5,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
@@ -113,6 +115,16 @@ int CalcIndexVarTime(unsigned int t) {
 }
 
 QString TranslationContent(const QString& content) { return EscapeKeepingWebLinks(content); }
+
+void SetPlainText(QLabel* label, const QString& text) {
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+}
+
+QString PlainToolTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
 
 bool OpenWebLink(const QString& link, const std::function<void(const QUrl& url)>& open) {
   const QUrl url(link, QUrl::TolerantMode);

@@ -19,6 +19,7 @@
 #include "../framework/Products.h"
 #include "../framework/ShadowRings.h"
 #include "widgets/framework/Compositor.h"
+#include "widgets/framework/FennimorUtil.h"
 #include "CPersonalScrollarea.h"
 #include "CPersonalTabButton.h"
 #include "base/Dispatcher.h"
@@ -331,14 +332,15 @@ void CPersonalCenter::UpdateUserDetail(UserDetail detail) {
   const QFontMetrics metrics(font);
   const QString name = QString::fromStdWString(detail.uname);
   const QString shown = metrics.horizontalAdvance(name) >= 145 ? metrics.elidedText(name, Qt::ElideRight, 145) : name;
-  LabelNickname->setText(shown);
-  LabelNickname->setToolTip(name);
+  FennimorUtil::SetPlainText(LabelNickname, shown);
+  LabelNickname->setToolTip(FennimorUtil::PlainToolTip(name));
   setWindowTitle(shown + QStringLiteral("的个人主页"));
-  LabelLocation->setText(detail.city.empty() ? QStringLiteral("暂无") : QString::fromStdWString(detail.city));
+  FennimorUtil::SetPlainText(LabelLocation,
+                             detail.city.empty() ? QStringLiteral("暂无") : QString::fromStdWString(detail.city));
   ButtonAuthentication->setVisible(detail.authorization == 1 || detail.authorization == 3);
   if (!detail.avatarPath.empty()) HeadPicProcessing(QString::fromStdWString(detail.avatarPath));
-  LabelGoodField->setText(QString::fromStdWString(detail.expertise));
-  LabelIdentity->setText(QString::fromStdWString(detail.identity));
+  FennimorUtil::SetPlainText(LabelGoodField, QString::fromStdWString(detail.expertise));
+  FennimorUtil::SetPlainText(LabelIdentity, QString::fromStdWString(detail.identity));
   m_comments->InitializeCommentData(m_userId, detail);
 }
 

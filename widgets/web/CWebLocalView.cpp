@@ -17,6 +17,7 @@
 #include "common/TimeUtils.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void CWebLocalView::CreateWebLoaclView(const shell::Services& services, const QS
 void CWebLocalView::LoadURL(const QString& url) { m_web->LoadUrl(url); }
 
 void CWebLocalView::SetTitleTime(const QString& time) {
-  m_time->setText(time);
+  FennimorUtil::SetPlainText(m_time, time);
   m_clock->show();
 }
 

@@ -24,6 +24,7 @@
 #include "marketviews/panes/KCustomPlot.h"
 #include "marketviews/panes/QuotaWidgets.h"
 #include "marketviews/panes/TCustomPlot.h"
+#include "testsupport/HostileMarkup.h"
 #include "testsupport/QtWait.h"
 #include "widgets/controls/TabBar.h"
 #include "../ScopedSkin.h"
@@ -142,6 +143,21 @@ TEST_F(KLinePage, AStoredPageOutsideTheChartTabsStartsOnTimeShare) {
     EXPECT_EQ(p.page->CurrentTab(), c.tab);
     EXPECT_EQ(p.page->CurrentPage(), c.page);
     EXPECT_TRUE(p.page->PeriodButton(c.tab)->isChecked());
+  }
+}
+
+// The stock's name is the server's text, upper case or not.
+TEST_F(KLinePage, TheStockNameShowsAsItReadsAndReadsNoFile) {
+  testsupport::HostileMarkup hostile;
+  Page p;
+  p.page->resize(900, 600);
+  p.page->show();
+  for (const testsupport::HostileText& h : hostile.Texts()) {
+    SCOPED_TRACE(h.what);
+    const std::wstring name = h.text.toStdWString();
+    p.Current(L"sz000002", name.c_str());
+    EXPECT_TRUE(testsupport::ShowsAsText(p.page->StockLabel(), h.text.toUpper()));
+    EXPECT_FALSE(testsupport::ShowsRed(p.page->StockLabel()));
   }
 }
 

@@ -22,6 +22,7 @@
 #include "marketviews/search/StockSearch.h"
 #include "stockmarket/StockCommon.h"
 #include "stockmarket/StockMarket.h"
+#include "testsupport/HostileMarkup.h"
 #include "testsupport/QtWait.h"
 #include "SearchFixture.h"
 #include "testsupport/UserSession.h"
@@ -263,6 +264,19 @@ TEST_F(F10Window, ShowsStocksOnlyAndTitlesThemWithTheUpperCaseSymbol) {
 
   QTest::mouseClick(f10->findChild<QWidget*>("ButtonClose"), Qt::LeftButton);
   EXPECT_FALSE(f10->isVisible());
+}
+
+// The name comes from the stock list, the service's text.
+TEST_F(F10Window, TheTitleShowsTheNameAsItReads) {
+  testsupport::HostileMarkup hostile;
+  for (const testsupport::HostileText& h : hostile.Texts()) {
+    SCOPED_TRACE(h.what);
+    f10->Show("sh600000", h.text, nullptr, false);
+    EXPECT_TRUE(testsupport::ShowsAsText(f10->findChild<QLabel*>("DialogTitle"),
+                                         QString("F10 - %1 (SH600000)").arg(h.text)));
+    EXPECT_TRUE(fuzz::WidgetsClean(f10, {}));
+  }
+  f10->Hide();
 }
 
 TEST_F(F10Window, FollowsTheCurrentStockWhileVisible) {

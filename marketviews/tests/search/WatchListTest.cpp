@@ -22,6 +22,7 @@
 #include "shell/ServiceFactories.h"
 #include "stockmarket/StockMarket.h"
 #include "SearchFixture.h"
+#include "testsupport/HostileMarkup.h"
 #include "base/TimeScale.h"
 #include "marketviews/search/SelfStocksWidget.h"
 #include "marketviews/search/StockList.h"
@@ -269,6 +270,21 @@ TEST_F(WatchList, UpdatesInPlaceAndFlashesOnPriceMoves) {
 
   EXPECT_TRUE(QtWaitFor([&] { return rise->property("state").toInt() == 0 && fall->property("state").toInt() == 0; },
                         std::chrono::milliseconds(base::ScaledMs(5000))));
+}
+
+// Names and codes come from the service.
+TEST_F(WatchList, NamesShowAsTheyReadAndReadNoFile) {
+  testsupport::HostileMarkup hostile;
+  for (const testsupport::HostileText& h : hostile.Texts()) {
+    SCOPED_TRACE(h.what);
+    OptionalMarketItems items = WatchQuotes({L"sh600000", L"sh600004", L"sh600006"});
+    items[1].name = h.text.toStdWString();
+    list->OnData(items);
+    QWidget* row = list->itemWidget(list->item(1));
+    EXPECT_TRUE(testsupport::ShowsAsText(row->findChild<QLabel*>("Name"), h.text));
+    EXPECT_TRUE(fuzz::WidgetsClean(list.get(), {}));
+    EXPECT_FALSE(testsupport::ShowsRed(row));
+  }
 }
 
 TEST_F(WatchList, NoMenuBelowTheLastRow) {

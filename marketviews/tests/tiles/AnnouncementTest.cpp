@@ -19,6 +19,7 @@
 #include "marketviews/tiles/StockAnnouncementTab.h"
 #include "widgets/controls/LabelLink.h"
 #include "base/ProgramLog.h"
+#include "testsupport/HostileMarkup.h"
 #include "testsupport/TestEnv.h"
 #include "../MarkupPicture.h"
 
@@ -110,6 +111,27 @@ TEST_F(AnnouncementTab, TwoToARowAndTheOddOneLeavesTheRightHalfBlank) {
                    [&got](std::wstring id) { got = id; });
   QTest::mouseDClick(list->RowAt(0), Qt::LeftButton, Qt::NoModifier, QPoint(split, 10));
   EXPECT_EQ(got, L"b");
+}
+
+// Titles are the server's text: each half shows its title as it reads.
+TEST_F(AnnouncementTab, TitlesShowAsTheyReadAndReadNoFile) {
+  testsupport::HostileMarkup hostile;
+  tab->resize(1800, 200);  // room for most titles uncut
+  fakes.current.Set(L"sz000001");
+  std::list<StockAnnouncementEntry> notices;
+  const std::vector<testsupport::HostileText> texts = hostile.Texts();
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    notices.push_back(Notice(std::to_wstring(i), 0, texts[i].text.toStdWString()));
+  fakes.announcements.Deliver({L"sz000001", notices});
+  ASSERT_EQ(list->RowCount(), static_cast<int>((texts.size() + 1) / 2));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].what);
+    CStockAnnouncementItem* row = list->RowAt(static_cast<int>(i / 2));
+    QLabel* title = i % 2 == 0 ? row->LeftTitleLabel() : row->RightTitleLabel();
+    EXPECT_TRUE(testsupport::ShowsAsText(title, texts[i].text)) << testsupport::ShownText(title).toStdString();
+  }
+  EXPECT_TRUE(fuzz::WidgetsClean(tab.get(), {}));
+  EXPECT_FALSE(testsupport::ShowsRed(tab.get()));
 }
 
 TEST_F(AnnouncementTab, PagesMergeAtEitherEnd) {
@@ -267,6 +289,23 @@ TEST_F(AnnouncementWindow, TheTitleShowsAsItIsNeverAsMarkup) {
   window->ShowAnnouncements(L"sz000001", L"a", {Notice(L"a", 0, markup.toStdWString())});
   EXPECT_EQ(content->DetailTitle()->text(), markup);
   EXPECT_FALSE(ShowsRed(content->DetailTitle()));
+}
+
+// The stock's name comes with the quote: the name row and the window's
+// header show it as it reads (upper case keeps entities, so no help).
+TEST_F(AnnouncementWindow, TheStockNameShowsAsItReadsInTheRowAndTheHeader) {
+  testsupport::HostileMarkup hostile;
+  for (const testsupport::HostileText& h : hostile.Texts()) {
+    SCOPED_TRACE(h.what);
+    window->ShowAnnouncements(L"sz000001", L"a", Notices({L"a"}));
+    fakes.quotes.Deliver(content, Quote(L"sz000001", h.text.toStdWString(), 10, 1));
+    window->ShowAnnouncements(L"sz000001", L"a", Notices({L"a"}));
+    EXPECT_TRUE(testsupport::ShowsAsText(content->NameLabel(), (h.text + "(sz000001)").toUpper()));
+    EXPECT_TRUE(testsupport::ShowsAsText(window->TitleLabel(),
+                                         QString::fromUtf8("个股公告-") + (h.text + "(sz000001)").toUpper()));
+    EXPECT_TRUE(fuzz::WidgetsClean(window.get(), {}));
+    EXPECT_FALSE(testsupport::ShowsRed(window.get()));
+  }
 }
 
 TEST_F(AnnouncementWindow, AnUnknownIdOpensTheFirstAndNoneClears) {

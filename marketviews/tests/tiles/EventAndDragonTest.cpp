@@ -15,6 +15,7 @@
 #include "marketviews/tiles/StockUnusualEventTab.h"
 #include "marketviews/tiles/StockUnusualTradingTab.h"
 #include "../MarkupPicture.h"
+#include "testsupport/HostileMarkup.h"
 
 using namespace tiletest;
 
@@ -255,6 +256,27 @@ TEST_F(DragonTab, OneBlockPerRecordNewestOnTopWithColouredSeats) {
   EXPECT_EQ(Cell(first->BuyerGrid(), 1, 2), "--");
   EXPECT_EQ(Cell(first->BuyerGrid(), 2, 0), "<none>");
   EXPECT_EQ(tab->DateSelector()->currentText(), "2026-12-10");
+}
+
+// A record's title and its seats' names are the server's text.
+TEST_F(DragonTab, TitlesAndSeatNamesShowAsTheyReadAndReadNoFile) {
+  testsupport::HostileMarkup hostile;
+  fakes.current.Set(L"sz000001");
+  for (const testsupport::HostileText& h : hostile.Texts()) {
+    SCOPED_TRACE(h.what);
+    const std::wstring text = h.text.toStdWString();
+    StockUnusualTradingInfo info;
+    info.stock = L"sz000001";
+    info.list.push_back(Day(L"2026-12-17", 40000000, {Record(text.c_str(), {{text, 5000000, 0}}, {{text, 0, 1000}})}));
+    fakes.trading.Deliver(info);
+    ASSERT_FALSE(tab->Blocks().empty());
+    StockUnusualTradingItemWidget* block = tab->Blocks()[0];
+    EXPECT_TRUE(testsupport::ShowsAsText(block->TitleLabel(), h.text));
+    EXPECT_TRUE(testsupport::ShowsAsText(CellLabel(block->BuyerGrid(), 1, 0), h.text));
+    EXPECT_TRUE(testsupport::ShowsAsText(CellLabel(block->SellerGrid(), 1, 0), h.text));
+    EXPECT_TRUE(fuzz::WidgetsClean(tab.get(), {}));
+    EXPECT_FALSE(testsupport::ShowsRed(tab.get()));
+  }
 }
 
 TEST_F(DragonTab, AnotherStocksAnswerIsIgnored) {

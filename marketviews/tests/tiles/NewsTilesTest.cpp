@@ -14,6 +14,7 @@
 
 #include "TileFakes.h"
 #include "marketviews/tiles/InformationEssenceTile.h"
+#include "testsupport/HostileMarkup.h"
 #include "marketviews/tiles/PanoramaTelegraph.h"
 #include "widgets/controls/LabelLink.h"
 
@@ -422,4 +423,27 @@ TEST(EssenceTile, TitlesAreElidedToTheItemWidthLessFifty) {
     EXPECT_EQ(item.TitleLabel()->text(),
               item.fontMetrics().elidedText(QString::fromStdWString(title), Qt::ElideRight, width - 50));
   }
+}
+
+// Titles are the server's text.
+TEST(EssenceTile, TitlesShowAsTheyReadAndReadNoFile) {
+  testsupport::HostileMarkup hostile;
+  Fakes fakes;
+  CInformationEssenceWidget tile(nullptr, fakes.Services());
+  tile.Construct();
+  tile.resize(900, 400);  // room for most titles uncut
+  tile.show();
+  std::list<InformationEssence> list;
+  const std::vector<testsupport::HostileText> texts = hostile.Texts();
+  const long long thu = static_cast<long long>(China(2026, 12, 17, 15, 0));
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    list.push_back(Essence(static_cast<int>(i) + 1, thu - static_cast<long long>(i) * 60, texts[i].text.toStdWString()));
+  fakes.essence.Deliver(list);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].what);
+    QLabel* title = tile.List()->ItemAt(static_cast<int>(i))->TitleLabel();
+    EXPECT_TRUE(testsupport::ShowsAsText(title, texts[i].text)) << testsupport::ShownText(title).toStdString();
+  }
+  EXPECT_TRUE(fuzz::WidgetsClean(&tile, {}));
+  EXPECT_FALSE(testsupport::ShowsRed(&tile));
 }

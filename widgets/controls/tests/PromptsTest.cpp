@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "testsupport/HostileMarkup.h"
 #include "testsupport/QtWait.h"
 #include "widgets/controls/EnhancedPushButton.h"
 #include "widgets/controls/LineEditPrompt.h"
@@ -140,6 +141,22 @@ TEST(SendPromptMessageTest, ContextAndKindReplaceEachOther) {
   EXPECT_EQ(text->text(), QString("发送成功"));
   EXPECT_EQ(picture->pixmap(Qt::ReturnByValue).toImage(),
             QPixmap(":/PromptMessage/Resources/PromptMessage/succes.png").toImage());
+  delete prompt;
+}
+
+// The prompt shows the service's error messages.
+TEST(SendPromptMessageTest, AContextShowsAsItReadsAndReadsNoFile) {
+  testsupport::HostileMarkup hostile;
+  auto* prompt = new SendPromptMessage(SendFailedType);
+  prompt->resize(600, 58);
+  auto* text = prompt->findChild<QLabel*>("LabelContext");
+  for (const testsupport::HostileText& h : hostile.Texts()) {
+    SCOPED_TRACE(h.what);
+    prompt->SetContext(h.text);
+    EXPECT_TRUE(testsupport::ShowsAsText(text, h.text)) << testsupport::ShownText(text).toStdString();
+    EXPECT_TRUE(fuzz::WidgetsClean(prompt, {}));
+    EXPECT_FALSE(testsupport::ShowsRed(text));
+  }
   delete prompt;
 }
 

@@ -30,6 +30,7 @@
 #include "messages/UserMessages.h"
 #include "base/TaskManager.h"
 #include "common/Singleton.h"
+#include "testsupport/HostileMarkup.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserServices.h"
@@ -707,6 +708,44 @@ TEST_F(Personal, LongNamesAreElidedWithTheFullNameAsToolTip) {
   EXPECT_EQ(label->toolTip(), name);
   EXPECT_EQ(other->findChild<QLabel*>("LabelLocation")->text(), QStringLiteral("暂无"));
   EXPECT_TRUE(other->findChild<QPushButton*>("ButtonAuthentication")->isVisibleTo(other));
+}
+
+// Another user's profile is the server's text: every field shows as it
+// reads, the name's tooltip too, and no field makes the window read a file.
+TEST_F(Personal, AProfilesMarkupShowsAsItReadsAndReadsNoFile) {
+  testsupport::HostileMarkup hostile;
+  QFont font(QStringLiteral("微软雅黑"));
+  font.setPixelSize(18);
+  uint32_t uid = kOther + 100;
+  for (const testsupport::HostileText& h : hostile.Texts()) {
+    SCOPED_TRACE(h.what);
+    const QJsonObject profile{
+        {"errno", 0},
+        {"errmsg", ""},
+        {"data", QJsonObject{{"uid", static_cast<double>(uid)}, {"uname", h.text}, {"sex", 1}, {"avatar", ""},
+                             {"city", h.text}, {"authorization", 0}, {"expertise", h.text}, {"identity", h.text}}}};
+    const QJsonObject fault{{"raw", QString::fromUtf8(QJsonDocument(profile).toJson(QJsonDocument::Compact))},
+                            {"count", 1}};
+    const std::string text = QJsonDocument(fault).toJson(QJsonDocument::Compact).toStdString();
+    ASSERT_TRUE(ServiceEnvironment::Service().SetFault("/pc/user_detail/information", text.substr(1, text.size() - 2)));
+    CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, uid);
+    CPersonalCenter* window = WindowOf(uid++);
+    ASSERT_TRUE(window);
+    QLabel* city = window->findChild<QLabel*>("LabelLocation");
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return city->text() != QStringLiteral("暂无") && !city->text().isEmpty(); }));
+    for (const char* name : {"LabelLocation", "LabelGoodField", "LabelIdentity"}) {
+      EXPECT_TRUE(testsupport::ShowsAsText(window->findChild<QLabel*>(name), h.text)) << name;
+    }
+    QLabel* nickname = window->findChild<QLabel*>("LabelNickname");
+    const QFontMetrics metrics(font);
+    const QString elided = metrics.horizontalAdvance(h.text) >= 145
+                               ? metrics.elidedText(h.text, Qt::ElideRight, 145)
+                               : h.text;
+    EXPECT_TRUE(testsupport::ShowsAsText(nickname, elided)) << testsupport::ShownText(nickname).toStdString();
+    EXPECT_EQ(testsupport::ShownToolTip(nickname), h.text);
+    EXPECT_TRUE(fuzz::WidgetsClean(window, {}));
+    EXPECT_FALSE(testsupport::ShowsRed(window));
+  }
 }
 
 // ---- the bridge opens centres ----

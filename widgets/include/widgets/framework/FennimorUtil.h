@@ -9,6 +9,7 @@
 #include "widgets/Export.h"
 #include "widgets/framework/WebLinkText.h"
 
+class QLabel;
 class QWidget;
 
 // Helpers the widgets of the whole client share: calendar arithmetic, unique
@@ -37,6 +38,13 @@ FENNIMOR_EXPORT QString TranslationContent(const QString& content);
 // (IsWebLink) goes to `open`, the desktop's browser; anything else is
 // logged and dropped.  Whether it was handed on.
 FENNIMOR_EXPORT bool OpenWebLink(const QString& link, const std::function<void(const QUrl& url)>& open);
+// Outside text in a label, shown as it reads: the label becomes plain text
+// for good (a rich-text label loads every file its text names).
+FENNIMOR_EXPORT void SetPlainText(QLabel* label, const QString& text);
+// Outside text as a tooltip: Qt shows a tooltip that looks like markup
+// (Qt::mightBeRichText) as rich text, so such a text comes back escaped in
+// a paragraph; any other text as it is.
+FENNIMOR_EXPORT QString PlainToolTip(const QString& text);
 // Sets the widget's style sheet again so that selectors on dynamic
 // properties are evaluated anew after a property changed.
 FENNIMOR_EXPORT void ResetStyleSheet(QWidget* widget);
