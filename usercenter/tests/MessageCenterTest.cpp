@@ -285,7 +285,9 @@ TEST_F(Messages, AvatarsAreKeptUnderOurNameOnlyWhenTheyDecode) {
   ASSERT_TRUE(usercenter::MakeFolder(folder));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    if (!c.body.empty()) ASSERT_TRUE(Service().PutFile(c.path, c.body));
+    if (!c.body.empty()) {
+      ASSERT_TRUE(Service().PutFile(c.path, c.body));
+    }
     const std::wstring url = Url(c.path);
     const std::wstring name = usercenter::PictureFileName(url);
     std::atomic<int> result{-1};

@@ -10,6 +10,7 @@
 #include <QWebSecurityOrigin>
 #include <QWebSettings>
 #include <QWebView>
+#include <algorithm>
 #include <functional>
 #include <map>
 
