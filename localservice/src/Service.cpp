@@ -315,6 +315,13 @@ struct Service::Impl {
     o.insert("form", form);
     o.insert("body_size", static_cast<double>(call.body.size()));
     o.insert("multipart", req.is_multipart_form_data());
+    // What a page hands on: the address it came from, and the token the
+    // client's web view sends to the service's own pages.
+    QJsonObject headers;
+    for (const char* name : {"Referer", "X-Token"}) {
+      if (req.has_header(name)) headers.insert(name, Q(req.get_header_value(name)));
+    }
+    o.insert("headers", headers);
     if (sign == Sign::Required) o.insert("sign_ok", sign_ok);
     o.insert("time", static_cast<double>(owner->Now()));
     std::lock_guard<std::mutex> lock(mutex);

@@ -115,12 +115,17 @@ FileValues& SettingsFileValues() {
   return *values;
 }
 
-std::wstring Lookup(const HostSetting& setting) {
+// The environment's or the settings file's value; empty when neither gives one.
+QString Given(const HostSetting& setting) {
   if (const char* env = std::getenv(setting.env)) {
     const QString url = Normalise(QString::fromUtf8(env), setting.test);
-    if (!url.isEmpty()) return url.toStdWString();
+    if (!url.isEmpty()) return url;
   }
-  const QString url = Normalise(SettingsFileValues().Value(setting.key), setting.test);
+  return Normalise(SettingsFileValues().Value(setting.key), setting.test);
+}
+
+std::wstring Lookup(const HostSetting& setting) {
+  const QString url = Given(setting);
   if (!url.isEmpty()) return url.toStdWString();
   return QString("http://127.0.0.1:%1").arg(kDefaultLocalServicePort).toStdWString();
 }
@@ -129,6 +134,7 @@ std::wstring Lookup(const HostSetting& setting) {
 
 std::wstring ServiceHosts::ApiHost() { return Lookup(kApi); }
 std::wstring ServiceHosts::TestApiHost() { return Lookup(kTestApi); }
+bool ServiceHosts::TestApiHostIsSet() { return !Given(kTestApi).isEmpty(); }
 std::wstring ServiceHosts::StaticHost() { return Lookup(kStatic); }
 std::wstring ServiceHosts::QueryHost() { return Lookup(kQuery); }
 std::wstring ServiceHosts::HomePage() { return Lookup(kHome) + L"/"; }

@@ -219,6 +219,8 @@ TEST(ServiceHosts, ComeFromEnvironmentThenFileThenDefault) {
   }
   EXPECT_EQ(L"http://127.0.0.1:8090", lumisk::ServiceHosts::ApiHost());
   EXPECT_EQ(L"http://127.0.0.1:8090", lumisk::ServiceHosts::QueryHost());
+  EXPECT_EQ(L"http://127.0.0.1:8090", lumisk::ServiceHosts::TestApiHost());
+  EXPECT_FALSE(lumisk::ServiceHosts::TestApiHostIsSet());  // the default only
 
   const std::string file = lumisk::ServiceHosts::SettingsFile();
   EXPECT_EQ(testsupport::TestHome() + "/config/Hollorin/Quorvane/hosts.ini", file);
@@ -230,6 +232,7 @@ TEST(ServiceHosts, ComeFromEnvironmentThenFileThenDefault) {
   // Plain http only for loopback and the test host.
   EXPECT_EQ(L"https://q.example.test:81", lumisk::ServiceHosts::QueryHost());
   EXPECT_EQ(L"http://test.example.test:8090", lumisk::ServiceHosts::TestApiHost());
+  EXPECT_TRUE(lumisk::ServiceHosts::TestApiHostIsSet());
 
   // Loopback means a loopback address or "localhost", not a name that looks like one.
   const struct {

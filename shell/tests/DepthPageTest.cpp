@@ -121,7 +121,10 @@ TEST_F(DepthPageTest, PickingArticlesMarksTheLeftOneReadAndLoadsTheNext) {
   EXPECT_EQ(a->State(), QString("click"));
   EXPECT_TRUE(Loaded().isEmpty()) << "and opened only 200 ms later";
   ASSERT_TRUE(WaitPage(Base() + "/article/11"));
-  EXPECT_TRUE(Loaded().contains("token=" + token)) << Loaded().toStdString();
+  // The token goes in a header, never in the address the page hands on.
+  EXPECT_FALSE(Loaded().contains(token)) << Loaded().toStdString();
+  EXPECT_NE(ServiceEnvironment::Service().Requests("/article/11").find("\"X-Token\":\"" + token.toStdString() + "\""),
+            std::string::npos);
   EXPECT_EQ(BridgeType(), "object");
 
   const std::wstring table = std::to_wstring(kDepthUser) + L"ReadCatch";

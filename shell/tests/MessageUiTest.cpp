@@ -28,6 +28,7 @@
 #include "messageui/MsgModuleWidget.h"
 #include "messageui/MsgSysNotificationTab.h"
 #include "messageui/MsgTabFramework.h"
+#include "common/Singleton.h"
 #include "widgets/controls/CLabelBrowser.h"
 
 using namespace shelltest;
@@ -580,6 +581,26 @@ TEST_F(PageTest, ServerTextIsShownLiterally) {
   MsgSysNotificationTabItem* notice = System()->View()->Items().first();
   EXPECT_EQ(Qt::PlainText, notice->TextLabel()->textFormat());
   EXPECT_EQ("<b>bold</b>", notice->TextLabel()->text());
+}
+
+// A message's links are the server's: one to a local file opens nothing.
+TEST_F(PageTest, LinksToLocalFilesOpenNoWindow) {
+  const std::wstring file = L"file:///proc/self/cwd/registry.ini";
+  CommentMessage reply = Reply(1, 1000, L"看原文");
+  reply.showurl = file;
+  NewReplies({reply});
+  SystemMessage notice = Notice(2000, L"公告");
+  notice.showurl = file;
+  NewNotices({notice});
+  MsgCommentTabItem* item = Comments()->View()->Items().first();
+  emit item->ArticleLink()->linkActivated(QString::fromStdWString(file));
+  MsgSysNotificationTabItem* body = System()->View()->Items().first();
+  QTest::mousePress(body->Body(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  auto* products = pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
+  EXPECT_EQ(products->GetProductCount(L"CWebLocalView"), 0);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    EXPECT_FALSE(window->isVisible() && window->objectName() == "CWebLocalView");
 }
 
 TEST(CommentReplyLink, CarriesTheReplyFieldsWithTheNamePercentEncoded) {

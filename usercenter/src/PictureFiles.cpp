@@ -1,5 +1,6 @@
 #include "PictureFiles.h"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -8,6 +9,7 @@
 #include "common/Hash.h"
 #include "common/Strings.h"
 #include "network/Http.h"
+#include "qtservices/ImageUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -15,12 +17,10 @@ namespace usercenter {
 namespace {
 
 constexpr unsigned int kDownloadTimeoutSeconds = 30;
-// Leaves room for the transport's "<number>.tmp" within a file name.
-constexpr std::size_t kMaxNameBytes = 200;
 
 std::string Utf8(const std::wstring& text) { return common::ws2s(text, common::kCodePageUtf8); }
 
-// Target paths of the downloads in progress (one entry per download).
+// Staging paths of the downloads in progress (one entry per download).
 struct Downloads {
   std::mutex mutex;
   std::multiset<std::string> targets;
@@ -31,27 +31,27 @@ Downloads& InFlight() {
   return *downloads;
 }
 
-// "<target><digits>.tmp" of a download in progress into `folder`.
-bool IsActiveTemporary(const fs::path& folder, const std::string& name) {
+// The staging file of a download in progress into `folder`, or the
+// transport's "<staging><digits>.tmp" of one.
+bool IsActiveDownload(const fs::path& folder, const std::string& name) {
+  std::string base = name;
   const std::string suffix = ".tmp";
-  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return false;
-  std::string base = name.substr(0, name.size() - suffix.size());
-  const std::size_t digits = base.find_last_not_of("0123456789");
-  if (digits == std::string::npos || digits + 1 == base.size()) return false;
-  base.erase(digits + 1);
+  if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    const std::string stem = name.substr(0, name.size() - suffix.size());
+    const std::size_t digits = stem.find_last_not_of("0123456789");
+    if (digits != std::string::npos && digits + 1 != stem.size()) base = stem.substr(0, digits + 1);
+  }
   Downloads& downloads = InFlight();
   std::lock_guard<std::mutex> lock(downloads.mutex);
-  return downloads.targets.count((folder / base).string()) != 0;
+  return downloads.targets.count((folder / name).string()) != 0 ||
+         downloads.targets.count((folder / base).string()) != 0;
 }
 
-bool UnsafeName(const std::wstring& name) {
-  if (name.empty() || name == L"." || name == L"..") return true;
-  if (Utf8(name).size() > kMaxNameBytes) return true;
-  for (wchar_t c : name) {
-    if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
+void Forget(const std::string& staging) {
+  Downloads& downloads = InFlight();
+  std::lock_guard<std::mutex> lock(downloads.mutex);
+  auto it = downloads.targets.find(staging);
+  if (it != downloads.targets.end()) downloads.targets.erase(it);
 }
 
 }  // namespace
@@ -64,35 +64,35 @@ std::wstring TrimAvatarUrl(const std::wstring& url) {
 }
 
 std::wstring PictureFileName(const std::wstring& url) {
-  std::wstring path = url.substr(0, url.find_first_of(L"?#"));
-  const std::size_t slash = path.rfind(L'/');
-  std::wstring name = slash == std::wstring::npos ? std::wstring() : path.substr(slash + 1);
-  name = TrimAvatarUrl(name);
-  if (UnsafeName(name)) {
-    const std::string bytes = Utf8(url);
-    name = common::s2ws(common::GetMd5(bytes.data(), static_cast<unsigned long>(bytes.size())),
-                        common::kCodePageUtf8);
-  }
-  return name;
+  const std::string bytes = Utf8(TrimAvatarUrl(url));
+  return common::s2ws(common::GetMd5(bytes.data(), static_cast<unsigned long>(bytes.size())), common::kCodePageUtf8);
 }
 
 void DownloadPicture(const std::wstring& url, const std::wstring& folder, const std::wstring& name,
                      const std::function<void(bool)>& done) {
+  static std::atomic<unsigned long> next{0};
   const std::string target = (fs::path(Utf8(folder)) / Utf8(name)).string();
+  // Each download has a staging file of its own, so two downloads of one
+  // picture never move each other's file.
+  const std::string staging = target + "." + std::to_string(++next) + ".part";
   {
     Downloads& downloads = InFlight();
     std::lock_guard<std::mutex> lock(downloads.mutex);
-    downloads.targets.insert(target);
+    downloads.targets.insert(staging);
   }
   DownloadFileAsyn(
-      url, common::s2ws(target, common::kCodePageUtf8),
-      [target, done](bool ok) {
-        {
-          Downloads& downloads = InFlight();
-          std::lock_guard<std::mutex> lock(downloads.mutex);
-          auto it = downloads.targets.find(target);
-          if (it != downloads.targets.end()) downloads.targets.erase(it);
+      url, common::s2ws(staging, common::kCodePageUtf8),
+      [staging, target, done](bool ok) {
+        // Whatever the server sent (a page, a script) is kept only when it
+        // decodes as a picture.
+        if (ok) ok = !ImageUtils::ReadPicture(QString::fromStdString(staging)).isNull();
+        std::error_code ec;
+        if (ok) {
+          fs::rename(staging, target, ec);
+          ok = !ec;
         }
+        if (!ok) fs::remove(staging, ec);
+        Forget(staging);
         if (done) done(ok);
       },
       std::map<std::string, std::string>(), kDownloadTimeoutSeconds);
@@ -111,7 +111,7 @@ void RemoveOtherPictures(const std::wstring& folder, const std::wstring& keep) {
     if (name == kept) continue;
     std::error_code type_ec;
     if (entry.is_directory(type_ec) && !entry.is_symlink(type_ec)) continue;
-    if (IsActiveTemporary(dir, name)) continue;
+    if (IsActiveDownload(dir, name)) continue;
     std::error_code remove_ec;
     fs::remove(entry.path(), remove_ec);
   }

@@ -1,6 +1,8 @@
 #pragma once
 // Pictures the user centre keeps on disk (avatars, work cards): names made
 // from server addresses, downloads, and the clean-up of older pictures.
+// Nothing the server names reaches the disk: files get our own names and
+// only what decodes as a picture is kept.
 #include <functional>
 #include <string>
 
@@ -10,14 +12,14 @@ namespace usercenter {
 // "@!" when the last "." stands before it.
 std::wstring TrimAvatarUrl(const std::wstring& url);
 
-// The local file name for a picture address: its last path segment without
-// query, fragment and "@!" options.  A name that is empty, "." or "..",
-// holds a separator or a control character, or is too long for a file name
-// is replaced by the MD5 digest of the whole address.
+// The local file name for a picture address: the MD5 digest (hexadecimal)
+// of the address without its "@!" options, never a name taken from it.
 std::wstring PictureFileName(const std::wstring& url);
 
-// Downloads `url` into folder/name (30 s); `done(ok)` runs on the
-// transport's thread.  While it runs, its temporary files are spared by
+// Downloads `url` (30 s) and keeps it as folder/name only when it decodes as
+// a picture (within ImageUtils::ReadPicture's limits); anything else is
+// removed and `done(false)` follows.  `done(ok)` runs on the transport's
+// thread.  While it runs, its staging and temporary files are spared by
 // RemoveOtherPictures.
 void DownloadPicture(const std::wstring& url, const std::wstring& folder, const std::wstring& name,
                      const std::function<void(bool)>& done);

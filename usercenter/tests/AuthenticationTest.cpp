@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "PictureFiles.h"
 #include "UserCenterTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +54,7 @@ TEST_F(Certification, AnAcceptedApplicationIsInReviewAtOnce) {
   const UserAuthenticationInfo stored = centre_->GetAuthenticationInfo();
   EXPECT_EQ(3u, stored.status);
   EXPECT_EQ(L"张三", stored.realname);
-  EXPECT_EQ(CardFolder() + L"/work-card.png", stored.localCardPath);
+  EXPECT_EQ(CardFolder() + L"/" + usercenter::PictureFileName(card), stored.localCardPath);
   EXPECT_EQ(3, centre_->GetUserDetail().authorize_status);
   EXPECT_EQ(L"青禾", centre_->GetUserDetail().uname);
   ASSERT_TRUE(messages_.WaitFor(1004));
@@ -134,23 +135,26 @@ TEST_F(Certification, AFailedFetchKeepsTheStoredChoices) {
 
 TEST_F(Certification, ACardOnDiskIsUsedAsItIs) {
   const std::wstring folder = CardFolder();
-  std::ofstream(Utf8(folder + L"/card.png")) << "kept";
+  const std::wstring name = usercenter::PictureFileName(Url("/static/card/card.png"));
+  std::ofstream(Utf8(folder + L"/" + name)) << "kept";
   std::ofstream(Utf8(folder + L"/other.png")) << "other";
   ASSERT_TRUE(ReplyRaw("/pc/authenticate/info",
                        R"({"errno":0,"data":{"card":")" + Service().BaseUrl() + R"(/static/card/card.png"}})"));
   const auto [error, info] = Info(kUser);
-  EXPECT_EQ(folder + L"/card.png", info.localCardPath);
+  EXPECT_EQ(folder + L"/" + name, info.localCardPath);
   EXPECT_EQ(0, Service().RequestCount("/static/card/card.png"));
-  EXPECT_EQ((std::set<std::string>{"card.png", "other.png"}), Names(folder));
+  EXPECT_EQ((std::set<std::string>{Utf8(name), "other.png"}), Names(folder));
 }
 
 TEST_F(Certification, OnlyTheNewestCardStaysInTheFolder) {
   const std::wstring folder = CardFolder();
+  const std::wstring first = usercenter::PictureFileName(Url("/static/card/first.png"));
+  const std::wstring second = usercenter::PictureFileName(Url("/static/card/second.png"));
   EXPECT_EQ(0, Apply(Application(Url("/static/card/first.png"))).code);
-  ASSERT_TRUE(testsupport::WaitFor([&] { return Names(folder) == std::set<std::string>{"first.png"}; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Names(folder) == std::set<std::string>{Utf8(first)}; }));
   EXPECT_EQ(0, Apply(Application(Url("/static/card/second.png"))).code);
-  ASSERT_TRUE(testsupport::WaitFor([&] { return Names(folder) == std::set<std::string>{"second.png"}; }));
-  EXPECT_EQ(folder + L"/second.png", centre_->GetAuthenticationInfo().localCardPath);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Names(folder) == std::set<std::string>{Utf8(second)}; }));
+  EXPECT_EQ(folder + L"/" + second, centre_->GetAuthenticationInfo().localCardPath);
 }
 
 // An address ending in "/" names no file: the picture goes under the digest

@@ -3,7 +3,10 @@
 // subjects' filters and older pages.
 #include <QJsonArray>
 
+#include <atomic>
+
 #include "MessageCenterImpl.h"
+#include "PictureFiles.h"
 #include "UserCenterTestSupport.h"
 
 using namespace usertest;
@@ -344,6 +347,61 @@ TEST_F(Messages, OlderPagesStopWhenTheCursorStandsStill) {
   EXPECT_TRUE(system_.Calls().back().initial);
   EXPECT_EQ(L"m0", system_.All().back().message);
   EXPECT_EQ(12u, centre_msg_->SystemSubject().Held().size());
+}
+
+// Downloads still under way in `folder`: the transport's and our staging files.
+bool Busy(const std::wstring& folder) {
+  if (!usercenter::FileExists(folder)) return false;
+  for (const std::string& name : Names(folder)) {
+    if (name.find(".tmp") != std::string::npos || name.find(".part") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A commenter's avatar address is the server's: whatever it names and
+// serves, the client keeps only a picture, under a name of its own.
+TEST_F(Messages, AvatarsAreKeptUnderOurNameOnlyWhenTheyDecode) {
+  struct Case {
+    const char* path;
+    std::string body;  // served at the path; empty: the service's own picture
+    bool kept;
+  } cases[] = {
+      {"/files/evil.html", "<html><script>fetch('registry.ini')</script></html>", false},
+      {"/files/fake.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture", false},
+      {"/files/none.jpg", "-", false},
+      {"/static/avatar/77.png", "", true},
+  };
+  const std::wstring folder = AvatarFolder() + L"/table";
+  ASSERT_TRUE(usercenter::MakeFolder(folder));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!c.body.empty()) {
+      ASSERT_TRUE(Service().PutFile(c.path, c.body));
+    }
+    const std::wstring url = Url(c.path);
+    const std::wstring name = usercenter::PictureFileName(url);
+    std::atomic<int> result{-1};
+    usercenter::DownloadPicture(url, folder, name, [&result](bool ok) { result = ok ? 1 : 0; });
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return result != -1; }));
+    EXPECT_EQ(c.kept ? 1 : 0, result.load());
+    EXPECT_EQ(c.kept ? std::set<std::string>{Utf8(name)} : std::set<std::string>{}, Names(folder));
+    if (c.kept) std::filesystem::remove(std::filesystem::path(Utf8(folder + L"/" + name)));
+  }
+
+  // Through a pushed comment message, as the message page gets it.
+  StartCentre();
+  Control("/__control/messages/add",
+          "{\"kind\":\"comment\",\"message\":{\"uid\":\"100004\",\"uname\":\"x\",\"reply_comment\":\"看\","
+          "\"showurl\":\"file:///proc/self/cwd/registry.ini\",\"article_type\":2,\"avatar\":\"" +
+              Utf8(Url("/files/evil.html")) + "\"}}");
+  ASSERT_TRUE(Push(3));
+  ASSERT_TRUE(comment_.WaitForMessages(1));
+  const std::wstring path = comment_.All().at(0).avatarPath;
+  const std::wstring avatars = path.substr(0, path.rfind(L'/'));
+  EXPECT_EQ(path, avatars + L"/" + usercenter::PictureFileName(Url("/files/evil.html")));
+  ASSERT_TRUE(Service().WaitForRequests("/files/evil.html", 2));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Busy(avatars); }));
+  EXPECT_TRUE(!usercenter::FileExists(avatars) || Names(avatars).empty());
 }
 
 }  // namespace

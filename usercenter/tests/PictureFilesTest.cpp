@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <QString>
+
 #include "PictureFiles.h"
 #include "common/Hash.h"
 #include "testsupport/TestEnv.h"
@@ -33,32 +35,22 @@ TEST(PictureNames, TrimCutsOnlyAStyleAfterTheLastDot) {
   for (const auto& c : cases) EXPECT_EQ(c.trimmed, usercenter::TrimAvatarUrl(c.url)) << c.url;
 }
 
-TEST(PictureNames, LastSegmentWithoutQueryFragmentAndStyle) {
-  struct Case {
-    std::wstring url, name;
-  } cases[] = {
-      {L"http://img/a/b.jpg", L"b.jpg"},
-      {L"http://img/a/b.jpg@!thumb", L"b.jpg"},
-      {L"http://img/a/b.jpg?x=1/2", L"b.jpg"},
-      {L"http://img/a/b.jpg#frag/x", L"b.jpg"},
-      {L"http://img/a/头像.png", L"头像.png"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.name, usercenter::PictureFileName(c.url)) << c.url;
-}
-
-// Names that would delete the whole folder's files, leave the folder or
-// cannot be a file name fall back to a digest of the address.
-TEST(PictureNames, UnsafeNamesBecomeADigestOfTheAddress) {
+// Pictures get our own name, whatever the address ends in: a server could
+// otherwise store a page or script under a name of its choosing.
+TEST(PictureNames, EveryAddressBecomesADigestOfItself) {
   const std::string long_name(250, 'x');
-  for (const std::string& url : {std::string("http://img/a/"), std::string("no-slash-at-all"),
-                                std::string("http://img/a/."), std::string("http://img/a/.."),
-                                std::string("http://img/a/..?x=1"), std::string("http://img/a/b\\..\\c.png"),
-                                std::string("http://img/a/b\x01.png"), std::string("http://img/a/.@!x"),
-                                std::string("http://img/a/") + long_name}) {
+  for (const std::string& url :
+       {std::string("http://img/a/b.jpg"), std::string("http://img/a/evil.html"),
+        std::string("http://img/a/evil.html?x=1.png"), std::string("http://img/a/头像.png"),
+        std::string("http://img/a/"), std::string("no-slash-at-all"), std::string("http://img/a/.."),
+        std::string("http://img/a/b\\..\\c.png"), std::string("http://img/a/b\x01.png"),
+        std::string("http://img/a/") + long_name}) {
     SCOPED_TRACE(url);
-    const std::wstring wide(url.begin(), url.end());
+    const std::wstring wide = QString::fromStdString(url).toStdWString();
     EXPECT_EQ(Digest(url), usercenter::PictureFileName(wide));
   }
+  // The picture options are not part of it.
+  EXPECT_EQ(Digest("http://img/a/b.jpg"), usercenter::PictureFileName(L"http://img/a/b.jpg@!thumb"));
 }
 
 class Cleanup : public ::testing::Test {
@@ -83,6 +75,7 @@ TEST_F(Cleanup, KeepsTheNewPictureAndFoldersAndDropsOlderFiles) {
   Touch("old.png");
   Touch("older.jpg");
   Touch("b.png7.tmp");  // left by a download that is no longer running
+  Touch("b.png.3.part");
   fs::create_directories(folder_ / "sub");
   usercenter::RemoveOtherPictures(Folder(), L"new.png");
   EXPECT_EQ((std::set<std::string>{"new.png", "sub"}), Names());

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "PictureFiles.h"
 #include "UserCenterTestSupport.h"
 #include "base/TimeScale.h"
 
@@ -24,6 +25,10 @@ void FlushGui() {
 }
 
 class Profile : public SignedIn {
+ protected:
+  // "/" and the local name of the service's picture at `path`.
+  std::wstring Pic(const std::string& path) { return L"/" + usercenter::PictureFileName(Url(path)); }
+  std::string PicName(const std::string& path) { return Utf8(usercenter::PictureFileName(Url(path))); }
  protected:
   // The request and its completion.
   std::tuple<AccessError, UserDetail> Request(uint32_t uid) {
@@ -59,7 +64,7 @@ TEST_F(Profile, AnotherUsersProfileWithADownloadedPicture) {
   EXPECT_EQ(2, detail.sex);
   EXPECT_FALSE(detail.uname.empty());
   EXPECT_EQ(Url("/static/avatar/100003.png"), detail.avatar);  // without its "@!thumb"
-  const std::wstring path = centre_->GetAvatarFolder(kWomanWith) + L"/100003.png";
+  const std::wstring path = centre_->GetAvatarFolder(kWomanWith) + Pic("/static/avatar/100003.png");
   EXPECT_EQ(path, detail.avatarPath);
 
   ASSERT_TRUE(messages_.WaitFor(1003));
@@ -87,7 +92,7 @@ TEST_F(Profile, OwnPictureArrivesWithBothMessagesAndOlderPicturesGo) {
   const auto [error, detail] = Request(0);
   EXPECT_EQ(0, error.code);
   EXPECT_EQ(kManPicture, detail.avatarPath);
-  const std::wstring path = folder + L"/100005.png";
+  const std::wstring path = folder + Pic("/static/avatar/100005.png");
   ASSERT_TRUE(messages_.WaitFor(1002));
   ASSERT_TRUE(messages_.WaitFor(1003));
   EXPECT_EQ(kManWith, messages_.Of(1003)[0].uid);
@@ -98,11 +103,11 @@ TEST_F(Profile, OwnPictureArrivesWithBothMessagesAndOlderPicturesGo) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return !Exists(folder + L"/older.png"); }));
   // The clean-up waits its pause (3000 ms at the tests' scale) after the download.
   EXPECT_GE(std::chrono::steady_clock::now() - started, base::ScaledMs(3000));
-  EXPECT_EQ((std::set<std::string>{"100005.png", "keep-me"}), Names(folder));
+  EXPECT_EQ((std::set<std::string>{PicName("/static/avatar/100005.png"), "keep-me"}), Names(folder));
 }
 
 TEST_F(Profile, APictureOnDiskIsUsedWithoutADownload) {
-  const std::wstring path = centre_->GetAvatarFolder(kWithPicture) + L"/100001.png";
+  const std::wstring path = centre_->GetAvatarFolder(kWithPicture) + Pic("/static/avatar/100001.png");
   std::ofstream(Utf8(path)) << "on disk";
   const auto [error, detail] = Request(kWithPicture);
   EXPECT_EQ(0, error.code);
@@ -116,7 +121,7 @@ TEST_F(Profile, AFailedDownloadPostsNothingAndKeepsThePath) {
   ASSERT_TRUE(Service().SetFault("/static/avatar/100001.png", R"("status":404,"count":1)"));
   const auto [error, detail] = Request(kWithPicture);
   EXPECT_EQ(0, error.code);
-  EXPECT_EQ(centre_->GetAvatarFolder(kWithPicture) + L"/100001.png", detail.avatarPath);
+  EXPECT_EQ(centre_->GetAvatarFolder(kWithPicture) + Pic("/static/avatar/100001.png"), detail.avatarPath);
   ASSERT_TRUE(Service().WaitForRequests("/static/avatar/100001.png", 1));
   base::TaskManagerInstance().RevokeAllTasks(false);
   FlushGui();
@@ -185,7 +190,7 @@ TEST_F(Profile, ANewPictureIsResolvedAndDownloaded) {
   UserDetail wanted = Stored();
   wanted.avatar = Url("/static/avatar/new-face.png");
   EXPECT_EQ(0, Modify(wanted).code);
-  const std::wstring path = AvatarFolder() + L"/new-face.png";
+  const std::wstring path = AvatarFolder() + Pic("/static/avatar/new-face.png");
   ASSERT_TRUE(messages_.WaitFor(1002));
   EXPECT_EQ(kManPicture, messages_.Of(1002)[0].first);
   EXPECT_EQ(path, messages_.Of(1002)[0].second);
@@ -230,9 +235,9 @@ TEST_F(Profile, CleanUpSparesADownloadInProgress) {
   ASSERT_TRUE(Service().WaitForRequests("/static/avatar/slow.png", 1));
   centre_->ResolveAvatar(kWithPicture, 1, Url("/static/avatar/fast.png"));
   ASSERT_TRUE(messages_.WaitFor(1003, 2));
-  EXPECT_EQ(folder + L"/fast.png", messages_.Of(1003)[0].first);
-  EXPECT_EQ(folder + L"/slow.png", messages_.Of(1003)[1].first);
-  ASSERT_TRUE(testsupport::WaitFor([&] { return Names(folder) == std::set<std::string>{"slow.png"}; }));
+  EXPECT_EQ(folder + Pic("/static/avatar/fast.png"), messages_.Of(1003)[0].first);
+  EXPECT_EQ(folder + Pic("/static/avatar/slow.png"), messages_.Of(1003)[1].first);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Names(folder) == std::set<std::string>{PicName("/static/avatar/slow.png")}; }));
 }
 
 }  // namespace

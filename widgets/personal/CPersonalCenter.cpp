@@ -18,11 +18,13 @@
 
 #include "../framework/Products.h"
 #include "../framework/ShadowRings.h"
+#include "../web/WebUrl.h"
 #include "widgets/framework/Compositor.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "CPersonalScrollarea.h"
 #include "CPersonalTabButton.h"
 #include "base/Dispatcher.h"
+#include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "common/TimeUtils.h"
 #include "messages/UserMessages.h"
@@ -377,6 +379,11 @@ void CPersonalCenter::SetWidgetSize() {
 }
 
 void CPersonalCenter::ClickedItemSlots(const QString& url) {
+  // An address the view would refuse opens no panel.
+  if (web::LoadableUrl(url).isEmpty()) {
+    WriteProgramLogNoMask(L"CPersonalCenter::ClickedItemSlots refused: %s", url.toStdWString().c_str());
+    return;
+  }
   m_web->show();
   setFixedWidth(2 * m_shadowWidth + kPanelWidth + kWebWidth);
   m_web->LoadURL(url);

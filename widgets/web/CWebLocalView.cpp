@@ -13,6 +13,8 @@
 
 #include "../framework/Products.h"
 #include "../framework/ShadowRings.h"
+#include "WebUrl.h"
+#include "base/ProgramLog.h"
 #include "widgets/framework/Compositor.h"
 #include "common/TimeUtils.h"
 #include "widgets/web/CWebBridge.h"
@@ -101,6 +103,11 @@ void CWebLocalView::InitializeUI() {
 
 void CWebLocalView::CreateWebLoaclView(const shell::Services& services, const QString& url, const QString& time,
                                        QWidget* widget) {
+  // An address the view would refuse opens no window at all.
+  if (web::LoadableUrl(url).isEmpty()) {
+    WriteProgramLogNoMask(L"CWebLocalView::CreateWebLoaclView refused: %s", url.toStdWString().c_str());
+    return;
+  }
   // One window for the process: a later call reuses it with the services it was made with.
   auto* view = dynamic_cast<CWebLocalView*>(
       fennimor::ProductOf(kWebProductName, kWebProductName, [&services] { return new CWebLocalView(services); }));

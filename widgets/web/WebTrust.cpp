@@ -2,7 +2,9 @@
 
 #include <QUrlQuery>
 #include <string>
+#include <vector>
 
+#include "common/Singleton.h"
 #include "qtservices/ServiceHosts.h"
 #include "qtservices/UrlHelper.h"
 
@@ -19,25 +21,31 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
 
 }  // namespace
 
+const char kTokenHeader[] = "X-Token";
+
 bool IsTrustedOrigin(const QUrl& url) {
   if (url.scheme().compare("qrc", Qt::CaseInsensitive) == 0) return true;
   const QString scheme = url.scheme().toLower();
   if (scheme != "http" && scheme != "https") return false;
-  for (const std::wstring& host : {lumisk::ServiceHosts::ApiHost(), lumisk::ServiceHosts::TestApiHost(),
-                                   lumisk::ServiceHosts::StaticHost(), lumisk::ServiceHosts::QueryHost()}) {
+  // The test API host has a default (a loopback port anyone may listen on):
+  // it counts only where test mode sends the API there or it was set.
+  std::vector<std::wstring> hosts{lumisk::ServiceHosts::ApiHost(),
+                                  pattern::CSingleton<UrlHelper>::GetInstance()->GetHost(),
+                                  lumisk::ServiceHosts::StaticHost(), lumisk::ServiceHosts::QueryHost()};
+  if (lumisk::ServiceHosts::TestApiHostIsSet()) hosts.push_back(lumisk::ServiceHosts::TestApiHost());
+  for (const std::wstring& host : hosts) {
     if (SameOrigin(url, QUrl(QString::fromStdWString(host)))) return true;
   }
   return false;
 }
 
-QString DecoratedUrl(const QString& text, const QString& token) {
+QString DecoratedUrl(const QString& text) {
   if (text.isEmpty() || text.startsWith("qrc:///")) return text;
   if (!text.contains('#') && text.endsWith('/')) return text;
   QUrl url(text, QUrl::TolerantMode);
   if (!IsTrustedOrigin(url)) return text;
   QUrlQuery query(url);
   query.addQueryItem("sv", QString::fromLatin1(QUrl::toPercentEncoding(UrlHelper::kClientVersion)));
-  query.addQueryItem("token", QString::fromLatin1(QUrl::toPercentEncoding(token)));
   url.setQuery(query);
   return url.toString(QUrl::FullyEncoded);
 }

@@ -6,12 +6,17 @@
 namespace web {
 
 // Our own resources (qrc:) and the origins (scheme, host, port) of the
-// service's hosts.
+// service's hosts: the API host the requests go to, the static-file and
+// query hosts, and the test API host when it was set.
 bool IsTrustedOrigin(const QUrl& url);
 
-// What WebWidget::LoadUrl loads for `url`: a trusted remote URL gets `sv`
-// and `token` in its query (fragment kept last); a URL ending in "/", a
-// resource, an untrusted one and an empty one stay as they are.
-QString DecoratedUrl(const QString& url, const QString& token);
+// What WebWidget::LoadUrl loads for `url`: a trusted remote URL gets `sv` in
+// its query (fragment kept last); a URL ending in "/", a resource, an
+// untrusted one and an empty one stay as they are.  The token never goes
+// into a URL (pages and links would hand it on as Referer): the view sends
+// it in the kTokenHeader header of requests to trusted origins only.
+QString DecoratedUrl(const QString& url);
+
+extern const char kTokenHeader[];
 
 }  // namespace web

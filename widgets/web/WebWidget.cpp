@@ -1,12 +1,24 @@
 #include "widgets/web/WebWidget.h"
 
+#include <QMetaMethod>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWebFrame>
 #include <QWebPage>
+#include <QWebSecurityOrigin>
 #include <QWebSettings>
 #include <QWebView>
+#include <algorithm>
+#include <functional>
+#include <map>
 
 #include "WebTrust.h"
+#include "WebUrl.h"
+#include "base/ProgramLog.h"
+#include "common/Singleton.h"
+#include "qtservices/UrlHelper.h"
 #include "usercenter/UserCenter.h"
 
 namespace {
@@ -21,6 +33,94 @@ QUrl StyleSheetUrl(const QString& css) {
   return QUrl(QStringLiteral("data:text/css;charset=utf-8;base64,") + QString::fromLatin1(css.toUtf8().toBase64()));
 }
 
+void LogRefused(const wchar_t* where, const QString& url) {
+  WriteProgramLogNoMask(L"%s refused: %s", where, url.toStdWString().c_str());
+}
+
+// The empty page: what LoadUrl("") shows.
+bool IsBlank(const QUrl& url) { return url.isEmpty() || url == QUrl("about:blank"); }
+
+// The main frame shows only what LoadUrl would load, whatever a page's link,
+// script or redirect asks for.
+class CheckedPage : public QWebPage {
+ public:
+  explicit CheckedPage(QObject* parent) : QWebPage(parent) {}
+
+ protected:
+  bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override {
+    if (frame && frame == mainFrame()) {
+      const QString url = request.url().toString(QUrl::FullyEncoded);
+      if (!IsBlank(request.url()) && web::LoadableUrl(url).isEmpty()) {
+        LogRefused(L"WebWidget::Navigate", url);
+        return false;
+      }
+    }
+    return QWebPage::acceptNavigationRequest(frame, request, type);
+  }
+};
+
+// Requests to the trusted origins carry the user's token in a header, so it
+// never appears in a URL that a link, picture or frame hands on as Referer.
+class TokenNetwork : public QNetworkAccessManager {
+ public:
+  TokenNetwork(std::function<QString()> token, QObject* parent)
+      : QNetworkAccessManager(parent), m_token(std::move(token)) {}
+
+ protected:
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& original, QIODevice* data) override {
+    const QString scheme = original.url().scheme();
+    if ((scheme == "http" || scheme == "https") && web::IsTrustedOrigin(original.url())) {
+      const QString token = m_token();
+      if (!token.isEmpty()) {
+        QNetworkRequest request(original);
+        request.setRawHeader(web::kTokenHeader, token.toUtf8());
+        return QNetworkAccessManager::createRequest(op, request, data);
+      }
+    }
+    return QNetworkAccessManager::createRequest(op, original, data);
+  }
+
+ private:
+  std::function<QString()> m_token;
+};
+
+// Replaces window[name] (the object as QtWebKit adds it, with QObject's own
+// deleteLater, destroyed, objectName...) by a frozen plain object whose
+// members call the object's own public slots and invokables, with as many
+// arguments as the page passed (so a slot's defaults still apply).  The
+// object itself stays out of the page's reach.
+QString FacadeScript(const QString& name, const QMetaObject& meta) {
+  std::map<QByteArray, int> arity;
+  for (int i = QObject::staticMetaObject.methodCount(); i < meta.methodCount(); ++i) {
+    const QMetaMethod method = meta.method(i);
+    if (method.access() != QMetaMethod::Public) continue;
+    if (method.methodType() != QMetaMethod::Slot && method.methodType() != QMetaMethod::Method) continue;
+    int& most = arity[method.name()];
+    most = std::max(most, method.parameterCount());
+  }
+  QString members;
+  for (const auto& entry : arity) {
+    const QString method = QString::fromLatin1(entry.first);
+    QStringList args;
+    auto call = [&](int count) { return "b." + method + "(" + args.mid(0, count).join(',') + ")"; };
+    for (int k = 0; k < entry.second; ++k) args << QString("a%1").arg(k);
+    QString body = call(0);
+    for (int k = 1; k <= entry.second; ++k) body = QString("n>=%1?%2:(%3)").arg(k).arg(call(k), body);
+    members += QString("f.%1=function(%2){var n=arguments.length;return %3;};").arg(method, args.join(','), body);
+  }
+  const QString quoted = "\"" + name + "\"";
+  return "(function(w){var b=w[" + quoted + "];var f={};" + members + "Object.defineProperty(w," + quoted +
+         ",{value:Object.freeze(f),enumerable:true});})(window);";
+}
+
+bool IsScriptName(const QString& name) {
+  if (name.isEmpty() || name.front().isDigit()) return false;
+  for (const QChar c : name) {
+    if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != '_' && c != '$') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget(parent), m_services(services) {
@@ -28,12 +128,21 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   layout->setSpacing(0);
   layout->setContentsMargins(0, 0, 0, 0);
   m_view = new QWebView(this);
+  auto* page = new CheckedPage(m_view);
+  page->setNetworkAccessManager(new TokenNetwork(
+      [users = m_services.users] {
+        IUserCenter* centre = users ? users() : nullptr;
+        return centre ? QString::fromStdWString(centre->GetToken()) : QString();
+      },
+      page));
+  m_view->setPage(page);
   layout->addWidget(m_view);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
 
-  // Scripts run and local pages reach the service's API; whatever a page
-  // could use to reach the machine (plug-ins, Java, the clipboard, file
-  // URLs, the inspector) stays off.
+  // Scripts run; whatever a page could use to reach the machine (plug-ins,
+  // Java, the clipboard, file URLs, universal access for local pages, the
+  // inspector) stays off.  The F10 page reaches the API host alone
+  // (populateJavaScriptWindowObject).
   QWebSettings* settings = m_view->settings();
   settings->setAttribute(QWebSettings::PluginsEnabled, false);
   settings->setAttribute(QWebSettings::JavaEnabled, false);
@@ -45,7 +154,7 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   settings->setAttribute(QWebSettings::LinksIncludedInFocusChain, true);
   settings->setAttribute(QWebSettings::AcceleratedCompositingEnabled, true);
   settings->setAttribute(QWebSettings::AutoLoadImages, true);
-  settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, true);
+  settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
 
   QWebFrame* frame = m_view->page()->mainFrame();
@@ -65,10 +174,15 @@ void WebWidget::SetCallJSObject(const QString& name, QObject* object) {
 }
 
 void WebWidget::LoadUrl(const QString& url) {
-  IUserCenter* users = m_services.users();
-  const QString token = users ? QString::fromStdWString(users->GetToken()) : QString();
-  const QString text = web::DecoratedUrl(url, token);
-  const QUrl target(text, QUrl::TolerantMode);
+  if (url.isEmpty()) {
+    m_view->load(QUrl("about:blank"));
+    return;
+  }
+  if (web::LoadableUrl(url).isEmpty()) {
+    LogRefused(L"WebWidget::LoadUrl", url);
+    return;
+  }
+  const QUrl target = web::LoadableUrl(web::DecoratedUrl(url));
   if (m_view->url().toString(QUrl::FullyEncoded) == target.toString(QUrl::FullyEncoded)) {
     m_view->reload();
   } else {
@@ -90,10 +204,21 @@ void WebWidget::RegisterWork(QObject* object) {
 }
 
 void WebWidget::populateJavaScriptWindowObject() {
-  if (m_name.isEmpty() || !m_object) return;
+  if (!IsScriptName(m_name) || !m_object) return;
   QWebFrame* frame = m_view->page()->mainFrame();
   // Decided for each document: after a redirect or a followed link the page
   // may come from anywhere.
-  if (!web::IsTrustedOrigin(frame->url())) return;
+  const QUrl url = frame->url();
+  if (!web::IsTrustedOrigin(url)) return;
   frame->addToJavaScriptWindowObject(m_name, m_object, QWebFrame::QtOwnership);
+  frame->evaluateJavaScript(FacadeScript(m_name, *m_object->metaObject()));
+  if (url.scheme() == "qrc") {
+    // Our local page asks the API host for its data; local pages get no
+    // universal access, so this one origin is let through (once: the entry
+    // is dropped before it is added again).
+    const QUrl api(QString::fromStdWString(pattern::CSingleton<UrlHelper>::GetInstance()->GetHost()));
+    QWebSecurityOrigin origin = frame->securityOrigin();
+    origin.removeAccessWhitelistEntry(api.scheme(), api.host(), QWebSecurityOrigin::DisallowSubdomains);
+    origin.addAccessWhitelistEntry(api.scheme(), api.host(), QWebSecurityOrigin::DisallowSubdomains);
+  }
 }

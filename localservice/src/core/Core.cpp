@@ -89,7 +89,9 @@ void RegisterCore(Service& service) {
       std::lock_guard<std::mutex> lock(store->mutex);
       auto it = store->files.find(call.path);
       if (it != store->files.end()) {
-        res.set_content(it->second, "application/octet-stream");
+        // A page a test put there shows as a page (in the client's web view).
+        const bool page = call.path.size() > 5 && call.path.compare(call.path.size() - 5, 5, ".html") == 0;
+        res.set_content(it->second, page ? "text/html; charset=utf-8" : "application/octet-stream");
         return;
       }
     }

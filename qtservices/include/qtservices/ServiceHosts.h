@@ -27,6 +27,9 @@ class LUMISK_EXPORT ServiceHosts {
  public:
   static std::wstring ApiHost();
   static std::wstring TestApiHost();
+  // Whether the test API host was given (environment or settings file)
+  // rather than being the default.
+  static bool TestApiHostIsSet();
   static std::wstring StaticHost();
   static std::wstring QueryHost();
   // The service's home page (the start-up warm-up request, the title bar's

@@ -70,7 +70,8 @@ bool Control(const std::string& path, const QJsonObject& body) {
 
 int Requests(const std::string& path) { return ServiceEnvironment::Service().RequestCount(path); }
 
-QJsonObject Collection(int article, int type, qint64 time, bool deleted = false, const QString& img = QString()) {
+QJsonObject Collection(int article, int type, qint64 time, bool deleted = false, const QString& img = QString(),
+                       const QString& showurl = QString()) {
   return QJsonObject{{"id", QString::number(article + 900000)},
                      {"articleid", QString::number(article)},
                      {"type", type},
@@ -83,7 +84,9 @@ QJsonObject Collection(int article, int type, qint64 time, bool deleted = false,
                      {"img", img},
                      {"is_del", deleted ? 1 : 0},
                      {"schema", ""},
-                     {"showurl", QString("/detail/%1").arg(article)}};
+                     {"showurl", !showurl.isEmpty() ? showurl
+                                                    : QString::fromStdString(ServiceEnvironment::Service().BaseUrl()) +
+                                                          QString("/detail/%1").arg(article)}};
 }
 
 QJsonObject User(uint32_t uid, const QString& name, int authorization = 0) {
@@ -652,6 +655,19 @@ TEST_F(Personal, ArticleClickWidensAndTheWebPanelNarrows) {
   panel->findChild<QPushButton*>("ButtonClose")->click();
   EXPECT_EQ(mine->width(), 370);
   EXPECT_FALSE(panel->isVisible());
+}
+
+// An entry's address is the server's: one the web view refuses opens no panel.
+TEST_F(Personal, AnArticleTheViewRefusesOpensNoPanel) {
+  Collections(kMe, {Collection(4002, 0, 1700000001, false, QString(), "file:///proc/self/cwd/registry.ini")});
+  CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, kMe);
+  CPersonalCenter* mine = WindowOf(kMe);
+  ASSERT_NE(mine, nullptr);
+  auto* list = mine->findChild<QStackedWidget*>()->widget(0);
+  ASSERT_TRUE(WaitItems(list, 1));
+  QTest::mouseClick(Items<CPersonalCollection>(list).first(), Qt::LeftButton);
+  EXPECT_EQ(mine->width(), 370);
+  EXPECT_FALSE(mine->findChild<CWebLocalView*>()->isVisible());
 }
 
 TEST_F(Personal, NewWindowsCascadeAndTheTwentyFirstIsRefused) {

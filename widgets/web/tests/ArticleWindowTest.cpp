@@ -33,19 +33,23 @@ CWebLocalView* TheWindow() {
 
 QString PageOf(CWebLocalView* view) { return view->findChild<WebWidget*>("WebWidget")->Url(); }
 
+// Pages the window may show without a service: the local F10 page (no
+// symbol, so it asks nothing).
+QString Page(const char* query) { return QString("qrc:///webpage/Resources/webpage/F10/index.html?") + query; }
+
 struct ArticleWindow : ::testing::Test {
   void TearDown() override { Registry()->ClearAll(); }
 };
 
 TEST_F(ArticleWindow, OneWindowServesEveryArticle) {
-  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "2024-01-02  09:30", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("a"), "2024-01-02  09:30", nullptr);
   CWebLocalView* first = TheWindow();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->isVisible());
   EXPECT_EQ(first->windowTitle(), QStringLiteral("文章详情"));
   EXPECT_EQ(first->findChild<QLabel*>("ReviewDate")->text(), "2024-01-02  09:30");
 
-  const QString second = "data:text/html,b";
+  const QString second = Page("b");
   CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), second, "2024-01-03  10:00", nullptr);
   EXPECT_EQ(Registry()->GetProductCount(kName), 1);
   EXPECT_EQ(TheWindow(), first);
@@ -53,35 +57,53 @@ TEST_F(ArticleWindow, OneWindowServesEveryArticle) {
   EXPECT_EQ(first->findChild<QLabel*>("ReviewDate")->text(), "2024-01-03  10:00");
 }
 
+// A server's address the view would refuse (a file, a local page) opens no
+// window, and an open one keeps its page.
+TEST_F(ArticleWindow, AnAddressTheViewRefusesOpensNothing) {
+  for (const char* url : {"file:///proc/self/cwd/registry.ini", "qrc:///a.html", "data:text/html,x", ""}) {
+    CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), url, "t", nullptr);
+    EXPECT_EQ(Registry()->GetProductCount(kName), 0) << url;
+  }
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("a"), "t", nullptr);
+  CWebLocalView* view = TheWindow();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return PageOf(view) == Page("a"); }));
+  view->hide();
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "file:///etc/passwd", "2024-01-03  10:00", nullptr);
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_EQ(PageOf(view), Page("a"));
+  EXPECT_EQ(view->findChild<QLabel*>("ReviewDate")->text(), "t");
+}
+
 TEST_F(ArticleWindow, PlacedOnTheWidgetsScreenOrLeftWhereItIs) {
-  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("a"), "t", nullptr);
   CWebLocalView* view = TheWindow();
   ASSERT_NE(view, nullptr);
   view->move(123, 45);
   const QPoint before = view->pos();
-  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///b.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("b"), "t", nullptr);
   EXPECT_EQ(view->pos(), before);
 
   QWidget anchor;
   anchor.setGeometry(10, 10, 50, 50);
   anchor.show();
-  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///c.html", "t", &anchor);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("c"), "t", &anchor);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_LE((view->frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 TEST_F(ArticleWindow, MinimisedWindowIsRestored) {
-  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("a"), "t", nullptr);
   CWebLocalView* view = TheWindow();
   view->showMinimized();
   ASSERT_TRUE(view->isMinimized());
-  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///b.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("b"), "t", nullptr);
   EXPECT_FALSE(view->isMinimized());
   EXPECT_TRUE(view->isVisible());
 }
 
 TEST_F(ArticleWindow, CloseButtonHidesWithoutQuitting) {
-  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("a"), "t", nullptr);
   CWebLocalView* view = TheWindow();
   EXPECT_FALSE(view->testAttribute(Qt::WA_QuitOnClose));
   EXPECT_TRUE(view->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -100,7 +122,7 @@ TEST_F(ArticleWindow, AnotherProductUnderTheKeyIsLeftAlone) {
     explicit Other(void*) {}
   };
   Registry()->GetProduct<Other>(kName, kName);
-  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), "qrc:///a.html", "t", nullptr);
+  CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("a"), "t", nullptr);
   EXPECT_EQ(Registry()->GetProductCount(kName), 1);
   EXPECT_EQ(TheWindow(), nullptr);
 }

@@ -173,7 +173,6 @@ TEST_F(F10Page, NoDataCases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
     ASSERT_TRUE(c.prepare());
-    web.LoadUrl("about:blank");
     ASSERT_TRUE(Open(c.query));
     EXPECT_TRUE(Shown("#no-data"));
     EXPECT_EQ(Text("#no-data"), QStringLiteral("暂无数据"));

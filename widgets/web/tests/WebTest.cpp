@@ -8,7 +8,16 @@
 #include <QWebView>
 #include <vector>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <cstdlib>
+#include <fstream>
+
 #include "../WebTrust.h"
+#include "../WebUrl.h"
+#include "common/TestHooks.h"
 #include "base/Dispatcher.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
@@ -37,6 +46,13 @@ QString OtherOrigin() { return QString("http://localhost:%1").arg(ServiceEnviron
 std::wstring LogText() {
   FlushProgramLog();
   return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+}
+
+// The newest recorded request of `path`.
+QJsonObject LastRequest(const std::string& path) {
+  const QJsonArray all =
+      QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(path))).array();
+  return all.isEmpty() ? QJsonObject() : all.last().toObject();
 }
 
 class Signed : public ::testing::Test {
@@ -102,34 +118,93 @@ TEST_F(Signed, OnlyOurResourcesAndTheServiceHostsAreTrusted) {
   for (const Case& c : cases) EXPECT_EQ(web::IsTrustedOrigin(QUrl(c.url)), c.trusted) << c.url.toStdString();
 }
 
-TEST_F(Signed, TrustedRemoteUrlsCarryVersionAndEncodedToken) {
-  const QString suffix = "sv=" + kVersion + "&token=tok";
+// The default test API host (loopback port 8090, where anyone may listen)
+// counts only when test mode sends the API there or it was set.
+TEST_F(Signed, TheTestHostIsTrustedOnlyWhenInUseOrSet) {
+  const std::string given = std::getenv("QUORVANE_TEST_API_HOST") ? std::getenv("QUORVANE_TEST_API_HOST") : "";
+  const std::string home = testsupport::TestHome();
+  common::testing::SetAppDirForTest(QString::fromStdString(home).toStdWString());
+  common::testing::ResetTestModeForTest();
+  const QUrl loopback("http://127.0.0.1:8090/web/page/a");
+  struct Case {
+    const char* name;
+    const char* setting;  // QUORVANE_TEST_API_HOST, null: none
+    const char* testFile;  // the test-mode file, null: none
+    bool trusted;
+  } cases[] = {
+      {"no setting", nullptr, nullptr, false},
+      {"test mode without the test host", nullptr, "[test]\nTestUrl=0\n", false},
+      {"test mode on the test host", nullptr, "[test]\nTestUrl=1\n", true},
+      {"set", "http://127.0.0.1:8090", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.setting) {
+      setenv("QUORVANE_TEST_API_HOST", c.setting, 1);
+    } else {
+      unsetenv("QUORVANE_TEST_API_HOST");
+    }
+    std::remove((home + "/brumtest").c_str());
+    if (c.testFile) std::ofstream(home + "/brumtest") << c.testFile;
+    common::testing::ResetTestModeForTest();
+    EXPECT_EQ(web::IsTrustedOrigin(loopback), c.trusted);
+  }
+  std::remove((home + "/brumtest").c_str());
+  common::testing::ResetTestModeForTest();
+  common::testing::SetAppDirForTest(std::wstring());
+  setenv("QUORVANE_TEST_API_HOST", given.c_str(), 1);
+  EXPECT_TRUE(web::IsTrustedOrigin(QUrl(Base() + "/x")));
+}
+
+TEST_F(Signed, TrustedRemoteUrlsCarryTheVersionButNoToken) {
+  const QString suffix = "sv=" + kVersion;
   const QString f10 = "qrc:///webpage/Resources/webpage/F10/index.html?symbol=sh600000";
   struct Case {
     QString url;
-    QString token;
     QString loaded;
   } cases[] = {
-      {Base() + "/a?id=1#top", "tok", Base() + "/a?id=1&" + suffix + "#top"},
-      {Base() + "/a?id=1", "tok", Base() + "/a?id=1&" + suffix},
-      {Base() + "/a", "tok", Base() + "/a?" + suffix},
-      {Base() + "/a/", "tok", Base() + "/a/"},
-      {Base() + "/a/#x", "tok", Base() + "/a/?" + suffix + "#x"},
-      {Base() + "/a", "", Base() + "/a?sv=" + kVersion + "&token="},
-      {Base() + "/a", "a&b=c#d", Base() + "/a?sv=" + kVersion + "&token=a%26b%3Dc%23d"},
-      {f10, "tok", f10},
-      {OtherOrigin() + "/a?id=1", "tok", OtherOrigin() + "/a?id=1"},
-      {"", "tok", ""},
+      {Base() + "/a?id=1#top", Base() + "/a?id=1&" + suffix + "#top"},
+      {Base() + "/a?id=1", Base() + "/a?id=1&" + suffix},
+      {Base() + "/a", Base() + "/a?" + suffix},
+      {Base() + "/a/", Base() + "/a/"},
+      {Base() + "/a/#x", Base() + "/a/?" + suffix + "#x"},
+      {f10, f10},
+      {OtherOrigin() + "/a?id=1", OtherOrigin() + "/a?id=1"},
+      {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(web::DecoratedUrl(c.url, c.token), c.loaded) << c.url.toStdString();
+  for (const Case& c : cases) EXPECT_EQ(web::DecoratedUrl(c.url), c.loaded) << c.url.toStdString();
 }
 
-TEST_F(Signed, LoadUrlAddsTheSignedInUsersToken) {
+// The token goes to the service's pages in a header, never in the address.
+TEST_F(Signed, LoadUrlSendsTheSignedInUsersTokenInAHeader) {
   View v;
   ASSERT_TRUE(v.Load(Base() + "/web/page/one?id=1"));
-  EXPECT_EQ(v.web->Url(), Base() + "/web/page/one?id=1&sv=" + kVersion + "&token=" + token_);
-  const auto requests = ServiceEnvironment::Service().Requests("/web/page/one");
-  EXPECT_NE(requests.find(token_.toStdString()), std::string::npos);
+  EXPECT_EQ(v.web->Url(), Base() + "/web/page/one?id=1&sv=" + kVersion);
+  const QJsonObject request = LastRequest("/web/page/one");
+  EXPECT_EQ(request.value("headers").toObject().value("X-Token").toString(), token_);
+  EXPECT_FALSE(request.value("target").toString().contains(token_));
+}
+
+// A trusted page's pictures, frames and links hand its address to other
+// origins as Referer: the token is in neither that address nor their requests.
+TEST_F(Signed, TheTokenNeverReachesAnotherOrigin) {
+  const std::string other = OtherOrigin().toStdString();
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+      "/files/article.html", "<!DOCTYPE html><html><body><img src=\"" + other +
+                                 "/pic/gen/2x2.png\"><iframe src=\"" + other + "/web/page/framed\"></iframe></body></html>"));
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/files/article.html"));
+  ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests("/pic/gen/2x2.png", 1));
+  ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests("/web/page/framed", 1));
+  EXPECT_EQ(LastRequest("/files/article.html").value("headers").toObject().value("X-Token").toString(), token_);
+  for (const char* path : {"/pic/gen/2x2.png", "/web/page/framed"}) {
+    SCOPED_TRACE(path);
+    const QJsonObject headers = LastRequest(path).value("headers").toObject();
+    EXPECT_TRUE(headers.value("Referer").toString().startsWith(Base() + "/files/article.html"))
+        << headers.value("Referer").toString().toStdString();
+    EXPECT_FALSE(headers.value("Referer").toString().contains(token_));
+    EXPECT_FALSE(headers.contains("X-Token"));
+  }
 }
 
 // Once the user centre is gone (after its teardown) a page still loads, with
@@ -140,7 +215,68 @@ TEST_F(Signed, LoadUrlWithoutAUserCentreCarriesNoToken) {
   QSignalSpy done(web->findChild<QWebView*>(), &QWebView::loadFinished);
   web->LoadUrl(Base() + "/web/page/one?id=2");
   ASSERT_TRUE(done.wait(20000));
-  EXPECT_EQ((Base() + "/web/page/one?id=2&sv=" + kVersion + "&token").toStdString(), web->Url().toStdString());
+  EXPECT_EQ((Base() + "/web/page/one?id=2&sv=" + kVersion).toStdString(), web->Url().toStdString());
+  EXPECT_FALSE(LastRequest("/web/page/one").value("headers").toObject().contains("X-Token"));
+}
+
+// ---- what the view loads ----
+
+// Server addresses reach the view as they are: only web pages and the local
+// F10 page load; anything else is refused, logged and leaves the page shown.
+TEST_F(Signed, OnlyWebPagesAndTheF10PageLoad) {
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/start"));
+  const QString shown = v.view()->url().toString();
+  struct Case {
+    QString url;
+  } refused[] = {
+      {"file:///proc/self/cwd/registry.ini"},
+      {"FILE:///etc/passwd"},
+      {"file:registry.ini"},
+      {"registry.ini"},
+      {"qrc:///a.html"},
+      {"qrc:///webpage/Resources/webpage/F10/../F10/index.html"},
+      {"data:text/html,<script>x</script>"},
+      {"javascript:QuorvaneBridge.GetUserInfo()"},
+      {"about:blank"},
+      {"ftp://127.0.0.1/x"},
+      {"http:///web/page/x"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.url.toStdString());
+    EXPECT_TRUE(web::LoadableUrl(c.url).isEmpty());
+    const int before = testsupport::CountOf(LogText(), L"WebWidget::LoadUrl refused: ");
+    v.web->LoadUrl(c.url);
+    EXPECT_EQ(v.view()->page()->mainFrame()->requestedUrl().toString(), shown);
+    const std::wstring log = LogText();
+    EXPECT_EQ(testsupport::CountOf(log, L"WebWidget::LoadUrl refused: ") - before, 1);
+    EXPECT_NE(log.find(L"WebWidget::LoadUrl refused: " + c.url.toStdWString()), std::wstring::npos);
+  }
+  ASSERT_TRUE(v.Load("qrc:///webpage/Resources/webpage/F10/index.html?symbol="));
+  EXPECT_EQ(v.view()->title(), "F10 Demo");
+  ASSERT_TRUE(v.Load(QString("HTTP://localhost:%1/web/page/again").arg(ServiceEnvironment::Service().Port())));
+  EXPECT_EQ(v.view()->title(), "undefined");
+  // The client's own "" empties the view.
+  v.web->LoadUrl("");
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return v.view()->url().toString() == "about:blank"; }));
+}
+
+// A page cannot take the view where LoadUrl would not.
+TEST_F(Signed, PagesCannotNavigateTheViewToOtherSchemes) {
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/start"));
+  const QString shown = v.view()->url().toString();
+  for (const char* target : {"data:text/html,<p>x</p>", "data:text/html;base64,PHA+eDwvcD4="}) {
+    SCOPED_TRACE(target);
+    const int before = testsupport::CountOf(LogText(), L"WebWidget::Navigate refused: ");
+    v.web->ExecuteJS(QString("location.href = '%1';").arg(target));
+    // Either the view went there or it refused.
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      return v.view()->page()->mainFrame()->requestedUrl().toString() != shown ||
+             testsupport::CountOf(LogText(), L"WebWidget::Navigate refused: ") > before;
+    }));
+    EXPECT_EQ(v.view()->page()->mainFrame()->requestedUrl().toString(), shown);
+  }
 }
 
 // ---- the bridge offered only to trusted pages ----
@@ -193,7 +329,7 @@ TEST_F(Signed, ViewSettingsKeepScriptsAndDropWhatReachesTheMachine) {
     bool on;
   } cases[] = {
       {QWebSettings::JavascriptEnabled, true},
-      {QWebSettings::LocalContentCanAccessRemoteUrls, true},
+      {QWebSettings::LocalContentCanAccessRemoteUrls, false},
       {QWebSettings::PluginsEnabled, false},
       {QWebSettings::JavaEnabled, false},
       {QWebSettings::JavascriptCanAccessClipboard, false},
@@ -202,6 +338,52 @@ TEST_F(Signed, ViewSettingsKeepScriptsAndDropWhatReachesTheMachine) {
   };
   for (const Case& c : cases) EXPECT_EQ(s->testAttribute(c.attribute), c.on) << c.attribute;
   EXPECT_EQ(web.findChild<QWebView*>()->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+// A page sees the bridge's own calls and nothing of QObject's.
+TEST_F(Signed, PagesSeeOnlyTheBridgesOwnCalls) {
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/members"));
+  EXPECT_EQ(v.web->ExecuteJS("Object.keys(QuorvaneBridge).sort().join(',')").toString(),
+            "BuildAbsoluteUrl,BuildUrl,GetUserInfo,ShowDialog,UpdateCollectionStatus");
+  struct Case {
+    const char* member;
+    const char* type;
+  } cases[] = {
+      {"BuildUrl", "function"},   {"BuildAbsoluteUrl", "function"},  {"ShowDialog", "function"},
+      {"GetUserInfo", "function"}, {"UpdateCollectionStatus", "function"}, {"deleteLater", "undefined"},
+      {"deleteLater()", "undefined"}, {"destroyed", "undefined"},   {"destroyed(QObject*)", "undefined"},
+      {"objectName", "undefined"}, {"objectNameChanged", "undefined"}, {"BuildUrl(QString,QString)", "undefined"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(v.web->ExecuteJS(QString("typeof QuorvaneBridge['%1']").arg(c.member)).toString(), c.type) << c.member;
+  }
+  EXPECT_EQ(v.web->ExecuteJS("QuorvaneBridge.GetUserInfo()").toString(), v.bridge->GetUserInfo());
+}
+
+TEST_F(Signed, APageCannotFreeTheBridge) {
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/first"));
+  v.web->ExecuteJS("try { QuorvaneBridge.deleteLater(); } catch (e) {}"
+                   "try { QuorvaneBridge['deleteLater()'](); } catch (e) {}");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  QPointer<CWebBridge> bridge = v.bridge;
+  ASSERT_FALSE(bridge.isNull());
+  ASSERT_TRUE(v.Load(Base() + "/web/page/next"));
+  EXPECT_EQ(v.BridgeType(), "object");
+  EXPECT_EQ(v.web->ExecuteJS("QuorvaneBridge.GetUserInfo()").toString(), bridge->GetUserInfo());
+}
+
+// The owner may free its object before the view: later pages go without it.
+TEST_F(Signed, AFreedObjectIsNeverAddedAgain) {
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/first"));
+  delete v.bridge;
+  v.bridge = nullptr;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/next"));
+  EXPECT_EQ(v.BridgeType(), "undefined");
+  EXPECT_EQ(v.view()->title(), "undefined");
 }
 
 // ---- the bridge's slots ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -9,9 +10,11 @@
 
 class QWebView;
 
-// The embedded browser: the service's pages and the local pages.  Pages of
-// trusted origins (our resources and the service's hosts) get the object set
-// with SetCallJSObject in their window; any other page loads without it.
+// The embedded browser: the service's pages and the local F10 page, nothing
+// else (see LoadUrl).  Pages of trusted origins (our resources and the
+// service's hosts) get the object set with SetCallJSObject in their window,
+// showing only that object's own public slots; any other page loads without
+// it.
 class FENNIMOR_EXPORT WebWidget : public QWidget {
   Q_OBJECT
 
@@ -19,10 +22,14 @@ class FENNIMOR_EXPORT WebWidget : public QWidget {
   explicit WebWidget(const shell::Services& services, QWidget* parent = nullptr);
   ~WebWidget() override;
 
-  // Takes effect when the next page clears its window object.
+  // Takes effect when the next page clears its window object.  The view
+  // does not own the object; once it is gone no page gets it.
   void SetCallJSObject(const QString& name, QObject* object);
-  // Loads the URL; a trusted remote URL carries the client version and the
-  // user's token in its query.  Loading the URL on show reloads it.
+  // Loads the URL when it is an http or https URL with a host or the local
+  // F10 page, and empties the view for ""; anything else is refused (logged,
+  // nothing loads).  A trusted remote URL carries the client version in its
+  // query; requests to trusted origins carry the user's token in a header.
+  // Loading the URL on show reloads it.
   void LoadUrl(const QString& url);
   QString Url() const;
   QVariant ExecuteJS(const QString& script);
@@ -37,6 +44,6 @@ class FENNIMOR_EXPORT WebWidget : public QWidget {
  private:
   const shell::Services m_services;
   QWebView* m_view = nullptr;
-  QObject* m_object = nullptr;
+  QPointer<QObject> m_object;
   QString m_name;
 };
