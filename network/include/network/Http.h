@@ -112,7 +112,8 @@ struct DownloadReport {
 };
 
 // Refused: a URL shorter than 9 bytes or an expected digest that is not 64
-// hex digits (nothing sent).  Failures are logged with the masked URL.
+// hex digits (nothing sent).  TooLarge: more than `max_bytes` announced or
+// sent; NoRoom: `may_write` said no.  Failures are logged with the masked URL.
 SKELLAN_EXPORT DownloadReport DownloadFileChecked(const std::wstring& url, const std::wstring& path,
                                                   const DownloadCheck& check);
 
