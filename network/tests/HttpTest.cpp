@@ -438,7 +438,7 @@ long long PeakResident() {
 }
 
 // A reply without end is cut at the limit: every kind fails at once, keeps
-// nothing, and memory grows by no more than the limit allows.
+// nothing, and memory stays bounded.
 TEST_F(HttpTest, AnEndlessReplyIsCutAtTheLimitAndFails) {
   ASSERT_TRUE(service_.SetFault("/echo", R"("body":"endless")"));
   const fs::path file = dir_ / "u.txt";
@@ -482,7 +482,9 @@ TEST_F(HttpTest, AnEndlessReplyIsCutAtTheLimitAndFails) {
   EXPECT_FALSE(fs::exists(dir_ / "e"));
   EXPECT_TRUE(TempFiles(dir_).empty());
   EXPECT_EQ(1, Count(Log(), L"OriDownloadFile TooLarge: url = " + Url("/echo") + L", limit = 1048576"));
-  EXPECT_LT(PeakResident() - before, 64ll << 20);
+  // A few times the limit at most (the sanitizer keeps freed memory a
+  // while); the reply uncut ran to gigabytes.
+  EXPECT_LT(PeakResident() - before, static_cast<long long>(64 * network::kReplyLimitBytes));
 }
 
 // A body of exactly the limit is taken; one byte more fails, an announced
