@@ -73,7 +73,7 @@ bool Acceptable(const LineEditPrompt* field) {
 // different passwords would sign in alike.
 bool PasswordDigestible(LineEditPrompt* field, int promptMs) {
   if (lumisk::Encrypt_MD5CoversAll(field->text().toStdWString().c_str())) return true;
-  field->ShowPrompt(QString(), QString::fromUtf8("密码只能包含英文字母、数字和符号！"), promptMs);
+  field->ShowPrompt(QString(), QString::fromUtf8("密码须为英文字符！"), promptMs);
   return false;
 }
 

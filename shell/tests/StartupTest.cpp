@@ -662,7 +662,7 @@ TEST_F(StartupTest, RegistrationAndResetRefuseAPasswordTheDigestWouldCut) {
   FakeUserCenter::Answer(users.verify, Error(0));
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return reset->currentPosition() == 3; }));
 
-  const QString refusal = QString::fromUtf8("密码只能包含英文字母、数字和符号！");
+  const QString refusal = QString::fromUtf8("密码须为英文字符！");
   const struct {
     const char* password;
     bool sent;
@@ -670,6 +670,24 @@ TEST_F(StartupTest, RegistrationAndResetRefuseAPasswordTheDigestWouldCut) {
       {"пароль123", false}, {"parolё!!", false}, {"pass\xc2\xa0word", false},
       {"Secret_1", true},   {"12 45!~", true},
   };
+  // The prompt's bubble has a fixed size: the message fits in it.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("Prompt")) widget->hide();
+  }
+  Child<QLineEdit>(create, "CreateAccountsWidget_PasswordInput")->setText(QString::fromUtf8("пароль123"));
+  Child<QLineEdit>(create, "CreateAccountsWidget_RetypePasswordInput")->setText(QString::fromUtf8("пароль123"));
+  create->slotOnFinishedButtonClicked();
+  bool measured = false;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->inherits("Prompt") || !widget->isVisible()) continue;
+    for (QLabel* label : widget->findChildren<QLabel*>()) {
+      if (label->text() != refusal) continue;
+      measured = true;
+      EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(refusal), widget->width());
+    }
+  }
+  EXPECT_TRUE(measured);
+
   for (const auto& c : cases) {
     const QString password = QString::fromUtf8(c.password);
     SCOPED_TRACE(c.password);
