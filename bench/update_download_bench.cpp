@@ -83,13 +83,14 @@ void BM_DownloadChecked(benchmark::State& state) {
     check.sha256 = std::string(digest.begin(), digest.begin() + std::min<size_t>(64, digest.size()));
     check.low_speed_bytes = 1024;
     check.low_speed_time = std::chrono::seconds(60);
+    check.max_bytes = kBytes;
     return network::DownloadFileChecked(Wide(PackageUrl()), Wide(g_folder + "/checked.zip"), check).ok();
   });
 }
 
 void BM_DownloadFileSync(benchmark::State& state) {
   Measure(state, "plain", [] {
-    return DownloadFileSync(Wide(PackageUrl()), Wide(g_folder + "/plain.zip"), {}, 0x80000000u);
+    return DownloadFileSync(Wide(PackageUrl()), Wide(g_folder + "/plain.zip"), {}, 0x80000000u, kBytes);
   });
 }
 

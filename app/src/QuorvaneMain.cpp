@@ -211,6 +211,12 @@ void InitializeServices() {
       reply->deleteLater();
       manager->deleteLater();
     });
+    // The reply keeps every byte it is sent: a page without end is cut.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, manager, [reply](qint64 received, qint64) {
+      if (received <= static_cast<qint64>(network::kReplyLimitBytes) || !reply->isRunning()) return;
+      WriteProgramLogNoMask(L"warm-up reply cut: bytes = %lld", static_cast<long long>(received));
+      reply->abort();
+    });
   }
   base::TaskManagerInstance().Initialize(-1);
   static CMoveThreadObject* mover = new CMoveThreadObject;

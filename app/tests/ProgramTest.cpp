@@ -112,6 +112,15 @@ TEST_F(ProgramTest, TheWarmUpRequestReachesTheHomePage) {
   EXPECT_EQ(0, Terminate(*client));
 }
 
+// A home page without end is cut at the reply limit, not kept whole.
+TEST_F(ProgramTest, AnEndlessWarmUpReplyIsCut) {
+  ASSERT_TRUE(service.SetFault("/", R"("body":"endless")"));
+  auto client = Start("quorvane");
+  EXPECT_TRUE(WaitLog(L"warm-up reply cut: bytes = "));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  EXPECT_EQ(0, Terminate(*client));
+}
+
 // Start, flashes and shut-down print nothing on the terminal (Qt's debug
 // channel is off unless QT_LOGGING_RULES turns it on), and every log entry
 // is one CR LF line.

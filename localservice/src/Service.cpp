@@ -77,7 +77,7 @@ uint64_t Fnv1a(uint64_t seed, const std::string& text) {
   return h;
 }
 
-enum class BodyFault { None, Malformed, Truncated, Drop, Empty };
+enum class BodyFault { None, Malformed, Truncated, Drop, Empty, Endless };
 
 struct Fault {
   long delay_ms = 0;
@@ -221,6 +221,11 @@ struct Service::Impl {
     stop_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
   }
 
+  bool StopRequested() {
+    std::lock_guard<std::mutex> lock(stop_mutex);
+    return stopping;
+  }
+
   uint64_t Releases() {
     std::lock_guard<std::mutex> lock(stop_mutex);
     return releases;
@@ -339,6 +344,17 @@ struct Service::Impl {
     const bool faulty = TakeFault(call.path, fault);
     if (faulty && fault.hold) Hold(released);
     if (faulty && fault.delay_ms > 0) Delay(fault.delay_ms);
+    if (faulty && fault.body == BodyFault::Endless) {
+      // A reply that never ends and announces no length: the start of a JSON
+      // reply, then blanks, until the client goes or the service stops.
+      auto chunk = std::make_shared<const std::string>(std::string(64 * 1024, ' '));
+      res.set_chunked_content_provider("application/json", [this, chunk](size_t offset, httplib::DataSink& sink) {
+        if (StopRequested()) return false;
+        if (offset == 0) return sink.write("{\"errno\":0,\"data\":", 19);
+        return sink.write(chunk->data(), chunk->size());
+      });
+      return;
+    }
     if (faulty && fault.body == BodyFault::Drop) {
       // Headers promise a body that never comes; the connection is then cut.
       res.set_content_provider(
@@ -415,6 +431,7 @@ Service::Service(uint64_t seed, std::map<std::string, std::string> options) : im
     else if (body == "truncated") f.body = BodyFault::Truncated;
     else if (body == "drop") f.body = BodyFault::Drop;
     else if (body == "empty") f.body = BodyFault::Empty;
+    else if (body == "endless") f.body = BodyFault::Endless;
     if (o.contains("raw")) {
       f.has_raw = true;
       f.raw = o.value("raw").toString().toStdString();

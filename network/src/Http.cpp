@@ -119,10 +119,36 @@ curlpp::Forms MakeForm(const Params& params) {
   return form;
 }
 
-std::function<size_t(char*, size_t, size_t)> AppendTo(std::vector<char>& output) {
-  return [&output](char* data, size_t size, size_t count) {
-    output.insert(output.end(), data, data + size * count);
-    return size * count;
+// A body's bytes counted against its limit as they arrive.
+struct BodyLimit {
+  explicit BodyLimit(unsigned long long most) : limit(most) {}
+  // False, and `exceeded` set, when `bytes` more would pass the limit or the
+  // server announced more than it; the write callback then fails, which ends
+  // the transfer before anything past the limit is kept.
+  bool Take(curlpp::Easy& easy, size_t bytes) {
+    curl_off_t announced = -1;
+    if (received == 0 && curl_easy_getinfo(easy.getHandle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0 && static_cast<unsigned long long>(announced) > limit) {
+      exceeded = true;
+    } else if (bytes > limit - received) {
+      exceeded = true;
+    }
+    if (exceeded) return false;
+    received += bytes;
+    return true;
+  }
+  const unsigned long long limit;
+  unsigned long long received = 0;
+  bool exceeded = false;
+};
+
+std::function<size_t(char*, size_t, size_t)> AppendTo(curlpp::Easy& easy, std::vector<char>& output,
+                                                      BodyLimit& limit) {
+  return [&easy, &output, &limit](char* data, size_t size, size_t count) -> size_t {
+    const size_t bytes = size * count;
+    if (!limit.Take(easy, bytes)) return 0;
+    output.insert(output.end(), data, data + bytes);
+    return bytes;
   };
 }
 
@@ -153,6 +179,9 @@ const wchar_t* const kOtherLine[] = {L"OriGetBuff ... : url = %s", L"OriPostBuff
 const wchar_t* const kAbortedLine[] = {
     L"OriGetBuff Aborted: url = %s", L"OriPostBuff Aborted: url = %s", L"OriDownloadFile Aborted: url = %s",
     L"OriUploadFile Aborted: url = %s"};
+const wchar_t* const kTooLargeLine[] = {
+    L"OriGetBuff TooLarge: url = %s, limit = %llu", L"OriPostBuff TooLarge: url = %s, limit = %llu",
+    L"OriDownloadFile TooLarge: url = %s, limit = %llu", L"OriUploadFile TooLarge: url = %s, limit = %llu"};
 const wchar_t* const kStatusLine[] = {
     L"OriGetBuff HttpStatus: url = %s, status = %d", L"OriPostBuff HttpStatus: url = %s, status = %d",
     L"OriDownloadFile HttpStatus: url = %s, status = %d", L"OriUploadFile HttpStatus: url = %s, status = %d"};
@@ -186,6 +215,14 @@ bool Perform(Kind kind, const std::string& url, const std::function<void(curlpp:
   return false;
 }
 
+// After a transfer into memory: a body cut at its limit is logged and
+// nothing of it is kept, so no caller reads a truncated reply.
+void DropIfTooLarge(Kind kind, const std::string& url, const BodyLimit& limit, std::vector<char>& output) {
+  if (!limit.exceeded) return;
+  WriteProgramLogNoMask(kTooLargeLine[static_cast<int>(kind)], LogUrl(url).c_str(), limit.limit);
+  std::vector<char>().swap(output);
+}
+
 // The low-speed rule: whole windows of `window` in which fewer bytes than
 // `per_second` × window arrived end the transfer.
 class SpeedGuard {
@@ -212,25 +249,31 @@ class SpeedGuard {
 };
 
 bool OriGetBuff(const std::string& url, std::vector<char>& output, const Params&, unsigned int timeout) {
-  return Perform(Kind::Get, url, [&](curlpp::Easy& easy) {
+  BodyLimit limit(network::kReplyLimitBytes);
+  const bool ok = Perform(Kind::Get, url, [&](curlpp::Easy& easy) {
     SetHttpsOptions(easy, url);
     easy.setOpt(curlpp::options::Url(url));
     easy.setOpt(curlpp::options::FollowLocation(true));
     easy.setOpt(curlpp::options::Timeout(TimeLimit(timeout)));
     SetProxy(easy);
-    easy.setOpt(curlpp::options::WriteFunction(AppendTo(output)));
+    easy.setOpt(curlpp::options::WriteFunction(AppendTo(easy, output, limit)));
   });
+  DropIfTooLarge(Kind::Get, url, limit, output);
+  return ok;
 }
 
 bool OriPostBuff(const std::string& url, std::vector<char>& output, const Params& params, unsigned int timeout) {
-  return Perform(Kind::Post, url, [&](curlpp::Easy& easy) {
+  BodyLimit limit(network::kReplyLimitBytes);
+  const bool ok = Perform(Kind::Post, url, [&](curlpp::Easy& easy) {
     easy.setOpt(curlpp::options::Url(url));
     easy.setOpt(curlpp::options::HttpPost(MakeForm(params)));
     easy.setOpt(curlpp::options::Timeout(TimeLimit(timeout)));
     SetProxy(easy);
-    easy.setOpt(curlpp::options::WriteFunction(AppendTo(output)));
+    easy.setOpt(curlpp::options::WriteFunction(AppendTo(easy, output, limit)));
     SetHttpsOptions(easy, url);
   });
+  DropIfTooLarge(Kind::Post, url, limit, output);
+  return ok;
 }
 
 bool OriUploadFile(const std::string& url, const std::string& path, std::vector<char>& output, const Params& params,
@@ -238,6 +281,7 @@ bool OriUploadFile(const std::string& url, const std::string& path, std::vector<
                    std::chrono::milliseconds low_speed_time = std::chrono::milliseconds(0)) {
   SpeedGuard guard(low_speed_bytes, low_speed_time);
   bool too_slow = false;
+  BodyLimit limit(network::kReplyLimitBytes);
   const bool ok = Perform(Kind::Upload, url, [&](curlpp::Easy& easy) {
     if (low_speed_bytes > 0) {
       // Bytes sent and received count alike: a server that stops reading,
@@ -257,14 +301,16 @@ bool OriUploadFile(const std::string& url, const std::string& path, std::vector<
     easy.setOpt(curlpp::options::HttpPost(form));
     easy.setOpt(curlpp::options::Timeout(TimeLimit(timeout)));
     SetProxy(easy);
-    easy.setOpt(curlpp::options::WriteFunction(AppendTo(output)));
+    easy.setOpt(curlpp::options::WriteFunction(AppendTo(easy, output, limit)));
     SetHttpsOptions(easy, url);
   });
   if (too_slow) WriteProgramLogNoMask(L"OriUploadFile TooSlow: url = %s", LogUrl(url).c_str());
+  DropIfTooLarge(Kind::Upload, url, limit, output);
   return ok;
 }
 
-bool OriDownloadFile(const std::string& url, const std::string& path, const Params&, unsigned int timeout) {
+bool OriDownloadFile(const std::string& url, const std::string& path, const Params&, unsigned int timeout,
+                     unsigned long long max_bytes, bool* too_large) {
   const unsigned int number = g_download_counter.fetch_add(1);
   const std::string temp = path + std::to_string(number) + ".tmp";
   if (temp.size() >= PATH_MAX) {
@@ -278,16 +324,20 @@ bool OriDownloadFile(const std::string& url, const std::string& path, const Para
                           L"create file fail");
     return false;
   }
+  BodyLimit limit(max_bytes);
   const bool ok = Perform(Kind::Download, url, [&](curlpp::Easy& easy) {
     SetHttpsOptions(easy, url);
     easy.setOpt(curlpp::options::Url(url));
     easy.setOpt(curlpp::options::Timeout(TimeLimit(timeout)));
     easy.setOpt(curlpp::options::FollowLocation(true));
-    easy.setOpt(curlpp::options::WriteFunction([file](char* data, size_t size, size_t count) {
+    easy.setOpt(curlpp::options::WriteFunction([&easy, &limit, file](char* data, size_t size, size_t count) -> size_t {
+      if (!limit.Take(easy, size * count)) return 0;
       return std::fwrite(data, size, count, file) * size;
     }));
     SetProxy(easy);
   });
+  *too_large = limit.exceeded;
+  if (limit.exceeded) WriteProgramLogNoMask(kTooLargeLine[static_cast<int>(Kind::Download)], LogUrl(url).c_str(), max_bytes);
   const bool written = std::fflush(file) == 0;
   const bool closed = std::fclose(file) == 0;
   const std::wstring wtemp = common::s2ws(temp, common::kCodePageAnsi);
@@ -417,7 +467,9 @@ network::DownloadReport OriDownloadChecked(const std::string& url, const std::st
   StreamHasher hasher;
   bool write_failed = false;
   bool too_slow = false;
+  bool no_room = false;
   SpeedGuard guard(check.low_speed_bytes, check.low_speed_time);
+  BodyLimit limit(check.max_bytes);
   unsigned long long received = 0;
   const bool ok = Perform(Kind::Download, url, [&](curlpp::Easy& easy) {
     SetHttpsOptions(easy, url);
@@ -426,6 +478,17 @@ network::DownloadReport OriDownloadChecked(const std::string& url, const std::st
     easy.setOpt(curlpp::options::FollowLocation(true));
     easy.setOpt(curlpp::options::WriteFunction([&](char* data, size_t size, size_t count) -> size_t {
       const size_t bytes = size * count;
+      if (received == 0 && check.may_write) {
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(easy.getHandle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK) {
+          announced = -1;
+        }
+        if (!check.may_write(static_cast<long long>(announced))) {
+          no_room = true;
+          return 0;
+        }
+      }
+      if (!limit.Take(easy, bytes)) return 0;
       if (std::fwrite(data, 1, bytes, file) != bytes) {
         write_failed = true;
         return 0;
@@ -452,6 +515,12 @@ network::DownloadReport OriDownloadChecked(const std::string& url, const std::st
   if (too_slow) {
     WriteProgramLogNoMask(L"OriDownloadFile TooSlow: url = %s, bytes = %llu", LogUrl(url).c_str(), received);
     report.outcome = network::DownloadOutcome::TooSlow;
+  } else if (limit.exceeded) {
+    WriteProgramLogNoMask(kTooLargeLine[static_cast<int>(Kind::Download)], LogUrl(url).c_str(), check.max_bytes);
+    report.outcome = network::DownloadOutcome::TooLarge;
+  } else if (no_room) {
+    WriteProgramLogNoMask(L"OriDownloadFile NoRoom: url = %s", LogUrl(url).c_str());
+    report.outcome = network::DownloadOutcome::NoRoom;
   } else if (!ok) {
     report.outcome = write_failed ? network::DownloadOutcome::FileError : network::DownloadOutcome::Failed;
   } else if (!written || !closed || report.sha256.empty()) {
@@ -538,26 +607,40 @@ void PostAsyn(const std::wstring& url, const HttpResponseCallback& callback, con
   });
 }
 
-bool DownloadFileSync(const std::wstring& url, const std::wstring& path, const Params& params,
-                      unsigned int timeout) {
+namespace {
+
+bool DownloadWithin(const std::wstring& url, const std::wstring& path, const Params& params, unsigned int timeout,
+                    unsigned long long max_bytes, bool* too_large) {
+  *too_large = false;
   const std::string u = Utf8(url);
   const std::string p = Ansi(path);
   if (!UsableUrl(u)) return false;
-  return OriDownloadFile(u, p, params, timeout);
+  return OriDownloadFile(u, p, params, timeout, max_bytes, too_large);
+}
+
+}  // namespace
+
+bool DownloadFileSync(const std::wstring& url, const std::wstring& path, const Params& params, unsigned int timeout,
+                      unsigned long long max_bytes) {
+  bool too_large = false;
+  return DownloadWithin(url, path, params, timeout, max_bytes, &too_large);
 }
 
 bool DownloadFileSyncWithRetry(const std::wstring& url, const std::wstring& path, const Params& params,
-                               unsigned int attempts, unsigned int timeout) {
+                               unsigned int attempts, unsigned int timeout, unsigned long long max_bytes) {
   for (unsigned int i = 0; i < attempts; ++i) {
-    if (DownloadFileSync(url, path, params, timeout)) return true;
+    bool too_large = false;
+    if (DownloadWithin(url, path, params, timeout, max_bytes, &too_large)) return true;
+    // The same file would only be cut again.
+    if (too_large) return false;
   }
   return false;
 }
 
 void DownloadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpDownloadCallback& callback,
-                      const Params& params, unsigned int timeout) {
-  base::TaskManagerInstance().AddTask([url, path, callback, params, timeout] {
-    const bool ok = DownloadFileSync(url, path, params, timeout);
+                      const Params& params, unsigned int timeout, unsigned long long max_bytes) {
+  base::TaskManagerInstance().AddTask([url, path, callback, params, timeout, max_bytes] {
+    const bool ok = DownloadFileSync(url, path, params, timeout, max_bytes);
     if (callback) callback(ok);
   });
 }

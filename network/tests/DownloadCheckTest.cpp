@@ -143,4 +143,59 @@ TEST_F(DownloadCheckTest, AStalledDownloadEndsAfterTheLowSpeedTime) {
   EXPECT_NE(std::wstring::npos, testsupport::LogText().find(L"OriDownloadFile TooSlow"));
 }
 
+// The size limit holds while the file arrives, also when the server names
+// no length; one announced too large is refused before a byte is written,
+// and so is one the caller finds no room for.
+TEST_F(DownloadCheckTest, AFileOverItsLimitOrWithoutRoomIsRefusedAndLeavesNothing) {
+  const std::string bytes = Deterministic(8192);
+  struct Case {
+    const char* name;
+    std::string query;
+    bool endless;
+    bool room;
+    network::DownloadOutcome outcome;
+    unsigned long long bytes;
+    long long announced;  // what the room check was asked with; -2: not asked
+  };
+  const Case cases[] = {
+      {"within the limit", "", false, true, network::DownloadOutcome::Ok, 8192, 8192},
+      {"announced over the limit", "&announce=1048577", false, true, network::DownloadOutcome::TooLarge, 0, 1048577},
+      {"endless, no length", "", true, true, network::DownloadOutcome::TooLarge, 1 << 20, -1},
+      {"no room", "", false, false, network::DownloadOutcome::NoRoom, 0, 8192},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(service_.Reset());
+    Publish("p.zip", bytes, c.query);
+    if (c.endless) {
+      ASSERT_TRUE(service_.SetFault("/update/p.zip", R"("body":"endless")"));
+    }
+    WriteFile((dir_ / "p.zip").string(), "older");
+    network::DownloadCheck check;
+    check.max_bytes = 1 << 20;
+    long long asked = -2;
+    int calls = 0;
+    check.may_write = [&](long long announced) {
+      asked = announced;
+      ++calls;
+      return c.room;
+    };
+    const network::DownloadReport report =
+        network::DownloadFileChecked(service_.WideUrl("/update/p.zip"), Target("p.zip"), check);
+    EXPECT_EQ(c.outcome, report.outcome);
+    if (c.endless) {
+      // Cut where the next piece would have passed the limit.
+      EXPECT_LE(report.bytes, c.bytes);
+      EXPECT_GT(report.bytes, c.bytes - 65536);
+    } else {
+      EXPECT_EQ(c.bytes, report.bytes);
+    }
+    EXPECT_EQ(c.announced, asked);
+    EXPECT_EQ(1, calls);
+    EXPECT_EQ(c.outcome == network::DownloadOutcome::Ok ? bytes : std::string("older"),
+              testsupport::ReadFile((dir_ / "p.zip").string()));
+    EXPECT_EQ(std::vector<std::string>{"p.zip"}, Entries());
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
@@ -429,6 +430,85 @@ TEST_F(HttpTest, AsynchronousFormsCallBackOnce) {
   int failures = 0;
   for (const auto& r : results) failures += r.first ? 0 : 1;
   EXPECT_EQ(1, failures);
+}
+
+// The most memory this process has held so far (VmHWM), in bytes.
+long long PeakResident() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+  }
+  return 0;
+}
+
+// A reply without end is cut at the limit: every kind fails at once, keeps
+// nothing, and memory stays bounded.
+TEST_F(HttpTest, AnEndlessReplyIsCutAtTheLimitAndFails) {
+  ASSERT_TRUE(service_.SetFault("/echo", R"("body":"endless")"));
+  const fs::path file = dir_ / "u.txt";
+  std::ofstream(file) << "u";
+  const long long before = PeakResident();
+  const struct {
+    const char* name;
+    std::function<bool(std::vector<char>&)> call;
+    const wchar_t* line;
+  } cases[] = {
+      {"get", [&](std::vector<char>& out) { return GetSync(Url("/echo"), out, Params(), 120); }, L"OriGetBuff TooLarge"},
+      {"post", [&](std::vector<char>& out) { return PostSync(Url("/echo"), out, Params{{"k", "v"}}, 120); },
+       L"OriPostBuff TooLarge"},
+      {"upload",
+       [&](std::vector<char>& out) { return UploadFileSync(Url("/echo"), W(file.string()), out, Params(), 120); },
+       L"OriUploadFile TooLarge"},
+      {"get with a callback",
+       [&](std::vector<char>& out) {
+         std::atomic<int> answer{-1};
+         GetAsyn(Url("/echo"), [&](bool ok, const char* data, unsigned long long size) {
+           if (data) out.assign(data, data + size);
+           answer = ok ? 1 : 0;
+         }, Params(), 120);
+         EXPECT_TRUE(testsupport::WaitFor([&] { return answer.load() >= 0; }));
+         return answer.load() == 1;
+       },
+       L"OriGetBuff TooLarge"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int logged = Count(Log(), c.line);
+    std::vector<char> out;
+    EXPECT_FALSE(c.call(out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(logged + 1, Count(Log(), c.line));
+  }
+  // A download ends at its own limit, leaves nothing and is not tried again.
+  const int requests = service_.RequestCount("/echo");
+  EXPECT_FALSE(DownloadFileSyncWithRetry(Url("/echo"), W((dir_ / "e").string()), Params(), 3, 120, 1 << 20));
+  EXPECT_EQ(requests + 1, service_.RequestCount("/echo"));
+  EXPECT_FALSE(fs::exists(dir_ / "e"));
+  EXPECT_TRUE(TempFiles(dir_).empty());
+  EXPECT_EQ(1, Count(Log(), L"OriDownloadFile TooLarge: url = " + Url("/echo") + L", limit = 1048576"));
+  // A few times the limit at most (the sanitizer keeps freed memory a
+  // while); the reply uncut ran to gigabytes.
+  EXPECT_LT(PeakResident() - before, static_cast<long long>(64 * network::kReplyLimitBytes));
+}
+
+// A body of exactly the limit is taken; one byte more fails, an announced
+// size failing before any byte is kept.
+TEST_F(HttpTest, ABodyOfTheLimitIsTakenOneByteMoreIsNot) {
+  const unsigned long long limit = network::kReplyLimitBytes;
+  std::vector<char> out;
+  EXPECT_TRUE(GetSync(Url("/files/gen/" + std::to_string(limit)), out, Params(), 60));
+  EXPECT_EQ(limit, out.size());
+  out.clear();
+  EXPECT_FALSE(GetSync(Url("/files/gen/" + std::to_string(limit + 1)), out, Params(), 60));
+  EXPECT_TRUE(out.empty());
+
+  const fs::path target = dir_ / "d";
+  EXPECT_TRUE(DownloadFileSync(Url("/files/gen/4096"), W(target.string()), Params(), 60, 4096));
+  EXPECT_EQ(4096u, fs::file_size(target));
+  EXPECT_FALSE(DownloadFileSync(Url("/files/gen/4097"), W(target.string()), Params(), 60, 4096));
+  EXPECT_EQ(4096u, fs::file_size(target));
+  EXPECT_TRUE(TempFiles(dir_).empty());
 }
 
 // An https URL goes to the port it names (here a bare listener that only

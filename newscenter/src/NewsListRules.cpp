@@ -113,6 +113,30 @@ void DedupeInformModifyList(std::vector<QJsonObject>& list) {
   list.resize(out);
 }
 
+uint64_t BoundCursor(uint64_t cursor, uint64_t server_time, const std::vector<QJsonObject>& entries,
+                     const wchar_t* stream) {
+  if (server_time == 0 || server_time > (std::numeric_limits<uint64_t>::max() - kCursorMarginMs) / 1000) {
+    return cursor;
+  }
+  const uint64_t now_ms = server_time * 1000;
+  const uint64_t bound = now_ms + kCursorMarginMs;
+  uint64_t within = 0;
+  bool any_within = false;
+  for (const QJsonObject& entry : entries) {
+    const uint64_t time = reply::UInt64(entry.value(QStringLiteral("operation_time")));
+    if (time <= bound) {
+      within = std::max(within, time);
+      any_within = true;
+    } else {
+      WriteProgramLogNoMask(L"%s: operation_time %llu of id %d lies beyond the server time %llu", stream,
+                            static_cast<unsigned long long>(time), reply::Int(entry.value(QStringLiteral("id"))),
+                            static_cast<unsigned long long>(server_time));
+    }
+  }
+  if (cursor <= bound) return cursor;
+  return any_within ? within : now_ms;
+}
+
 void LogInformModifyFailure(const newscenter::ReplyLogTexts& log, const std::wstring& url) {
   if (!log.failed) return;
   const std::wstring masked = common::s2ws(network::MaskUrl(common::ws2s(url)));
@@ -131,13 +155,17 @@ bool ReadInformModifyPage(const std::vector<char>& body, const InformModifyFilte
   // A reply carries at most kMaxInformModifyEntries; the position moves only
   // as far as the entries taken, so the next page goes on from there.
   entries = std::min(static_cast<size_t>(data.size()), kMaxInformModifyEntries);
-  if (entries == 0) return true;
+  if (entries == 0) {
+    modify_time = BoundCursor(modify_time, server_time, {}, L"inform modify");
+    return true;
+  }
   const uint64_t first = reply::UInt64(data.first().toObject().value(QStringLiteral("operation_time")));
   const uint64_t last = reply::UInt64(
       data.at(static_cast<int>(entries) - 1).toObject().value(QStringLiteral("operation_time")));
   modify_time = first > last ? first : last;
   kept.reserve(entries);
   for (size_t i = 0; i < entries; ++i) kept.push_back(data.at(static_cast<int>(i)).toObject());
+  modify_time = BoundCursor(modify_time, server_time, kept, L"inform modify");
   FilterInformModifyList(kept, filter);
   DedupeInformModifyList(kept);
   return true;

@@ -154,15 +154,19 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
   std::vector<QJsonObject> list;
   list.reserve(page.page_size);
   for (const QJsonValue& v : array) list.push_back(v.toObject());
+  const uint64_t server_time = time != 0 ? time : cursor.time;
   if (!list.empty()) {
     if (first_load) {
       cursor.last_time = reply::UInt64(list.front().value(QStringLiteral("operation_time")));
     } else {
       const uint64_t last = reply::UInt64(list.back().value(QStringLiteral("operation_time")));
       if (last > cursor.last_time) cursor.last_time = last;
-      FilterRollList(list);
-      CompactRollList(list);
     }
+  }
+  cursor.last_time = BoundCursor(cursor.last_time, server_time, list, L"telegraph roll");
+  if (!list.empty() && !first_load) {
+    FilterRollList(list);
+    CompactRollList(list);
   }
   ParseRollList(list, oldest, out);
   return page;

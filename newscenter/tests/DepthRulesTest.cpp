@@ -157,6 +157,40 @@ TEST(InformModifyRulesTest, AReplyLargerThanTheBoundIsTakenUpToTheBound) {
   EXPECT_EQ(server_time, 77u);
 }
 
+// The inform-modify position is bounded like the roll's: never more than the
+// margin past the reply's server time (here 1000 s: 1 300 000 ms).
+TEST(InformModifyRulesTest, ThePositionNeverPassesTheServerTimeByMoreThanTheMargin) {
+  const uint64_t kFar = 4000000000000000ull;
+  const struct {
+    const char* name;
+    uint64_t modify_time;
+    std::vector<uint64_t> times;
+    uint64_t modify_time_after;
+  } cases[] = {
+      {"last entry far", 1000000, {1000100, kFar}, 1000100},
+      {"first entry far", 1000000, {kFar, 1000200}, 1000200},
+      {"only far entries", 1000000, {kFar}, 1000000},
+      {"a far position from before, no entries", kFar, {}, 1000000},
+      {"within the margin", 1000000, {1000100, 1300000}, 1300000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<QJsonObject> entries;
+    int id = 1;
+    for (uint64_t time : c.times) entries.push_back(Op("modify", id++, 2, 1, 0, "", time));
+    const std::string body = newstest::InformModifyPage(entries, 1000);
+    uint64_t modify_time = c.modify_time;
+    uint64_t server_time = 0;
+    std::vector<QJsonObject> kept;
+    size_t taken = 0;
+    ASSERT_TRUE(newsrules::ReadInformModifyPage(std::vector<char>(body.begin(), body.end()),
+                                                newsrules::InformModifyFilter(), newscenter::logtext::kDepthInformModify,
+                                                modify_time, server_time, kept, taken));
+    EXPECT_EQ(c.modify_time_after, modify_time);
+    EXPECT_EQ(c.times.size(), kept.size());
+  }
+}
+
 DepthArticleItem Article(unsigned long id, uint64_t score, bool top = false, const wchar_t* title = L"") {
   DepthArticleItem a;
   a.id = id;

@@ -249,6 +249,28 @@ TEST_F(TelegraphTest, AServerThatDoesNotMoveOnCannotHoldThePoll) {
   }
 }
 
+// One flash stamped far in the future neither freezes the stream nor becomes
+// the position of later polls.
+TEST_F(TelegraphTest, AFarFutureFlashDoesNotHoldBackLaterOnes) {
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, 1));
+  // An ordinary flash takes the next operation time; later ones are stamped after it.
+  const QJsonObject stamped =
+      Control("script", QJsonObject{{"stream", "roll"}, {"entries", QJsonArray{Op("add", 9100, -1, 1, 100, "平常")}}});
+  const uint64_t now = static_cast<uint64_t>(stamped.value("operation_times").toArray().at(0).toDouble());
+  const uint64_t far = 4000000000000000ull;
+  Control("script", QJsonObject{{"stream", "roll"}, {"entries", QJsonArray{Op("add", 9101, -1, 1, 100, "远", far)}}});
+  ASSERT_TRUE(subscriber.WaitForUpdate([](const ResponseTelegraphData& r) { return HasId(r.added, 9101); }));
+  Control("script",
+          QJsonObject{{"stream", "roll"}, {"entries", QJsonArray{Op("add", 9102, -1, 1, 100, "后来", now + 1)}}});
+  EXPECT_TRUE(subscriber.WaitForUpdate([](const ResponseTelegraphData& r) { return HasId(r.added, 9102); }));
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
+  for (const QJsonObject& query : Queries(kRoll)) {
+    EXPECT_LT(std::stoull(Param(query, "last_time")), far) << Param(query, "last_time");
+  }
+}
+
 TEST_F(TelegraphTest, FailedPollsReportErrorThenCountsOfTheCache) {
   TelegraphSubscriber subscriber;
   GetTelegraphPublisher()->Subscribe(&subscriber);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "NewsRulesTestUtil.h"
+#include "base/ProgramLog.h"
+#include "testsupport/TestEnv.h"
 #include "newscenter/NewsListRules.h"
 #include "newscenter/TelegraphRules.h"
 
@@ -103,6 +105,50 @@ TEST(TelegraphRulesTest, IncrementalPageFiltersCompactsAndSorts) {
   ASSERT_EQ(out.modified.size(), 1u);
   EXPECT_EQ(out.modified.front().id, 15);
   EXPECT_EQ(out.removed, std::list<unsigned long>({14}));
+}
+
+// A far-future operation_time never becomes the position: it would make
+// every later poll ask for what comes after it.  The server time is 1000 s,
+// so the bound is 1 300 000 ms.
+TEST(TelegraphRulesTest, ThePositionNeverPassesTheServerTimeByMoreThanTheMargin) {
+  const uint64_t kFar = 4000000000000000ull;
+  const struct {
+    const char* name;
+    newsrules::RollCursor cursor;
+    std::vector<uint64_t> times;  // operation times of the page, in order
+    uint64_t reply_time;
+    uint64_t last_time;
+    bool logged;
+  } cases[] = {
+      {"incremental, last entry far", {1000000, 990}, {1000100, 1000200, kFar}, 1000, 1000200, true},
+      {"first load, newest entry far", {0, 0}, {kFar, 1000300, 1000100}, 1000, 1000300, true},
+      {"every entry far", {1000000, 990}, {kFar, kFar + 1}, 1000, 1000000, true},
+      {"first load, every entry far", {0, 0}, {kFar}, 1000, 1000000, true},
+      {"a far position from before, empty page", {kFar, 990}, {}, 1000, 1000000, false},
+      {"within the margin", {1000000, 990}, {1300000}, 1000, 1300000, false},
+      {"just past the margin", {1000000, 990}, {1000100, 1300001}, 1000, 1000100, true},
+      {"no time in the reply: the largest seen bounds", {1000000, 1000}, {1000100, kFar}, 0, 1000100, true},
+      {"no server time at all: nothing to bound by", {1000000, 0}, {kFar}, 0, kFar, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitLog(L"Hollorin", L"Quorvane", L"rules_test");
+    std::vector<QJsonObject> entries;
+    int id = 1;
+    for (uint64_t time : c.times) entries.push_back(Op("add", id++, -1, 1, 100, "x", time));
+    const std::string body = newstest::RollPage(entries, c.reply_time);
+    newsrules::RollCursor cursor = c.cursor;
+    ResponseTelegraphData out;
+    newsrules::ReadRollPage(body.data(), body.size(), cursor, 0, out);
+    EXPECT_EQ(c.last_time, cursor.last_time);
+    // The far entries are still delivered.
+    EXPECT_EQ(c.times.size(), out.added.size());
+    const std::string path = base::ProgramLogPath();
+    CloseProgramLog();
+    const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(path));
+    EXPECT_EQ(c.logged, log.find(L"telegraph roll: operation_time ") != std::wstring::npos) << std::string(log.begin(), log.end());
+    std::remove(path.c_str());
+  }
 }
 
 TEST(TelegraphRulesTest, UnreadablePagesEndTheLoop) {

@@ -112,6 +112,14 @@ std::wstring Encrypt_MD5(const wchar_t* text) {
   return QString::fromLatin1(digest).toStdWString();
 }
 
+bool Encrypt_MD5CoversAll(const wchar_t* text) {
+  if (!text) return true;
+  for (; *text; ++text) {
+    if (static_cast<unsigned long>(*text) > 0x7F) return false;
+  }
+  return true;
+}
+
 std::wstring EncryptUserId(unsigned int id) { return Encrypt_MD5(std::to_wstring(id).c_str()); }
 
 }  // namespace lumisk

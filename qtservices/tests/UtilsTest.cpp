@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,27 @@ TEST(EncryptMd5, KeepsTheServersBytes) {
   EXPECT_EQ(lumisk::Encrypt_MD5(nullptr), L"");
   EXPECT_EQ(lumisk::EncryptUserId(0), L"cfcd208495d565ef66e7dff9f98764da");
   EXPECT_EQ(lumisk::EncryptUserId(4294967295u), lumisk::Encrypt_MD5(L"4294967295"));
+}
+
+// Exactly the texts whose digest is that of all their UTF-8 bytes count as covered.
+TEST(EncryptMd5, CoversAllExactlyWhenTheDigestTakesEveryByte) {
+  const struct {
+    const wchar_t* text;
+    bool covered;
+  } cases[] = {
+      {L"123456", true},       {L"Secret_1 !~", true},        {L"\x7f", true},
+      {L"\u043f\u0430\u0440\u043e\u043b\u044c123", false},  // Cyrillic "parol" + 123
+      {L"abc\u00e9", false},   {L"\u4e2d\u6587", false},      {L"a\U0001F600", false},
+  };
+  for (const auto& c : cases) {
+    const QByteArray whole = QString::fromWCharArray(c.text).toUtf8();
+    const std::wstring digest =
+        QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Md5).toHex()).toStdWString();
+    EXPECT_EQ(c.covered, lumisk::Encrypt_MD5CoversAll(c.text)) << whole.toStdString();
+    EXPECT_EQ(c.covered, lumisk::Encrypt_MD5(c.text) == digest) << whole.toStdString();
+  }
+  EXPECT_TRUE(lumisk::Encrypt_MD5CoversAll(L""));
+  EXPECT_TRUE(lumisk::Encrypt_MD5CoversAll(nullptr));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "qtservices/GuiThread.h"
+#include "qtservices/Utils.h"
 #include "startup/InputValidators.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/EnhancedPushButton.h"
@@ -65,6 +66,15 @@ bool Acceptable(const LineEditPrompt* field) {
   QString text = field->text();
   int at = 0;
   return field->validator() && field->validator()->validate(text, at) == QValidator::Acceptable;
+}
+
+// The service's password digest leaves out the end of a non-ASCII text, and
+// sign-in must keep making it that way: a new password must be ASCII, or
+// different passwords would sign in alike.
+bool PasswordDigestible(LineEditPrompt* field, int promptMs) {
+  if (lumisk::Encrypt_MD5CoversAll(field->text().toStdWString().c_str())) return true;
+  field->ShowPrompt(QString(), QString::fromUtf8("密码须为英文字符！"), promptMs);
+  return false;
 }
 
 // Step 1 of both modules: phone, code with the send-code button, cancel and
@@ -292,6 +302,7 @@ void CreateAccountsWidget::slotOnFinishedButtonClicked() {
     m_password->ShowPrompt(QString(), QString::fromUtf8("无效密码！"), kPromptMs);
     return;
   }
+  if (!PasswordDigestible(m_password, kPromptMs)) return;
   if (m_retype->text() != m_password->text()) {
     m_retype->ShowPrompt(QString(), QString::fromUtf8("两次密码输入不一致！"), kPromptMs);
     return;
@@ -371,6 +382,7 @@ void ResetPasswordWidget::slotOnFinishedButtonClicked() {
     m_password->ShowPrompt(QString(), QString::fromUtf8("无效密码！"), kPromptMs);
     return;
   }
+  if (!PasswordDigestible(m_password, kPromptMs)) return;
   if (m_retype->text() != m_password->text()) {
     m_retype->ShowPrompt(QString(), QString::fromUtf8("两次密码输入不一致！"), kPromptMs);
     return;

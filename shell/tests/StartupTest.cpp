@@ -673,6 +673,88 @@ TEST_F(StartupTest, RegistrationAndResetWalkTheirStepsAndDropLateVerifications) 
   EXPECT_TRUE(fresh->isEnabled());
 }
 
+// Sign-in digests only as many UTF-8 bytes as a password has UTF-16 units, so
+// both forms that set a password take plain ASCII only.
+TEST_F(StartupTest, RegistrationAndResetRefuseAPasswordTheDigestWouldCut) {
+  StartupDialog dialog(services);
+  dialog.show();
+  Child<QPushButton>(&dialog, "LoginWidget_CreateAccountsBtn")->click();
+  auto* create = static_cast<CreateAccountsWidget*>(dialog.module(StartupDialog::CreateAccountsModule));
+  Child<QLineEdit>(create, "CreateAccountsWidget_PhoneNumberInput")->setText("13800138001");
+  Child<QLineEdit>(create, "CreateAccountsWidget_VerificationCodeInput")->setText("246810");
+  Child<QPushButton>(create, "CreateAccountsWidget_NextBtn")->click();
+  FakeUserCenter::Answer(users.verify, Error(0));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return create->currentPosition() == 3; }));
+  Child<QLineEdit>(create, "CreateAccountsWidget_NicknameInput")->setText("nick");
+
+  create->slotOnCancelClicked();
+  Child<QPushButton>(&dialog, "LoginWidget_ResetPasswordBtn")->click();
+  auto* reset = static_cast<ResetPasswordWidget*>(dialog.module(StartupDialog::ResetPasswordModule));
+  Child<QLineEdit>(reset, "ResetPasswordWidget_PhoneNumberInput")->setText("13800138002");
+  Child<QLineEdit>(reset, "ResetPasswordWidget_VerificationCodeInput")->setText("246810");
+  reset->slotOnNextButtonClicked();
+  FakeUserCenter::Answer(users.verify, Error(0));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return reset->currentPosition() == 3; }));
+
+  const QString refusal = QString::fromUtf8("密码须为英文字符！");
+  const struct {
+    const char* password;
+    bool sent;
+  } cases[] = {
+      {"пароль123", false}, {"parolё!!", false}, {"pass\xc2\xa0word", false},
+      {"Secret_1", true},   {"12 45!~", true},
+  };
+  // The prompt's bubble has a fixed size: the message fits in it.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("Prompt")) widget->hide();
+  }
+  Child<QLineEdit>(create, "CreateAccountsWidget_PasswordInput")->setText(QString::fromUtf8("пароль123"));
+  Child<QLineEdit>(create, "CreateAccountsWidget_RetypePasswordInput")->setText(QString::fromUtf8("пароль123"));
+  create->slotOnFinishedButtonClicked();
+  bool measured = false;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->inherits("Prompt") || !widget->isVisible()) continue;
+    for (QLabel* label : widget->findChildren<QLabel*>()) {
+      if (label->text() != refusal) continue;
+      measured = true;
+      EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(refusal), widget->width());
+    }
+  }
+  EXPECT_TRUE(measured);
+
+  for (const auto& c : cases) {
+    const QString password = QString::fromUtf8(c.password);
+    SCOPED_TRACE(c.password);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->inherits("Prompt")) widget->hide();
+    }
+    Child<QLineEdit>(create, "CreateAccountsWidget_PasswordInput")->setText(password);
+    Child<QLineEdit>(create, "CreateAccountsWidget_RetypePasswordInput")->setText(password);
+    const size_t registers = users.registers.size();
+    create->slotOnFinishedButtonClicked();
+    EXPECT_EQ(c.sent ? registers + 1 : registers, users.registers.size());
+    EXPECT_EQ(!c.sent, PromptsShown().contains(refusal));
+    if (c.sent) {
+      EXPECT_EQ(password.toStdWString(), users.registers.back().password);
+      create->updateView();
+    }
+
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->inherits("Prompt")) widget->hide();
+    }
+    Child<QLineEdit>(reset, "ResetPasswordWidget_NewPasswordInput")->setText(password);
+    Child<QLineEdit>(reset, "ResetPasswordWidget_RetypePasswordInput")->setText(password);
+    const size_t resets = users.resets.size();
+    reset->slotOnFinishedButtonClicked();
+    EXPECT_EQ(c.sent ? resets + 1 : resets, users.resets.size());
+    EXPECT_EQ(!c.sent, PromptsShown().contains(refusal));
+    if (c.sent) {
+      EXPECT_EQ(password.toStdWString(), users.resets.back().password);
+      reset->updateView();
+    }
+  }
+}
+
 // Every field's hint is drawn grey like the account box's, never in the
 // white of typed text: the pixels the hint adds are no brighter than grey.
 TEST_F(StartupTest, FieldHintsAreGreyAndTypedTextWhite) {

@@ -367,7 +367,7 @@ bool CStockCommon::CheckKLineMeta() {
   }
   const QString folder = QString::fromStdWString(stock::GetKLineMetaFilePath());
   if (!QDir(folder).exists()) QDir().mkpath(folder);
-  if (!DownloadFileSyncWithRetry(stock::url::KLineMeta(), path, ParamMap(), 3, 30)) return false;
+  if (!DownloadFileSyncWithRetry(stock::url::KLineMeta(), path, ParamMap(), 3, 30, network::kPackageLimitBytes)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   LoadKLineMeta(path);
   return true;

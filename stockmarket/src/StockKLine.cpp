@@ -186,7 +186,7 @@ void KLineStore::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol,
       const QString folder = QString::fromStdWString(stock::GetKLineFilePath(symbol));
       if (!QDir(folder).exists()) QDir().mkpath(folder);
       if (!DownloadFileSyncWithRetry(stock::url::KLinePackage(name, period, rights, n), path, ParamMap(),
-                                     kDownloadTries, kDownloadTimeout))
+                                     kDownloadTries, kDownloadTimeout, network::kPackageLimitBytes))
         return;
     }
     if (FileExists(path)) {

@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QUrl>
 
@@ -185,6 +186,34 @@ std::string ReadDigest(const std::vector<char>& body) {
   return common::to_lower(word);
 }
 
+long long FreeBytes(const QString& folder) {
+  const QStorageInfo storage(folder);
+  return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+}
+
+bool RoomForPackage(long long announced, long long free_bytes) {
+  if (free_bytes < 0) return true;
+  const unsigned long long size = announced < 0 ? kMaxPackageBytes : static_cast<unsigned long long>(announced);
+  return static_cast<unsigned long long>(free_bytes) >= size + kFreeSpaceReserve;
+}
+
+network::DownloadCheck PackageCheck(const std::string& sha256, const QString& folder, const FreeSpace& free_space) {
+  network::DownloadCheck check;
+  check.sha256 = sha256;
+  check.max_bytes = kMaxPackageBytes;
+  check.timeout = static_cast<unsigned int>(
+      std::max<long long>(1, base::ScaledMs(static_cast<long long>(kPackageSeconds) * 1000).count() / 1000));
+  check.low_speed_bytes = kLowSpeedBytes;
+  check.low_speed_time = base::ScaledMs(kLowSpeedMs);
+  check.may_write = [folder, free_space](long long announced) {
+    const long long free_bytes = free_space ? free_space(folder) : -1;
+    if (RoomForPackage(announced, free_bytes)) return true;
+    WriteProgramLogNoMask(L"package does not fit: announced = %lld, free = %lld", announced, free_bytes);
+    return false;
+  };
+  return check;
+}
+
 int Main(int argc, char** argv) {
   InitLog(L"Hollorin", L"Quorvane", L"Gossamine");
   WriteProgramLogNoMask(L"version: %s", QString(QUORVANE_VERSION).toStdWString().c_str());
@@ -251,15 +280,14 @@ int Main(int argc, char** argv) {
   } else {
     std::vector<char> digestBody;
     const std::wstring digestUrl = DigestUrl(url);
-    network::DownloadCheck check;
+    std::string digest;
     if (GetSync(digestUrl, digestBody, std::map<std::string, std::string>(), kQueryTimeout))
-      check.sha256 = ReadDigest(digestBody);
-    if (check.sha256.empty()) {
+      digest = ReadDigest(digestBody);
+    if (digest.empty()) {
       WriteProgramLogNoMask(L"package digest missing: url = %s", LogUrl(digestUrl).c_str());
     } else {
-      check.low_speed_bytes = kLowSpeedBytes;
-      check.low_speed_time = base::ScaledMs(kLowSpeedMs);
-      const network::DownloadReport report = network::DownloadFileChecked(url, W(target), check);
+      const network::DownloadReport report =
+          network::DownloadFileChecked(url, W(target), PackageCheck(digest, updateFolder));
       downloaded = report.ok();
       if (report.outcome == network::DownloadOutcome::Mismatch) {
         WriteProgramLogNoMask(L"package digest mismatch: url = %s", LogUrl(url).c_str());

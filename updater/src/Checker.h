@@ -4,8 +4,13 @@
 // downloads it from the static-file host, checks it against the digest
 // published beside it and hands it to the running client or, in mandatory
 // mode, unpacks it and starts the update program it carries.
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <QString>
+
+#include "network/Http.h"
 
 namespace gossamine {
 
@@ -44,6 +49,27 @@ std::wstring DigestUrl(const std::wstring& url);
 // The digest in a published digest file (its first word: 64 hex digits, as
 // lower case); empty when there is none.
 std::string ReadDigest(const std::vector<char>& body);
+
+// The most bytes an update package may have, and what must stay free on
+// its disk beside it; the whole download may take kPackageSeconds.
+constexpr unsigned long long kMaxPackageBytes = 512ull << 20;
+constexpr unsigned long long kFreeSpaceReserve = 64ull << 20;
+constexpr unsigned int kPackageSeconds = 30 * 60;
+
+// Free bytes of the file system holding a folder; below 0 when unknown.
+typedef std::function<long long(const QString& folder)> FreeSpace;
+long long FreeBytes(const QString& folder);
+
+// True when a package of `announced` bytes (-1: not announced, taken as
+// kMaxPackageBytes) leaves kFreeSpaceReserve of `free_bytes` (below 0:
+// unknown, which is let through).
+bool RoomForPackage(long long announced, long long free_bytes);
+
+// How a package whose published digest is `sha256` is downloaded into
+// `folder`: the digest, the size limit, the low-speed and total-time limits
+// and the free-space check of `free_space`, before the first byte is written.
+network::DownloadCheck PackageCheck(const std::string& sha256, const QString& folder,
+                                    const FreeSpace& free_space = FreeBytes);
 
 // The whole program; the result is main's.
 int Main(int argc, char** argv);

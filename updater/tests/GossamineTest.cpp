@@ -305,6 +305,9 @@ TEST_F(GossamineTest, AnUncheckedOrBrokenDownloadEndsWith251AndLeavesNoFile) {
        },
        L"OriDownloadFile ", 1},
       {"stalled", [&] { Publish("p.zip", bytes, "&stall_after=100"); }, L"OriDownloadFile TooSlow", 1},
+      {"larger than a package may be",
+       [&] { Publish("p.zip", bytes, "&announce=" + std::to_string(gossamine::kMaxPackageBytes + 1)); },
+       L"OriDownloadFile TooLarge", 1},
   };
   TestClient client;
   for (const auto& c : cases) {
@@ -324,6 +327,53 @@ TEST_F(GossamineTest, AnUncheckedOrBrokenDownloadEndsWith251AndLeavesNoFile) {
     EXPECT_TRUE(client.texts.isEmpty());
     EXPECT_TRUE(Recorded().isEmpty());
   }
+}
+
+TEST(GossamineParts, APackageMustLeaveTheReserveFree) {
+  const long long reserve = static_cast<long long>(gossamine::kFreeSpaceReserve);
+  const long long most = static_cast<long long>(gossamine::kMaxPackageBytes);
+  const struct {
+    long long announced;
+    long long free_bytes;
+    bool room;
+  } cases[] = {
+      {1000, 1000 + reserve, true},   {1000, 999 + reserve, false}, {0, reserve, true},
+      {-1, most + reserve, true},     {-1, most + reserve - 1, false},
+      {1000, -1, true},  // unknown: let through
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.room, gossamine::RoomForPackage(c.announced, c.free_bytes)) << c.announced << " " << c.free_bytes;
+  }
+  const network::DownloadCheck check = gossamine::PackageCheck(std::string(64, 'a'), "/tmp");
+  EXPECT_EQ(gossamine::kMaxPackageBytes, check.max_bytes);
+  EXPECT_GT(check.timeout, 0u);
+  EXPECT_GT(check.low_speed_bytes, 0u);
+}
+
+// The free-space check comes before the package is written: without room
+// nothing reaches the update folder.
+TEST_F(GossamineTest, APackageWithoutRoomOnTheDiskIsNotWritten) {
+  const std::string bytes = Package();
+  Publish("p.zip", bytes);
+  const std::string digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
+  QDir().mkpath(UpdateFolder());
+  const std::wstring url = QString::fromStdString(service_.BaseUrl() + "/update/p.zip").toStdWString();
+  const std::wstring target = (UpdateFolder() + "/p.zip").toStdWString();
+  QString asked;
+  const auto full = [&](const QString& folder) {
+    asked = folder;
+    return static_cast<long long>(bytes.size() + gossamine::kFreeSpaceReserve - 1);
+  };
+  EXPECT_EQ(network::DownloadOutcome::NoRoom,
+            network::DownloadFileChecked(url, target, gossamine::PackageCheck(digest, UpdateFolder(), full)).outcome);
+  EXPECT_EQ(UpdateFolder(), asked);
+  EXPECT_EQ(QStringList(), UpdateFiles());
+  const auto roomy = [&](const QString&) { return static_cast<long long>(bytes.size() + gossamine::kFreeSpaceReserve); };
+  EXPECT_TRUE(network::DownloadFileChecked(url, target, gossamine::PackageCheck(digest, UpdateFolder(), roomy)).ok());
+  EXPECT_EQ(QStringList{"p.zip"}, UpdateFiles());
+  // The disk's own count is what the checker asks by default.
+  EXPECT_GT(gossamine::FreeBytes(UpdateFolder()), 0);
 }
 
 TEST_F(GossamineTest, AVerifiedPackageStaysWhenNoClientRuns) {

@@ -10,6 +10,7 @@
 // parameter map as multipart form fields in the map's order.  Time limits are
 // in seconds for the whole transfer, 0 (or 0x80000000) meaning none.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,16 @@
 #include <boost/function.hpp>
 
 #include "network/Export.h"
+
+namespace network {
+// The most bytes a transfer takes in.  A body announced larger, or growing
+// past the limit as it arrives, ends the transfer at once: it fails, keeps
+// nothing and is logged "TooLarge", so an endless reply never fills the
+// memory or the disk.
+constexpr unsigned long long kReplyLimitBytes = 8ull << 20;      // a reply kept in memory (GET, POST, upload)
+constexpr unsigned long long kPictureLimitBytes = 32ull << 20;   // a downloaded file unless the caller names another
+constexpr unsigned long long kPackageLimitBytes = 64ull << 20;   // a K-line package or its list
+}  // namespace network
 
 // (ok, data, size): data points at the body's first byte (null when empty)
 // and is valid only during the call; (false, null, 0) on failure.
@@ -37,14 +48,18 @@ SKELLAN_EXPORT bool PostSync(const std::wstring& url, std::vector<char>& output,
 SKELLAN_EXPORT void PostAsyn(const std::wstring& url, const HttpResponseCallback& callback,
                              const std::map<std::string, std::string>& params, unsigned int timeout);
 // The file is written to a temporary file beside `path` and moved into place
-// only when the transfer succeeded; otherwise `path` is left untouched.
+// only when the transfer succeeded; otherwise `path` is left untouched.  A
+// file of more than `max_bytes` fails (and is not tried again).
 SKELLAN_EXPORT bool DownloadFileSync(const std::wstring& url, const std::wstring& path,
-                                     const std::map<std::string, std::string>& params, unsigned int timeout);
+                                     const std::map<std::string, std::string>& params, unsigned int timeout,
+                                     unsigned long long max_bytes = network::kPictureLimitBytes);
 SKELLAN_EXPORT bool DownloadFileSyncWithRetry(const std::wstring& url, const std::wstring& path,
                                               const std::map<std::string, std::string>& params, unsigned int attempts,
-                                              unsigned int timeout);
+                                              unsigned int timeout,
+                                              unsigned long long max_bytes = network::kPictureLimitBytes);
 SKELLAN_EXPORT void DownloadFileAsyn(const std::wstring& url, const std::wstring& path, const HttpDownloadCallback& callback,
-                                     const std::map<std::string, std::string>& params, unsigned int timeout);
+                                     const std::map<std::string, std::string>& params, unsigned int timeout,
+                                     unsigned long long max_bytes = network::kPictureLimitBytes);
 // The form holds the parameter map, then the file as the field "filename".
 SKELLAN_EXPORT bool UploadFileSync(const std::wstring& url, const std::wstring& path, std::vector<char>& output,
                                    const std::map<std::string, std::string>& params, unsigned int timeout);
@@ -80,9 +95,14 @@ struct DownloadCheck {
   unsigned long long low_speed_bytes = 0;
   std::chrono::milliseconds low_speed_time{0};
   std::string sha256;  // expected digest, hex (either case); empty: not checked
+  unsigned long long max_bytes = kPictureLimitBytes;  // a larger file ends the transfer (TooLarge)
+  // Asked once, when the first bytes arrive and before any is written, with
+  // the size the server announced (-1: none); false ends the transfer
+  // (NoRoom).  Empty: nothing asked.
+  std::function<bool(long long announced)> may_write;
 };
 
-enum class DownloadOutcome { Ok, Refused, Failed, TooSlow, Mismatch, FileError };
+enum class DownloadOutcome { Ok, Refused, Failed, TooSlow, Mismatch, FileError, TooLarge, NoRoom };
 
 struct DownloadReport {
   DownloadOutcome outcome = DownloadOutcome::Failed;
@@ -92,7 +112,8 @@ struct DownloadReport {
 };
 
 // Refused: a URL shorter than 9 bytes or an expected digest that is not 64
-// hex digits (nothing sent).  Failures are logged with the masked URL.
+// hex digits (nothing sent).  TooLarge: more than `max_bytes` announced or
+// sent; NoRoom: `may_write` said no.  Failures are logged with the masked URL.
 SKELLAN_EXPORT DownloadReport DownloadFileChecked(const std::wstring& url, const std::wstring& path,
                                                   const DownloadCheck& check);
 

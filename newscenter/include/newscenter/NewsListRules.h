@@ -30,6 +30,19 @@ constexpr int kMaxPagesPerFetch = 50;
 // rest of a larger reply is left to the next page.
 constexpr size_t kMaxInformModifyEntries = 2000;
 
+// How far past a reply's server time an operation_time may lie and still be
+// taken as a time cursor (operation times are milliseconds, server times seconds).
+constexpr uint64_t kCursorMarginMs = 5 * 60 * 1000;
+
+// Keeps a time cursor from passing the reply's server time (`server_time`,
+// seconds; 0: none, nothing is bounded) by more than kCursorMarginMs.  A
+// cursor beyond is set to the largest operation_time of the page's `entries`
+// within the bound, else to the server time itself, and each entry beyond is
+// logged with `stream`: one far-future entry would otherwise make every later
+// poll ask for what comes after it, which is nothing.
+uint64_t BoundCursor(uint64_t cursor, uint64_t server_time, const std::vector<QJsonObject>& entries,
+                     const wchar_t* stream);
+
 // The next page is requested only after a full page that moved the position on.
 inline bool WantNextPage(size_t page_size, uint64_t before, uint64_t after, int pages_read) {
   return page_size >= kFullPage && after > before && pages_read < kMaxPagesPerFetch;

@@ -37,6 +37,10 @@ namespace lumisk {
 // its length in UTF-16 code units (the whole text for ASCII).  The server
 // checks password digests made this way, so the bytes must stay as they are.
 LUMISK_EXPORT std::wstring Encrypt_MD5(const wchar_t* text);
+// True when Encrypt_MD5 covers every byte of the text: it is plain ASCII.
+// Any other character makes the UTF-8 longer than the count, so the digest
+// would leave the text's end out.
+LUMISK_EXPORT bool Encrypt_MD5CoversAll(const wchar_t* text);
 LUMISK_EXPORT std::wstring EncryptUserId(unsigned int id);
 
 }  // namespace lumisk

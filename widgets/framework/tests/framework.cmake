@@ -47,7 +47,7 @@ quorvane_add_test(widgets_object_generator_test GUI
 set_target_properties(widgets_object_generator_test PROPERTIES AUTOMOC ON)
 
 quorvane_add_test(widgets_util_test GUI
-  SOURCES ${_fw}/FennimorUtilTest.cpp
+  SOURCES ${_fw}/FennimorUtilTest.cpp ${_fw}/WebLinkTextTest.cpp
   LIBS Fennimor)
 
 # An internal rule, tested on the library's objects (its symbols are hidden
