@@ -1,6 +1,10 @@
 #include "widgets/framework/SingleApplication.h"
 
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "base/ProgramLog.h"
@@ -8,12 +12,15 @@
 
 namespace {
 
-// Typing into any of these is text, not a search.
+// Typing into any of these is text, not a search.  A read-only one (a
+// flash's text, which takes the focus when clicked) takes no typing: keys
+// there search as anywhere else.
 bool IsTextInput(const QWidget* widget) {
-  for (const char* name : {"QLineEdit", "QTextEdit", "QPlainTextEdit", "QAbstractSpinBox", "QWebView"}) {
-    if (widget->inherits(name)) return true;
-  }
-  return false;
+  if (auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+  if (auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+  if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+  if (auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) return !spin->isReadOnly();
+  return widget->inherits("QWebView");
 }
 
 // A plain digit (also from the keypad) or a plain letter.

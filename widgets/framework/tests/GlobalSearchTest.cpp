@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -46,7 +47,7 @@ class Counting : public Base {
   }
 };
 
-enum class Focus { kPlain, kLineEdit, kLineEditSubclass, kTextEdit, kPlainTextEdit, kSpinBox };
+enum class Focus { kPlain, kLineEdit, kLineEditSubclass, kTextEdit, kPlainTextEdit, kSpinBox, kReadOnlyText, kReadOnlyLine };
 
 std::unique_ptr<QWidget> MakeFocus(Focus kind) {
   switch (kind) {
@@ -56,6 +57,12 @@ std::unique_ptr<QWidget> MakeFocus(Focus kind) {
     case Focus::kTextEdit: return std::make_unique<QTextEdit>();
     case Focus::kPlainTextEdit: return std::make_unique<QPlainTextEdit>();
     case Focus::kSpinBox: return std::make_unique<QSpinBox>();
+    case Focus::kReadOnlyText: return std::make_unique<QTextBrowser>();  // a flash's text
+    case Focus::kReadOnlyLine: {
+      auto line = std::make_unique<QLineEdit>();
+      line->setReadOnly(true);
+      return line;
+    }
   }
   return nullptr;
 }
@@ -134,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"line_edit_subclass", Focus::kLineEditSubclass, Qt::Key_A, Qt::NoModifier, "a", false},
         KeyCase{"text_edit", Focus::kTextEdit, Qt::Key_5, Qt::NoModifier, "5", false},
         KeyCase{"plain_text_edit", Focus::kPlainTextEdit, Qt::Key_A, Qt::NoModifier, "a", false},
-        KeyCase{"spin_box", Focus::kSpinBox, Qt::Key_5, Qt::NoModifier, "5", false}),
+        KeyCase{"spin_box", Focus::kSpinBox, Qt::Key_5, Qt::NoModifier, "5", false},
+        KeyCase{"read_only_text", Focus::kReadOnlyText, Qt::Key_6, Qt::NoModifier, "6", true},
+        KeyCase{"read_only_line", Focus::kReadOnlyLine, Qt::Key_A, Qt::NoModifier, "a", true}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GlobalSearch, AHandledSearchConsumesTheKeyAnUnhandledOneDeliversIt) {
