@@ -2,6 +2,7 @@
 // CMessageCenter: owns the system and comment message subjects and the push
 // connection over which the server announces new messages.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "MessageSubjects.h"
@@ -36,7 +37,7 @@ class CMessageCenter : public IMessageCenter {
 
   base::LifelinePtr life_;
   std::mutex connectionLock_;  // guards connection_
-  CLongConnnect* connection_ = nullptr;
+  std::unique_ptr<CLongConnnect> connection_;
   CCommentMessageSubject commentSubject_;
   CSystemMessageSubject systemSubject_;
 };
