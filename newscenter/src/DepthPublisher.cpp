@@ -38,7 +38,7 @@ CDepthPublisher::~CDepthPublisher() {
   thread_.interrupt();
   if (thread_.joinable()) thread_.join();
   std::lock_guard<std::mutex> lock(subscriber_mutex_);
-  subscribers_.clear();
+  subscribers_.members.clear();
 }
 
 int CDepthPublisher::GetRefreshInterval() { return 600000; }
@@ -48,14 +48,12 @@ std::wstring CDepthPublisher::GetRefreshUrl() { return CNewsUrlBuilder::GetInsta
 void CDepthPublisher::Subscribe(ISubscriber* subscriber) {
   if (!subscriber) return;
   std::lock_guard<std::mutex> lock(subscriber_mutex_);
-  if (std::find(subscribers_.begin(), subscribers_.end(), subscriber) == subscribers_.end()) {
-    subscribers_.push_back(subscriber);
-  }
+  subscribers_.Add(subscriber);
 }
 
 void CDepthPublisher::Unsubscribe(ISubscriber* subscriber) {
-  std::lock_guard<std::mutex> lock(subscriber_mutex_);
-  subscribers_.remove(subscriber);
+  std::unique_lock<std::mutex> lock(subscriber_mutex_);
+  subscribers_.Remove(lock, subscriber);
 }
 
 void CDepthPublisher::Refresh() { QueueRefresh(); }
@@ -85,7 +83,7 @@ void CDepthPublisher::NotifySubscriber(CDepthPublisher* self, const newscenter::
   bool start = false;
   life->Run([&] {
     std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
-    if (self->subscribers_.empty() || self->busy_) return;
+    if (self->subscribers_.members.empty() || self->busy_) return;
     self->busy_ = true;
     server_time = self->server_time_;
     modify_time = self->modify_time_;
@@ -98,8 +96,8 @@ void CDepthPublisher::NotifySubscriber(CDepthPublisher* self, const newscenter::
   uint64_t newest_normal = 0;
   if (!life->Run([&] {
         {
-          std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
-          for (ISubscriber* s : self->subscribers_) s->OnStartUpdate();
+          std::lock_guard<std::recursive_mutex> order(self->subscribers_.order);
+          self->subscribers_.Deliver(self->subscriber_mutex_, [](ISubscriber* s) { s->OnStartUpdate(); });
         }
         std::lock_guard<std::mutex> data_lock(self->data_mutex_);
         self->response_ = ResponseDepthData();
@@ -155,25 +153,31 @@ void CDepthPublisher::NotifySubscriber(CDepthPublisher* self, const newscenter::
   }
 
   if (!life->Run([&] {
-        std::lock_guard<std::mutex> data_lock(self->data_mutex_);
-        std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
-        if (banners_read && !newsrules::SameBanners(banners, self->banners_)) {
-          self->banners_ = banners;
-          self->response_.banners = banners;
-        }
-        newsrules::ApplyModifyList(record, self->oldest_, self->cache_, self->response_);
-        const auto& cache = self->cache_;
-        uint64_t tail = newsrules::kNoScore;
-        if (!cache.normal_items.empty()) {
-          tail = cache.normal_items.back().sort_score;
-        } else if (!cache.top_items.empty()) {
-          tail = cache.top_items.back().sort_score;
+        std::lock_guard<std::recursive_mutex> order(self->subscribers_.order);
+        ResponseDepthData published;
+        {
+          std::lock_guard<std::mutex> data_lock(self->data_mutex_);
+          std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+          if (banners_read && !newsrules::SameBanners(banners, self->banners_)) {
+            self->banners_ = banners;
+            self->response_.banners = banners;
+          }
+          newsrules::ApplyModifyList(record, self->oldest_, self->cache_, self->response_);
+          published = self->response_;
+          const auto& cache = self->cache_;
+          uint64_t tail = newsrules::kNoScore;
+          if (!cache.normal_items.empty()) {
+            tail = cache.normal_items.back().sort_score;
+          } else if (!cache.top_items.empty()) {
+            tail = cache.top_items.back().sort_score;
+          }
+          self->server_time_ = server_time;
+          self->modify_time_ = modify_time;
+          if (tail != newsrules::kNoScore) self->oldest_ = std::min(self->oldest_, tail);
         }
         const int error = ok ? 0 : 1;
-        for (ISubscriber* s : self->subscribers_) s->OnUpdate(error, &self->response_);
-        self->server_time_ = server_time;
-        self->modify_time_ = modify_time;
-        if (tail != newsrules::kNoScore) self->oldest_ = std::min(self->oldest_, tail);
+        self->subscribers_.Deliver(self->subscriber_mutex_, [&](ISubscriber* s) { s->OnUpdate(error, &published); });
+        std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
         self->busy_ = false;
       })) {
     return;

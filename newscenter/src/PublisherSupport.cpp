@@ -6,18 +6,18 @@
 namespace newscenter {
 
 void RequestCountsForSubscribers(const std::vector<unsigned long>& ids, const LifelinePtr& life,
-                                 std::mutex& subscriber_mutex, const std::list<ISubscriber*>& subscribers) {
+                                 std::mutex& subscriber_mutex, Subscribers& subscribers) {
   if (ids.empty()) return;
-  LifelinePtr keep = life;
-  std::mutex* mutex = &subscriber_mutex;
-  const std::list<ISubscriber*>* list = &subscribers;
   ICommonPublisher* counts_service = GetCommonPublisher();
   if (!counts_service) return;  // after the teardown
+  LifelinePtr keep = life;
+  std::mutex* mutex = &subscriber_mutex;
+  Subscribers* list = &subscribers;
   counts_service->RequestCountInfo(ids, [keep, mutex, list](CountInfoMap* counts) {
     if (!counts) return;
     keep->Run([&] {
-      std::lock_guard<std::mutex> lock(*mutex);
-      for (ISubscriber* s : *list) s->OnUpdateCountInfo(*counts);
+      std::lock_guard<std::recursive_mutex> order(list->order);
+      list->Deliver(*mutex, [&](ISubscriber* s) { s->OnUpdateCountInfo(*counts); });
     });
   });
 }

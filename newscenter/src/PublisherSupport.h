@@ -14,6 +14,7 @@
 #include "newscenter/NewsReply.h"
 #include "newscenter/NewsUrlBuilder.h"
 #include "newscenter/Observer.h"
+#include "newscenter/Subscribers.h"
 
 namespace newscenter {
 
@@ -33,10 +34,9 @@ void GetAsynWhileAlive(const std::wstring& url, const LifelinePtr& life, Handler
 }
 
 // Asks the read and comment counts of `ids` (nothing when there are none) and
-// hands a copy to every subscriber, under `subscriber_mutex`, while `life`
-// says the publisher is there.
+// hands a copy to every subscriber while `life` says the publisher is there.
 void RequestCountsForSubscribers(const std::vector<unsigned long>& ids, const LifelinePtr& life,
-                                 std::mutex& subscriber_mutex, const std::list<ISubscriber*>& subscribers);
+                                 std::mutex& subscriber_mutex, Subscribers& subscribers);
 
 // The entries of "data"."list" of a notice reply (announcements, land mines),
 // in reply order: `key` is read into `key_field`, the other fields from keys

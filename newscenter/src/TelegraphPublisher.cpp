@@ -41,24 +41,28 @@ std::wstring CTelegraphPublisher::GetRefreshUrl(uint64_t last_time, uint64_t tim
 
 void CTelegraphPublisher::Subscribe(ISubscriber* subscriber) {
   if (!subscriber) return;
-  std::lock_guard<std::mutex> lock(subscriber_mutex_);
-  if (std::find(subscribers_.begin(), subscribers_.end(), subscriber) != subscribers_.end()) return;
-  if (subscribers_.empty()) poll_wake_.Wake();
-  subscribers_.push_back(subscriber);
-  std::lock_guard<std::mutex> cache_lock(cache_mutex_);
-  if (cache_.Empty()) return;
-  // A late subscriber gets everything known so far at once.
+  std::lock_guard<std::recursive_mutex> order(subscribers_.order);
   ResponseTelegraphData record;
-  record.added = cache_.ToList();
-  record.modified = response_.modified;
-  record.removed = response_.removed;
-  subscriber->OnStartUpdate();
-  subscriber->OnUpdate(0, &record);
+  {
+    std::lock_guard<std::mutex> lock(subscriber_mutex_);
+    if (subscribers_.members.empty()) poll_wake_.Wake();
+    if (!subscribers_.Add(subscriber)) return;
+    std::lock_guard<std::mutex> cache_lock(cache_mutex_);
+    if (cache_.Empty()) return;
+    record.added = cache_.ToList();
+    record.modified = response_.modified;
+    record.removed = response_.removed;
+  }
+  // A late subscriber gets everything known so far at once.
+  subscribers_.deliveries.Deliver(subscriber_mutex_, subscribers_.members, subscriber, [&](ISubscriber* s) {
+    s->OnStartUpdate();
+    s->OnUpdate(0, &record);
+  });
 }
 
 void CTelegraphPublisher::Unsubscribe(ISubscriber* subscriber) {
-  std::lock_guard<std::mutex> lock(subscriber_mutex_);
-  subscribers_.remove(subscriber);
+  std::unique_lock<std::mutex> lock(subscriber_mutex_);
+  subscribers_.Remove(lock, subscriber);
 }
 
 void CTelegraphPublisher::Refresh() {
@@ -83,7 +87,7 @@ void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::Lif
   bool start = false;
   life->Run([&] {
     std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
-    if (self->subscribers_.empty() || self->busy_) return;
+    if (self->subscribers_.members.empty() || self->busy_) return;
     self->busy_ = true;
     self->poll_wake_.Clear();
     cursor.last_time = self->last_time_;
@@ -95,10 +99,8 @@ void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::Lif
   if (on_poll_thread) boost::this_thread::interruption_point();
 
   if (!life->Run([&] {
-        {
-          std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
-          for (ISubscriber* s : self->subscribers_) s->OnStartUpdate();
-        }
+        std::lock_guard<std::recursive_mutex> order(self->subscribers_.order);
+        self->subscribers_.Deliver(self->subscriber_mutex_, [](ISubscriber* s) { s->OnStartUpdate(); });
         std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
         self->response_ = ResponseTelegraphData();
       })) {
@@ -120,20 +122,26 @@ void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::Lif
   }
 
   if (!life->Run([&] {
-        std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
-        std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
-        newsrules::DropCachedAdded(self->cache_, local);
-        self->response_ = local;
-        newsrules::MergeTelegraphResponse(self->cache_, local);
-        const int error = some_request_succeeded ? 0 : 1;
-        for (ISubscriber* s : self->subscribers_) s->OnUpdate(error, &self->response_);
-        self->time_ = cursor.time;
-        if (self->cache_.Empty()) {
-          self->last_time_ = 0;  // load afresh next time
-        } else {
-          self->last_time_ = cursor.last_time;
-          self->oldest_ = std::min(self->oldest_, self->cache_.Back().sort_score);
+        std::lock_guard<std::recursive_mutex> order(self->subscribers_.order);
+        ResponseTelegraphData published;
+        {
+          std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
+          std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
+          newsrules::DropCachedAdded(self->cache_, local);
+          self->response_ = local;
+          newsrules::MergeTelegraphResponse(self->cache_, local);
+          published = self->response_;
+          self->time_ = cursor.time;
+          if (self->cache_.Empty()) {
+            self->last_time_ = 0;  // load afresh next time
+          } else {
+            self->last_time_ = cursor.last_time;
+            self->oldest_ = std::min(self->oldest_, self->cache_.Back().sort_score);
+          }
         }
+        const int error = some_request_succeeded ? 0 : 1;
+        self->subscribers_.Deliver(self->subscriber_mutex_, [&](ISubscriber* s) { s->OnUpdate(error, &published); });
+        std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
         self->busy_ = false;
       })) {
     return;

@@ -62,6 +62,20 @@ class LiveNewsTest : public NewsTest {
   }
 };
 
+// A subscriber that unsubscribes from inside its first update.
+template <class Record, class Publisher>
+class LeavingSubscriber : public Subscriber<Record> {
+ public:
+  explicit LeavingSubscriber(Publisher* publisher) : publisher_(publisher) {}
+  void OnUpdate(int error, const void* data) override {
+    Subscriber<Record>::OnUpdate(error, data);
+    publisher_->Unsubscribe(this);
+  }
+
+ private:
+  Publisher* publisher_;
+};
+
 // ---- telegraph ----
 
 class TelegraphTest : public LiveNewsTest {};
@@ -118,6 +132,30 @@ TEST_F(TelegraphTest, FirstSubscriberGetsNewestThenCountsAndALateOneTheWholeCach
 
   GetTelegraphPublisher()->Unsubscribe(&late);
   GetTelegraphPublisher()->Unsubscribe(&first);
+}
+
+// Subscribers are called outside the publisher's locks: one may leave from
+// inside its update, a poll's or the late subscription's own, and hears
+// nothing more while the others go on.
+TEST_F(TelegraphTest, ASubscriberMayUnsubscribeFromInsideItsUpdate) {
+  ITelegraphPublisher* publisher = GetTelegraphPublisher();
+  typedef LeavingSubscriber<ResponseTelegraphData, ITelegraphPublisher> Leaving;
+  Leaving polled(publisher);
+  publisher->Subscribe(&polled);
+  ASSERT_TRUE(polled.WaitFor(TEvent::Update, 1));
+  TelegraphSubscriber stays;
+  publisher->Subscribe(&stays);
+  Leaving late(publisher);
+  publisher->Subscribe(&late);  // the whole cache at once, on this thread
+  EXPECT_EQ(late.CountOf(TEvent::Update), 1u);
+  const size_t seen = stays.CountOf(TEvent::Update);
+  ASSERT_TRUE(stays.WaitFor(TEvent::Counts, 1));
+  ASSERT_TRUE(stays.WaitFor(TEvent::Update, seen + 2));
+  for (Leaving* left : {&polled, &late}) {
+    EXPECT_EQ(left->CountOf(TEvent::Update), 1u);
+    EXPECT_EQ(left->CountOf(TEvent::Counts), 0u);
+  }
+  publisher->Unsubscribe(&stays);
 }
 
 TEST_F(TelegraphTest, LiveChangesReachTheSubscriberWithinAPoll) {
@@ -412,6 +450,17 @@ TEST_F(DepthTest, NothingWithoutASubscriberNothingAtSubscription) {
   EXPECT_EQ(late.CountOf(DEvent::Update), 1u);
   GetDepthPublisher()->Unsubscribe(&late);
   GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
+TEST_F(DepthTest, ASubscriberMayUnsubscribeFromInsideItsUpdate) {
+  LeavingSubscriber<ResponseDepthData, IDepthPublisher> leaving(GetDepthPublisher());
+  GetDepthPublisher()->Subscribe(&leaving);
+  DepthSubscriber stays;
+  FirstFetch(stays);
+  Fetch(stays);
+  EXPECT_EQ(leaving.CountOf(DEvent::Update), 1u);
+  EXPECT_EQ(leaving.CountOf(DEvent::Counts), 0u);
+  GetDepthPublisher()->Unsubscribe(&stays);
 }
 
 TEST_F(DepthTest, FirstFetchDeliversBannersAndArticlesThenCounts) {

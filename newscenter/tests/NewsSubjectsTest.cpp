@@ -608,6 +608,30 @@ TEST_F(LandMineTest, RequestsThatStopEarly) {
   EXPECT_EQ(Requests(), 0);
 }
 
+// Observers are called outside the subject's locks: one may detach from
+// inside its update, the attach's own or a later one.
+TEST_F(LandMineTest, AnObserverMayDetachFromInsideItsUpdate) {
+  class Leaving : public Recorder<StockLandMine> {
+   public:
+    explicit Leaving(int updates) : left_(updates) {}
+    void OnUpdate(const StockLandMine& data) override {
+      Recorder<StockLandMine>::OnUpdate(data);
+      if (--left_ == 0) GetStockLandMine()->Detach(this);
+    }
+
+   private:
+    int left_;
+  };
+  Leaving at_attach(1), at_answer(3);
+  GetStockLandMine()->Attach(&at_attach);
+  GetStockLandMine()->Attach(&at_answer);
+  EXPECT_EQ(at_attach.Count(), 1u);
+  ASSERT_FALSE(Ask(L"sh600001", 20160101, 20161231).empty());  // an empty record, then the answer
+  Ask(L"sh600001", 20160101, 20161231);                         // from the cache
+  EXPECT_EQ(at_attach.Count(), 1u);
+  EXPECT_EQ(at_answer.Count(), 3u);
+}
+
 TEST_F(LandMineTest, RangeInsideTheCacheNeedsNoRequest) {
   const auto full = Ask(L"sh600001", 20150601, 20170601);
   ASSERT_FALSE(full.empty());

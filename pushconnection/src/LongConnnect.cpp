@@ -7,13 +7,9 @@
 #include <map>
 #include <utility>
 
-#include <QByteArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QJsonValue>
 #include <QString>
-#include <QVariant>
 
 #include <google/protobuf/stubs/common.h>
 #include <google/protobuf/unknown_field_set.h>
@@ -27,6 +23,7 @@
 #include "msg.pb.h"
 #include "network/Http.h"
 #include "network/TcpClient.h"
+#include "qtservices/Reply.h"
 #include "qtservices/UrlHelper.h"
 
 namespace {
@@ -39,10 +36,6 @@ constexpr int kMaxUnansweredHi = 3;
 // answer before it counts the request as failed (a refused task never answers).
 constexpr unsigned int kTicketTimeoutSeconds = 30;
 constexpr auto kTicketWait = std::chrono::seconds(kTicketTimeoutSeconds + 5);
-
-std::string ToUtf8(const QJsonValue& value) {
-  return value.isString() ? value.toString().toStdString() : std::string();
-}
 
 // An err_code the schema does not list is kept among the unknown fields;
 // it is a refusal all the same.
@@ -110,36 +103,27 @@ bool PraseParam(const std::vector<char>& reply, CLongConnnect::Ticket& ticket) {
   const std::string text(reply.begin(), reply.end());
   WriteProgramLogNoMask(L"http::GetSync return %s ", common::s2ws(MaskTicketReply(text)).c_str());
 
-  QJsonParseError error;
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray(text.data(), static_cast<int>(text.size())), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) {
-    WriteProgramLogNoMask(L"LongConnnect PraseParam parse data fail");
-    return false;
-  }
-  const QJsonObject root = document.object();
-  const int errnum = root.value(QStringLiteral("errno")).toInt(0);
-  if (errnum != 0) {
-    WriteProgramLogNoMask(L"LongConnnect param error: errno = %d", errnum);
-    return false;
-  }
-  const QJsonObject data = root.value(QStringLiteral("data")).toObject();
+  static const reply::LogTexts kTexts{nullptr, L"LongConnnect param error: errno = %d",
+                                      L"LongConnnect PraseParam parse data fail"};
+  const reply::Reply read = reply::ReadBody(text.data(), text.size(), kTexts, reply::EmptyBody::Unreadable);
+  if (!read.ok()) return false;
+  const QJsonObject data = reply::Object(read.root, "data");
   if (data.isEmpty()) {
     WriteProgramLogNoMask(L"LongConnnect no data info");
     return false;
   }
+  // The port comes as a text or a whole number.
   const QJsonValue portValue = data.value(QStringLiteral("port"));
-  std::string port;
-  if (portValue.isString()) {
-    port = portValue.toString().toStdString();
-  } else if (portValue.isDouble()) {
-    port = portValue.toVariant().toString().toStdString();
+  std::string port = common::ws2s(reply::Text(portValue));
+  if (portValue.isDouble()) {
+    const int32_t number = reply::Int(portValue, -1);
+    if (number >= 0) port = std::to_string(number);
   }
   CLongConnnect::Ticket got;
-  got.ip = ToUtf8(data.value(QStringLiteral("ip")));
+  got.ip = common::ws2s(reply::Text(data, "ip"));
   got.port = port;
-  got.conn_id = ToUtf8(data.value(QStringLiteral("conn_id")));
-  got.token = ToUtf8(data.value(QStringLiteral("token")));
+  got.conn_id = common::ws2s(reply::Text(data, "conn_id"));
+  got.token = common::ws2s(reply::Text(data, "token"));
   if (got.ip.empty() || got.port.empty() || got.conn_id.empty() || got.token.empty()) {
     WriteProgramLogNoMask(L"LongConnnect some param is empty");
     return false;

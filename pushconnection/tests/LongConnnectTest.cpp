@@ -361,7 +361,12 @@ TEST(PraseParamTest, AcceptsOnlyCompleteTickets) {
     const char* port;
   } cases[] = {
       {R"({"errno":0,"data":{"ip":"127.0.0.1","port":9000,"conn_id":"a","token":"b"}})", nullptr, "9000"},
-      {R"({"data":{"ip":"127.0.0.1","port":"9001","conn_id":"a","token":"b"}})", nullptr, "9001"},
+      {R"({"errno":0,"data":{"ip":"127.0.0.1","port":"9001","conn_id":"a","token":"b"}})", nullptr, "9001"},
+      // Only the number 0 succeeds: no errno, or a text, is a failure.
+      {R"({"data":{"ip":"127.0.0.1","port":"9001","conn_id":"a","token":"b"}})",
+       "LongConnnect param error: errno = -1", nullptr},
+      {R"({"errno":"0","data":{"ip":"127.0.0.1","port":"9001","conn_id":"a","token":"b"}})",
+       "LongConnnect param error: errno = -1", nullptr},
       {R"({"errno":0,"data":{"ip":"127.0.0.1","port":9000,"conn_id":5,"token":"b"}})",
        "LongConnnect some param is empty", nullptr},
       {R"({"errno":0,"data":{"ip":"127.0.0.1","port":9000,"conn_id":"a","token":""}})",
@@ -373,7 +378,8 @@ TEST(PraseParamTest, AcceptsOnlyCompleteTickets) {
       {R"({"errno":12,"data":{"ip":"127.0.0.1","port":9000,"conn_id":"a","token":"b"}})",
        "LongConnnect param error: errno = 12", nullptr},
       {R"({"errno":0,"data":{"ip":"1)", "LongConnnect PraseParam parse data fail", nullptr},
-      {R"([1,2])", "LongConnnect PraseParam parse data fail", nullptr},
+      {R"([1,2])", "LongConnnect param error: errno = -1", nullptr},
+      {"", "LongConnnect PraseParam parse data fail", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);

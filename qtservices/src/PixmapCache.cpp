@@ -1,7 +1,6 @@
 #include "qtservices/PixmapCache.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -9,6 +8,7 @@
 
 #include "base/Dispatcher.h"
 #include "messages/UserMessages.h"
+#include "qtservices/GuiThread.h"
 
 bool PixmapKey::operator<(const PixmapKey& other) const {
   if (size.width() != other.size.width()) return size.width() < other.size.width();
@@ -50,7 +50,7 @@ void CImageCache::OnAvatarChanged(const QString& first, const QString& second) {
   // from a worker thread clears there, between their copies.
   QCoreApplication* app = QCoreApplication::instance();
   if (app && QThread::currentThread() != app->thread()) {
-    QMetaObject::invokeMethod(app, clear, Qt::QueuedConnection);
+    lumisk::PostToGui(lumisk::GuiGuard(app), clear);
   } else {
     clear();
   }

@@ -79,7 +79,7 @@ Services FactoryServices() {
 FrameWork::FrameWork() : FrameWork(shell::FactoryServices()) {}
 
 FrameWork::FrameWork(shell::Services services)
-    : QObject(nullptr), m_services(std::move(services)), m_plugins(new PluginManager) {
+    : QObject(nullptr), m_services(std::move(services)), m_plugins(std::make_unique<PluginManager>()) {
   // The settings tables follow the signed-in user.
   settings::SetUidSource(m_services.uid);
   StartupDialog::SetServices(startup::ServicesOf(m_services));
@@ -88,10 +88,9 @@ FrameWork::FrameWork(shell::Services services)
 
 FrameWork::~FrameWork() {
   settings::SetUidSource({});
-  delete m_plugins;
 }
 
-quorvane::IPluginManager* FrameWork::GetPluginManager() const { return m_plugins; }
+quorvane::IPluginManager* FrameWork::GetPluginManager() const { return m_plugins.get(); }
 
 WId FrameWork::GetMainWindowID() const { return m_main ? m_main->winId() : 0; }
 

@@ -31,17 +31,14 @@ CMessageCenter::CMessageCenter() : life_(std::make_shared<base::Lifeline>()) {}
 
 CMessageCenter::~CMessageCenter() {
   life_->Cut();
-  CLongConnnect* connection = nullptr;
+  std::unique_ptr<CLongConnnect> connection;
   {
     std::lock_guard<std::mutex> lock(connectionLock_);
-    std::swap(connection, connection_);
+    connection = std::move(connection_);
   }
   // Dispose closes the socket and waits for a receive callback under way,
   // which may still look for the connection (and finds none).
-  if (connection) {
-    connection->Dispose();
-    delete connection;
-  }
+  if (connection) connection->Dispose();
 }
 
 bool CMessageCenter::HasConnection() {
@@ -126,7 +123,7 @@ void CMessageCenter::StartConnection() {
   const std::string uid = std::to_string(users->GetUid());
   std::lock_guard<std::mutex> lock(connectionLock_);
   if (connection_) return;
-  connection_ = new CLongConnnect;
+  connection_ = std::make_unique<CLongConnnect>();
   connection_->SetUid(uid);
   base::LifelinePtr life = life_;
   connection_->SetSignedInCallback([this, life](unsigned int signIns) {

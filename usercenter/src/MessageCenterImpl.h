@@ -3,6 +3,7 @@
 // connection over which the server announces new messages.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "MessageSubjects.h"
@@ -43,7 +44,7 @@ class CMessageCenter : public IMessageCenter {
   unsigned long counts_ = 0;            // the newest counts request; a waiting retry runs only while it stands
   std::chrono::milliseconds countsPause_{0};
   std::mutex connectionLock_;  // guards connection_
-  CLongConnnect* connection_ = nullptr;
+  std::unique_ptr<CLongConnnect> connection_;
   CCommentMessageSubject commentSubject_;
   CSystemMessageSubject systemSubject_;
 };

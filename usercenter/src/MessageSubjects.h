@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "base/DeliveryTracker.h"
 #include "base/Lifeline.h"
 
 #include "usercenter/MessageTypes.h"
@@ -72,23 +73,26 @@ class CMessageSubject : public CBaseMessageSubject,
   ~CMessageSubject() override { life_->Cut(); }
 
   // An observer already attached is neither added again nor notified.
+  // Observers are called outside the subject's locks, one notification at a
+  // time: one may detach from inside its call, and once Detach has returned
+  // no call reaches it.
   void Attach(Observer* observer, bool notifyNow) override {
-    std::lock_guard<std::mutex> lock(observerLock_);
-    if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
-    observers_.push_back(observer);
-    if (!notifyNow) return;
-    std::list<T> copy;
+    std::lock_guard<std::recursive_mutex> order(notifyLock_);
     {
-      std::lock_guard<std::mutex> messages(messageLock_);
-      copy = messages_;
+      std::lock_guard<std::mutex> lock(observerLock_);
+      if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
+      observers_.push_back(observer);
     }
-    observer->OnUpdate(copy, true);
+    if (!notifyNow) return;
+    const std::list<T> copy = Held();
+    deliveries_.Deliver(observerLock_, observers_, observer, [&](Observer* o) { o->OnUpdate(copy, true); });
   }
 
   void Detach(Observer* observer) override {
-    std::lock_guard<std::mutex> lock(observerLock_);
+    std::unique_lock<std::mutex> lock(observerLock_);
     auto it = std::find(observers_.begin(), observers_.end(), observer);
     if (it != observers_.end()) observers_.erase(it);
+    deliveries_.WaitFor(lock, observer);
   }
 
   // Loads the next older page on a task thread.
@@ -116,8 +120,14 @@ class CMessageSubject : public CBaseMessageSubject,
   // The elements of `data` that pass the filters, read as records.
   std::list<T> Filter(const QJsonArray& data, uint64_t cutOff) const;
   void Notify(const std::list<T>& list, bool initial) {
-    std::lock_guard<std::mutex> lock(observerLock_);
-    for (Observer* o : observers_) o->OnUpdate(list, initial);
+    std::lock_guard<std::recursive_mutex> order(notifyLock_);
+    std::vector<Observer*> observers;
+    {
+      std::lock_guard<std::mutex> lock(observerLock_);
+      observers.assign(observers_.begin(), observers_.end());
+    }
+    for (Observer* observer : observers)
+      deliveries_.Deliver(observerLock_, observers_, observer, [&](Observer* o) { o->OnUpdate(list, initial); });
   }
   void RefreshTask();
   // The end of fetch `number`: done, or owed and tried again later.
@@ -130,8 +140,10 @@ class CMessageSubject : public CBaseMessageSubject,
   int owedCount_ = 0;
   bool owedInitial_ = true;
   std::chrono::milliseconds pause_{0};  // before the next retry
+  std::recursive_mutex notifyLock_;
   std::mutex observerLock_;
   std::list<Observer*> observers_;
+  base::DeliveryTracker deliveries_;  // under observerLock_
   std::mutex messageLock_;
   std::list<T> messages_;
 };

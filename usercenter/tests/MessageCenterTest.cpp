@@ -317,6 +317,37 @@ TEST_F(Messages, TheFiltersDropWhatTheViewsCannotShow) {
   EXPECT_FALSE(system_.All().at(2).flush_user);
 }
 
+// Observers are called outside the subject's locks: one may detach from
+// inside its update, the attach's own or a fetch's, and hears no more.
+TEST_F(Messages, AnObserverMayDetachFromInsideItsUpdate) {
+  class Leaving : public Recorder<SystemMessage> {
+   public:
+    explicit Leaving(CMessageCenter* centre) : centre_(centre) {}
+    void OnUpdate(const std::list<SystemMessage>& messages, bool initial) override {
+      Recorder<SystemMessage>::OnUpdate(messages, initial);
+      centre_->SystemSubject().Detach(this);
+    }
+
+   private:
+    CMessageCenter* centre_;
+  };
+  const char* body = "{\"errno\":0,\"data\":[{\"message\":\"a\",\"type\":3,\"timestamp\":\"40\"}]}";
+  Leaving at_fetch(centre_msg_);
+  centre_msg_->SystemSubject().Attach(&at_fetch, false);
+  centre_msg_->SystemSubject().Attach(&system_, false);
+  ASSERT_TRUE(ReplyRaw("/pc/msg/syslist", body));
+  centre_msg_->SystemSubject().GetSystemMsg(4, false);
+  ASSERT_TRUE(system_.WaitForCalls(1));
+  Leaving at_attach(centre_msg_);
+  centre_msg_->SystemSubject().Attach(&at_attach, true);  // the held messages at once
+  ASSERT_TRUE(ReplyRaw("/pc/msg/syslist", "{\"errno\":0,\"data\":[{\"message\":\"b\",\"type\":3,\"timestamp\":\"41\"}]}"));
+  centre_msg_->SystemSubject().GetSystemMsg(4, false);
+  ASSERT_TRUE(system_.WaitForCalls(2));
+  EXPECT_EQ(1u, at_fetch.Calls().size());
+  ASSERT_EQ(1u, at_attach.Calls().size());
+  EXPECT_TRUE(at_attach.Calls().at(0).initial);
+}
+
 // Older pages: an all-filtered newest page with nothing unread leads to
 // older pages; a server that keeps sending the same filtered page is left
 // after a bounded number of pages, and observers still hear (empty) news.

@@ -23,10 +23,10 @@ Prompt::Prompt(const QString& firstText, const QString& text, QWidget* parent)
   setAttribute(Qt::WA_ShowWithoutActivating, true);
 }
 
-Prompt::~Prompt() { delete m_background; }
+Prompt::~Prompt() = default;
 
 void Prompt::Build() {
-  m_background = new QPixmap(":/prompt/Resources/prompt.png");
+  m_background = std::make_unique<QPixmap>(":/prompt/Resources/prompt.png");
   // The widget takes the bubble's shape.
   setFixedSize(m_background->size());
   setMask(m_background->mask());

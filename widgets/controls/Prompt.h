@@ -1,12 +1,14 @@
 #pragma once
 
+#include <memory>
+
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
 class QPaintEvent;
-class QPixmap;
 class QTimer;
 
 // Speech-bubble tip drawn from a picture, with one short text.  Its users
@@ -31,7 +33,7 @@ class Prompt : public QWidget {
 
   QString m_firstText;
   QString m_text;
-  QPixmap* m_background = nullptr;
+  std::unique_ptr<QPixmap> m_background;
   QLabel* m_labelText = nullptr;
 };
 

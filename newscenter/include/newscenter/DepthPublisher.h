@@ -13,6 +13,7 @@
 #include "newscenter/NewsListRules.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/Observer.h"
+#include "newscenter/Subscribers.h"
 
 class CDepthPublisher : public IDepthPublisher {
  public:
@@ -33,7 +34,7 @@ class CDepthPublisher : public IDepthPublisher {
   static void RequestCounts(CDepthPublisher* self, const newscenter::LifelinePtr& life);
   void QueueRefresh();
 
-  std::list<ISubscriber*> subscribers_;
+  newscenter::Subscribers subscribers_;
   boost::thread thread_;
   std::mutex subscriber_mutex_;  // subscribers_, server_time_, modify_time_, oldest_, busy_
   uint64_t server_time_ = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // Observer interfaces through which the news service reaches the views.
-// Observers are called on the service's own threads with the service's locks
-// held: copy what is needed, post the work to the GUI thread, and never call
-// back into the same publisher or subject from inside a notification.
+// Observers are called on the service's own threads, outside the service's
+// locks and one notification at a time: copy what is needed and post the work
+// to the GUI thread.  An observer may unsubscribe (detach) from inside its own
+// call; once Unsubscribe (Detach) has returned, no call reaches it.
 #include "base/Observer.h"  // IUpdate1, ISubject
 #include "newscenter/Export.h"
 #include "newscenter/NewsTypes.h"

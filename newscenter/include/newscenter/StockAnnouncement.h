@@ -39,7 +39,9 @@ class CStockAnnouncement : public IStockAnnouncement,
   void Detach(IUpdate1<StockAnnouncement>* observer) override { CBaseNewsSubject::Detach(observer); }
   void RequestStockAnnouncementList(std::wstring stock, int page, int rn) override;
 
- private:
+  // The answer to a request for `stock` (the HttpResponseCallback arguments).
   void OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& stock);
+
+ private:
   newscenter::LifelinePtr lifeline_;
 };

@@ -51,9 +51,12 @@ class CStockLandMine : public IStockLandMine, public CBaseNewsSubject<IUpdate1<S
   static constexpr std::size_t kMaxRanges = 20;
   static constexpr std::size_t kEvictedRanges = 11;
 
- private:
+  // The answer to a request for `stock` over the dates (end_date already
+  // today's date when it was 0); the HttpResponseCallback arguments.
   void OnAnswer(bool ok, const char* data, unsigned long long size, const std::wstring& stock,
                 unsigned long start_date, unsigned long end_date);
+
+ private:
   // Under the data lock.
   void MergeIntoCache(unsigned long start_date, unsigned long end_date, const StockLandMine& record);
 

@@ -12,6 +12,7 @@
 #include "newscenter/NewsReply.h"
 #include "newscenter/Observer.h"
 #include "newscenter/PollWake.h"
+#include "newscenter/Subscribers.h"
 #include "newscenter/TelegraphRules.h"
 #include "newscenter/TelegraphTypes.h"
 
@@ -34,7 +35,7 @@ class CTelegraphPublisher : public ITelegraphPublisher {
   static void Fetch(CTelegraphPublisher* self, const newscenter::LifelinePtr& life, bool on_poll_thread);
   static void RequestCounts(CTelegraphPublisher* self, const newscenter::LifelinePtr& life);
 
-  std::list<ISubscriber*> subscribers_;
+  newscenter::Subscribers subscribers_;
   boost::thread thread_;
   std::mutex subscriber_mutex_;  // subscribers_, time_, last_time_, oldest_, busy_
   uint64_t time_ = 0;

@@ -1,6 +1,8 @@
 #pragma once
-// The one way work reaches the GUI thread from a worker: posted against a
-// QObject context whose guard is taken when the request is made.  The call
+// How new code hands work from a worker to the GUI thread (the older base
+// managers of base/MainThread.h stay where they are; see the top README):
+// posted against a QObject context whose guard is taken when the request is
+// made.  The call
 // runs on the GUI thread only if the context still lives then; an object made
 // later at the same address never receives it.
 

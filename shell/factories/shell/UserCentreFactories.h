@@ -3,7 +3,8 @@
 // centre's own factories.  This is part of the frame's assembly
 // (shell::FactoryServices); only programs that assemble services include
 // it: the frame, and the tests, fuzz targets and benchmarks that cannot link
-// the shell.  No library below the shell calls a factory.
+// the shell.  No widget library calls a factory (the services call each
+// other's only where the top README says).
 #include "usercenter/MessageCenter.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/ShellServices.h"

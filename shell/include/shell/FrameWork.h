@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -70,7 +72,7 @@ class PONTIVAR_EXPORT FrameWork : public QObject, public IFrameWork {
   QPointer<QWidget> m_current;
   QPointer<MiniTelegraphDialog> m_mini;
   QPointer<CQuorvaMainWindow> m_main;
-  PluginManager* m_plugins = nullptr;
+  std::unique_ptr<PluginManager> m_plugins;
 };
 
 namespace frame {
