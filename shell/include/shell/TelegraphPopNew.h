@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -51,6 +52,12 @@ class TelegraphPopNew : public QWidget {
   void AppearAnimation();
   void ShowMoreLableClick();
 
+ public:
+  // Showing a window of this kind closes a menu open in the client, and the
+  // Esc the user meant for that menu then reaches the page behind it: while
+  // a menu is open the toast waits, and shows once no menu is open.
+  void setVisible(bool visible) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -67,4 +74,6 @@ class TelegraphPopNew : public QWidget {
   int m_delay = 0;
   QPoint m_start;
   QPoint m_end;
+  QPointer<QWidget> m_waitedPopup;  // the open menu the toast waits for
+  bool m_closed = false;
 };
