@@ -226,6 +226,7 @@ void TelegraphPopNew::setVisible(bool visible) {
     if (QWidget* popup = QApplication::activePopupWidget()) {
       m_waitedPopup = popup;
       popup->installEventFilter(this);
+      m_stayTimer.stop();  // its 8 s count from when it shows
       return;
     }
   }
@@ -238,7 +239,9 @@ bool TelegraphPopNew::eventFilter(QObject* watched, QEvent* event) {
     m_waitedPopup = nullptr;
     // After the menu has left the popup list; another still open is waited for.
     QTimer::singleShot(0, this, [this] {
-      if (!m_closed) show();
+      if (m_closed) return;
+      m_stayTimer.start();
+      show();
     });
     return false;
   }

@@ -232,7 +232,8 @@ TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
 }
 
 // A flash arriving while a menu is open (the K-line page's 显示 menu, say)
-// leaves the menu open: its toast waits and shows once the menu is gone.  So
+// leaves the menu open: its toast waits and shows, for its whole 8 s, once
+// the menu is gone.  So
 // the Esc that closes the menu is the menu's and never reaches the window's
 // Esc shortcut (back to the page before).
 TEST_F(TelegraphPopNewTest, AToastWaitsForAnOpenMenuWhoseEscStaysWithIt) {
@@ -255,6 +256,7 @@ TEST_F(TelegraphPopNewTest, AToastWaitsForAnOpenMenuWhoseEscStaysWithIt) {
   toast->show();
   EXPECT_TRUE(menu->isVisible()) << "the toast closed the menu";
   EXPECT_FALSE(toast->isVisible());
+  EXPECT_FALSE(toast->StayTimer().isActive()) << "its time runs from when it shows";
 
   // The user's Esc goes to the open menu, or to the window when none is.
   QWidget* target = QApplication::activePopupWidget();
@@ -266,6 +268,7 @@ TEST_F(TelegraphPopNewTest, AToastWaitsForAnOpenMenuWhoseEscStaysWithIt) {
   EXPECT_FALSE(menu->isVisible());
   EXPECT_EQ(pages.currentIndex(), 0) << "the Esc went back a page";
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return toast && toast->isVisible(); }));
+  EXPECT_TRUE(toast->StayTimer().isActive());
   QMetaObject::invokeMethod(toast, "TimeOutSlots");
   Fennimor::ShortCutKeyInit().DetachShortKey(&pages);
 }

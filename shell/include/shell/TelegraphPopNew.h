@@ -27,7 +27,8 @@ class TelegraphPopTitle : public QWidget {
 };
 
 // The toast that slides up at the screen's corner for a new flash; it
-// closes and deletes itself 8 s after it is filled unless the pointer
+// closes and deletes itself 8 s after it is filled (after it shows, when it
+// waited for a menu) unless the pointer
 // rests on it.
 class TelegraphPopNew : public QWidget {
   Q_OBJECT
@@ -55,7 +56,8 @@ class TelegraphPopNew : public QWidget {
  public:
   // Showing a window of this kind closes a menu open in the client, and the
   // Esc the user meant for that menu then reaches the page behind it: while
-  // a menu is open the toast waits, and shows once no menu is open.
+  // a menu is open the toast waits, and shows once no menu is open (its 8 s
+  // count from then).
   void setVisible(bool visible) override;
 
  protected:
