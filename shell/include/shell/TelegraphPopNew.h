@@ -28,8 +28,7 @@ class TelegraphPopTitle : public QWidget {
 
 // The toast that slides up at the screen's corner for a new flash; it
 // closes and deletes itself 8 s after it is filled (after it shows, when it
-// waited for a menu) unless the pointer
-// rests on it.
+// waited for a menu) unless the pointer rests on it.
 class TelegraphPopNew : public QWidget {
   Q_OBJECT
 
