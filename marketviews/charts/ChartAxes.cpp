@@ -75,7 +75,10 @@ void CustomAxisPainterPrivate::draw(QCPPainter* painter) {
 
 void CustomAxisPainterPrivate::placeTickLabel(QCPPainter* painter, double position, int distance,
                                               const QString& text, QSize* size) {
-  painter->setPen(QPen(TickLabelColor(index_++, position)));
+  const int index = index_++;
+  // Half hidden under a tag, a label reads as another number.
+  if (axis_ && axis_->TagCovers(position, QFontMetrics(tickLabelFont).height())) return;
+  painter->setPen(QPen(TickLabelColor(index, position)));
   QCPAxisPainterPrivate::placeTickLabel(painter, position, distance, text, size);
 }
 
@@ -108,6 +111,17 @@ void RGAxis::SetAxisPainter(CustomAxisPainterPrivate* painter) {
 }
 
 CustomAxisPainterPrivate* RGAxis::Painter() const { return dynamic_cast<CustomAxisPainterPrivate*>(mAxisPainter); }
+
+void RGAxis::SetTag(QObject* owner, const AxisTag* tag) {
+  tag_owner_ = owner;
+  tag_ = owner ? tag : nullptr;
+}
+
+bool RGAxis::TagCovers(double pixel, int height) const {
+  int top = 0, bottom = 0;
+  if (!tag_owner_ || !tag_ || !tag_->TagRows(&top, &bottom)) return false;
+  return pixel + height / 2.0 > top && pixel - height / 2.0 < bottom;
+}
 
 void RGAxis::SetBaseValue(double value) {
   if (CustomAxisPainterPrivate* painter = Painter()) painter->SetBaseValue(value);

@@ -4,12 +4,20 @@
 
 namespace {
 const QColor kCurrent(255, 204, 51, 255);
+constexpr int kTagHalfHeight = 8;
+
+// The row of the line at v, when it lies inside the axis rect.
+bool LineRow(QCPAxis* axis, double v, double* y) {
+  const QRect area = axis->axisRect()->rect();
+  *y = axis->coordToPixel(v);
+  return *y >= area.top() && *y <= area.bottom();
 }
+}  // namespace
 
 void DrawCurrentLine(QCPPainter* painter, QCPAxis* axis, double v, const QString& right_text) {
   const QRect area = axis->axisRect()->rect();
-  const double y = axis->coordToPixel(v);
-  if (y < area.top() || y > area.bottom()) return;
+  double y = 0;
+  if (!LineRow(axis, v, &y)) return;
   QFont f = painter->font();
   f.setPixelSize(10);
   f.setBold(true);
@@ -31,8 +39,9 @@ void DrawCurrentLine(QCPPainter* painter, QCPAxis* axis, double v, const QString
   brush.setColor(kCurrent);
   painter->setBrush(brush);
   painter->setPen(Qt::NoPen);
-  painter->drawPolygon(QPolygon({{l, yi}, {l - 8, yi - 8}, {l - 60, yi - 8}, {l - 60, yi + 8}, {l - 8, yi + 8}, {l, yi}}));
-  painter->drawPolygon(QPolygon({{r, yi}, {r + 8, yi - 8}, {r + 60, yi - 8}, {r + 60, yi + 8}, {r + 8, yi + 8}, {r, yi}}));
+  const int h = kTagHalfHeight;
+  painter->drawPolygon(QPolygon({{l, yi}, {l - 8, yi - h}, {l - 60, yi - h}, {l - 60, yi + h}, {l - 8, yi + h}, {l, yi}}));
+  painter->drawPolygon(QPolygon({{r, yi}, {r + 8, yi - h}, {r + 60, yi - h}, {r + 60, yi + h}, {r + 8, yi + h}, {r, yi}}));
   painter->setPen(QPen(QColor(0, 0, 0, 255)));
   painter->drawText(QRect(l - 60, yi - 8, 52, 16), Qt::AlignRight | Qt::AlignVCenter,
                     FormatAxisValue(v, axis->range()));
@@ -49,7 +58,20 @@ void KCurrentLine::draw(QCPPainter* painter) {
 }
 
 TCurrentLine::TCurrentLine(QCPAxis* axis, QCustomPlot* plot, bool percent, const QString& layer)
-    : QCPLayerable(plot, layer, nullptr), axis_(axis), percent_(percent) {}
+    : QCPLayerable(plot, layer, nullptr), axis_(axis), percent_(percent) {
+  if (!axis || !axis->axisRect()) return;
+  for (QCPAxis* side : axis->axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight))
+    if (auto* value_axis = dynamic_cast<RGAxis*>(side)) value_axis->SetTag(this, this);
+}
+
+bool TCurrentLine::TagRows(int* top, int* bottom) const {
+  if (!container_ || !axis_ || !axis_->realVisibility() || !realVisibility()) return false;
+  double y = 0;
+  if (!LineRow(axis_, container_->GetLastPrice(), &y)) return false;
+  *top = static_cast<int>(y) - kTagHalfHeight;
+  *bottom = static_cast<int>(y) + kTagHalfHeight;
+  return true;
+}
 
 void TCurrentLine::draw(QCPPainter* painter) {
   if (!container_ || !axis_ || !axis_->realVisibility()) return;

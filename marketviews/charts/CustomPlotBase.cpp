@@ -133,6 +133,24 @@ void CustomPlotBase::HideAxisLabel(QCPAxis* axis) {
   axis->setLabelFont(f);
 }
 
+void CustomPlotBase::updateLayout() {
+  const QList<QCPAxisRect*> rects = axisRects();
+  QVector<QSize> before;
+  for (QCPAxisRect* rect : rects) before.append(rect->size());
+  QCustomPlot::updateLayout();
+  // The axes make their ticks in the layout's first phase, against the
+  // rects' sizes from before it; where the pass gave a rect a new size (a
+  // resize), the fixed-pixel ticks would be spaced for the old one until the
+  // next replot, which a closed market never sends.  A second pass spaces
+  // them for the new size.
+  for (int i = 0; i < rects.size(); ++i) {
+    if (rects[i]->size() != before[i]) {
+      QCustomPlot::updateLayout();
+      return;
+    }
+  }
+}
+
 void CustomPlotBase::wheelEvent(QWheelEvent* event) {
   QCustomPlot::wheelEvent(event);
   if (event->modifiers() == Qt::NoModifier)

@@ -72,10 +72,13 @@ void UnusualEventItem::draw(QCPPainter* painter) {
 
   const QFontMetrics metrics(painter->font());
   const int time_width = metrics.horizontalAdvance(time_text);
-  const int width = time_width + metrics.horizontalAdvance(content);
+  // A label wider than the plot takes the plot's width, and its left end,
+  // where the time is, stays inside: the text is cut at its right instead.
+  const int natural = time_width + metrics.horizontalAdvance(content);
+  const int width = std::min(natural, std::max(0, rect->right() - rect->left() - 2));
   int left = static_cast<int>(point.x()) - width / 2;
-  left = std::max(left, rect->left() + 1);
   left = std::min(left, rect->right() - 1 - width);
+  left = std::max(left, rect->left() + 1);
   const QRect box(left, top, width, kLabelHeight);
   label_rect_ = box;
 
@@ -97,7 +100,10 @@ void UnusualEventItem::draw(QCPPainter* painter) {
   painter->setFont(font);
   QRect content_box = box;
   content_box.setLeft(box.left() + time_width + 6);
-  painter->drawText(content_box, Qt::AlignCenter, content);
+  const QString shown = width < natural
+                            ? QFontMetrics(font).elidedText(content, Qt::ElideRight, std::max(0, content_box.width()))
+                            : content;
+  painter->drawText(content_box, Qt::AlignCenter, shown);
 }
 
 UnusualEventGroup::UnusualEventGroup(QCustomPlot* plot, QCPGraph* graph)

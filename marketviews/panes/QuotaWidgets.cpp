@@ -1,5 +1,7 @@
 #include "marketviews/panes/QuotaWidgets.h"
 
+#include <QEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "marketviews/Format.h"
 #include "marketviews/charts/CustomLayer.h"
@@ -21,9 +24,9 @@ void SetTextColour(QLabel* label, const QColor& colour) {
   label->setPalette(p);
 }
 
-// A legend text: a 100 px column while it fits, as wide as its text when
-// longer, and cut with an ellipsis when the line has no room for it, so
-// texts never run over each other or the buttons.
+// A legend text: a 100 px column while the line has room for the columns,
+// else just its text (and a gap); cut with an ellipsis only when the line has
+// no room even for that, so texts never run over each other or the buttons.
 class LegendText : public QLabel {
  public:
   explicit LegendText(QWidget* parent) : QLabel(parent) {
@@ -31,10 +34,20 @@ class LegendText : public QLabel {
   }
   QSize sizeHint() const override {
     const QSize hint = QLabel::sizeHint();
-    return {std::max(kColumn, hint.width() + kGap), hint.height()};
+    return {Width(hint.width(), compact_), hint.height()};
   }
   QSize minimumSizeHint() const override {
     return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")), QLabel::minimumSizeHint().height()};
+  }
+  // The width it asks for with `font`, in a column or compact.
+  int WidthWith(const QFont& font, bool compact) const {
+    const QMargins m = contentsMargins();
+    return Width(QFontMetrics(font).horizontalAdvance(text()) + m.left() + m.right(), compact);
+  }
+  void SetCompact(bool compact) {
+    if (compact_ == compact) return;
+    compact_ = compact;
+    updateGeometry();
   }
 
  protected:
@@ -47,8 +60,11 @@ class LegendText : public QLabel {
   }
 
  private:
+  static int Width(int text, bool compact) { return compact ? text + kGap : std::max(kColumn, text + kGap); }
+
   static constexpr int kColumn = 100;
-  static constexpr int kGap = 6;  // between a long text and the next
+  static constexpr int kGap = 6;  // between a text and the next
+  bool compact_ = false;
 };
 
 QPushButton* AddButton(TabBar* bar, int id, const char* name, int size) {
@@ -95,6 +111,65 @@ void LegendLine::SetLegend(const QuotaLegend& legend) {
     SetTextColour(label, item.color);
   }
   for (; j < labels_.size(); ++j) labels_[j]->hide();
+  FitTexts();
+}
+
+void LegendLine::FitTexts() {
+  if (!title_ || !layout() || !legend_layout_) return;
+  QList<LegendText*> items;
+  for (QLabel* label : labels_)
+    if (!label->isHidden()) items.append(static_cast<LegendText*>(label));
+  const QMargins outer = layout()->contentsMargins();
+  const QMargins inner = legend_layout_->contentsMargins();
+  int room = width() - outer.left() - outer.right() - inner.left() - inner.right();
+  if (tab_bar_) room -= tab_bar_->sizeHint().width() + std::max(0, layout()->spacing());
+  const int spacing = std::max(0, legend_layout_->spacing());
+  const int base = QFontInfo(font()).pixelSize();
+  // The line is for the values: the columns give way first, then the
+  // title, then the type, by up to 3 px.
+  struct Step {
+    int smaller;
+    bool title, compact;
+  };
+  static constexpr Step kSteps[] = {{0, true, false}, {0, true, true},  {0, false, true},
+                                    {1, false, true}, {2, false, true}, {3, false, true}};
+  Step chosen = kSteps[std::size(kSteps) - 1];
+  for (const Step& step : kSteps) {
+    QFont type = font();
+    type.setPixelSize(std::max(1, base - step.smaller));
+    int need = 0, count = 0;
+    auto add = [&](const LegendText* text) {
+      need += text->WidthWith(type, step.compact);
+      ++count;
+    };
+    if (step.title && title_wanted_) add(static_cast<LegendText*>(title_));
+    for (const LegendText* text : items) add(text);
+    need += spacing * std::max(0, count - 1);
+    if (need <= room) {
+      chosen = step;
+      break;
+    }
+  }
+  // Only the size is set, so the texts keep following the line's font.
+  QFont type;
+  if (chosen.smaller > 0) type.setPixelSize(std::max(1, base - chosen.smaller));
+  QList<QLabel*> all = labels_;
+  all.prepend(title_);
+  for (QLabel* label : all) {
+    label->setFont(type);
+    static_cast<LegendText*>(label)->SetCompact(chosen.compact);
+  }
+  title_->setVisible(title_wanted_ && chosen.title);
+}
+
+void LegendLine::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitTexts();
+}
+
+void LegendLine::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitTexts();
 }
 
 KKBarWidget::KKBarWidget(const BarButtonCallback& callback, QWidget* parent) : LegendLine(callback, parent) {
@@ -117,8 +192,10 @@ KKBarWidget::KKBarWidget(const BarButtonCallback& callback, QWidget* parent) : L
 }
 
 void KKBarWidget::SetLegendVisible(bool visible) {
+  title_wanted_ = visible;
   if (title_) title_->setVisible(visible);
   for (QLabel* label : labels_) label->setVisible(visible);
+  FitTexts();
 }
 
 QuotaBarWidget::QuotaBarWidget(const BarButtonCallback& callback, QWidget* parent) : LegendLine(callback, parent) {

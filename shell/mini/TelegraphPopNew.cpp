@@ -1,5 +1,6 @@
 #include "shell/TelegraphPopNew.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -200,11 +201,13 @@ void TelegraphPopNew::AppearAnimation() {
 
 void TelegraphPopNew::TimeOutSlots() {
   if (m_stayTimer.isActive()) m_stayTimer.stop();
+  m_closed = true;
   close();
   deleteLater();
 }
 
 void TelegraphPopNew::closeClickSlots() {
+  m_closed = true;
   close();
   deleteLater();
 }
@@ -214,7 +217,34 @@ void TelegraphPopNew::ShowMoreLableClick() {
   TimeOutSlots();
 }
 
+void TelegraphPopNew::setVisible(bool visible) {
+  if (m_waitedPopup) {
+    m_waitedPopup->removeEventFilter(this);
+    m_waitedPopup = nullptr;
+  }
+  if (visible && !isVisible()) {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      m_waitedPopup = popup;
+      popup->installEventFilter(this);
+      m_stayTimer.stop();  // its 8 s count from when it shows
+      return;
+    }
+  }
+  QWidget::setVisible(visible);
+}
+
 bool TelegraphPopNew::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_waitedPopup && event->type() == QEvent::Hide) {
+    m_waitedPopup->removeEventFilter(this);
+    m_waitedPopup = nullptr;
+    // After the menu has left the popup list; another still open is waited for.
+    QTimer::singleShot(0, this, [this] {
+      if (m_closed) return;
+      m_stayTimer.start();
+      show();
+    });
+    return false;
+  }
   if (watched == this) {
     if (event->type() == QEvent::Enter && m_stayTimer.isActive()) m_stayTimer.stop();
     if (event->type() == QEvent::Leave) m_stayTimer.start();

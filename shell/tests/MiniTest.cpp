@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QStackedWidget>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +25,7 @@
 #include "shell/NetworkErrorDialog.h"
 #include "shell/TelegraphPopNew.h"
 #include "widgets/controls/LabelLink.h"
+#include "widgets/settings/ShortCutKey.h"
 #include "testsupport/QtWait.h"
 
 using testsupport::QtWaitFor;
@@ -226,6 +229,48 @@ TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
       EXPECT_TRUE(played[0].endsWith("sounds/news.wav")) << played[0].toStdString();
     }
   }
+}
+
+// A flash arriving while a menu is open (the K-line page's 显示 menu, say)
+// leaves the menu open: its toast waits and shows, for its whole 8 s, once
+// the menu is gone.  So
+// the Esc that closes the menu is the menu's and never reaches the window's
+// Esc shortcut (back to the page before).
+TEST_F(TelegraphPopNewTest, AToastWaitsForAnOpenMenuWhoseEscStaysWithIt) {
+  QStackedWidget pages;
+  pages.addWidget(new QWidget);
+  pages.addWidget(new QWidget);
+  Fennimor::ShortCutKeyInit().AttachShortKey(
+      Fennimor::SHORTCUTKEY_ESCAPE, &pages, [&pages](bool) { pages.setCurrentIndex(1); }, Qt::WindowShortcut);
+  pages.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+  QApplication::setActiveWindow(&pages);
+  auto* menu = new QMenu(&pages);
+  menu->addAction(QStringLiteral("十字线"));
+  menu->popup(pages.mapToGlobal(QPoint(10, 10)));
+  ASSERT_EQ(QApplication::activePopupWidget(), menu);
+
+  QPointer<TelegraphPopNew> toast = new TelegraphPopNew(services, nullptr);
+  toast->SetDelayTime(0);
+  toast->SetContent(shelltest::Flash(1, 1700000000, L"flash"));
+  toast->show();
+  EXPECT_TRUE(menu->isVisible()) << "the toast closed the menu";
+  EXPECT_FALSE(toast->isVisible());
+  EXPECT_FALSE(toast->StayTimer().isActive()) << "its time runs from when it shows";
+
+  // The user's Esc goes to the open menu, or to the window when none is.
+  QWidget* target = QApplication::activePopupWidget();
+  if (!target) {
+    target = &pages;
+    QApplication::setActiveWindow(&pages);
+  }
+  QTest::keyClick(target, Qt::Key_Escape);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(pages.currentIndex(), 0) << "the Esc went back a page";
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return toast && toast->isVisible(); }));
+  EXPECT_TRUE(toast->StayTimer().isActive());
+  QMetaObject::invokeMethod(toast, "TimeOutSlots");
+  Fennimor::ShortCutKeyInit().DetachShortKey(&pages);
 }
 
 TEST_F(TelegraphPopNewTest, SlidesUpAtTheCornerAndClosesAfterEightSeconds) {

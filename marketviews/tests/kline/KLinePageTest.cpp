@@ -12,6 +12,7 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <memory>
 
 #include "ChartFakes.h"
@@ -27,6 +28,7 @@
 #include "testsupport/HostileMarkup.h"
 #include "testsupport/QtWait.h"
 #include "widgets/controls/TabBar.h"
+#include "../ClientLook.h"
 #include "../ScopedSkin.h"
 
 namespace {
@@ -44,7 +46,11 @@ void StoreInt(const wchar_t* key, int value) {
 }
 
 struct Page {
-  explicit Page(unsigned int user = 0) : uid(user) {
+  explicit Page(unsigned int user = 0) : Page(user, QSize(900, 640), nullptr) {}
+  // As the client's detail page holds it: a child of the window, given its
+  // size by the page around it (less than its layout's minimum height in
+  // the default window).
+  Page(unsigned int user, QSize size, QWidget* window) : uid(user) {
     KLinePageServices s;
     s.currentStock = [this] { return static_cast<ICurrentStock*>(&current); };
     s.uid = [this] { return uid; };
@@ -52,8 +58,9 @@ struct Page {
     s.mline = &mline;
     s.monitor = UnusualEventSources{&monitor_line, &events, [] { return kPageToday; }};
     s.hosts.latestTradingDate = [] { return static_cast<unsigned long>(kPageToday); };
-    page = std::make_unique<KLineWidget>(s);
-    page->resize(900, 640);
+    page = std::make_unique<KLineWidget>(s, window);
+    page->resize(size);
+    if (window) window->show();
     page->show();
     RunPosted();
   }
@@ -711,6 +718,202 @@ TEST_F(KLinePage, TheIndicatorRowNeverCutsATab) {
     EXPECT_TRUE(tabs.front()->isVisible());
     EXPECT_TRUE(p.current.switches.empty()) << "the wheel over the row scrolls it, not the stocks";
   }
+}
+
+// Daily bars of an index: prices about 3000 with two decimals, volumes
+// about 96 million lots, so every legend value takes its six digits.
+StockKLineData IndexBars(int count) {
+  StockKLineData data = charttest::DailyBars(count);
+  data.symbol = L"sh000001";
+  data.rights = 2;
+  for (int i = 0; i < count; ++i) {
+    KLineItem& bar = data.bars[static_cast<size_t>(i)];
+    const double mid = 3000 + 180 * std::sin(i / 11.0) + 0.37 * i;
+    bar.preclose = mid - 3.21;
+    bar.open = mid - 7.13 * std::cos(i / 3.0);
+    bar.last = mid + 9.47 * std::sin(i / 2.0);
+    bar.high = std::max(bar.open, bar.last) + 6.29;
+    bar.low = std::min(bar.open, bar.last) - 5.83;
+    bar.vol = static_cast<uint64_t>(9626450000.0 + 371230000.0 * std::sin(i / 5.0));
+    bar.amt = 27659781000.0 + 1e9 * std::cos(i / 7.0);
+  }
+  return data;
+}
+
+// The day K-line of the index on a page of `size`, with its bars drawn.
+void ShowIndexDayChart(Page& p, QSize size) {
+  p.page->resize(size);
+  p.Current(L"sh000001", L"上证指数");
+  p.Click(p.page->PeriodButton(3));
+  p.kline.DeliverFromThread(IndexBars(240));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return p.page->KHost()->Container() && p.page->GetChartSync()->GetRange().size() > 0;
+  }));
+}
+
+// The K-line price axis spaces its labels for the size the chart has now:
+// after the window is maximised and given back, after F7 and after the
+// information area folds, with no data coming in between (a closed market),
+// the labels stand 26 px apart, never closer than their type's height and
+// never further apart than the step.
+TEST_F(KLinePage, PriceLabelsAreSpacedForTheChartsSizeAfterEveryResize) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  QWidget window;
+  window.resize(charvellatest::kKLinePageMaximised);
+  Page p(0, charvellatest::kKLinePageInDefaultWindow, &window);
+  ShowIndexDayChart(p, charvellatest::kKLinePageInDefaultWindow);
+  KCustomPlot* plot = p.page->KHost()->Plot();
+  QCPAxis* axis = plot->Rect()->axis(QCPAxis::atLeft);
+  const int type = QFontMetrics(axis->tickLabelFont()).height();
+  const struct {
+    const char* name;
+    QSize size;
+  } steps[] = {
+      {"default window", charvellatest::kKLinePageInDefaultWindow},
+      {"maximised", charvellatest::kKLinePageMaximised},
+      {"given back", charvellatest::kKLinePageInDefaultWindow},
+      {"information area folded", QSize(403, 520)},
+      {"unfolded", charvellatest::kKLinePageInDefaultWindow},
+      {"F7", QSize(780, 540)},
+      {"F7 again", charvellatest::kKLinePageInDefaultWindow},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int requests = static_cast<int>(p.kline.Requests().size());
+    p.page->resize(step.size);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return plot->Rect()->height() > 0 && p.page->size() == step.size; }));
+    RunPosted();
+    EXPECT_EQ(static_cast<int>(p.kline.Requests().size()), requests) << "no new data";
+    QVector<double> pixels;
+    for (double v : axis->tickVector()) pixels.append(axis->coordToPixel(v));
+    std::sort(pixels.begin(), pixels.end());
+    const int height = plot->Rect()->height();
+    ASSERT_GE(pixels.size(), 2) << "rect " << height;
+    EXPECT_GE(pixels.size(), height / 26) << "rect " << height;
+    double closest = height, widest = 0;
+    for (int i = 1; i < pixels.size(); ++i) {
+      closest = std::min(closest, pixels[i] - pixels[i - 1]);
+      widest = std::max(widest, pixels[i] - pixels[i - 1]);
+    }
+    EXPECT_GE(closest, type) << "labels overlap in a rect of " << height;
+    EXPECT_LE(widest, 27) << "labels too far apart in a rect of " << height;
+  }
+}
+
+// At the size the client's default window gives the page, every legend
+// text of the chart and of each indicator pane shows whole, values
+// included, under the client's skin and type.
+TEST_F(KLinePage, EveryLegendValueIsWholeAtTheDefaultSize) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  QWidget window;
+  window.resize(charvellatest::kKLinePageInDefaultWindow);
+  Page p(0, charvellatest::kKLinePageInDefaultWindow, &window);
+  ShowIndexDayChart(p, charvellatest::kKLinePageInDefaultWindow);
+  KLineWidget& w = *p.page;
+  auto whole = [](LegendLine* line) {
+    line->layout()->activate();
+    const QRect buttons(line->findChild<TabBar*>()->geometry());
+    int values = 0;
+    QList<QLabel*> texts{line->TitleLabel()};
+    texts += line->ItemLabels();
+    for (QLabel* text : texts) {
+      if (!text || !text->isVisible()) continue;
+      const QString shown = text->text();
+      EXPECT_GE(text->contentsRect().width(), text->fontMetrics().horizontalAdvance(shown))
+          << shown.toStdString() << " is cut";
+      EXPECT_FALSE(text->geometry().intersects(buttons)) << shown.toStdString() << " under the buttons";
+      EXPECT_GE(text->geometry().left(), 0) << shown.toStdString();
+      if (text != line->TitleLabel()) ++values;
+    }
+    return values;
+  };
+  const int ma = whole(w.KHost()->Bar());
+  EXPECT_EQ(ma, static_cast<int>(w.KHost()->Bar()->Legend().items.size()));
+  EXPECT_EQ(ma, 4);
+  for (int flag : {1024, 1, 2, 4, 8, 16, 32, 64, 256, 512}) {
+    SCOPED_TRACE(KLineWidget::KQuotaText(flag).toStdString());
+    p.Click(w.KQuotaButton(flag));
+    ASSERT_EQ(p.ShownPanes(), std::vector<int>{flag});
+    KQuotaWidget* pane = w.Panes()[0];
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      const QuotaLegend& legend = pane->Bar()->Legend();
+      return !legend.items.empty() && legend.items.front().has_value;
+    }));
+    RunPosted();
+    EXPECT_EQ(whole(pane->Bar()), static_cast<int>(pane->Bar()->Legend().items.size())) << "every value shows";
+    p.Click(w.KQuotaButton(flag));
+  }
+}
+
+// Pixels of `image` inside `area` close to one of the value axes' label
+// colours (grey, rising red, falling green).
+int LabelPixels(const QImage& image, const QRect& area) {
+  const QColor colours[] = {QColor(204, 204, 204), QColor(255, 55, 88), QColor(8, 243, 179)};
+  int n = 0;
+  const QRect inside = area.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      for (const QColor& label : colours)
+        if (std::abs(c.red() - label.red()) < 40 && std::abs(c.green() - label.green()) < 40 &&
+            std::abs(c.blue() - label.blue()) < 40)
+          ++n;
+    }
+  return n;
+}
+
+// With the current-price line on, the minute chart's tags on the price and
+// percent axes leave out the labels they would cover: no half-hidden label
+// shows above or below a tag, and the other labels stay.
+TEST_F(KLinePage, TheMinuteChartsPriceTagsHideTheLabelsTheyWouldCover) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  QWidget window;
+  window.resize(charvellatest::kKLinePageInDefaultWindow);
+  Page p(0, charvellatest::kKLinePageInDefaultWindow, &window);
+  p.page->ShowMenu()->actions().back()->trigger();  // 现价线
+  p.Current(L"sh000001", L"上证指数");
+  // The index's day: about its previous close, ending 10.36 below it.
+  MLineDay day = charttest::MinuteDay(kPageToday, 242, 2878.49);
+  for (size_t i = 0; i < day.minutes.size(); ++i) {
+    MLineItem& minute = day.minutes[i];
+    minute.price = 2878.49 + 35.81 * std::sin(i / 19.0) - 10.36 * i / 241.0;
+    minute.average = 2878.49 - 3.0 * i / 241.0;
+  }
+  day.minutes.back().price = 2868.13;
+  p.mline.DeliverFromThread(StockMLineData{L"sh000001", {day}});
+  TCustomPlot* plot = p.page->THost()->Plot();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return plot->graph(0) && plot->graph(0)->dataCount() == 242; }));
+  RunPosted();
+  plot->replot();
+  const QImage image = plot->grab().toImage();
+  const QRect rect = plot->MainRect()->rect();
+  QCPAxis* left = plot->MainRect()->axis(QCPAxis::atLeft);
+  const int tag = static_cast<int>(left->coordToPixel(2868.13));
+  int covered = 0, shown = 0;
+  for (QCPAxis* axis : {left, plot->MainRect()->axis(QCPAxis::atRight)}) {
+    const bool on_left = axis == left;
+    const int half = QFontMetrics(axis->tickLabelFont()).height() / 2;
+    for (double v : axis->tickVector()) {
+      const int at = static_cast<int>(axis->coordToPixel(v));
+      auto band = [&](int top, int bottom) {
+        return on_left ? QRect(QPoint(0, top), QPoint(rect.left() - 1, bottom))
+                       : QRect(QPoint(rect.right() + 1, top), QPoint(image.width() - 1, bottom));
+      };
+      if (at + half <= tag - 8 || at - half >= tag + 8) {
+        if (LabelPixels(image, band(at - half, at + half)) > 0) ++shown;
+        continue;
+      }
+      ++covered;
+      SCOPED_TRACE(testing::Message() << (on_left ? "left " : "right ") << v << " at " << at << ", tag at " << tag);
+      EXPECT_EQ(LabelPixels(image, band(at - half - 1, tag - 9)), 0) << "a label shows above the tag";
+      EXPECT_EQ(LabelPixels(image, band(tag + 9, at + half + 1)), 0) << "a label shows below the tag";
+    }
+  }
+  EXPECT_GT(covered, 0) << "the fixture puts the tags over labels";
+  EXPECT_GE(shown, 4) << "the labels clear of the tags are drawn";
 }
 
 TEST_F(KLinePage, AnUpdateQueuedForADeadPageIsDropped) {

@@ -8,6 +8,7 @@
 #include "ChartFakes.h"
 #include "ChartHosts.h"
 #include "MonitorFakes.h"
+#include "../ClientLook.h"
 #include "marketviews/kline/UnusualEventPlot.h"
 #include "testsupport/QtWait.h"
 
@@ -186,6 +187,37 @@ TEST(UnusualEventMarks, MarksAndLabelsAreDrawnOnTheLineAndInsideTheRect) {
   EXPECT_EQ(TimeOf(marks[0]), "15:00");
   EXPECT_EQ(marks[0]->graphKey(), 0);
   EXPECT_EQ(marks[0]->LabelRect().left() + marks[0]->LabelRect().width(), rect->right() - 1);
+}
+
+// The overview tile's monitor under the client's skin and type, at the size
+// the default window gives it: labels longer than the plot is wide stay
+// inside it with their time at the left; their text is cut at the right.
+TEST(UnusualEventMarks, ALabelWiderThanThePlotKeepsItsTimeInside) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  Monitor m(2, QSize(300, 122));
+  m.plot->SetDate(kToday);
+  m.mline.Live(L"sh000001", StockMLineData{L"sh000001", {MinuteDay(kToday)}});
+  m.events.Live(kToday, {Event("14:50", "亘和化工 快速拉升，5分钟涨幅超过5%，成交额明显放大"),
+                         Event("15:00", "金利地产 快速拉升，5分钟涨幅超过3%"), Event("13:10", "短")});
+  RunPosted();
+  const QImage image = m.plot->grab().toImage();
+  const QRect rect = m.plot->Graph()->keyAxis()->axisRect()->rect();
+  const QColor yellow(251, 195, 43);
+  const std::vector<UnusualEventItem*> labelled = m.Labelled();
+  ASSERT_EQ(labelled.size(), 2u) << "two rows fit";
+  for (UnusualEventItem* mark : labelled) {
+    SCOPED_TRACE(TimeOf(mark).toStdString());
+    const QRect box = mark->LabelRect();
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_GE(box.left(), rect.left() + 1) << "starts left of the plot";
+    EXPECT_LE(box.left() + box.width(), rect.right() - 1);
+    // The time, in the mark's colour, at the box's left end.
+    EXPECT_GT(PixelsNear(image, QRect(box.left() + 6, box.top() + 4, 24, box.height() - 8), yellow), 10);
+    // No white text beyond the box's right end.
+    const QRect after(box.right() + 2, box.top() + 2, rect.right() - box.right(), box.height() - 4);
+    EXPECT_EQ(PixelsNear(image, after, Qt::white), 0);
+  }
 }
 
 TEST(UnusualEventPlot, ModeTwoFollowsTheFourNewestEvents) {

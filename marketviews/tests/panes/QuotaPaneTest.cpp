@@ -122,6 +122,7 @@ TEST(LegendBar, TextsNeverOverlapAndAreWholeWhereThereIsRoom) {
       QList<QRect> taken;
       for (QPushButton* button : bar->findChildren<QPushButton*>()) taken << button->geometry().translated(button->parentWidget()->mapTo(bar, QPoint(0, 0)));
       for (QLabel* label : labels) {
+        if (!label->isVisible()) continue;  // a title the line had no room for
         const QRect r = label->geometry();
         const QString text = label->text();
         EXPECT_GE(r.left(), 0) << text.toStdString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,8 +27,8 @@ class TelegraphPopTitle : public QWidget {
 };
 
 // The toast that slides up at the screen's corner for a new flash; it
-// closes and deletes itself 8 s after it is filled unless the pointer
-// rests on it.
+// closes and deletes itself 8 s after it is filled (after it shows, when it
+// waited for a menu) unless the pointer rests on it.
 class TelegraphPopNew : public QWidget {
   Q_OBJECT
 
@@ -51,6 +52,13 @@ class TelegraphPopNew : public QWidget {
   void AppearAnimation();
   void ShowMoreLableClick();
 
+ public:
+  // Showing a window of this kind closes a menu open in the client, and the
+  // Esc the user meant for that menu then reaches the page behind it: while
+  // a menu is open the toast waits, and shows once no menu is open (its 8 s
+  // count from then).
+  void setVisible(bool visible) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -67,4 +75,6 @@ class TelegraphPopNew : public QWidget {
   int m_delay = 0;
   QPoint m_start;
   QPoint m_end;
+  QPointer<QWidget> m_waitedPopup;  // the open menu the toast waits for
+  bool m_closed = false;
 };

@@ -3,6 +3,7 @@
 // previous close, the K-line key axis that keeps whole bars inside the loaded
 // ones, the tickers of price, percent, volume, minute time, market monitor
 // and K-line months, and the value ranges the panes fit their data to.
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -17,6 +18,15 @@
 #include "marketviews/charts/ChartSync.h"
 
 class RGAxis;
+
+// Something drawn over a value axis around one pixel row, such as the
+// current-price tag: the axis leaves out the tick labels it would cover.
+class CHARVELLA_EXPORT AxisTag {
+ public:
+  virtual ~AxisTag() = default;
+  // The rows the tag takes now, when it shows.
+  virtual bool TagRows(int* top, int* bottom) const = 0;
+};
 
 // Draws the axis as QCustomPlot does, each tick label in its own colour:
 // the first (the base value's) grey, others red above and green below the
@@ -56,6 +66,15 @@ class CHARVELLA_EXPORT RGAxis : public QCPAxis {
   // Takes ownership; the axis' current settings carry over.
   void SetAxisPainter(CustomAxisPainterPrivate* painter);
   CustomAxisPainterPrivate* Painter() const;
+  // `owner` draws `tag` over this axis; while the owner lives, a tick label
+  // the tag would cover is not drawn.
+  void SetTag(QObject* owner, const AxisTag* tag);
+  // Whether the tag covers a label of `height` centred on row `pixel`.
+  bool TagCovers(double pixel, int height) const;
+
+ private:
+  QPointer<QObject> tag_owner_;
+  const AxisTag* tag_ = nullptr;
 };
 
 // The K-line key axis.  Every range change, by our setters or by QCustomPlot

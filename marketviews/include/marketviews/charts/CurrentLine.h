@@ -9,6 +9,7 @@
 #include "marketviews/Export.h"
 #include "marketviews/KLineController.h"
 #include "marketviews/TLineController.h"
+#include "marketviews/charts/ChartAxes.h"
 
 // Draws the line and its two tags at value v on `axis`; nothing when v lies
 // outside the axis rect.  `right_text` goes into the right tag.
@@ -28,10 +29,13 @@ class CHARVELLA_EXPORT KCurrentLine : public QCPLayerable, public stock::IKLineO
   QPointer<QCPAxis> axis_;
 };
 
-class CHARVELLA_EXPORT TCurrentLine : public QCPLayerable, public stock::ITimeLineObserve {
+// On the minute chart the tags sit on the price and percent axes, which
+// leave out the labels under them.
+class CHARVELLA_EXPORT TCurrentLine : public QCPLayerable, public stock::ITimeLineObserve, public AxisTag {
  public:
   TCurrentLine(QCPAxis* axis, QCustomPlot* plot, bool percent, const QString& layer);
   void OnUpdate(stock::TLineDataContainer* container) override { container_ = container; }
+  bool TagRows(int* top, int* bottom) const override;
 
  protected:
   void applyDefaultAntialiasingHint(QCPPainter*) const override {}

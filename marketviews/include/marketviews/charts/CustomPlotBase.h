@@ -39,6 +39,7 @@ class CHARVELLA_EXPORT CustomPlotBase : public QCustomPlot {
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
+  void updateLayout() override;
 
  private:
   CustomLayer* item_layer_ = nullptr;

@@ -28,6 +28,13 @@ class CHARVELLA_EXPORT LegendLine : public QWidget {
 
  protected:
   LegendLine(const BarButtonCallback& callback, QWidget* parent);
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  // Fits the shown texts into the line's room before the buttons: 100 px
+  // columns where they all fit, else each text as wide as itself, else
+  // without the title, else in a type up to 3 px smaller; only a line too
+  // short even for that cuts texts.
+  void FitTexts();
 
   QuotaLegend legend_;
   QHBoxLayout* legend_layout_ = nullptr;
@@ -35,6 +42,7 @@ class CHARVELLA_EXPORT LegendLine : public QWidget {
   QList<QLabel*> labels_;
   BarButtonCallback callback_;
   TabBar* tab_bar_ = nullptr;
+  bool title_wanted_ = true;  // false while the owner hides the legend
 };
 
 // The main chart's legend line with zoom-in (1), zoom-out (2) and reset (4).
