@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTimer>
 #include <QVector>
 
@@ -208,6 +209,16 @@ void CustomTableView::SetColumnsFillWidth(bool fill) {
   GrowColumnsToContents();
 }
 
+int CustomTableView::HeaderNeed(int column) const {
+  QHeaderView* header = QTableView::horizontalHeader();
+  if (!m_fillWidth) return header->sectionSizeHint(column);
+  // Filling a narrow view, the label counts without the room kept for a
+  // sort arrow, which only a sorted column shows.
+  const QString label = model()->headerData(column, Qt::Horizontal).toString();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  return header->fontMetrics().horizontalAdvance(label) + 2 * margin;
+}
+
 void CustomTableView::GrowColumnsToContents() {
   QAbstractItemModel* shown = model();
   if (!shown || shown->rowCount() == 0) return;
@@ -231,7 +242,7 @@ void CustomTableView::GrowColumnsToContents() {
     }
     // A cell is painted one pixel narrower than its column, for the grid line.
     if (showGrid() && cells > 0) ++cells;
-    needs[column] = std::max(header->isVisible() ? header->sectionSizeHint(column) : 0, cells);
+    needs[column] = std::max(header->isVisible() ? HeaderNeed(column) : 0, cells);
     total += needs[column];
     ++columns;
   }

@@ -492,6 +492,17 @@ TEST_F(MarketTable, ValuesInViewAreNeverCut) {
       return texts;
     };
     EXPECT_TRUE(QtWaitFor([&] { return cut().isEmpty(); })) << at << ": " << cut().join(" | ").toStdString();
+    // Without a horizontal scroll bar every column must end in the view.
+    if (table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+      QStringList widths;
+      int right = 0;
+      for (int column = 0; column < model->columnCount(); ++column) {
+        if (table->isColumnHidden(column)) continue;
+        right += table->columnWidth(column);
+        widths << QString::number(table->columnWidth(column));
+      }
+      EXPECT_LE(right, table->viewport()->width()) << at << ": " << widths.join(" ").toStdString();
+    }
     bool units = false;
     for (int row = 0; row < std::min(model->rowCount(), 10); ++row) {
       for (int column = 0; column < model->columnCount(); ++column) {

@@ -129,6 +129,8 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   FENNIMOR_NO_EXPORT void ReportSection();
   FENNIMOR_NO_EXPORT void RepaintRow(int row);
   FENNIMOR_NO_EXPORT void ScrollHorizontallyBy(int pixels);
+  // The width a column's header asks for.
+  FENNIMOR_NO_EXPORT int HeaderNeed(int column) const;
 
   CustomTableViewBase* m_frozenView = nullptr;
   CustomTableModel* m_model = nullptr;
