@@ -221,7 +221,8 @@ int CustomTableView::HeaderNeed(int column) const {
 
 void CustomTableView::GrowColumnsToContents() {
   QAbstractItemModel* shown = model();
-  if (!shown || shown->rowCount() == 0) return;
+  // An empty table filling its width still shares it among its headers.
+  if (!shown || (shown->rowCount() == 0 && !m_fillWidth)) return;
   // Only the rows in view: the tables refresh every few seconds.
   int top = rowAt(0);
   int bottom = rowAt(viewport()->height() - 1);

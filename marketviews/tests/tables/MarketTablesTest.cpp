@@ -517,6 +517,32 @@ TEST_F(MarketTable, ValuesInViewAreNeverCut) {
   }
 }
 
+// The empty watch-list tile shows all its headers in the tile's width.
+TEST_F(MarketTable, AnEmptyWatchListTileSharesItsWidthAmongItsHeaders) {
+  const charvellatest::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  ASSERT_TRUE(SetAccountList({}));
+  StockRankingTableWidget w(shell::DataServiceFactories(), nullptr);
+  w.resize(298, 150);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  CustomTableView* table = w.Table();
+  const QAbstractItemModel* model = table->model();
+  ASSERT_EQ(6, model->columnCount());
+  auto right = [&] {
+    int sum = 0;
+    for (int column = 0; column < model->columnCount(); ++column) sum += table->columnWidth(column);
+    return sum;
+  };
+  EXPECT_TRUE(QtWaitFor([&] { return right() == table->viewport()->width(); }))
+      << right() << " in " << table->viewport()->width();
+  const QFontMetrics metrics(table->horizontalHeader()->font());
+  for (int column = 0; column < model->columnCount(); ++column) {
+    const QString label = model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_GE(table->columnWidth(column), metrics.horizontalAdvance(label)) << label.toStdString();
+  }
+}
+
 // ---- rankings ----
 
 class Ranking : public ::testing::Test {
