@@ -121,7 +121,10 @@ void StockRankingTableWidget::InitOptionalRanking() {
   m_table->SetHorizontalBar(false);
   m_optionRanking = new OptionStockModel(m_services, 2, this);
   m_table->SetCustomModel(m_optionRanking, nullptr, 0);
-  // The watch-list tile sets no widths: names and values take what they need.
+  // The watch-list tile sets no widths: names and values take what they
+  // need, and the tile's room left is shared (evenly stretched columns cut
+  // names in the third of a default window).
+  m_table->SetColumnsFillWidth(true);
   FollowContentsWidths();
 }
 

@@ -42,6 +42,10 @@ QWidget* CStockAnnouncementItem::MakeHalf(Half& half, const char* name) {
   auto* layout = new QHBoxLayout(half.widget);
   half.title = new QLabel(half.widget);
   half.title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // The label takes the room beside the date, whatever its elided text
+  // measured before, and re-elides whenever that room changes.
+  half.title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  half.title->installEventFilter(this);
   half.date = new QLabel(half.widget);
   half.date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   half.date->setFixedWidth(80);
@@ -79,8 +83,20 @@ void CStockAnnouncementItem::resizeEvent(QResizeEvent* event) {
   const int half = (width() - 2) / 2;
   m_left.widget->setMaximumWidth(half);
   m_right.widget->setMaximumWidth(half);
-  SetTitle(m_left, m_left.titleText, std::min(half, m_left.widget->width()) - 80);
-  SetTitle(m_right, m_right.titleText, std::min(half, m_right.widget->width()) - 80);
+  // Never wider than the label itself, which the half's margins narrow.
+  SetTitle(m_left, m_left.titleText, std::min(std::min(half, m_left.widget->width()) - 80, m_left.title->width()));
+  SetTitle(m_right, m_right.titleText,
+           std::min(std::min(half, m_right.widget->width()) - 80, m_right.title->width()));
+}
+
+bool CStockAnnouncementItem::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    // The title's room is known only once its half is laid out: a title set
+    // or re-elided before then was cut to a stale width.
+    if (watched == m_left.title) SetTitle(m_left, m_left.titleText, m_left.title->width());
+    if (watched == m_right.title) SetTitle(m_right, m_right.titleText, m_right.title->width());
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CStockAnnouncementItem::mouseDoubleClickEvent(QMouseEvent* event) {

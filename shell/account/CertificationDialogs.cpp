@@ -54,6 +54,11 @@ QString FormStyle() {
              "QComboBox::drop-down{border:none;}QComboBox::down-arrow{image:url(:/personalData/Resources/"
              "personaldata/combobox_downarrow.png);}"
              "QComboBox::down-arrow:on{image:url(:/personalData/Resources/personaldata/combobox_uparrow.png);}"
+             // The identity field's menu button wears the boxes' arrow.
+             "QPushButton#MenuComboxButtonMenu{border:none;background:transparent;image:url(:/personalData/Resources/"
+             "personaldata/combobox_downarrow.png);}"
+             "QPushButton#MenuComboxButtonMenu:pressed{image:url(:/personalData/Resources/personaldata/"
+             "combobox_uparrow.png);}"
              "QLabel#LabelTim{color:#cccccc;font-size:14px;}QLabel#LabelShow{color:#4d4d4d;font-size:12px;}"
              "QPushButton#ButtonClose{border-image:%1;}QPushButton#ButtonClose:hover{border-image:%2;}"
              "QPushButton#ButtonClose:pressed{border-image:%3;}")

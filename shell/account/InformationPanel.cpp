@@ -1,10 +1,12 @@
 #include "account/InformationPanel.h"
 
+#include <QBitmap>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include "qtservices/ImageUtils.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/LabelLink.h"
+#include "widgets/framework/Compositor.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/personal/CPersonalCenter.h"
 
@@ -53,6 +56,7 @@ const char kPanelStyle[] =
     "QLabel#CertificateState[certificate=\"2\"]{color:#df0623;font-size:12px;}";
 
 const QSize kAvatarSize(68, 68);
+const char kPanelPicture[] = ":/personalData/Resources/personaldata/authentication_background_normal.png";
 
 using accountui::Text;
 
@@ -84,6 +88,12 @@ void CAbstractInformationPanel::InitializeUI() {
   setObjectName("BriefPanel");
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(246, 168);
+  // Without a compositor the picture's see-through margin and round corners
+  // show black: the window takes the picture's shape instead.
+  if (!fennimor::CompositorRunning()) {
+    const QPixmap picture(QString::fromLatin1(kPanelPicture));
+    if (!picture.isNull()) setMask(picture.scaled(size(), Qt::IgnoreAspectRatio).mask());
+  }
 
   m_nickname = new QLabel(" ");
   m_nickname->setObjectName("LogoNickName");

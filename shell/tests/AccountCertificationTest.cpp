@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,6 +22,7 @@
 #include "base/Dispatcher.h"
 #include "messages/UserMessages.h"
 #include "qtservices/GuiThread.h"
+#include "testsupport/ScopedSkin.h"
 #include "widgets/controls/CCustomMenuCombox.h"
 #include "widgets/controls/CTablePopupComboBox.h"
 
@@ -316,6 +318,53 @@ TEST_F(FormTest, OnlyThePictureAreaDragsTheIntroduction) {
     QApplication::sendEvent(handle, &release);
   }
   EXPECT_EQ(intro->pos(), start + QPoint(20, 30));
+}
+
+// As the client shows the form, skin loaded: the two table boxes keep their
+// text whole, and the identity field shows an arrow and opens its menu from
+// anywhere on it.
+TEST_F(FormTest, BoxesShowTheirTextsWholeAndTheIdentityFieldOpensItsMenu) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  users.authentication.company_type = L"1,2";
+  users.authentication.fields = L"1,2";
+  EditUserAuthenticationInfo* form = Open();
+  for (const char* name : {"ComboxBoxIndustry", "ComboxBoxGoodField"}) {
+    auto* box = form->findChild<CTablePopupComboBox*>(name);
+    ASSERT_NE(box, nullptr) << name;
+    EXPECT_EQ(box->size(), QSize(134, 20)) << name;
+    EXPECT_EQ(BoxCut(box).toStdString(), "") << name;
+  }
+  auto* identity = form->findChild<CCustomMenuCombox*>("MenuComboxIdentity");
+  auto* button = identity->findChild<QPushButton*>("MenuComboxButtonMenu");
+  auto* edit = identity->findChild<QLineEdit*>("MenuComboxLineEdit");
+  ASSERT_TRUE(button && edit);
+  // The button is the box's arrow picture, not a bare light square.
+  const QImage arrow(":/personalData/Resources/personaldata/combobox_downarrow.png");
+  const QImage shown = button->grab().toImage();
+  int arrowPixels = 0, light = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      if (Near(c, arrow.pixelColor(arrow.width() / 2, 1))) ++arrowPixels;
+      if (c.lightness() > 200) ++light;
+    }
+  }
+  EXPECT_GT(arrowPixels, 4);
+  EXPECT_EQ(light, 0);
+  QMenu* menu = identity->findChild<QMenu*>("MenuComboxCustomMenu");
+  bool opened = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (menu->isVisible()) {
+      opened = true;
+      menu->close();
+    }
+  });
+  poll.start(10);
+  QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+  EXPECT_TRUE(opened);
+  QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
 }
 
 }  // namespace

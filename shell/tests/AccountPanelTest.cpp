@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -291,6 +293,40 @@ TEST_F(PanelTest, TheAvatarUnderTheWhiteTextsIsShaded) {
       for (int x = 0; x < image.width(); x += 3) lightest = std::max(lightest, image.pixelColor(x, y).lightness());
     }
     EXPECT_LE(lightest, 150) << c.picture.name().toStdString();
+    panel.reset();
+  }
+}
+
+// Without a compositor the see-through margin and corners of the panel's
+// picture would show black: the window then takes the picture's shape. With
+// one, the window stays whole and translucent.
+TEST_F(PanelTest, WithoutACompositorThePanelTakesThePictureShape) {
+  const QImage picture =
+      QImage(":/personalData/Resources/personaldata/authentication_background_normal.png").scaled(246, 168);
+  ASSERT_FALSE(picture.isNull());
+  for (const char* compositor : {"0", "1"}) {
+    qputenv("QUORVANE_COMPOSITOR", compositor);
+    Make();
+    qunsetenv("QUORVANE_COMPOSITOR");
+    const QRegion mask = panel->mask();
+    if (QByteArray(compositor) == "1") {
+      EXPECT_TRUE(mask.isEmpty());
+      panel.reset();
+      continue;
+    }
+    QStringList wrong;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        // Edge pixels, partly see-through, may fall either way.
+        const int alpha = picture.pixelColor(x, y).alpha();
+        if ((alpha == 0 || alpha == 255) && (alpha == 255) != mask.contains(QPoint(x, y)))
+          wrong << QString("%1,%2").arg(x).arg(y);
+      }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " pixels, first " << wrong.value(0).toStdString();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(2, 84)));
+    EXPECT_TRUE(mask.contains(QPoint(123, 84)));
     panel.reset();
   }
 }

@@ -20,6 +20,7 @@
 #include "ShellTestSupport.h"
 #include "account/ChangeHeadPortrait.h"
 #include "account/EditUserInfoWidget.h"
+#include "testsupport/ScopedSkin.h"
 #include "widgets/controls/CListPopupComboBox.h"
 
 using namespace accounttest;
@@ -264,19 +265,21 @@ TEST(CityList, TheShippedListHasItsLettersAndHeaders) {
 // The four boxes show their texts whole (the combo inside each box fits it),
 // and the industries' list opens inside the editor.
 TEST_F(ProfileTest, BoxesFitTheirTextsAndTheIndustryListStaysInTheEditor) {
+  // As the client shows it: its skin styles the boxes too.
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
   users.config.plate.clear();
   for (int i = 1; i <= 30; ++i) users.config.plate.push_back({std::to_wstring(i), L"行业" + std::to_wstring(i)});
+  users.detail.attention_industry = L"1,2";
+  users.detail.invest_style = L"1";
+  users.detail.investment = L"1";
   CEditUserInfoWidget* editor = Open();
   for (const char* name : {"PersonalFocusIndustry", "PersonalInvestmentStyle", "PersonalInvestmentCapital",
                            "PersonalHostCity"}) {
     auto* box = editor->findChild<CComboBox*>(name);
     ASSERT_NE(box, nullptr) << name;
-    auto* inner = box->findChild<QComboBox*>();
-    ASSERT_NE(inner, nullptr) << name;
-    EXPECT_TRUE(box->rect().contains(inner->geometry())) << name;
-    QLineEdit* edit = inner->lineEdit();
-    ASSERT_NE(edit, nullptr) << name;
-    EXPECT_GE(edit->height(), edit->fontMetrics().height()) << name;
+    EXPECT_EQ(box->size(), QSize(134, 20)) << name;
+    EXPECT_EQ(BoxCut(box).toStdString(), "") << name;
   }
   auto* industries = editor->findChild<CComboBox*>("PersonalFocusIndustry");
   QComboBox* inner = industries->findChild<QComboBox*>();

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -15,6 +17,24 @@
 #include "widgets/controls/SendPromptMessage.h"
 
 namespace accounttest {
+
+// How a popup box cuts its text: empty when the inner combo box and its line
+// edit lie inside the box and the edit holds a whole line of its font.
+inline QString BoxCut(QWidget* box) {
+  auto* inner = box->findChild<QComboBox*>();
+  if (!inner || !inner->lineEdit()) return "no inner combo box";
+  QLineEdit* edit = inner->lineEdit();
+  const QRect combo = inner->geometry();
+  const QRect line(edit->mapTo(box, QPoint(0, 0)), edit->size());
+  const auto text = [](const QRect& r) {
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  };
+  if (!box->rect().contains(combo)) return "combo " + text(combo) + " outside " + text(box->rect());
+  if (!box->rect().contains(line)) return "edit " + text(line) + " outside " + text(box->rect());
+  if (edit->height() < edit->fontMetrics().height())
+    return QString("edit %1 px for a %2 px line").arg(edit->height()).arg(edit->fontMetrics().height());
+  return QString();
+}
 
 // A picture of one colour, padded with trailing bytes to `bytes` when given.
 inline QString Picture(const QTemporaryDir& dir, const QString& name, const QColor& colour, QSize size = QSize(80, 80),

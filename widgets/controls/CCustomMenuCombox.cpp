@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "CustomMenu.h"
@@ -37,6 +38,7 @@ CCustomMenuCombox::CCustomMenuCombox(QWidget* parent) : QWidget(parent) {
 
   setAttribute(Qt::WA_DeleteOnClose);
   connect(m_menuButton, &QPushButton::clicked, this, &CCustomMenuCombox::ShowMenu);
+  m_lineEdit->installEventFilter(this);
 }
 
 CCustomMenuCombox::~CCustomMenuCombox() { m_menu->deleteLater(); }
@@ -111,6 +113,15 @@ void CCustomMenuCombox::AddChildMenu(int, const QString& name, const std::vector
   submenu->setTitle(name);
   for (const AuthIdentityInfo& option : options) AddOption(submenu, option);
   m_menu->addMenu(submenu);
+}
+
+bool CCustomMenuCombox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_lineEdit && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    ShowMenu(false);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CCustomMenuCombox::ShowMenu(bool) {

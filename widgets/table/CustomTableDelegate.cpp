@@ -1,5 +1,10 @@
 #include "widgets/table/CustomTableDelegate.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -44,7 +49,17 @@ void CustmoTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 }
 
 QSize CustmoTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  return QStyledItemDelegate::sizeHint(option, index);
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  QStyleOptionViewItem copy(option);
+  initStyleOption(&copy, index);
+  if (copy.text.isEmpty()) return size;
+  // The style rounds the text's width to the nearest pixel but elides a text
+  // a fraction of a pixel wider than its room: the hint holds the whole width.
+  const QStyle* style = copy.widget ? copy.widget->style() : QApplication::style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, copy.widget) + 1;
+  const int text = static_cast<int>(std::ceil(QFontMetricsF(copy.font).horizontalAdvance(copy.text)));
+  size.setWidth(std::max(size.width(), text + 2 * margin));
+  return size;
 }
 
 CustomLineDelegate::CustomLineDelegate(QTableView* view, QObject* parent) : CustmoTableDelegate(parent) {

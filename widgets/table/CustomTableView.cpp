@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTimer>
+#include <QVector>
 
 #include "base/TimeScale.h"
 #include "widgets/table/CustomHeaderView.h"
@@ -201,9 +203,26 @@ void CustomTableView::SetColumWidth(int column, int width) {
   if (m_frozenView) m_frozenView->setColumnWidth(column, width);
 }
 
+void CustomTableView::SetColumnsFillWidth(bool fill) {
+  m_fillWidth = fill;
+  if (fill) SetHorizontalResizeMode(QHeaderView::Fixed);
+  GrowColumnsToContents();
+}
+
+int CustomTableView::HeaderNeed(int column) const {
+  QHeaderView* header = QTableView::horizontalHeader();
+  if (!m_fillWidth) return header->sectionSizeHint(column);
+  // Filling a narrow view, the label counts without the room kept for a
+  // sort arrow, which only a sorted column shows.
+  const QString label = model()->headerData(column, Qt::Horizontal).toString();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  return header->fontMetrics().horizontalAdvance(label) + 2 * margin;
+}
+
 void CustomTableView::GrowColumnsToContents() {
   QAbstractItemModel* shown = model();
-  if (!shown || shown->rowCount() == 0) return;
+  // An empty table filling its width still shares it among its headers.
+  if (!shown || (shown->rowCount() == 0 && !m_fillWidth)) return;
   // Only the rows in view: the tables refresh every few seconds.
   int top = rowAt(0);
   int bottom = rowAt(viewport()->height() - 1);
@@ -211,16 +230,37 @@ void CustomTableView::GrowColumnsToContents() {
   if (bottom < 0) bottom = shown->rowCount() - 1;
   const QStyleOptionViewItem option = viewOptions();
   QHeaderView* header = QTableView::horizontalHeader();
+  QVector<int> needs(shown->columnCount(), -1);
+  int total = 0, columns = 0;
   for (int column = 0; column < shown->columnCount(); ++column) {
     if (isColumnHidden(column)) continue;
-    int needed = header->isVisible() ? header->sectionSizeHint(column) : 0;
+    int cells = 0;
     for (int row = top; row <= bottom; ++row) {
       const QModelIndex index = shown->index(row, column);
       if (QAbstractItemDelegate* delegate = itemDelegate(index)) {
-        needed = std::max(needed, delegate->sizeHint(option, index).width());
+        cells = std::max(cells, delegate->sizeHint(option, index).width());
       }
     }
-    if (needed > columnWidth(column)) SetColumWidth(column, needed);
+    // A cell is painted one pixel narrower than its column, for the grid line.
+    if (showGrid() && cells > 0) ++cells;
+    needs[column] = std::max(header->isVisible() ? HeaderNeed(column) : 0, cells);
+    total += needs[column];
+    ++columns;
+  }
+  if (!m_fillWidth) {
+    for (int column = 0; column < needs.size(); ++column)
+      if (needs[column] > columnWidth(column)) SetColumWidth(column, needs[column]);
+    return;
+  }
+  // Each column what it needs, and the room left shared out evenly.
+  const int spare = columns > 0 ? std::max(0, viewport()->width() - total) : 0;
+  int given = 0, seen = 0;
+  for (int column = 0; column < needs.size(); ++column) {
+    if (needs[column] < 0) continue;
+    ++seen;
+    const int share = seen == columns ? spare - given : spare / columns;
+    given += share;
+    if (columnWidth(column) != needs[column] + share) SetColumWidth(column, needs[column] + share);
   }
 }
 
@@ -472,6 +512,7 @@ void CustomTableView::resizeEvent(QResizeEvent* event) {
   UpdateFrozenTableGeometry();
   m_visibleRows = m_rowHeight > 0 ? viewport()->height() / m_rowHeight : 0;
   VerticalScrollBarChangeSlots(m_visibleRows);
+  if (m_fillWidth) GrowColumnsToContents();
 }
 
 QModelIndex CustomTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

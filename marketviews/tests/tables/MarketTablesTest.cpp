@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -448,42 +450,96 @@ TEST_F(MarketTable, TheGrabShowsTheListPalette) {
 TEST_F(MarketTable, ValuesInViewAreNeverCut) {
   const charvellatest::ScopedSkin skin;
   ASSERT_TRUE(skin.Loaded());
-  // The stock list (1) and the watch-list (4); 0 is the watch-list tile of
-  // the overview, in a narrow tile.
-  for (int type : {1, 4, 0}) {
-    std::unique_ptr<StockMarketPlateTableWidget> w =
-        type == 0 ? std::make_unique<StockRankingTableWidget>(shell::DataServiceFactories(), nullptr) : Make(type, type == 1 ? stock::kShanghaiAShares : 0);
-    w->resize(type == 0 ? 400 : 1920, type == 0 ? 250 : 600);
+  // Sizes the client gives: a list page's table in the default 1000 x 600
+  // window and in a 1920 px one; the overview's watch-list tile (type 0), a
+  // third of the default window's grid.
+  const QSize page(575, 470), wide(1920, 600), tile(298, 150);
+  const struct {
+    int type;
+    QSize size;
+  } cases[] = {{1, page}, {1, wide}, {2, page}, {2, wide}, {4, page}, {4, wide}, {0, tile}};
+  for (const auto& c : cases) {
+    const std::string at = std::to_string(c.type) + " at " + std::to_string(c.size.width());
+    std::unique_ptr<StockMarketPlateTableWidget> w;
+    if (c.type == 0) {
+      w = std::make_unique<StockRankingTableWidget>(shell::DataServiceFactories(), nullptr);
+    } else {
+      w = Make(c.type, c.type == 1 ? stock::kShanghaiAShares : 0);
+      if (c.type == 2) w->SetPlateType(stock::kIndustryPlate);
+    }
+    w->resize(c.size);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    ASSERT_TRUE(Loaded(w.get(), type == 4 || type == 0 ? 2 : 10)) << type;
+    ASSERT_TRUE(Loaded(w.get(), c.type == 4 || c.type == 0 ? 2 : 10)) << at;
     CustomTableView* table = w->Table();
     const QAbstractItemModel* model = table->model();
+    // The room the style gives a cell's text: the column less the grid line
+    // and the text margins; a text a fraction wider is elided.
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const int grid = table->showGrid() ? 1 : 0;
     auto cut = [&] {
       QStringList texts;
-      const QFontMetrics metrics(table->font());
       const int rows = std::min(model->rowCount(), 10);
       for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < model->columnCount(); ++column) {
           if (table->isColumnHidden(column)) continue;
+          const QModelIndex index = model->index(row, column);
+          const QFont font = index.data(Qt::FontRole).value<QFont>().resolve(table->font());
           const QString text = CellText(model, row, column);
-          if (metrics.horizontalAdvance(text) + 6 > table->columnWidth(column)) texts << text;
+          if (QFontMetricsF(font).horizontalAdvance(text) > table->columnWidth(column) - grid - margins) texts << text;
         }
       }
       return texts;
     };
-    EXPECT_TRUE(QtWaitFor([&] { return cut().isEmpty(); }))
-        << type << ": " << cut().join(" | ").toStdString();
+    EXPECT_TRUE(QtWaitFor([&] { return cut().isEmpty(); })) << at << ": " << cut().join(" | ").toStdString();
+    // Without a horizontal scroll bar every column must end in the view.
+    if (table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+      QStringList widths;
+      int right = 0;
+      for (int column = 0; column < model->columnCount(); ++column) {
+        if (table->isColumnHidden(column)) continue;
+        right += table->columnWidth(column);
+        widths << QString::number(table->columnWidth(column));
+      }
+      EXPECT_LE(right, table->viewport()->width()) << at << ": " << widths.join(" ").toStdString();
+    }
     bool units = false;
     for (int row = 0; row < std::min(model->rowCount(), 10); ++row) {
       for (int column = 0; column < model->columnCount(); ++column) {
         const QString text = CellText(model, row, column);
-        units = units || text.endsWith(QString::fromUtf8("亿")) || text.endsWith(QString::fromUtf8("万"));
+        units = units || text.endsWith(QString::fromUtf8("亿")) || text.endsWith(QString::fromUtf8("万")) ||
+                text.endsWith(QString::fromUtf8("手"));
       }
     }
-    if (type != 0) {
-      EXPECT_TRUE(units) << type << ": values with units are shown";
+    if (c.type != 0) {
+      EXPECT_TRUE(units) << at << ": values with units are shown";
     }
+  }
+}
+
+// The empty watch-list tile shows all its headers in the tile's width.
+TEST_F(MarketTable, AnEmptyWatchListTileSharesItsWidthAmongItsHeaders) {
+  const charvellatest::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  ASSERT_TRUE(SetAccountList({}));
+  StockRankingTableWidget w(shell::DataServiceFactories(), nullptr);
+  w.resize(298, 150);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  CustomTableView* table = w.Table();
+  const QAbstractItemModel* model = table->model();
+  ASSERT_EQ(6, model->columnCount());
+  auto right = [&] {
+    int sum = 0;
+    for (int column = 0; column < model->columnCount(); ++column) sum += table->columnWidth(column);
+    return sum;
+  };
+  EXPECT_TRUE(QtWaitFor([&] { return right() == table->viewport()->width(); }))
+      << right() << " in " << table->viewport()->width();
+  const QFontMetrics metrics(table->horizontalHeader()->font());
+  for (int column = 0; column < model->columnCount(); ++column) {
+    const QString label = model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_GE(table->columnWidth(column), metrics.horizontalAdvance(label)) << label.toStdString();
   }
 }
 

@@ -20,6 +20,8 @@
 #include "widgets/controls/LabelLink.h"
 #include "base/ProgramLog.h"
 #include "testsupport/HostileMarkup.h"
+#include "testsupport/QtWait.h"
+#include "testsupport/ScopedSkin.h"
 #include "testsupport/TestEnv.h"
 #include "../MarkupPicture.h"
 
@@ -132,6 +134,58 @@ TEST_F(AnnouncementTab, TitlesShowAsTheyReadAndReadNoFile) {
   }
   EXPECT_TRUE(fuzz::WidgetsClean(tab.get(), {}));
   EXPECT_FALSE(testsupport::ShowsRed(tab.get()));
+}
+
+// At the size the client gives the tab (its default window) and after
+// resizes, a title uses the room its half leaves beside the date: whole when
+// it fits, elided to its label's width when not, never overlapping the date.
+TEST_F(AnnouncementTab, TitlesUseTheRoomBesideTheirDates) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  // Made under the client's look, as in the client.
+  tab.reset(new CStockAnnouncementWidget(nullptr, fakes.Services()));
+  tab->show();
+  list = tab->List();
+  const std::wstring titles[] = {L"sh600000 关于召开2026年第一次临时股东大会的通知", L"sh600000 年报", L"", L""};
+  std::list<StockAnnouncementEntry> notices;
+  for (int i = 0; i < 4; ++i) {
+    const std::wstring title = titles[i].empty() ? L"sh600000 关于公司董事会决议的公告之" + std::to_wstring(i) : titles[i];
+    notices.push_back(Notice(L"n" + std::to_wstring(i), 0, title));
+  }
+  fakes.current.Set(L"sh600000");
+  fakes.announcements.Deliver({L"sh600000", notices});
+  for (const QSize& size : {QSize(400, 230), QSize(640, 230), QSize(330, 230), QSize(400, 230)}) {
+    tab->resize(size);
+    QStringList wrong;
+    auto check = [&] {
+      wrong.clear();
+      for (int row = 0; row < list->RowCount(); ++row) {
+        CStockAnnouncementItem* item = list->RowAt(row);
+        for (int half = 0; half < 2; ++half) {
+          QLabel* title = half == 0 ? item->LeftTitleLabel() : item->RightTitleLabel();
+          QLabel* date = half == 0 ? item->LeftDateLabel() : item->RightDateLabel();
+          const QString full = QString::fromStdWString(titles[2 * row + half].empty()
+                                                           ? L"sh600000 关于公司董事会决议的公告之" +
+                                                                 std::to_wstring(2 * row + half)
+                                                           : titles[2 * row + half]);
+          const QString want = item->fontMetrics().elidedText(full, Qt::ElideRight, title->width());
+          if (title->text() != want || title->geometry().right() >= date->geometry().left() ||
+              title->width() < title->parentWidget()->width() / 3)
+            wrong << QString("%1/%2: '%3' (want '%8') in %4 px at %5, date at %6, half %7")
+                         .arg(row)
+                         .arg(half)
+                         .arg(title->text())
+                         .arg(title->width())
+                         .arg(title->x())
+                         .arg(date->x())
+                         .arg(title->parentWidget()->width())
+                         .arg(want);
+        }
+      }
+      return wrong.isEmpty();
+    };
+    EXPECT_TRUE(testsupport::QtWaitFor(check)) << size.width() << ": " << wrong.join(" | ").toStdString();
+  }
 }
 
 TEST_F(AnnouncementTab, PagesMergeAtEitherEnd) {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "testsupport/QtWait.h"
@@ -175,6 +176,31 @@ TEST(MenuComboTest, ButtonOpensTheMenuBelowTheEditOnlyWithEntries) {
   QLineEdit* edit = combo->findChild<QLineEdit*>("MenuComboxLineEdit");
   EXPECT_EQ(shownAt, edit->mapToGlobal(QPoint(5, edit->height() - 2)));
   combo->close();  // deletes itself
+}
+
+// The whole field opens the menu, not only the small button beside it.
+TEST(MenuComboTest, APressOnTheFieldOpensTheMenu) {
+  CCustomMenuCombox* combo = new CCustomMenuCombox();
+  combo->resize(134, 20);
+  combo->AddTexts(Identities());
+  combo->show();
+  QLineEdit* edit = combo->findChild<QLineEdit*>("MenuComboxLineEdit");
+  QMenu* top = TopMenu(*combo);
+  bool opened = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (top->isVisible()) {
+      opened = true;
+      top->close();
+    }
+  });
+  poll.start(10);
+  QTest::mouseClick(edit, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_FALSE(opened) << "only the left button opens it";
+  QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_TRUE(opened);
+  QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  combo->close();
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ class CHARVELLA_EXPORT CStockAnnouncementItem : public QWidget {
   void StockAnnouncementItemDoubleClicked(std::wstring hashId);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

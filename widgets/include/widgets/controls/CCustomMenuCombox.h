@@ -37,6 +37,10 @@ class FENNIMOR_EXPORT CCustomMenuCombox : public QWidget {
   // options as an entry of its own; nothing is removed.
   void AddTexts(const std::vector<AuthIdentityItem>& entries);
 
+ protected:
+  // A press anywhere on the field opens the menu, as on a combo box.
+  FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;
+
  protected slots:
   FENNIMOR_NO_EXPORT void ShowMenu(bool checked);
   FENNIMOR_NO_EXPORT void SetLineText(CCustomAction* option);

@@ -60,8 +60,12 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   void SetDefaultColumWidth(int width);
   void SetColumWidth(int column, int width);
   // Widens every column whose header or cells in view need more room than
-  // it has, so no value is cut; a column never narrows here.
+  // it has, so no value is cut; a column never narrows here.  Filling the
+  // width, each column gets what it needs and the room left is shared.
   void GrowColumnsToContents();
+  // The columns fill the view's width by their contents (see above), also
+  // on every resize, instead of keeping the widths set.
+  void SetColumnsFillWidth(bool fill);
   FENNIMOR_NO_EXPORT void SetRowHeight(int row, int height);
   void SetVerticalHeadVisible(bool visible);
   void SetHorizontalHeaderVisible(bool visible);
@@ -125,6 +129,8 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   FENNIMOR_NO_EXPORT void ReportSection();
   FENNIMOR_NO_EXPORT void RepaintRow(int row);
   FENNIMOR_NO_EXPORT void ScrollHorizontallyBy(int pixels);
+  // The width a column's header asks for.
+  FENNIMOR_NO_EXPORT int HeaderNeed(int column) const;
 
   CustomTableViewBase* m_frozenView = nullptr;
   CustomTableModel* m_model = nullptr;
@@ -143,4 +149,5 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   int m_initSelectRow = -1;
   int m_hoverColumn = -1;
   bool m_sortingOn = true;
+  bool m_fillWidth = false;
 };
