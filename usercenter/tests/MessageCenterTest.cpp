@@ -264,6 +264,17 @@ TEST_F(Messages, AFetchThatOvertakesOneUnderWayAsksForItsMessagesToo) {
   EXPECT_EQ((std::vector<std::wstring>{L"三", L"二", L"一"}), held);
 }
 
+// A fault on every path leaves the push server's controls alone: a soak
+// announces its messages and reads the links while the client's paths fail.
+TEST_F(Messages, ThePushControlsAnswerUnderAFaultOnEveryPath) {
+  StartCentre();
+  ASSERT_TRUE(Service().SetFault("*", R"("errno":7,"count":0)"));
+  EXPECT_TRUE(Push(0));
+  EXPECT_TRUE(PushState().contains("push_port"));
+  EXPECT_NE(std::string::npos, Control("/__control/push/script", R"({"hi":"answer"})").find("\"errno\":0"));
+  ASSERT_TRUE(Service().ClearFaults("*"));
+}
+
 // Unread counts that cannot be read at start are asked again; their
 // messages then come.
 TEST_F(Messages, FailedUnreadCountsAreAskedAgain) {
