@@ -134,6 +134,15 @@ void CMessageSubject<Kind>::FetchNewest(int count, bool initial) {
       owed_ = false;
     }
     if (count <= 0) return;
+    // A fetch still under way is given up by this one (its failure is not
+    // tried again): this one asks for what it asked for too.
+    if (underWay_) {
+      count = std::max(count, underWayCount_);
+      initial = initial && underWayInitial_;
+    }
+    underWay_ = true;
+    underWayCount_ = count;
+    underWayInitial_ = initial;
     number = ++fetch_;
   }
   base::LifelinePtr life = life_;
@@ -156,6 +165,7 @@ void CMessageSubject<Kind>::Fetched(unsigned long number, int count, bool initia
   {
     std::lock_guard<std::mutex> lock(fetchLock_);
     if (number != fetch_) return;  // a newer fetch covers this one
+    underWay_ = false;
     if (landed) {
       pause_ = std::chrono::milliseconds(0);
       return;

@@ -102,7 +102,7 @@ class CMessageSubject : public CBaseMessageSubject,
   // reach the observers with `initial`.  A fetch that fails is made again
   // after a pause (1 s, doubling up to 30 s) until it lands or a newer fetch
   // goes instead; the newer one then fetches at least as many, as unread
-  // when either was.
+  // when either was; so does one that goes while another is under way.
   void FetchNewest(int count, bool initial);
 
   // Makes at once the fetch a failed one still owes; nothing when none failed.
@@ -139,6 +139,9 @@ class CMessageSubject : public CBaseMessageSubject,
   bool owed_ = false;        // that fetch failed: owedCount_ messages, unread unless owedInitial_
   int owedCount_ = 0;
   bool owedInitial_ = true;
+  bool underWay_ = false;  // the newest fetch has not answered: underWayCount_ messages, unread unless underWayInitial_
+  int underWayCount_ = 0;
+  bool underWayInitial_ = true;
   std::chrono::milliseconds pause_{0};  // before the next retry
   std::recursive_mutex notifyLock_;
   std::mutex observerLock_;

@@ -240,6 +240,41 @@ TEST_F(Messages, AReconnectWhileTheListFailsBringsTheMessageOnceItAnswers) {
   EXPECT_FALSE(comment_.Calls().back().initial);
 }
 
+// A retry still under way when the reconnect's fetch goes out: that fetch
+// asks for as many as the retry did.  The first failure has marked "二" read,
+// so the unread count names "三" only, and the retry then fails too.
+TEST_F(Messages, AFetchThatOvertakesOneUnderWayAsksForItsMessagesToo) {
+  AddSystem("一");
+  StartCentre();
+  ASSERT_TRUE(system_.WaitForMessages(1));
+  const int before = Service().RequestCount("/pc/msg/syslist");
+  ASSERT_TRUE(Service().SetFault("/pc/msg/syslist", R"("status":502,"count":1)"));
+  ASSERT_TRUE(Service().SetFault("/pc/msg/syslist", R"("hold":true,"status":502,"count":1)"));
+  AddSystem("二");
+  ASSERT_TRUE(Push(2));
+  ASSERT_TRUE(Service().WaitForRequests("/pc/msg/syslist", before + 2));
+  AddSystem("三");
+  ASSERT_TRUE(Push(0, "close"));
+  ASSERT_TRUE(Service().WaitForRequests("/pc/msg/syslist", before + 3));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return centre_msg_->SystemSubject().Held().size() >= 2; }));
+  ASSERT_TRUE(Service().Release());
+  ASSERT_TRUE(system_.WaitForMessages(3));
+  std::vector<std::wstring> held;
+  for (const SystemMessage& m : centre_msg_->SystemSubject().Held()) held.push_back(m.message);
+  EXPECT_EQ((std::vector<std::wstring>{L"三", L"二", L"一"}), held);
+}
+
+// A fault on every path leaves the push server's controls alone: a soak
+// announces its messages and reads the links while the client's paths fail.
+TEST_F(Messages, ThePushControlsAnswerUnderAFaultOnEveryPath) {
+  StartCentre();
+  ASSERT_TRUE(Service().SetFault("*", R"("errno":7,"count":0)"));
+  EXPECT_TRUE(Push(0));
+  EXPECT_TRUE(PushState().contains("push_port"));
+  EXPECT_NE(std::string::npos, Control("/__control/push/script", R"({"hi":"answer"})").find("\"errno\":0"));
+  ASSERT_TRUE(Service().ClearFaults("*"));
+}
+
 // Unread counts that cannot be read at start are asked again; their
 // messages then come.
 TEST_F(Messages, FailedUnreadCountsAreAskedAgain) {

@@ -512,14 +512,14 @@ void RegisterPush(Service& service) {
   service.OnStart([server] { server->Start(); });
   service.OnStop([server] { server->Stop(); });
   service.Get("/v2/conn_info/get", [server](const Call& call, httplib::Response& res) { server->Ticket(call, res); });
-  service.Get("/__control/push/state", [server](const Call& call, httplib::Response& res) { server->State(call, res); },
-              Sign::None);
-  service.Post("/__control/push/script",
-               [server](const Call& call, httplib::Response& res) { server->Script(call, res); }, Sign::None);
-  service.Post("/__control/push/send", [server](const Call& call, httplib::Response& res) { server->Send(call, res); },
-               Sign::None);
-  service.Post("/__control/push/reset", [server](const Call&, httplib::Response& res) { server->Reset(res); },
-               Sign::None);
+  // Controls, as the core's: a fault script (also "*") never reaches them.
+  service.Control("GET", "/__control/push/state",
+                  [server](const Call& call, httplib::Response& res) { server->State(call, res); });
+  service.Control("POST", "/__control/push/script",
+                  [server](const Call& call, httplib::Response& res) { server->Script(call, res); });
+  service.Control("POST", "/__control/push/send",
+                  [server](const Call& call, httplib::Response& res) { server->Send(call, res); });
+  service.Control("POST", "/__control/push/reset", [server](const Call&, httplib::Response& res) { server->Reset(res); });
 }
 
 }  // namespace localservice
