@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "testsupport/HostileMarkup.h"
+
 namespace charvellatest {
 
 inline QString RedPictureMarkup(const QTemporaryDir& dir) {
@@ -17,14 +19,6 @@ inline QString RedPictureMarkup(const QTemporaryDir& dir) {
   return QStringLiteral("<img src=\"%1\">").arg(path);
 }
 
-inline bool ShowsRed(QWidget* widget) {
-  const QImage image = widget->grab().toImage();
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) return true;
-    }
-  return false;
-}
+using testsupport::ShowsRed;  // the picture's red anywhere in the widget
 
 }  // namespace charvellatest
