@@ -123,6 +123,9 @@ export DISPLAY=:$(head -n 1 "$work/display")
 # without frame pointers; the sanitizer's fast unwinder stops inside them,
 # and a leak they keep would show a stack no library suppression matches.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+# A session bus that is not there: libdbus would otherwise start one from the programs' D-Bus thread,
+# and a child forked there under the sanitizer can spin for ever.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/quorvane-no-session-bus
 
 # The wizard window of a setup program (678 x 518).
 window_of() {

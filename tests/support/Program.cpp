@@ -53,6 +53,13 @@ QString ErrorTail(QProcess& process, int lines) {
 }
 
 QProcessEnvironment UnderRealDisplay(QProcessEnvironment environment) {
+  // A session bus that is not there (the connection fails at once): Qt's X11
+  // platform would otherwise have libdbus start one (dbus-launch) from its
+  // D-Bus thread, and a child forked under the sanitizer while another
+  // thread holds its stack lock spins for ever.  The notification area is
+  // found through X (trayer) all the same.
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("unix:path=/nonexistent/quorvane-no-session-bus"));
   const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
   environment.insert(QStringLiteral("ASAN_OPTIONS"),
                      (options.isEmpty() ? QString() : options + QLatin1Char(':')) +

@@ -45,7 +45,8 @@ QString ErrorTail(QProcess& process, int lines = 100);
 // libraries are built without frame pointers: the sanitizer's fast unwinder
 // stops inside them, so a leak they keep shows a one-frame stack that no
 // library suppression can match.  The full unwinder reaches the Qt library
-// below (suppressed) or our own code (reported).
+// below (suppressed) or our own code (reported).  No session bus is
+// started for it (a fork from a sanitized program's D-Bus thread could spin).
 QProcessEnvironment UnderRealDisplay(QProcessEnvironment environment);
 
 }  // namespace testsupport
