@@ -47,50 +47,46 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-void BM_StockFilter(benchmark::State& state) {
-  const QString prefix = QString::fromUtf8(kPrefixes[state.range(0)]);
-  QStandardItemModel source;
+// The rows as the pop-up's source model holds them.
+void Fill(QStandardItemModel& source) {
   for (const Row& row : Rows())
     source.appendRow({new QStandardItem(row.code), new QStandardItem(row.name), new QStandardItem(row.letters)});
-  StockSortFilterProxyModel proxy;
+}
+
+// Times `filter(prefix)` up to the proxy's row count; the filter is cleared
+// again untimed.
+template <class Proxy, class Filter>
+void FilterThrough(benchmark::State& state, Proxy& proxy, Filter filter) {
+  const QString prefix = QString::fromUtf8(kPrefixes[state.range(0)]);
+  QStandardItemModel source;
+  Fill(source);
   proxy.setSourceModel(&source);
   proxy.sort(0, Qt::DescendingOrder);
   int shown = 0;
   for (auto _ : state) {
-    proxy.SetFilterContent(prefix);
+    filter(prefix);
     shown = proxy.rowCount();
     benchmark::DoNotOptimize(shown);
     state.PauseTiming();
-    proxy.SetFilterContent(QString());
+    filter(QString());
     state.ResumeTiming();
   }
   state.counters["rows"] = shown;
   state.SetLabel(prefix.toStdString());
 }
 
+void BM_StockFilter(benchmark::State& state) {
+  StockSortFilterProxyModel proxy;
+  FilterThrough(state, proxy, [&](const QString& text) { proxy.SetFilterContent(text); });
+}
+
 // The fair peer: Qt's own proxy over the same model, sorted the same way,
 // filtering with its built-in fixed-string match on every column.
 void BM_QtProxy(benchmark::State& state) {
-  const QString prefix = QString::fromUtf8(kPrefixes[state.range(0)]);
-  QStandardItemModel source;
-  for (const Row& row : Rows())
-    source.appendRow({new QStandardItem(row.code), new QStandardItem(row.name), new QStandardItem(row.letters)});
   QSortFilterProxyModel proxy;
-  proxy.setSourceModel(&source);
   proxy.setFilterKeyColumn(-1);
   proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-  proxy.sort(0, Qt::DescendingOrder);
-  int shown = 0;
-  for (auto _ : state) {
-    proxy.setFilterFixedString(prefix);
-    shown = proxy.rowCount();
-    benchmark::DoNotOptimize(shown);
-    state.PauseTiming();
-    proxy.setFilterFixedString(QString());
-    state.ResumeTiming();
-  }
-  state.counters["rows"] = shown;
-  state.SetLabel(prefix.toStdString());
+  FilterThrough(state, proxy, [&](const QString& text) { proxy.setFilterFixedString(text); });
 }
 
 // The floor: a case-insensitive scan of the same strings, no model.
