@@ -41,6 +41,23 @@ std::vector<AuthIdentityItem> Identities() {
 
 QMenu* TopMenu(CCustomMenuCombox& combo) { return combo.findChild<QMenu*>("MenuComboxCustomMenu"); }
 
+// Closes `menu` as soon as it shows (a menu's exec runs its own loop),
+// noting that it opened and where.
+struct MenuWatch {
+  explicit MenuWatch(QMenu* menu) {
+    QObject::connect(&poll, &QTimer::timeout, [this, menu] {
+      if (!menu->isVisible()) return;
+      opened = true;
+      shownAt = menu->pos();
+      menu->close();
+    });
+    poll.start(10);
+  }
+  QTimer poll;
+  bool opened = false;
+  QPoint shownAt;
+};
+
 TEST(MenuComboTest, PartsAndSizes) {
   CCustomMenuCombox combo;
   combo.SetCustomHight(24);
@@ -149,32 +166,14 @@ TEST(MenuComboTest, ButtonOpensTheMenuBelowTheEditOnlyWithEntries) {
   combo->move(100, 100);
   combo->show();
   QPushButton* button = combo->findChild<QPushButton*>("MenuComboxButtonMenu");
-  QMenu* top = TopMenu(*combo);
-  bool opened = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (top->isVisible()) {
-      opened = true;
-      top->close();
-    }
-  });
-  poll.start(10);
+  MenuWatch watch(TopMenu(*combo));
   button->click();  // no entries: nothing opens
-  EXPECT_FALSE(opened);
+  EXPECT_FALSE(watch.opened);
   combo->AddTexts(Identities());
-  QPoint shownAt;
-  QObject::disconnect(&poll, nullptr, nullptr, nullptr);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (top->isVisible()) {
-      opened = true;
-      shownAt = top->pos();
-      top->close();
-    }
-  });
-  button->click();  // runs the menu until the poll closes it
-  EXPECT_TRUE(opened);
+  button->click();  // runs the menu until the watch closes it
+  EXPECT_TRUE(watch.opened);
   QLineEdit* edit = combo->findChild<QLineEdit*>("MenuComboxLineEdit");
-  EXPECT_EQ(shownAt, edit->mapToGlobal(QPoint(5, edit->height() - 2)));
+  EXPECT_EQ(watch.shownAt, edit->mapToGlobal(QPoint(5, edit->height() - 2)));
   combo->close();  // deletes itself
 }
 
@@ -185,20 +184,11 @@ TEST(MenuComboTest, APressOnTheFieldOpensTheMenu) {
   combo->AddTexts(Identities());
   combo->show();
   QLineEdit* edit = combo->findChild<QLineEdit*>("MenuComboxLineEdit");
-  QMenu* top = TopMenu(*combo);
-  bool opened = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (top->isVisible()) {
-      opened = true;
-      top->close();
-    }
-  });
-  poll.start(10);
+  MenuWatch watch(TopMenu(*combo));
   QTest::mouseClick(edit, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
-  EXPECT_FALSE(opened) << "only the left button opens it";
+  EXPECT_FALSE(watch.opened) << "only the left button opens it";
   QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-  EXPECT_TRUE(opened);
+  EXPECT_TRUE(watch.opened);
   QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
   combo->close();
 }
