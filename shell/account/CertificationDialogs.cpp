@@ -54,6 +54,11 @@ QString FormStyle() {
              "QComboBox::drop-down{border:none;}QComboBox::down-arrow{image:url(:/personalData/Resources/"
              "personaldata/combobox_downarrow.png);}"
              "QComboBox::down-arrow:on{image:url(:/personalData/Resources/personaldata/combobox_uparrow.png);}"
+             // The identity field is a box like the table boxes beside it: its
+             // frame draws the outline, its line and arrow sit inside.
+             "QWidget#MenuComboxWidgetBack{border:1px solid #23272d;border-radius:2px;background:#141617;}"
+             "QWidget#MenuComboxWidgetBack[WidgetState=\"error\"]{border:1px solid red;background:transparent;}"
+             "QLineEdit#MenuComboxLineEdit{border:none;background:transparent;}"
              // The identity field's menu button wears the boxes' arrow.
              "QPushButton#MenuComboxButtonMenu{border:none;background:transparent;image:url(:/personalData/Resources/"
              "personaldata/combobox_downarrow.png);}"
@@ -69,7 +74,8 @@ QString FormStyle() {
              "QPushButton#ButtonComit{font-size:14px;color:white;border-image:%4;}"
              "QPushButton#ButtonComit:hover{border-image:%5;}QPushButton#ButtonComit:pressed{border-image:%6;}"
              "QPushButton#ButtonComit:disabled{border-image:%7;}"
-             "CTablePopupComboBox[WidgetState=\"error\"]{border:1px solid red;background:transparent;}")
+             // The inner combo box draws a table box's outline.
+             "CTablePopupComboBox[WidgetState=\"error\"] QComboBox{border:1px solid red;background:transparent;}")
              .arg(Image("Quorva_Pthoto_Boder.png"), Image("Quorva_Pthoto_Boder_Hover.png"),
                   Image("Quorva_Pthoto_Boder_Click.png"), Image("main_ok_normal.png"), Image("main_ok_hover.png"),
                   Image("main_ok_pressed.png"), Image("main_ok_disabled.png"));

@@ -87,6 +87,106 @@ TEST_F(FormTest, EmptyInputsAreAllMarkedAndTheTopmostIsNamed) {
   EXPECT_TRUE(users.applied.empty());
 }
 
+// What a user sees of an input's box, as the client draws the form: the
+// colours of its outline at the middle of each side (left, top, right,
+// bottom), read off the form's picture.
+QList<QColor> Outline(EditUserAuthenticationInfo* form, const char* input) {
+  QWidget* widget = form->findChild<QWidget*>(input);
+  const QImage image = form->grab().toImage();
+  const QRect box(widget->mapTo(form, QPoint(0, 0)), widget->size());
+  const QPoint centre = box.center();
+  return {image.pixelColor(box.left(), centre.y()), image.pixelColor(centre.x(), box.top()),
+          image.pixelColor(box.right(), centre.y()), image.pixelColor(centre.x(), box.bottom())};
+}
+
+bool AllNear(const QList<QColor>& colours, const QColor& want) {
+  for (const QColor& c : colours) {
+    if (!accounttest::Near(c, want, 40)) return false;
+  }
+  return true;
+}
+
+// A wrong form marks each input it refuses with the same red outline,
+// drop-downs as the text fields, and leaves the others in the boxes' own.
+TEST_F(FormTest, EveryRefusedInputShowsTheRedOutline) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  const QColor red(255, 0, 0), normal(0x23, 0x27, 0x2d);
+  // Empty: the input left empty; nullptr: every one.
+  const char* const cases[] = {nullptr, "LineEditRealName", "LineEditMechanism", "ComboxBoxIndustry",
+                               "MenuComboxIdentity", "ComboxBoxGoodField"};
+  for (const char* empty : cases) {
+    const std::string which = empty ? empty : "all";
+    ClosePrompts();
+    EditUserAuthenticationInfo* form = Open();
+    if (empty) {
+      FillValid(form);
+      if (QLineEdit* edit = form->findChild<QLineEdit*>(empty)) {
+        edit->clear();
+      } else if (auto* box = form->findChild<CTablePopupComboBox*>(empty)) {
+        box->SetCurrentIDs(QString());
+        box->SetCurrentText(QString());
+      } else {
+        form->findChild<CCustomMenuCombox*>(empty)->SetCurrentText(QString());
+      }
+    }
+    for (const char* input : kInputs) EXPECT_TRUE(AllNear(Outline(form, input), normal)) << which << " " << input;
+    Submit(form);
+    ClosePrompts();
+    for (const char* input : kInputs) {
+      const bool refused = !empty || std::string(empty) == input;
+      const QList<QColor> outline = Outline(form, input);
+      EXPECT_TRUE(AllNear(outline, refused ? red : normal))
+          << which << " " << input << ": " << outline[0].name().toStdString() << " "
+          << outline[1].name().toStdString() << " " << outline[2].name().toStdString() << " "
+          << outline[3].name().toStdString();
+    }
+    delete form;
+  }
+  EXPECT_TRUE(users.applied.empty());
+}
+
+// The identity field is a box like its neighbours: the same place and size
+// on screen, its arrow inside it.
+TEST_F(FormTest, TheIdentityBoxLinesUpWithItsNeighboursAndHoldsItsArrow) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  EditUserAuthenticationInfo* form = Open();
+  const QImage image = form->grab().toImage();
+  const QColor normal(0x23, 0x27, 0x2d);
+  // The drawn outline of a box: the first and last columns and rows along
+  // its middle lines that wear the boxes' border colour.
+  const auto drawn = [&](const char* input) {
+    QWidget* widget = form->findChild<QWidget*>(input);
+    const QRect area(widget->mapTo(form, QPoint(0, 0)) - QPoint(20, 6), widget->size() + QSize(40, 12));
+    const int y = area.center().y(), x = area.center().x();
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int i = area.left(); i <= area.right(); ++i) {
+      if (!accounttest::Near(image.pixelColor(i, y), normal, 12)) continue;
+      if (left < 0) left = i;
+      right = i;
+    }
+    for (int j = area.top(); j <= area.bottom(); ++j) {
+      if (!accounttest::Near(image.pixelColor(x, j), normal, 12)) continue;
+      if (top < 0) top = j;
+      bottom = j;
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+  };
+  const QRect identity = drawn("MenuComboxIdentity");
+  for (const char* neighbour : {"ComboxBoxIndustry", "ComboxBoxGoodField"}) {
+    const QRect box = drawn(neighbour);
+    EXPECT_EQ(identity.left(), box.left()) << neighbour;
+    EXPECT_EQ(identity.width(), box.width()) << neighbour;
+    EXPECT_EQ(identity.height(), box.height()) << neighbour;
+  }
+  auto* button = form->findChild<QPushButton*>("MenuComboxButtonMenu");
+  const QRect arrow(button->mapTo(form, QPoint(0, 0)), button->size());
+  EXPECT_TRUE(identity.adjusted(1, 1, -1, -1).contains(arrow))
+      << arrow.x() << "," << arrow.y() << " " << arrow.width() << "x" << arrow.height() << " in " << identity.x()
+      << "," << identity.y() << " " << identity.width() << "x" << identity.height();
+}
+
 TEST_F(FormTest, BlanksAndSingleMissingInputsAreRefused) {
   const struct {
     const char* input;

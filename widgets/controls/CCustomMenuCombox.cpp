@@ -15,6 +15,9 @@ QString Text(const std::wstring& text) { return QString::fromStdWString(text); }
 CCustomMenuCombox::CCustomMenuCombox(QWidget* parent) : QWidget(parent) {
   m_back = new QWidget(this);
   m_back->setObjectName("MenuComboxWidgetBack");
+  // The frame of the field: a style sheet's border and background show on
+  // a plain widget only with this.
+  m_back->setAttribute(Qt::WA_StyledBackground);
   m_lineEdit = new QLineEdit(m_back);
   m_lineEdit->setObjectName("MenuComboxLineEdit");
   m_lineEdit->setFocusPolicy(Qt::NoFocus);
