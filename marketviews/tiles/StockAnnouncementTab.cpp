@@ -56,8 +56,11 @@ QWidget* CStockAnnouncementItem::MakeHalf(Half& half, const char* name) {
 
 void CStockAnnouncementItem::SetTitle(Half& half, const std::wstring& title, int width) {
   half.titleText = title;
-  FennimorUtil::SetPlainText(half.title,
-                             fontMetrics().elidedText(QString::fromStdWString(title), Qt::ElideRight, std::max(0, width)));
+  const QString whole = QString::fromStdWString(title);
+  FennimorUtil::SetPlainText(half.title, fontMetrics().elidedText(whole, Qt::ElideRight, std::max(0, width)));
+  // Elided titles of one stock often read alike: the whole one on hover.
+  const QString tip = FennimorUtil::PlainToolTip(whole);
+  if (half.title->toolTip() != tip) half.title->setToolTip(tip);
 }
 
 void CStockAnnouncementItem::SetLeftTitle(const std::wstring& title) { SetTitle(m_left, title, m_left.title->width()); }

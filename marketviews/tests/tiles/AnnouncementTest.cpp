@@ -188,6 +188,43 @@ TEST_F(AnnouncementTab, TitlesUseTheRoomBesideTheirDates) {
   }
 }
 
+// At the client's size one stock's titles elide alike ("sh600040 …"):
+// hovering a title shows it whole, as it reads, markup included.
+TEST_F(AnnouncementTab, EachTitleShowsWholeOnHover) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  testsupport::HostileMarkup hostile;
+  tab.reset(new CStockAnnouncementWidget(nullptr, fakes.Services()));
+  tab->resize(400, 230);
+  tab->show();
+  list = tab->List();
+  const QString titles[] = {
+      QString::fromUtf8("sh600040 关于召开2026年第一次临时股东大会的通知"),
+      QString::fromUtf8("sh600040 关于公司董事会决议的公告"),
+      QString::fromUtf8("sh600040 公告 3"),
+      QString::fromUtf8("sh600040 <b>年报</b> ") + hostile.Texts()[1].text,
+      QString::fromUtf8("短"),
+  };
+  std::list<StockAnnouncementEntry> notices;
+  for (int i = 0; i < 5; ++i) notices.push_back(Notice(L"t" + std::to_wstring(i), 0, titles[i].toStdWString()));
+  fakes.current.Set(L"sh600040");
+  fakes.announcements.Deliver({L"sh600040", notices});
+  ASSERT_EQ(list->RowCount(), 3);
+  QLabel* first = list->RowAt(0)->LeftTitleLabel();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return first->text() != first->toolTip() && first->width() > 0; }));
+  // The case the tooltip is for: the first two read the same on screen.
+  EXPECT_EQ(first->text(), list->RowAt(0)->RightTitleLabel()->text());
+  for (int i = 0; i < 5; ++i) {
+    CStockAnnouncementItem* row = list->RowAt(i / 2);
+    QLabel* title = i % 2 == 0 ? row->LeftTitleLabel() : row->RightTitleLabel();
+    EXPECT_EQ(testsupport::ShownToolTip(title), titles[i]) << i;
+    EXPECT_TRUE(fuzz::ForeignResources(title->toolTip()).isEmpty()) << i;
+  }
+  // The blank half of the odd row offers nothing.
+  EXPECT_EQ(list->RowAt(2)->RightTitleLabel()->toolTip(), QString());
+  EXPECT_TRUE(fuzz::WidgetsClean(tab.get(), {}));
+}
+
 TEST_F(AnnouncementTab, PagesMergeAtEitherEnd) {
   fakes.current.Set(L"sz000001");
   fakes.announcements.Deliver({L"sz000001", Notices({L"c", L"d", L"e"})});
