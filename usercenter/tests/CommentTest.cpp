@@ -139,7 +139,11 @@ TEST_F(Comments, AUsersListLeavesOutArticlesTheClientDoesNotShow) {
   EXPECT_EQ(5, items[2].article_info.article_id);
   EXPECT_EQ(0u, items[2].org_comment_info.comment_id);
   EXPECT_NE(0u, items[2].comment_info.ctime);  // sent as a text
-  EXPECT_EQ(kUser, items[2].comment_info.org_uid);
+  // The user a comment answers: nobody for a direct one, here the author
+  // for the answer to an own comment.
+  EXPECT_EQ(0u, items[2].comment_info.org_uid);
+  EXPECT_EQ(kUser, items[0].comment_info.org_uid);
+  EXPECT_EQ(0u, items[0].org_comment_info.org_uid);
   const QJsonObject request = Requests("/pc/comment/get_user_list").back();
   EXPECT_EQ("100002", Query(request, "uid"));
   EXPECT_FALSE(request.value("query").toObject().contains("last_id"));

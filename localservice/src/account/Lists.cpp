@@ -1,6 +1,7 @@
 // Each account's collections, comments and watch-list, kept for the run.
-// Articles are generated from their id: the kind cycles through -1, 0, 1, 2
-// and 3 (id % 5), so tests can pick articles the client shows or filters.
+// Articles are generated from their id: below the news world's ids the kind
+// cycles through -1, 0, 1, 2 and 3 (id % 5), so tests can pick articles the
+// client shows or filters; the world's flashes are -1, its articles 2.
 // The comments are every article's and flash's only store (Comments.h): the
 // news world's items come with their readers' comments.
 #include <QJsonArray>
@@ -42,8 +43,17 @@ uint64_t NumberOf(const QJsonValue& value) {
 }
 
 int ArticleKind(uint32_t article) {
+  // The news world's items are what users really comment on and collect:
+  // their kind is one the client lists (a flash, a depth article).
+  if (article >= kFirstArticleId) return 2;
+  if (article >= kFirstTelegraphId) return -1;
   static const int kinds[] = {-1, 0, 1, 2, 3};
   return kinds[article % 5];
+}
+
+int ArticleColumn(uint32_t article) {
+  if (article >= kFirstTelegraphId) return 0;
+  return static_cast<int>(article % 7);
 }
 
 QJsonObject ArticleJson(uint32_t article) {
@@ -56,7 +66,7 @@ QJsonObject ArticleJson(uint32_t article) {
                      {"schema", QStringLiteral("article://%1").arg(article)},
                      {"showurl", QStringLiteral("/detail/%1").arg(article)},
                      {"type_id", ArticleKind(article)},
-                     {"column_id", static_cast<int>(article % 7)},
+                     {"column_id", ArticleColumn(article)},
                      {"type_name", QStringLiteral("类别 %1").arg(ArticleKind(article))},
                      {"img", ""}};
 }
@@ -178,22 +188,42 @@ QJsonObject ArticleCommentJson(const Comment& c) {
   return o;
 }
 
-QJsonObject CommentInfoJson(const Comment& c) {
-  const Person author = AuthorOf(c);
-  return QJsonObject{{"comment_id", static_cast<double>(c.id)},
-                     {"content", Q(c.content)},
-                     {"ctime", QString::number(c.time)},
-                     {"is_del", 0},
-                     {"wait", 0},
-                     {"org_user", QJsonObject{{"uid", static_cast<double>(c.uid)},
-                                              {"name", Q(author.name)},
-                                              {"avatar", Q(author.avatar)},
-                                              {"authorization", "0"}}}};
+// The user a comment answers, as a user's list names it ("org_user"): the
+// answered comment's author, or the answered user the comment was written
+// with; none for a direct comment, which the list reads as uid 0.
+QJsonObject AnsweredUserJson(const ListStore& s, const Comment& c) {
+  uint32_t uid = c.reply_uid;
+  Person answered;
+  if (const Comment* parent = c.pid != 0 ? FindComment(s, c.pid) : nullptr) {
+    uid = parent->uid;
+    answered = AuthorOf(*parent);
+  } else if (uid != 0) {
+    answered = PersonOf(uid);
+  }
+  if (uid == 0 && answered.name.empty()) return QJsonObject();
+  return QJsonObject{{"uid", static_cast<double>(uid)},
+                     {"name", Q(answered.name)},
+                     {"avatar", Q(answered.avatar)},
+                     {"authorization", "0"}};
 }
 
+QJsonObject CommentInfoJson(const ListStore& s, const Comment& c) {
+  QJsonObject info{{"comment_id", static_cast<double>(c.id)},
+                   {"content", Q(c.content)},
+                   {"ctime", QString::number(c.time)},
+                   {"is_del", 0},
+                   {"wait", 0}};
+  const QJsonObject answered = AnsweredUserJson(s, c);
+  if (!answered.isEmpty()) info.insert("org_user", answered);
+  return info;
+}
+
+// The list's entry: the comment with the user it answers, and the answered
+// comment with the user that one answered in turn.
 QJsonObject UserCommentJson(const ListStore& s, const Comment& c) {
-  QJsonObject info = CommentInfoJson(c);
-  if (const Comment* answered = FindComment(s, c.pid)) info.insert("org_comment_info", CommentInfoJson(*answered));
+  QJsonObject info = CommentInfoJson(s, c);
+  if (const Comment* answered = c.pid != 0 ? FindComment(s, c.pid) : nullptr)
+    info.insert("org_comment_info", CommentInfoJson(s, *answered));
   return QJsonObject{{"comment_info", info}, {"article_info", ArticleJson(c.article)}};
 }
 
@@ -201,7 +231,7 @@ QJsonObject CollectionJson(uint32_t article, uint64_t time) {
   return QJsonObject{{"id", QString::number(article + 900000u)},
                      {"articleid", QString::number(article)},
                      {"type", ArticleKind(article)},
-                     {"column_id", static_cast<int>(article % 7)},
+                     {"column_id", ArticleColumn(article)},
                      {"type_name", QStringLiteral("类别 %1").arg(ArticleKind(article))},
                      {"title", QStringLiteral("文章 %1").arg(article)},
                      {"brief", QStringLiteral("摘要 %1").arg(article)},

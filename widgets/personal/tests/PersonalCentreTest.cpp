@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "../CPersonalCollection.h"
@@ -31,6 +33,7 @@
 #include "base/TaskManager.h"
 #include "common/Singleton.h"
 #include "testsupport/HostileMarkup.h"
+#include "testsupport/ScopedSkin.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserServices.h"
@@ -280,18 +283,35 @@ TEST_F(Personal, FailedRemovalKeepsTheEntryAndSaysSo) {
   EXPECT_EQ(Requests("/pc/collection/delete_collection"), 2);
 }
 
-// A comment of the signed-in user, made on the service; its id (0 on failure).
-uint32_t MyNewComment() {
-  auto id = std::make_shared<std::atomic<int64_t>>(-1);
+// A comment of the signed-in user, written on the service as the news
+// pages write it: the service's answer (id 0 on failure).
+ArticleComment WriteComment(uint32_t article, const std::wstring& text, uint32_t replyCid = 0, uint32_t replyUid = 0) {
+  struct Answer {
+    std::mutex mutex;
+    bool done = false;
+    ArticleComment comment;
+  };
+  auto answer = std::make_shared<Answer>();
   CommentCreateRequest request;
-  request.articleid = 72;
-  request.content = L"c";
-  GetUserComment()->Create(request, [id](AccessError error, ArticleComment comment) {
-    *id = error.code == 0 ? comment.id : 0;
+  request.articleid = article;
+  request.reply_cid = replyCid;
+  request.reply_uid = replyUid;
+  request.content = text;
+  GetUserComment()->Create(request, [answer](AccessError error, ArticleComment comment) {
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    if (error.code == 0) answer->comment = comment;
+    answer->done = true;
   });
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return *id >= 0; }));
-  return static_cast<uint32_t>(std::max<int64_t>(*id, 0));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] {
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    return answer->done;
+  }));
+  std::lock_guard<std::mutex> lock(answer->mutex);
+  return answer->comment;
 }
+
+// A comment of the signed-in user, made on the service; its id (0 on failure).
+uint32_t MyNewComment() { return static_cast<uint32_t>(std::max<int32_t>(WriteComment(72, L"c").id, 0)); }
 
 // Lets every answer on its way reach the GUI thread: the requests' tasks
 // end (each posts its answer), then the posted answers run.
@@ -503,6 +523,60 @@ TEST_F(Personal, DirectCommentShowsItsArticleAndAClickSelectsTheEntry) {
   EXPECT_EQ(clicked[0][0].toString(), "/detail/80");
   EXPECT_EQ(comment->findChild<QWidget*>("PersonalCommentBack")->property("BackgroundState").toString(), "click");
   EXPECT_EQ(article->findChild<QWidget*>("WidgetCollectionBack")->property("BackgroundState").toString(), "click");
+}
+
+// The comments a user writes on the service, in the user's own list: a
+// direct comment shows with its article whatever the article, a reply names
+// the user answered and quotes the answered comment.
+TEST_F(Personal, CommentsWrittenOnTheServiceShowAsWritten) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  ASSERT_TRUE(testsupport::SignIn(kOther));
+  const ArticleComment answered = WriteComment(800001, L"他的评论");
+  ASSERT_NE(answered.id, 0);
+  ASSERT_TRUE(testsupport::SignIn(kMe));
+  const QString other = QString::fromStdWString(answered.name);
+  const struct {
+    uint32_t article;
+    const wchar_t* text;
+    bool reply;
+  } cases[] = {
+      {800001, L"评论深度文章", false}, {700001, L"评论快讯", false}, {800002, L"评论另一篇", false},
+      {800003, L"评论第三篇", false},   {800001, L"回复他", true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(WriteComment(c.article, c.text, c.reply ? answered.id : 0, c.reply ? kOther : 0).id, 0) << c.article;
+  }
+  QWidget holder;
+  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
+  holder.resize(360, 900);
+  list.resize(360, 900);
+  holder.show();
+  list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
+  const int n = static_cast<int>(std::size(cases));
+  EXPECT_TRUE(WaitItems(&list, n, true)) << Items<CPersonalComment>(&list).size();
+  const QList<CPersonalComment*> items = Items<CPersonalComment>(&list);
+  ASSERT_EQ(items.size(), n);
+  for (int i = 0; i < n; ++i) {
+    const auto& c = cases[n - 1 - i];  // newest first
+    SCOPED_TRACE(c.article);
+    CPersonalComment* item = items[i];
+    EXPECT_EQ(item->findChild<QLabel*>("LabelDelShow"), nullptr);
+    auto* reply = item->findChild<CLabelBrowser*>("LabelBrowserReplyContext");
+    if (!c.reply) {
+      EXPECT_EQ(reply, nullptr);
+      auto* context = item->findChild<CLabelBrowser*>("LabelBrowserContext");
+      ASSERT_NE(context, nullptr);
+      EXPECT_EQ(context->toPlainText().toStdString(), QString::fromWCharArray(c.text).toStdString());
+      EXPECT_NE(item->findChild<CPersonalCollection*>("DetailedCollection"), nullptr);
+      continue;
+    }
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->toPlainText().toStdString(), (QStringLiteral("回复") + other + QStringLiteral(" ：回复他")).toStdString());
+    auto* quoted = item->findChild<CLabelBrowser*>("LabelBrowserReplyHisContext");
+    ASSERT_NE(quoted, nullptr);
+    EXPECT_EQ(quoted->toPlainText().toStdString(), (other + QStringLiteral(" ：他的评论")).toStdString());
+  }
 }
 
 // ---- paged lists ----
