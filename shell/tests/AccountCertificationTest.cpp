@@ -101,7 +101,7 @@ QList<QColor> Outline(EditUserAuthenticationInfo* form, const char* input) {
 
 bool AllNear(const QList<QColor>& colours, const QColor& want) {
   for (const QColor& c : colours) {
-    if (!accounttest::Near(c, want, 40)) return false;
+    if (!accounttest::Near(c, want, 6)) return false;
   }
   return true;
 }
@@ -162,12 +162,12 @@ TEST_F(FormTest, TheIdentityBoxLinesUpWithItsNeighboursAndHoldsItsArrow) {
     const int y = area.center().y(), x = area.center().x();
     int left = -1, right = -1, top = -1, bottom = -1;
     for (int i = area.left(); i <= area.right(); ++i) {
-      if (!accounttest::Near(image.pixelColor(i, y), normal, 12)) continue;
+      if (!accounttest::Near(image.pixelColor(i, y), normal, 4)) continue;
       if (left < 0) left = i;
       right = i;
     }
     for (int j = area.top(); j <= area.bottom(); ++j) {
-      if (!accounttest::Near(image.pixelColor(x, j), normal, 12)) continue;
+      if (!accounttest::Near(image.pixelColor(x, j), normal, 4)) continue;
       if (top < 0) top = j;
       bottom = j;
     }
