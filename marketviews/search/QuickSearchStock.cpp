@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/TaskManager.h"
 #include "marketviews/search/StockSearch.h"
 #include "stockmarket/StockCommon.h"
@@ -242,8 +245,22 @@ bool QuickSearchStock::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == m_edit && event->type() == QEvent::KeyPress)
     m_table->HandleSearchKey(static_cast<QKeyEvent*>(event)->key());
+  // The application's filter sees the table's resizes too.
+  if (watched == m_table->viewport() && event->type() == QEvent::Resize) FitRows();
   if (ApplicationEvent(watched, event)) return true;
   return QWidget::eventFilter(watched, event);
+}
+
+void QuickSearchStock::FitRows() {
+  QHeaderView* rows = m_table->verticalHeader();
+  if (m_naturalRowHeight == 0) m_naturalRowHeight = rows->defaultSectionSize();
+  const int height = m_table->viewport()->height();
+  if (height <= 0 || m_naturalRowHeight <= 0) return;
+  // Whole rows down to the pop-up's edge: a part row there reads as cut off
+  // by whatever lies below the pop-up.
+  const int count = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) / m_naturalRowHeight)));
+  const int size = std::max(height / count, rows->minimumSectionSize());
+  if (size != rows->defaultSectionSize()) rows->setDefaultSectionSize(size);
 }
 
 bool QuickSearchStock::ApplicationEvent(QObject*, QEvent* event) {

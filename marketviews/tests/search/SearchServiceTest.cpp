@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "stockmarket/StockMarket.h"
 #include "testsupport/HostileMarkup.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/ScopedSkin.h"
 #include "SearchFixture.h"
 #include "testsupport/UserSession.h"
 #include "widgets/web/WebWidget.h"
@@ -146,6 +148,34 @@ TEST_F(QuickSearch, KeysTypedBeforeTheHandedCharacterArrivesFollowIt) {
     QTest::keyClicks(box->Edit(), "9");
     EXPECT_EQ(c.expected + "9", box->Content());
   }
+}
+
+// At the size the shell gives it, in the client's look, the pop-up's table
+// ends on a whole row, scrolled or not: its last row is never a cut strip
+// against what lies below the pop-up.
+TEST_F(QuickSearch, TheTableEndsOnAWholeRow) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  box = std::make_unique<QuickSearchStock>(shell::DataServiceFactories());
+  box->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::Tool | Qt::FramelessWindowHint);
+  box->setFixedSize(210, 256);
+  box->move(300, 300);
+  ASSERT_TRUE(Open("6"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+  StockTableView* table = box->Table();
+  ASSERT_GT(Proxy()->rowCount(), 20);
+  const int height = table->viewport()->height();
+  ASSERT_GT(height, 150);
+  for (int scrolled : {0, 1, 5}) {
+    table->verticalScrollBar()->setValue(scrolled);
+    QCoreApplication::processEvents();
+    const int last = table->rowAt(height - 1);
+    EXPECT_TRUE(last < 0 || table->rowViewportPosition(last) + table->rowHeight(last) <= height)
+        << scrolled << ": row " << last << " at " << table->rowViewportPosition(last) << ", " << table->rowHeight(last)
+        << " px, in " << height;
+  }
+  // Rows still hold their line.
+  EXPECT_GE(table->rowHeight(0), table->fontMetrics().height() + 4);
 }
 
 TEST_F(QuickSearch, ShowsTheNoResultLabelUntilSomethingMatches) {

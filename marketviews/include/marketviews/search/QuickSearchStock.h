@@ -64,6 +64,8 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   void InitiPStock(stock::PlateType type);
   void InitiIStock(stock::IndexType type);
   void ReplayPending();
+  // Row height that fills the table with whole rows.
+  void FitRows();
   bool ApplicationEvent(QObject* watched, QEvent* event);
 
   QLabel* m_noResult = nullptr;
@@ -80,5 +82,6 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   bool m_replayDue = false;
   QTimer m_replayTimer;
   QTimer m_activationWait;
+  int m_naturalRowHeight = 0;  // the style's, before FitRows changes it
   std::vector<std::unique_ptr<QKeyEvent>> m_held;
 };
