@@ -68,7 +68,7 @@ void QuickSearchStock::InitializeUI() {
   auto* icon = new QLabel(title);
   icon->setObjectName("SearchTitleIcon");
   icon->setFixedSize(14, 14);
-  auto* name = new QLabel("Quorvane快速搜索", title);
+  auto* name = new QLabel("Quorvane键盘精灵", title);
   name->setObjectName("SearchTitleName");
   auto* close = new QPushButton(title);
   close->setObjectName("SearchTitleClose");
@@ -92,7 +92,7 @@ void QuickSearchStock::InitializeUI() {
   editIcon->setFixedSize(18, 18);
   m_edit = new SearchEdit(editBar);
   m_edit->setObjectName("SearchEditContent");
-  m_edit->setPlaceholderText("代码/拼音/名称");
+  m_edit->setPlaceholderText("股票代码/字母/名称");
   connect(m_edit, &QLineEdit::textChanged, this, &QuickSearchStock::FilterStock);
   editRow->addWidget(editIcon);
   editRow->addWidget(m_edit, 1);

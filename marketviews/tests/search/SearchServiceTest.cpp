@@ -178,6 +178,24 @@ TEST_F(QuickSearch, TheTableEndsOnAWholeRow) {
   EXPECT_GE(table->rowHeight(0), table->fontMetrics().height() + 4);
 }
 
+// In the client's look at the shell's size, the title and the edit's hint
+// read whole.
+TEST_F(QuickSearch, TheTitleAndTheHintReadWhole) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  box = std::make_unique<QuickSearchStock>(shell::DataServiceFactories());
+  box->setFixedSize(210, 256);
+  box->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+  auto* title = box->findChild<QLabel*>("SearchTitleName");
+  ASSERT_NE(nullptr, title);
+  EXPECT_EQ("Quorvane键盘精灵", title->text());
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+  QLineEdit* edit = box->Edit();
+  EXPECT_EQ("股票代码/字母/名称", edit->placeholderText());
+  EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()), edit->contentsRect().width() - 4);
+}
+
 TEST_F(QuickSearch, ShowsTheNoResultLabelUntilSomethingMatches) {
   ASSERT_TRUE(Open("9"));
   QTest::keyClicks(box->Edit(), "zq*[x");
