@@ -133,9 +133,8 @@ class RowWheel : public QObject {
   // The buttons that take a place in the row, left to right.
   QList<QAbstractButton*> Buttons() const {
     QList<QAbstractButton*> buttons = row_->findChildren<QAbstractButton*>();
-    buttons.erase(std::remove_if(buttons.begin(), buttons.end(),
-                                 [](QAbstractButton* b) { return b->isHidden() && !b->sizePolicy().retainSizeWhenHidden(); }),
-                  buttons.end());
+    const auto placeless = [](QAbstractButton* b) { return b->isHidden() && !b->sizePolicy().retainSizeWhenHidden(); };
+    buttons.erase(std::remove_if(buttons.begin(), buttons.end(), placeless), buttons.end());
     std::sort(buttons.begin(), buttons.end(), [this](QAbstractButton* a, QAbstractButton* b) {
       return a->mapTo(row_, QPoint()).x() < b->mapTo(row_, QPoint()).x();
     });

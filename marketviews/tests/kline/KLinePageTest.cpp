@@ -772,7 +772,8 @@ TEST_F(KLinePage, EveryTopBarControlIsReachableAtTheDefaultSize) {
     QScrollArea* area = TopBarArea(*p.page);
     ASSERT_NE(area, nullptr);
     QWidget* view = area->viewport();
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return view->width() == charvellatest::kKLinePageInDefaultWindow.width(); }));
+    const int width = charvellatest::kKLinePageInDefaultWindow.width();
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return view->width() == width; }));
     area->widget()->layout()->activate();
     const std::vector<QWidget*> controls = TopBarControls(*p.page);
     EXPECT_EQ(controls.size(), c.controls);
