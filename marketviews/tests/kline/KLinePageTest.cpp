@@ -788,8 +788,9 @@ TEST_F(KLinePage, EveryTopBarControlIsReachableAtTheDefaultSize) {
       EXPECT_TRUE(view->rect().contains(at)) << at.left() << ".." << at.right() << " of " << view->width();
       const QPoint middle = control->mapTo(&window, control->rect().center());
       EXPECT_EQ(window.childAt(middle), control);
-      if (auto* button = qobject_cast<QAbstractButton*>(control))
+      if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+      }
     }
     // The stock's name shows whole.
     QLabel* label = p.page->StockLabel();
