@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QStyleOption>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -57,34 +59,53 @@ QScrollArea* NewBarArea(QWidget* parent) {
   return area;
 }
 
+constexpr int kStockLabelWidth = 62;
 constexpr int kBottomTabWidth = 46;
-constexpr int kBottomTabTextGap = 4;  // each side of a squeezed tab's text
+constexpr int kTabTextGap = 4;  // each side of a squeezed tab's text
 
-// A tab of the bottom bars: 46 px wide while its row has room; a row that
-// has not squeezes its tabs evenly, but never below the whole text.  Like
-// the bar's own buttons it leaves its checked state to the bar.
-class BottomTabButton : public QPushButton {
+// A tab of the page's bars: its own width (46 px, the monitor's 82) while
+// its row has room; a row that has not squeezes its tabs evenly, but never
+// below the whole text.  A squeezed tab's text stands centred on the whole
+// tab, over the skin's side padding, so it is never clipped.  Like the bar's
+// own buttons it leaves its checked state to the bar.
+class SqueezableTab : public QPushButton {
  public:
-  using QPushButton::QPushButton;
+  SqueezableTab(int width, QWidget* parent) : QPushButton(parent), width_(width) {
+    // Below its own width only when the row asks (a push button's own
+    // policy never goes below its hint).
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+  }
   QSize minimumSizeHint() const override { return QSize(TextWidth(), QPushButton::sizeHint().height()); }
   QSize sizeHint() const override {
     QSize size = QPushButton::sizeHint();
-    size.setWidth(std::max({size.width(), kBottomTabWidth, TextWidth()}));
+    size.setWidth(std::max({size.width(), width_, TextWidth()}));
     return size;
   }
 
  protected:
   void nextCheckState() override {}
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    painter.drawControl(QStyle::CE_PushButtonLabel, option);
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+      painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+  }
 
  private:
-  int TextWidth() const { return fontMetrics().horizontalAdvance(text()) + 2 * kBottomTabTextGap; }
+  int TextWidth() const { return fontMetrics().horizontalAdvance(text()) + 2 * kTabTextGap; }
+
+  int width_;
 };
 
 QAbstractButton* AddBottomButton(TabBar* bar, int id, const QString& text) {
-  auto* button = new BottomTabButton(bar);
-  // Below its 46 px only when the row asks (a push button's own policy
-  // never goes below its hint).
-  button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
+  auto* button = new SqueezableTab(kBottomTabWidth, bar);
   button->setFixedHeight(16);
   button->setObjectName(QStringLiteral("bar_btn_bottom"));
   button->setCheckable(true);
@@ -92,63 +113,46 @@ QAbstractButton* AddBottomButton(TabBar* bar, int id, const QString& text) {
   return bar->AddToggleButton(id, button);
 }
 
-// Keeps every button of a bar row in a scroll area whole.  Where even the
-// squeezed row is wider than the area, a button the area's edge would cut is
-// not drawn (its place is kept), and the wheel over the row scrolls it one
-// button at a time; a row that fits leaves the wheel to the page.
-class WholeButtonRow : public QObject {
+// Scrolls a bar row that is wider than its scroll area one button per wheel
+// notch.  A row that fits leaves the wheel to the page unless it keeps it.
+class RowWheel : public QObject {
  public:
-  WholeButtonRow(QScrollArea* area, QWidget* row) : QObject(area), area_(area), row_(row) {
-    for (QAbstractButton* button : Buttons()) {
-      QSizePolicy policy = button->sizePolicy();
-      policy.setRetainSizeWhenHidden(true);
-      button->setSizePolicy(policy);
-    }
-    row_->installEventFilter(this);
+  RowWheel(QScrollArea* area, QWidget* row, bool keep_wheel)
+      : QObject(area), area_(area), row_(row), keep_wheel_(keep_wheel) {
     area_->viewport()->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::Resize:
-      case QEvent::Move:
-      case QEvent::Show:
-      case QEvent::LayoutRequest:
-        ShowWholeButtons();
-        break;
-      case QEvent::Wheel:
-        if (watched == area_->viewport()) return Scroll(static_cast<QWheelEvent*>(event));
-        break;
-      default:
-        break;
-    }
+    if (event->type() == QEvent::Wheel && watched == area_->viewport())
+      return Scroll(static_cast<QWheelEvent*>(event));
     return false;
   }
+  virtual void Scrolled() {}
 
- private:
+  // The buttons that take a place in the row, left to right.
   QList<QAbstractButton*> Buttons() const {
     QList<QAbstractButton*> buttons = row_->findChildren<QAbstractButton*>();
+    const auto placeless = [](QAbstractButton* b) { return b->isHidden() && !b->sizePolicy().retainSizeWhenHidden(); };
+    buttons.erase(std::remove_if(buttons.begin(), buttons.end(), placeless), buttons.end());
     std::sort(buttons.begin(), buttons.end(), [this](QAbstractButton* a, QAbstractButton* b) {
       return a->mapTo(row_, QPoint()).x() < b->mapTo(row_, QPoint()).x();
     });
     return buttons;
   }
 
-  bool Overflows() const { return row_->width() > area_->viewport()->width(); }
+  QScrollArea* area_;
+  QWidget* row_;
 
-  void ShowWholeButtons() {
-    const QRect shown = area_->viewport()->rect();
-    for (QAbstractButton* button : Buttons()) {
-      const QPoint left = button->mapTo(area_->viewport(), QPoint());
-      const bool whole = left.x() >= shown.left() && left.x() + button->width() - 1 <= shown.right();
-      if (button->isHidden() == whole) button->setVisible(whole);
-    }
-  }
+ private:
+  bool Overflows() const { return row_->width() > area_->viewport()->width(); }
 
   // One button per notch: the row starts at the next (or previous) button.
   bool Scroll(QWheelEvent* event) {
-    if (!Overflows()) return false;
+    if (!Overflows()) {
+      if (keep_wheel_) event->accept();
+      return keep_wheel_;
+    }
     const QPoint angle = event->angleDelta();
     const int delta = angle.x() != 0 ? angle.x() : angle.y();
     wheel_ += delta;
@@ -169,14 +173,55 @@ class WholeButtonRow : public QObject {
       }
       bar->setValue(std::min(target, bar->maximum()));
     }
-    ShowWholeButtons();
+    Scrolled();
     event->accept();
     return true;
   }
 
-  QScrollArea* area_;
-  QWidget* row_;
+  bool keep_wheel_;
   int wheel_ = 0;
+};
+
+// Keeps every button of a bar row in a scroll area whole.  Where even the
+// squeezed row is wider than the area, a button the area's edge would cut is
+// not drawn (its place is kept), and the wheel over the row scrolls it one
+// button at a time; a row that fits leaves the wheel to the page.
+class WholeButtonRow : public RowWheel {
+ public:
+  WholeButtonRow(QScrollArea* area, QWidget* row) : RowWheel(area, row, false) {
+    for (QAbstractButton* button : row_->findChildren<QAbstractButton*>()) {
+      QSizePolicy policy = button->sizePolicy();
+      policy.setRetainSizeWhenHidden(true);
+      button->setSizePolicy(policy);
+    }
+    row_->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::LayoutRequest:
+        ShowWholeButtons();
+        break;
+      default:
+        break;
+    }
+    return RowWheel::eventFilter(watched, event);
+  }
+  void Scrolled() override { ShowWholeButtons(); }
+
+ private:
+  void ShowWholeButtons() {
+    const QRect shown = area_->viewport()->rect();
+    for (QAbstractButton* button : Buttons()) {
+      const QPoint left = button->mapTo(area_->viewport(), QPoint());
+      const bool whole = left.x() >= shown.left() && left.x() + button->width() - 1 <= shown.right();
+      if (button->isHidden() == whole) button->setVisible(whole);
+    }
+  }
 };
 
 QAbstractButton* FindButton(TabBar* bar, int id, const char* name) {
@@ -270,25 +315,19 @@ QWidget* KLineWidget::BuildTopBar() {
 
   stock_label_ = new QLabel(bar);
   stock_label_->setObjectName(QStringLiteral("stocklabel"));
-  stock_label_->setMinimumWidth(62);
+  stock_label_->setMinimumWidth(kStockLabelWidth);
   layout->addWidget(stock_label_);
 
   period_bar_ = new TabBar([this](int id, bool) { OnPeriodTab(id); }, bar, 1, false, QBoxLayout::LeftToRight);
   for (int id = 1; id <= kUnusualEventTab; ++id) {
     // The bar keeps the checked state: a button that toggles itself would
     // leave the bar's record behind.
-    auto* button = new GeneralBarButton(period_bar_);
+    auto* button = new SqueezableTab(id == kUnusualEventTab ? 82 : 46, period_bar_);
     button->setObjectName(QStringLiteral("bar_btn"));
     button->setCheckable(true);
     button->setProperty("tab_id", id);
-    if (id == kUnusualEventTab) {
-      button->setMinimumWidth(82);
-      button->setText(QStringLiteral("异动监控"));
-      unusual_event_button_ = button;
-    } else {
-      button->setMinimumWidth(46);
-      button->setText(PeriodText(id));
-    }
+    button->setText(PeriodText(id));
+    if (id == kUnusualEventTab) unusual_event_button_ = button;
     period_bar_->AddToggleButton(id, button);
   }
   period_bar_->AddStretch(1);
@@ -325,6 +364,9 @@ QWidget* KLineWidget::BuildTopBar() {
   layout->addWidget(right_spread_);
 
   area->setWidget(bar);
+  // The wheel over the bar moves the bar where it is wider than the page,
+  // and never switches the stock.
+  new RowWheel(area, bar, true);
   return area;
 }
 
@@ -689,7 +731,11 @@ void KLineWidget::UpdateCurrentStock(const CurrentStockItem& item) {
       kk_widget_->CloseRangeTools();
       kk_widget_->SetAutoRange(true);
     }
-    if (stock_label_) FennimorUtil::SetPlainText(stock_label_, QString::fromStdWString(item.name).toUpper());
+    if (stock_label_) {
+      FennimorUtil::SetPlainText(stock_label_, QString::fromStdWString(item.name).toUpper());
+      // A squeezed bar gives way in its tabs, never in the name.
+      stock_label_->setMinimumWidth(std::max(kStockLabelWidth, stock_label_->sizeHint().width()));
+    }
   }
   const bool is_index = common::Compare(item.symbol, kIndexSymbol, false) == 0;
   if (unusual_event_button_) unusual_event_button_->setVisible(is_index);

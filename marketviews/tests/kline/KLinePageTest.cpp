@@ -720,6 +720,136 @@ TEST_F(KLinePage, TheIndicatorRowNeverCutsATab) {
   }
 }
 
+// The top bar's controls, left to right, as the page shows them now.
+std::vector<QWidget*> TopBarControls(KLineWidget& w) {
+  std::vector<QWidget*> controls{w.findChild<QPushButton*>("left_spread"), w.StockLabel()};
+  for (int id = 1; id <= 6; ++id)
+    if (QAbstractButton* tab = w.PeriodButton(id); tab && !tab->isHidden()) controls.push_back(tab);
+  for (const char* name : {"kmax", "bar_btn_show", "right_spread"}) controls.push_back(w.findChild<QPushButton*>(name));
+  return controls;
+}
+
+QScrollArea* TopBarArea(KLineWidget& w) {
+  for (QWidget* up = w.StockLabel(); up; up = up->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(up)) return area;
+  return nullptr;
+}
+
+// A wheel turn over `under` as the window system gives it: it goes on to
+// the widget's parents when the widget leaves it.
+void WheelOver(QWidget* under, int delta) {
+  const QPointF at(under->width() / 2.0, under->height() / 2.0);
+  QWheelEvent e(at, QPointF(under->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, delta), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&e);
+  qApp->notify(under, &e);
+  RunPosted();
+}
+
+// The top bar at the page's width in the client's default window, under its
+// skin and type: for a stock, an index (with its monitor tab) and a plate,
+// every control lies whole in the bar's view, a click at its middle lands
+// on it, and each text shows whole.
+TEST_F(KLinePage, EveryTopBarControlIsReachableAtTheDefaultSize) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const wchar_t* symbol;
+    const wchar_t* name;
+    size_t controls;
+  } cases[] = {
+      {L"sh600000", L"华兴银行", 10},
+      {L"sh000001", L"上证指数", 11},
+      {L"BK100007", L"食品饮料", 10},
+      {L"BK300005", L"电力设备新能源", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromWCharArray(c.name).toStdString());
+    QWidget window;
+    window.resize(charvellatest::kKLinePageInDefaultWindow);
+    Page p(0, charvellatest::kKLinePageInDefaultWindow, &window);
+    p.Current(c.symbol, c.name);
+    QScrollArea* area = TopBarArea(*p.page);
+    ASSERT_NE(area, nullptr);
+    QWidget* view = area->viewport();
+    const int width = charvellatest::kKLinePageInDefaultWindow.width();
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return view->width() == width; }));
+    area->widget()->layout()->activate();
+    const std::vector<QWidget*> controls = TopBarControls(*p.page);
+    EXPECT_EQ(controls.size(), c.controls);
+    for (QWidget* control : controls) {
+      ASSERT_NE(control, nullptr);
+      const QString name = control->objectName() + QLatin1Char(' ') +
+                           (qobject_cast<QAbstractButton*>(control) ? qobject_cast<QAbstractButton*>(control)->text()
+                                                                    : QString());
+      SCOPED_TRACE(name.toStdString());
+      EXPECT_TRUE(control->isVisible());
+      const QRect at(control->mapTo(view, QPoint()), control->size());
+      EXPECT_TRUE(view->rect().contains(at)) << at.left() << ".." << at.right() << " of " << view->width();
+      const QPoint middle = control->mapTo(&window, control->rect().center());
+      EXPECT_EQ(window.childAt(middle), control);
+      if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+      }
+    }
+    // The stock's name shows whole.
+    QLabel* label = p.page->StockLabel();
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+  }
+}
+
+// The wheel over the top bar never switches the stock.  Where the bar is
+// wider than its view (a page narrower than in the default window), it
+// moves the bar instead and brings the far controls in.
+TEST_F(KLinePage, TheWheelOverTheTopBarKeepsTheStock) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const wchar_t* symbol;
+    const wchar_t* name;
+    int width;
+  } cases[] = {
+      {L"sh600000", L"华兴银行", charvellatest::kKLinePageInDefaultWindow.width()},
+      {L"sh000001", L"上证指数", charvellatest::kKLinePageInDefaultWindow.width()},
+      {L"BK100007", L"食品饮料", charvellatest::kKLinePageInDefaultWindow.width()},
+      {L"sh000001", L"上证指数", 260},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(QString::fromWCharArray(c.name).toStdString());
+    QWidget window;
+    window.resize(charvellatest::kKLinePageMaximised);
+    Page p(0, QSize(c.width, charvellatest::kKLinePageInDefaultWindow.height()), &window);
+    p.Current(c.symbol, c.name);
+    QScrollArea* area = TopBarArea(*p.page);
+    ASSERT_NE(area, nullptr);
+    QWidget* view = area->viewport();
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return view->width() == c.width; }));
+    auto* right = p.page->findChild<QPushButton*>("right_spread");
+    ASSERT_NE(right, nullptr);
+    auto inView = [&](QWidget* control) {
+      return view->rect().contains(QRect(control->mapTo(view, QPoint()), control->size()));
+    };
+    const bool fits = inView(right);
+    for (QWidget* control : TopBarControls(*p.page)) {
+      ASSERT_NE(control, nullptr);
+      if (!inView(control)) continue;
+      for (int delta : {-120, 120}) WheelOver(control, delta);
+    }
+    WheelOver(area->widget(), -120);
+    EXPECT_TRUE(p.current.switches.empty()) << "the wheel over the bar switched the stock";
+    if (fits) continue;
+    // Down brings the right-hand end in, one notch at a time.
+    int notches = 0;
+    while (!inView(right) && notches < 12) {
+      WheelOver(view, -120);
+      ++notches;
+    }
+    EXPECT_TRUE(inView(right)) << "after " << notches << " notches";
+    EXPECT_TRUE(p.current.switches.empty());
+  }
+}
+
 // Daily bars of an index: prices about 3000 with two decimals, volumes
 // about 96 million lots, so every legend value takes its six digits.
 StockKLineData IndexBars(int count) {
