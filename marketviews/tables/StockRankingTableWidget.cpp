@@ -92,7 +92,7 @@ void StockRankingTableWidget::InitStockRanking(int stockType) {
   if (m_pool) m_stockRanking->SetShowCount(kPoolRows);
   m_table->SetCustomModel(m_stockRanking, nullptr, 0);
   m_table->SetVerticalBar(false);
-  m_table->SetHorizontalBar(false);
+  m_table->SetHorizontalBar(ScrollsSideways());
   if (m_fiveMinute) {
     const int forbidden = m_pool ? 2 : 3;
     for (int c = 0; c < forbidden; ++c) m_table->SetForbidColumnSort(c, true);
@@ -104,7 +104,7 @@ void StockRankingTableWidget::InitPlateRanking(int plateType) {
   if (m_plateRanking) return;
   m_plateRanking = new PlateStockRankingModel(m_services, plateType, m_pool, this);
   m_table->SetVerticalBar(false);
-  m_table->SetHorizontalBar(false);
+  m_table->SetHorizontalBar(ScrollsSideways());
   if (m_pool) {
     m_plateRanking->SetShowCount(kPoolRows);
     m_table->SetForbidColumnSort(2, true);
@@ -127,6 +127,11 @@ void StockRankingTableWidget::InitOptionalRanking() {
   m_table->SetColumnsFillWidth(true);
   FollowContentsWidths();
 }
+
+// A panorama tile is a third of the window, narrower than its six columns
+// in the default one: the columns keep their widths and the tile scrolls
+// sideways to the last of them.  The right panels' five-row forms fit.
+bool StockRankingTableWidget::ScrollsSideways() const { return !m_pool; }
 
 void StockRankingTableWidget::SetColumnWidths() {
   for (int c = 0; c < 6; ++c) {

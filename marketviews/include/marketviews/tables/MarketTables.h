@@ -174,6 +174,7 @@ class CHARVELLA_EXPORT StockRankingTableWidget : public StockMarketPlateTableWid
   void InitPlateRanking(int plateType);
   void InitOptionalRanking();
   void SetColumnWidths();
+  bool ScrollsSideways() const;
   // Fixes the rows that fit, once.
   void FirstPaint();
   void FollowCurrentStock();
