@@ -603,6 +603,53 @@ TEST_F(Ranking, ColumnsKeepTheirWidthsInANarrowTile) {
   }
 }
 
+// The panorama's rankings in a third of the default window (the six
+// columns are wider than the tile) scroll sideways to their last column;
+// maximised, the columns fit and no bar shows.
+TEST_F(Ranking, APanoramaTileReachesItsLastColumn) {
+  const charvellatest::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  const QSize tile(300, 150), maximised(617, 300);
+  const struct {
+    const char* name;
+    int plateType;
+    bool fiveMinute;
+    QSize size;
+  } cases[] = {{"industry", stock::kIndustryPlate, false, tile},  {"concept", stock::kConceptPlate, false, tile},
+               {"Shanghai", 0, false, tile},                        {"five-minute", 0, true, tile},
+               {"industry maximised", stock::kIndustryPlate, false, maximised}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto services = shell::DataServiceFactories();
+    std::unique_ptr<StockRankingTableWidget> w =
+        c.plateType ? std::make_unique<StockRankingTableWidget>(services, static_cast<stock::PlateType>(c.plateType),
+                                                                false, false, nullptr)
+                    : std::make_unique<StockRankingTableWidget>(services, stock::kShanghaiAShares, c.fiveMinute,
+                                                                false, nullptr);
+    w->resize(c.size);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(Loaded(w.get(), 5));
+    CustomTableView* table = w->Table();
+    const int last = table->model()->columnCount() - 1;
+    auto right = [&] {
+      int sum = 0;
+      for (int column = 0; column <= last; ++column) sum += table->columnWidth(column);
+      return sum;
+    };
+    if (c.size == maximised) {
+      EXPECT_LE(right(), table->viewport()->width());
+      EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+      continue;
+    }
+    ASSERT_GT(right(), table->viewport()->width());
+    ASSERT_TRUE(QtWaitFor([&] { return table->horizontalScrollBar()->isVisible(); }));
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    EXPECT_LE(table->columnViewportPosition(last) + table->columnWidth(last), table->viewport()->width());
+    EXPECT_GE(table->columnViewportPosition(last), 0);
+  }
+}
+
 TEST_F(Ranking, APoolRankingFollowsTheCurrentIndex) {
   GetCurrentStock()->SetCurrentStock(L"sh600000", 0);
   StockRankingTableWidget w(shell::DataServiceFactories(), 0, false, true, nullptr);
