@@ -1,5 +1,7 @@
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPaintEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -126,6 +128,20 @@ void StockRankingTableWidget::InitOptionalRanking() {
   // names in the third of a default window).
   m_table->SetColumnsFillWidth(true);
   FollowContentsWidths();
+  // An empty watch-list would leave a bare body: a notice says so once the
+  // service has answered with no stock.
+  m_emptyNotice = new QLabel(QString::fromUtf8("暂无自选股"), m_table->viewport());
+  m_emptyNotice->setObjectName("OptionalRankingEmptyNotice");
+  m_emptyNotice->setAlignment(Qt::AlignCenter);
+  m_emptyNotice->hide();
+  auto* centre = new QVBoxLayout(m_table->viewport());
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->addWidget(m_emptyNotice);
+  connect(m_optionRanking, &OptionStockModel::ClickStock, m_emptyNotice,
+          [this](int) { m_emptyNotice->setVisible(m_optionRanking->rowCount() == 0); });
+  connect(m_optionRanking, &QAbstractItemModel::modelReset, m_emptyNotice, [this] {
+    if (m_optionRanking->rowCount() > 0) m_emptyNotice->hide();
+  });
 }
 
 // A panorama tile is a third of the window, narrower than its six columns
