@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -540,6 +542,50 @@ TEST_F(MarketTable, AnEmptyWatchListTileSharesItsWidthAmongItsHeaders) {
   for (int column = 0; column < model->columnCount(); ++column) {
     const QString label = model->headerData(column, Qt::Horizontal).toString();
     EXPECT_GE(table->columnWidth(column), metrics.horizontalAdvance(label)) << label.toStdString();
+  }
+}
+
+// The watch-list tile in the default window: empty, its body says so in the
+// middle; with stocks, only their rows show.
+TEST_F(MarketTable, AnEmptyWatchListTileSaysSo) {
+  const charvellatest::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  const struct {
+    QStringList list;
+    bool notice;
+  } cases[] = {{{}, true}, {{"sh600000", "sh600001"}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list.size());
+    ASSERT_TRUE(SetAccountList(c.list));
+    StockRankingTableWidget w(shell::DataServiceFactories(), nullptr);
+    w.resize(300, 150);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget* body = w.Table()->viewport();
+    if (!c.notice) {
+      ASSERT_TRUE(Loaded(&w, 2));
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(w.EmptyNotice() && w.EmptyNotice()->isVisible());
+      continue;
+    }
+    // Drawn: the body holds lit pixels, and they sit around its middle.
+    const QColor background("#000000");
+    auto lit = [&] {
+      const QImage image = body->grab().toImage();
+      QRect box;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (image.pixelColor(x, y) != background) box |= QRect(x, y, 1, 1);
+      return box;
+    };
+    ASSERT_TRUE(QtWaitFor([&] { return !lit().isEmpty(); }));
+    const QRect box = lit();
+    EXPECT_LE(std::abs(box.center().x() - body->width() / 2), 3) << box.x() << "," << box.width();
+    EXPECT_LE(std::abs(box.center().y() - body->height() / 2), 3) << box.y() << "," << box.height();
+    ASSERT_NE(w.EmptyNotice(), nullptr);
+    EXPECT_EQ(w.EmptyNotice()->text(), QString::fromUtf8("暂无自选股"));
+    EXPECT_LE(QFontMetrics(w.EmptyNotice()->font()).horizontalAdvance(w.EmptyNotice()->text()),
+              w.EmptyNotice()->width());
   }
 }
 
