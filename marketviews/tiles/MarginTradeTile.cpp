@@ -45,12 +45,13 @@ class MarginDateTicker : public QCPAxisTickerText {
     const int width = axis_->axisRect() ? axis_->axisRect()->width() : 0;
     spacedFor_ = width;
     if (all.size() < 2 || width <= 0 || range.size() <= 0) return all;
+    const QMap<double, QString> labels = ticks();
     const QFontMetrics metrics(axis_->tickLabelFont());
     int widest = 0;
-    for (const QString& label : ticks()) widest = std::max(widest, metrics.horizontalAdvance(label));
+    for (const QString& label : labels) widest = std::max(widest, metrics.horizontalAdvance(label));
     const double pixelsPerDay = width / range.size();
     const int every = std::max(1, static_cast<int>(std::ceil((widest + kLabelGap) / pixelsPerDay)));
-    const double newest = ticks().lastKey();
+    const double newest = labels.lastKey();
     QVector<double> spaced;
     for (double key : all) {
       if (static_cast<long long>(std::llround(newest - key)) % every == 0) spaced.append(key);

@@ -98,14 +98,14 @@ void CStockPurchaseWidget::ResizeColumns(const QSize& size) {
   int shares[kPurchaseColumns];
   int needs[kPurchaseColumns];
   int needed = 0;
-  bool short_of_room = false;
+  bool shortOfRoom = false;
   for (int c = 0; c < kPurchaseColumns; ++c) {
     shares[c] = static_cast<int>(w * kFactors[c]);
     needs[c] = ColumnNeed(c);
     needed += needs[c];
-    short_of_room = short_of_room || needs[c] > shares[c];
+    shortOfRoom = shortOfRoom || needs[c] > shares[c];
   }
-  if (!short_of_room) {
+  if (!shortOfRoom) {
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int c = 0; c < kPurchaseColumns; ++c) m_table->setColumnWidth(c, shares[c]);
     return;
