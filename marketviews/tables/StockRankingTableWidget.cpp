@@ -1,5 +1,7 @@
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPaintEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -92,7 +94,7 @@ void StockRankingTableWidget::InitStockRanking(int stockType) {
   if (m_pool) m_stockRanking->SetShowCount(kPoolRows);
   m_table->SetCustomModel(m_stockRanking, nullptr, 0);
   m_table->SetVerticalBar(false);
-  m_table->SetHorizontalBar(false);
+  m_table->SetHorizontalBar(ScrollsSideways());
   if (m_fiveMinute) {
     const int forbidden = m_pool ? 2 : 3;
     for (int c = 0; c < forbidden; ++c) m_table->SetForbidColumnSort(c, true);
@@ -104,7 +106,7 @@ void StockRankingTableWidget::InitPlateRanking(int plateType) {
   if (m_plateRanking) return;
   m_plateRanking = new PlateStockRankingModel(m_services, plateType, m_pool, this);
   m_table->SetVerticalBar(false);
-  m_table->SetHorizontalBar(false);
+  m_table->SetHorizontalBar(ScrollsSideways());
   if (m_pool) {
     m_plateRanking->SetShowCount(kPoolRows);
     m_table->SetForbidColumnSort(2, true);
@@ -126,7 +128,26 @@ void StockRankingTableWidget::InitOptionalRanking() {
   // names in the third of a default window).
   m_table->SetColumnsFillWidth(true);
   FollowContentsWidths();
+  // An empty watch-list would leave a bare body: a notice says so once the
+  // service has answered with no stock.
+  m_emptyNotice = new QLabel(QString::fromUtf8("暂无自选股"), m_table->viewport());
+  m_emptyNotice->setObjectName("OptionalRankingEmptyNotice");
+  m_emptyNotice->setAlignment(Qt::AlignCenter);
+  m_emptyNotice->hide();
+  auto* centre = new QVBoxLayout(m_table->viewport());
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->addWidget(m_emptyNotice);
+  connect(m_optionRanking, &OptionStockModel::ClickStock, m_emptyNotice,
+          [this](int) { m_emptyNotice->setVisible(m_optionRanking->rowCount() == 0); });
+  connect(m_optionRanking, &QAbstractItemModel::modelReset, m_emptyNotice, [this] {
+    if (m_optionRanking->rowCount() > 0) m_emptyNotice->hide();
+  });
 }
+
+// A panorama tile is a third of the window, narrower than its six columns
+// in the default one: the columns keep their widths and the tile scrolls
+// sideways to the last of them.  The right panels' five-row forms fit.
+bool StockRankingTableWidget::ScrollsSideways() const { return !m_pool; }
 
 void StockRankingTableWidget::SetColumnWidths() {
   for (int c = 0; c < 6; ++c) {

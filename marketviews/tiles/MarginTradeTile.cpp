@@ -1,9 +1,11 @@
 #include "marketviews/tiles/MarginTradeTile.h"
 
+#include <QFontMetrics>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -28,6 +30,41 @@ long long BalanceStep(long long third) {
   return third - third % 500;
 }
 
+// The date axis labels one day in so many that no two labels touch, counted
+// back from the newest day, which is always labelled.  The spacing is worked
+// out against the axis rect's width of the last layout pass.
+class MarginDateTicker : public QCPAxisTickerText {
+ public:
+  explicit MarginDateTicker(QCPAxis* axis) : axis_(axis) {}
+
+  int SpacedForWidth() const { return spacedFor_; }
+
+ protected:
+  QVector<double> createTickVector(double tickStep, const QCPRange& range) override {
+    const QVector<double> all = QCPAxisTickerText::createTickVector(tickStep, range);
+    const int width = axis_->axisRect() ? axis_->axisRect()->width() : 0;
+    spacedFor_ = width;
+    if (all.size() < 2 || width <= 0 || range.size() <= 0) return all;
+    const QMap<double, QString> labels = ticks();
+    const QFontMetrics metrics(axis_->tickLabelFont());
+    int widest = 0;
+    for (const QString& label : labels) widest = std::max(widest, metrics.horizontalAdvance(label));
+    const double pixelsPerDay = width / range.size();
+    const int every = std::max(1, static_cast<int>(std::ceil((widest + kLabelGap) / pixelsPerDay)));
+    const double newest = labels.lastKey();
+    QVector<double> spaced;
+    for (double key : all) {
+      if (static_cast<long long>(std::llround(newest - key)) % every == 0) spaced.append(key);
+    }
+    return spaced;
+  }
+
+ private:
+  static constexpr int kLabelGap = 6;
+  QCPAxis* axis_;
+  int spacedFor_ = -1;
+};
+
 }  // namespace
 
 struct CMarginTradeWidget::Private {
@@ -39,7 +76,7 @@ struct CMarginTradeWidget::Private {
   SideToolTip* toolTip = nullptr;
   QCPGraph* indexGraph = nullptr;
   TooltipBars* bars = nullptr;
-  QSharedPointer<QCPAxisTickerText> dateTicker;
+  QSharedPointer<MarginDateTicker> dateTicker;
   QCustomPlot* plot = nullptr;
 };
 
@@ -86,8 +123,17 @@ void CMarginTradeWidget::DoConstruct() {
   QCPAxis* balances = d->plot->yAxis;
   QCPAxis* index = d->plot->yAxis2;
   StyleAxis(dates, kTimeLabel, 10);
-  d->dateTicker.reset(new QCPAxisTickerText);
+  d->dateTicker.reset(new MarginDateTicker(dates));
   dates->setTicker(d->dateTicker);
+  // The axes make their ticks before a pass lays the rect out; where the
+  // pass gave it another width (a resize), the dates are spaced again for it.
+  connect(d->plot, &QCustomPlot::afterLayout, this, [this] {
+    if (d->dateTicker->SpacedForWidth() == d->plot->axisRect()->width()) return;
+    QCPLayoutGrid* layout = d->plot->plotLayout();
+    layout->update(QCPLayoutElement::upPreparation);
+    layout->update(QCPLayoutElement::upMargins);
+    layout->update(QCPLayoutElement::upLayout);
+  });
   StyleAxis(balances, kValueLabel, 9);
   balances->ticker()->setTickCount(4);
   index->setVisible(true);

@@ -1,9 +1,13 @@
 #include "marketviews/tiles/StockPurchaseTile.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "marketviews/chartside/Legend.h"
 
@@ -77,6 +81,13 @@ void CStockPurchaseWidget::DoConstruct() {
   m_table->setItemDelegate(new NoFocusDelegate(m_table));
   connect(m_table, &QTableWidget::cellEntered, this, &CStockPurchaseWidget::cellEnter);
   inner->addWidget(m_table);
+  // The room a view has depends on its scroll bars: the columns follow it.
+  m_table->viewport()->installEventFilter(this);
+}
+
+bool CStockPurchaseWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize) ResizeColumns(size());
+  return QWidget::eventFilter(watched, event);
 }
 
 void CStockPurchaseWidget::ResizeColumns(const QSize& size) {
@@ -84,7 +95,48 @@ void CStockPurchaseWidget::ResizeColumns(const QSize& size) {
   // The factors add up to 9; what the division leaves over stays unused.
   static const double kFactors[kPurchaseColumns] = {1.8, 1.2, 1.5, 1, 2, 1.5};
   const int w = size.width() / 9;
-  for (int c = 0; c < kPurchaseColumns; ++c) m_table->setColumnWidth(c, static_cast<int>(w * kFactors[c]));
+  int shares[kPurchaseColumns];
+  int needs[kPurchaseColumns];
+  int needed = 0;
+  bool shortOfRoom = false;
+  for (int c = 0; c < kPurchaseColumns; ++c) {
+    shares[c] = static_cast<int>(w * kFactors[c]);
+    needs[c] = ColumnNeed(c);
+    needed += needs[c];
+    shortOfRoom = shortOfRoom || needs[c] > shares[c];
+  }
+  if (!shortOfRoom) {
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int c = 0; c < kPurchaseColumns; ++c) m_table->setColumnWidth(c, shares[c]);
+    return;
+  }
+  // A ninth too narrow for its values (a tile in a third of the default
+  // window): every column takes what its header and values need, the room
+  // the view has left is shared in the same proportions, and what is still
+  // wider than the view scrolls.
+  m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  const int spare = std::max(0, m_table->viewport()->width() - needed);
+  int given = 0;
+  for (int c = 0; c < kPurchaseColumns; ++c) {
+    const int share = c == kPurchaseColumns - 1 ? spare - given : static_cast<int>(spare * kFactors[c] / 9);
+    given += share;
+    m_table->setColumnWidth(c, needs[c] + share);
+  }
+}
+
+// The header's label and the longest value of the column whole, with the
+// margins the style keeps around a cell's text and the grid line.
+int CStockPurchaseWidget::ColumnNeed(int column) const {
+  QHeaderView* header = m_table->horizontalHeader();
+  int need = header->sectionSizeHint(column);
+  const QFontMetrics metrics(m_table->font());
+  const int margins = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1) +
+                      (m_table->showGrid() ? 1 : 0);
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    if (const QTableWidgetItem* cell = m_table->item(row, column))
+      need = std::max(need, metrics.horizontalAdvance(cell->text()) + margins);
+  }
+  return need;
 }
 
 void CStockPurchaseWidget::resizeEvent(QResizeEvent* event) {
@@ -114,6 +166,7 @@ void CStockPurchaseWidget::UpdatePurchaseTable(const StockPurchaseItems& items) 
     }
     m_table->setRowHeight(row, kPurchaseRowHeight);
   }
+  ResizeColumns(size());
 }
 
 void CStockPurchaseWidget::PaintRow(int row, const char* colour) {

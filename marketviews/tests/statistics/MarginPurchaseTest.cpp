@@ -3,10 +3,15 @@
 // cells and row hover; one fetch per showing.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 #include <qcustomplot.h>
 
+#include "../ClientLook.h"
 #include "StatisticsFakes.h"
 #include "marketviews/chartside/ChartToolTips.h"
 #include "marketviews/tiles/MarginTradeTile.h"
@@ -15,6 +20,7 @@
 #include "marketviews/chartside/TooltipBars.h"
 
 using namespace statstest;
+using testsupport::QtWaitFor;
 
 namespace {
 
@@ -44,6 +50,11 @@ StockPurchaseItem Share(const wchar_t* name, const wchar_t* day, float price, fl
   item.buyLimit = limit;
   return item;
 }
+
+// The page of the panorama's news tile, in the default 1000 x 600 window and
+// maximised on a 1920 x 1080 screen, measured on screen.
+constexpr QSize kNewsTileInDefaultWindow(300, 150);
+constexpr QSize kNewsTileMaximised(617, 300);
 
 }  // namespace
 
@@ -123,6 +134,52 @@ TEST(MarginTrade, HoveredBarShowsItsBalanceAndCloseBesideIt) {
   EXPECT_FALSE(tip->visible());
 }
 
+// Twenty days in a third of the default window: the labels shown are spaced
+// for their text, the newest day among them, also after the tile shrank.
+TEST(MarginTrade, DateLabelsNeverOverlap) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  std::vector<std::uint64_t> balances;
+  std::vector<int> closes;
+  for (int i = 0; i < 20; ++i) {
+    balances.push_back(15600 + 30 * static_cast<std::uint64_t>(i));
+    closes.push_back(3050 - 10 * i);
+  }
+  const MarginTradeItems days = Days(balances, closes);
+  const QString newest = QDate(2024, 1, 2).addDays(19).toString("MM-dd");
+  const QSize sizes[] = {kNewsTileInDefaultWindow, kNewsTileMaximised, kNewsTileInDefaultWindow};
+  StatsFakes fakes;
+  CMarginTradeWidget tile(nullptr, fakes.Services());
+  tile.Construct();
+  QCustomPlot* plot = tile.Plot();
+  ShowAt(&tile, plot, sizes[0].width(), sizes[0].height());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
+  fakes.margin.Deliver(days);
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(size.width());
+    tile.resize(size);
+    // The plot replots on its own after a resize, on a later turn.
+    ASSERT_TRUE(QtWaitFor(
+        [&] { return plot->width() == size.width() && plot->axisRect()->outerRect() == plot->rect(); }));
+    SettleStats();
+    const QVector<double> keys = plot->xAxis->tickVector();
+    const QVector<QString> labels = plot->xAxis->tickVectorLabels();
+    ASSERT_EQ(keys.size(), labels.size());
+    EXPECT_GE(labels.size(), 4);
+    EXPECT_TRUE(labels.contains(newest));
+    const QFontMetrics metrics(plot->xAxis->tickLabelFont());
+    double right = -1e9;
+    QString last;
+    for (int i = 0; i < keys.size(); ++i) {
+      const double centre = plot->xAxis->coordToPixel(keys[i]);
+      const double half = metrics.horizontalAdvance(labels[i]) / 2.0;
+      EXPECT_LT(right, centre - half) << last.toStdString() << " runs into " << labels[i].toStdString();
+      right = centre + half;
+      last = labels[i];
+    }
+  }
+}
+
 TEST(MarginTrade, EachShowingFetchesOnce) {
   StatsFakes fakes;
   ToolbarWidget bar;
@@ -142,7 +199,10 @@ TEST(MarginTrade, EachShowingFetchesOnce) {
   EXPECT_EQ(fakes.margin.fetches, 2);
 }
 
+// Under the client's look, whose headers and values fit these ninths.
 TEST(StockPurchase, ColumnsShareNinthsOfTheWidth) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
   struct Case {
     int width;
     std::vector<int> columns;
@@ -168,6 +228,72 @@ TEST(StockPurchase, ColumnsShareNinthsOfTheWidth) {
     EXPECT_EQ(widths, c.columns) << c.width;
   }
   EXPECT_EQ(tile->Table()->horizontalHeaderItem(4)->text(), QString::fromUtf8("发行量(万股)"));
+}
+
+// Under the client's look, in the tile's size in the default window, every
+// header and value reads whole: where ninths of the width cannot hold them,
+// the columns take what they need and the table scrolls to the last one.
+// Maximised, the ninths hold them.
+TEST(StockPurchase, HeadersAndValuesReadWhole) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    QSize size;
+    bool ninths;
+  } cases[] = {{kNewsTileInDefaultWindow, false}, {kNewsTileMaximised, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    StatsFakes fakes;
+    ToolbarWidget bar;
+    ToolBarButton* button = bar.AddButton(QString::fromUtf8("新股申购"), 17);
+    auto* tile = new CStockPurchaseWidget(nullptr, fakes.Services());
+    bar.AddPage(tile);
+    bar.AddCallbackPage(tile);
+    bar.show();
+    button->setChecked(true);
+    ASSERT_NE(tile->Table(), nullptr);
+    // The page at its size in the grid, whatever the bar above it takes.
+    tile->setMinimumSize(c.size);
+    tile->setMaximumSize(c.size);
+    bar.resize(c.size.width(), c.size.height() + 60);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    fakes.purchase.Deliver({Share(L"恒源科技", L"2026-12-21", 39.97f, 4741, 0.1f),
+                            Share(L"嘉明智能", L"2026-12-22", 41.92f, 6204, 0.1f),
+                            Share(L"瑞通电气", L"2026-12-23", 49.38f, 2785, 0),
+                            Share(L"丰和生物", L"2026-12-24", 20.71f, 2540, 0),
+                            Share(L"天晶材料", L"2026-12-25", 39.69f, 6826, 0.2f)});
+    ASSERT_TRUE(QtWaitFor([&] { return tile->size() == c.size; }));
+    SettleStats();
+    QTableWidget* table = tile->Table();
+    QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics cellMetrics(table->font());
+    const QFontMetrics headerMetrics(header->font());
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) +
+                        (table->showGrid() ? 1 : 0);
+    const int headerMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int right = 0;
+    for (int column = 0; column < 6; ++column) {
+      const int width = table->columnWidth(column);
+      right += width;
+      const QString label = table->horizontalHeaderItem(column)->text();
+      EXPECT_LE(headerMetrics.horizontalAdvance(label) + headerMargins, width) << label.toStdString();
+      for (int row = 0; row < table->rowCount(); ++row) {
+        const QString text = table->item(row, column)->text();
+        EXPECT_LE(cellMetrics.horizontalAdvance(text) + margins, width) << text.toStdString();
+      }
+    }
+    if (c.ninths) {
+      const int w = c.size.width() / 9;
+      EXPECT_EQ(table->columnWidth(0), static_cast<int>(w * 1.8));
+      EXPECT_EQ(table->columnWidth(4), 2 * w);
+    }
+    // Columns past the view's edge are reached with the scroll bar.
+    if (right > table->viewport()->width()) {
+      EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << right << " in " << table->viewport()->width();
+      table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+      EXPECT_LE(table->columnViewportPosition(5) + table->columnWidth(5), table->viewport()->width());
+    }
+  }
 }
 
 TEST(StockPurchase, FillsOneCentredRowAShare) {

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -543,6 +545,50 @@ TEST_F(MarketTable, AnEmptyWatchListTileSharesItsWidthAmongItsHeaders) {
   }
 }
 
+// The watch-list tile in the default window: empty, its body says so in the
+// middle; with stocks, only their rows show.
+TEST_F(MarketTable, AnEmptyWatchListTileSaysSo) {
+  const charvellatest::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  const struct {
+    QStringList list;
+    bool notice;
+  } cases[] = {{{}, true}, {{"sh600000", "sh600001"}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list.size());
+    ASSERT_TRUE(SetAccountList(c.list));
+    StockRankingTableWidget w(shell::DataServiceFactories(), nullptr);
+    w.resize(300, 150);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget* body = w.Table()->viewport();
+    if (!c.notice) {
+      ASSERT_TRUE(Loaded(&w, 2));
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(w.EmptyNotice() && w.EmptyNotice()->isVisible());
+      continue;
+    }
+    // Drawn: the body holds lit pixels, and they sit around its middle.
+    const QColor background("#000000");
+    auto lit = [&] {
+      const QImage image = body->grab().toImage();
+      QRect box;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (image.pixelColor(x, y) != background) box |= QRect(x, y, 1, 1);
+      return box;
+    };
+    ASSERT_TRUE(QtWaitFor([&] { return !lit().isEmpty(); }));
+    const QRect box = lit();
+    EXPECT_LE(std::abs(box.center().x() - body->width() / 2), 3) << box.x() << "," << box.width();
+    EXPECT_LE(std::abs(box.center().y() - body->height() / 2), 3) << box.y() << "," << box.height();
+    ASSERT_NE(w.EmptyNotice(), nullptr);
+    EXPECT_EQ(w.EmptyNotice()->text(), QString::fromUtf8("暂无自选股"));
+    EXPECT_LE(QFontMetrics(w.EmptyNotice()->font()).horizontalAdvance(w.EmptyNotice()->text()),
+              w.EmptyNotice()->width());
+  }
+}
+
 // ---- rankings ----
 
 class Ranking : public ::testing::Test {
@@ -600,6 +646,53 @@ TEST_F(Ranking, ColumnsKeepTheirWidthsInANarrowTile) {
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(c.width, w->Table()->columnWidth(c.column)) << c.plateType << " " << c.column;
+  }
+}
+
+// The panorama's rankings in a third of the default window (the six
+// columns are wider than the tile) scroll sideways to their last column;
+// maximised, the columns fit and no bar shows.
+TEST_F(Ranking, APanoramaTileReachesItsLastColumn) {
+  const charvellatest::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  const QSize tile(300, 150), maximised(617, 300);
+  const struct {
+    const char* name;
+    int plateType;
+    bool fiveMinute;
+    QSize size;
+  } cases[] = {{"industry", stock::kIndustryPlate, false, tile},  {"concept", stock::kConceptPlate, false, tile},
+               {"Shanghai", 0, false, tile},                        {"five-minute", 0, true, tile},
+               {"industry maximised", stock::kIndustryPlate, false, maximised}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto services = shell::DataServiceFactories();
+    std::unique_ptr<StockRankingTableWidget> w =
+        c.plateType ? std::make_unique<StockRankingTableWidget>(services, static_cast<stock::PlateType>(c.plateType),
+                                                                false, false, nullptr)
+                    : std::make_unique<StockRankingTableWidget>(services, stock::kShanghaiAShares, c.fiveMinute,
+                                                                false, nullptr);
+    w->resize(c.size);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(Loaded(w.get(), 5));
+    CustomTableView* table = w->Table();
+    const int last = table->model()->columnCount() - 1;
+    auto right = [&] {
+      int sum = 0;
+      for (int column = 0; column <= last; ++column) sum += table->columnWidth(column);
+      return sum;
+    };
+    if (c.size == maximised) {
+      EXPECT_LE(right(), table->viewport()->width());
+      EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+      continue;
+    }
+    ASSERT_GT(right(), table->viewport()->width());
+    ASSERT_TRUE(QtWaitFor([&] { return table->horizontalScrollBar()->isVisible(); }));
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    EXPECT_LE(table->columnViewportPosition(last) + table->columnWidth(last), table->viewport()->width());
+    EXPECT_GE(table->columnViewportPosition(last), 0);
   }
 }
 

@@ -30,6 +30,7 @@ class PlateStockMarketModel;
 class PlateStockRankingModel;
 class QAction;
 class QHBoxLayout;
+class QLabel;
 class QMenu;
 class QTimer;
 
@@ -154,6 +155,8 @@ class CHARVELLA_EXPORT StockRankingTableWidget : public StockMarketPlateTableWid
   HSStockRankingModel* StockRankingModel() const { return m_stockRanking; }
   PlateStockRankingModel* PlateRankingModel() const { return m_plateRanking; }
   OptionStockModel* OptionalRankingModel() const { return m_optionRanking; }
+  // The watch-list ranking's notice over its empty table (null for the others).
+  QLabel* EmptyNotice() const { return m_emptyNotice; }
   // Rows fixed at the first paint (0 before it and for a pool ranking).
   int VisibleRows() const { return m_visibleRows; }
 
@@ -174,6 +177,7 @@ class CHARVELLA_EXPORT StockRankingTableWidget : public StockMarketPlateTableWid
   void InitPlateRanking(int plateType);
   void InitOptionalRanking();
   void SetColumnWidths();
+  bool ScrollsSideways() const;
   // Fixes the rows that fit, once.
   void FirstPaint();
   void FollowCurrentStock();
@@ -183,6 +187,7 @@ class CHARVELLA_EXPORT StockRankingTableWidget : public StockMarketPlateTableWid
   HSStockRankingModel* m_stockRanking = nullptr;
   PlateStockRankingModel* m_plateRanking = nullptr;
   OptionStockModel* m_optionRanking = nullptr;
+  QLabel* m_emptyNotice = nullptr;
   int m_visibleRows = 0;
   bool m_firstPaint = true;
   bool m_pool = false;

@@ -3,7 +3,8 @@
 // subscription in a six-column table (name, subscription day, code, issue
 // price, issue volume, subscription limit); the row under the pointer lights
 // up.  Built on the first showing of its page; every showing asks for a
-// fresh list and fits the columns to the tile's width.
+// fresh list and fits the columns to the tile's width: ninths of it where
+// they hold the values, else what the values need, with a scroll bar.
 #include <QSize>
 #include <QWidget>
 
@@ -39,10 +40,12 @@ class CHARVELLA_EXPORT CStockPurchaseWidget : public QWidget, public IStockPurch
  protected:
   void DoConstruct() override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   IStockPurchase* Subject() const;
   void ResizeColumns(const QSize& size);
+  int ColumnNeed(int column) const;
   void UpdatePurchaseTable(const StockPurchaseItems& items);
   void PaintRow(int row, const char* colour);
 
