@@ -80,7 +80,8 @@ struct LogFile {
   const int fd;
 };
 
-// What an append needs of the state, copied under the state lock.
+// What an append needs of the state: copied under the state lock, or, for
+// the lines of the open log, kept under the file lock.
 struct FileTarget {
   std::shared_ptr<const std::string> path;  // the open log's, shared: no copy a line
   unsigned long flags = 0;

@@ -139,25 +139,34 @@ bool Emit(std::wstring& out, std::size_t max_chars, const std::wstring& spec, Ar
   }
 }
 
+enum class Plain { kNot, kDone, kTooLong };
+
 // The conversions most lines use, written without flags, width or
 // precision, formatted here as swprintf would: it costs more than the rest of
-// a log line (a stream set up for each call).  False, with nothing taken
-// from `ap`, for any other conversion.
-bool EmitPlain(std::wstring& out, const Spec& spec, va_list& ap) {
+// a log line (a stream set up for each call).  kNot, with nothing taken from
+// `ap`, for any other conversion; kTooLong for a string longer than Emit
+// would take.
+Plain EmitPlain(std::wstring& out, std::size_t max_chars, const Spec& spec, va_list& ap) {
   const wchar_t c = spec.conversion;
   if (c == L's' || c == L'S') {
+    const std::size_t cap = std::min<std::size_t>(max_chars + 16, kConversionCap);
     if (IsNarrowString(spec)) {
       const char* s = va_arg(ap, const char*);
-      out += s ? Utf8ToWide(s) : std::wstring(L"(null)");
+      const std::wstring wide = s ? Utf8ToWide(s) : std::wstring(L"(null)");
+      if (wide.size() >= cap) return Plain::kTooLong;
+      out += wide;
     } else {
       const wchar_t* s = va_arg(ap, const wchar_t*);
-      out += s ? s : L"(null)";
+      if (!s) s = L"(null)";
+      const std::size_t n = std::wcslen(s);
+      if (n >= cap) return Plain::kTooLong;
+      out.append(s, n);
     }
-    return true;
+    return Plain::kDone;
   }
   const bool is_signed = c == L'd' || c == L'i';
   const unsigned radix = c == L'o' ? 8 : (c == L'x' || c == L'X') ? 16 : 10;
-  if (!is_signed && c != L'u' && c != L'o' && c != L'x' && c != L'X') return false;
+  if (!is_signed && c != L'u' && c != L'o' && c != L'x' && c != L'X') return Plain::kNot;
   // h and hh cut the value to their width: left to swprintf.
   const std::wstring l = IntegerLength(spec.length);
   bool negative = false;
@@ -179,7 +188,7 @@ bool EmitPlain(std::wstring& out, const Spec& spec, va_list& ap) {
   else if (l == L"z") take(va_arg(ap, std::size_t));
   else if (l == L"j") take(va_arg(ap, intmax_t));
   else if (l == L"t") take(va_arg(ap, std::ptrdiff_t));
-  else return false;
+  else return Plain::kNot;
   const wchar_t* digits = c == L'X' ? L"0123456789ABCDEF" : L"0123456789abcdef";
   wchar_t text[24];
   wchar_t* at = text + 24;
@@ -189,7 +198,7 @@ bool EmitPlain(std::wstring& out, const Spec& spec, va_list& ap) {
   } while (magnitude);
   if (negative) *--at = L'-';
   out.append(at, static_cast<std::size_t>(text + 24 - at));
-  return true;
+  return Plain::kDone;
 }
 
 }  // namespace
@@ -252,10 +261,13 @@ bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format
       ok = false;
       break;
     }
-    if (spec.flags.empty() && spec.width.empty() && spec.precision.empty() && EmitPlain(out, spec, ap)) {
-      ok = out.size() < max_chars;
-      i = j;
-      continue;
+    if (spec.flags.empty() && spec.width.empty() && spec.precision.empty()) {
+      const Plain plain = EmitPlain(out, max_chars, spec, ap);
+      if (plain != Plain::kNot) {
+        ok = plain == Plain::kDone && out.size() < max_chars;
+        i = j;
+        continue;
+      }
     }
     int star_width = 0;
     int star_precision = 0;

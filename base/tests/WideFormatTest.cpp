@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 TEST(WideFormat, TranslatesWindowsConversionsForGlibc) {
   const struct {
@@ -50,6 +51,8 @@ TEST(WideFormat, PlainConversionsAtTheEndsOfTheirTypes) {
       {base::FormatWide(L"前%s中%d后", L"", 1), L"前中1后"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.want, c.got);
+  // A string longer than one conversion may make gives nothing, as a width does.
+  EXPECT_TRUE(base::FormatWide(L"%s", std::wstring(std::size_t(1) << 22, L'x').c_str()).empty());
 }
 
 TEST(WideFormat, TooLongTextGivesFalseAndEmpty) {
