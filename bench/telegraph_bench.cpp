@@ -1,9 +1,13 @@
 // Flash updates on the telegraph page and on the mini window's column,
-// offscreen, beside a bare QListView over a QStringListModel taking the same
-// number of texts into the same number shown: 1 into 500, 1 into 2 000 and
-// 100 into 5 000; the view once measuring every row and once taking one
-// row's size for all (uniform sizes).  Each iteration ends with the event loop's layout and a
-// paint of the visible part; the inserted rows are taken out again untimed.
+// offscreen, beside a bare QListView over a QStringListModel of the same
+// width taking the same number of texts into the same number shown: 1 into
+// 500, 1 into 2 000 and 100 into 5 000; the view once measuring every row and
+// once taking one row's size for all (uniform sizes).  Each iteration ends
+// with the event loop's layout and a paint of the visible part; the inserted
+// rows are taken out again untimed.  Timing starts once the subject has
+// done its idle work (the rows it makes ahead of the view), and again after
+// each removal.  The column runs with its new-flash pop-up turned off (the
+// user's setting), a window of its own that no peer shows.
 //
 // BM_*ScrollOlder scrolls a page of 5 000 flashes from the top to its end,
 // through one answer of older flashes and on to the new end, a wheel notch
@@ -15,7 +19,9 @@
 // lengthen.  The machine's load is printed before and after.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QListView>
@@ -27,7 +33,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <list>
 #include <string>
@@ -37,11 +45,11 @@
 
 #include "BenchRatio.h"
 #include "base/MainThread.h"
+#include "common/SerializeManager.h"
 #include "mini/MiniTelegraphList.h"
 #include "widgets/framework/ShellServices.h"
 #include "newscenter/TelegraphTypes.h"
 #include "qtservices/MoveThreadObject.h"
-#include "shell/TelegraphPopNew.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "usercenter/UserCollection.h"
@@ -83,9 +91,15 @@ void Settle() {
   QCoreApplication::processEvents();
 }
 
-void DeleteToasts() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (qobject_cast<TelegraphPopNew*>(w)) delete w;
+// Runs the event loop until a turn of it finds nothing to do: the idle
+// work a change started (rows made ahead of the view, a slice a turn) is
+// done.  At most 10 s, for a subject that never rests.
+void FinishIdleWork() {
+  Settle();
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  QElapsedTimer bound;
+  bound.start();
+  while (dispatcher->processEvents(QEventLoop::AllEvents) && bound.elapsed() < 10000) {
   }
 }
 
@@ -98,23 +112,25 @@ ResponseTelegraphData Shown(int count) {
 // The page or the column under test, fed as the publisher feeds it.
 struct Page {
   explicit Page(const shell::Services& services) : widget(services, nullptr) {
-    widget.resize(1000, 700);
+    widget.resize(kWidth, 700);
     widget.InitializePlugin();
     widget.show();
   }
   void Apply(const ResponseTelegraphData& data) { widget.OnUpdate(0, &data); }
   QScrollBar* Bar() { return widget.ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return &widget; }
+  static constexpr int kWidth = 1000;
   CTelegraphWidget widget;
 };
 
 struct Column {
   explicit Column(const shell::Services& services) {
-    window.resize(300, 700);
+    window.resize(kWidth, 700);
     list = new MiniTelegraphList(services, &window);
-    list->resize(300, 700);
+    list->resize(kWidth, 700);
     window.show();
   }
+  static constexpr int kWidth = 300;
   void Apply(const ResponseTelegraphData& data) { list->UpdateData(&data); }
   QScrollBar* Bar() { return list->ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return list; }
@@ -132,7 +148,7 @@ void BM_Update(benchmark::State& state) {
   {
     Subject subject(services);
     subject.Apply(Shown(shownCount));
-    Settle();
+    FinishIdleWork();
     int next = shownCount + 1;
     for (auto _ : state) {
       ResponseTelegraphData update;
@@ -144,9 +160,8 @@ void BM_Update(benchmark::State& state) {
       ResponseTelegraphData removal;
       for (const TelegraphItem& item : update.added) removal.removed.push_back(item.id);
       subject.Apply(removal);
-      Settle();
-      DeleteToasts();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      FinishIdleWork();
       next += updateCount;
       state.ResumeTiming();
     }
@@ -160,7 +175,7 @@ void BM_MiniColumn(benchmark::State& state) { BM_Update<Column>(state); }
 // `uniform`: the view measures one row and takes it for all (rows of one
 // height, as a flash list's are not), so an insert costs the same whatever
 // is shown; otherwise it measures every row again on each insert.
-void PlainList(benchmark::State& state, bool uniform) {
+void PlainList(benchmark::State& state, bool uniform, int width) {
   const int shownCount = static_cast<int>(state.range(0));
   const int updateCount = static_cast<int>(state.range(1));
   QStringList texts;
@@ -169,9 +184,9 @@ void PlainList(benchmark::State& state, bool uniform) {
   QListView view;
   view.setUniformItemSizes(uniform);
   view.setModel(&model);
-  view.resize(1000, 700);
+  view.resize(width, 700);
   view.show();
-  Settle();
+  FinishIdleWork();
   int next = shownCount + 1;
   for (auto _ : state) {
     model.insertRows(0, updateCount);
@@ -182,15 +197,18 @@ void PlainList(benchmark::State& state, bool uniform) {
     benchmark::DoNotOptimize(view.grab());
     state.PauseTiming();
     model.removeRows(0, updateCount);
-    Settle();
+    FinishIdleWork();
     next += updateCount;
     state.ResumeTiming();
   }
   state.counters["shown"] = shownCount;
 }
 
-void BM_PlainListView(benchmark::State& state) { PlainList(state, false); }
-void BM_UniformListView(benchmark::State& state) { PlainList(state, true); }
+// The page's peers, as wide as the page, and the column's, as wide as the column.
+void BM_PlainListView(benchmark::State& state) { PlainList(state, false, Page::kWidth); }
+void BM_UniformListView(benchmark::State& state) { PlainList(state, true, Page::kWidth); }
+void BM_NarrowPlainListView(benchmark::State& state) { PlainList(state, false, Column::kWidth); }
+void BM_NarrowUniformListView(benchmark::State& state) { PlainList(state, true, Column::kWidth); }
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -302,6 +320,8 @@ BENCHMARK(BM_TelegraphPage)->Apply(Sizes);
 BENCHMARK(BM_MiniColumn)->Apply(Sizes);
 BENCHMARK(BM_PlainListView)->Apply(Sizes);
 BENCHMARK(BM_UniformListView)->Apply(Sizes);
+BENCHMARK(BM_NarrowPlainListView)->Apply(Sizes);
+BENCHMARK(BM_NarrowUniformListView)->Apply(Sizes);
 void Scrolls(benchmark::internal::Benchmark* b) {
   b->Args({5000, 0, 0})->Args({5000, 1, 0})->Args({5000, 1, 1});
   b->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -313,8 +333,17 @@ BENCHMARK(BM_MiniScrollOlder)->Apply(Scrolls);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The settings store lives below the home folder: a folder of the
+  // benchmark's own, not the user's.
+  std::string home = (std::filesystem::temp_directory_path() / "quorvane-bench-XXXXXX").string();
+  if (!mkdtemp(home.data())) return 1;
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // No new-flash pop-up (level 0) for the benchmark's user (uid 0).
+  common::SinglePersistentInstance().SaveValue<int>(L"0", L"MessageLevel", 0);
   // The client always runs under its skin, which styles every row's parts
   // (and leaves the text's frame undrawn); QUORVANE_BENCH_SKIN=0 leaves it out.
   if (qEnvironmentVariable("QUORVANE_BENCH_SKIN") != "0") {
@@ -328,8 +357,10 @@ int main(int argc, char** argv) {
   PrintLoad("before");
   const int result = bench::RunWithRatios(
       argc, argv,
-      {{"BM_TelegraphPage", "BM_PlainListView"}, {"BM_MiniColumn", "BM_PlainListView"},
-       {"BM_TelegraphPage", "BM_UniformListView"}, {"BM_MiniColumn", "BM_UniformListView"}});
+      {{"BM_TelegraphPage", "BM_PlainListView"}, {"BM_MiniColumn", "BM_NarrowPlainListView"},
+       {"BM_TelegraphPage", "BM_UniformListView"}, {"BM_MiniColumn", "BM_NarrowUniformListView"}});
   PrintLoad("after");
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
   return result;
 }

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +80,15 @@ struct LogFile {
   const int fd;
 };
 
+// What an append needs of the state: copied under the state lock, or, for
+// the lines of the open log, kept under the file lock.
+struct FileTarget {
+  std::shared_ptr<const std::string> path;  // the open log's, shared: no copy a line
+  unsigned long flags = 0;
+  unsigned long max_size = 0;
+  unsigned long tail = 0;
+};
+
 struct LogState {
   std::mutex lock;
   bool open = false;
@@ -88,9 +100,14 @@ struct LogState {
   std::string path;
   std::uint64_t open_ms = 0;
   std::uint32_t open_tick = 0;
+  // One number per opening (never 0): a line formatted while its log closed,
+  // or closed and opened again, is dropped.
+  std::uint64_t generation = 0;
+  // The project name as the file holds it (UTF-16LE), for the line prefix.
+  std::string project_bytes;
 
-  // Serialises every append to the file and guards `file`, `path_ref` and
-  // the counts below.
+  // Serialises every append to the file and guards `file`, `path_ref`,
+  // `line_target` and the counts below.
   // Taken after `lock` by the headers, alone by unbuffered writers and the
   // flush thread, so buffered writers never wait for the file.
   std::mutex file_lock;
@@ -101,13 +118,16 @@ struct LogState {
   // the cut, whether it was removed): once per so many, not every line.
   unsigned lines_unchecked = 0;
   std::size_t bytes_unchecked = 0;
-  // What the line prefix needs, set while the log opens and closes (under
-  // `lock`); a writer formats its line with a copy, outside every lock.
-  std::shared_ptr<const std::wstring> project_ref;
+  // What the unbuffered lines of the open log append to, and its opening's
+  // number (0 while closed).
+  FileTarget line_target;
+  std::uint64_t line_generation = 0;
+  // The open log's path, set while it opens and closes (under both locks).
   std::shared_ptr<const std::string> path_ref;
 
-  // Line buffer and its flush thread (only when opened with a buffer).
-  std::u16string buffer;
+  // Line buffer (the file's bytes) and its flush thread (only when opened
+  // with a buffer); the capacity counts UTF-16 units.
+  std::string buffer;
   std::size_t buffer_capacity = 0;
   bool buffered = false;
   std::thread flusher;
@@ -117,9 +137,28 @@ struct LogState {
   bool closing = false;
 };
 
+// Forks seen in this process: a forked child's thread has another id.
+std::atomic<unsigned> g_forks{0};
+
 LogState& State() {
-  static LogState* state = new LogState;  // lives until exit: threads may log late
+  static LogState* state = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1, std::memory_order_relaxed); });
+    return new LogState;  // lives until exit: threads may log late
+  }();
   return *state;
+}
+
+// The calling thread's id, asked of the kernel once a thread (and again in
+// a forked child): that system call cost as much as the rest of a line.
+unsigned long LogThreadId() {
+  thread_local unsigned long id = 0;
+  thread_local unsigned forks = 0;
+  const unsigned now = g_forks.load(std::memory_order_relaxed);
+  if (id == 0 || forks != now) {
+    id = base::CurrentThreadId();
+    forks = now;
+  }
+  return id;
 }
 
 void Scramble(std::string& bytes) {
@@ -155,14 +194,6 @@ std::string Bom(unsigned long flags) {
   if (flags & kFlagScramble) Scramble(bom);
   return bom;
 }
-
-// What an append needs of the state, copied under the state lock.
-struct FileTarget {
-  std::shared_ptr<const std::string> path;  // the open log's, shared: no copy a line
-  unsigned long flags = 0;
-  unsigned long max_size = 0;
-  unsigned long tail = 0;
-};
 
 FileTarget TargetOf(const LogState& s) { return FileTarget{s.path_ref, s.flags, s.max_size, s.tail}; }
 
@@ -229,12 +260,12 @@ constexpr std::size_t kBytesBetweenChecks = 32 * 1024;
 // nearly every line, the usual 5 MB after 32 KB, so it passes its limit by
 // a line or by under 1 %).  A line another copy appends in the instant of
 // a cut can be lost with the cut part.
-void AppendLine(LogState& state, const FileTarget& s, const std::u16string& text) {
-  if (!s.path) return;
-  const std::string bytes = FileBytes(s, text);
+void AppendLine(LogState& state, std::uint64_t generation, const std::string& bytes) {
   std::unique_lock<std::mutex> file(state.file_lock);
   // A line formatted while its log closed (or opened again) is dropped.
-  if (state.path_ref != s.path) return;
+  if (state.line_generation != generation) return;
+  const FileTarget& s = state.line_target;
+  if (!s.path) return;
   const std::size_t budget =
       s.max_size ? std::min<std::size_t>(kBytesBetweenChecks, s.max_size / 16) : kBytesBetweenChecks;
   const bool look = !state.file || state.lines_unchecked >= kLinesBetweenChecks ||
@@ -289,7 +320,7 @@ std::wstring PathLine(const LogState&) {
 // The state lock is held only to take the buffered text; the file work runs
 // without it, so writers keep filling the buffer meanwhile.
 void FlushLoop(LogState* s) {
-  std::u16string pending;  // swapped with the buffer: the two take turns, no reallocation
+  std::string pending;  // swapped with the buffer: the two take turns, no reallocation
   for (;;) {
     FileTarget target;
     bool stop;
@@ -300,84 +331,156 @@ void FlushLoop(LogState* s) {
       target = TargetOf(*s);
       stop = s->stop;
     }
-    if (!pending.empty()) Append(*s, target, kLine, pending);
+    if (!pending.empty()) {
+      std::lock_guard<std::mutex> file(s->file_lock);
+      AppendAlone(target, kLine, pending);
+    }
     pending.clear();
     if (stop) return;
   }
 }
 
-// Every entry is one line of the file: line breaks that end the text are
-// dropped and those inside it are written as the two characters \r or \n.
-void AppendOneLine(std::wstring& line, const std::wstring& text) {
-  std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == L'\n' || text[end - 1] == L'\r')) --end;
-  line.reserve(line.size() + end + 2);
-  for (std::size_t from = 0; from < end;) {
-    std::size_t at = text.find_first_of(L"\r\n", from);
-    if (at == std::wstring::npos || at > end) at = end;
-    line.append(text, from, at - from);
-    if (at == end) break;
-    line += text[at] == L'\n' ? L"\\n" : L"\\r";
-    from = at + 1;
+// A line's bytes as the file holds them (UTF-16LE), written in one pass
+// into a string sized once for the longest line its parts can make.
+class LineBytes {
+ public:
+  // Room for the prefix, `raw` bytes and `text_chars` characters of text
+  // (each at most two units, a surrogate pair or an escaped line break).
+  LineBytes(std::size_t raw, std::size_t text_chars) {
+    bytes_.resize(128 + raw + 4 * text_chars);
+    at_ = &bytes_[0];
   }
-}
 
-void WriteLine(long bits, const std::wstring& text) {
+  void Ascii(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) Put(static_cast<unsigned char>(text[i]));
+  }
+  // `value` right-aligned in `width` characters, as "%*u" writes it.
+  void Number(std::uint64_t value, int width) {
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value);
+    for (int pad = width - n; pad > 0; --pad) Put(' ');
+    while (n > 0) Put(static_cast<unsigned char>(digits[--n]));
+  }
+  // Milliseconds as seconds, as "%10.3f" writes them.
+  void Seconds(std::uint64_t ms) {
+    const unsigned part = static_cast<unsigned>(ms % 1000);
+    Number(ms / 1000, 10 - 4);
+    Put('.');
+    Put(static_cast<char16_t>('0' + part / 100));
+    Put(static_cast<char16_t>('0' + part / 10 % 10));
+    Put(static_cast<char16_t>('0' + part % 10));
+  }
+  void Raw(const std::string& bytes) {
+    std::memcpy(at_, bytes.data(), bytes.size());
+    at_ += bytes.size();
+  }
+  // Wide text as UTF-16 (a character past the plane range or a lone
+  // surrogate becomes U+FFFD, as base::WideToUtf16 writes it).
+  void Wide(const wchar_t* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      auto c = static_cast<char32_t>(static_cast<std::uint32_t>(text[i]));
+      if (c >= 0x110000 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+      if (c >= 0x10000) {
+        c -= 0x10000;
+        Put(static_cast<char16_t>(0xD800 + (c >> 10)));
+        Put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+      } else {
+        Put(static_cast<char16_t>(c));
+      }
+    }
+  }
+  // Line breaks inside the text, as the two characters \r or \n.
+  void OneLine(const wchar_t* text, std::size_t end) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (text[i] != L'\n' && text[i] != L'\r') continue;
+      Wide(text + from, i - from);
+      Ascii(text[i] == L'\n' ? "\\n" : "\\r", 2);
+      from = i + 1;
+    }
+    Wide(text + from, end - from);
+  }
+
+  std::size_t Units() const { return static_cast<std::size_t>(at_ - bytes_.data()) / 2; }
+  // The line, once written.
+  std::string& Done() {
+    bytes_.resize(static_cast<std::size_t>(at_ - bytes_.data()));
+    return bytes_;
+  }
+
+ private:
+  void Put(char16_t unit) {
+    at_[0] = static_cast<char>(unit & 0xFF);
+    at_[1] = static_cast<char>(unit >> 8);
+    at_ += 2;
+  }
+  std::string bytes_;
+  char* at_;
+};
+
+void WriteLine(long bits, const wchar_t* text, std::size_t size) {
   LogState& s = State();
   const std::uint64_t now_ms = MonotonicMs();
-  const unsigned long tid = base::CurrentThreadId();
   unsigned long flags;
   std::uint64_t open_ms;
-  std::shared_ptr<const std::wstring> project;
+  std::uint64_t generation;
+  std::string project;
   bool buffered;
-  FileTarget target;
   {
     std::lock_guard<std::mutex> lock(s.lock);
     if (!s.open || (bits & s.mask) == 0) return;
     flags = s.flags;
     open_ms = s.open_ms;
-    project = s.project_ref;
+    generation = s.generation;
+    if ((flags & kFlagTimes) && (flags & kFlagProjectName)) project = s.project_bytes;
     buffered = s.buffered;
-    if (!buffered) target = TargetOf(s);
   }
+  // Every entry is one line of the file: line breaks that end the text are
+  // dropped (and those inside it escaped).  A text too long for a line
+  // however it is written is dropped at once.
+  while (size > 0 && (text[size - 1] == L'\n' || text[size - 1] == L'\r')) --size;
+  if (size >= kLineChars) return;
   // Formatted outside the locks: writers of many threads only queue for the file.
-  std::wstring line;
+  LineBytes line(project.size(), size);
   if (flags & kFlagTimes) {
-    // The prefix is ASCII but for the project name: formatted narrow, which
-    // costs a fraction of the wide formatter.
-    const double seconds = static_cast<double>(now_ms - open_ms) / 1000.0;
-    char prefix[64];
-    int n = std::snprintf(prefix, sizeof prefix, "%10u %10.3f ", static_cast<std::uint32_t>(now_ms), seconds);
-    line.reserve(64 + text.size());
-    line.append(prefix, prefix + (n > 0 ? std::min<int>(n, sizeof prefix - 1) : 0));
+    line.Number(static_cast<std::uint32_t>(now_ms), 10);
+    line.Ascii(" ", 1);
+    line.Seconds(now_ms >= open_ms ? now_ms - open_ms : 0);
+    line.Ascii(" ", 1);
     if (flags & kFlagProjectName) {
-      line += *project;
+      line.Raw(project);
       if (flags & kFlagThreadId) {
-        n = std::snprintf(prefix, sizeof prefix, "<%u>", static_cast<unsigned>(tid));
-        line.append(prefix, prefix + (n > 0 ? std::min<int>(n, sizeof prefix - 1) : 0));
+        line.Ascii("<", 1);
+        line.Number(static_cast<unsigned>(LogThreadId()), 0);
+        line.Ascii(">", 1);
       }
-      line += L":: ";
+      line.Ascii(":: ", 3);
     }
   }
-  AppendOneLine(line, text);
-  line += L"\r\n";
-  const std::u16string units = base::WideToUtf16(line);
-  if (units.size() >= kLineChars) return;  // never cut a line: drop it whole
+  line.OneLine(text, size);
+  line.Ascii("\r\n", 2);
+  if (line.Units() >= kLineChars) return;  // never cut a line: drop it whole
+  std::string& bytes = line.Done();
+  if (flags & kFlagScramble) Scramble(bytes);
   if (buffered) {
     std::lock_guard<std::mutex> lock(s.lock);
     // Closed, or closed and opened again, while the line was formatted.
-    if (!s.open || s.project_ref != project) return;
-    if (s.buffer.size() + units.size() + 1 < s.buffer_capacity) s.buffer += units;
+    if (!s.open || s.generation != generation) return;
+    if ((s.buffer.size() + bytes.size()) / 2 + 1 < s.buffer_capacity) s.buffer += bytes;
     return;
   }
-  AppendLine(s, target, units);
+  AppendLine(s, generation, bytes);
 }
 
 // A formatted text longer than a line can hold is dropped whole.
 void WriteFormatted(long bits, const wchar_t* format, va_list args) {
   if (!format) return;
   std::wstring text;
-  if (base::VFormatWide(text, kLineChars, format, args)) WriteLine(bits, text);
+  if (base::VFormatWide(text, kLineChars, format, args)) WriteLine(bits, text.data(), text.size());
 }
 
 void ResetLocked(LogState& s) {
@@ -423,7 +526,9 @@ int InitProgramLog(long mask, unsigned long flags, unsigned long buffer_chars, u
   s.open_ms = MonotonicMs();
   s.open_tick = static_cast<std::uint32_t>(s.open_ms);
   s.project = project_name && *project_name ? std::wstring(project_name) : ExeStem();
-  s.project_ref = std::make_shared<const std::wstring>(s.project);
+  s.project_bytes = Bytes(base::WideToUtf16(s.project));
+  static std::uint64_t openings = 0;
+  s.generation = ++openings;
   s.path = PathFor(s.project.c_str(), file);
   {
     std::lock_guard<std::mutex> file_lock(s.file_lock);
@@ -447,6 +552,11 @@ int InitProgramLog(long mask, unsigned long flags, unsigned long buffer_chars, u
     }
   }
 
+  {
+    std::lock_guard<std::mutex> file_lock(s.file_lock);
+    s.line_target = TargetOf(s);
+    s.line_generation = s.generation;
+  }
   s.open = true;
   std::wstring header = L"\r\n\r\n";
   if (s.flags & kFlagProjectName) header += Format(L"Project Name: %s\r\n", s.project.c_str());
@@ -479,7 +589,7 @@ void WriteProgramLogNoMask(const wchar_t* format, ...) {
   va_end(args);
 }
 
-void WriteProgramLogString(long bits, const wchar_t* text) { WriteLine(bits, text ? std::wstring(text) : std::wstring()); }
+void WriteProgramLogString(long bits, const wchar_t* text) { WriteLine(bits, text ? text : L"", text ? std::wcslen(text) : 0); }
 
 void WriteProgramLogBin(long bits, const wchar_t* before, const wchar_t* after, const unsigned short* values,
                         unsigned long count) {
@@ -492,7 +602,7 @@ void WriteProgramLogBin(long bits, const wchar_t* before, const wchar_t* after, 
     }
   }
   if (after) text += after;
-  WriteLine(bits, text);
+  WriteLine(bits, text.data(), text.size());
 }
 
 void DeleteProgramLog(const wchar_t* project_name, const wchar_t* file) {
@@ -520,7 +630,10 @@ void CloseProgramLog() {
   if (flusher.joinable()) flusher.join();
   std::lock_guard<std::mutex> lock(s.lock);
   // Lines buffered after the flush thread's last turn still reach the file.
-  if (!s.buffer.empty()) Append(s, TargetOf(s), kLine, s.buffer);
+  if (!s.buffer.empty()) {
+    std::lock_guard<std::mutex> file(s.file_lock);
+    AppendAlone(TargetOf(s), kLine, s.buffer);
+  }
   s.buffered = false;
   s.buffer.clear();
   s.max_size = 0;
@@ -533,9 +646,11 @@ void CloseProgramLog() {
   s.open = false;
   s.closing = false;
   s.path.clear();
-  s.project_ref.reset();
+  s.project_bytes.clear();
   std::lock_guard<std::mutex> file(s.file_lock);
   s.path_ref.reset();
+  s.line_target = FileTarget{};
+  s.line_generation = 0;
   s.file.reset();
 }
 

@@ -1,10 +1,12 @@
 #include "base/WideFormat.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <type_traits>
 #include <vector>
 
 #include "base/Utf.h"
@@ -137,6 +139,68 @@ bool Emit(std::wstring& out, std::size_t max_chars, const std::wstring& spec, Ar
   }
 }
 
+enum class Plain { kNot, kDone, kTooLong };
+
+// The conversions most lines use, written without flags, width or
+// precision, formatted here as swprintf would: it costs more than the rest of
+// a log line (a stream set up for each call).  kNot, with nothing taken from
+// `ap`, for any other conversion; kTooLong for a string longer than Emit
+// would take.
+Plain EmitPlain(std::wstring& out, std::size_t max_chars, const Spec& spec, va_list& ap) {
+  const wchar_t c = spec.conversion;
+  if (c == L's' || c == L'S') {
+    const std::size_t cap = std::min<std::size_t>(max_chars + 16, kConversionCap);
+    if (IsNarrowString(spec)) {
+      const char* s = va_arg(ap, const char*);
+      const std::wstring wide = s ? Utf8ToWide(s) : std::wstring(L"(null)");
+      if (wide.size() >= cap) return Plain::kTooLong;
+      out += wide;
+    } else {
+      const wchar_t* s = va_arg(ap, const wchar_t*);
+      if (!s) s = L"(null)";
+      const std::size_t n = std::wcslen(s);
+      if (n >= cap) return Plain::kTooLong;
+      out.append(s, n);
+    }
+    return Plain::kDone;
+  }
+  const bool is_signed = c == L'd' || c == L'i';
+  const unsigned radix = c == L'o' ? 8 : (c == L'x' || c == L'X') ? 16 : 10;
+  if (!is_signed && c != L'u' && c != L'o' && c != L'x' && c != L'X') return Plain::kNot;
+  // h and hh cut the value to their width: left to swprintf.
+  const std::wstring l = IntegerLength(spec.length);
+  bool negative = false;
+  unsigned long long magnitude = 0;
+  const auto take = [&](auto value) {
+    using T = decltype(value);
+    if (is_signed) {
+      const auto v = static_cast<std::make_signed_t<T>>(value);
+      negative = v < 0;
+      // Negated as unsigned: the most negative value has no positive twin.
+      magnitude = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    } else {
+      magnitude = static_cast<std::make_unsigned_t<T>>(value);
+    }
+  };
+  if (l.empty()) take(va_arg(ap, int));
+  else if (l == L"l") take(va_arg(ap, long));
+  else if (l == L"ll") take(va_arg(ap, long long));
+  else if (l == L"z") take(va_arg(ap, std::size_t));
+  else if (l == L"j") take(va_arg(ap, intmax_t));
+  else if (l == L"t") take(va_arg(ap, std::ptrdiff_t));
+  else return Plain::kNot;
+  const wchar_t* digits = c == L'X' ? L"0123456789ABCDEF" : L"0123456789abcdef";
+  wchar_t text[24];
+  wchar_t* at = text + 24;
+  do {
+    *--at = digits[magnitude % radix];
+    magnitude /= radix;
+  } while (magnitude);
+  if (negative) *--at = L'-';
+  out.append(at, static_cast<std::size_t>(text + 24 - at));
+  return Plain::kDone;
+}
+
 }  // namespace
 
 std::wstring TranslateWideFormat(const wchar_t* format) {
@@ -177,8 +241,12 @@ bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format
   bool ok = true;
   for (std::size_t i = 0; ok && format[i]; ++i) {
     if (format[i] != L'%') {
-      out += format[i];
+      // The text up to the next conversion, at once.
+      std::size_t end = i + 1;
+      while (format[end] && format[end] != L'%') ++end;
+      out.append(format + i, end - i);
       ok = out.size() < max_chars;
+      i = end - 1;
       continue;
     }
     if (format[i + 1] == L'%') {
@@ -192,6 +260,14 @@ bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format
     if (!ParseSpec(format, j, spec)) {
       ok = false;
       break;
+    }
+    if (spec.flags.empty() && spec.width.empty() && spec.precision.empty()) {
+      const Plain plain = EmitPlain(out, max_chars, spec, ap);
+      if (plain != Plain::kNot) {
+        ok = plain == Plain::kDone && out.size() < max_chars;
+        i = j;
+        continue;
+      }
     }
     int star_width = 0;
     int star_precision = 0;

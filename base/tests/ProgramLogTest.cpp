@@ -11,12 +11,15 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "testsupport/TestEnv.h"
@@ -247,6 +250,47 @@ TEST(ProgramLog, LinesOfManyThreadsReachTheFileWholeAndInOrder) {
     EXPECT_EQ(next[t]++, i);
   }
   for (int t = 0; t < 8; ++t) EXPECT_EQ(200, next[t]) << t;
+}
+
+// The prefix's fields keep their widths, and each line names the thread
+// that wrote it: the main thread, another one, and a forked child's.
+TEST(ProgramLog, EachLineNamesItsWritersThreadInFixedWidthFields) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"tids");
+  const auto tid = [] { return static_cast<long>(::syscall(SYS_gettid)); };
+  std::vector<std::pair<std::wstring, long>> expected;
+  WriteProgramLogString(-1, L"main before");
+  expected.emplace_back(L"main before", tid());
+  long other = 0;
+  std::thread writer([&] {
+    WriteProgramLogString(-1, L"other");
+    other = tid();
+  });
+  writer.join();
+  expected.emplace_back(L"other", other);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WriteProgramLogString(-1, L"child");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expected.emplace_back(L"child", child);
+  WriteProgramLogString(-1, L"main after");
+  expected.emplace_back(L"main after", tid());
+  CloseProgramLog();
+
+  const std::wregex prefix(LR"(^[ \d]{10} [ \d]{6}\.\d{3} base_tests<(\d+)>:: (.*)$)");
+  std::vector<std::pair<std::wstring, long>> seen;
+  for (const std::wstring& line : Lines(Decode(testsupport::ReadFile(LogPath("tids"))))) {
+    std::wsmatch m;
+    if (line.find(L":: ") == std::wstring::npos) continue;
+    ASSERT_TRUE(std::regex_match(line, m, prefix)) << std::string(line.begin(), line.end());
+    seen.emplace_back(m[2].str(), std::stol(m[1].str()));
+  }
+  EXPECT_EQ(expected, seen);
 }
 
 // A log file removed while the log is open (by a user, or another copy
