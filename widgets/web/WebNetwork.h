@@ -1,0 +1,43 @@
+#pragma once
+// The embedded view's network: who gets the user's token, where the local
+// page may reach, and pictures refused by the size their header declares.
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+
+class QWebFrame;
+
+namespace web {
+
+class ViewNetwork : public QNetworkAccessManager {
+ public:
+  ViewNetwork(std::function<QString()> token, QObject* parent);
+
+  // The view is about to load `url` in `mainFrame` for the user (LoadUrl):
+  // that request, and a redirect of it to a trusted page, carry the token
+  // whatever page `mainFrame` shows.
+  void ExpectUserLoad(QWebFrame* mainFrame, const QUrl& url);
+
+ protected:
+  // A request carries the token only when it goes to a trusted origin and
+  // the frame that makes it shows a trusted page (or it is the user's own
+  // load).  A local page's requests reach the web only at the API host's
+  // origin.  Every reply that turns out to be a picture declaring more than
+  // the picture limits is refused before the engine sees a byte of it.
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
+
+ private:
+  bool IsUserLoad(QWebFrame* frame, const QUrl& url);
+  void FollowRedirect(QNetworkReply* reply);
+
+  std::function<QString()> m_token;
+  QPointer<QWebFrame> m_userFrame;
+  QUrl m_userUrl;
+};
+
+// The origin of the page a frame shows (scheme, host and port), from its
+// security origin; an empty URL without a frame.
+QUrl FrameOrigin(QWebFrame* frame);
+
+}  // namespace web
