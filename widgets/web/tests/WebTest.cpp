@@ -312,6 +312,12 @@ TEST_F(Signed, OnlyTrustedPagesAndTheUsersOwnLoadsCarryTheToken) {
     ASSERT_TRUE(v.Load(Base() + "/web/page/opened"));
     EXPECT_EQ(LastRequest("/web/page/opened").value("headers").toObject().value("X-Token").toString().toStdString(),
               token_.toStdString());
+    // So does the trusted page that load is redirected to.
+    ASSERT_TRUE(v.Load(c.origin + "/web/page/again"));
+    ASSERT_TRUE(v.Load(Base() + "/web/redirect?to=" + QUrl::toPercentEncoding(Base() + "/web/page/landed")));
+    EXPECT_EQ(v.view()->url().path().toStdString(), "/web/page/landed");
+    EXPECT_EQ(LastRequest("/web/page/landed").value("headers").toObject().value("X-Token").toString().toStdString(),
+              token_.toStdString());
   }
 }
 
@@ -388,15 +394,18 @@ TEST_F(Signed, TheLocalPageReachesTheApiHostAtItsOwnPortOnly) {
   ASSERT_TRUE(v.Load("qrc:///webpage/Resources/webpage/F10/index.html?symbol="));
   struct Case {
     QString url;
+    bool async;
     QString read;  // status and text the page's request ends with
   } cases[] = {
-      {Base() + "/web/page/api", "200:api"},
-      {QString("http://127.0.0.1:%1/other").arg(other.serverPort()), "0:"},
+      {Base() + "/web/page/api", true, "200:api"},
+      {Base() + "/web/page/sync", false, "200:sync"},
+      {QString("http://127.0.0.1:%1/other").arg(other.serverPort()), true, "0:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url.toStdString());
     const int before = Refusals(L"Request");
-    v.web->ExecuteJS("window.done = ''; var x = new XMLHttpRequest(); x.open('GET', '" + c.url + "');"
+    v.web->ExecuteJS("window.done = ''; var x = new XMLHttpRequest(); x.open('GET', '" + c.url + "', " +
+                     (c.async ? "true" : "false") + ");"
                      "x.onloadend = function () { var t = x.responseText.match(/<p id=\"name\">(\\w+)/);"
                      "window.done = x.status + ':' + (t ? t[1] : x.responseText); }; x.send();");
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return !v.web->ExecuteJS("window.done").toString().isEmpty(); }));
