@@ -207,6 +207,15 @@ class CheckedReply : public QNetworkReply {
   State m_state = State::kJudging;
 };
 
+// Whether a frame inside `frame` (at any depth) shows a page of an
+// untrusted origin.
+bool HoldsForeignFrame(QWebFrame* frame) {
+  for (QWebFrame* child : frame->childFrames()) {
+    if (!IsTrustedOrigin(FrameOrigin(child)) || HoldsForeignFrame(child)) return true;
+  }
+  return false;
+}
+
 bool SameAddress(const QUrl& a, const QUrl& b) {
   return a.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded) ==
          b.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
@@ -239,6 +248,19 @@ bool ViewNetwork::IsUserLoad(QWebFrame* frame, const QUrl& url) {
   return true;
 }
 
+void ViewNetwork::ExpectPageNavigation(QWebFrame* mainFrame, const QUrl& url) {
+  m_navigationFrame = mainFrame;
+  m_navigationUrl = url;
+}
+
+bool ViewNetwork::IsPageNavigation(QWebFrame* frame, const QUrl& url) {
+  if (!frame || frame != m_navigationFrame || m_navigationUrl.isEmpty() || !SameAddress(url, m_navigationUrl)) {
+    return false;
+  }
+  m_navigationUrl.clear();
+  return true;
+}
+
 void ViewNetwork::FollowRedirect(QNetworkReply* reply) {
   QPointer<QWebFrame> frame = m_userFrame;
   connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, frame] {
@@ -263,8 +285,10 @@ QNetworkReply* ViewNetwork::createRequest(Operation op, const QNetworkRequest& o
     return new RefusedReply(op, original, this);
   }
 
+  const bool navigation = IsPageNavigation(frame, url);
+  const bool trustedSource = IsTrustedOrigin(from) && !(navigation && HoldsForeignFrame(frame));
   QNetworkRequest request(original);
-  if (remote && IsTrustedOrigin(url) && (user || IsTrustedOrigin(from))) {
+  if (remote && IsTrustedOrigin(url) && (user || trustedSource)) {
     const QString token = m_token();
     if (!token.isEmpty()) request.setRawHeader(kTokenHeader, token.toUtf8());
   }

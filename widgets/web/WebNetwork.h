@@ -18,6 +18,11 @@ class ViewNetwork : public QNetworkAccessManager {
   // that request, and a redirect of it to a trusted page, carry the token
   // whatever page `mainFrame` shows.
   void ExpectUserLoad(QWebFrame* mainFrame, const QUrl& url);
+  // A page sends `mainFrame` to `url` (a link, a form, a script).  The
+  // engine names only the frame a request loads, not the frame that started
+  // it: while a frame of another origin is inside the page, the navigation
+  // may be that frame's, so it carries no token.
+  void ExpectPageNavigation(QWebFrame* mainFrame, const QUrl& url);
 
  protected:
   // A request carries the token only when it goes to a trusted origin and
@@ -29,11 +34,14 @@ class ViewNetwork : public QNetworkAccessManager {
 
  private:
   bool IsUserLoad(QWebFrame* frame, const QUrl& url);
+  bool IsPageNavigation(QWebFrame* frame, const QUrl& url);
   void FollowRedirect(QNetworkReply* reply);
 
   std::function<QString()> m_token;
   QPointer<QWebFrame> m_userFrame;
   QUrl m_userUrl;
+  QPointer<QWebFrame> m_navigationFrame;
+  QUrl m_navigationUrl;
 };
 
 // The origin of the page a frame shows (scheme, host and port), from its

@@ -44,6 +44,7 @@ bool IsBlank(const QUrl& url) { return url.isEmpty() || url == QUrl("about:blank
 class CheckedPage : public QWebPage {
  public:
   explicit CheckedPage(QObject* parent) : QWebPage(parent) {}
+  void SetNetwork(web::ViewNetwork* network) { m_network = network; }
 
  protected:
   bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override {
@@ -54,8 +55,13 @@ class CheckedPage : public QWebPage {
         return false;
       }
     }
-    return QWebPage::acceptNavigationRequest(frame, request, type);
+    const bool accepted = QWebPage::acceptNavigationRequest(frame, request, type);
+    if (accepted && frame && frame == mainFrame() && m_network) m_network->ExpectPageNavigation(frame, request.url());
+    return accepted;
   }
+
+ private:
+  web::ViewNetwork* m_network = nullptr;
 };
 
 // Replaces window[name] (the object as QtWebKit adds it, with QObject's own
@@ -111,6 +117,7 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
       },
       page);
   page->setNetworkAccessManager(m_network);
+  page->SetNetwork(m_network);
   m_view->setPage(page);
   layout->addWidget(m_view);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);

@@ -321,6 +321,36 @@ TEST_F(Signed, OnlyTrustedPagesAndTheUsersOwnLoadsCarryTheToken) {
   }
 }
 
+// The engine names the frame a request loads, not the one that started it:
+// a frame of another origin inside a trusted page can send the whole window
+// to the API host, and that request carries no token.  A trusted page
+// whose frames are all trusted sends its window with it.
+TEST_F(Signed, AFrameOfAnotherOriginCannotSendTheTrustedWindowWithTheToken) {
+  const std::string api = Base().toStdString();
+  const std::string poster = "<!DOCTYPE html><html><body><form id=\"f\" method=\"POST\" target=\"_top\" action=\"" +
+                             api + "/echo\"><input name=\"k\" value=\"v\"></form>"
+                             "<script>document.getElementById('f').submit();</script></body></html>";
+  struct Case {
+    const char* name;
+    std::string page;  // what the trusted page holds
+    bool token;
+  } cases[] = {
+      {"a frame of another origin", "<iframe src=\"" + OtherOrigin().toStdString() + "/files/poster.html\"></iframe>", false},
+      {"a frame of the page's origin", "<iframe src=\"" + api + "/files/poster.html\"></iframe>", true},
+      {"the page itself", poster, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/poster.html", poster));
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/holder.html", c.page));
+    View v;
+    ASSERT_TRUE(v.Load(Base() + "/files/holder.html"));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return !LastRequest("/echo").isEmpty(); }));
+    EXPECT_EQ(LastRequest("/echo").value("headers").toObject().contains("X-Token"), c.token);
+  }
+}
+
 // Once the user centre is gone (after its teardown) a page still loads, with
 // no token, instead of the view reading a null centre.
 TEST_F(Signed, LoadUrlWithoutAUserCentreCarriesNoToken) {
