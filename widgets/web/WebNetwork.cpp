@@ -236,7 +236,6 @@ QUrl FrameOrigin(QWebFrame* frame) {
 ViewNetwork::ViewNetwork(std::function<QString()> token, QObject* parent)
     : QNetworkAccessManager(parent), m_token(std::move(token)) {}
 
-
 void ViewNetwork::ExpectUserLoad(QWebFrame* mainFrame, const QUrl& url) {
   m_userFrame = mainFrame;
   m_userUrl = url;
