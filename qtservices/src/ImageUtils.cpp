@@ -156,12 +156,13 @@ QImage ReadPicture(const QString& path) {
   reader.setDecideFormatFromContent(true);
   // A small file may declare a huge picture: its size is read from the
   // header, and only a picture within the limits is decoded.
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
-      static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels) {
-    return QImage();
-  }
+  if (!PictureSizeWithinLimits(reader.size())) return QImage();
   return reader.read();
+}
+
+bool PictureSizeWithinLimits(const QSize& size) {
+  return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide &&
+         static_cast<long long>(size.width()) * size.height() <= kMaxPicturePixels;
 }
 
 QImage GaussFilter(const QImage& image, int radius) {

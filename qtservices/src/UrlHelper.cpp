@@ -95,8 +95,9 @@ std::wstring UrlHelper::PostSigniture(const std::wstring& path, const Params& pa
   return Join(GetHost() + path + L"?", Query(common), Sign(merged));
 }
 
-std::wstring UrlHelper::Signiture(const std::wstring& url, const Params& params, bool with_params) {
-  const Params common = GetCommonParams();
+std::wstring UrlHelper::Signiture(const std::wstring& url, const Params& params, bool with_params, bool with_token) {
+  Params common = GetCommonParams();
+  if (!with_token) common.erase("token");
   Params merged = params;
   merged.insert(common.begin(), common.end());  // the caller's values win
   std::wstring prefix = url;

@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "messages/CollectionMessages.h"
 #include "qtservices/UrlHelper.h"
 #include "usercenter/UserCenter.h"
+#include "WebTrust.h"
 #include "widgets/personal/CPersonalCenter.h"
 
 namespace {
@@ -35,6 +38,25 @@ uint32_t UidOf(const QJsonValue& value) {
   const double number = value.toVariant().toDouble();
   if (!std::isfinite(number) || std::fabs(number) >= 9.2e18) return 0;
   return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(number)));
+}
+
+// Whether the token may go into a URL built for `webApi`: a path (the page
+// resolves it against its own trusted origin) or an address on an API host.
+// An address of any other host, a scheme-relative "//host" included, gets
+// none.  Tabs and line breaks are dropped and the ends trimmed first, as the
+// engine does before it resolves a URL.
+bool TokenFits(const QString& webApi) {
+  QString text;
+  for (const QChar c : webApi) {
+    if (c != '\t' && c != '\n' && c != '\r') text += c;
+  }
+  while (!text.isEmpty() && text.front().unicode() <= 0x20) text.remove(0, 1);
+  while (!text.isEmpty() && text.back().unicode() <= 0x20) text.chop(1);
+  const auto slash = [](QChar c) { return c == '/' || c == '\\'; };
+  if (!text.isEmpty() && slash(text.front())) return text.size() < 2 || !slash(text.at(1));
+  static const QRegularExpression scheme("^[A-Za-z][A-Za-z0-9+.-]*:");
+  if (!scheme.match(text).hasMatch()) return true;
+  return web::IsApiOrigin(QUrl(text, QUrl::TolerantMode));
 }
 
 }  // namespace
@@ -58,8 +80,8 @@ QString CWebBridge::BuildUrl(const QString& webApi, const QString& params, bool 
     // null, arrays and objects as empty text.
     map[it.key().toStdString()] = it.value().toVariant().toString().toStdString();
   }
-  return QString::fromStdWString(
-      pattern::CSingleton<UrlHelper>::GetInstance()->Signiture(webApi.toStdWString(), map, bAddToUrlQuery));
+  return QString::fromStdWString(pattern::CSingleton<UrlHelper>::GetInstance()->Signiture(
+      webApi.toStdWString(), map, bAddToUrlQuery, TokenFits(webApi)));
 }
 
 QString CWebBridge::BuildAbsoluteUrl(const QString& webApi, const QString& params, bool bAddToUrlQuery) {

@@ -19,25 +19,39 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
   return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(fallback) == b.port(fallback);
 }
 
+// The test API host has a default (a loopback port anyone may listen on):
+// it counts only where test mode sends the API there or it was set.
+std::vector<std::wstring> ApiHosts() {
+  std::vector<std::wstring> hosts{lumisk::ServiceHosts::ApiHost(),
+                                  pattern::CSingleton<UrlHelper>::GetInstance()->GetHost()};
+  if (lumisk::ServiceHosts::TestApiHostIsSet()) hosts.push_back(lumisk::ServiceHosts::TestApiHost());
+  return hosts;
+}
+
+bool OnOneOf(const QUrl& url, const std::vector<std::wstring>& hosts) {
+  const QString scheme = url.scheme().toLower();
+  if (scheme != "http" && scheme != "https") return false;
+  for (const std::wstring& host : hosts) {
+    if (SameOrigin(url, QUrl(QString::fromStdWString(host)))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const char kTokenHeader[] = "X-Token";
 
 bool IsTrustedOrigin(const QUrl& url) {
   if (url.scheme().compare("qrc", Qt::CaseInsensitive) == 0) return true;
-  const QString scheme = url.scheme().toLower();
-  if (scheme != "http" && scheme != "https") return false;
-  // The test API host has a default (a loopback port anyone may listen on):
-  // it counts only where test mode sends the API there or it was set.
-  std::vector<std::wstring> hosts{lumisk::ServiceHosts::ApiHost(),
-                                  pattern::CSingleton<UrlHelper>::GetInstance()->GetHost(),
-                                  lumisk::ServiceHosts::StaticHost(), lumisk::ServiceHosts::QueryHost()};
-  if (lumisk::ServiceHosts::TestApiHostIsSet()) hosts.push_back(lumisk::ServiceHosts::TestApiHost());
-  for (const std::wstring& host : hosts) {
-    if (SameOrigin(url, QUrl(QString::fromStdWString(host)))) return true;
-  }
-  return false;
+  std::vector<std::wstring> hosts = ApiHosts();
+  hosts.push_back(lumisk::ServiceHosts::StaticHost());
+  hosts.push_back(lumisk::ServiceHosts::QueryHost());
+  return OnOneOf(url, hosts);
 }
+
+bool IsApiOrigin(const QUrl& url) { return OnOneOf(url, ApiHosts()); }
+
+bool IsSameOrigin(const QUrl& a, const QUrl& b) { return SameOrigin(a, b); }
 
 QString DecoratedUrl(const QString& text) {
   if (text.isEmpty() || text.startsWith("qrc:///")) return text;

@@ -9,6 +9,11 @@ namespace web {
 // service's hosts: the API host the requests go to, the static-file and
 // query hosts, and the test API host when it was set.
 bool IsTrustedOrigin(const QUrl& url);
+// The API hosts alone: the API host, the host the requests go to and the
+// test API host when it was set.
+bool IsApiOrigin(const QUrl& url);
+// Same scheme, host and port (the scheme's default port when none is given).
+bool IsSameOrigin(const QUrl& a, const QUrl& b);
 
 // What WebWidget::LoadUrl loads for `url`: a trusted remote URL gets `sv` in
 // its query (fragment kept last); a URL ending in "/", a resource, an

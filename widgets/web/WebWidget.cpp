@@ -1,7 +1,6 @@
 #include "widgets/web/WebWidget.h"
 
 #include <QMetaMethod>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -11,9 +10,9 @@
 #include <QWebSettings>
 #include <QWebView>
 #include <algorithm>
-#include <functional>
 #include <map>
 
+#include "WebNetwork.h"
 #include "WebTrust.h"
 #include "WebUrl.h"
 #include "base/ProgramLog.h"
@@ -45,6 +44,7 @@ bool IsBlank(const QUrl& url) { return url.isEmpty() || url == QUrl("about:blank
 class CheckedPage : public QWebPage {
  public:
   explicit CheckedPage(QObject* parent) : QWebPage(parent) {}
+  void SetNetwork(web::ViewNetwork* network) { m_network = network; }
 
  protected:
   bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override {
@@ -55,40 +55,21 @@ class CheckedPage : public QWebPage {
         return false;
       }
     }
-    return QWebPage::acceptNavigationRequest(frame, request, type);
-  }
-};
-
-// Requests to the trusted origins carry the user's token in a header, so it
-// never appears in a URL that a link, picture or frame hands on as Referer.
-class TokenNetwork : public QNetworkAccessManager {
- public:
-  TokenNetwork(std::function<QString()> token, QObject* parent)
-      : QNetworkAccessManager(parent), m_token(std::move(token)) {}
-
- protected:
-  QNetworkReply* createRequest(Operation op, const QNetworkRequest& original, QIODevice* data) override {
-    const QString scheme = original.url().scheme();
-    if ((scheme == "http" || scheme == "https") && web::IsTrustedOrigin(original.url())) {
-      const QString token = m_token();
-      if (!token.isEmpty()) {
-        QNetworkRequest request(original);
-        request.setRawHeader(web::kTokenHeader, token.toUtf8());
-        return QNetworkAccessManager::createRequest(op, request, data);
-      }
-    }
-    return QNetworkAccessManager::createRequest(op, original, data);
+    const bool accepted = QWebPage::acceptNavigationRequest(frame, request, type);
+    if (accepted && frame && frame == mainFrame() && m_network) m_network->ExpectPageNavigation(frame, request.url());
+    return accepted;
   }
 
  private:
-  std::function<QString()> m_token;
+  web::ViewNetwork* m_network = nullptr;
 };
 
 // Replaces window[name] (the object as QtWebKit adds it, with QObject's own
 // deleteLater, destroyed, objectName...) by a frozen plain object whose
 // members call the object's own public slots and invokables, with as many
 // arguments as the page passed (so a slot's defaults still apply).  The
-// object itself stays out of the page's reach.
+// object itself stays out of the page's reach, and the page can neither
+// replace nor delete the facade.
 QString FacadeScript(const QString& name, const QMetaObject& meta) {
   std::map<QByteArray, int> arity;
   for (int i = QObject::staticMetaObject.methodCount(); i < meta.methodCount(); ++i) {
@@ -110,7 +91,7 @@ QString FacadeScript(const QString& name, const QMetaObject& meta) {
   }
   const QString quoted = "\"" + name + "\"";
   return "(function(w){var b=w[" + quoted + "];var f={};" + members + "Object.defineProperty(w," + quoted +
-         ",{value:Object.freeze(f),enumerable:true});})(window);";
+         ",{value:Object.freeze(f),enumerable:true,writable:false,configurable:false});})(window);";
 }
 
 bool IsScriptName(const QString& name) {
@@ -129,12 +110,14 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   layout->setContentsMargins(0, 0, 0, 0);
   m_view = new QWebView(this);
   auto* page = new CheckedPage(m_view);
-  page->setNetworkAccessManager(new TokenNetwork(
+  m_network = new web::ViewNetwork(
       [users = m_services.users] {
         IUserCenter* centre = users ? users() : nullptr;
         return centre ? QString::fromStdWString(centre->GetToken()) : QString();
       },
-      page));
+      page);
+  page->setNetworkAccessManager(m_network);
+  page->SetNetwork(m_network);
   m_view->setPage(page);
   layout->addWidget(m_view);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -142,7 +125,7 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   // Scripts run; whatever a page could use to reach the machine (plug-ins,
   // Java, the clipboard, file URLs, universal access for local pages, the
   // inspector) stays off.  The F10 page reaches the API host alone
-  // (populateJavaScriptWindowObject).
+  // (populateJavaScriptWindowObject, web::ViewNetwork).
   QWebSettings* settings = m_view->settings();
   settings->setAttribute(QWebSettings::PluginsEnabled, false);
   settings->setAttribute(QWebSettings::JavaEnabled, false);
@@ -183,6 +166,7 @@ void WebWidget::LoadUrl(const QString& url) {
     return;
   }
   const QUrl target = web::LoadableUrl(web::DecoratedUrl(url));
+  m_network->ExpectUserLoad(m_view->page()->mainFrame(), target);
   if (m_view->url().toString(QUrl::FullyEncoded) == target.toString(QUrl::FullyEncoded)) {
     m_view->reload();
   } else {
@@ -215,7 +199,8 @@ void WebWidget::populateJavaScriptWindowObject() {
   if (url.scheme() == "qrc") {
     // Our local page asks the API host for its data; local pages get no
     // universal access, so this one origin is let through (once: the entry
-    // is dropped before it is added again).
+    // is dropped before it is added again).  The entry names the host
+    // without a port: the view's network refuses the host's other ports.
     const QUrl api(QString::fromStdWString(pattern::CSingleton<UrlHelper>::GetInstance()->GetHost()));
     QWebSecurityOrigin origin = frame->securityOrigin();
     origin.removeAccessWhitelistEntry(api.scheme(), api.host(), QWebSecurityOrigin::DisallowSubdomains);

@@ -101,6 +101,9 @@ constexpr int kMaxPictureSide = 16384;
 // misleads; null when it is no picture or declares more than the limits
 // above, which is known from its header before anything is decoded.
 LUMISK_EXPORT QImage ReadPicture(const QString& path);
+// Whether a size read from a picture's header (QImageReader::size) is one
+// ReadPicture decodes: valid and within the limits above.
+LUMISK_EXPORT bool PictureSizeWithinLimits(const QSize& size);
 
 // Blurred copy in Format_RGB888; a radius below 1 only converts.
 LUMISK_EXPORT QImage GaussFilter(const QImage& image, int radius);

@@ -27,7 +27,8 @@ class LUMISK_EXPORT UrlHelper {
   std::wstring PostSigniture(const std::wstring& path, const Params& params);
   // Signs an absolute URL; here the caller's values win.  `with_params`
   // puts the merged parameters into the query, otherwise only the common ones.
-  std::wstring Signiture(const std::wstring& url, const Params& params, bool with_params);
+  // Without `with_token` the user's token is left out (a URL for another host).
+  std::wstring Signiture(const std::wstring& url, const Params& params, bool with_params, bool with_token = true);
   // The signature of exactly `params`.
   static std::wstring Signiture(const Params& params);
   // A non-empty token becomes the common parameter `token`; empty removes it.

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebFrame>
 #include <QWebView>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <cstdlib>
+#include <iterator>
 #include <fstream>
 
 #include "../WebTrust.h"
@@ -53,6 +56,63 @@ QJsonObject LastRequest(const std::string& path) {
   const QJsonArray all =
       QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(path))).array();
   return all.isEmpty() ? QJsonObject() : all.last().toObject();
+}
+
+// The view's network log lines.
+int Refusals(const std::wstring& what) { return testsupport::CountOf(LogText(), L"WebWidget::" + what + L" refused: "); }
+
+// ---- small picture files that declare a size of their own ----
+
+void AppendBigEndian(QByteArray* out, quint32 value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->append(static_cast<char>((value >> shift) & 0xFF));
+}
+void AppendLittleEndian(QByteArray* out, quint32 value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+quint32 Crc32(const QByteArray& bytes) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+QByteArray PngChunk(const char* type, const QByteArray& data) {
+  QByteArray chunk;
+  AppendBigEndian(&chunk, static_cast<quint32>(data.size()));
+  const QByteArray body = QByteArray(type) + data;
+  chunk += body;
+  AppendBigEndian(&chunk, Crc32(body));
+  return chunk;
+}
+// A width x height RGBA PNG whose data holds only its first `rows` rows
+// (all of them: a whole file).
+std::string Png(quint32 width, quint32 height, int rows) {
+  QByteArray header;
+  AppendBigEndian(&header, width);
+  AppendBigEndian(&header, height);
+  header += QByteArray("\x08\x06\x00\x00\x00", 5);
+  const QByteArray pixels(rows * (1 + static_cast<int>(width) * 4), '\0');
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  png += PngChunk("IHDR", header) + PngChunk("IDAT", qCompress(pixels).mid(4));
+  if (static_cast<quint32>(rows) == height) png += PngChunk("IEND", QByteArray());
+  return png.toStdString();
+}
+// A 24-bit BMP's header declaring width x height, with one row of pixels.
+std::string Bmp(quint32 width, quint32 height) {
+  QByteArray bmp("BM");
+  const quint32 row = (width * 3 + 3) / 4 * 4;
+  AppendLittleEndian(&bmp, 54 + row * height, 4);
+  AppendLittleEndian(&bmp, 0, 4);
+  AppendLittleEndian(&bmp, 54, 4);
+  AppendLittleEndian(&bmp, 40, 4);
+  AppendLittleEndian(&bmp, width, 4);
+  AppendLittleEndian(&bmp, height, 4);
+  AppendLittleEndian(&bmp, 1, 2);
+  AppendLittleEndian(&bmp, 24, 2);
+  for (int i = 0; i < 6; ++i) AppendLittleEndian(&bmp, i == 2 || i == 3 ? 2835 : 0, 4);
+  bmp += QByteArray(static_cast<int>(row), '\x40');
+  return bmp.toStdString();
 }
 
 class Signed : public ::testing::Test {
@@ -207,6 +267,90 @@ TEST_F(Signed, TheTokenNeverReachesAnotherOrigin) {
   }
 }
 
+// A page of another origin can make the view send requests to the API host
+// (a picture, an XHR, a form posted into a frame): the service sees no token
+// on them, while the same requests from a trusted page carry it.  Neither
+// may a page send the view itself there with it; the user's own load of a
+// trusted page carries it, whatever page was shown before.
+TEST_F(Signed, OnlyTrustedPagesAndTheUsersOwnLoadsCarryTheToken) {
+  const std::string api = Base().toStdString();
+  struct Case {
+    const char* name;
+    QString origin;
+    bool token;
+  } cases[] = {
+      {"a trusted page", Base(), true},
+      {"a page of another origin", OtherOrigin(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page =
+        "<!DOCTYPE html><html><body><img src=\"" + api + "/pic/gen/3x3.png\">"
+        "<iframe name=\"sink\" src=\"" + c.origin.toStdString() + "/web/page/sink\"></iframe>"
+        "<form id=\"f\" method=\"POST\" target=\"sink\" action=\"" + api + "/echo\">"
+        "<input name=\"k\" value=\"v\"></form><script>window.onload = function () {"
+        "var x = new XMLHttpRequest(); x.open('GET', '" + api + "/files/gen/16');"
+        "x.onloadend = function () { document.getElementById('f').submit(); }; x.send(); };</script></body></html>";
+    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/requests.html", page));
+    {
+      View v;
+      ASSERT_TRUE(v.Load(c.origin + "/files/requests.html"));
+      for (const char* path : {"/pic/gen/3x3.png", "/files/gen/16", "/echo"}) {
+        SCOPED_TRACE(path);
+        // The page goes on in the event loop: the form follows the XHR.
+        ASSERT_TRUE(testsupport::QtWaitFor([&] { return !LastRequest(path).isEmpty(); }));
+        const QJsonObject headers = LastRequest(path).value("headers").toObject();
+        EXPECT_EQ(headers.value("X-Token").toString().toStdString(), c.token ? token_.toStdString() : "");
+        EXPECT_EQ(headers.contains("X-Token"), c.token);
+      }
+    }
+    View v;
+    ASSERT_TRUE(v.Load(c.origin + "/web/page/from"));
+    ASSERT_TRUE(v.Navigate("location.href = '" + Base() + "/web/page/led';"));
+    EXPECT_EQ(LastRequest("/web/page/led").value("headers").toObject().contains("X-Token"), c.token);
+    ASSERT_TRUE(v.Load(Base() + "/web/page/opened"));
+    EXPECT_EQ(LastRequest("/web/page/opened").value("headers").toObject().value("X-Token").toString().toStdString(),
+              token_.toStdString());
+    // So does the trusted page that load is redirected to.
+    ASSERT_TRUE(v.Load(c.origin + "/web/page/again"));
+    ASSERT_TRUE(v.Load(Base() + "/web/redirect?to=" + QUrl::toPercentEncoding(Base() + "/web/page/landed")));
+    EXPECT_EQ(v.view()->url().path().toStdString(), "/web/page/landed");
+    EXPECT_EQ(LastRequest("/web/page/landed").value("headers").toObject().value("X-Token").toString().toStdString(),
+              token_.toStdString());
+  }
+}
+
+// The engine names the frame a request loads, not the one that started it:
+// a frame of another origin inside a trusted page can send the whole window
+// to the API host, and that request carries no token.  A trusted page
+// whose frames are all trusted sends its window with it.
+TEST_F(Signed, AFrameOfAnotherOriginCannotSendTheTrustedWindowWithTheToken) {
+  const std::string api = Base().toStdString();
+  const std::string poster = "<!DOCTYPE html><html><body><form id=\"f\" method=\"POST\" target=\"_top\" action=\"" +
+                             api + "/echo\"><input name=\"k\" value=\"v\"></form>"
+                             "<script>document.getElementById('f').submit();</script></body></html>";
+  struct Case {
+    const char* name;
+    std::string page;  // what the trusted page holds
+    bool token;
+  } cases[] = {
+      {"a frame of another origin", "<iframe src=\"" + OtherOrigin().toStdString() + "/files/poster.html\"></iframe>", false},
+      {"a frame of the page's origin", "<iframe src=\"" + api + "/files/poster.html\"></iframe>", true},
+      {"the page itself", poster, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/poster.html", poster));
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/holder.html", c.page));
+    View v;
+    ASSERT_TRUE(v.Load(Base() + "/files/holder.html"));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return !LastRequest("/echo").isEmpty(); }));
+    EXPECT_EQ(LastRequest("/echo").value("headers").toObject().contains("X-Token"), c.token);
+  }
+}
+
 // Once the user centre is gone (after its teardown) a page still loads, with
 // no token, instead of the view reading a null centre.
 TEST_F(Signed, LoadUrlWithoutAUserCentreCarriesNoToken) {
@@ -261,6 +405,45 @@ TEST_F(Signed, OnlyWebPagesAndTheF10PageLoad) {
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return v.view()->url().toString() == "about:blank"; }));
 }
 
+// The local page may read the API host (its origin-access entry names the
+// host, without a port); another port of the same host it cannot reach.
+TEST_F(Signed, TheLocalPageReachesTheApiHostAtItsOwnPortOnly) {
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress::LocalHost));
+  QObject::connect(&other, &QTcpServer::newConnection, [&other] {
+    while (QTcpSocket* socket = other.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        socket->readAll();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecret");
+        socket->disconnectFromHost();
+      });
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  });
+  View v;
+  ASSERT_TRUE(v.Load("qrc:///webpage/Resources/webpage/F10/index.html?symbol="));
+  struct Case {
+    QString url;
+    bool async;
+    QString read;  // status and text the page's request ends with
+  } cases[] = {
+      {Base() + "/web/page/api", true, "200:api"},
+      {Base() + "/web/page/sync", false, "200:sync"},
+      {QString("http://127.0.0.1:%1/other").arg(other.serverPort()), true, "0:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    const int before = Refusals(L"Request");
+    v.web->ExecuteJS("window.done = ''; var x = new XMLHttpRequest(); x.open('GET', '" + c.url + "', " +
+                     (c.async ? "true" : "false") + ");"
+                     "x.onloadend = function () { var t = x.responseText.match(/<p id=\"name\">(\\w+)/);"
+                     "window.done = x.status + ':' + (t ? t[1] : x.responseText); }; x.send();");
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return !v.web->ExecuteJS("window.done").toString().isEmpty(); }));
+    EXPECT_EQ(v.web->ExecuteJS("window.done").toString().toStdString(), c.read.toStdString());
+    EXPECT_EQ(Refusals(L"Request") - before, c.read == "0:" ? 1 : 0);
+  }
+}
+
 // A page cannot take the view where LoadUrl would not.
 TEST_F(Signed, PagesCannotNavigateTheViewToOtherSchemes) {
   View v;
@@ -277,6 +460,46 @@ TEST_F(Signed, PagesCannotNavigateTheViewToOtherSchemes) {
     }));
     EXPECT_EQ(v.view()->page()->mainFrame()->requestedUrl().toString(), shown);
   }
+}
+
+// ---- pictures ----
+
+// A small file may declare a huge picture.  A reply whose header declares
+// more than the picture limits reaches the engine as a failed load, so it
+// never allocates the bitmap; the view is never shown, so a regression
+// shows as the declared width rather than as gigabytes.
+TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int width;  // what the page sees; 0: refused
+  } cases[] = {
+      {"huge.png", Png(23000, 23000, 1), 0},
+      {"long.png", Png(20000, 2, 2), 0},
+      {"huge.bmp", Bmp(20000, 20000), 0},
+      {"small.png", Png(3, 3, 3), 3},
+      {"edge.png", Png(16384, 2, 2), 16384},
+      {"small.bmp", Bmp(5, 1), 5},
+  };
+  std::string page = "<!DOCTYPE html><html><body>";
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(std::string("/files/") + c.name, c.bytes));
+    page += std::string("<img src=\"/files/") + c.name + "\">";
+  }
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/pictures.html", page + "</body></html>"));
+  const int before = Refusals(L"Picture");
+  View v;
+  ASSERT_TRUE(v.Load(OtherOrigin() + "/files/pictures.html"));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return v.web->ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
+  }));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(v.web->ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), cases[i].width);
+  }
+  EXPECT_EQ(Refusals(L"Picture") - before, 3);
+  EXPECT_NE(LogText().find(L"WebWidget::Picture refused: " + (OtherOrigin() + "/files/huge.png").toStdWString()),
+            std::wstring::npos);
 }
 
 // ---- the bridge offered only to trusted pages ----
@@ -375,6 +598,34 @@ TEST_F(Signed, APageCannotFreeTheBridge) {
   EXPECT_EQ(v.web->ExecuteJS("QuorvaneBridge.GetUserInfo()").toString(), bridge->GetUserInfo());
 }
 
+// The facade is the page's for reading only: it cannot be deleted,
+// replaced or redefined.
+TEST_F(Signed, APageCannotDeleteOrReplaceTheBridge) {
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/first"));
+  const char* scripts[] = {
+      "delete window.QuorvaneBridge;",
+      "window.QuorvaneBridge = {GetUserInfo: function () { return 'fake'; }};",
+      "QuorvaneBridge = null;",
+      "'use strict'; window['QuorvaneBridge'] = 1;",
+      "Object.defineProperty(window, 'QuorvaneBridge', {value: {GetUserInfo: function () { return 'fake'; }}});",
+      "Object.defineProperty(window, 'QuorvaneBridge', {get: function () { return 1; }});",
+      "QuorvaneBridge.GetUserInfo = function () { return 'fake'; };",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    v.web->ExecuteJS(QString("try { %1 } catch (e) {}").arg(script));
+    EXPECT_EQ(v.BridgeType().toStdString(), "object");
+    EXPECT_EQ(v.web->ExecuteJS("QuorvaneBridge.GetUserInfo()").toString().toStdString(),
+              v.bridge->GetUserInfo().toStdString());
+  }
+  EXPECT_EQ(v.web->ExecuteJS("var d = Object.getOwnPropertyDescriptor(window, 'QuorvaneBridge');"
+                             "[d.writable, d.configurable, d.enumerable].join(',')")
+                .toString()
+                .toStdString(),
+            "false,false,true");
+}
+
 // The owner may free its object before the view: later pages go without it.
 TEST_F(Signed, AFreedObjectIsNeverAddedAgain) {
   View v;
@@ -410,6 +661,50 @@ TEST_F(Signed, BuildUrlSignsAndRejectsBadJson) {
   EXPECT_NE(log.find(L"WebBridge::BuildUrl Json Parse Error Code: "), std::wstring::npos);
   EXPECT_NE(log.find(L"WebBridge::BuildUrl webApi: /pc/rt/stock_info"), std::wstring::npos);
   EXPECT_NE(log.find(L"WebBridge::BuildUrl Params: {a:1}"), std::wstring::npos);
+}
+
+// A URL built for another host carries no token; a path (the trusted page's
+// own origin) and an address on the API host keep it.
+TEST_F(Signed, BuildUrlPutsTheTokenOnlyIntoUrlsOfTheApiHost) {
+  CWebBridge bridge(testsupport::UserServices(), nullptr);
+  const int port = ServiceEnvironment::Service().Port();
+  struct Case {
+    QString webApi;
+    bool token;
+  } cases[] = {
+      {"/pc/rt/stock_info", true},
+      {"pc/rt/stock_info", true},
+      {Base() + "/pc/rt/stock_info", true},
+      {Base().toUpper().replace("HTTP://", "http://") + "/x", true},
+      {QString("http://127.0.0.1:%1/x").arg(port + 1), false},
+      {QString("https://127.0.0.1:%1/x").arg(port), false},
+      {OtherOrigin() + "/x", false},
+      {QString("//127.0.0.1:%1/x").arg(port + 1), false},
+      {"/\\evil.example/x", false},
+      {"\\\\evil.example/x", false},
+      {"/\t/evil.example/x", false},
+      {" \n//evil.example/x", false},
+      {QString("http://127.0.0.1:%1@evil.example/x").arg(port), false},
+      {"javascript:void(0)", false},
+      {"data:text/plain,x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.webApi.toStdString());
+    for (bool query : {false, true}) {
+      const QString url = bridge.BuildUrl(c.webApi, R"({"a":"1"})", query);
+      EXPECT_TRUE(url.startsWith(c.webApi + "?")) << url.toStdString();
+      EXPECT_TRUE(QRegularExpression("&sign=[0-9a-f]{32}$").match(url).hasMatch()) << url.toStdString();
+      EXPECT_EQ(url.contains("token="), c.token) << url.toStdString();
+      EXPECT_EQ(url.contains(token_), c.token);
+      EXPECT_TRUE(url.contains("sv=" + kVersion));
+    }
+  }
+  // BuildAbsoluteUrl puts the API host in front of anything it is given.
+  for (const char* path : {"x", "/x", "//evil.example/x", "@evil.example/x"}) {
+    const QString url = bridge.BuildAbsoluteUrl(path, "{}");
+    EXPECT_TRUE(url.startsWith(Base() + "/")) << url.toStdString();
+    EXPECT_TRUE(url.contains("token=" + token_)) << url.toStdString();
+  }
 }
 
 TEST_F(Signed, BuildAbsoluteUrlPutsTheApiHostInFront) {

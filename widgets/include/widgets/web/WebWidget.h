@@ -9,6 +9,9 @@
 #include "widgets/framework/ShellServices.h"
 
 class QWebView;
+namespace web {
+class ViewNetwork;
+}
 
 // The embedded browser: the service's pages and the local F10 page, nothing
 // else (see LoadUrl).  Pages of trusted origins (our resources and the
@@ -28,7 +31,8 @@ class FENNIMOR_EXPORT WebWidget : public QWidget {
   // Loads the URL when it is an http or https URL with a host or the local
   // F10 page, and empties the view for ""; anything else is refused (logged,
   // nothing loads).  A trusted remote URL carries the client version in its
-  // query; requests to trusted origins carry the user's token in a header.
+  // query; requests to trusted origins carry the user's token in a header
+  // when the page that makes them is trusted too, or this is the load.
   // Loading the URL on show reloads it.
   void LoadUrl(const QString& url);
   QString Url() const;
@@ -44,6 +48,7 @@ class FENNIMOR_EXPORT WebWidget : public QWidget {
  private:
   const shell::Services m_services;
   QWebView* m_view = nullptr;
+  web::ViewNetwork* m_network = nullptr;
   QPointer<QObject> m_object;
   QString m_name;
 };
