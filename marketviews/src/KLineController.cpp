@@ -29,9 +29,7 @@ std::wstring KLineController::GetSymbol() {
 }
 
 void KLineController::Notify() {
-  // A copy: an observer may detach itself while it is told.
-  const std::vector<IKLineObserve*> observers = observers_;
-  for (IKLineObserve* observer : observers) observer->OnUpdate(container_.get());
+  NotifyEach([this](IKLineObserve* observer) { observer->OnUpdate(container_.get()); });
 }
 
 void KLineController::StartOver() {

@@ -32,8 +32,7 @@ bool TLineController::IsCurrent(const std::wstring& symbol) {
 }
 
 void TLineController::Notify() {
-  const std::vector<ITimeLineObserve*> observers = observers_;
-  for (ITimeLineObserve* observer : observers) observer->OnUpdate(container_.get());
+  NotifyEach([this](ITimeLineObserve* observer) { observer->OnUpdate(container_.get()); });
 }
 
 void TLineController::SetSymbol(const wchar_t* symbol) {

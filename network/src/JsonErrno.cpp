@@ -110,8 +110,8 @@ class Scanner {
     }
   }
 
-  // A value; when it is the top-level "errno", what it holds (the last one
-  // written counts).
+  // A value; when it is the top-level "errno", what it holds (a second one
+  // makes it Repeated, whatever either holds).
   bool Value(bool isErrno) {
     if (p_ >= end_) return false;
     reply::ErrnoValue kind = reply::ErrnoValue::Other;
@@ -150,8 +150,9 @@ class Scanner {
         break;
     }
     if (ok && isErrno) {
-      result_.kind = kind;
-      result_.number = number;
+      result_.kind = errnoSeen_ ? reply::ErrnoValue::Repeated : kind;
+      result_.number = errnoSeen_ ? 0 : number;
+      errnoSeen_ = true;
     }
     return ok;
   }
@@ -296,6 +297,7 @@ class Scanner {
   const unsigned char* p_;
   const unsigned char* const end_;
   int depth_ = 0;
+  bool errnoSeen_ = false;
   TopLevelErrno result_;
 };
 

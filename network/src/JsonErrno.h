@@ -14,7 +14,7 @@ struct TopLevelErrno {
 };
 
 // Whether the text is one JSON object or array and, for an object, what its top-level
-// "errno" member holds (the last one when repeated).
+// "errno" member holds (Repeated when it is there more than once).
 TopLevelErrno ReadTopLevelErrno(const char* data, std::size_t size);
 
 }  // namespace detail

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "JsonErrno.h"
+
 namespace network {
 namespace reply {
 
@@ -12,6 +14,14 @@ bool ReadErrno(ErrnoValue kind, double number, int* code) {
       whole != number)
     return false;
   *code = static_cast<int>(whole);
+  return true;
+}
+
+bool ScanErrno(const char* data, std::size_t size, ErrnoValue* kind, double* number) {
+  const detail::TopLevelErrno found = detail::ReadTopLevelErrno(data, size);
+  if (!found.json) return false;
+  *kind = found.kind;
+  *number = found.number;
   return true;
 }
 

@@ -330,8 +330,9 @@ TEST(CheckResult, JudgesTheTopLevelErrno) {
       {std::string("\0\"errno\":0\0", 11), false},
       {R"({"errno": 0,)", false},
       {"garbage", false},
-      // The last top-level "errno" counts; only a number equal to 0 is 0.
-      {R"({"errno":1,"errno":0})", true},
+      // A top-level "errno" written twice is no errno; only a number equal to 0 is 0.
+      {R"({"errno":1,"errno":0})", false},
+      {R"({"errno":0,"errno":0})", false},
       {R"({"errno":0,"errno":1})", false},
       {R"({"errno":-0})", true},
       {R"({"errno":0e5})", true},

@@ -84,6 +84,15 @@ T DecimalText(const QJsonValue& value, T fallback) {
   return ok && Fit(number, &out) ? out : fallback;
 }
 
+Reply JudgeErrno(const QJsonObject& root, network::reply::ErrnoValue kind, double number) {
+  Reply reply;
+  reply.root = root;
+  const bool readable = network::reply::ReadErrno(kind, number, &reply.code);
+  reply.status = !readable ? Status::NoErrno : reply.code == 0 ? Status::Ok : Status::Refused;
+  reply.errmsg = Text(root.value(QStringLiteral("errmsg")));
+  return reply;
+}
+
 }  // namespace
 
 Reply Read(bool ok, const char* data, unsigned long long size, const LogTexts& texts, EmptyBody empty) {
@@ -107,22 +116,23 @@ Reply Read(bool ok, const char* data, unsigned long long size, const LogTexts& t
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(data, static_cast<int>(size)), &error);
   if (error.error != QJsonParseError::NoError) return Unreadable(error.error, texts);
 
-  reply = Judge(document.object());
+  // The errno as the raw bytes hold it, so that this reader and CheckResult
+  // agree on a member the object keeps only once.
+  network::reply::ErrnoValue kind = network::reply::ErrnoValue::Missing;
+  double number = 0;
+  reply = network::reply::ScanErrno(data, static_cast<std::size_t>(size), &kind, &number)
+              ? JudgeErrno(document.object(), kind, number)
+              : Judge(document.object());
   if (reply.status != Status::Ok && texts.error) WriteProgramLogNoMask(texts.error, reply.code);
   return reply;
 }
 
 Reply Judge(const QJsonObject& root) {
-  Reply reply;
-  reply.root = root;
   const QJsonValue errnum = root.value(QStringLiteral("errno"));
   const network::reply::ErrnoValue kind = errnum.isUndefined() ? network::reply::ErrnoValue::Missing
                                           : errnum.isDouble()  ? network::reply::ErrnoValue::Number
                                                                : network::reply::ErrnoValue::Other;
-  const bool readable = network::reply::ReadErrno(kind, errnum.toDouble(), &reply.code);
-  reply.status = !readable ? Status::NoErrno : reply.code == 0 ? Status::Ok : Status::Refused;
-  reply.errmsg = Text(root.value(QStringLiteral("errmsg")));
-  return reply;
+  return JudgeErrno(root, kind, errnum.toDouble());
 }
 
 int32_t Int(const QJsonValue& value, int32_t fallback) { return Whole(value, fallback); }

@@ -98,7 +98,6 @@ TEST(ReplyRule, BothReadersTakeTheSameTextsAsJson) {
       {R"({"errno":0,"m":[.5,1.,-.5,1.e5,0.e1,1e-320]})", true},
       {R"({"errno":.0})", true},
       {"\xef\xbb\xbf{\"errno\":0}", true},
-      {R"({"errno":1,"m":2,"errno":0})", true},
       {R"({"errno":0,"m":1e-400})", false},
       {R"({"errno":1e-400})", false},
       {R"({"errno":0,"m":1e400})", false},
@@ -123,6 +122,39 @@ TEST(ReplyRule, BothReadersTakeTheSameTextsAsJson) {
     if (c.ok) {
       EXPECT_EQ(QJsonParseError::NoError, error.error);
     }
+  }
+}
+
+// A top-level "errno" written more than once is read by neither reader,
+// whatever the copies hold and however the name is spelt; one in a nested
+// object does not count.
+TEST(ReplyRule, ARepeatedErrnoIsAFailureForBothReaders) {
+  std::string many = "{";
+  for (int i = 0; i < 16; ++i) many += R"("errno":1,)";
+  many += R"("errno":0})";
+  const struct {
+    std::string body;
+    Status status;
+  } cases[] = {
+      {R"({"errno":1,"errno":0})", Status::NoErrno},
+      {R"({"errno":0,"errno":0})", Status::NoErrno},
+      {R"({"errno":0,"errno":1})", Status::NoErrno},
+      {R"({"errno":1,"m":2,"errno":0})", Status::NoErrno},
+      {R"({"errno":"0","errno":0})", Status::NoErrno},
+      {R"({"errno":0,"\u0065rrno":0})", Status::NoErrno},
+      {R"({"errn\o":0,"errno":0})", Status::NoErrno},
+      {R"({"errno":0,"errno":0,"errno":0})", Status::NoErrno},
+      {many, Status::NoErrno},
+      {R"({"errno":0,"data":{"errno":1,"errno":0}})", Status::Ok},
+      {R"({"errno":0,"data":[{"errno":1},{"errno":2}]})", Status::Ok},
+      {R"({"errno":0,"errnos":1,"errn":2})", Status::Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body.size() > 80 ? c.body.substr(0, 80) : c.body);
+    const reply::Reply answer = reply::ReadBody(c.body.data(), c.body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.code, c.status == Status::Ok ? 0 : network::reply::kUnreadableErrno);
+    EXPECT_EQ(CheckResult(std::vector<char>(c.body.begin(), c.body.end())), c.status == Status::Ok);
   }
 }
 

@@ -42,8 +42,7 @@ void CCurrentStock::Select(int position, int kind) {
   current_.symbol = entry.code;
   current_.name = entry.name;
   if (current_.symbol.empty() || current_.name.empty()) return;
-  const std::vector<ICurrentStockObserver*> observers = observers_;
-  for (ICurrentStockObserver* observer : observers) observer->OnUpdate(current_);
+  NotifyEach([this](ICurrentStockObserver* observer) { observer->OnUpdate(current_); });
 }
 
 bool CCurrentStock::SelectIn(const std::wstring& symbol, int kind) {

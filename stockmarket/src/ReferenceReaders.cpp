@@ -193,7 +193,8 @@ bool ReadPackageCounts(const std::string& text, std::map<int, int>* counts) {
                               : r.key() == QLatin1String("q") ? 2
                               : r.key() == QLatin1String("h") ? 3
                                                               : 0;
-      (*counts)[MakeKLineCode(period_code, rights_code)] = r.value().toInt(0);
+      // A count below 1 means no packages.
+      (*counts)[MakeKLineCode(period_code, rights_code)] = std::max(r.value().toInt(0), 0);
     }
   }
   return true;

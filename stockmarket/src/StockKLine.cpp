@@ -177,7 +177,8 @@ void KLineStore::LoadHistory(std::vector<KLineItem>* out, const wchar_t* symbol,
         return;
       }
       *out = entry.bars;
-      n = (entry.lowest == -1 ? meta.count : entry.lowest) - 1;
+      // The meta count is outside input: below 1 there are no packages.
+      n = entry.lowest != -1 ? entry.lowest - 1 : meta.count > 0 ? meta.count - 1 : -1;
     }
     if (n < 0) return;  // every package is in
     const std::wstring path = stock::KLinePackagePath(name, code, n);

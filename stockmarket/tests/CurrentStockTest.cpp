@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "CurrentStockImpl.h"
 #include "MarketTestSupport.h"
@@ -212,6 +213,49 @@ TEST_F(CurrentStockTest, ObserversAreListedAsOftenAsAttached) {
   current.SwitchNext();
   EXPECT_EQ(3u, twice.Count());
   EXPECT_EQ(3u, seen.Count());
+}
+
+// An observer destroys another from inside its update: one not yet called in
+// that pass is not called (ASan sees any call to it); one called before it
+// was called once; the rest still hear the change.
+TEST_F(CurrentStockTest, AnObserverDestroyedDuringAPassIsNotCalled) {
+  // It leaves the switcher when it is destroyed, as the views do, and counts
+  // its calls where the test can read them after it is gone.
+  class Leaving : public IUpdate1<CurrentStockItem> {
+   public:
+    Leaving(CCurrentStock* current, int* calls) : current_(current), calls_(calls) { current_->Attach(this); }
+    ~Leaving() override { current_->Detach(this); }
+    void OnUpdate(const CurrentStockItem&) override { ++*calls_; }
+
+   private:
+    CCurrentStock* current_;
+    int* calls_;
+  };
+  class Destroying : public IUpdate1<CurrentStockItem> {
+   public:
+    void OnUpdate(const CurrentStockItem&) override { victim.reset(); }
+    std::unique_ptr<Leaving> victim;
+  };
+  const struct {
+    bool victim_first;
+    int victim_calls;
+  } cases[] = {{false, 0}, {true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.victim_first ? "attached before the destroyer" : "attached after the destroyer");
+    CCurrentStock switcher{[this] { return static_cast<IStockCommon*>(&reference); }};
+    int victim_calls = 0;
+    Destroying destroying;
+    if (c.victim_first) destroying.victim = std::make_unique<Leaving>(&switcher, &victim_calls);
+    switcher.Attach(&destroying);
+    if (!c.victim_first) destroying.victim = std::make_unique<Leaving>(&switcher, &victim_calls);
+    Recorder<CurrentStockItem> last;
+    switcher.Attach(&last);
+    switcher.SetCurrentStock(L"sh600000", 2);
+    EXPECT_EQ(nullptr, destroying.victim);
+    EXPECT_EQ(c.victim_calls, victim_calls);
+    ASSERT_EQ(1u, last.Count());
+    EXPECT_EQ(L"sh600000", last.Last().symbol);
+  }
 }
 
 TEST(CurrentStockWithoutReference, HasNoListsAndSelectsNothing) {

@@ -119,4 +119,16 @@ TEST(ReferenceReaders, MetaTextReadsItsLinesWhereverItEnds) {
   EXPECT_TRUE(none.empty());
 }
 
+// A count below 1 means no packages; anything else is kept as it stands.
+TEST(ReferenceReaders, PackageCountsBelowOneReadAsNone) {
+  const std::pair<const char*, int> cases[] = {
+      {"-2147483648", 0}, {"-1", 0}, {"0", 0}, {"-0.5", 0}, {"1", 1}, {"2147483647", 2147483647}};
+  for (const auto& c : cases) {
+    std::map<int, int> counts;
+    ASSERT_TRUE(stock::refdata::ReadPackageCounts(std::string("{\"w\":{\"b\":") + c.first + "}}", &counts))
+        << c.first;
+    EXPECT_EQ(counts, (std::map<int, int>{{MakeKLineCode(2, 1), c.second}})) << c.first;
+  }
+}
+
 }  // namespace

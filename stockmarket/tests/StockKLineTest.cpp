@@ -272,6 +272,27 @@ TEST_F(StockKLineTest, UncheckedSymbolsReachNoPathOrRequest) {
   EXPECT_FALSE(Exists(stock::GetKLineMetaFilePath() + L"/trace.db"));
 }
 
+// The meta count is outside input: one below 1 names no package, so the
+// load reads and asks for nothing, and the index keeps no packages.
+TEST_F(StockKLineTest, AMetaCountBelowOneMeansNoPackages) {
+  const int code = kPeriodWeek * 256 + kRightsNone;
+  const struct {
+    int meta_count;
+    int stored_count;
+  } cases[] = {{-2147483647 - 1, 0}, {-2147483647 - 1, 3}, {-1, 3}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.meta_count) + " over " + std::to_string(c.stored_count));
+    KLinePackageIndex(L"sh600000").SetPackageInfo(code, KLinePackageInfo{L"1", c.stored_count});
+    stock::KLineStore store;
+    std::vector<KLineItem> bars;
+    store.LoadHistory(&bars, L"sh600000", code, 100, KLinePackageInfo{L"2", c.meta_count});
+    EXPECT_TRUE(bars.empty());
+    EXPECT_EQ(KLinePackageIndex(L"sh600000").GetPackageInfo(code).count, 0);
+  }
+  EXPECT_EQ(service_.RequestCount("/kline.sh600000.week.bfq.0.gzip"), 0);
+  EXPECT_EQ(service_.RequestCount("/pc/rt/get_day_kline"), 0);
+}
+
 TEST_F(StockKLineTest, ConcurrentLoadsOfOneSymbolShareTheFiles) {
   const int count = PackageCount(L"sh600000", kPeriodDay, kRightsNone);
   auto subject = NewSubject();

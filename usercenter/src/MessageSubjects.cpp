@@ -9,6 +9,7 @@
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "base/TimeScale.h"
+#include "common/TimeUtils.h"
 #include "network/Http.h"
 
 namespace usercenter {
@@ -59,6 +60,8 @@ CommentMessage ReadCommentMessage(const QJsonObject& element) {
 
 namespace usercenter {
 
+const wchar_t* const SystemKind::kBeyond = L"MessageCenter::NotifySystemMsg timestamp %llu lies beyond the server time %llu";
+const wchar_t* const CommentKind::kBeyond = L"MessageCenter::NotifyCommentMsg timestamp %llu lies beyond the server time %llu";
 const wchar_t* const SystemKind::kFetchFailed = L"MessageCenter::GetSystemMsg failed.";
 const wchar_t* const SystemKind::kParseError = L"MessageCenter::NotifySystemMsg Json Parse Error Code: %d";
 const wchar_t* const SystemKind::kResponseError = L"MessageCenter::NotifySystemMsg Response Error Code: %d";
@@ -103,7 +106,16 @@ bool ParsePage(const std::vector<char>& body, QJsonObject* root) {
 }  // namespace
 
 template <class Kind>
-std::list<typename Kind::Record> CMessageSubject<Kind>::Filter(const QJsonArray& data, uint64_t cutOff) const {
+usercenter::MessageCutOff CMessageSubject<Kind>::HeldCutOff() const {
+  const int64_t now = common::GetCurrentServerTime();
+  usercenter::MessageCutOff cutOff(now > 0 ? static_cast<uint64_t>(now) : 0);
+  for (const T& m : messages_) cutOff.Hold(m.timestamp);
+  return cutOff;
+}
+
+template <class Kind>
+std::list<typename Kind::Record> CMessageSubject<Kind>::Filter(const QJsonArray& data,
+                                                               const usercenter::MessageCutOff* cutOff) const {
   std::list<T> out;
   for (const QJsonValue& value : data) {
     const QJsonObject element = value.toObject();
@@ -117,7 +129,14 @@ std::list<typename Kind::Record> CMessageSubject<Kind>::Filter(const QJsonArray&
       const int32_t type = reply::Int(element.value(QStringLiteral("type")));
       if (type < 1 || type > 8) continue;
     }
-    if (reply::DecimalTextUInt64(element.value(QStringLiteral("timestamp"))) <= cutOff) continue;
+    const uint64_t time = reply::DecimalTextUInt64(element.value(QStringLiteral("timestamp")));
+    if (time == 0) continue;
+    if (cutOff) {
+      if (!cutOff->Passes(time)) continue;
+      if (cutOff->Beyond(time))
+        WriteProgramLogNoMask(Kind::kBeyond, static_cast<unsigned long long>(time),
+                              static_cast<unsigned long long>(common::GetCurrentServerTime()));
+    }
     out.push_back(Kind::Read(element));
   }
   return out;
@@ -195,19 +214,18 @@ bool CMessageSubject<Kind>::OnNewest(bool ok, const char* data, unsigned long lo
                                           reply::EmptyBody::Unreadable);
   if (!answer.ok()) return false;
   const QJsonObject& root = answer.root;
-  uint64_t cutOff = 0;
-  {
+  const usercenter::MessageCutOff cutOff = [this] {
     std::lock_guard<std::mutex> lock(messageLock_);
-    if (!messages_.empty()) cutOff = messages_.front().timestamp;
-  }
+    return HeldCutOff();
+  }();
   const QJsonArray array = root.value(QStringLiteral("data")).toArray();
-  std::list<T> fresh = Filter(array, cutOff);
+  std::list<T> fresh = Filter(array, &cutOff);
   {
     // Another fetch may have put the same messages in front meanwhile: only
-    // what is still newer than the newest held is new.
+    // what still passes the held messages' cut-off is new.
     std::lock_guard<std::mutex> lock(messageLock_);
-    const uint64_t newest = messages_.empty() ? 0 : messages_.front().timestamp;
-    fresh.remove_if([newest](const T& m) { return m.timestamp <= newest; });
+    const usercenter::MessageCutOff held = HeldCutOff();
+    fresh.remove_if([&held](const T& m) { return !held.Passes(m.timestamp); });
     messages_.insert(messages_.begin(), fresh.begin(), fresh.end());
   }
   if (!fresh.empty()) {
@@ -248,7 +266,7 @@ void CMessageSubject<Kind>::RefreshTask() {
         moved = true;
       }
     }
-    page.splice(page.end(), Filter(data, 0));
+    page.splice(page.end(), Filter(data, nullptr));
     // A page that does not move the cursor would come back the same.
     if (!page.empty() || data.isEmpty() || !moved) break;
   }

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <QJsonArray>
@@ -24,10 +25,38 @@ namespace usercenter {
 SystemMessage ReadSystemMessage(const QJsonObject& element);
 CommentMessage ReadCommentMessage(const QJsonObject& element);
 
+// Message times are seconds of the server clock.  The newest held time a
+// fetch compares with is taken only from messages at most this far ahead of
+// that clock, so that one stamped far ahead hides no later message.
+constexpr uint64_t kTimestampMarginSeconds = 5 * 60;
+
+// The time filter of a newest-messages fetch over the held messages' times:
+// a time up to the bound (the server clock plus the margin) passes when it
+// is newer than the newest held one up to the bound; a time beyond the bound
+// passes when no held message has it (it is shown once, and logged).
+class MessageCutOff {
+ public:
+  explicit MessageCutOff(uint64_t now) : bound_(now + kTimestampMarginSeconds) {}
+  void Hold(uint64_t time) {
+    if (time > bound_)
+      beyond_.insert(time);
+    else
+      newest_ = std::max(newest_, time);
+  }
+  bool Beyond(uint64_t time) const { return time > bound_; }
+  bool Passes(uint64_t time) const { return Beyond(time) ? beyond_.count(time) == 0 : time > newest_; }
+
+ private:
+  uint64_t bound_;
+  uint64_t newest_ = 0;
+  std::set<uint64_t> beyond_;
+};
+
 // How one kind of message is fetched and read.
 struct SystemKind {
   typedef SystemMessage Record;
   static constexpr bool kTypeFilter = true;
+  static const wchar_t* const kBeyond;
   static const wchar_t* const kFetchFailed;
   static const wchar_t* const kParseError;
   static const wchar_t* const kResponseError;
@@ -39,6 +68,7 @@ struct SystemKind {
 struct CommentKind {
   typedef CommentMessage Record;
   static constexpr bool kTypeFilter = false;
+  static const wchar_t* const kBeyond;
   static const wchar_t* const kFetchFailed;
   static const wchar_t* const kParseError;
   static const wchar_t* const kResponseError;
@@ -117,8 +147,11 @@ class CMessageSubject : public CBaseMessageSubject,
   }
 
  protected:
-  // The elements of `data` that pass the filters, read as records.
-  std::list<T> Filter(const QJsonArray& data, uint64_t cutOff) const;
+  // The elements of `data` that pass the filters, read as records; with a
+  // cut-off, only those that pass it, and the ones beyond its bound logged.
+  std::list<T> Filter(const QJsonArray& data, const usercenter::MessageCutOff* cutOff) const;
+  // The cut-off of the held messages at the server clock; messageLock_ held.
+  usercenter::MessageCutOff HeldCutOff() const;
   void Notify(const std::list<T>& list, bool initial) {
     std::lock_guard<std::recursive_mutex> order(notifyLock_);
     std::vector<Observer*> observers;

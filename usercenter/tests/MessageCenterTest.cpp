@@ -8,6 +8,7 @@
 #include "MessageCenterImpl.h"
 #include "PictureFiles.h"
 #include "UserCenterTestSupport.h"
+#include "network/Http.h"
 
 using namespace usertest;
 
@@ -64,13 +65,25 @@ class Messages : public SignedIn {
     Service().Http("POST", path, body, &reply);
     return reply;
   }
-  void AddSystem(const std::string& text, int type = 3) {
-    Control("/__control/messages/add",
-            "{\"kind\":\"system\",\"message\":{\"message\":\"" + text + "\",\"type\":" + std::to_string(type) + "}}");
+  // `timestamp` 0: the service stamps it.
+  void AddSystem(const std::string& text, int type = 3, uint64_t timestamp = 0) {
+    Control("/__control/messages/add", "{\"kind\":\"system\",\"message\":{\"message\":\"" + text +
+                                           "\",\"type\":" + std::to_string(type) + Stamp(timestamp) + "}}");
   }
-  void AddComment(const std::string& text) {
+  void AddComment(const std::string& text, uint64_t timestamp = 0) {
     Control("/__control/messages/add", "{\"kind\":\"comment\",\"message\":{\"uid\":\"100001\",\"uname\":\"晨光\","
-                                       "\"reply_comment\":\"" + text + "\",\"sex\":1}}");
+                                       "\"reply_comment\":\"" + text + "\",\"sex\":1" + Stamp(timestamp) + "}}");
+  }
+  static std::string Stamp(uint64_t timestamp) {
+    return timestamp == 0 ? std::string() : ",\"timestamp\":\"" + std::to_string(timestamp) + "\"";
+  }
+  // The service's clock, as its token check tells it.
+  uint64_t ServiceTime() {
+    std::vector<char> body;
+    if (!GetSync(CUserRequestBuilder::GetInstance()->CheckTokenUrl(L"x"), body, CUserRequestBuilder::Params(), 5))
+      return 0;
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray(body.data(), static_cast<int>(body.size()))).object();
+    return static_cast<uint64_t>(root.value("time").toDouble());
   }
   QJsonObject PushState(const std::string& query = std::string()) {
     std::string body;
@@ -350,6 +363,41 @@ TEST_F(Messages, TheFiltersDropWhatTheViewsCannotShow) {
   EXPECT_EQ(4, system_.All().at(1).article_columnid);
   EXPECT_EQ(-1, system_.All().at(0).article_type);
   EXPECT_FALSE(system_.All().at(2).flush_user);
+}
+
+// A message stamped far ahead of the clock is shown once (and logged), and
+// hides none of the messages that come after it, of either kind.
+TEST_F(Messages, AMessageStampedFarAheadHidesNoLaterMessage) {
+  StartCentre();
+  ASSERT_TRUE(Service().WaitForRequests("/pc/msg/comment_remind_list", 1));
+  constexpr uint64_t kFarAhead = 99999999999ull;
+  AddSystem("来自未来", 3, kFarAhead);
+  AddComment("来自未来的回复", kFarAhead);
+  ASSERT_TRUE(Push(2));
+  ASSERT_TRUE(Push(3));
+  ASSERT_TRUE(system_.WaitForMessages(1));
+  ASSERT_TRUE(comment_.WaitForMessages(1));
+  EXPECT_EQ(kFarAhead, system_.All().at(0).timestamp);
+  EXPECT_EQ(kFarAhead, comment_.All().at(0).timestamp);
+
+  const uint64_t now = ServiceTime();
+  ASSERT_NE(0u, now);
+  AddSystem("之后的公告", 3, now);
+  AddComment("之后的回复", now);
+  ASSERT_TRUE(Push(2));
+  ASSERT_TRUE(Push(3));
+  ASSERT_TRUE(system_.WaitForMessages(2));
+  ASSERT_TRUE(comment_.WaitForMessages(2));
+  // Each fetch brought the later message alone: the one ahead is not new again.
+  ASSERT_EQ(2u, system_.All().size());
+  EXPECT_EQ(L"之后的公告", system_.All().at(1).message);
+  ASSERT_EQ(2u, comment_.All().size());
+  EXPECT_EQ(L"之后的回复", comment_.All().at(1).reply_comment);
+  EXPECT_EQ(2u, centre_msg_->SystemSubject().Held().size());
+  EXPECT_EQ(2u, centre_msg_->CommentSubject().Held().size());
+  const std::wstring log = LogText();
+  EXPECT_NE(std::wstring::npos, log.find(L"MessageCenter::NotifySystemMsg timestamp 99999999999 lies beyond the server time"));
+  EXPECT_NE(std::wstring::npos, log.find(L"MessageCenter::NotifyCommentMsg timestamp 99999999999 lies beyond the server time"));
 }
 
 // Observers are called outside the subject's locks: one may detach from

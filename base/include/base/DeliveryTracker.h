@@ -37,20 +37,20 @@ class DeliveryTracker {
   }
 
   // fn(observer) outside `mutex` (not held on entry) when `observer` is still
-  // in `members` (read under `mutex`).
-  template <class Observer, class Members, class F>
-  bool Deliver(std::mutex& mutex, const Members& members, Observer* observer, F&& fn) {
+  // in `members` (read under `mutex`; a GUI-thread subject's may be a null mutex).
+  template <class Mutex, class Observer, class Members, class F>
+  bool Deliver(Mutex& mutex, const Members& members, Observer* observer, F&& fn) {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<Mutex> lock(mutex);
       if (std::find(members.begin(), members.end(), observer) == members.end()) return false;
       Begin(observer);
     }
     struct Ender {
       DeliveryTracker* tracker;
-      std::mutex& mutex;
+      Mutex& mutex;
       const void* observer;
       ~Ender() {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<Mutex> lock(mutex);
         tracker->End(observer);
       }
     } ender{this, mutex, observer};

@@ -3,6 +3,8 @@
 // The rule every service reply is judged by, apart from any JSON parser:
 // qtservices/Reply.h reads whole replies with it and CheckResult judges raw
 // bytes with it, so the two never disagree.
+#include <cstddef>
+
 #include "network/Export.h"
 
 namespace network {
@@ -12,8 +14,10 @@ namespace reply {
 // also the most Qt's JSON parser takes).
 constexpr unsigned long long kMaxReplyBytes = 0x7FFFFFFFull;
 
-// What the top-level "errno" of a parsed reply holds.
-enum class ErrnoValue { Missing, Number, Other };
+// What the top-level "errno" of a parsed reply holds.  Repeated: the text
+// writes it more than once, which parsers read differently (Qt's keeps the
+// last of a few, another one of many), so no reader takes any of them.
+enum class ErrnoValue { Missing, Number, Other, Repeated };
 
 // The code logged for a reply whose "errno" cannot be read.
 constexpr int kUnreadableErrno = -1;
@@ -23,6 +27,11 @@ constexpr int kUnreadableErrno = -1;
 // number beyond int or any other value.  A reply succeeds exactly when this
 // is true with code 0.
 SKELLAN_EXPORT bool ReadErrno(ErrnoValue kind, double number, int* code);
+
+// What the top-level "errno" of a JSON text holds, read from its bytes as
+// CheckResult reads them; false (and nothing written) when the text is not
+// one JSON object or array.
+SKELLAN_EXPORT bool ScanErrno(const char* data, std::size_t size, ErrnoValue* kind, double* number);
 
 // The one overflow rule of the typed member readers: `number` truncated
 // toward zero is read only when it lies in [low, high_exclusive); NaN,

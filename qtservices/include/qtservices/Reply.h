@@ -27,7 +27,7 @@ enum class Status {
   Empty,            // no body
   ParseError,       // not JSON, or larger than the size guard: the parse line written
   Refused,          // JSON whose "errno" is a whole number other than 0
-  NoErrno,          // JSON whose "errno" is missing or not a whole number in int
+  NoErrno,          // JSON whose "errno" is missing, written more than once or not a whole number in int
   Ok,               // JSON whose "errno" is the number 0
 };
 

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,8 +61,11 @@ constexpr int kMaxIntervalSeconds = 3600;
 
 }  // namespace stock
 
-// Observer list of the current-stock switcher; `Mutex` is a lock policy
-// (boost::null_mutex for a GUI-thread-only subject).
+// Observer list of the current-stock switcher and the charts' controllers;
+// `Mutex` is a lock policy (boost::null_mutex for a GUI-thread-only
+// subject).  NotifyEach calls the observers attached when the pass began,
+// in attach order, outside the lock; one detached during the pass (by
+// itself or by an earlier observer) is not called.
 template <class Observer, class Mutex>
 class SubjectBase {
  public:
@@ -71,14 +75,26 @@ class SubjectBase {
     observers_.push_back(observer);
   }
   virtual void Detach(Observer* observer) {
-    std::lock_guard<Mutex> lock(mutex_);
+    std::unique_lock<Mutex> lock(mutex_);
     auto it = std::find(observers_.begin(), observers_.end(), observer);
     if (it != observers_.end()) observers_.erase(it);
+    if constexpr (std::is_same_v<Mutex, std::mutex>) deliveries_.WaitFor(lock, observer);
   }
 
  protected:
+  template <class F>
+  void NotifyEach(F&& fn) {
+    std::vector<Observer*> pass;
+    {
+      std::lock_guard<Mutex> lock(mutex_);
+      pass = observers_;
+    }
+    for (Observer* observer : pass) deliveries_.Deliver(mutex_, observers_, observer, fn);
+  }
+
   Mutex mutex_;
   std::vector<Observer*> observers_;
+  base::DeliveryTracker deliveries_;  // under mutex_
 };
 
 // Base of the on-demand subjects: the observers and the last reply's list.

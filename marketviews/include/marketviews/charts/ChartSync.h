@@ -36,11 +36,7 @@ class ChartSubject : public SubjectBase<Observer, boost::null_mutex> {
  public:
   template <class Call>
   void Notify(Call call) {
-    const std::vector<Observer*> pass = this->observers_;
-    for (Observer* o : pass) {
-      const auto& now = this->observers_;
-      if (std::find(now.begin(), now.end(), o) != now.end()) call(o);
-    }
+    this->NotifyEach(call);
   }
   std::size_t Count() const { return this->observers_.size(); }
 };
