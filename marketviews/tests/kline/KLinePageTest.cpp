@@ -864,6 +864,37 @@ int LabelPixels(const QImage& image, const QRect& area) {
   return n;
 }
 
+// The current-price tags at row `tag` on the left and right axes of `pane`
+// leave out the labels they would cover: no half-hidden label shows above
+// or below a tag, and the labels clear of the tags stay.
+void ExpectTagsHideTheLabelsTheyCover(QCustomPlot* plot, QCPAxisRect* pane, int tag) {
+  const QImage image = plot->grab().toImage();
+  const QRect rect = pane->rect();
+  QCPAxis* left = pane->axis(QCPAxis::atLeft);
+  int covered = 0, shown = 0;
+  for (QCPAxis* axis : {left, pane->axis(QCPAxis::atRight)}) {
+    const bool on_left = axis == left;
+    const int half = QFontMetrics(axis->tickLabelFont()).height() / 2;
+    for (double v : axis->tickVector()) {
+      const int at = static_cast<int>(axis->coordToPixel(v));
+      auto band = [&](int top, int bottom) {
+        return on_left ? QRect(QPoint(0, top), QPoint(rect.left() - 1, bottom))
+                       : QRect(QPoint(rect.right() + 1, top), QPoint(image.width() - 1, bottom));
+      };
+      if (at + half <= tag - 8 || at - half >= tag + 8) {
+        if (LabelPixels(image, band(at - half, at + half)) > 0) ++shown;
+        continue;
+      }
+      ++covered;
+      SCOPED_TRACE(testing::Message() << (on_left ? "left " : "right ") << v << " at " << at << ", tag at " << tag);
+      EXPECT_EQ(LabelPixels(image, band(at - half - 1, tag - 9)), 0) << "a label shows above the tag";
+      EXPECT_EQ(LabelPixels(image, band(tag + 9, at + half + 1)), 0) << "a label shows below the tag";
+    }
+  }
+  EXPECT_GT(covered, 0) << "the fixture puts the tags over labels";
+  EXPECT_GE(shown, 4) << "the labels clear of the tags are drawn";
+}
+
 // With the current-price line on, the minute chart's tags on the price and
 // percent axes leave out the labels they would cover: no half-hidden label
 // shows above or below a tag, and the other labels stay.
@@ -888,32 +919,36 @@ TEST_F(KLinePage, TheMinuteChartsPriceTagsHideTheLabelsTheyWouldCover) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return plot->graph(0) && plot->graph(0)->dataCount() == 242; }));
   RunPosted();
   plot->replot();
-  const QImage image = plot->grab().toImage();
-  const QRect rect = plot->MainRect()->rect();
   QCPAxis* left = plot->MainRect()->axis(QCPAxis::atLeft);
-  const int tag = static_cast<int>(left->coordToPixel(2868.13));
-  int covered = 0, shown = 0;
-  for (QCPAxis* axis : {left, plot->MainRect()->axis(QCPAxis::atRight)}) {
-    const bool on_left = axis == left;
-    const int half = QFontMetrics(axis->tickLabelFont()).height() / 2;
-    for (double v : axis->tickVector()) {
-      const int at = static_cast<int>(axis->coordToPixel(v));
-      auto band = [&](int top, int bottom) {
-        return on_left ? QRect(QPoint(0, top), QPoint(rect.left() - 1, bottom))
-                       : QRect(QPoint(rect.right() + 1, top), QPoint(image.width() - 1, bottom));
-      };
-      if (at + half <= tag - 8 || at - half >= tag + 8) {
-        if (LabelPixels(image, band(at - half, at + half)) > 0) ++shown;
-        continue;
-      }
-      ++covered;
-      SCOPED_TRACE(testing::Message() << (on_left ? "left " : "right ") << v << " at " << at << ", tag at " << tag);
-      EXPECT_EQ(LabelPixels(image, band(at - half - 1, tag - 9)), 0) << "a label shows above the tag";
-      EXPECT_EQ(LabelPixels(image, band(tag + 9, at + half + 1)), 0) << "a label shows below the tag";
-    }
+  ExpectTagsHideTheLabelsTheyCover(plot, plot->MainRect(), static_cast<int>(left->coordToPixel(2868.13)));
+}
+
+// The K-line chart's tags do the same, on both price axes, at the size the
+// default window gives the page and maximised.
+TEST_F(KLinePage, TheKLineChartsPriceTagsHideTheLabelsTheyWouldCover) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const char* name;
+    QSize size;
+  } cases[] = {{"default window", charvellatest::kKLinePageInDefaultWindow},
+               {"maximised", charvellatest::kKLinePageMaximised}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(c.size);
+    Page p(0, c.size, &window);
+    QAction* price = p.page->ShowMenu()->actions().back();  // 现价线, kept on from the case before
+    if (!price->isChecked()) price->trigger();
+    ShowIndexDayChart(p, c.size);
+    KCustomPlot* plot = p.page->KHost()->Plot();
+    ASSERT_TRUE(LayerHas(plot, kItemKCurrentLine));
+    RunPosted();
+    plot->replot();
+    QCPAxis* left = plot->Rect()->axis(QCPAxis::atLeft);
+    const double last = p.page->KHost()->Container()->GetLastClose();
+    ExpectTagsHideTheLabelsTheyCover(plot, plot->Rect(), static_cast<int>(left->coordToPixel(last)));
   }
-  EXPECT_GT(covered, 0) << "the fixture puts the tags over labels";
-  EXPECT_GE(shown, 4) << "the labels clear of the tags are drawn";
 }
 
 TEST_F(KLinePage, AnUpdateQueuedForADeadPageIsDropped) {
