@@ -250,7 +250,7 @@ TEST(MinutePlot, APanesLabelsStayClearOfTheNextPanes) {
     int lowest;  // the height its panes' minimum heights take
   } charts[] = {{"index tile", 4, 640, 150}, {"time-share page", 12, 1014, 220}};
   for (const auto& chart : charts) {
-    for (int height = chart.lowest; height <= 720; height += 50) {
+    for (int height = chart.lowest; height <= 720; height += 10) {
       SCOPED_TRACE(testing::Message() << chart.name << " " << height << " px high");
       ShownMinuteChart c(MinuteDay(20240517), chart.panes, QSize(chart.width, height));
       struct Pane {
