@@ -307,8 +307,8 @@ void FixTickerBase::generate(const QCPRange& range, const QLocale&, QChar, int, 
     // About every 26 pixels, but a whole number of the labels' last digit
     // apart, from a first tick on that digit: rounded from a step such as
     // 0.015, labels would read 2.49, 2.47, 2.46.
-    const double first =
-        stock::Round(HasBase() ? base_ : range.lower + static_cast<double>(h / 2) / h * range.size(), 2);
+    const double from = HasBase() ? base_ : range.lower + static_cast<double>(h / 2) / h * range.size();
+    const double first = std::round(from / kLabelStep) * kLabelStep;
     if (first + step == first) return;  // beyond the precision of a double
     const double slack = step * 1e-6;
     add(first);
