@@ -139,8 +139,9 @@ bool ValueAxis::ShowsLabelAt(double pixel, int height) const {
 bool ValueAxis::MeetsLowerPane(double pixel, int height) const {
   if (orientation() != Qt::Vertical || !axisRect()) return false;
   const QRect own = axisRect()->rect();
-  // Only a label near the bottom edge can meet one of the pane below.
-  if (pixel + height < own.top() || pixel - height > own.bottom() + 1) return false;
+  // The labels of the pane below stand inside it: only a label within a
+  // label's height of this pane's bottom edge can meet one.
+  if (pixel <= own.bottom() - height) return false;
   for (QCPAxisRect* other : parentPlot()->axisRects()) {
     if (other == axisRect() || !other->visible()) continue;
     const QRect r = other->rect();
