@@ -740,16 +740,35 @@ StockKLineData IndexBars(int count) {
   return data;
 }
 
-// The day K-line of the index on a page of `size`, with its bars drawn.
-void ShowIndexDayChart(Page& p, QSize size) {
+// Daily bars of a low-priced stock, about 5.55 to 6.15, closing at `close`.
+StockKLineData LowPricedBars(int count, double close) {
+  StockKLineData data = charttest::DailyBars(count);
+  data.symbol = L"sh600040";
+  data.rights = 2;
+  for (int i = 0; i < count; ++i) {
+    KLineItem& bar = data.bars[static_cast<size_t>(i)];
+    const double mid = 5.85 + 0.27 * std::sin(i / 9.0);
+    bar.preclose = mid - 0.02;
+    bar.open = mid - 0.03 * std::cos(i / 3.0);
+    bar.last = i == count - 1 ? close : mid + 0.04 * std::sin(i / 2.0);
+    bar.high = std::max(bar.open, bar.last) + 0.03;
+    bar.low = std::min(bar.open, bar.last) - 0.03;
+  }
+  return data;
+}
+
+// The day K-line of `symbol` on a page of `size`, with its bars drawn.
+void ShowDayChart(Page& p, QSize size, const wchar_t* symbol, const wchar_t* name, const StockKLineData& bars) {
   p.page->resize(size);
-  p.Current(L"sh000001", L"上证指数");
+  p.Current(symbol, name);
   p.Click(p.page->PeriodButton(3));
-  p.kline.DeliverFromThread(IndexBars(240));
+  p.kline.DeliverFromThread(bars);
   ASSERT_TRUE(testsupport::QtWaitFor([&] {
     return p.page->KHost()->Container() && p.page->GetChartSync()->GetRange().size() > 0;
   }));
 }
+
+void ShowIndexDayChart(Page& p, QSize size) { ShowDayChart(p, size, L"sh000001", L"上证指数", IndexBars(240)); }
 
 // The K-line price axis spaces its labels for the size the chart has now:
 // after the window is maximised and given back, after F7 and after the
@@ -928,11 +947,19 @@ TEST_F(KLinePage, TheMinuteChartsPriceTagsHideTheLabelsTheyWouldCover) {
 TEST_F(KLinePage, TheKLineChartsPriceTagsHideTheLabelsTheyWouldCover) {
   const charvellatest::ScopedClientLook look;
   ASSERT_TRUE(look.Loaded());
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     QSize size;
-  } cases[] = {{"default window", charvellatest::kKLinePageInDefaultWindow},
-               {"maximised", charvellatest::kKLinePageMaximised}};
+    double close;  // of the low-priced stock; 0 for the index
+  };
+  std::vector<Case> cases{{"index, default window", charvellatest::kKLinePageInDefaultWindow, 0},
+                          {"index, maximised", charvellatest::kKLinePageMaximised, 0}};
+  // Closes a cent or two apart put the tag at every height between labels.
+  for (double close : {5.59, 5.60, 5.61, 5.62, 5.63, 5.64, 5.65}) {
+    const std::string at = "stock at " + QString::number(close, 'f', 2).toStdString();
+    cases.push_back({at + ", default window", charvellatest::kKLinePageInDefaultWindow, close});
+    cases.push_back({at + ", maximised", charvellatest::kKLinePageMaximised, close});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QWidget window;
@@ -940,7 +967,10 @@ TEST_F(KLinePage, TheKLineChartsPriceTagsHideTheLabelsTheyWouldCover) {
     Page p(0, c.size, &window);
     QAction* price = p.page->ShowMenu()->actions().back();  // 现价线, kept on from the case before
     if (!price->isChecked()) price->trigger();
-    ShowIndexDayChart(p, c.size);
+    if (c.close > 0)
+      ShowDayChart(p, c.size, L"sh600040", L"华盛银行", LowPricedBars(240, c.close));
+    else
+      ShowIndexDayChart(p, c.size);
     KCustomPlot* plot = p.page->KHost()->Plot();
     ASSERT_TRUE(LayerHas(plot, kItemKCurrentLine));
     RunPosted();
