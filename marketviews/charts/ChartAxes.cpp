@@ -14,6 +14,8 @@ const QColor kGrey(204, 204, 204, 255);
 const QColor kRise(255, 55, 88);
 const QColor kFall(8, 243, 179);
 constexpr int kTickStep = 26;
+// The price labels' last digit.
+constexpr double kLabelStep = 0.01;
 
 // Carries what QCPAxis keeps in its painter over to a new painter.
 void CopyPainterSettings(const QCPAxisPainterPrivate& from, QCPAxisPainterPrivate& to) {
@@ -62,8 +64,20 @@ QString Fixed2(double v) { return QString::number(v, 'f', 2); }
 
 // --- painters and value axes ---
 
-CustomAxisPainterPrivate::CustomAxisPainterPrivate(QCustomPlot* plot, RGAxis* axis)
-    : QCPAxisPainterPrivate(plot), axis_(axis) {}
+ValueAxisPainter::ValueAxisPainter(QCustomPlot* plot, ValueAxis* axis) : QCPAxisPainterPrivate(plot), axis_(axis) {}
+
+void ValueAxisPainter::placeTickLabel(QCPPainter* painter, double position, int distance, const QString& text,
+                                      QSize* size) {
+  // Half hidden under a tag or under the next pane's labels, a label reads
+  // as another number.
+  if (axis_ && !axis_->ShowsLabelAt(position, QFontMetrics(tickLabelFont).height())) return;
+  QCPAxisPainterPrivate::placeTickLabel(painter, position, distance, text, size);
+}
+
+double ValueAxisPainter::ValueAt(double pixel) const { return axis_ ? axis_->pixelToCoord(pixel) : 0; }
+
+CustomAxisPainterPrivate::CustomAxisPainterPrivate(QCustomPlot* plot, ValueAxis* axis)
+    : ValueAxisPainter(plot, axis) {}
 
 void CustomAxisPainterPrivate::draw(QCPPainter* painter) {
   index_ = 0;
@@ -75,14 +89,11 @@ void CustomAxisPainterPrivate::draw(QCPPainter* painter) {
 
 void CustomAxisPainterPrivate::placeTickLabel(QCPPainter* painter, double position, int distance,
                                               const QString& text, QSize* size) {
+  // A label left out still counts, so the base value's stays the first.
   const int index = index_++;
-  // Half hidden under a tag, a label reads as another number.
-  if (axis_ && axis_->TagCovers(position, QFontMetrics(tickLabelFont).height())) return;
   painter->setPen(QPen(TickLabelColor(index, position)));
-  QCPAxisPainterPrivate::placeTickLabel(painter, position, distance, text, size);
+  ValueAxisPainter::placeTickLabel(painter, position, distance, text, size);
 }
-
-double CustomAxisPainterPrivate::ValueAt(double pixel) const { return axis_ ? axis_->pixelToCoord(pixel) : 0; }
 
 QColor CustomAxisPainterPrivate::TickLabelColor(int index, double pixel) {
   if (index == 0) return kGrey;
@@ -98,11 +109,11 @@ QColor CustomAxisPainterPrivate2::TickLabelColor(int, double pixel) {
   return v > BaseValue() ? kFall : kRise;
 }
 
-RGAxis::RGAxis(QCPAxisRect* rect, AxisType type) : QCPAxis(rect, type) {
-  SetAxisPainter(new CustomAxisPainterPrivate(rect->parentPlot(), this));
+ValueAxis::ValueAxis(QCPAxisRect* rect, AxisType type) : QCPAxis(rect, type) {
+  ReplacePainter(new ValueAxisPainter(rect->parentPlot(), this));
 }
 
-void RGAxis::SetAxisPainter(CustomAxisPainterPrivate* painter) {
+void ValueAxis::ReplacePainter(QCPAxisPainterPrivate* painter) {
   if (!painter || painter == mAxisPainter) return;
   CopyPainterSettings(*mAxisPainter, *painter);
   delete mAxisPainter;
@@ -110,18 +121,47 @@ void RGAxis::SetAxisPainter(CustomAxisPainterPrivate* painter) {
   mCachedMarginValid = false;
 }
 
-CustomAxisPainterPrivate* RGAxis::Painter() const { return dynamic_cast<CustomAxisPainterPrivate*>(mAxisPainter); }
-
-void RGAxis::SetTag(QObject* owner, const AxisTag* tag) {
+void ValueAxis::SetTag(QObject* owner, const AxisTag* tag) {
   tag_owner_ = owner;
   tag_ = owner ? tag : nullptr;
 }
 
-bool RGAxis::TagCovers(double pixel, int height) const {
+bool ValueAxis::TagCovers(double pixel, int height) const {
   int top = 0, bottom = 0;
   if (!tag_owner_ || !tag_ || !tag_->TagRows(&top, &bottom)) return false;
   return pixel + height / 2.0 > top && pixel - height / 2.0 < bottom;
 }
+
+bool ValueAxis::ShowsLabelAt(double pixel, int height) const {
+  return !TagCovers(pixel, height) && !MeetsLowerPane(pixel, height);
+}
+
+bool ValueAxis::MeetsLowerPane(double pixel, int height) const {
+  if (orientation() != Qt::Vertical || !axisRect()) return false;
+  const QRect own = axisRect()->rect();
+  // The labels of the pane below stand inside it: only a label within a
+  // label's height of this pane's bottom edge can meet one.
+  if (pixel <= own.bottom() - height) return false;
+  for (QCPAxisRect* other : parentPlot()->axisRects()) {
+    if (other == axisRect() || !other->visible()) continue;
+    const QRect r = other->rect();
+    if (r.top() < own.bottom() || r.right() < own.left() || r.left() > own.right()) continue;
+    for (QCPAxis* axis : other->axes(axisType())) {
+      if (!axis->visible() || !axis->tickLabels()) continue;
+      for (double tick : axis->tickVector())
+        if (std::fabs(axis->coordToPixel(tick) - pixel) < height) return true;
+    }
+  }
+  return false;
+}
+
+RGAxis::RGAxis(QCPAxisRect* rect, AxisType type) : ValueAxis(rect, type) {
+  SetAxisPainter(new CustomAxisPainterPrivate(rect->parentPlot(), this));
+}
+
+void RGAxis::SetAxisPainter(CustomAxisPainterPrivate* painter) { ReplacePainter(painter); }
+
+CustomAxisPainterPrivate* RGAxis::Painter() const { return dynamic_cast<CustomAxisPainterPrivate*>(mAxisPainter); }
 
 void RGAxis::SetBaseValue(double value) {
   if (CustomAxisPainterPrivate* painter = Painter()) painter->SetBaseValue(value);
@@ -245,6 +285,13 @@ void FixTickerBase::CreatePixelTicks(const QCPRange& range, int height, QVector<
   for (double p = start - down * kTickStep; p >= 0; p -= kTickStep) pixels.append(p);
 }
 
+double FixTickerBase::ValueStep(const QCPRange& range, int height) const {
+  if (height <= 0 || !QCPRange::validRange(range)) return 0;
+  const double cents = std::round(kTickStep * range.size() / height / kLabelStep);
+  if (!std::isfinite(cents)) return 0;
+  return std::max(1.0, cents) * kLabelStep;
+}
+
 void FixTickerBase::generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
                              QVector<double>* sub_ticks, QVector<QString>* labels) {
   ticks.clear();
@@ -252,14 +299,31 @@ void FixTickerBase::generate(const QCPRange& range, const QLocale&, QChar, int, 
   if (labels) labels->clear();
   if (!axis_ || !axis_->axisRect()) return;
   const int h = axis_->axisRect()->height();
+  auto add = [&](double value) {
+    if (labels) labels->append(Label(ticks.size(), value, range));
+    ticks.append(value);
+  };
+  const double step = ValueStep(range, h);
+  if (step > 0) {
+    // About every 26 pixels, but a whole number of the labels' last digit
+    // apart, from a first tick on that digit: rounded from a step such as
+    // 0.015, labels would read 2.49, 2.47, 2.46.
+    const double from = HasBase() ? base_ : range.lower + static_cast<double>(h / 2) / h * range.size();
+    const double first = std::round(from / kLabelStep) * kLabelStep;
+    if (first + step == first) return;  // beyond the precision of a double
+    const double slack = step * 1e-6;
+    add(first);
+    // A guard only: steps are some 17 pixels or more, never one pixel.
+    const double up = std::max(1.0, std::ceil((range.lower - first) / step - 1e-9));
+    for (double k = up; k - up <= h && first + k * step <= range.upper + slack; ++k) add(first + k * step);
+    const double down = std::max(1.0, std::ceil((first - range.upper) / step - 1e-9));
+    for (double k = down; k - down <= h && first - k * step >= range.lower - slack; ++k) add(first - k * step);
+    return;
+  }
   QVector<double> pixels;
   CreatePixelTicks(range, h, pixels);
   if (h <= 0) return;
-  for (int i = 0; i < pixels.size(); ++i) {
-    const double value = range.lower + std::trunc(pixels[i]) / h * (range.upper - range.lower);
-    ticks.append(value);
-    if (labels) labels->append(Label(i, value, range));
-  }
+  for (int i = 0; i < pixels.size(); ++i) add(range.lower + std::trunc(pixels[i]) / h * (range.upper - range.lower));
 }
 
 QString TPriceTicker::Label(int index, double value, const QCPRange& range) {

@@ -48,34 +48,49 @@ void DrawCurrentLine(QCPPainter* painter, QCPAxis* axis, double v, const QString
   painter->drawText(QRect(r + 8, yi - 8, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, right_text);
 }
 
-KCurrentLine::KCurrentLine(QCPAxis* axis, QCustomPlot* plot, const QString& layer)
-    : QCPLayerable(plot, layer, nullptr), axis_(axis) {}
-
-void KCurrentLine::draw(QCPPainter* painter) {
-  if (!container_ || !axis_ || !axis_->realVisibility()) return;
-  const double v = container_->GetLastClose();
-  DrawCurrentLine(painter, axis_, v, FormatAxisValue(v, axis_->range()));
-}
-
-TCurrentLine::TCurrentLine(QCPAxis* axis, QCustomPlot* plot, bool percent, const QString& layer)
-    : QCPLayerable(plot, layer, nullptr), axis_(axis), percent_(percent) {
+CurrentLineBase::CurrentLineBase(QCPAxis* axis, QCustomPlot* plot, const QString& layer)
+    : QCPLayerable(plot, layer, nullptr), axis_(axis) {
   if (!axis || !axis->axisRect()) return;
   for (QCPAxis* side : axis->axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight))
-    if (auto* value_axis = dynamic_cast<RGAxis*>(side)) value_axis->SetTag(this, this);
+    if (auto* value_axis = dynamic_cast<ValueAxis*>(side)) value_axis->SetTag(this, this);
 }
 
-bool TCurrentLine::TagRows(int* top, int* bottom) const {
-  if (!container_ || !axis_ || !axis_->realVisibility() || !realVisibility()) return false;
-  double y = 0;
-  if (!LineRow(axis_, container_->GetLastPrice(), &y)) return false;
+bool CurrentLineBase::TagRows(int* top, int* bottom) const {
+  double v = 0, y = 0;
+  if (!axis_ || !axis_->realVisibility() || !realVisibility() || !LastValue(&v)) return false;
+  if (!LineRow(axis_, v, &y)) return false;
   *top = static_cast<int>(y) - kTagHalfHeight;
   *bottom = static_cast<int>(y) + kTagHalfHeight;
   return true;
 }
 
+KCurrentLine::KCurrentLine(QCPAxis* axis, QCustomPlot* plot, const QString& layer)
+    : CurrentLineBase(axis, plot, layer) {}
+
+bool KCurrentLine::LastValue(double* v) const {
+  if (!container_) return false;
+  *v = container_->GetLastClose();
+  return true;
+}
+
+void KCurrentLine::draw(QCPPainter* painter) {
+  double v = 0;
+  if (!axis_ || !axis_->realVisibility() || !LastValue(&v)) return;
+  DrawCurrentLine(painter, axis_, v, FormatAxisValue(v, axis_->range()));
+}
+
+TCurrentLine::TCurrentLine(QCPAxis* axis, QCustomPlot* plot, bool percent, const QString& layer)
+    : CurrentLineBase(axis, plot, layer), percent_(percent) {}
+
+bool TCurrentLine::LastValue(double* v) const {
+  if (!container_) return false;
+  *v = container_->GetLastPrice();
+  return true;
+}
+
 void TCurrentLine::draw(QCPPainter* painter) {
-  if (!container_ || !axis_ || !axis_->realVisibility()) return;
-  const double v = container_->GetLastPrice();
+  double v = 0;
+  if (!axis_ || !axis_->realVisibility() || !LastValue(&v)) return;
   DrawCurrentLine(painter, axis_, v,
                   percent_ ? FormatAxisPercent(v, axis_->range()) : FormatAxisValue(v, axis_->range()));
 }

@@ -1,4 +1,6 @@
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -57,60 +59,117 @@ void UnusualEventItem::draw(QCPPainter* painter) {
   // Without a line there is nothing to sit on (a day still on its way).
   if (!graph() || graph()->data()->isEmpty()) return;
   const QDateTime when = QDateTime::fromString(QString::fromStdWString(event_.time), kMarkTimeFormat);
-  const int hour = when.time().hour();
-  const int minute = when.time().minute();
-  setGraphKey(MinuteKeyOfTime(hour, minute));
+  setGraphKey(MinuteKeyOfTime(when.time().hour(), when.time().minute()));
   QCPItemTracer::draw(painter);
+}
 
+bool UnusualEventItem::PlaceLabel(const QFontMetrics& metrics, LabelText* text) const {
+  if (!visible() || !graph() || graph()->data()->isEmpty()) return false;
   const int row = LabelRow();
-  if (row < 0) return;
+  if (row < 0) return false;
   QCPAxisRect* rect = graph()->keyAxis()->axisRect();
   const QPointF point = position->pixelPosition();
   const int top = rect->top() + row * kRowHeight + kTopMargin;
-  const QString time_text = QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
-  const QString content = QString::fromStdWString(event_.content);
-
-  const QFontMetrics metrics(painter->font());
-  const int time_width = metrics.horizontalAdvance(time_text);
+  const QDateTime when = QDateTime::fromString(QString::fromStdWString(event_.time), kMarkTimeFormat);
+  text->time = QStringLiteral("%1:%2")
+                   .arg(when.time().hour(), 2, 10, QLatin1Char('0'))
+                   .arg(when.time().minute(), 2, 10, QLatin1Char('0'));
+  text->content = QString::fromStdWString(event_.content);
+  text->time_width = metrics.horizontalAdvance(text->time);
   // A label wider than the plot takes the plot's width, and its left end,
   // where the time is, stays inside: the text is cut at its right instead.
-  const int natural = time_width + metrics.horizontalAdvance(content);
-  const int width = std::min(natural, std::max(0, rect->right() - rect->left() - 2));
+  text->natural = text->time_width + metrics.horizontalAdvance(text->content);
+  const int width = std::min(text->natural, std::max(0, rect->right() - rect->left() - 2));
   int left = static_cast<int>(point.x()) - width / 2;
   left = std::min(left, rect->right() - 1 - width);
   left = std::max(left, rect->left() + 1);
-  const QRect box(left, top, width, kLabelHeight);
-  label_rect_ = box;
+  text->box = QRect(left, top, width, kLabelHeight);
+  return true;
+}
 
+void UnusualEventItem::DrawConnector(QCPPainter* painter) {
+  LabelText text;
+  if (!PlaceLabel(QFontMetrics(painter->font()), &text)) return;
+  applyDefaultAntialiasingHint(painter);
+  painter->setPen(mainPen());
+  const QPointF point = position->pixelPosition();
+  const int x = static_cast<int>(point.x());
+  if (point.y() > text.box.top())
+    painter->drawLine(point, QPointF(x, text.box.bottom() + 1));
+  else
+    painter->drawLine(point, QPointF(x, text.box.top() - 1));
+}
+
+void UnusualEventItem::DrawLabel(QCPPainter* painter) {
+  LabelText text;
+  if (!PlaceLabel(QFontMetrics(painter->font()), &text)) return;
+  const QRect box = text.box;
+  label_rect_ = box;
+  applyDefaultAntialiasingHint(painter);
+  painter->setPen(mainPen());
   painter->setBrush(QBrush(QColor(0, 0, 0, 85)));
   painter->drawRoundedRect(box, 4, 4);
-  const int x = static_cast<int>(point.x());
-  if (point.y() > box.top())
-    painter->drawLine(QPointF(point.x(), point.y()), QPointF(x, box.bottom() + 1));
-  else
-    painter->drawLine(QPointF(point.x(), point.y()), QPointF(x, box.top() - 1));
 
   QFont font = painter->font();
   font.setPixelSize(11);
   font.setBold(true);
   painter->setFont(font);
-  painter->drawText(box.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, time_text);
+  painter->drawText(box.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text.time);
   painter->setPen(QPen(Qt::white));
   font.setBold(false);
   painter->setFont(font);
   QRect content_box = box;
-  content_box.setLeft(box.left() + time_width + 6);
-  const QString shown = width < natural
-                            ? QFontMetrics(font).elidedText(content, Qt::ElideRight, std::max(0, content_box.width()))
-                            : content;
+  content_box.setLeft(box.left() + text.time_width + 6);
+  const QString shown =
+      box.width() < text.natural
+          ? QFontMetrics(font).elidedText(text.content, Qt::ElideRight, std::max(0, content_box.width()))
+          : text.content;
   painter->drawText(content_box, Qt::AlignCenter, shown);
 }
 
+namespace {
+
+// The marks' labels, on a layer of their own above the marks: every
+// connector, then every box and its text, so that no mark's circle or line
+// is drawn over a label.
+class UnusualEventLabelLayer : public QCPLayerable {
+ public:
+  UnusualEventLabelLayer(QCustomPlot* plot, const QString& layer, UnusualEventGroup* group)
+      : QCPLayerable(plot, layer, nullptr), group_(group) {}
+
+ protected:
+  void applyDefaultAntialiasingHint(QCPPainter*) const override {}
+  void draw(QCPPainter* painter) override {
+    if (!group_) return;
+    const std::vector<UnusualEventItem*>& marks = group_->Marks();
+    for (UnusualEventItem* mark : marks) {
+      painter->save();
+      mark->DrawConnector(painter);
+      painter->restore();
+    }
+    for (UnusualEventItem* mark : marks) {
+      painter->save();
+      mark->DrawLabel(painter);
+      painter->restore();
+    }
+  }
+
+ private:
+  QPointer<UnusualEventGroup> group_;
+};
+
+}  // namespace
+
 UnusualEventGroup::UnusualEventGroup(QCustomPlot* plot, QCPGraph* graph)
-    : NullLayerable(plot), plot_(plot), graph_(graph) {}
+    : NullLayerable(plot), plot_(plot), graph_(graph) {
+  if (!plot) return;
+  const QString name = QStringLiteral("eventlabels");
+  if (!plot->layer(name)) plot->addLayer(name, plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+  labels_ = new UnusualEventLabelLayer(plot, name, this);
+}
 
 // Marks are items of the plot, which deletes them.
-UnusualEventGroup::~UnusualEventGroup() = default;
+UnusualEventGroup::~UnusualEventGroup() { delete labels_.data(); }
 
 UnusualEventItem* UnusualEventGroup::TakeMark() {
   std::lock_guard<std::mutex> lock(pool_mutex_);

@@ -150,7 +150,9 @@ KCustomPlot::KCustomPlot(stock::IKLineController* controller, QWidget* parent, Q
   rect_->setObjectName(QStringLiteral("defaultaxisrect"));
   key_axis_ = new KIntegerAxis(rect_, QCPAxis::atBottom);
   rect_->addAxis(QCPAxis::atBottom, key_axis_);
-  rect_->addAxes(QCPAxis::atLeft | QCPAxis::atRight);
+  // Value axes that leave out the labels under the current-price tags.
+  rect_->addAxis(QCPAxis::atLeft, new ValueAxis(rect_, QCPAxis::atLeft));
+  rect_->addAxis(QCPAxis::atRight, new ValueAxis(rect_, QCPAxis::atRight));
   rect_->setRangeZoom(Qt::Horizontal);
   rect_->setRangeZoomAxes(key_axis_, nullptr);
   SetupAxisRect(rect_);

@@ -143,7 +143,8 @@ void TCustomPlot::SetSubPanes(int flags) {
   const bool volume = flags & kVolumePane, ratio = flags & kRatioPane;
   if (volume && !volume_rect_) {
     volume_rect_ = new UnitAxisRect(this, false);
-    QCPAxis* left = volume_rect_->addAxis(QCPAxis::atLeft);
+    // Where its labels would meet the ratio pane's below, they give way.
+    QCPAxis* left = volume_rect_->addAxis(QCPAxis::atLeft, new ValueAxis(volume_rect_, QCPAxis::atLeft));
     QCPAxis* bottom = volume_rect_->addAxis(QCPAxis::atBottom);
     SetupAxisRect(volume_rect_);
     volume_rect_->setMinimumSize(0, 40);
@@ -171,7 +172,7 @@ void TCustomPlot::SetSubPanes(int flags) {
   }
   if (ratio && !ratio_rect_) {
     ratio_rect_ = new QCPAxisRect(this, false);
-    QCPAxis* left = ratio_rect_->addAxis(QCPAxis::atLeft);
+    QCPAxis* left = ratio_rect_->addAxis(QCPAxis::atLeft, new ValueAxis(ratio_rect_, QCPAxis::atLeft));
     QCPAxis* bottom = ratio_rect_->addAxis(QCPAxis::atBottom);
     SetupAxisRect(ratio_rect_);
     ratio_rect_->setMinimumSize(0, 40);

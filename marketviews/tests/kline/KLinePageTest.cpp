@@ -870,16 +870,35 @@ StockKLineData IndexBars(int count) {
   return data;
 }
 
-// The day K-line of the index on a page of `size`, with its bars drawn.
-void ShowIndexDayChart(Page& p, QSize size) {
+// Daily bars of a low-priced stock, about 5.55 to 6.15, closing at `close`.
+StockKLineData LowPricedBars(int count, double close) {
+  StockKLineData data = charttest::DailyBars(count);
+  data.symbol = L"sh600040";
+  data.rights = 2;
+  for (int i = 0; i < count; ++i) {
+    KLineItem& bar = data.bars[static_cast<size_t>(i)];
+    const double mid = 5.85 + 0.27 * std::sin(i / 9.0);
+    bar.preclose = mid - 0.02;
+    bar.open = mid - 0.03 * std::cos(i / 3.0);
+    bar.last = i == count - 1 ? close : mid + 0.04 * std::sin(i / 2.0);
+    bar.high = std::max(bar.open, bar.last) + 0.03;
+    bar.low = std::min(bar.open, bar.last) - 0.03;
+  }
+  return data;
+}
+
+// The day K-line of `symbol` on a page of `size`, with its bars drawn.
+void ShowDayChart(Page& p, QSize size, const wchar_t* symbol, const wchar_t* name, const StockKLineData& bars) {
   p.page->resize(size);
-  p.Current(L"sh000001", L"上证指数");
+  p.Current(symbol, name);
   p.Click(p.page->PeriodButton(3));
-  p.kline.DeliverFromThread(IndexBars(240));
+  p.kline.DeliverFromThread(bars);
   ASSERT_TRUE(testsupport::QtWaitFor([&] {
     return p.page->KHost()->Container() && p.page->GetChartSync()->GetRange().size() > 0;
   }));
 }
+
+void ShowIndexDayChart(Page& p, QSize size) { ShowDayChart(p, size, L"sh000001", L"上证指数", IndexBars(240)); }
 
 // The K-line price axis spaces its labels for the size the chart has now:
 // after the window is maximised and given back, after F7 and after the
@@ -994,6 +1013,37 @@ int LabelPixels(const QImage& image, const QRect& area) {
   return n;
 }
 
+// The current-price tags at row `tag` on the left and right axes of `pane`
+// leave out the labels they would cover: no half-hidden label shows above
+// or below a tag, and the labels clear of the tags stay.
+void ExpectTagsHideTheLabelsTheyCover(QCustomPlot* plot, QCPAxisRect* pane, int tag) {
+  const QImage image = plot->grab().toImage();
+  const QRect rect = pane->rect();
+  QCPAxis* left = pane->axis(QCPAxis::atLeft);
+  int covered = 0, shown = 0;
+  for (QCPAxis* axis : {left, pane->axis(QCPAxis::atRight)}) {
+    const bool on_left = axis == left;
+    const int half = QFontMetrics(axis->tickLabelFont()).height() / 2;
+    for (double v : axis->tickVector()) {
+      const int at = static_cast<int>(axis->coordToPixel(v));
+      auto band = [&](int top, int bottom) {
+        return on_left ? QRect(QPoint(0, top), QPoint(rect.left() - 1, bottom))
+                       : QRect(QPoint(rect.right() + 1, top), QPoint(image.width() - 1, bottom));
+      };
+      if (at + half <= tag - 8 || at - half >= tag + 8) {
+        if (LabelPixels(image, band(at - half, at + half)) > 0) ++shown;
+        continue;
+      }
+      ++covered;
+      SCOPED_TRACE(testing::Message() << (on_left ? "left " : "right ") << v << " at " << at << ", tag at " << tag);
+      EXPECT_EQ(LabelPixels(image, band(at - half - 1, tag - 9)), 0) << "a label shows above the tag";
+      EXPECT_EQ(LabelPixels(image, band(tag + 9, at + half + 1)), 0) << "a label shows below the tag";
+    }
+  }
+  EXPECT_GT(covered, 0) << "the fixture puts the tags over labels";
+  EXPECT_GE(shown, 4) << "the labels clear of the tags are drawn";
+}
+
 // With the current-price line on, the minute chart's tags on the price and
 // percent axes leave out the labels they would cover: no half-hidden label
 // shows above or below a tag, and the other labels stay.
@@ -1018,32 +1068,47 @@ TEST_F(KLinePage, TheMinuteChartsPriceTagsHideTheLabelsTheyWouldCover) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return plot->graph(0) && plot->graph(0)->dataCount() == 242; }));
   RunPosted();
   plot->replot();
-  const QImage image = plot->grab().toImage();
-  const QRect rect = plot->MainRect()->rect();
   QCPAxis* left = plot->MainRect()->axis(QCPAxis::atLeft);
-  const int tag = static_cast<int>(left->coordToPixel(2868.13));
-  int covered = 0, shown = 0;
-  for (QCPAxis* axis : {left, plot->MainRect()->axis(QCPAxis::atRight)}) {
-    const bool on_left = axis == left;
-    const int half = QFontMetrics(axis->tickLabelFont()).height() / 2;
-    for (double v : axis->tickVector()) {
-      const int at = static_cast<int>(axis->coordToPixel(v));
-      auto band = [&](int top, int bottom) {
-        return on_left ? QRect(QPoint(0, top), QPoint(rect.left() - 1, bottom))
-                       : QRect(QPoint(rect.right() + 1, top), QPoint(image.width() - 1, bottom));
-      };
-      if (at + half <= tag - 8 || at - half >= tag + 8) {
-        if (LabelPixels(image, band(at - half, at + half)) > 0) ++shown;
-        continue;
-      }
-      ++covered;
-      SCOPED_TRACE(testing::Message() << (on_left ? "left " : "right ") << v << " at " << at << ", tag at " << tag);
-      EXPECT_EQ(LabelPixels(image, band(at - half - 1, tag - 9)), 0) << "a label shows above the tag";
-      EXPECT_EQ(LabelPixels(image, band(tag + 9, at + half + 1)), 0) << "a label shows below the tag";
-    }
+  ExpectTagsHideTheLabelsTheyCover(plot, plot->MainRect(), static_cast<int>(left->coordToPixel(2868.13)));
+}
+
+// The K-line chart's tags do the same, on both price axes, at the size the
+// default window gives the page and maximised.
+TEST_F(KLinePage, TheKLineChartsPriceTagsHideTheLabelsTheyWouldCover) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  struct Case {
+    std::string name;
+    QSize size;
+    double close;  // of the low-priced stock; 0 for the index
+  };
+  std::vector<Case> cases{{"index, default window", charvellatest::kKLinePageInDefaultWindow, 0},
+                          {"index, maximised", charvellatest::kKLinePageMaximised, 0}};
+  // Closes a cent or two apart put the tag at every height between labels.
+  for (double close : {5.59, 5.60, 5.61, 5.62, 5.63, 5.64, 5.65}) {
+    const std::string at = "stock at " + QString::number(close, 'f', 2).toStdString();
+    cases.push_back({at + ", default window", charvellatest::kKLinePageInDefaultWindow, close});
+    cases.push_back({at + ", maximised", charvellatest::kKLinePageMaximised, close});
   }
-  EXPECT_GT(covered, 0) << "the fixture puts the tags over labels";
-  EXPECT_GE(shown, 4) << "the labels clear of the tags are drawn";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(c.size);
+    Page p(0, c.size, &window);
+    QAction* price = p.page->ShowMenu()->actions().back();  // 现价线, kept on from the case before
+    if (!price->isChecked()) price->trigger();
+    if (c.close > 0)
+      ShowDayChart(p, c.size, L"sh600040", L"华盛银行", LowPricedBars(240, c.close));
+    else
+      ShowIndexDayChart(p, c.size);
+    KCustomPlot* plot = p.page->KHost()->Plot();
+    ASSERT_TRUE(LayerHas(plot, kItemKCurrentLine));
+    RunPosted();
+    plot->replot();
+    QCPAxis* left = plot->Rect()->axis(QCPAxis::atLeft);
+    const double last = p.page->KHost()->Container()->GetLastClose();
+    ExpectTagsHideTheLabelsTheyCover(plot, plot->Rect(), static_cast<int>(left->coordToPixel(last)));
+  }
 }
 
 TEST_F(KLinePage, AnUpdateQueuedForADeadPageIsDropped) {

@@ -220,6 +220,57 @@ TEST(UnusualEventMarks, ALabelWiderThanThePlotKeepsItsTimeInside) {
   }
 }
 
+// Under the client's look, at the overview tile's default size and on the
+// K-line page: a mark whose circle lies inside another event's label is
+// drawn under that label, so no circle or line shows over its text.
+TEST(UnusualEventMarks, LabelsAreDrawnOverEveryMarksCircle) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const char* name;
+    int mode;
+    QSize size;
+  } cases[] = {{"overview tile", 2, QSize(300, 122)}, {"K-line page", 1, QSize(600, 300)}};
+  const QColor yellow(251, 195, 43);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Monitor m(c.mode, c.size);
+    m.plot->SetDate(kToday);
+    // Up to 10.20 by the midday break and back to the previous close: the
+    // afternoon's line runs through the top label row.
+    MLineDay day = MinuteDay(kToday);
+    for (size_t i = 0; i < day.minutes.size(); ++i)
+      day.minutes[i].price = i <= 121 ? 10 + 0.2 * i / 121.0 : 10.2 - 0.2 * (i - 121) / 120.0;
+    m.mline.Live(L"sh000001", StockMLineData{L"sh000001", {day}});
+    const StockUnusualEventItem newest = Event("15:00", "金利地产 快速拉升，5分钟涨幅超过3%");
+    // The tile spans the newest events: this one holds its left end.
+    const StockUnusualEventItem oldest = Event("13:01", "早");
+    // An earlier event whose circle falls well inside the newest label,
+    // clear of its frame and its time.
+    bool inside = false;
+    QRect box;
+    QPoint circle;
+    for (int key = -2; key >= -118 && !inside; --key) {
+      const int hour = key >= -60 ? 14 : 13, minute = key + (hour == 14 ? 60 : 120);
+      const QByteArray time = QStringLiteral("%1:%2").arg(hour).arg(minute, 2, 10, QLatin1Char('0')).toLatin1();
+      m.events.Live(kToday, {newest, Event(time.constData(), "短"), oldest});
+      RunPosted();
+      m.plot->grab();
+      const auto& marks = m.plot->Group()->Marks();
+      ASSERT_EQ(marks.size(), 3u);
+      box = marks[0]->LabelRect();
+      circle = marks[1]->position->pixelPosition().toPoint();
+      inside = QRect(box.left() + 44, box.top() + 7, box.width() - 50, box.height() - 14).contains(circle);
+    }
+    ASSERT_TRUE(inside) << "no earlier minute puts a circle in the label";
+    const QImage image = m.plot->grab().toImage();
+    EXPECT_EQ(PixelsNear(image, QRect(circle - QPoint(3, 3), QSize(7, 7)), yellow), 0)
+        << "a circle at " << circle.x() << "," << circle.y() << " over the label " << box.left() << ".."
+        << box.right();
+    EXPECT_GT(PixelsNear(image, box, Qt::white), 10) << "the label's text";
+  }
+}
+
 TEST(UnusualEventPlot, ModeTwoFollowsTheFourNewestEvents) {
   const struct {
     const char* name;

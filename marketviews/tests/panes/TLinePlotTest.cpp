@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ChartFakes.h"
 #include "ChartHosts.h"
 #include "marketviews/panes/TCustomPlot.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/QtWait.h"
+#include "../ClientLook.h"
 
 namespace {
 
@@ -186,6 +190,145 @@ TEST(MinutePlot, PriceLabelsOfAFiveDigitIndexKeepTheirLevel) {
   left->ticker()->generate(left->range(), QLocale(), 'g', 2, ticks, nullptr, &labels);
   ASSERT_FALSE(labels.isEmpty());
   for (const QString& label : labels) EXPECT_GT(label.toDouble(), 10000) << label.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A minute chart of `panes` (4 volume, 8 volume ratio) at `size` under
+// the client's skin and type, drawn from `day`.
+struct ShownMinuteChart {
+  ShownMinuteChart(const MLineDay& day, int panes, QSize size) : host(0) {
+    controller.container.Update({day});
+    host.resize(size);
+    plot = new TCustomPlot(&controller, &host, false);
+    plot->setGeometry(QRect(QPoint(0, 0), size));
+    plot->SetSubPanes(panes);
+    ShowAndSettle(&host);
+    plot->replot();
+  }
+  RecordingTController controller;
+  TestHost host;
+  TCustomPlot* plot;
+};
+
+// The rows of `image` within [top, bottom] that hold, left of column
+// `right`, a pixel near one of `inks`.
+std::vector<int> InkRows(const QImage& image, int right, int top, int bottom, const std::vector<QColor>& inks) {
+  std::vector<int> rows;
+  for (int y = std::max(0, top); y <= std::min(bottom, image.height() - 1); ++y)
+    for (int x = 0; x < std::min(right, image.width()); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const bool inked = std::any_of(inks.begin(), inks.end(), [&](const QColor& ink) {
+        return std::abs(c.red() - ink.red()) < 40 && std::abs(c.green() - ink.green()) < 40 &&
+               std::abs(c.blue() - ink.blue()) < 40;
+      });
+      if (inked) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  return rows;
+}
+
+// The index tiles (volume pane) and the K-line page's time-share (volume
+// and volume-ratio panes), at heights from the default window's to
+// maximised: the labels of a pane end above those of the pane below it, so
+// no two of them print over each other, and every pane keeps labels.
+TEST(MinutePlot, APanesLabelsStayClearOfTheNextPanes) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  // The price pane's own colours; the panes below get inks of their own
+  // here, to tell whose label a pixel is.
+  const std::vector<QColor> price_inks{{204, 204, 204}, {255, 55, 88}, {8, 243, 179}};
+  const std::vector<QColor> volume_inks{{0, 0, 255}}, ratio_inks{{255, 0, 255}};
+  const struct {
+    const char* name;
+    int panes;
+    int width;
+    int lowest;  // the height its panes' minimum heights take
+  } charts[] = {{"index tile", 4, 640, 150}, {"time-share page", 12, 1014, 220}};
+  for (const auto& chart : charts) {
+    for (int height = chart.lowest; height <= 720; height += 10) {
+      SCOPED_TRACE(testing::Message() << chart.name << " " << height << " px high");
+      ShownMinuteChart c(MinuteDay(20240517), chart.panes, QSize(chart.width, height));
+      struct Pane {
+        QCPAxisRect* rect;
+        std::vector<QColor> inks;
+      };
+      std::vector<Pane> panes{{c.plot->MainRect(), price_inks}, {c.plot->VolumeRect(), volume_inks}};
+      if (c.plot->RatioRect()) panes.push_back({c.plot->RatioRect(), ratio_inks});
+      for (size_t i = 1; i < panes.size(); ++i)
+        panes[i].rect->axis(QCPAxis::atLeft)->setTickLabelColor(panes[i].inks.front());
+      c.plot->replot();
+      const QImage image = c.plot->grab().toImage();
+      const int type = QFontMetrics(c.plot->MainRect()->axis(QCPAxis::atLeft)->tickLabelFont()).height();
+      for (const Pane& pane : panes) {
+        const QRect r = pane.rect->rect();
+        EXPECT_FALSE(InkRows(image, r.left(), r.top(), r.bottom(), pane.inks).empty())
+            << "a pane without labels at " << r.top() << ".." << r.bottom();
+      }
+      for (size_t i = 1; i < panes.size(); ++i) {
+        const QRect upper = panes[i - 1].rect->rect(), lower = panes[i].rect->rect();
+        const std::vector<int> above = InkRows(image, upper.left(), upper.top(), lower.top() + type, panes[i - 1].inks);
+        const std::vector<int> below = InkRows(image, lower.left(), upper.bottom() - type, lower.bottom(), panes[i].inks);
+        if (above.empty() || below.empty()) continue;
+        EXPECT_LT(above.back(), below.front()) << "pane " << i - 1 << " ends at " << upper.bottom() << ", pane " << i
+                                               << " starts at " << lower.top();
+      }
+    }
+  }
+}
+
+// A low-priced stock: however few cents a pane spans, the price labels
+// step evenly and read their ticks' own values, and the percent labels
+// stand at the same ticks.
+TEST(MinutePlot, PriceLabelsStepEvenlyAndReadTheirTicks) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const char* name;
+    double preclose, amplitude;
+    QSize size;
+  } cases[] = {
+      {"a 2.46 stock on the page", 2.46, 0.03, QSize(403, 230)},
+      {"a 2.46 stock maximised", 2.46, 0.03, QSize(1014, 640)},
+      {"a 5.63 stock in a tile", 5.63, 0.08, QSize(330, 160)},
+      {"an index", 2878.49, 31.7, QSize(403, 230)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MLineDay day = MinuteDay(20240517, 242, c.preclose);
+    for (size_t i = 0; i < day.minutes.size(); ++i) {
+      day.minutes[i].price = c.preclose + c.amplitude * std::sin(i / 23.0);
+      day.minutes[i].average = c.preclose;
+    }
+    ShownMinuteChart chart(day, 12, c.size);
+    QCPAxis* left = chart.plot->MainRect()->axis(QCPAxis::atLeft);
+    QCPAxis* right = chart.plot->MainRect()->axis(QCPAxis::atRight);
+    const QVector<double> ticks = left->tickVector();
+    const QVector<QString> labels = left->tickVectorLabels();
+    ASSERT_GE(ticks.size(), 3);
+    ASSERT_EQ(labels.size(), ticks.size());
+    std::vector<double> values;
+    for (int i = 0; i < ticks.size(); ++i) {
+      EXPECT_NEAR(labels[i].toDouble(), ticks[i], 1e-6) << labels[i].toStdString() << " stands at " << ticks[i];
+      values.push_back(labels[i].toDouble());
+    }
+    std::sort(values.begin(), values.end());
+    for (size_t i = 2; i < values.size(); ++i)
+      EXPECT_NEAR(values[i] - values[i - 1], values[1] - values[0], 1e-6)
+          << values[i - 1] << " to " << values[i] << " after " << values[0] << " to " << values[1];
+    EXPECT_GE(left->coordToPixel(values[0]) - left->coordToPixel(values[1]),
+              QFontMetrics(left->tickLabelFont()).height())
+        << "labels too close";
+    QVector<double> percent_ticks = right->tickVector(), price_ticks = ticks;
+    std::sort(percent_ticks.begin(), percent_ticks.end());
+    std::sort(price_ticks.begin(), price_ticks.end());
+    ASSERT_EQ(percent_ticks.size(), price_ticks.size());
+    for (int i = 0; i < price_ticks.size(); ++i) EXPECT_NEAR(percent_ticks[i], price_ticks[i], 1e-9);
+  }
 }
 
 }  // namespace

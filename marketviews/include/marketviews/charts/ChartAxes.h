@@ -17,7 +17,7 @@
 #include "marketviews/TLineController.h"
 #include "marketviews/charts/ChartSync.h"
 
-class RGAxis;
+class ValueAxis;
 
 // Something drawn over a value axis around one pixel row, such as the
 // current-price tag: the axis leaves out the tick labels it would cover.
@@ -28,12 +28,27 @@ class CHARVELLA_EXPORT AxisTag {
   virtual bool TagRows(int* top, int* bottom) const = 0;
 };
 
-// Draws the axis as QCustomPlot does, each tick label in its own colour:
-// the first (the base value's) grey, others red above and green below the
-// base value.  Labels are not cached, since the cache is keyed by text only.
-class CHARVELLA_EXPORT CustomAxisPainterPrivate : public QCPAxisPainterPrivate {
+// Draws the axis as QCustomPlot does, leaving out the tick labels its axis
+// would not show whole (`ValueAxis::ShowsLabelAt`).
+class CHARVELLA_EXPORT ValueAxisPainter : public QCPAxisPainterPrivate {
  public:
-  CustomAxisPainterPrivate(QCustomPlot* plot, RGAxis* axis);
+  ValueAxisPainter(QCustomPlot* plot, ValueAxis* axis);
+
+ protected:
+  void placeTickLabel(QCPPainter* painter, double position, int distance, const QString& text,
+                      QSize* size) override;
+  double ValueAt(double pixel) const;
+
+ private:
+  ValueAxis* axis_;
+};
+
+// Each tick label in its own colour: the first (the base value's) grey,
+// others red above and green below the base value.  Labels are not cached,
+// since the cache is keyed by text only.
+class CHARVELLA_EXPORT CustomAxisPainterPrivate : public ValueAxisPainter {
+ public:
+  CustomAxisPainterPrivate(QCustomPlot* plot, ValueAxis* axis);
   void draw(QCPPainter* painter) override;
   void SetBaseValue(double value) { base_ = value; }
   double BaseValue() const { return base_; }
@@ -42,11 +57,9 @@ class CHARVELLA_EXPORT CustomAxisPainterPrivate : public QCPAxisPainterPrivate {
  protected:
   void placeTickLabel(QCPPainter* painter, double position, int distance, const QString& text,
                       QSize* size) override;
-  double ValueAt(double pixel) const;
 
  private:
   double base_ = 0;
-  RGAxis* axis_;
   int index_ = 0;
 };
 
@@ -58,7 +71,35 @@ class CHARVELLA_EXPORT CustomAxisPainterPrivate2 : public CustomAxisPainterPriva
   QColor TickLabelColor(int index, double pixel) override;
 };
 
-class CHARVELLA_EXPORT RGAxis : public QCPAxis {
+// A chart's value axis whose tick labels read as what they are: a label
+// that a tag covers, or one that would print over a label of the pane
+// below (the upper pane's gives way, so a small pane keeps its few), is
+// left out; ticks and grid stay.
+class CHARVELLA_EXPORT ValueAxis : public QCPAxis {
+ public:
+  ValueAxis(QCPAxisRect* rect, AxisType type);
+  // `owner` draws `tag` over this axis; while the owner lives, a tick label
+  // the tag would cover is not drawn.
+  void SetTag(QObject* owner, const AxisTag* tag);
+  // Whether the tag covers a label of `height` centred on row `pixel`.
+  bool TagCovers(double pixel, int height) const;
+  // Whether a label of `height` centred on `pixel` is drawn.
+  bool ShowsLabelAt(double pixel, int height) const;
+
+ protected:
+  // Takes ownership; the axis' current settings carry over.
+  void ReplacePainter(QCPAxisPainterPrivate* painter);
+
+ private:
+  // Whether a label of the pane right below, on this side, lies within
+  // `height` of row `pixel`.
+  bool MeetsLowerPane(double pixel, int height) const;
+
+  QPointer<QObject> tag_owner_;
+  const AxisTag* tag_ = nullptr;
+};
+
+class CHARVELLA_EXPORT RGAxis : public ValueAxis {
  public:
   RGAxis(QCPAxisRect* rect, AxisType type);
   // Sets the base of the painter and of a fixed ticker.
@@ -66,15 +107,6 @@ class CHARVELLA_EXPORT RGAxis : public QCPAxis {
   // Takes ownership; the axis' current settings carry over.
   void SetAxisPainter(CustomAxisPainterPrivate* painter);
   CustomAxisPainterPrivate* Painter() const;
-  // `owner` draws `tag` over this axis; while the owner lives, a tick label
-  // the tag would cover is not drawn.
-  void SetTag(QObject* owner, const AxisTag* tag);
-  // Whether the tag covers a label of `height` centred on row `pixel`.
-  bool TagCovers(double pixel, int height) const;
-
- private:
-  QPointer<QObject> tag_owner_;
-  const AxisTag* tag_ = nullptr;
 };
 
 // The K-line key axis.  Every range change, by our setters or by QCustomPlot
@@ -117,7 +149,9 @@ class CHARVELLA_EXPORT KIntegerAxis : public QCPAxis {
   ChartSubject<RangeObserver> observers_;
 };
 
-// Ticks every 26 pixels from the base value's height (or the middle).
+// Ticks about every 26 pixels from the base value (or the middle), a whole
+// number of the labels' last digit apart; `CreatePixelTicks` places them
+// where `ValueStep` gives none.
 class CHARVELLA_EXPORT FixTickerBase : public QCPAxisTicker {
  public:
   explicit FixTickerBase(QCPAxis* axis) : axis_(axis) {}
@@ -127,6 +161,10 @@ class CHARVELLA_EXPORT FixTickerBase : public QCPAxisTicker {
                 QVector<double>& ticks, QVector<double>* sub_ticks, QVector<QString>* labels) override;
   // Pixel heights from the rect's bottom; the base value's first.
   virtual void CreatePixelTicks(const QCPRange& range, int height, QVector<double>& pixels);
+  // The value between two ticks, which labels of two decimals show exactly:
+  // the value of 26 pixels made a whole number of 0.01.  0 places the ticks
+  // by `CreatePixelTicks` instead.
+  virtual double ValueStep(const QCPRange& range, int height) const;
 
  protected:
   virtual QString Label(int index, double value, const QCPRange& range) = 0;
@@ -139,6 +177,10 @@ class CHARVELLA_EXPORT FixTickerBase : public QCPAxisTicker {
 class CHARVELLA_EXPORT TPriceTicker : public FixTickerBase {
  public:
   TPriceTicker(QCPAxis* axis, int scale) : FixTickerBase(axis), scale_(scale) {}
+  // Scaled labels are not in the values' own units: ticks by pixels.
+  double ValueStep(const QCPRange& range, int height) const override {
+    return scale_ ? 0 : FixTickerBase::ValueStep(range, height);
+  }
 
  protected:
   QString Label(int index, double value, const QCPRange& range) override;
@@ -160,6 +202,7 @@ class CHARVELLA_EXPORT ZeroBaseTicker : public TPriceTicker {
  public:
   explicit ZeroBaseTicker(QCPAxis* axis) : TPriceTicker(axis, 0) {}
   void CreatePixelTicks(const QCPRange& range, int height, QVector<double>& pixels) override;
+  double ValueStep(const QCPRange&, int) const override { return 0; }
 
  protected:
   QString Label(int index, double value, const QCPRange& range) override;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include <qcustomplot.h>
 
 #include "base/Observer.h"
@@ -46,11 +48,26 @@ class CHARVELLA_EXPORT UnusualEventItem : public QCPItemTracer {
   int LabelRow() const;
   // The label box as the last draw placed it (empty when none was drawn).
   QRect LabelRect() const { return label_rect_; }
+  // The label's line from the circle and its box with the texts; the
+  // group's label layer, above every mark, draws them after the circles.
+  void DrawConnector(QCPPainter* painter);
+  void DrawLabel(QCPPainter* painter);
 
  protected:
+  // The circle only.
   void draw(QCPPainter* painter) override;
 
  private:
+  struct LabelText {
+    QRect box;
+    QString time, content;
+    int time_width = 0;
+    int natural = 0;  // the width both texts take
+  };
+  // Where the label goes, its texts measured with `metrics`; false when
+  // the mark has no label.
+  bool PlaceLabel(const QFontMetrics& metrics, LabelText* text) const;
+
   int position_ = 0;
   int mode_ = 0;
   std::wstring selected_time_;
@@ -84,6 +101,8 @@ class CHARVELLA_EXPORT UnusualEventGroup : public NullLayerable {
   QCPGraph* graph_;
   std::mutex pool_mutex_;
   std::list<UnusualEventItem*> pool_;
+  // Draws the marks' labels above all marks.
+  QPointer<QCPLayerable> labels_;
   int mode_ = 0;
   std::wstring selected_time_;
 };
