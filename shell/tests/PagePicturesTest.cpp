@@ -132,7 +132,8 @@ TEST_F(PagePicturesTest, AHugeDeclaredPictureLeavesEachPlaceShowingItsMissingPic
     EXPECT_EQ(Comparable(place.shown()), missing);
     EXPECT_FALSE(QFile::exists(file));
   }
-  EXPECT_EQ(testsupport::CountOf(testsupport::LogText(), L"declares 23000 x 23000 pixels, past the limits; removed"),
+  // The second request may fetch a refused picture again: at least one line each.
+  EXPECT_GE(testsupport::CountOf(testsupport::LogText(), L"declares 23000 x 23000 pixels, past the limits; removed"),
             refused);
 }
 

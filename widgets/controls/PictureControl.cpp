@@ -154,8 +154,8 @@ QString PictureProcessing(const QString& path, int width, int height) {
   if (width <= 0 || height <= 0) return QString();
   const QImage image = ImageUtils::ReadDownloadedPicture(path);
   if (!QFileInfo::exists(path) || image.isNull()) return QString();
-  // A name the content contradicts (an x.png holding a JPEG): the result
-  // goes beside it, in the format the header names.
+  // A file Qt cannot take by its name: the result goes beside it, in the
+  // format its header names.
   QString format;
   if (!QImageReader(path).canRead()) format = GetImageFormat(path);
   const int iw = image.width();

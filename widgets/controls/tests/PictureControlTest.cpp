@@ -347,4 +347,25 @@ TEST(PictureFilesTest, NameWithoutExtensionIsWrittenInItsHeadersFormat) {
   EXPECT_TRUE(PictureControl::PictureProcessing(path + "-missing", 10, 10).isEmpty());
 }
 
+// A name the content contradicts (a JPEG as x.png) is still read, by its
+// content; the result replaces the file in the format the name says.
+TEST(PictureFilesTest, ANameTheContentContradictsIsRewrittenInItsNamesFormat) {
+  const QString dir = QString::fromStdString(testsupport::TestHome());
+  const struct {
+    const char* name;
+    const char* content;
+    const char* result;
+  } cases[] = {{"jpeg.png", "JPG", "PNG"}, {"png.bmp", "PNG", "BMP"}, {"fits.png", "PNG", "PNG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir + "/" + c.name;
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path, c.content));
+    EXPECT_EQ(PictureControl::PictureProcessing(path, 10, 10), path);
+    EXPECT_EQ(PictureControl::GetImageFormat(path), c.result);
+    EXPECT_EQ(QImage(path).size(), QSize(10, 10));
+  }
+}
+
 }  // namespace

@@ -34,7 +34,7 @@ FENNIMOR_EXPORT IMAGE_FORMAT GetImageFormat(const char* path);
 FENNIMOR_EXPORT QString GetImageFormat(const QString& path);
 // Crops the picture to the aspect ratio width : height around its centre
 // and scales it to width × height.  The result replaces the file, except
-// that a GIF (or a picture whose header contradicts its name) gets a new
+// that a GIF (or a file Qt cannot take by its name) gets a new
 // file beside it.  The path of the result, or empty on failure.  The file
 // is read by ImageUtils::ReadDownloadedPicture: one declaring a picture past
 // its limits is removed undecoded.
