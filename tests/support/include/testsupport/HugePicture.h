@@ -59,8 +59,9 @@ inline std::string HugePngBytes() { return HugePng().toStdString(); }
 
 // Writes HugePng() to `path`; false when it cannot be written.
 inline bool WriteHugePng(const QString& path) {
+  const QByteArray bytes = HugePng();
   QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(HugePng()) == HugePng().size();
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 }  // namespace testsupport
