@@ -240,6 +240,30 @@ TEST_F(Personal, ACollectionPictureDeclaredHugeKeepsThePlaceholder) {
   EXPECT_FALSE(cached.hasNext()) << cached.next().toStdString();
 }
 
+// An avatar file whose header declares a huge picture is not decoded for the
+// round head or the blurred header: both go empty, as for a file that is no
+// picture at all.
+TEST_F(Personal, AnAvatarDeclaredHugeIsNotDecoded) {
+  const QString good = QString::fromStdString(testsupport::TestHome()) + "/avatar.png";
+  QImage picture(120, 120, QImage::Format_RGB32);
+  picture.fill(QColor("#3366cc"));
+  ASSERT_TRUE(picture.save(good));
+  const QString huge = QString::fromStdString(testsupport::TestHome()) + "/huge.png";
+  ASSERT_TRUE(testsupport::WriteHugePng(huge));
+  CPersonalCenter centre(testsupport::UserServices());  // user 0
+  auto* head = centre.findChild<QLabel*>("HeadPicture");
+  auto* panel = centre.findChild<QLabel*>("LabelPanel");
+  UserAvatarDownloadedMsg shown(0, good.toStdWString());
+  base::DispatcherInstance().onMessage(&shown);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !head->pixmap(Qt::ReturnByValue).isNull(); }));
+  testsupport::LargestAllocation watch;
+  UserAvatarDownloadedMsg arrived(0, huge.toStdWString());
+  base::DispatcherInstance().onMessage(&arrived);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return head->pixmap(Qt::ReturnByValue).isNull(); }));
+  EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+  EXPECT_TRUE(panel->pixmap(Qt::ReturnByValue).isNull());
+}
+
 // Every collection the service lists is shown: a type without a look of its
 // own takes the plain article's look, and the log names it.
 TEST_F(Personal, EveryCollectionIsListedWhateverItsType) {
