@@ -19,6 +19,7 @@
 #include "base/TaskManager.h"
 #include "common/Paths.h"
 #include "network/Http.h"
+#include "qtservices/ImageUtils.h"
 
 namespace {
 
@@ -198,9 +199,8 @@ QString ImageProcessCache::CreatePersistentImagePath(const QString& name) {
 }
 
 bool ImageProcessCache::ImageProcessing(const QString& source, QString& result, int width, int height) {
-  const QByteArray format = GetImageFormat(source).toLocal8Bit();
-  QImage image;
-  if (!image.load(source, format.isEmpty() ? nullptr : format.constData())) {
+  const QImage image = ImageUtils::ReadDownloadedPicture(source);
+  if (image.isNull()) {
     WriteProgramLogNoMask(L"Process Load  Error");
     return false;
   }
@@ -281,9 +281,7 @@ QString ImageProcessCache::GetImageHeadFormat(const QString& path) {
 QPixmap ImageProcessCache::GetLoadeImage(const QString& path) {
   const QString format = GetImageFormat(path);
   if (format.isEmpty()) return QPixmap();
-  QPixmap pixmap;
-  if (!pixmap.load(path, format.toLatin1().constData())) return QPixmap();
-  return pixmap;
+  return QPixmap::fromImage(ImageUtils::ReadPicture(path));
 }
 
 void ImageProcessCache::RemoveErrorPostfix(QString& text) {

@@ -9,9 +9,11 @@
 
 #include <QBitmap>
 #include <QDebug>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
+#include "base/ProgramLog.h"
 #include "qtservices/PixmapCache.h"
 
 namespace ImageGaussian {
@@ -150,14 +152,33 @@ struct RoundedRect {
 
 }  // namespace
 
-QImage ReadPicture(const QString& path) {
+QImage ReadPicture(const QString& path, PictureHeader* header) {
+  PictureHeader found;
+  if (header) *header = found;
   if (path.isEmpty()) return QImage();
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
   // A small file may declare a huge picture: its size is read from the
   // header, and only a picture within the limits is decoded.
-  if (!PictureSizeWithinLimits(reader.size())) return QImage();
+  found.declared = reader.size();
+  const QSize& size = found.declared;
+  found.tooLarge = size.isValid() && !PictureSizeWithinLimits(size);
+  if (header) *header = found;
+  if (!size.isValid() || found.tooLarge) return QImage();
   return reader.read();
+}
+
+QImage ReadDownloadedPicture(const QString& path) {
+  PictureHeader header;
+  QImage picture = ReadPicture(path, &header);
+  if (header.tooLarge) {
+    // Gone from its cache, it is never handed out; a later request fetches it anew.
+    const bool removed = QFile::remove(path);
+    WriteProgramLogNoMask(L"Picture refused: %s declares %d x %d pixels, past the limits; %s",
+                          path.toStdWString().c_str(), header.declared.width(), header.declared.height(),
+                          removed ? L"removed" : L"not removed");
+  }
+  return picture;
 }
 
 bool PictureSizeWithinLimits(const QSize& size) {

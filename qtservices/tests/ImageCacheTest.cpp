@@ -10,14 +10,19 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
 
+#include "base/ProgramLog.h"
 #include "common/Paths.h"
 #include "qtservices/ImageProcessCache.h"
+#include "testsupport/AllocationWatch.h"
+#include "testsupport/HugePicture.h"
 #include "testsupport/LocalService.h"
+#include "testsupport/Recorder.h"
 #include "testsupport/TestEnv.h"
 
 namespace {
@@ -192,6 +197,35 @@ TEST_F(ImageCacheTest, ABodyThatIsNoPictureIsAProcessErrorForEveryWaiter) {
   cache.AsynImageCache(Url("/files/broken.png"), 40, 40, retry.Plain());
   ASSERT_TRUE(retry.WaitFor(1));
   EXPECT_TRUE(retry.All()[0].ok);
+}
+
+// A download whose header declares a huge picture is refused before the
+// decoder sees it, at every size the pages ask for: each waiter hears
+// "Process error", no file of it stays in the cache and the log names it.
+TEST_F(ImageCacheTest, APictureDeclaredPastTheLimitsIsRefusedUndecodedAndRemoved) {
+  InitLog(L"Hollorin", L"Quorvane", L"image_cache_test");
+  ASSERT_TRUE(service.PutFile("/files/huge.png", testsupport::HugePngBytes()));
+  const QSize sizes[] = {{450, 300}, {120, 80}, {281, 136}, {90, 60}};
+  ImageProcessCache cache;
+  Answers answers;
+  {
+    testsupport::LargestAllocation watch;
+    for (const QSize& size : sizes) {
+      cache.AsynImageCache2(Url("/files/huge.png"), size.width(), size.height(), answers.WithInfo(), {size.width()});
+    }
+    ASSERT_TRUE(answers.WaitFor(std::size(sizes)));
+    EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+  }
+  for (const Answer& a : answers.All()) {
+    EXPECT_FALSE(a.ok) << a.info;
+    EXPECT_EQ(a.text, "Process error") << a.info;
+  }
+  QDirIterator files(CacheRoot(), QDir::Files, QDirIterator::Subdirectories);
+  EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+  const std::wstring log = testsupport::LogText();
+  EXPECT_EQ(testsupport::CountOf(log, L"declares 23000 x 23000 pixels, past the limits; removed"),
+            static_cast<int>(std::size(sizes)));
+  CloseProgramLog();
 }
 
 TEST_F(ImageCacheTest, ParameterChecks) {

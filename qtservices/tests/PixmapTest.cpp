@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -12,11 +13,15 @@
 #include <QtGlobal>
 
 #include "base/Dispatcher.h"
+#include "base/ProgramLog.h"
 #include "messages/UserMessages.h"
 #include "qtservices/ImageProcessCache.h"
 #include "qtservices/ImageUtils.h"
 #include "qtservices/PixmapCache.h"
+#include "testsupport/AllocationWatch.h"
+#include "testsupport/HugePicture.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/Recorder.h"
 #include "testsupport/TestEnv.h"
 
 namespace {
@@ -234,4 +239,52 @@ TEST(ReadPicture, DecodesOnlyPicturesWithinTheLimits) {
   broken.close();
   EXPECT_TRUE(ImageUtils::ReadPicture(broken.fileName()).isNull());
   EXPECT_TRUE(ImageUtils::ReadPicture(QString()).isNull());
+}
+
+// A downloaded file is read as ReadPicture reads it; one whose header
+// declares a huge picture is also removed and logged, and never decoded.
+TEST(ReadPicture, ADownloadDeclaringAHugePictureIsRemovedUndecoded) {
+  InitLog(L"Hollorin", L"Quorvane", L"pixmap_test");
+  const QString dir = QString::fromStdString(testsupport::TestHome());
+  const QString huge = dir + "/huge.download";
+  const QString wide = dir + "/wide.download";
+  const QString text = dir + "/text.download";
+  ASSERT_TRUE(testsupport::WriteHugePng(huge));
+  QFile wideFile(wide);
+  ASSERT_TRUE(wideFile.open(QIODevice::WriteOnly));
+  wideFile.write(testsupport::HugePng(ImageUtils::kMaxPictureSide + 1, 2));
+  wideFile.close();
+  QFile textFile(text);
+  ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
+  textFile.write("<html>no picture</html>");
+  textFile.close();
+  const struct {
+    QString path;
+    QSize declared;  // invalid: no picture
+    bool refused;    // past the limits: removed and logged
+    bool decoded;
+  } cases[] = {
+      {huge, {testsupport::kHugeSide, testsupport::kHugeSide}, true, false},
+      {wide, {ImageUtils::kMaxPictureSide + 1, 2}, true, false},
+      {WritePicture("small.download", 30, 20, Qt::red), {30, 20}, false, true},
+      {text, {}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    ImageUtils::PictureHeader header;
+    // Only the header is read: the file stays for the next look.
+    EXPECT_EQ(ImageUtils::ReadPicture(c.path, &header).isNull(), !c.decoded);
+    EXPECT_EQ(header.declared, c.declared);
+    EXPECT_EQ(header.tooLarge, c.refused);
+    testsupport::LargestAllocation watch;
+    const QImage read = ImageUtils::ReadDownloadedPicture(c.path);
+    EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+    EXPECT_EQ(read.isNull(), !c.decoded);
+    EXPECT_EQ(QFileInfo::exists(c.path), !c.refused);
+    const std::wstring line = L"Picture refused: " + c.path.toStdWString() + L" declares " +
+                              std::to_wstring(c.declared.width()) + L" x " + std::to_wstring(c.declared.height()) +
+                              L" pixels, past the limits; removed";
+    EXPECT_EQ(testsupport::CountOf(testsupport::LogText(), line), c.refused ? 1 : 0);
+  }
+  CloseProgramLog();
 }

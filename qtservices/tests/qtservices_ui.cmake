@@ -8,7 +8,7 @@ quorvane_add_test(qtservices_image_filter_test QT
 
 quorvane_add_test(qtservices_pixmap_test GUI
   SOURCES ${_qs}/PixmapTest.cpp
-  LIBS lumisk quorvane_messages Qt5::Widgets)
+  LIBS lumisk Fendrel quorvane_messages quorvane_allocation_watch Qt5::Widgets)
 
 quorvane_add_test(qtservices_utils_test QT
   SOURCES ${_qs}/UtilsTest.cpp
@@ -26,5 +26,5 @@ set_tests_properties(qtservices_single_instance_test PROPERTIES RESOURCE_LOCK qu
 
 quorvane_add_test(qtservices_image_cache_test QT
   SOURCES ${_qs}/ImageCacheTest.cpp
-  LIBS lumisk Tallomir)
+  LIBS lumisk Tallomir Fendrel quorvane_allocation_watch)
 add_dependencies(qtservices_image_cache_test quorvane-localservice)

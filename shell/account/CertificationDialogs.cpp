@@ -365,9 +365,7 @@ void EditUserAuthenticationInfo::UpdateInfoPictureSlots(int err, const QString& 
     return;
   }
   const QString folder = PictureControl::CreatPictureCachePath("WorkCard");
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
-  QImage picture = reader.read();
+  QImage picture = ImageUtils::ReadPicture(path);
   if (picture.isNull()) {
     Prompt(SendFailedType, Text("图片格式错误！"), true);
     return;

@@ -22,6 +22,8 @@
 #include "base/Dispatcher.h"
 #include "messages/UserMessages.h"
 #include "qtservices/GuiThread.h"
+#include "testsupport/AllocationWatch.h"
+#include "testsupport/HugePicture.h"
 #include "testsupport/ScopedSkin.h"
 #include "widgets/controls/CCustomMenuCombox.h"
 #include "widgets/controls/CTablePopupComboBox.h"
@@ -324,6 +326,20 @@ TEST_F(FormTest, AStoredProofShowsWhenOpened) {
   EditUserAuthenticationInfo* form = Open();
   EXPECT_FALSE(form->findChild<QLabel*>("LabelTim")->isVisible());
   EXPECT_TRUE(form->findChild<QPushButton*>("ButtonPicture")->styleSheet().contains("WorkCard.jpg"));
+}
+
+// A proof whose header declares a huge picture is not decoded: the form
+// opens as with a file that is no picture, its hint still showing.
+TEST_F(FormTest, AStoredProofDeclaredHugeIsNotDecoded) {
+  const QString huge = dir.filePath("huge.png");
+  ASSERT_TRUE(testsupport::WriteHugePng(huge));
+  users.authentication.localCardPath = huge.toStdWString();
+  testsupport::LargestAllocation watch;
+  EditUserAuthenticationInfo* form = Open();
+  EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+  EXPECT_TRUE(form->findChild<QLabel*>("LabelTim")->isVisible());
+  EXPECT_FALSE(form->findChild<QPushButton*>("ButtonPicture")->styleSheet().contains("WorkCard.jpg"));
+  EXPECT_EQ(PromptText(form), QString::fromUtf8("图片格式错误！"));
 }
 
 TEST_F(FormTest, WithoutAnAvatarTheHeadIsTheDefaultOfTheSex) {

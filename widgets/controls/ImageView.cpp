@@ -8,6 +8,7 @@
 
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
+#include "qtservices/ImageUtils.h"
 
 ImageView::ImageView(QWidget* parent, QString path, MODE mode, int width, int height)
     : QLabel(parent), m_mode(mode), m_width(width), m_height(height) {
@@ -36,7 +37,9 @@ void ImageView::Load(QString& pathOrUrl) {
 
 void ImageView::Load(const QPixmap& picture) { SetBackgroundImage(picture); }
 
-void ImageView::SetBackgroundImage(QString& path) { SetBackgroundImage(QPixmap(path)); }
+void ImageView::SetBackgroundImage(QString& path) {
+  SetBackgroundImage(QPixmap::fromImage(ImageUtils::ReadPicture(path)));
+}
 
 void ImageView::SetBackgroundImage(const QPixmap& picture) {
   switch (m_mode) {
@@ -99,8 +102,9 @@ bool ImageView::IsHttpURL(QString& text) {
 
 void ImageView::UpdateImage(bool success, const QString& path) {
   if (!success) return;
-  QString local = path;
-  SetBackgroundImage(local);
+  // A cached file that does not decode is a failed fetch: the picture stays.
+  const QImage picture = ImageUtils::ReadDownloadedPicture(path);
+  if (!picture.isNull()) SetBackgroundImage(QPixmap::fromImage(picture));
 }
 
 WindowImageView::WindowImageView(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
@@ -109,8 +113,8 @@ WindowImageView::~WindowImageView() = default;
 
 void WindowImageView::SetBackImage(const QString& path, int width, int height) {
   const QSize target = (width != 0 && height != 0) ? QSize(width, height) : size();
-  const QPixmap picture =
-      QPixmap::fromImage(QImage(path).scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  const QPixmap picture = QPixmap::fromImage(
+      ImageUtils::ReadPicture(path).scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   QPalette palette;
   palette.setBrush(QPalette::Window, QBrush(picture));
   setPalette(palette);

@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 
 #include "common/Paths.h"
 #include "network/Http.h"
+#include "qtservices/ImageUtils.h"
 
 namespace PictureControl {
 namespace {
@@ -150,13 +152,12 @@ QString GetImageFormat(const QString& path) {
 
 QString PictureProcessing(const QString& path, int width, int height) {
   if (width <= 0 || height <= 0) return QString();
-  QImage image;
-  QString format;
-  if (!image.load(path)) {
-    format = GetImageFormat(path);
-    image.load(path, format.toLatin1().constData());
-  }
+  const QImage image = ImageUtils::ReadDownloadedPicture(path);
   if (!QFileInfo::exists(path) || image.isNull()) return QString();
+  // A file Qt cannot take by its name: the result goes beside it, in the
+  // format its header names.
+  QString format;
+  if (!QImageReader(path).canRead()) format = GetImageFormat(path);
   const int iw = image.width();
   const int ih = image.height();
   const double target = double(width) / double(height);

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -73,12 +72,6 @@ int ScreenNumberOf(QWidget* widget) {
     if (found != -1) number = found;
   }
   return number;
-}
-
-QImage ReadImage(const QString& path) {
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
-  return reader.read();
 }
 
 }  // namespace
@@ -354,7 +347,7 @@ void CPersonalCenter::HeadPicProcessing(const QString& path) {
   base::TaskManagerInstance().AddTask([update, path, size] {
     // Images here; the GUI thread makes the pixmaps.
     const QImage head = ImageUtils::ToRingRoundImage(path, size, 15, 110);
-    const QImage picture = ReadImage(path);
+    const QImage picture = ImageUtils::ReadPicture(path);
     QImage background;
     if (!picture.isNull()) {
       background = ImageUtils::GaussFilter(

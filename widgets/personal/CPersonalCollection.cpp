@@ -13,6 +13,7 @@
 #include "base/TaskManager.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
+#include "qtservices/ImageUtils.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/ElidedLabel.h"
 #include "PersonalShared.h"
@@ -206,7 +207,7 @@ void CPersonalCollection::mousePressEvent(QMouseEvent* event) {
 
 void CPersonalCollection::UpdatePicture(bool ok, const QString& path) {
   if (!ok || !m_picture) return;
-  const QImage image(path);
+  const QImage image = ImageUtils::ReadDownloadedPicture(path);
   if (!image.isNull()) m_picture->setPixmap(QPixmap::fromImage(image));
 }
 

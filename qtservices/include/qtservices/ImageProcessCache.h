@@ -59,11 +59,14 @@ class LUMISK_EXPORT ImageProcessCache : public QObject {
 
   // Crops and scales `source` to width x height and stores it as PNG in the
   // same folder; on success `result` names the file and the source is gone.
+  // The source is read by ImageUtils::ReadDownloadedPicture: one declaring
+  // a picture past its limits is removed undecoded.
   static bool ImageProcessing(const QString& source, QString& result, int width, int height);
 
   static QString GetImageFormat(const QString& path);
   static IMAGE_FORMAT GetImageHeadFormat(const char* path);
   static QString GetImageHeadFormat(const QString& path);
+  // The file as ImageUtils::ReadPicture reads it; null for no picture.
   static QPixmap GetLoadeImage(const QString& path);
   // Cuts what follows the first image extension (".jpg" ... ".bmp").
   static void RemoveErrorPostfix(QString& text);

@@ -97,10 +97,20 @@ namespace ImageUtils {
 // 32-bit pixels), and the longest side.
 constexpr long long kMaxPicturePixels = 40000000;
 constexpr int kMaxPictureSide = 16384;
+// What the header of a picture file declares: its size (invalid when the
+// header cannot be read) and whether that size is past the limits above.
+struct PictureHeader {
+  QSize declared;
+  bool tooLarge = false;
+};
 // A picture file decoded, its format read from the content where the name
 // misleads; null when it is no picture or declares more than the limits
 // above, which is known from its header before anything is decoded.
-LUMISK_EXPORT QImage ReadPicture(const QString& path);
+LUMISK_EXPORT QImage ReadPicture(const QString& path, PictureHeader* header = nullptr);
+// ReadPicture for a file whose bytes came from outside (a download kept in
+// a cache): a file declaring more than the limits is also removed, and the
+// program log says so. Every such file is decoded through here.
+LUMISK_EXPORT QImage ReadDownloadedPicture(const QString& path);
 // Whether a size read from a picture's header (QImageReader::size) is one
 // ReadPicture decodes: valid and within the limits above.
 LUMISK_EXPORT bool PictureSizeWithinLimits(const QSize& size);

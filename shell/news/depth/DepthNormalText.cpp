@@ -13,6 +13,7 @@
 #include "common/TimeUtils.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
+#include "qtservices/ImageUtils.h"
 #include "widgets/controls/ElidedLabel.h"
 #include "widgets/framework/ChinaTime.h"
 
@@ -190,8 +191,8 @@ void DepthNormalText::SetReadState() {
 
 void DepthNormalText::SetPicture(bool ok, const QString& path) {
   if (!ok || !m_picture) return;
-  QPixmap pixmap(path);
-  if (!pixmap.isNull()) m_picture->setPixmap(pixmap);
+  const QImage picture = ImageUtils::ReadDownloadedPicture(path);
+  if (!picture.isNull()) m_picture->setPixmap(QPixmap::fromImage(picture));
 }
 
 // ---- DepthNormalRelevant ----

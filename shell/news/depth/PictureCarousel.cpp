@@ -15,6 +15,7 @@
 #include "base/TimeScale.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
+#include "qtservices/ImageUtils.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ void CarouselBackImage::SetData(const DepthBannerItem& banner) {
 
 void CarouselBackImage::SetPicture(bool ok, const QString& path) {
   if (!ok || !m_picture) return;
-  QPixmap pixmap(path);
-  if (!pixmap.isNull()) m_picture->setPixmap(pixmap);
+  const QImage picture = ImageUtils::ReadDownloadedPicture(path);
+  if (!picture.isNull()) m_picture->setPixmap(QPixmap::fromImage(picture));
 }
 
 void CarouselBackImage::mouseReleaseEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -12,8 +13,11 @@
 #include <QTest>
 
 #include "base/MainThread.h"
+#include "common/Paths.h"
 #include "qtservices/ImageProcessCache.h"
 #include "qtservices/MoveThreadObject.h"
+#include "testsupport/AllocationWatch.h"
+#include "testsupport/HugePicture.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/TestEnv.h"
@@ -137,6 +141,40 @@ TEST_F(ImageViewTest, FailedFetchKeepsTheDefaultPicture) {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
   EXPECT_EQ(unsized.pixmap(Qt::ReturnByValue).toImage().pixel(2, 2), QColor(Qt::cyan).rgb());
+}
+
+// A file whose header declares a huge picture is never decoded, however it
+// reaches a view: fetched, the view keeps its default picture and the cache
+// keeps no file of it; a local file is a picture that does not load; nor
+// does the window background decode it.
+TEST_F(ImageViewTest, AHugeDeclaredPictureIsNeverDecoded) {
+  ASSERT_TRUE(service.PutFile("/files/huge.png", testsupport::HugePngBytes()));
+  QString local = QString::fromStdString(testsupport::TestHome()) + "/huge.png";
+  ASSERT_TRUE(testsupport::WriteHugePng(local));
+  QWidget parent;
+  ImageView remote(&parent, QString(":/PromptMessage/Resources/PromptMessage/Delete_Ico.png"), ImageView::FIX_TO_SIZE,
+                   281, 136);
+  const QImage before = remote.pixmap(Qt::ReturnByValue).toImage();
+  ASSERT_FALSE(before.isNull());
+  ImageView shrinking(&parent, Filled(8, 8, Qt::red), ImageView::RESIZE_TO_PICTURE, 0, 0);
+  WindowImageView window;
+  window.resize(30, 20);
+
+  testsupport::LargestAllocation watch;
+  QString url = Url("/files/huge.png");
+  remote.Load(url);
+  WaitForCache(url, 281, 136);
+  shrinking.Load(local);
+  window.SetBackImage(local, 30, 20);
+  EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+
+  EXPECT_EQ(remote.pixmap(Qt::ReturnByValue).toImage(), before);
+  EXPECT_EQ(remote.size(), QSize(281, 136));
+  QDirIterator cached(QString::fromStdWString(common::GetProductDataFolder()) + "/ImageProcessCache", QDir::Files,
+                      QDirIterator::Subdirectories);
+  EXPECT_FALSE(cached.hasNext()) << cached.next().toStdString();
+  EXPECT_TRUE(shrinking.pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_EQ(shrinking.size(), QSize(0, 0));
 }
 
 TEST_F(ImageViewTest, LateAnswerForADestroyedViewIsDropped) {

@@ -13,8 +13,12 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "base/ProgramLog.h"
 #include "common/Paths.h"
+#include "testsupport/AllocationWatch.h"
+#include "testsupport/HugePicture.h"
 #include "testsupport/LocalService.h"
+#include "testsupport/Recorder.h"
 #include "testsupport/TestEnv.h"
 #include "widgets/controls/PictureControl.h"
 
@@ -240,6 +244,35 @@ TEST_F(PictureControlTest, FailedDownloadsAreAnswered) {
   EXPECT_EQ(answers.At(3).text, "error net");
 }
 
+// A download whose header declares a huge picture is refused before the
+// decoder sees it, by every fetch (the sign-in portrait's among them):
+// "error net", no file of it in either folder, a line in the log for each.
+TEST_F(PictureControlTest, APictureDeclaredPastTheLimitsIsRefusedUndecodedAndRemoved) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_control_test");
+  ASSERT_TRUE(service.PutFile("/files/huge.png", testsupport::HugePngBytes()));
+  const QString url = Url("/files/huge.png");
+  Answers answers;
+  {
+    testsupport::LargestAllocation watch;
+    PictureControl::CreatePictureCacheAsyn("Huge", url, 72, 72, answers.Plain(), true);
+    PictureControl::CreatePictureCacheAsynWithParam("Huge", url, 40, 40, answers.WithParam(), 5);
+    ASSERT_TRUE(answers.WaitFor(2));
+    PictureControl::CreatePictureCacheSync("Huge", url, 30, 30, answers.Sync());
+    ASSERT_EQ(answers.Count(), 3u);
+    EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(answers.At(i).code, i < 2 ? 0 : -3) << i;
+    EXPECT_EQ(answers.At(i).text, "error net") << i;
+  }
+  for (const QString& folder :
+       {PictureControl::CreatPictureCachePath("Huge"), PictureControl::CreatePersistentPictureCachePath("Huge")}) {
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << folder.toStdString();
+  }
+  EXPECT_EQ(testsupport::CountOf(testsupport::LogText(), L"declares 23000 x 23000 pixels, past the limits; removed"), 3);
+  CloseProgramLog();
+}
+
 TEST_F(PictureControlTest, ParameterComesBackAndPersistentFolderIsUsed) {
   Answers answers;
   PictureControl::CreatePictureCacheAsynWithParam("Param", Url("/pic/gen/20x20.png"), 10, 10, answers.WithParam(), 77);
@@ -312,6 +345,27 @@ TEST(PictureFilesTest, NameWithoutExtensionIsWrittenInItsHeadersFormat) {
   EXPECT_EQ(QImage(out).size(), QSize(10, 10));
   EXPECT_EQ(PictureControl::GetImageFormat(out), "PNG");
   EXPECT_TRUE(PictureControl::PictureProcessing(path + "-missing", 10, 10).isEmpty());
+}
+
+// A name the content contradicts (a JPEG as x.png) is still read, by its
+// content; the result replaces the file in the format the name says.
+TEST(PictureFilesTest, ANameTheContentContradictsIsRewrittenInItsNamesFormat) {
+  const QString dir = QString::fromStdString(testsupport::TestHome());
+  const struct {
+    const char* name;
+    const char* content;
+    const char* result;
+  } cases[] = {{"jpeg.png", "JPG", "PNG"}, {"png.bmp", "PNG", "BMP"}, {"fits.png", "PNG", "PNG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir + "/" + c.name;
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path, c.content));
+    EXPECT_EQ(PictureControl::PictureProcessing(path, 10, 10), path);
+    EXPECT_EQ(PictureControl::GetImageFormat(path), c.result);
+    EXPECT_EQ(QImage(path).size(), QSize(10, 10));
+  }
 }
 
 }  // namespace

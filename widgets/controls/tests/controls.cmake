@@ -29,7 +29,7 @@ set_target_properties(widgets_menus_test PROPERTIES AUTOMOC ON)
 # The picture cache against the local service's generated pictures.
 quorvane_add_test(widgets_picture_control_test GUI
   SOURCES ${_ctl}/PictureControlTest.cpp
-  LIBS Fennimor)
+  LIBS Fennimor lumisk Fendrel quorvane_allocation_watch)
 add_dependencies(widgets_picture_control_test quorvane-localservice)
 quorvane_add_test(widgets_picture_wipe_test GUI
   SOURCES ${_ctl}/PictureWipeTest.cpp
@@ -37,7 +37,7 @@ quorvane_add_test(widgets_picture_wipe_test GUI
 
 quorvane_add_test(widgets_image_view_test GUI
   SOURCES ${_ctl}/ImageViewTest.cpp
-  LIBS Fennimor lumisk Qt5::Test)
+  LIBS Fennimor lumisk Fendrel quorvane_allocation_watch Qt5::Test)
 add_dependencies(widgets_image_view_test quorvane-localservice)
 
 quorvane_add_test(widgets_confirm_dialog_test GUI

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,9 +32,15 @@
 #include "base/ProgramLog.h"
 #include "messages/UserMessages.h"
 #include "base/TaskManager.h"
+#include "common/Paths.h"
 #include "common/Singleton.h"
+#include "qtservices/ImageProcessCache.h"
+#include "testsupport/AllocationWatch.h"
 #include "testsupport/HostileMarkup.h"
+#include "testsupport/HugePicture.h"
+#include "testsupport/QtWait.h"
 #include "testsupport/ScopedSkin.h"
+#include "testsupport/Recorder.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserServices.h"
@@ -203,6 +210,61 @@ TEST_F(Personal, CollectionEntriesByKindAndClicks) {
   EXPECT_EQ(flash.findChild<QLabel*>("LabelTitle"), nullptr);
   EXPECT_EQ(flash.findChild<QLabel*>("LabelPic"), nullptr);
   EXPECT_EQ(flash.findChild<QLabel*>("LabelShowTxt"), nullptr);  // combination: no "收藏于"
+}
+
+// A collection's picture whose header declares a huge picture is never
+// decoded: the entry keeps its placeholder and the cache keeps no file of it.
+TEST_F(Personal, ACollectionPictureDeclaredHugeKeepsThePlaceholder) {
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/huge.png", testsupport::HugePngBytes()));
+  const QString url = QString::fromStdString(ServiceEnvironment::Service().BaseUrl() + "/files/huge.png");
+  CPersonalCollection depth(testsupport::UserServices(), 2, false);
+  CollectionItem item;
+  item.articleid = 8;
+  item.title = L"深度标题";
+  item.img = url.toStdWString();
+  testsupport::LargestAllocation watch;
+  depth.SetCollectionData(kMe, item);
+  QLabel* picture = depth.findChild<QLabel*>("LabelPic");
+  ASSERT_NE(picture, nullptr);
+  const QImage placeholder = picture->pixmap(Qt::ReturnByValue).toImage();
+  ASSERT_FALSE(placeholder.isNull());
+  // The entry asks from a task: once its download has been looked at, a
+  // second request for it is answered after the entry's answer is posted.
+  ASSERT_TRUE(testsupport::WaitFor([] { return testsupport::CountInLog(L"Process Load  Error") > 0; }));
+  std::atomic<bool> answered{false};
+  ImageProcessCache::Instance()->AsynImageCache(url, 90, 60, [&answered](bool, const QString&) { answered = true; });
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return answered.load(); }));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+  EXPECT_EQ(picture->pixmap(Qt::ReturnByValue).toImage(), placeholder);
+  QDirIterator cached(QString::fromStdWString(common::GetProductDataFolder()) + "/ImageProcessCache", QDir::Files,
+                      QDirIterator::Subdirectories);
+  EXPECT_FALSE(cached.hasNext()) << cached.next().toStdString();
+}
+
+// An avatar file whose header declares a huge picture is not decoded for the
+// round head or the blurred header: both go empty, as for a file that is no
+// picture at all.
+TEST_F(Personal, AnAvatarDeclaredHugeIsNotDecoded) {
+  const QString good = QString::fromStdString(testsupport::TestHome()) + "/avatar.png";
+  QImage picture(120, 120, QImage::Format_RGB32);
+  picture.fill(QColor("#3366cc"));
+  ASSERT_TRUE(picture.save(good));
+  const QString huge = QString::fromStdString(testsupport::TestHome()) + "/huge.png";
+  ASSERT_TRUE(testsupport::WriteHugePng(huge));
+  CPersonalCenter centre(testsupport::UserServices());  // user 0
+  auto* head = centre.findChild<QLabel*>("HeadPicture");
+  auto* panel = centre.findChild<QLabel*>("LabelPanel");
+  UserAvatarDownloadedMsg shown(0, good.toStdWString());
+  base::DispatcherInstance().onMessage(&shown);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !head->pixmap(Qt::ReturnByValue).isNull(); }));
+  testsupport::LargestAllocation watch;
+  UserAvatarDownloadedMsg arrived(0, huge.toStdWString());
+  base::DispatcherInstance().onMessage(&arrived);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return head->pixmap(Qt::ReturnByValue).isNull(); }));
+  EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+  EXPECT_TRUE(panel->pixmap(Qt::ReturnByValue).isNull());
 }
 
 // Every collection the service lists is shown: a type without a look of its

@@ -34,8 +34,10 @@ FENNIMOR_EXPORT IMAGE_FORMAT GetImageFormat(const char* path);
 FENNIMOR_EXPORT QString GetImageFormat(const QString& path);
 // Crops the picture to the aspect ratio width : height around its centre
 // and scales it to width × height.  The result replaces the file, except
-// that a GIF (or a picture whose header contradicts its name) gets a new
-// file beside it.  The path of the result, or empty on failure.
+// that a GIF (or a file Qt cannot take by its name) gets a new
+// file beside it.  The path of the result, or empty on failure.  The file
+// is read by ImageUtils::ReadDownloadedPicture: one declaring a picture past
+// its limits is removed undecoded.
 FENNIMOR_EXPORT QString PictureProcessing(const QString& path, int width, int height);
 
 // done(true, path), or done(false, "error") for both sizes 0, "error

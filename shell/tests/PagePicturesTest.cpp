@@ -1,0 +1,140 @@
+// Pictures from outside in the places of the news pages that show them: a
+// file whose header declares a huge picture is never decoded, and the place
+// shows what it shows when its picture is missing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+#include "ShellTestSupport.h"
+#include "common/Paths.h"
+#include "news/depth/DepthNormalText.h"
+#include "news/depth/PictureCarousel.h"
+#include "news/reference/IntRefSubjectList.h"
+#include "qtservices/ImageProcessCache.h"
+#include "testsupport/AllocationWatch.h"
+#include "testsupport/HugePicture.h"
+#include "testsupport/LocalService.h"
+#include "testsupport/QtWait.h"
+#include "testsupport/Recorder.h"
+#include "testsupport/TestEnv.h"
+#include "widgets/controls/ImageView.h"
+
+using namespace shelltest;
+
+namespace {
+
+QString PictureCacheRoot() {
+  return QString::fromStdWString(common::GetProductDataFolder()) + "/ImageProcessCache";
+}
+
+QImage Comparable(const QPixmap& pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_ARGB32); }
+
+class PagePicturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGuiThread();
+    OpenLog();
+    ASSERT_TRUE(service.Running());
+    ASSERT_TRUE(service.PutFile("/files/huge.png", testsupport::HugePngBytes()));
+    services.uid = [] { return 4243u; };
+  }
+  void TearDown() override { CloseLog(); }
+  QString HugeUrl() const { return QString::fromStdString(service.BaseUrl() + "/files/huge.png"); }
+  // Asks the cache for the same picture: it answers after the place's own
+  // request has been answered, and that answer has reached the place.
+  void WaitForCache(const QString& url, QSize size) {
+    std::atomic<bool> done{false};
+    ImageProcessCache::Instance()->AsynImageCache(url, size.width(), size.height(),
+                                                  [&done](bool, const QString&) { done = true; });
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return done.load(); }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+
+  testsupport::LocalService service;
+  shell::Services services;
+};
+
+struct PicturePlace {
+  const char* what;
+  QSize size;           // asked of the image cache
+  const char* missing;  // shown while the place has no picture
+  std::function<void(const QString& url)> load;
+  std::function<void(const QString& file)> answer;  // the cache's answer "here is the file"
+  std::function<QPixmap()> shown;
+};
+
+TEST_F(PagePicturesTest, AHugeDeclaredPictureLeavesEachPlaceShowingItsMissingPicture) {
+  CarouselBackImage banner(nullptr);
+  DepthNormalText article(services, nullptr);
+  IntRefSubjectItem card(nullptr);
+  ImageView* cardPicture = card.findChild<ImageView*>();
+  ASSERT_NE(cardPicture, nullptr);
+  const PicturePlace places[] = {
+      {"depth banner", {450, 300}, ":/depth/Resources/depth/DethPictureAccount.png",
+       [&](const QString& url) {
+         banner.SetData(DepthBannerItem{L"Banner", url.toStdWString(), L"http://127.0.0.1:9/banner"});
+       },
+       [&](const QString& file) { banner.SetPicture(true, file); },
+       [&] { return banner.Picture()->pixmap(Qt::ReturnByValue); }},
+      {"depth article", {120, 80}, ":/depth/Resources/depth/DethDownAccount.png",
+       [&](const QString& url) {
+         DepthArticleItem item;
+         item.id = 9;
+         item.title = L"Article";
+         item.img = url.toStdWString();
+         article.SetData(item);
+       },
+       [&](const QString& file) { article.SetPicture(true, file); },
+       [&] { return article.Picture()->pixmap(Qt::ReturnByValue); }},
+      // A column banner reaches the card as a cached file only once the
+      // cache has taken it, so the card's row has no answer of its own.
+      {"reference card", {281, 136}, ":/internalreference/Resources/internalreference/all_default.png",
+       [&](const QString& url) { card.SetImage(url); }, nullptr,
+       [&] { return cardPicture->pixmap(Qt::ReturnByValue); }},
+  };
+  int refused = 0;
+  for (const PicturePlace& place : places) {
+    SCOPED_TRACE(place.what);
+    const QImage missing = Comparable(QPixmap(place.missing));
+    ASSERT_FALSE(missing.isNull());
+    ASSERT_EQ(Comparable(place.shown()), missing);
+    {
+      testsupport::LargestAllocation watch;
+      place.load(HugeUrl());
+      WaitForCache(HugeUrl(), place.size);
+      EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+    }
+    ++refused;
+    EXPECT_EQ(Comparable(place.shown()), missing);
+    QDirIterator cached(PictureCacheRoot(), QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(cached.hasNext()) << cached.next().toStdString();
+    if (!place.answer) continue;
+
+    // A cached file that declares a huge picture (put there behind the
+    // cache's back) is refused too, and goes.
+    const QString file = PictureCacheRoot() + "/answer.png";
+    ASSERT_TRUE(testsupport::WriteHugePng(file));
+    {
+      testsupport::LargestAllocation watch;
+      place.answer(file);
+      EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+    }
+    ++refused;
+    EXPECT_EQ(Comparable(place.shown()), missing);
+    EXPECT_FALSE(QFile::exists(file));
+  }
+  // The second request may fetch a refused picture again: at least one line each.
+  EXPECT_GE(testsupport::CountOf(testsupport::LogText(), L"declares 23000 x 23000 pixels, past the limits; removed"),
+            refused);
+}
+
+}  // namespace

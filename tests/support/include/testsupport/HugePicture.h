@@ -1,0 +1,67 @@
+#pragma once
+// A picture file of a few hundred bytes whose header declares a huge
+// picture, as an attacker serves it. Its data holds only its first rows, so
+// a decoder that believed the header would stop there: a regression shows
+// as one huge block asked of the heap (testsupport/AllocationWatch.h),
+// never as memory really filled.
+#include <cstddef>
+#include <string>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+
+namespace testsupport {
+
+constexpr int kHugeSide = 23000;
+// What a decoder would ask for: 32-bit pixels.
+constexpr std::size_t kHugeBytes = std::size_t(kHugeSide) * kHugeSide * 4;
+// Far above anything the code under test needs, far below kHugeBytes.
+constexpr std::size_t kNothingLarge = std::size_t(64) << 20;
+
+namespace hugepicture {
+
+inline quint32 Crc32(const QByteArray& bytes) {
+  quint32 crc = 0xffffffffu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+inline QByteArray Chunk(const char* type, const QByteArray& data) {
+  QByteArray out(4, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(data.size()), out.data());
+  const QByteArray body = QByteArray(type) + data;
+  QByteArray crc(4, '\0');
+  qToBigEndian<quint32>(Crc32(body), crc.data());
+  return out + body + crc;
+}
+
+}  // namespace hugepicture
+
+// An RGBA PNG declaring width x height, with the data of four rows.
+inline QByteArray HugePng(int width = kHugeSide, int height = kHugeSide) {
+  QByteArray header(13, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(width), header.data());
+  qToBigEndian<quint32>(static_cast<quint32>(height), header.data() + 4);
+  header[8] = 8;  // bits a channel
+  header[9] = 6;  // RGBA
+  const QByteArray rows(4 * (width * 4 + 1), '\0');
+  const QByteArray deflated = qCompress(rows, 9).mid(4);  // a zlib stream, without Qt's length
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + hugepicture::Chunk("IHDR", header) +
+         hugepicture::Chunk("IDAT", deflated) + hugepicture::Chunk("IEND", QByteArray());
+}
+
+inline std::string HugePngBytes() { return HugePng().toStdString(); }
+
+// Writes HugePng() to `path`; false when it cannot be written.
+inline bool WriteHugePng(const QString& path) {
+  const QByteArray bytes = HugePng();
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace testsupport
