@@ -1,8 +1,11 @@
 #pragma once
 // Fake market subjects for the chart controllers: they record requests and
 // deliver what a test hands them, from the test's thread or another one.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -80,6 +83,46 @@ class FakeMLine : public IStockMLine {
 inline void RunPosted() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+}
+
+// An observer destroys another from inside its update (the other leaves the
+// controller in its destructor, as the plots do): the destroyed one is not
+// called in that pass (ASan sees any call to it); the one after it is.
+// `Counting` is an observer with a `calls` count.
+template <class Observe, class Container, class Controller, class Subject, class Counting>
+void ExpectAnObserverDestroyedInAPassIsNotCalled() {
+  class Leaving : public Observe {
+   public:
+    Leaving(Controller* controller, int* calls) : controller_(controller), calls_(calls) {
+      controller_->Attach(this);
+    }
+    ~Leaving() override { controller_->Detach(this); }
+    void OnUpdate(Container*) override { ++*calls_; }
+
+   private:
+    Controller* controller_;
+    int* calls_;
+  };
+  class Destroying : public Observe {
+   public:
+    void OnUpdate(Container*) override { victim.reset(); }
+    std::unique_ptr<Leaving> victim;
+  };
+  Subject subject;
+  Controller controller(&subject);
+  Destroying destroying;
+  controller.Attach(&destroying);
+  int victim_calls = 0;
+  destroying.victim = std::make_unique<Leaving>(&controller, &victim_calls);
+  ASSERT_EQ(victim_calls, 1) << "told at once when attached";
+  Counting after;
+  controller.Attach(&after);
+  controller.SetSymbol(L"sh600000");
+  EXPECT_EQ(destroying.victim, nullptr);
+  EXPECT_EQ(victim_calls, 1);
+  EXPECT_EQ(after.calls, 2);
+  controller.Detach(&after);
+  controller.Detach(&destroying);
 }
 
 }  // namespace charttest

@@ -265,42 +265,9 @@ class CountingObserver : public stock::IKLineObserve {
   int bars = -1;
 };
 
-// An observer destroys another from inside its update (the other leaves the
-// controller in its destructor, as the plots do): the destroyed one is not
-// called in that pass (ASan sees any call to it); the one after it is.
 TEST(KLineControllerTest, AnObserverDestroyedDuringANotificationIsNotCalled) {
-  class Leaving : public stock::IKLineObserve {
-   public:
-    Leaving(stock::KLineController* controller, int* calls) : controller_(controller), calls_(calls) {
-      controller_->Attach(this);
-    }
-    ~Leaving() override { controller_->Detach(this); }
-    void OnUpdate(stock::KLineDataContainer*) override { ++*calls_; }
-
-   private:
-    stock::KLineController* controller_;
-    int* calls_;
-  };
-  class Destroying : public stock::IKLineObserve {
-   public:
-    void OnUpdate(stock::KLineDataContainer*) override { victim.reset(); }
-    std::unique_ptr<Leaving> victim;
-  };
-  FakeKLine subject;
-  stock::KLineController controller(&subject);
-  Destroying destroying;
-  controller.Attach(&destroying);
-  int victim_calls = 0;
-  destroying.victim = std::make_unique<Leaving>(&controller, &victim_calls);
-  ASSERT_EQ(victim_calls, 1) << "told at once when attached";
-  CountingObserver after;
-  controller.Attach(&after);
-  controller.SetSymbol(L"sh600000");
-  EXPECT_EQ(destroying.victim, nullptr);
-  EXPECT_EQ(victim_calls, 1);
-  EXPECT_EQ(after.calls, 2);
-  controller.Detach(&after);
-  controller.Detach(&destroying);
+  charttest::ExpectAnObserverDestroyedInAPassIsNotCalled<stock::IKLineObserve, stock::KLineDataContainer,
+                                                        stock::KLineController, FakeKLine, CountingObserver>();
 }
 
 TEST(KLineControllerTest, RequestsOnceSymbolPeriodAndRightsAreSet) {

@@ -207,42 +207,9 @@ class CountingTimeLineObserver : public stock::ITimeLineObserve {
   int points = -1;
 };
 
-// An observer destroys another from inside its update (the other leaves the
-// controller in its destructor, as the plots do): the destroyed one is not
-// called in that pass (ASan sees any call to it); the one after it is.
 TEST(TLineControllerTest, AnObserverDestroyedDuringANotificationIsNotCalled) {
-  class Leaving : public stock::ITimeLineObserve {
-   public:
-    Leaving(stock::TLineController* controller, int* calls) : controller_(controller), calls_(calls) {
-      controller_->Attach(this);
-    }
-    ~Leaving() override { controller_->Detach(this); }
-    void OnUpdate(stock::TLineDataContainer*) override { ++*calls_; }
-
-   private:
-    stock::TLineController* controller_;
-    int* calls_;
-  };
-  class Destroying : public stock::ITimeLineObserve {
-   public:
-    void OnUpdate(stock::TLineDataContainer*) override { victim.reset(); }
-    std::unique_ptr<Leaving> victim;
-  };
-  FakeMLine subject;
-  stock::TLineController controller(&subject);
-  Destroying destroying;
-  controller.Attach(&destroying);
-  int victim_calls = 0;
-  destroying.victim = std::make_unique<Leaving>(&controller, &victim_calls);
-  ASSERT_EQ(victim_calls, 1) << "told at once when attached";
-  CountingTimeLineObserver after;
-  controller.Attach(&after);
-  controller.SetSymbol(L"sh600000");
-  EXPECT_EQ(destroying.victim, nullptr);
-  EXPECT_EQ(victim_calls, 1);
-  EXPECT_EQ(after.calls, 2);
-  controller.Detach(&after);
-  controller.Detach(&destroying);
+  charttest::ExpectAnObserverDestroyedInAPassIsNotCalled<stock::ITimeLineObserve, stock::TLineDataContainer,
+                                                        stock::TLineController, FakeMLine, CountingTimeLineObserver>();
 }
 
 TEST(TLineControllerTest, FetchMoreAsksForOneOrTenDays) {
