@@ -11,14 +11,6 @@
 namespace web {
 namespace {
 
-bool SameOrigin(const QUrl& a, const QUrl& b) {
-  if (!a.isValid() || !b.isValid() || a.host().isEmpty()) return false;
-  const QString scheme = a.scheme().toLower();
-  if (scheme != b.scheme().toLower()) return false;
-  const int fallback = scheme == "https" ? 443 : scheme == "http" ? 80 : -1;
-  return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(fallback) == b.port(fallback);
-}
-
 // The test API host has a default (a loopback port anyone may listen on):
 // it counts only where test mode sends the API there or it was set.
 std::vector<std::wstring> ApiHosts() {
@@ -32,7 +24,7 @@ bool OnOneOf(const QUrl& url, const std::vector<std::wstring>& hosts) {
   const QString scheme = url.scheme().toLower();
   if (scheme != "http" && scheme != "https") return false;
   for (const std::wstring& host : hosts) {
-    if (SameOrigin(url, QUrl(QString::fromStdWString(host)))) return true;
+    if (IsSameOrigin(url, QUrl(QString::fromStdWString(host)))) return true;
   }
   return false;
 }
@@ -51,7 +43,13 @@ bool IsTrustedOrigin(const QUrl& url) {
 
 bool IsApiOrigin(const QUrl& url) { return OnOneOf(url, ApiHosts()); }
 
-bool IsSameOrigin(const QUrl& a, const QUrl& b) { return SameOrigin(a, b); }
+bool IsSameOrigin(const QUrl& a, const QUrl& b) {
+  if (!a.isValid() || !b.isValid() || a.host().isEmpty()) return false;
+  const QString scheme = a.scheme().toLower();
+  if (scheme != b.scheme().toLower()) return false;
+  const int fallback = scheme == "https" ? 443 : scheme == "http" ? 80 : -1;
+  return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(fallback) == b.port(fallback);
+}
 
 QString DecoratedUrl(const QString& text) {
   if (text.isEmpty() || text.startsWith("qrc:///")) return text;
