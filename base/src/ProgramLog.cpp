@@ -378,20 +378,9 @@ class LineBytes {
     std::memcpy(at_, bytes.data(), bytes.size());
     at_ += bytes.size();
   }
-  // Wide text as UTF-16 (a character past the plane range or a lone
-  // surrogate becomes U+FFFD, as base::WideToUtf16 writes it).
+  // Wide text as UTF-16, as base::WideToUtf16 writes it.
   void Wide(const wchar_t* text, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-      auto c = static_cast<char32_t>(static_cast<std::uint32_t>(text[i]));
-      if (c >= 0x110000 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-      if (c >= 0x10000) {
-        c -= 0x10000;
-        Put(static_cast<char16_t>(0xD800 + (c >> 10)));
-        Put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-      } else {
-        Put(static_cast<char16_t>(c));
-      }
-    }
+    for (std::size_t i = 0; i < size; ++i) base::PutUtf16(text[i], [this](char16_t unit) { Put(unit); });
   }
   // Line breaks inside the text, as the two characters \r or \n.
   void OneLine(const wchar_t* text, std::size_t end) {

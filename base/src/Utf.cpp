@@ -7,18 +7,13 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-char32_t Scalar(wchar_t wc) {
-  const auto c = static_cast<char32_t>(static_cast<std::uint32_t>(wc));
-  return (c >= 0x110000 || (c >= 0xD800 && c <= 0xDFFF)) ? kReplacement : c;
-}
-
 }  // namespace
 
 std::string WideToUtf8(const std::wstring& text) {
   std::string out;
   out.reserve(text.size());
   for (wchar_t wc : text) {
-    const char32_t c = Scalar(wc);
+    const char32_t c = ScalarValue(wc);
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -92,16 +87,7 @@ std::wstring Utf8ToWide(const std::string& in) {
 std::u16string WideToUtf16(const std::wstring& text) {
   std::u16string out;
   out.reserve(text.size());
-  for (wchar_t wc : text) {
-    char32_t c = Scalar(wc);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
+  for (wchar_t wc : text) PutUtf16(wc, [&out](char16_t unit) { out += unit; });
   return out;
 }
 
