@@ -133,7 +133,10 @@ namespace ImageUtils {
 
 namespace {
 
-QPixmap LoadPicture(const QString& path) { return QPixmap::fromImage(ReadPicture(path)); }
+// Decoded no larger than it is shown.
+QPixmap LoadPicture(const QString& path, const QSize& size) {
+  return QPixmap::fromImage(ReadPicture(path, nullptr, size));
+}
 
 int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -475,7 +478,7 @@ QPixmap ToPixmap(const QString& path, const QSize& size, int radius) {
   QPixmap cached = CImageCache::Instance()->Find(path, key);
   if (!cached.isNull()) return cached;
 
-  const QPixmap loaded = LoadPicture(path);
+  const QPixmap loaded = LoadPicture(path, size);
   if (loaded.isNull()) return QPixmap();
   const QPixmap rounded =
       PixmapToRound(loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), radius, 4);
@@ -489,9 +492,9 @@ QPixmap ToRoundPixmap(const QString& path, const QSize& size) {
 }
 
 QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size) {
-  const QPixmap picture = LoadPicture(path);
+  const QPixmap picture = LoadPicture(path, size);
   if (picture.isNull() || size.isEmpty()) return QPixmap();
-  const QPixmap mask = LoadPicture(maskPath);
+  const QPixmap mask = LoadPicture(maskPath, size);
 
   QImage result(size, QImage::Format_ARGB32_Premultiplied);
   {
@@ -510,7 +513,7 @@ QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize&
 QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
   // A user without a picture has no path; the reader would warn on the terminal.
   if (path.isEmpty()) return QImage();
-  const QImage loaded = ReadPicture(path);
+  const QImage loaded = ReadPicture(path, nullptr, size);
   if (loaded.isNull()) return QImage();
   const QImage picture = loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (picture.isNull()) return QImage();
