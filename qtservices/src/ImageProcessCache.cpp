@@ -199,7 +199,8 @@ QString ImageProcessCache::CreatePersistentImagePath(const QString& name) {
 }
 
 bool ImageProcessCache::ImageProcessing(const QString& source, QString& result, int width, int height) {
-  const QImage image = ImageUtils::ReadDownloadedPicture(source);
+  // Decoded no larger than it takes to cover the size it is shown at.
+  const QImage image = ImageUtils::ReadDownloadedPicture(source, QSize(width, height));
   if (image.isNull()) {
     WriteProgramLogNoMask(L"Process Load  Error");
     return false;
@@ -218,9 +219,12 @@ bool ImageProcessCache::ImageProcessing(const QString& source, QString& result, 
     const int cut = static_cast<int>((W - (w / h) * H) * 0.5);
     crop = QRect(cut, 0, int(W) - 2 * cut, int(H));
   }
-  const QImage scaled = image.copy(crop)
-                            .scaled(4 * width, 4 * height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                            .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage cropped = image.copy(crop);
+  // A picture decoded at the size it is shown needs no scaling.
+  const QImage scaled = cropped.size() == QSize(width, height)
+                            ? cropped
+                            : cropped.scaled(4 * width, 4 * height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                  .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (scaled.isNull()) return false;
 
   const QFileInfo info(source);

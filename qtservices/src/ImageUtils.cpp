@@ -1,9 +1,12 @@
 #include "qtservices/ImageUtils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -130,7 +133,10 @@ namespace ImageUtils {
 
 namespace {
 
-QPixmap LoadPicture(const QString& path) { return QPixmap::fromImage(ReadPicture(path)); }
+// Decoded no larger than it is shown.
+QPixmap LoadPicture(const QString& path, const QSize& size) {
+  return QPixmap::fromImage(ReadPicture(path, nullptr, size));
+}
 
 int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -152,25 +158,236 @@ struct RoundedRect {
 
 }  // namespace
 
-QImage ReadPicture(const QString& path, PictureHeader* header) {
+namespace {
+
+// The bytes a walk reads; every read is checked against the end.
+struct Bytes {
+  const uchar* data;
+  qint64 size;
+  bool Has(qint64 at, qint64 count) const { return at >= 0 && count >= 0 && at <= size && count <= size - at; }
+  int Le16(qint64 at) const { return data[at] | (data[at + 1] << 8); }
+  quint32 Le32(qint64 at) const {
+    return quint32(data[at]) | (quint32(data[at + 1]) << 8) | (quint32(data[at + 2]) << 16) |
+           (quint32(data[at + 3]) << 24);
+  }
+  quint32 Be32(qint64 at) const {
+    return (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16) | (quint32(data[at + 2]) << 8) |
+           quint32(data[at + 3]);
+  }
+};
+
+// Whether the bytes start as `magic` does: kKnown for all of it, kNeedMore
+// for a beginning of it that may go on, kOther for anything else.
+PictureExtent::Status Starts(const Bytes& b, const char* magic, int length, bool complete) {
+  const qint64 seen = std::min<qint64>(b.size, length);
+  if (seen > 0 && std::memcmp(b.data, magic, static_cast<std::size_t>(seen)) != 0) return PictureExtent::kOther;
+  if (seen == length) return PictureExtent::kKnown;
+  return complete ? PictureExtent::kOther : PictureExtent::kNeedMore;
+}
+
+PictureExtent Extent(PictureExtent::Status status, int width = -1, int height = -1, long long frames = 0) {
+  PictureExtent extent;
+  extent.status = status;
+  if (status == PictureExtent::kKnown) {
+    extent.size = QSize(width, height);
+    extent.frames = frames;
+  }
+  return extent;
+}
+
+// Both Qt's decoder and the web view's make a GIF's bitmap the size of its
+// screen, or of a frame's extent where that is larger (Qt where the screen
+// is zero or far larger than the frame, the engine for the first frame), so
+// the largest of all of them bounds it. Blocks whose length bytes the
+// decoders read differently (a control or application extension of an odd
+// length) are refused, since the two would then see other frames.
+PictureExtent WalkGif(const Bytes& b, bool complete) {
+  const PictureExtent::Status short_ = complete ? PictureExtent::kMalformed : PictureExtent::kNeedMore;
+  if (!b.Has(0, 13)) return Extent(short_);
+  int width = b.Le16(6);
+  int height = b.Le16(8);
+  long long frames = 0;
+  qint64 at = 13;
+  if (b.data[10] & 0x80) at += 3 * (2 << (b.data[10] & 7));
+  // The bytes end: a whole file is decoded as far as it goes.
+  auto ended = [&] { return complete ? Extent(PictureExtent::kKnown, width, height, frames) : Extent(short_); };
+  // Data sub-blocks up to their empty terminator.
+  auto skipBlocks = [&]() -> bool {
+    for (;;) {
+      if (!b.Has(at, 1)) return false;
+      const int length = b.data[at++];
+      if (length == 0) return true;
+      at += length;
+    }
+  };
+  for (;;) {
+    if (!b.Has(at, 1)) return ended();
+    const uchar introducer = b.data[at++];
+    if (introducer == 0x2C) {
+      if (!b.Has(at, 9)) return ended();
+      width = std::max(width, b.Le16(at) + b.Le16(at + 4));
+      height = std::max(height, b.Le16(at + 2) + b.Le16(at + 6));
+      ++frames;
+      const uchar flags = b.data[at + 8];
+      at += 9;
+      if (flags & 0x80) at += 3 * (2 << (flags & 7));
+      ++at;  // the LZW code size
+      if (!skipBlocks()) return ended();
+    } else if (introducer == 0x21) {
+      if (!b.Has(at, 2)) return ended();
+      const uchar label = b.data[at];
+      const uchar first = b.data[at + 1];
+      if ((label == 0xF9 && first != 4) || (label == 0xFF && first != 11)) return Extent(PictureExtent::kMalformed);
+      ++at;
+      if (!skipBlocks()) return ended();
+    } else {
+      // The trailer, or anything else: both decoders stop there.
+      return Extent(PictureExtent::kKnown, width, height, frames);
+    }
+  }
+}
+
+// An icon's entries are each decoded at the size their own data declares:
+// Qt reads an entry's PNG at the PNG's size and a bitmap entry of a zero
+// directory size at its info header's, and first reads the number of bytes
+// the entry claims, so every entry must lie within the file.
+PictureExtent WalkIcon(const Bytes& b, bool complete) {
+  const PictureExtent::Status short_ = complete ? PictureExtent::kMalformed : PictureExtent::kNeedMore;
+  if (!b.Has(0, 6)) return Extent(short_);
+  const int count = b.Le16(4);
+  if (count == 0) return Extent(PictureExtent::kMalformed);
+  if (!b.Has(6, qint64(count) * 16)) return Extent(short_);
+  static const char kPng[] = "\x89PNG\r\n\x1a\n";
+  int width = 0;
+  int height = 0;
+  for (int i = 0; i < count; ++i) {
+    const qint64 entry = 6 + qint64(i) * 16;
+    const qint64 length = b.Le32(entry + 8);
+    const qint64 offset = b.Le32(entry + 12);
+    if (!b.Has(offset, length)) return Extent(short_);
+    const int listedWidth = b.data[entry] ? b.data[entry] : 256;
+    const int listedHeight = b.data[entry + 1] ? b.data[entry + 1] : 256;
+    quint32 ownWidth = 0;
+    quint32 ownHeight = 0;
+    const bool isPng = length >= 8 && std::memcmp(b.data + offset, kPng, 8) == 0;
+    if (isPng) {
+      if (length < 24 || std::memcmp(b.data + offset + 12, "IHDR", 4) != 0) return Extent(PictureExtent::kMalformed);
+      ownWidth = b.Be32(offset + 16);
+      ownHeight = b.Be32(offset + 20);
+    } else {
+      if (length < 40 || b.Le32(offset) < 40) return Extent(PictureExtent::kMalformed);
+      ownWidth = b.Le32(offset + 4);
+      ownHeight = b.Le32(offset + 8);
+    }
+    // A negative (top-down) size is no icon's.
+    if (ownWidth > quint32(INT_MAX) || ownHeight > quint32(INT_MAX)) return Extent(PictureExtent::kMalformed);
+    if (!isPng) ownHeight /= 2;  // a bitmap's height counts its mask too
+    width = std::max({width, listedWidth, int(ownWidth)});
+    height = std::max({height, listedHeight, int(ownHeight)});
+  }
+  return Extent(PictureExtent::kKnown, width, height, 1);
+}
+
+bool IsHeaderFormat(const QByteArray& format) {
+  return format == "png" || format == "jpeg" || format == "jpg" || format == "bmp";
+}
+
+// Decodes wait here until their pixels fit in the budget; one alone always fits.
+class DecodingBudget {
+ public:
+  explicit DecodingBudget(long long pixels) : m_pixels(std::max(0LL, pixels)) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_free.wait(lock, [this] { return m_used == 0 || m_used + m_pixels <= kDecodingPixelBudget; });
+    m_used += m_pixels;
+  }
+  ~DecodingBudget() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_used -= m_pixels;
+    }
+    m_free.notify_all();
+  }
+  DecodingBudget(const DecodingBudget&) = delete;
+  DecodingBudget& operator=(const DecodingBudget&) = delete;
+
+ private:
+  static std::mutex m_lock;
+  static std::condition_variable m_free;
+  static long long m_used;
+  const long long m_pixels;
+};
+
+std::mutex DecodingBudget::m_lock;
+std::condition_variable DecodingBudget::m_free;
+long long DecodingBudget::m_used = 0;
+
+}  // namespace
+
+PictureExtent WalkPicture(const uchar* bytes, qint64 size, bool complete) {
+  const Bytes b{bytes, bytes ? std::max<qint64>(size, 0) : 0};
+  const PictureExtent::Status gif87 = Starts(b, "GIF87a", 6, complete);
+  const PictureExtent::Status gif89 = Starts(b, "GIF89a", 6, complete);
+  if (gif87 == PictureExtent::kKnown || gif89 == PictureExtent::kKnown) return WalkGif(b, complete);
+  // The web view's engine reads a cursor (type 2) as well as an icon.
+  const PictureExtent::Status ico = Starts(b, "\0\0\1\0", 4, complete);
+  const PictureExtent::Status cur = Starts(b, "\0\0\2\0", 4, complete);
+  if (ico == PictureExtent::kKnown || cur == PictureExtent::kKnown) return WalkIcon(b, complete);
+  if (gif87 == PictureExtent::kNeedMore || gif89 == PictureExtent::kNeedMore || ico == PictureExtent::kNeedMore ||
+      cur == PictureExtent::kNeedMore) {
+    return Extent(PictureExtent::kNeedMore);
+  }
+  return Extent(PictureExtent::kOther);
+}
+
+bool AnimationWithinLimits(const PictureExtent& extent) {
+  return extent.status == PictureExtent::kKnown && PictureSizeWithinLimits(extent.size) &&
+         std::max(extent.frames, 1LL) * extent.size.width() * extent.size.height() <= kMaxPicturePixels;
+}
+
+QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& shownAt) {
   PictureHeader found;
   if (header) *header = found;
   if (path.isEmpty()) return QImage();
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QImage();
   // A small file may declare a huge picture: its size is read from the
-  // header, and only a picture within the limits is decoded.
-  found.declared = reader.size();
+  // header (an icon's and a GIF's from their whole structure), and only a
+  // picture within the limits is decoded.
+  const qint64 length = file.size();
+  QByteArray copy;
+  const uchar* bytes = length > 0 ? file.map(0, length) : nullptr;
+  if (!bytes && length > 0) {
+    copy = file.readAll();
+    bytes = reinterpret_cast<const uchar*>(copy.constData());
+  }
+  const PictureExtent walked = WalkPicture(bytes, bytes ? length : 0, true);
+  if (!file.seek(0)) return QImage();
+  QImageReader reader(&file);
+  reader.setDecideFormatFromContent(true);
+  if (walked.status == PictureExtent::kKnown) {
+    found.declared = walked.size;
+  } else if (walked.status == PictureExtent::kOther && IsHeaderFormat(reader.format())) {
+    found.declared = reader.size();
+  } else {
+    return QImage();
+  }
   const QSize& size = found.declared;
   found.tooLarge = size.isValid() && !PictureSizeWithinLimits(size);
   if (header) *header = found;
   if (!size.isValid() || found.tooLarge) return QImage();
+  // Where the header's size is the decoder's, the decoder may make it no
+  // larger than it is shown (a JPEG is decoded scaled down).
+  if (walked.status == PictureExtent::kOther && shownAt.isValid() && !shownAt.isEmpty()) {
+    const QSize cover = size.scaled(shownAt, Qt::KeepAspectRatioByExpanding);
+    if (cover.width() < size.width() && cover.height() < size.height()) reader.setScaledSize(cover);
+  }
+  const DecodingBudget budget(static_cast<long long>(size.width()) * size.height());
   return reader.read();
 }
 
-QImage ReadDownloadedPicture(const QString& path) {
+QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
   PictureHeader header;
-  QImage picture = ReadPicture(path, &header);
+  QImage picture = ReadPicture(path, &header, shownAt);
   if (header.tooLarge) {
     // Gone from its cache, it is never handed out; a later request fetches it anew.
     const bool removed = QFile::remove(path);
@@ -261,7 +478,7 @@ QPixmap ToPixmap(const QString& path, const QSize& size, int radius) {
   QPixmap cached = CImageCache::Instance()->Find(path, key);
   if (!cached.isNull()) return cached;
 
-  const QPixmap loaded = LoadPicture(path);
+  const QPixmap loaded = LoadPicture(path, size);
   if (loaded.isNull()) return QPixmap();
   const QPixmap rounded =
       PixmapToRound(loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), radius, 4);
@@ -275,9 +492,9 @@ QPixmap ToRoundPixmap(const QString& path, const QSize& size) {
 }
 
 QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size) {
-  const QPixmap picture = LoadPicture(path);
+  const QPixmap picture = LoadPicture(path, size);
   if (picture.isNull() || size.isEmpty()) return QPixmap();
-  const QPixmap mask = LoadPicture(maskPath);
+  const QPixmap mask = LoadPicture(maskPath, size);
 
   QImage result(size, QImage::Format_ARGB32_Premultiplied);
   {
@@ -296,7 +513,7 @@ QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize&
 QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
   // A user without a picture has no path; the reader would warn on the terminal.
   if (path.isEmpty()) return QImage();
-  const QImage loaded = ReadPicture(path);
+  const QImage loaded = ReadPicture(path, nullptr, size);
   if (loaded.isNull()) return QImage();
   const QImage picture = loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (picture.isNull()) return QImage();

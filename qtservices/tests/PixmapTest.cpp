@@ -1,14 +1,20 @@
 // Pixmap cache and the shaped pixmaps made from picture files.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QRect>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -287,4 +293,93 @@ TEST(ReadPicture, ADownloadDeclaringAHugePictureIsRemovedUndecoded) {
     EXPECT_EQ(testsupport::CountOf(testsupport::LogText(), line), c.refused ? 1 : 0);
   }
   CloseProgramLog();
+}
+
+// Qt's reader reports less than its decoder makes of an icon whose entry
+// holds a PNG, of an entry claiming more bytes than the file has, and of a
+// GIF whose screen and frames disagree: their sizes are walked from the
+// bytes, so none of these asks the heap for anything large.
+TEST(ReadPicture, IconsAndGifsAreJudgedByWhatTheirDecoderMakes) {
+  const QString dir = QString::fromStdString(testsupport::TestHome());
+  QByteArray smallPng;
+  {
+    QBuffer buffer(&smallPng);
+    buffer.open(QIODevice::WriteOnly);
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  }
+  using testsupport::Gif;
+  using testsupport::Icon;
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize decoded;  // invalid: refused
+  } cases[] = {
+      {"png_in_an_icon", Icon(testsupport::HugePng()), {}},
+      {"png_in_a_cursor", Icon(testsupport::HugePng(), 2), {}},
+      {"entry_claiming_2_gb", Icon(QByteArray("\x89PNG\r\n\x1a\n", 8), 1, 0x7FFFFF00), {}},
+      {"entry_past_the_end", Icon(smallPng, 1, smallPng.size() + 1), {}},
+      {"gif_screen_past_the_limits", Gif(7000, 6000, {QRect(0, 0, 1, 1)}), {}},
+      {"gif_screen_past_the_side", Gif(64769, 1, {QRect(0, 0, 353, 1)}), {}},
+      {"gif_frame_past_the_limits", Gif(1, 1, {QRect(0, 0, 1, 1), QRect(6999, 5999, 1, 1)}), {}},
+      {"small_png_in_an_icon", Icon(smallPng), {16, 16}},
+      {"small_gif", Gif(3, 2, {QRect(0, 0, 3, 2), QRect(1, 1, 2, 1)}), {3, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir + "/" + c.name + ".download";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    testsupport::LargestAllocation watch;
+    const QImage read = ImageUtils::ReadPicture(path);
+    EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
+    EXPECT_EQ(read.isNull() ? QSize() : read.size(), c.decoded);
+  }
+}
+
+// A page shows many pictures at once, each fetched and processed on its own
+// task: each is decoded at the size it is shown, and the decodes share one
+// pixel budget, so the page costs a few decoded pictures, not all of them.
+TEST(ReadPicture, APageOfPicturesIsDecodedAFewAtATime) {
+  constexpr int kPictures = 30;
+  constexpr int kSide = 2000;  // 16 MB as 32-bit pixels
+  // The budget's pictures and their decoders' buffers, with room to spare;
+  // all 30 decoded at once would be 480 MB.
+  constexpr std::size_t kPagePeak = std::size_t(240) << 20;
+  const QString dir = QString::fromStdString(testsupport::TestHome());
+  const QString first = WritePicture("page_0.download", kSide, kSide, QColor(10, 120, 200));
+  std::vector<QString> sources{first};
+  for (int i = 1; i < kPictures; ++i) {
+    sources.push_back(dir + QString("/page_%1.download").arg(i));
+    ASSERT_TRUE(QFile::copy(first, sources.back()));
+  }
+  std::mutex lock;
+  std::condition_variable go;
+  bool started = false;
+  std::atomic<int> processed{0};
+  testsupport::LargestAllocation watch;
+  std::vector<std::thread> tasks;
+  for (const QString& source : sources) {
+    tasks.emplace_back([&, source] {
+      {
+        std::unique_lock<std::mutex> wait(lock);
+        go.wait(wait, [&] { return started; });
+      }
+      QString result;
+      if (ImageProcessCache::ImageProcessing(source, result, 450, 300) && QImage(result).size() == QSize(450, 300)) {
+        ++processed;
+      }
+    });
+  }
+  {
+    std::lock_guard<std::mutex> start(lock);
+    started = true;
+  }
+  go.notify_all();
+  for (std::thread& task : tasks) task.join();
+  EXPECT_EQ(processed.load(), kPictures);
+  EXPECT_LT(watch.PeakBytes(), kPagePeak);
 }

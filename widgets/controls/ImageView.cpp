@@ -114,7 +114,7 @@ WindowImageView::~WindowImageView() = default;
 void WindowImageView::SetBackImage(const QString& path, int width, int height) {
   const QSize target = (width != 0 && height != 0) ? QSize(width, height) : size();
   const QPixmap picture = QPixmap::fromImage(
-      ImageUtils::ReadPicture(path).scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+      ImageUtils::ReadPicture(path, nullptr, target).scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   QPalette palette;
   palette.setBrush(QPalette::Window, QBrush(picture));
   setPalette(palette);

@@ -152,7 +152,7 @@ QString GetImageFormat(const QString& path) {
 
 QString PictureProcessing(const QString& path, int width, int height) {
   if (width <= 0 || height <= 0) return QString();
-  const QImage image = ImageUtils::ReadDownloadedPicture(path);
+  const QImage image = ImageUtils::ReadDownloadedPicture(path, QSize(width, height));
   if (!QFileInfo::exists(path) || image.isNull()) return QString();
   // A file Qt cannot take by its name: the result goes beside it, in the
   // format its header names.

@@ -12,6 +12,7 @@
 #include "WebTrust.h"
 #include "base/ProgramLog.h"
 #include "common/Singleton.h"
+#include "network/Http.h"
 #include "qtservices/ImageUtils.h"
 #include "qtservices/UrlHelper.h"
 
@@ -56,6 +57,9 @@ constexpr int kSniffBytes = 64;
 // A picture's size must be known within this many bytes (a JPEG's size may
 // follow its metadata segments).
 constexpr int kHeaderBytes = 1024 * 1024;
+// An icon's entries and a GIF's frames may lie anywhere in the file: such a
+// picture is held whole, up to the cap of a downloaded picture.
+constexpr qint64 kWalkedBytes = static_cast<qint64>(network::kPictureLimitBytes);
 
 // The formats the engine decodes into a bitmap of the size the header
 // declares.  (Vector and text formats are not pictures of a size.)
@@ -65,11 +69,27 @@ bool IsRasterFormat(const QByteArray& format) {
 }
 
 Verdict Judge(const QByteArray& head, bool complete) {
+  // The engine makes an icon's entry and a GIF as large as their own data
+  // says, and keeps every frame of an animation: judged by all of it.
+  const ImageUtils::PictureExtent walked = ImageUtils::WalkPicture(head, complete);
+  switch (walked.status) {
+    case ImageUtils::PictureExtent::kNeedMore:
+      return head.size() >= kWalkedBytes ? Verdict::kRefuse : Verdict::kWait;
+    case ImageUtils::PictureExtent::kMalformed:
+      return Verdict::kRefuse;
+    case ImageUtils::PictureExtent::kKnown:
+      return ImageUtils::AnimationWithinLimits(walked) ? Verdict::kPass : Verdict::kRefuse;
+    case ImageUtils::PictureExtent::kOther:
+      break;
+  }
   QBuffer device;
   device.setData(head);
   device.open(QIODevice::ReadOnly);
   QImageReader reader(&device);
-  if (!IsRasterFormat(reader.format())) return complete || head.size() >= kSniffBytes ? Verdict::kPass : Verdict::kWait;
+  const QByteArray format = reader.format();
+  if (!IsRasterFormat(format)) return complete || head.size() >= kSniffBytes ? Verdict::kPass : Verdict::kWait;
+  // An icon or GIF the walk does not know is none the engine reads alike.
+  if (format == "gif" || format == "ico" || format == "cur") return Verdict::kRefuse;
   const QSize size = reader.size();
   if (!size.isValid()) return complete || head.size() >= kHeaderBytes ? Verdict::kRefuse : Verdict::kWait;
   return ImageUtils::PictureSizeWithinLimits(size) ? Verdict::kPass : Verdict::kRefuse;

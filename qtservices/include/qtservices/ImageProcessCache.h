@@ -59,8 +59,9 @@ class LUMISK_EXPORT ImageProcessCache : public QObject {
 
   // Crops and scales `source` to width x height and stores it as PNG in the
   // same folder; on success `result` names the file and the source is gone.
-  // The source is read by ImageUtils::ReadDownloadedPicture: one declaring
-  // a picture past its limits is removed undecoded.
+  // The source is read by ImageUtils::ReadDownloadedPicture, decoded no
+  // larger than it takes to cover width x height: one declaring a picture
+  // past its limits is removed undecoded.
   static bool ImageProcessing(const QString& source, QString& result, int width, int height);
 
   static QString GetImageFormat(const QString& path);

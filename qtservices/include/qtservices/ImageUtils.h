@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include <QByteArray>
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
@@ -97,6 +98,34 @@ namespace ImageUtils {
 // 32-bit pixels), and the longest side.
 constexpr long long kMaxPicturePixels = 40000000;
 constexpr int kMaxPictureSide = 16384;
+// Decodes share one budget of this many pixels: a page of many pictures has
+// a few of them decoded at a time, never all at once.
+constexpr long long kDecodingPixelBudget = kMaxPicturePixels;
+
+// What a decoder makes of the bytes of an ICO, CUR or GIF, where Qt's reader
+// reports less than its decoder allocates: an icon is decoded entry by entry,
+// each at the size its own data declares (a PNG inside at its own header's),
+// a GIF at the largest of its screen and every frame's extent.
+struct PictureExtent {
+  enum Status {
+    kOther,      // no ICO, CUR or GIF: Qt's reader declares its size
+    kKnown,      // size and frames hold
+    kNeedMore,   // the bytes end before the walk can tell
+    kMalformed,  // a structure decoders read two ways, or lengths past the end
+  };
+  Status status = kOther;
+  QSize size;       // the largest bitmap a decoder makes of it
+  long long frames = 0;  // the frames an animation shows; 1 for an icon
+};
+// Walks the structure of `bytes` (the whole file when `complete`).
+LUMISK_EXPORT PictureExtent WalkPicture(const uchar* bytes, qint64 size, bool complete);
+inline PictureExtent WalkPicture(const QByteArray& bytes, bool complete) {
+  return WalkPicture(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), complete);
+}
+// Whether a decoder that keeps every frame (the web view's engine) stays
+// within the limits: the largest frame, and frames x pixels together.
+LUMISK_EXPORT bool AnimationWithinLimits(const PictureExtent& extent);
+
 // What the header of a picture file declares: its size (invalid when the
 // header cannot be read) and whether that size is past the limits above.
 struct PictureHeader {
@@ -104,13 +133,16 @@ struct PictureHeader {
   bool tooLarge = false;
 };
 // A picture file decoded, its format read from the content where the name
-// misleads; null when it is no picture or declares more than the limits
-// above, which is known from its header before anything is decoded.
-LUMISK_EXPORT QImage ReadPicture(const QString& path, PictureHeader* header = nullptr);
+// misleads; null when it is no PNG, JPEG, GIF, BMP, ICO or CUR picture or
+// declares more than the limits above, which is known from its header (and
+// for an ICO, CUR or GIF from WalkPicture) before anything is decoded. A
+// valid `shownAt` decodes it no larger than it takes to cover that size.
+LUMISK_EXPORT QImage ReadPicture(const QString& path, PictureHeader* header = nullptr,
+                                 const QSize& shownAt = QSize());
 // ReadPicture for a file whose bytes came from outside (a download kept in
 // a cache): a file declaring more than the limits is also removed, and the
 // program log says so. Every such file is decoded through here.
-LUMISK_EXPORT QImage ReadDownloadedPicture(const QString& path);
+LUMISK_EXPORT QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt = QSize());
 // Whether a size read from a picture's header (QImageReader::size) is one
 // ReadPicture decodes: valid and within the limits above.
 LUMISK_EXPORT bool PictureSizeWithinLimits(const QSize& size);

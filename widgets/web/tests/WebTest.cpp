@@ -2,6 +2,7 @@
 // against the local service with a user signed in.
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "messages/CollectionMessages.h"
+#include "testsupport/HugePicture.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserServices.h"
@@ -480,6 +483,10 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
       {"small.png", Png(3, 3, 3), 3},
       {"edge.png", Png(16384, 2, 2), 16384},
       {"small.bmp", Bmp(5, 1), 5},
+      // The engine makes a GIF as large as its first frame, and keeps every frame.
+      {"frame.gif", testsupport::Gif(1, 1, {QRect(0, 0, 23000, 23000)}).toStdString(), 0},
+      {"frames.gif", testsupport::Gif(300, 300, std::vector<QRect>(500, QRect(0, 0, 300, 300))).toStdString(), 0},
+      {"small.gif", testsupport::Gif(3, 2, {QRect(0, 0, 3, 2)}).toStdString(), 3},
   };
   std::string page = "<!DOCTYPE html><html><body>";
   for (const Case& c : cases) {
@@ -497,7 +504,8 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(v.web->ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), cases[i].width);
   }
-  EXPECT_EQ(Refusals(L"Picture") - before, 3);
+  EXPECT_EQ(Refusals(L"Picture") - before,
+            std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return c.width == 0; }));
   EXPECT_NE(LogText().find(L"WebWidget::Picture refused: " + (OtherOrigin() + "/files/huge.png").toStdWString()),
             std::wstring::npos);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The largest single block any thread asks of the heap (malloc, calloc,
-// realloc, operator new) while a watch is open. A test that must allocate
+// realloc, operator new) while a watch is open, and the most held at once. A test that must allocate
 // nothing large checks it after the work; the work itself runs as it would,
 // so a regression shows as a figure, not as a machine out of memory.
 #include <cstddef>
@@ -17,6 +17,9 @@ class LargestAllocation {
 
   // The largest block asked for since the watch opened, in bytes.
   std::size_t Bytes() const;
+  // The most bytes held at once since the watch opened, counting only what
+  // was asked for since (freeing an older block lowers the count).
+  std::size_t PeakBytes() const;
 };
 
 }  // namespace testsupport

@@ -6,9 +6,11 @@
 // never as memory really filled.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
+#include <QRect>
 #include <QString>
 #include <QtEndian>
 
@@ -53,6 +55,47 @@ inline QByteArray HugePng(int width = kHugeSide, int height = kHugeSide) {
   const QByteArray deflated = qCompress(rows, 9).mid(4);  // a zlib stream, without Qt's length
   return QByteArray("\x89PNG\r\n\x1a\n", 8) + hugepicture::Chunk("IHDR", header) +
          hugepicture::Chunk("IDAT", deflated) + hugepicture::Chunk("IEND", QByteArray());
+}
+
+// An icon (type 1; a cursor with type 2) of one directory entry that lists
+// 16 x 16 and holds `data` (a PNG is decoded at its own size), claiming
+// `claimed` bytes for it (its own length when 0).
+inline QByteArray Icon(const QByteArray& data, int type = 1, quint32 claimed = 0) {
+  QByteArray icon(22, '\0');
+  icon[2] = static_cast<char>(type);
+  icon[4] = 1;       // one entry
+  icon[6] = 16;      // listed width
+  icon[7] = 16;      // listed height
+  icon[10] = 1;      // planes
+  icon[12] = 32;     // bits a pixel
+  qToLittleEndian<quint32>(claimed ? claimed : static_cast<quint32>(data.size()), icon.data() + 14);
+  qToLittleEndian<quint32>(22, icon.data() + 18);
+  return icon + data;
+}
+
+// A GIF with a screen of screenWidth x screenHeight and one frame at each
+// rectangle, each frame's data a single pixel: Qt's reader may report
+// either the screen or a frame, its decoder and the web view's make the
+// bitmap as large as the screen or a frame's extent.
+inline QByteArray Gif(int screenWidth, int screenHeight, const std::vector<QRect>& frames) {
+  QByteArray gif("GIF89a");
+  auto put16 = [&gif](int value) {
+    gif.append(static_cast<char>(value & 0xFF));
+    gif.append(static_cast<char>((value >> 8) & 0xFF));
+  };
+  put16(screenWidth);
+  put16(screenHeight);
+  gif.append(QByteArray(3, '\0'));  // no colour table
+  for (const QRect& frame : frames) {
+    gif.append(',');
+    put16(frame.x());
+    put16(frame.y());
+    put16(frame.width());
+    put16(frame.height());
+    gif.append('\0');
+    gif.append(QByteArray("\x02\x02\x44\x01\x00", 5));  // clear, one pixel, end
+  }
+  return gif + ';';
 }
 
 inline std::string HugePngBytes() { return HugePng().toStdString(); }
