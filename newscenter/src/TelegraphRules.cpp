@@ -146,6 +146,7 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
   }
   page.read = true;
   const bool first_load = cursor.last_time == 0;
+  const uint64_t before = cursor.last_time;
   const uint64_t time = reply::UInt64(root.value(QStringLiteral("time")));
   if (time > cursor.time) cursor.time = time;
   const QJsonArray array =
@@ -154,7 +155,9 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
   std::vector<QJsonObject> list;
   list.reserve(page.page_size);
   for (const QJsonValue& v : array) list.push_back(v.toObject());
-  const uint64_t server_time = time != 0 ? time : cursor.time;
+  // The largest time the server has answered: a server clock that steps back
+  // must not pull the position behind operations it stamped before.
+  const uint64_t server_time = cursor.time;
   if (!list.empty()) {
     if (first_load) {
       cursor.last_time = reply::UInt64(list.front().value(QStringLiteral("operation_time")));
@@ -164,6 +167,11 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
     }
   }
   cursor.last_time = BoundCursor(cursor.last_time, server_time, list, L"telegraph roll");
+  // Never back to operations already read: asked for again, they fill the
+  // page and the ones after them never come.
+  if (cursor.last_time < before && BoundCursor(before, server_time, {}, L"telegraph roll") == before) {
+    cursor.last_time = before;
+  }
   if (!list.empty() && !first_load) {
     FilterRollList(list);
     CompactRollList(list);

@@ -309,6 +309,42 @@ TEST_F(TelegraphTest, AFarFutureFlashDoesNotHoldBackLaterOnes) {
   }
 }
 
+// The service's clock steps back an hour while its roll keeps the stamps it
+// gave: every operation, the whole page of those read before and the flashes
+// added later, lies past the time it now answers.  After a run of cut
+// replies the flashes added arrive, and each poll asks once.
+TEST_F(TelegraphTest, AfterCutRepliesFlashesStampedPastAClockThatSteppedBackArriveOneRequestAPoll) {
+  TelegraphSubscriber subscriber;
+  GetTelegraphPublisher()->Subscribe(&subscriber);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, 1));
+  int last = 0;
+  for (int i = 0; i < 110; ++i) last = Control("telegraph", QJsonObject{{"operation", "add"}}).value("id").toInt();
+  ASSERT_TRUE(subscriber.WaitForUpdate([&](const ResponseTelegraphData& r) { return HasId(r.added, last); }));
+  std::string answer;
+  ASSERT_EQ(Service().Http("POST", "/__control/clock", R"({"offset":-3600})", &answer), 200);
+  ASSERT_TRUE(Service().SetFault(kRoll, R"("body":"truncated","count":5)"));
+  ASSERT_TRUE(Service().WaitForRequests(kRoll, Service().RequestCount(kRoll) + 6));
+
+  std::set<int> fresh;
+  for (int i = 0; i < 3; ++i) fresh.insert(Control("telegraph", QJsonObject{{"operation", "add"}}).value("id").toInt());
+  std::set<int> shown;
+  ASSERT_TRUE(subscriber.WaitForUpdate([&](const ResponseTelegraphData& r) {
+    for (const TelegraphItem& item : r.added) {
+      if (fresh.count(item.id)) shown.insert(item.id);
+    }
+    return shown == fresh;
+  })) << shown.size() << " of " << fresh.size();
+
+  const size_t updates = subscriber.CountOf(TEvent::Update);
+  const int requests = Service().RequestCount(kRoll);
+  ASSERT_TRUE(subscriber.WaitFor(TEvent::Update, updates + 30));
+  GetTelegraphPublisher()->Unsubscribe(&subscriber);
+  // One request per delivered poll, and one more for a poll cut short by the
+  // unsubscription.
+  EXPECT_LE(Service().RequestCount(kRoll) - requests,
+            static_cast<int>(subscriber.CountOf(TEvent::Update) - updates) + 1);
+}
+
 TEST_F(TelegraphTest, FailedPollsReportErrorThenCountsOfTheCache) {
   TelegraphSubscriber subscriber;
   GetTelegraphPublisher()->Subscribe(&subscriber);

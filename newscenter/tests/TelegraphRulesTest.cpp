@@ -129,6 +129,8 @@ TEST(TelegraphRulesTest, ThePositionNeverPassesTheServerTimeByMoreThanTheMargin)
       {"just past the margin", {1000000, 990}, {1000100, 1300001}, 1000, 1000100, true},
       {"no time in the reply: the largest seen bounds", {1000000, 1000}, {1000100, kFar}, 0, 1000100, true},
       {"no server time at all: nothing to bound by", {1000000, 0}, {kFar}, 0, kFar, false},
+      {"a clock stepped back: the largest seen bounds", {2000000, 2000}, {2000100, 2000200}, 1000, 2000200, false},
+      {"never back behind what was read", {1200000, 1000}, {kFar}, 1000, 1200000, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -34,7 +34,7 @@ constexpr size_t kMaxInformModifyEntries = 2000;
 // taken as a time cursor (operation times are milliseconds, server times seconds).
 constexpr uint64_t kCursorMarginMs = 5 * 60 * 1000;
 
-// Keeps a time cursor from passing the reply's server time (`server_time`,
+// Keeps a time cursor from passing the server time (`server_time`,
 // seconds; 0: none, nothing is bounded) by more than kCursorMarginMs.  A
 // cursor beyond is set to the largest operation_time of the page's `entries`
 // within the bound, else to the server time itself, and each entry beyond is

@@ -42,6 +42,8 @@ struct RollPage {
 };
 
 // Reads one page of /pc/roll/batch_show into `out`, moving the cursor on.
+// The position is bounded by the largest server time answered so far, and
+// never goes back to operations already read.
 RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_t oldest, ResponseTelegraphData& out);
 
 // The newest flashes known to the client: sort_score descending, equal scores
