@@ -534,7 +534,7 @@ TEST_F(Messages, OlderPagesStopWhenTheCursorStandsStill) {
   EXPECT_EQ("1", sent[2].value("query").toObject().value("refresh_type").toString().toStdString());
   Service().ClearFaults("/pc/msg/syslist");
 
-  // With messages held, the next older page starts at the oldest of them.
+  // With messages held, the next older page starts from the oldest of them.
   for (int i = 0; i < 12; ++i) AddSystem("m" + std::to_string(i));
   centre_msg_->SystemSubject().GetSystemMsg(10, false);
   ASSERT_TRUE(system_.WaitForMessages(10));
