@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -411,7 +412,71 @@ class LineBytes {
   char* at_;
 };
 
-void WriteLine(long bits, const wchar_t* text, std::size_t size) {
+// What stands for the part of a string argument cut off to fit a line.
+constexpr wchar_t kCutMarker[] = L"\u2026[cut]";
+
+// The UTF-16 units `text` takes in a line (a line break escaped as two).
+std::size_t LineUnits(const wchar_t* text, std::size_t size) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < size; ++i)
+    units += (text[i] == L'\n' || text[i] == L'\r' || base::ScalarValue(text[i]) >= 0x10000) ? 2 : 1;
+  return units;
+}
+
+// A line too long for the file is cut in its string arguments, the text from
+// outside (a URL, a reply): the longest first, each to what the line needs,
+// ending in the marker.  False when the text fits in `room` units, or when
+// no cut makes it fit.
+bool FitStrings(const wchar_t* text, std::size_t size, const std::vector<base::FormattedString>& strings,
+                std::size_t room, std::wstring& fitted) {
+  if (2 * size <= room) return false;
+  const std::size_t total = LineUnits(text, size);
+  if (total <= room) return false;
+  std::size_t excess = total - room;
+  const std::size_t marker = LineUnits(kCutMarker, std::size(kCutMarker) - 1);
+  struct Cut {
+    std::size_t begin, size, units, keep;
+  };
+  std::vector<Cut> cuts;
+  for (const base::FormattedString& s : strings) {
+    const std::size_t begin = std::min(s.begin, size);
+    const std::size_t end = std::min(s.begin + s.size, size);
+    cuts.push_back(Cut{begin, end - begin, LineUnits(text + begin, end - begin), end - begin});
+  }
+  std::vector<std::size_t> order(cuts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cuts[a].units > cuts[b].units; });
+  for (std::size_t i : order) {
+    Cut& c = cuts[i];
+    if (excess == 0 || c.units <= marker) break;
+    const std::size_t budget = c.units > marker + excess ? c.units - marker - excess : 0;
+    std::size_t kept = 0;
+    c.keep = 0;
+    while (c.keep < c.size) {
+      const std::size_t unit = LineUnits(text + c.begin + c.keep, 1);
+      if (kept + unit > budget) break;
+      kept += unit;
+      ++c.keep;
+    }
+    const std::size_t saved = c.units - kept - marker;
+    excess = saved >= excess ? 0 : excess - saved;
+  }
+  if (excess > 0) return false;
+  fitted.clear();
+  std::size_t at = 0;
+  for (const Cut& c : cuts) {
+    fitted.append(text + at, c.begin + c.keep - at);
+    if (c.keep < c.size) fitted += kCutMarker;
+    at = c.begin + c.size;
+  }
+  fitted.append(text + at, size - at);
+  return true;
+}
+
+// `strings`: the places of the text's string arguments, which may be cut to
+// fit the line (FitStrings); without them a text too long is dropped.
+void WriteLine(long bits, const wchar_t* text, std::size_t size,
+               const std::vector<base::FormattedString>* strings = nullptr) {
   LogState& s = State();
   const std::uint64_t now_ms = MonotonicMs();
   unsigned long flags;
@@ -430,9 +495,10 @@ void WriteLine(long bits, const wchar_t* text, std::size_t size) {
   }
   // Every entry is one line of the file: line breaks that end the text are
   // dropped (and those inside it escaped).  A text too long for a line
-  // however it is written is dropped at once.
+  // however it is written is dropped at once, unless it can be cut.
   while (size > 0 && (text[size - 1] == L'\n' || text[size - 1] == L'\r')) --size;
-  if (size >= kLineChars) return;
+  const bool cuttable = strings && !strings->empty();
+  if (size >= kLineChars && !cuttable) return;
   // Formatted outside the locks: writers of many threads only queue for the file.
   LineBytes line(project.size(), size);
   if (flags & kFlagTimes) {
@@ -450,6 +516,12 @@ void WriteLine(long bits, const wchar_t* text, std::size_t size) {
       line.Ascii(":: ", 3);
     }
   }
+  std::wstring fitted;
+  const std::size_t used = line.Units() + 2;  // the prefix and "\r\n"
+  if (cuttable && used < kLineChars && FitStrings(text, size, *strings, kLineChars - 1 - used, fitted)) {
+    text = fitted.data();
+    size = fitted.size();
+  }
   line.OneLine(text, size);
   line.Ascii("\r\n", 2);
   if (line.Units() >= kLineChars) return;  // never cut a line: drop it whole
@@ -465,11 +537,13 @@ void WriteLine(long bits, const wchar_t* text, std::size_t size) {
   AppendLine(s, generation, bytes);
 }
 
-// A formatted text longer than a line can hold is dropped whole.
+// A formatted text longer than a line can hold is dropped whole, unless its
+// string arguments make it long: those are cut to fit.
 void WriteFormatted(long bits, const wchar_t* format, va_list args) {
   if (!format) return;
   std::wstring text;
-  if (base::VFormatWide(text, kLineChars, format, args)) WriteLine(bits, text.data(), text.size());
+  thread_local std::vector<base::FormattedString> strings;  // kept: no allocation a line
+  if (base::VFormatWide(text, kLineChars, format, args, &strings)) WriteLine(bits, text.data(), text.size(), &strings);
 }
 
 void ResetLocked(LogState& s) {

@@ -114,25 +114,26 @@ std::size_t Amount(const std::wstring& digits) {
   return value;
 }
 
-// Formats one conversion with swprintf into `out`.
+// Formats one conversion with swprintf onto `out`; false unless it adds
+// fewer than `room` characters.
 template <typename... Args>
-bool Emit(std::wstring& out, std::size_t max_chars, const std::wstring& spec, Args... args) {
+bool Emit(std::wstring& out, std::size_t room, const std::wstring& spec, Args... args) {
   // Most conversions fit here: no allocation on the logging path.
   wchar_t local[256];
   int n = std::swprintf(local, 256, spec.c_str(), args...);
   if (n >= 0) {
     out.append(local, static_cast<std::size_t>(n));
-    return out.size() < max_chars;
+    return static_cast<std::size_t>(n) < room;
   }
   // swprintf cannot tell "too small" from "bad conversion": grow to a cap.
-  const std::size_t cap = std::min<std::size_t>(max_chars + 16, kConversionCap);
+  const std::size_t cap = std::min<std::size_t>(room + 16, kConversionCap);
   if (cap <= 256) return false;
   std::vector<wchar_t> buffer(std::min<std::size_t>(1024, cap));
   for (;;) {
     n = std::swprintf(buffer.data(), buffer.size(), spec.c_str(), args...);
     if (n >= 0) {
       out.append(buffer.data(), static_cast<std::size_t>(n));
-      return out.size() < max_chars;
+      return static_cast<std::size_t>(n) < room;
     }
     if (buffer.size() >= cap) return false;
     buffer.resize(std::min(buffer.size() * 4, cap));
@@ -145,22 +146,23 @@ enum class Plain { kNot, kDone, kTooLong };
 // precision, formatted here as swprintf would: it costs more than the rest of
 // a log line (a stream set up for each call).  kNot, with nothing taken from
 // `ap`, for any other conversion; kTooLong for a string longer than Emit
-// would take.
-Plain EmitPlain(std::wstring& out, std::size_t max_chars, const Spec& spec, va_list& ap) {
+// would take, or with `cut` its first `max_chars` characters.
+Plain EmitPlain(std::wstring& out, std::size_t max_chars, bool cut, const Spec& spec, va_list& ap) {
   const wchar_t c = spec.conversion;
   if (c == L's' || c == L'S') {
     const std::size_t cap = std::min<std::size_t>(max_chars + 16, kConversionCap);
+    const std::size_t take = std::min(max_chars, kConversionCap);
     if (IsNarrowString(spec)) {
       const char* s = va_arg(ap, const char*);
       const std::wstring wide = s ? Utf8ToWide(s) : std::wstring(L"(null)");
-      if (wide.size() >= cap) return Plain::kTooLong;
-      out += wide;
+      if (!cut && wide.size() >= cap) return Plain::kTooLong;
+      out.append(wide, 0, cut ? std::min(wide.size(), take) : wide.size());
     } else {
       const wchar_t* s = va_arg(ap, const wchar_t*);
       if (!s) s = L"(null)";
       const std::size_t n = std::wcslen(s);
-      if (n >= cap) return Plain::kTooLong;
-      out.append(s, n);
+      if (!cut && n >= cap) return Plain::kTooLong;
+      out.append(s, cut ? std::min(n, take) : n);
     }
     return Plain::kDone;
   }
@@ -233,9 +235,20 @@ std::wstring TranslateWideFormat(const wchar_t* format) {
   return out;
 }
 
-bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format, va_list args) {
+bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format, va_list args,
+                 std::vector<FormattedString>* strings) {
   out.clear();
+  if (strings) strings->clear();
   if (!format || max_chars == 0) return false;
+  const bool cut = strings != nullptr;
+  std::size_t in_strings = 0;  // characters of the listed strings, outside the limit
+  const auto fits = [&] { return out.size() - in_strings < max_chars; };
+  // A string conversion that wrote out[from, end): listed, with `cut`.
+  const auto listed = [&](wchar_t conversion, std::size_t from) {
+    if (!cut || (conversion != L's' && conversion != L'S')) return;
+    strings->push_back(FormattedString{from, out.size() - from});
+    in_strings += out.size() - from;
+  };
   va_list ap;
   va_copy(ap, args);
   bool ok = true;
@@ -245,14 +258,14 @@ bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format
       std::size_t end = i + 1;
       while (format[end] && format[end] != L'%') ++end;
       out.append(format + i, end - i);
-      ok = out.size() < max_chars;
+      ok = fits();
       i = end - 1;
       continue;
     }
     if (format[i + 1] == L'%') {
       out += L'%';
       ++i;
-      ok = out.size() < max_chars;
+      ok = fits();
       continue;
     }
     std::size_t j = i + 1;
@@ -261,10 +274,13 @@ bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format
       ok = false;
       break;
     }
+    const std::size_t from = out.size();
+    const std::size_t room = max_chars - (out.size() - in_strings);
     if (spec.flags.empty() && spec.width.empty() && spec.precision.empty()) {
-      const Plain plain = EmitPlain(out, max_chars, spec, ap);
+      const Plain plain = EmitPlain(out, max_chars, cut, spec, ap);
       if (plain != Plain::kNot) {
-        ok = plain == Plain::kDone && out.size() < max_chars;
+        listed(spec.conversion, from);
+        ok = plain == Plain::kDone && fits();
         i = j;
         continue;
       }
@@ -299,6 +315,10 @@ bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format
       }
       spec.precision = L"." + std::to_wstring(limit);
     }
+    // A string to be cut later takes up to the limit, whatever its length.
+    const bool cut_string = cut && (spec.conversion == L's' || spec.conversion == L'S');
+    if (cut_string && spec.precision.empty()) spec.precision = L"." + std::to_wstring(limit);
+    const std::size_t emit_room = cut_string ? limit + 1 : room;
     const std::wstring g = Glibc(spec);
     const std::wstring& len = spec.length;
     switch (spec.conversion) {
@@ -309,44 +329,46 @@ bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format
           // depend on the process locale.
           const char* s = va_arg(ap, const char*);
           const std::wstring wide = s ? Utf8ToWide(s) : std::wstring(L"(null)");
-          ok = Emit(out, max_chars, g, wide.c_str());
+          ok = Emit(out, emit_room, g, wide.c_str());
         } else {
           const wchar_t* s = va_arg(ap, const wchar_t*);
-          ok = Emit(out, max_chars, g, s ? s : L"(null)");
+          ok = Emit(out, emit_room, g, s ? s : L"(null)");
         }
         break;
       }
       case L'c':
       case L'C':
-        if (IsNarrowChar(spec)) ok = Emit(out, max_chars, g, static_cast<wint_t>(static_cast<unsigned char>(va_arg(ap, int))));
-        else ok = Emit(out, max_chars, g, static_cast<wint_t>(va_arg(ap, wint_t)));
+        if (IsNarrowChar(spec)) ok = Emit(out, emit_room, g, static_cast<wint_t>(static_cast<unsigned char>(va_arg(ap, int))));
+        else ok = Emit(out, emit_room, g, static_cast<wint_t>(va_arg(ap, wint_t)));
         break;
       case L'd': case L'i': case L'u': case L'o': case L'x': case L'X': {
         const std::wstring l = IntegerLength(len);
-        if (l == L"ll") ok = Emit(out, max_chars, g, va_arg(ap, long long));
-        else if (l == L"l") ok = Emit(out, max_chars, g, va_arg(ap, long));
-        else if (l == L"z") ok = Emit(out, max_chars, g, va_arg(ap, std::size_t));
-        else if (l == L"j") ok = Emit(out, max_chars, g, va_arg(ap, intmax_t));
-        else if (l == L"t") ok = Emit(out, max_chars, g, va_arg(ap, std::ptrdiff_t));
-        else ok = Emit(out, max_chars, g, va_arg(ap, int));  // h and hh arrive promoted
+        if (l == L"ll") ok = Emit(out, emit_room, g, va_arg(ap, long long));
+        else if (l == L"l") ok = Emit(out, emit_room, g, va_arg(ap, long));
+        else if (l == L"z") ok = Emit(out, emit_room, g, va_arg(ap, std::size_t));
+        else if (l == L"j") ok = Emit(out, emit_room, g, va_arg(ap, intmax_t));
+        else if (l == L"t") ok = Emit(out, emit_room, g, va_arg(ap, std::ptrdiff_t));
+        else ok = Emit(out, emit_room, g, va_arg(ap, int));  // h and hh arrive promoted
         break;
       }
       case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A':
-        if (len == L"L") ok = Emit(out, max_chars, g, va_arg(ap, long double));
-        else ok = Emit(out, max_chars, g, va_arg(ap, double));
+        if (len == L"L") ok = Emit(out, emit_room, g, va_arg(ap, long double));
+        else ok = Emit(out, emit_room, g, va_arg(ap, double));
         break;
       case L'p':
-        ok = Emit(out, max_chars, g, va_arg(ap, void*));
+        ok = Emit(out, emit_room, g, va_arg(ap, void*));
         break;
       default:
         ok = false;  // %n and unknown conversions are refused
         break;
     }
+    if (ok) listed(spec.conversion, from);
     i = j;
   }
   va_end(ap);
-  if (!ok || out.size() >= max_chars) {
+  if (!ok || !fits()) {
     out.clear();
+    if (strings) strings->clear();
     return false;
   }
   return true;

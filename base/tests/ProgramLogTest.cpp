@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -157,6 +158,54 @@ TEST(ProgramLog, LineOfExactlyMaximumLengthIsKeptOneMoreIsDropped) {
   EXPECT_NE(std::wstring::npos, text.find(std::wstring(fits, L'a') + L"\r\n"));
   EXPECT_EQ(std::wstring::npos, text.find(L"bbbb"));
   EXPECT_EQ(std::wstring::npos, text.find(L"cccc"));
+}
+
+// A string argument that would make the line too long is cut, with a
+// marker, and the line is written: the longest argument first, the rest of
+// the line whole, within the line's limit.
+TEST(ProgramLog, AnOverlongArgumentIsCutWithAMarkerAndItsLineKept) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"cut");
+  const std::wstring url = L"http://127.0.0.1/" + std::wstring(20000, L'u');
+  const std::string narrow(15000, 'n');
+  const std::wstring longer(9000, L'a');
+  const std::wstring shorter(3000, L'b');
+  std::wstring emoji;
+  for (int i = 0; i < 6000; ++i) emoji += L"😀";
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    std::wstring head;  // the line's text up to the marker
+    std::wstring tail;  // after it
+  };
+  const Case cases[] = {
+      {"a refused URL", [&] { WriteProgramLogNoMask(L"package url refused: url = %s", url.c_str()); },
+       L"package url refused: url = http://127.0.0.1/uuu", L""},
+      {"a narrow argument, the text after it kept", [&] { WriteProgramLogNoMask(L"cmd: %S; code %d", narrow.c_str(), 7); },
+       L"cmd: nnn", L"; code 7"},
+      {"the longer of two", [&] { WriteProgramLogNoMask(L"%s -> %s.", longer.c_str(), shorter.c_str()); }, L"aaa",
+       L" -> " + shorter + L"."},
+      {"two units a character, with a width", [&] { WriteProgramLogNoMask(L"[%-3s]", emoji.c_str()); }, L"[😀😀",
+       L"]"},
+  };
+  for (const Case& c : cases) c.write();
+  CloseProgramLog();
+  const std::vector<std::wstring> lines = Lines(Decode(testsupport::ReadFile(LogPath("cut"))));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::wstring& l) {
+      const std::size_t at = l.find(L":: ");
+      return at != std::wstring::npos && l.compare(at + 3, c.head.size(), c.head) == 0;
+    });
+    ASSERT_TRUE(line != lines.end()) << "no line";
+    const std::size_t marker = line->find(L"…[cut]");
+    ASSERT_NE(std::wstring::npos, marker);
+    EXPECT_EQ(c.tail, line->substr(marker + 6));
+    std::size_t units = 2;  // its "\r\n"
+    for (wchar_t ch : *line) units += ch > 0xFFFF ? 2 : 1;
+    EXPECT_LE(units, 10239u);
+    EXPECT_GT(units, 10200u);  // cut no more than it had to
+  }
 }
 
 TEST(ProgramLog, OversizedFileIsCutToItsTailBehindFreshBom) {

@@ -1,6 +1,8 @@
 #include "MessageSubjects.h"
 
+#include <algorithm>
 #include <chrono>
+#include <tuple>
 
 #include "AccessReply.h"
 #include "PictureFiles.h"
@@ -56,6 +58,19 @@ CommentMessage ReadCommentMessage(const QJsonObject& element) {
   return message;
 }
 
+bool SameMessage(const SystemMessage& a, const SystemMessage& b) {
+  return std::tie(a.timestamp, a.message, a.type, a.jump, a.showurl, a.article_type, a.article_columnid,
+                  a.flush_user) == std::tie(b.timestamp, b.message, b.type, b.jump, b.showurl, b.article_type,
+                                            b.article_columnid, b.flush_user);
+}
+
+bool SameMessage(const CommentMessage& a, const CommentMessage& b) {
+  return std::tie(a.timestamp, a.uid, a.uname, a.avatar, a.sex, a.authorization, a.ori_comment, a.reply_comment,
+                  a.reply_commentid, a.jump, a.showurl, a.article_type, a.article_columnid) ==
+         std::tie(b.timestamp, b.uid, b.uname, b.avatar, b.sex, b.authorization, b.ori_comment, b.reply_comment,
+                  b.reply_commentid, b.jump, b.showurl, b.article_type, b.article_columnid);
+}
+
 }  // namespace usercenter
 
 namespace usercenter {
@@ -79,11 +94,9 @@ std::wstring CommentKind::ListUrl(uint64_t lastTime, int32_t rn) {
   return CUserRequestBuilder::GetInstance()->CommentRemindListUrl(lastTime, rn);
 }
 
-CommentMessage CommentKind::Read(const QJsonObject& element) {
-  CommentMessage message = ReadCommentMessage(element);
+void CommentKind::Complete(CommentMessage& message) {
   if (IUserCenter* users = GetUserCenter())
     message.avatarPath = static_cast<CUserCenter*>(users)->ResolveAvatar(message.uid, message.sex, message.avatar);
-  return message;
 }
 
 }  // namespace usercenter
@@ -103,19 +116,27 @@ bool ParsePage(const std::vector<char>& body, QJsonObject* root) {
   return answer.ok();
 }
 
+// The oldest time a page lists, ~0 when it lists none.
+uint64_t LowestTime(const QJsonArray& data) {
+  uint64_t lowest = ~0ull;
+  for (const QJsonValue& value : data) {
+    const uint64_t time = reply::DecimalTextUInt64(value.toObject().value(QStringLiteral("timestamp")));
+    if (time != 0) lowest = std::min(lowest, time);
+  }
+  return lowest;
+}
+
+// The server clock plus the margin: no time from outside moves the floor
+// past it.
+uint64_t TimeBound() {
+  const int64_t now = common::GetCurrentServerTime();
+  return (now > 0 ? static_cast<uint64_t>(now) : 0) + usercenter::kTimestampMarginSeconds;
+}
+
 }  // namespace
 
 template <class Kind>
-usercenter::MessageCutOff CMessageSubject<Kind>::HeldCutOff() const {
-  const int64_t now = common::GetCurrentServerTime();
-  usercenter::MessageCutOff cutOff(now > 0 ? static_cast<uint64_t>(now) : 0);
-  for (const T& m : messages_) cutOff.Hold(m.timestamp);
-  return cutOff;
-}
-
-template <class Kind>
-std::list<typename Kind::Record> CMessageSubject<Kind>::Filter(const QJsonArray& data,
-                                                               const usercenter::MessageCutOff* cutOff) const {
+std::list<typename Kind::Record> CMessageSubject<Kind>::Filter(const QJsonArray& data) const {
   std::list<T> out;
   for (const QJsonValue& value : data) {
     const QJsonObject element = value.toObject();
@@ -129,17 +150,30 @@ std::list<typename Kind::Record> CMessageSubject<Kind>::Filter(const QJsonArray&
       const int32_t type = reply::Int(element.value(QStringLiteral("type")));
       if (type < 1 || type > 8) continue;
     }
-    const uint64_t time = reply::DecimalTextUInt64(element.value(QStringLiteral("timestamp")));
-    if (time == 0) continue;
-    if (cutOff) {
-      if (!cutOff->Passes(time)) continue;
-      if (cutOff->Beyond(time))
-        WriteProgramLogNoMask(Kind::kBeyond, static_cast<unsigned long long>(time),
-                              static_cast<unsigned long long>(common::GetCurrentServerTime()));
-    }
+    if (reply::DecimalTextUInt64(element.value(QStringLiteral("timestamp"))) == 0) continue;
     out.push_back(Kind::Read(element));
   }
   return out;
+}
+
+template <class Kind>
+bool CMessageSubject<Kind>::DropHeld(std::list<T>& list, bool floor) const {
+  bool below = false;
+  for (auto it = list.begin(); it != list.end();) {
+    const T& m = *it;
+    const auto same = [&m](const T& other) { return usercenter::SameMessage(other, m); };
+    bool drop = std::any_of(messages_.begin(), messages_.end(), same) || std::any_of(list.begin(), it, same);
+    if (!drop && floor && floorSet_ && m.timestamp < floor_) drop = below = true;
+    it = drop ? list.erase(it) : std::next(it);
+  }
+  return below;
+}
+
+template <class Kind>
+void CMessageSubject<Kind>::Seen(uint64_t lowest) {
+  lowest = std::min(lowest, TimeBound());
+  floor_ = floorSet_ ? std::min(floor_, lowest) : lowest;
+  floorSet_ = true;
 }
 
 template <class Kind>
@@ -168,7 +202,7 @@ void CMessageSubject<Kind>::FetchNewest(int count, bool initial) {
   GetAsyn(
       Kind::ListUrl(0, count),
       [this, life, number, count, initial](bool ok, const char* data, unsigned long long size) {
-        life->Run([&] { Fetched(number, count, initial, OnNewest(ok, data, size, initial)); });
+        life->Run([&] { Fetched(number, count, initial, OnNewest(ok, data, size, count, initial)); });
       },
       CUserRequestBuilder::Params(), kNewestTimeoutSeconds);
 }
@@ -209,24 +243,35 @@ void CMessageSubject<Kind>::Fetched(unsigned long number, int count, bool initia
 }
 
 template <class Kind>
-bool CMessageSubject<Kind>::OnNewest(bool ok, const char* data, unsigned long long size, bool initial) {
+bool CMessageSubject<Kind>::OnNewest(bool ok, const char* data, unsigned long long size, int count, bool initial) {
   const reply::Reply answer = reply::Read(ok, data, size, {Kind::kFetchFailed, Kind::kResponseError, Kind::kParseError},
                                           reply::EmptyBody::Unreadable);
   if (!answer.ok()) return false;
-  const QJsonObject& root = answer.root;
-  const usercenter::MessageCutOff cutOff = [this] {
-    std::lock_guard<std::mutex> lock(messageLock_);
-    return HeldCutOff();
-  }();
-  const QJsonArray array = root.value(QStringLiteral("data")).toArray();
-  std::list<T> fresh = Filter(array, &cutOff);
+  const QJsonArray array = answer.root.value(QStringLiteral("data")).toArray();
+  std::list<T> fresh = Filter(array);
+  bool below;
   {
-    // Another fetch may have put the same messages in front meanwhile: only
-    // what still passes the held messages' cut-off is new.
     std::lock_guard<std::mutex> lock(messageLock_);
-    const usercenter::MessageCutOff held = HeldCutOff();
-    fresh.remove_if([&held](const T& m) { return !held.Passes(m.timestamp); });
+    below = DropHeld(fresh, true);
+  }
+  const uint64_t bound = TimeBound();
+  for (T& m : fresh) {
+    if (m.timestamp > bound)
+      WriteProgramLogNoMask(Kind::kBeyond, static_cast<unsigned long long>(m.timestamp),
+                            static_cast<unsigned long long>(bound - usercenter::kTimestampMarginSeconds));
+    Kind::Complete(m);
+  }
+  {
+    // Another fetch may have put the same messages in front meanwhile.
+    std::lock_guard<std::mutex> lock(messageLock_);
+    below = DropHeld(fresh, true) || below;
     messages_.insert(messages_.begin(), fresh.begin(), fresh.end());
+    // The page shows the list down to its oldest time, or whole when it is
+    // shorter than asked; unless what lay below the floor was left out.
+    if (!below) {
+      const uint64_t lowest = array.size() < count ? 0 : LowestTime(array);
+      if (lowest != ~0ull) Seen(lowest);
+    }
   }
   if (!fresh.empty()) {
     Notify(fresh, initial);
@@ -247,10 +292,14 @@ template <class Kind>
 void CMessageSubject<Kind>::RefreshTask() {
   uint64_t cursor = ~0ull;
   {
+    // The server lists what is older than the cursor: one past the oldest
+    // held second, so that the messages sharing it come too.
     std::lock_guard<std::mutex> lock(messageLock_);
-    if (!messages_.empty()) cursor = messages_.back().timestamp;
+    for (const T& m : messages_) cursor = std::min(cursor, m.timestamp);
+    if (!messages_.empty() && cursor != ~0ull) ++cursor;
   }
   std::list<T> page;
+  uint64_t lowest = ~0ull;  // the oldest time the pages listed; 0: the list's end
   for (int pages = 0; pages < usercenter::kMaxRefreshPages; ++pages) {
     std::vector<char> body;
     QJsonObject root;
@@ -258,6 +307,7 @@ void CMessageSubject<Kind>::RefreshTask() {
         !ParsePage(body, &root))
       break;
     const QJsonArray data = root.value(QStringLiteral("data")).toArray();
+    lowest = std::min(lowest, data.size() < kPageSize ? 0 : LowestTime(data));
     bool moved = false;
     if (!data.isEmpty()) {
       const double last = data.last().toObject().value(QStringLiteral("timestamp")).toString().toDouble();
@@ -266,18 +316,21 @@ void CMessageSubject<Kind>::RefreshTask() {
         moved = true;
       }
     }
-    page.splice(page.end(), Filter(data, nullptr));
+    std::list<T> older = Filter(data);
+    {
+      std::lock_guard<std::mutex> lock(messageLock_);
+      DropHeld(older, false);
+    }
+    page.splice(page.end(), older);
     // A page that does not move the cursor would come back the same.
     if (!page.empty() || data.isEmpty() || !moved) break;
   }
+  for (T& m : page) Kind::Complete(m);
   {
-    // Keep the held list in order: only what is older than the oldest held.
     std::lock_guard<std::mutex> lock(messageLock_);
-    if (!messages_.empty()) {
-      const uint64_t oldest = messages_.back().timestamp;
-      page.remove_if([oldest](const T& m) { return m.timestamp >= oldest; });
-    }
+    DropHeld(page, false);
     messages_.insert(messages_.end(), page.begin(), page.end());
+    if (lowest != ~0ull) Seen(lowest);
   }
   Notify(page, true);
 }

@@ -7,7 +7,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include <QJsonArray>
@@ -25,32 +24,14 @@ namespace usercenter {
 SystemMessage ReadSystemMessage(const QJsonObject& element);
 CommentMessage ReadCommentMessage(const QJsonObject& element);
 
-// Message times are seconds of the server clock.  The newest held time a
-// fetch compares with is taken only from messages at most this far ahead of
-// that clock, so that one stamped far ahead hides no later message.
+// Message times are seconds of the server clock.  A time read from a reply
+// lowers a subject's floor (below) to no more than this past that clock.
 constexpr uint64_t kTimestampMarginSeconds = 5 * 60;
 
-// The time filter of a newest-messages fetch over the held messages' times:
-// a time up to the bound (the server clock plus the margin) passes when it
-// is newer than the newest held one up to the bound; a time beyond the bound
-// passes when no held message has it (it is shown once, and logged).
-class MessageCutOff {
- public:
-  explicit MessageCutOff(uint64_t now) : bound_(now + kTimestampMarginSeconds) {}
-  void Hold(uint64_t time) {
-    if (time > bound_)
-      beyond_.insert(time);
-    else
-      newest_ = std::max(newest_, time);
-  }
-  bool Beyond(uint64_t time) const { return time > bound_; }
-  bool Passes(uint64_t time) const { return Beyond(time) ? beyond_.count(time) == 0 : time > newest_; }
-
- private:
-  uint64_t bound_;
-  uint64_t newest_ = 0;
-  std::set<uint64_t> beyond_;
-};
+// The same message: the same time and every field the reply gave equal (a
+// comment's local avatar picture is ours, not the reply's).
+bool SameMessage(const SystemMessage& a, const SystemMessage& b);
+bool SameMessage(const CommentMessage& a, const CommentMessage& b);
 
 // How one kind of message is fetched and read.
 struct SystemKind {
@@ -63,6 +44,7 @@ struct SystemKind {
   static const wchar_t* const kAgain;
   static std::wstring ListUrl(uint64_t lastTime, int32_t rn);
   static SystemMessage Read(const QJsonObject& element) { return ReadSystemMessage(element); }
+  static void Complete(SystemMessage&) {}
 };
 
 struct CommentKind {
@@ -74,8 +56,9 @@ struct CommentKind {
   static const wchar_t* const kResponseError;
   static const wchar_t* const kAgain;
   static std::wstring ListUrl(uint64_t lastTime, int32_t rn);
-  // Also the local picture of the author's avatar.
-  static CommentMessage Read(const QJsonObject& element);
+  static CommentMessage Read(const QJsonObject& element) { return ReadCommentMessage(element); }
+  // The local picture of the author's avatar, for a message to be held.
+  static void Complete(CommentMessage& message);
 };
 
 // The pages one Refresh may fetch while every element is filtered out.
@@ -128,8 +111,8 @@ class CMessageSubject : public CBaseMessageSubject,
   // Loads the next older page on a task thread.
   void Refresh() override;
 
-  // Fetches the `count` newest messages; those newer than the newest held
-  // reach the observers with `initial`.  A fetch that fails is made again
+  // Fetches the `count` newest messages; the new ones among them (see
+  // DropHeld) reach the observers with `initial`.  A fetch that fails is made again
   // after a pause (1 s, doubling up to 30 s) until it lands or a newer fetch
   // goes instead; the newer one then fetches at least as many, as unread
   // when either was; so does one that goes while another is under way.
@@ -138,8 +121,8 @@ class CMessageSubject : public CBaseMessageSubject,
   // Makes at once the fetch a failed one still owes; nothing when none failed.
   void FetchMissing() override;
 
-  // The reply of a newest-messages fetch; false when it did not land.
-  bool OnNewest(bool ok, const char* data, unsigned long long size, bool initial);
+  // The reply of a newest-messages fetch of `count`; false when it did not land.
+  bool OnNewest(bool ok, const char* data, unsigned long long size, int count, bool initial);
 
   std::list<T> Held() {
     std::lock_guard<std::mutex> lock(messageLock_);
@@ -147,11 +130,16 @@ class CMessageSubject : public CBaseMessageSubject,
   }
 
  protected:
-  // The elements of `data` that pass the filters, read as records; with a
-  // cut-off, only those that pass it, and the ones beyond its bound logged.
-  std::list<T> Filter(const QJsonArray& data, const usercenter::MessageCutOff* cutOff) const;
-  // The cut-off of the held messages at the server clock; messageLock_ held.
-  usercenter::MessageCutOff HeldCutOff() const;
+  // The elements of `data` that pass the article and type filters and
+  // carry a time, read as records (not completed).
+  std::list<T> Filter(const QJsonArray& data) const;
+  // Removes from `list` what is held already or repeats an earlier entry of
+  // it; with `floor`, also what lies below the floor, and tells whether it
+  // did.  messageLock_ held.
+  bool DropHeld(std::list<T>& list, bool floor) const;
+  // A page of the list was seen down to `lowest` (0: to its end).
+  // messageLock_ held.
+  void Seen(uint64_t lowest);
   void Notify(const std::list<T>& list, bool initial) {
     std::lock_guard<std::recursive_mutex> order(notifyLock_);
     std::vector<Observer*> observers;
@@ -180,8 +168,14 @@ class CMessageSubject : public CBaseMessageSubject,
   std::mutex observerLock_;
   std::list<Observer*> observers_;
   base::DeliveryTracker deliveries_;  // under observerLock_
-  std::mutex messageLock_;
+  std::mutex messageLock_;  // guards the messages and the floor
   std::list<T> messages_;
+  // The server's list has been seen from this time up: a message there
+  // that is not held is new (it came late, or shares a second with a held
+  // one); an older one is left to the older pages, which bring it in order.
+  // Unset until a list has been seen.
+  bool floorSet_ = false;
+  uint64_t floor_ = 0;
 };
 
 class CSystemMessageSubject : public CMessageSubject<usercenter::SystemKind> {

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 
 #include <atomic>
+#include <functional>
 
 #include "MessageCenterImpl.h"
 #include "PictureFiles.h"
@@ -101,6 +102,40 @@ class Messages : public SignedIn {
                              "\",\"notify\":{\"channel_type\":8,\"push_type\":" + std::to_string(pushType) +
                              ",\"title\":\"新消息\",\"content\":\"有人回复了你\"}}";
     return Control("/__control/push/send", json).find("\"errno\":0") != std::string::npos;
+  }
+  // One kind of message as a test drives it: added to the service (its text
+  // and time), announced by a push of its type, fetched, and what reached
+  // the observer and the subject.
+  struct Kind {
+    const char* name;
+    std::function<void(const std::string& text, uint64_t timestamp)> add;
+    int push;
+    std::function<void(int count)> fetchUnread;
+    std::function<void()> refresh;
+    std::function<std::vector<std::wstring>()> listed;  // the texts handed over, in order
+    std::function<std::size_t()> held;
+  };
+  std::vector<Kind> Kinds() {
+    return {
+        {"system", [this](const std::string& text, uint64_t time) { AddSystem(text, 3, time); }, 2,
+         [this](int count) { centre_msg_->SystemSubject().GetSystemMsg(count, false); },
+         [this] { centre_msg_->SystemSubject().Refresh(); },
+         [this] {
+           std::vector<std::wstring> texts;
+           for (const SystemMessage& m : system_.All()) texts.push_back(m.message);
+           return texts;
+         },
+         [this] { return centre_msg_->SystemSubject().Held().size(); }},
+        {"comment", [this](const std::string& text, uint64_t time) { AddComment(text, time); }, 3,
+         [this](int count) { centre_msg_->CommentSubject().GetCommentMsg(count, false); },
+         [this] { centre_msg_->CommentSubject().Refresh(); },
+         [this] {
+           std::vector<std::wstring> texts;
+           for (const CommentMessage& m : comment_.All()) texts.push_back(m.reply_comment);
+           return texts;
+         },
+         [this] { return centre_msg_->CommentSubject().Held().size(); }},
+    };
   }
   void StartCentre() {
     centre_msg_->SystemSubject().Attach(&system_, false);
@@ -400,6 +435,53 @@ TEST_F(Messages, AMessageStampedFarAheadHidesNoLaterMessage) {
   EXPECT_NE(std::wstring::npos, log.find(L"MessageCenter::NotifyCommentMsg timestamp 99999999999 lies beyond the server time"));
 }
 
+// A message is new unless the same one is held: two stamped the same second
+// both come, and so does one stamped before a message a minute ahead.
+TEST_F(Messages, MessagesSharingASecondOrStampedBeforeOneAheadAreEachListed) {
+  StartCentre();
+  ASSERT_TRUE(Service().WaitForRequests("/pc/msg/comment_remind_list", 1));
+  const uint64_t now = ServiceTime();
+  ASSERT_NE(0u, now);
+  const std::pair<const char*, uint64_t> sent[] = {
+      {"同一秒之一", now}, {"同一秒之二", now}, {"一分钟之后", now + 60}, {"此刻", now + 1}};
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    std::vector<std::wstring> want;
+    for (const auto& [text, time] : sent) {
+      kind.add(text, time);
+      ASSERT_TRUE(Push(kind.push));
+      want.push_back(QString::fromUtf8(text).toStdWString());
+      ASSERT_TRUE(testsupport::QtWaitFor([&] { return kind.listed().size() >= want.size(); })) << text;
+    }
+    EXPECT_EQ(want, kind.listed());
+    EXPECT_EQ(want.size(), kind.held());
+  }
+}
+
+// The first page ends inside the second of the three oldest messages: the
+// next older page still brings the two it left out.
+TEST_F(Messages, OlderPagesBringWhatSharesTheOldestHeldSecond) {
+  centre_msg_->SystemSubject().Attach(&system_, false);
+  centre_msg_->CommentSubject().Attach(&comment_, false);
+  const uint64_t now = ServiceTime();
+  ASSERT_NE(0u, now);
+  const uint64_t start = now - 100;
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    std::vector<std::wstring> want;
+    for (int i = 0; i < 12; ++i) {
+      kind.add("m" + std::to_string(i), start + std::max(0, i - 2));
+      want.insert(want.begin(), L"m" + std::to_wstring(i));
+    }
+    kind.fetchUnread(10);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return kind.listed().size() >= 10; }));
+    kind.refresh();
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return kind.listed().size() >= 12; }));
+    EXPECT_EQ(want, kind.listed());
+    EXPECT_EQ(12u, kind.held());
+  }
+}
+
 // Observers are called outside the subject's locks: one may detach from
 // inside its update, the attach's own or a fetch's, and hears no more.
 TEST_F(Messages, AnObserverMayDetachFromInsideItsUpdate) {
@@ -452,7 +534,7 @@ TEST_F(Messages, OlderPagesStopWhenTheCursorStandsStill) {
   EXPECT_EQ("1", sent[2].value("query").toObject().value("refresh_type").toString().toStdString());
   Service().ClearFaults("/pc/msg/syslist");
 
-  // With messages held, the next older page starts at the oldest of them.
+  // With messages held, the next older page starts from the oldest of them.
   for (int i = 0; i < 12; ++i) AddSystem("m" + std::to_string(i));
   centre_msg_->SystemSubject().GetSystemMsg(10, false);
   ASSERT_TRUE(system_.WaitForMessages(10));

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "base/Export.h"
 
@@ -13,9 +14,19 @@ namespace base {
 // glibc's spelling.
 FENDREL_EXPORT std::wstring TranslateWideFormat(const wchar_t* format);
 
+// Where the text of one string conversion lies in a formatted result.
+struct FormattedString {
+  std::size_t begin = 0;
+  std::size_t size = 0;
+};
+
 // Formats into at most `max_chars` characters (terminator included); false
 // and an empty result when the text does not fit or the format is bad.
-FENDREL_EXPORT bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format, va_list args);
+// With `strings`, a string argument is taken to at most `max_chars`
+// characters and only the rest of the text counts toward the limit; each
+// string conversion's place is listed there, for a caller that cuts them.
+FENDREL_EXPORT bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format, va_list args,
+                                std::vector<FormattedString>* strings = nullptr);
 FENDREL_EXPORT std::wstring FormatWide(const wchar_t* format, ...);
 
 }  // namespace base
