@@ -1,6 +1,6 @@
 // The built-in browser's address check: whatever a server sends as a link,
-// the view loads only an http or https URL with a host, or the local F10
-// page, and what it loads passes the check again (every navigation of the
+// the view shows only an http or https URL with a host (of a trusted origin),
+// or the local F10 page, and what it loads passes the check again (every navigation of the
 // view is checked once more).  Input: one address, UTF-8.
 #include <cstddef>
 #include <cstdint>

@@ -53,6 +53,7 @@ class DepthPageTest : public ::testing::Test {
     token = QString::fromStdWString(GetUserCenter()->GetToken());
     shell::Services services = shell::FactoryServices();
     services.depthArticles = [this] { return &publisher; };
+    services.openUrl = [this](const QUrl& url) { opened.push_back(url); };
     page.reset(new DepthMainWidget(services, nullptr));
     page->resize(1200, 800);
     page->InitializePlugin();
@@ -79,6 +80,7 @@ class DepthPageTest : public ::testing::Test {
   }
 
   FakeDepthPublisher publisher;
+  std::vector<QUrl> opened;
   std::unique_ptr<DepthMainWidget> page;
   QString token;
 };
@@ -144,17 +146,19 @@ TEST_F(DepthPageTest, PickingArticlesMarksTheLeftOneReadAndLoadsTheNext) {
   EXPECT_EQ(common::SinglePersistentInstance().GetValue(table, L"12", L""), L"1");
 }
 
-TEST_F(DepthPageTest, OutsideAddressesGetNeitherTokenNorBridge) {
+// An outside article opens in the desktop's browser: the view keeps its
+// page and never asks for the outside one.
+TEST_F(DepthPageTest, OutsideAddressesOpenInTheDesktopsBrowser) {
   ResponseDepthData first;
   first.added = {Page(21, 100, Base() + "/article/21"), Page(22, 90, Outside() + "/article/22")};
   Deliver(first);
   ASSERT_TRUE(WaitPage(Base() + "/article/21"));
   QTest::mousePress(List()->Items()[1]->Text(), Qt::LeftButton);
-  ASSERT_TRUE(WaitPage(Outside() + "/article/22"));
-  EXPECT_EQ(Loaded(), Outside() + "/article/22");
-  EXPECT_EQ(BridgeType(), "undefined");
-  const std::string requests = ServiceEnvironment::Service().Requests("/article/22");
-  EXPECT_EQ(requests.find(token.toStdString()), std::string::npos);
+  ASSERT_TRUE(WaitGui([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, std::vector<QUrl>{QUrl(Outside() + "/article/22")});
+  EXPECT_TRUE(Loaded().startsWith(Base() + "/article/21"));
+  EXPECT_EQ(BridgeType(), "object");
+  EXPECT_EQ(ServiceEnvironment::Service().Requests("/article/22").find("/article/22"), std::string::npos);
 }
 
 TEST_F(DepthPageTest, RemovingTheOpenArticleEmptiesTheView) {

@@ -1,5 +1,8 @@
 // The telegraph page, its day groups and rows, offscreen.
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QLabel>
@@ -294,6 +297,25 @@ TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
 TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
   testsupport::LocalService service;
   ASSERT_TRUE(service.Running());
+  // The article window shows only the service's own pages.
+  std::vector<std::pair<const char*, std::string>> hosts;
+  for (const char* name : {"QUORVANE_API_HOST", "QUORVANE_TEST_API_HOST", "QUORVANE_STATIC_HOST",
+                           "QUORVANE_QUERY_HOST", "QUORVANE_HOME_HOST"}) {
+    hosts.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+  }
+  service.ApplyToEnvironment();
+  struct Restore {
+    std::vector<std::pair<const char*, std::string>>& hosts;
+    ~Restore() {
+      for (const auto& host : hosts) {
+        if (host.second.empty()) {
+          unsetenv(host.first);
+        } else {
+          setenv(host.first, host.second.c_str(), 1);
+        }
+      }
+    }
+  } restore{hosts};
   TelegraphWidgetDay day(services, QDate(2026, 12, 16));
   TelegraphItem item = Flash(10, China(2026, 12, 16, 9, 5));
   const QString page = QString::fromStdString(service.BaseUrl() + "/echo?flash=10");

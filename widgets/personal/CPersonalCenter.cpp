@@ -372,9 +372,10 @@ void CPersonalCenter::SetWidgetSize() {
 }
 
 void CPersonalCenter::ClickedItemSlots(const QString& url) {
-  // An address the view would refuse opens no panel.
+  // An address the view would not show opens no panel: an outside page
+  // goes to the desktop's browser.
   if (web::LoadableUrl(url).isEmpty()) {
-    WriteProgramLogNoMask(L"CPersonalCenter::ClickedItemSlots refused: %s", url.toStdWString().c_str());
+    web::OpenOutside(url, L"CPersonalCenter::ClickedItemSlots", m_services.openUrl);
     return;
   }
   m_web->show();

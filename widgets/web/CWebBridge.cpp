@@ -40,11 +40,15 @@ uint32_t UidOf(const QJsonValue& value) {
   return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(number)));
 }
 
-// Whether the token may go into a URL built for `webApi`: a path (the page
-// resolves it against its own trusted origin) or an address on an API host.
-// An address of any other host, a scheme-relative "//host" included, gets
-// none.  Tabs and line breaks are dropped and the ends trimmed first, as the
-// engine does before it resolves a URL.
+// Whether the token may go into a URL built for `webApi`: an absolute
+// address on an API host, and only one whose host the engine reads as QUrl
+// does.  The engine reads a backslash in the authority as the end of it, so
+// "http://a:1\@api/" would be read by QUrl as the API host and sent by the
+// engine to a; an "@" or a control character there is refused as well.  A
+// path gets none: the bridge cannot tell which origin the page resolves it
+// against, and a trusted page's requests to the API host carry the token in
+// their header.  Tabs and line breaks are dropped and the ends trimmed
+// first, as the engine does before it reads a URL.
 bool TokenFits(const QString& webApi) {
   QString text;
   for (const QChar c : webApi) {
@@ -52,10 +56,12 @@ bool TokenFits(const QString& webApi) {
   }
   while (!text.isEmpty() && text.front().unicode() <= 0x20) text.remove(0, 1);
   while (!text.isEmpty() && text.back().unicode() <= 0x20) text.chop(1);
-  const auto slash = [](QChar c) { return c == '/' || c == '\\'; };
-  if (!text.isEmpty() && slash(text.front())) return text.size() < 2 || !slash(text.at(1));
-  static const QRegularExpression scheme("^[A-Za-z][A-Za-z0-9+.-]*:");
-  if (!scheme.match(text).hasMatch()) return true;
+  static const QRegularExpression absolute("^https?://([^/?#]*)", QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = absolute.match(text);
+  if (!match.hasMatch()) return false;
+  for (const QChar c : match.captured(1)) {
+    if (c == '\\' || c == '@' || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+  }
   return web::IsApiOrigin(QUrl(text, QUrl::TolerantMode));
 }
 

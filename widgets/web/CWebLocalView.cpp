@@ -14,7 +14,6 @@
 #include "../framework/Products.h"
 #include "../framework/ShadowRings.h"
 #include "WebUrl.h"
-#include "base/ProgramLog.h"
 #include "widgets/framework/Compositor.h"
 #include "common/TimeUtils.h"
 #include "widgets/web/CWebBridge.h"
@@ -103,9 +102,10 @@ void CWebLocalView::InitializeUI() {
 
 void CWebLocalView::CreateWebLoaclView(const shell::Services& services, const QString& url, const QString& time,
                                        QWidget* widget) {
-  // An address the view would refuse opens no window at all.
+  // An address the view would not show opens no window: an outside page
+  // goes to the desktop's browser.
   if (web::LoadableUrl(url).isEmpty()) {
-    WriteProgramLogNoMask(L"CWebLocalView::CreateWebLoaclView refused: %s", url.toStdWString().c_str());
+    web::OpenOutside(url, L"CWebLocalView::CreateWebLoaclView", services.openUrl);
     return;
   }
   // One window for the process: a later call reuses it with the services it was made with.

@@ -227,18 +227,10 @@ class CheckedReply : public QNetworkReply {
   State m_state = State::kJudging;
 };
 
-// Whether a frame inside `frame` (at any depth) shows a page of an
-// untrusted origin.
-bool HoldsForeignFrame(QWebFrame* frame) {
-  for (QWebFrame* child : frame->childFrames()) {
-    if (!IsTrustedOrigin(FrameOrigin(child)) || HoldsForeignFrame(child)) return true;
-  }
-  return false;
-}
-
+// The fragment never reaches the network.
 bool SameAddress(const QUrl& a, const QUrl& b) {
-  return a.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded) ==
-         b.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+  const auto form = QUrl::NormalizePathSegments | QUrl::RemoveFragment;
+  return a.adjusted(form).toString(QUrl::FullyEncoded) == b.adjusted(form).toString(QUrl::FullyEncoded);
 }
 
 }  // namespace
@@ -256,35 +248,39 @@ QUrl FrameOrigin(QWebFrame* frame) {
 ViewNetwork::ViewNetwork(std::function<QString()> token, QObject* parent)
     : QNetworkAccessManager(parent), m_token(std::move(token)) {}
 
-void ViewNetwork::ExpectUserLoad(QWebFrame* mainFrame, const QUrl& url) {
-  m_userFrame = mainFrame;
-  m_userUrl = url;
-}
-
-bool ViewNetwork::IsUserLoad(QWebFrame* frame, const QUrl& url) {
-  if (!frame || frame != m_userFrame || m_userUrl.isEmpty() || !SameAddress(url, m_userUrl)) return false;
-  m_userUrl.clear();
+bool ViewNetwork::Take(std::vector<Expected>* expected, QWebFrame* frame, const QUrl& url) {
+  expected->erase(std::remove_if(expected->begin(), expected->end(), [](const Expected& e) { return !e.frame; }),
+                  expected->end());
+  if (!frame) return false;
+  const auto match = std::find_if(expected->begin(), expected->end(), [&](const Expected& e) {
+    return e.frame == frame && SameAddress(e.url, url);
+  });
+  if (match == expected->end()) return false;
+  expected->erase(match);
   return true;
 }
 
-void ViewNetwork::ExpectPageNavigation(QWebFrame* mainFrame, const QUrl& url) {
-  m_navigationFrame = mainFrame;
-  m_navigationUrl = url;
+void ViewNetwork::ExpectNavigation(QWebFrame* frame, const QUrl& url) {
+  if (!frame) return;
+  Take(&m_navigations, frame, url);
+  m_navigations.push_back({frame, url});
 }
 
-bool ViewNetwork::IsPageNavigation(QWebFrame* frame, const QUrl& url) {
-  if (!frame || frame != m_navigationFrame || m_navigationUrl.isEmpty() || !SameAddress(url, m_navigationUrl)) {
-    return false;
-  }
-  m_navigationUrl.clear();
-  return true;
+void ViewNetwork::LoadEnded(QWebFrame* frame) {
+  m_navigations.erase(std::remove_if(m_navigations.begin(), m_navigations.end(),
+                                     [frame](const Expected& e) { return !e.frame || e.frame == frame; }),
+                      m_navigations.end());
 }
 
-void ViewNetwork::FollowRedirect(QNetworkReply* reply) {
-  QPointer<QWebFrame> frame = m_userFrame;
-  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, frame] {
+void ViewNetwork::WatchRedirect(QNetworkReply* reply, QWebFrame* frame, bool untrusted) {
+  QPointer<QWebFrame> source = frame;
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, source, untrusted] {
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (target.isValid() && frame) ExpectUserLoad(frame, reply->url().resolved(target));
+    if (!target.isValid() || !source || !(untrusted || !IsTrustedOrigin(reply->url()))) return;
+    const QUrl next = reply->url().resolved(target);
+    m_untrustedRedirects.push_back({source, next});
+    // The engine asks for the target while it handles this reply, or never.
+    connect(reply, &QObject::destroyed, this, [this, source, next] { Take(&m_untrustedRedirects, source, next); });
   });
 }
 
@@ -294,26 +290,27 @@ QNetworkReply* ViewNetwork::createRequest(Operation op, const QNetworkRequest& o
   const bool remote = scheme == "http" || scheme == "https";
   auto* frame = qobject_cast<QWebFrame*>(original.originatingObject());
   const QUrl from = FrameOrigin(frame);
+  const bool navigation = Take(&m_navigations, frame, url);
+  const bool afterUntrusted = Take(&m_untrustedRedirects, frame, url);
 
   // The local page's origin-access entry names the API host without a port;
   // here its requests reach that host at the API's own port only.
-  const bool user = IsUserLoad(frame, url);
-  if (remote && !user && from.scheme() == "qrc" &&
+  if (remote && !navigation && from.scheme() == "qrc" &&
       !IsSameOrigin(url, QUrl(QString::fromStdWString(pattern::CSingleton<UrlHelper>::GetInstance()->GetHost())))) {
     LogRequestRefused(L"Request", url);
     return new RefusedReply(op, original, this);
   }
 
-  const bool navigation = IsPageNavigation(frame, url);
-  const bool trustedSource = IsTrustedOrigin(from) && !(navigation && HoldsForeignFrame(frame));
+  // A frame shows only trusted pages, or the empty page before its first.
+  const bool trustedSource = IsTrustedOrigin(from) || navigation;
   QNetworkRequest request(original);
-  if (remote && IsTrustedOrigin(url) && (user || trustedSource)) {
+  if (remote && IsTrustedOrigin(url) && trustedSource && !afterUntrusted) {
     const QString token = m_token();
     if (!token.isEmpty()) request.setRawHeader(kTokenHeader, token.toUtf8());
   }
   QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
-  if (user) FollowRedirect(reply);
   if (scheme == "qrc") return reply;
+  WatchRedirect(reply, frame, afterUntrusted);
   return new CheckedReply(reply, this);
 }
 

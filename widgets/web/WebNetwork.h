@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <functional>
+#include <vector>
 
 class QWebFrame;
 
@@ -14,34 +15,43 @@ class ViewNetwork : public QNetworkAccessManager {
  public:
   ViewNetwork(std::function<QString()> token, QObject* parent);
 
-  // The view is about to load `url` in `mainFrame` for the user (LoadUrl):
-  // that request, and a redirect of it to a trusted page, carry the token
-  // whatever page `mainFrame` shows.
-  void ExpectUserLoad(QWebFrame* mainFrame, const QUrl& url);
-  // A page sends `mainFrame` to `url` (a link, a form, a script).  The
-  // engine names only the frame a request loads, not the frame that started
-  // it: while a frame of another origin is inside the page, the navigation
-  // may be that frame's, so it carries no token.
-  void ExpectPageNavigation(QWebFrame* mainFrame, const QUrl& url);
+  // The view lets `frame` load the document at `url` (a page the view may
+  // show): that request is the frame's own navigation, which the local page
+  // may make to any such page.  Expected until it is made or the frame's
+  // load ends.
+  void ExpectNavigation(QWebFrame* frame, const QUrl& url);
+  // The load under way in `frame` ended: what it had not asked for by then
+  // it never will.
+  void LoadEnded(QWebFrame* frame);
 
  protected:
-  // A request carries the token only when it goes to a trusted origin and
-  // the frame that makes it shows a trusted page (or it is the user's own
-  // load).  A local page's requests reach the web only at the API host's
-  // origin.  Every reply that turns out to be a picture declaring more than
-  // the picture limits is refused before the engine sees a byte of it.
+  // A request carries the token only when it goes to a trusted origin from
+  // a frame showing a trusted page (the view shows no other) or as the
+  // frame's expected navigation, and, after a redirect, only while every
+  // address before it was of a trusted origin.  A local page's requests
+  // reach the web only at the API host's origin.  Every reply that turns out
+  // to be a picture declaring more than the picture limits is refused before
+  // the engine sees a byte of it.
   QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
 
  private:
-  bool IsUserLoad(QWebFrame* frame, const QUrl& url);
-  bool IsPageNavigation(QWebFrame* frame, const QUrl& url);
-  void FollowRedirect(QNetworkReply* reply);
+  // A request the view expects `frame` to make for `url`.
+  struct Expected {
+    QPointer<QWebFrame> frame;
+    QUrl url;
+  };
+  // Whether such a request was expected; the expectation goes either way
+  // on a match.
+  static bool Take(std::vector<Expected>* expected, QWebFrame* frame, const QUrl& url);
+  // Marks the redirect of `reply` as one that follows an untrusted address
+  // when `untrusted` (or its own address is untrusted).
+  void WatchRedirect(QNetworkReply* reply, QWebFrame* frame, bool untrusted);
 
   std::function<QString()> m_token;
-  QPointer<QWebFrame> m_userFrame;
-  QUrl m_userUrl;
-  QPointer<QWebFrame> m_navigationFrame;
-  QUrl m_navigationUrl;
+  std::vector<Expected> m_navigations;
+  // Redirect targets reached through an address of another origin, until
+  // the engine asks for them or the reply that redirected goes.
+  std::vector<Expected> m_untrustedRedirects;
 };
 
 // The origin of the page a frame shows (scheme, host and port), from its

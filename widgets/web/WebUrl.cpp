@@ -1,5 +1,9 @@
 #include "WebUrl.h"
 
+#include "WebTrust.h"
+#include "base/ProgramLog.h"
+#include "widgets/framework/WebLinkText.h"
+
 namespace web {
 
 const char kF10Page[] = "qrc:///webpage/Resources/webpage/F10/index.html";
@@ -8,10 +12,19 @@ QUrl LoadableUrl(const QString& text) {
   const QUrl url(text, QUrl::TolerantMode);
   if (!url.isValid()) return QUrl();
   const QString scheme = url.scheme();
-  if (scheme == "http" || scheme == "https") return url.host().isEmpty() ? QUrl() : url;
+  if (scheme == "http" || scheme == "https") return url.host().isEmpty() || !IsTrustedOrigin(url) ? QUrl() : url;
   static const QUrl f10(QString::fromLatin1(kF10Page));
   if (url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == f10) return url;
   return QUrl();
+}
+
+void OpenOutside(const QString& text, const wchar_t* where, const std::function<void(const QUrl& url)>& open) {
+  const QUrl url(text, QUrl::TolerantMode);
+  if (!FennimorUtil::IsWebLink(url)) {
+    WriteProgramLogNoMask(L"%s refused: %s", where, text.toStdWString().c_str());
+    return;
+  }
+  if (open) open(url);
 }
 
 }  // namespace web

@@ -1,19 +1,26 @@
 #pragma once
-// What the built-in browser may open.  Addresses come from the service (a
-// flash's comment link, a message's link, article lists), so anything but a
-// web page of some host, or our own profile page, is refused: a file: or
-// other local page would read the user's files.
+// What the built-in browser may show.  Addresses come from the service (a
+// flash's comment link, a message's link, article lists) and from the pages
+// themselves, so only the service's own pages and our profile page are shown:
+// a file: or other local page would read the user's files, and a page of any
+// other origin would run its script inside the client.
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 namespace web {
 
 // The local F10 page (its query names the stock).
 extern const char kF10Page[];
 
-// The URL to load for `text`, parsed as the view parses it: http or https
-// with a host, or the F10 page with any query and fragment.  Anything else
-// gives an invalid (empty) QUrl.
+// The URL to show for `text`, parsed as the view parses it: http or https
+// on a trusted origin (web::IsTrustedOrigin), or the F10 page with any query
+// and fragment.  Anything else gives an invalid (empty) QUrl.
 QUrl LoadableUrl(const QString& text);
+
+// An address the view does not show: a web page of another origin goes to
+// `open`, the desktop's browser; anything else is logged as refused by
+// `where` and dropped.
+void OpenOutside(const QString& text, const wchar_t* where, const std::function<void(const QUrl& url)>& open);
 
 }  // namespace web

@@ -36,31 +36,79 @@ void LogRefused(const wchar_t* where, const QString& url) {
   WriteProgramLogNoMask(L"%s refused: %s", where, url.toStdWString().c_str());
 }
 
-// The empty page: what LoadUrl("") shows.
+// The empty page: what LoadUrl("") shows, and a frame before its first page.
 bool IsBlank(const QUrl& url) { return url.isEmpty() || url == QUrl("about:blank"); }
 
-// The main frame shows only what LoadUrl would load, whatever a page's link,
-// script or redirect asks for.
+// Whether `to` only moves within the document `frame` shows (no load).
+bool WithinDocument(QWebFrame* frame, const QUrl& to) {
+  return to.hasFragment() && frame->url().adjusted(QUrl::RemoveFragment) == to.adjusted(QUrl::RemoveFragment);
+}
+
+// What a page opens in a new window (window.open): the view makes no window
+// of its own, so an outside address goes to the desktop's browser and the
+// rest nowhere.  The page that asked holds this one as its new window
+// until its first address is decided.
+class NewWindowPage : public QWebPage {
+ public:
+  NewWindowPage(std::function<void(const QUrl&)> open, QObject* parent) : QWebPage(parent), m_open(std::move(open)) {
+    settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+    settings()->setAttribute(QWebSettings::AutoLoadImages, false);
+    settings()->setAttribute(QWebSettings::PluginsEnabled, false);
+  }
+
+ protected:
+  bool acceptNavigationRequest(QWebFrame*, const QNetworkRequest& request, NavigationType) override {
+    const QUrl url = request.url();
+    if (IsBlank(url)) return true;
+    if (web::LoadableUrl(url.toString(QUrl::FullyEncoded)).isEmpty()) {
+      web::OpenOutside(url.toString(QUrl::FullyEncoded), L"WebWidget::Window", m_open);
+    }
+    // It will never show anything.
+    deleteLater();
+    return false;
+  }
+
+ private:
+  std::function<void(const QUrl&)> m_open;
+};
+
+// Every document the view shows, in the main frame and in every sub-frame,
+// is one LoadableUrl accepts (or the empty page), whatever a page's link,
+// form, script, refresh or redirect asks for: an outside page would run its
+// script and decoders inside the client and could make the view send the
+// token.  The main frame hands such an address to the desktop's browser; a
+// sub-frame refuses it.
 class CheckedPage : public QWebPage {
  public:
-  explicit CheckedPage(QObject* parent) : QWebPage(parent) {}
+  CheckedPage(std::function<void(const QUrl&)> open, QObject* parent) : QWebPage(parent), m_open(std::move(open)) {}
   void SetNetwork(web::ViewNetwork* network) { m_network = network; }
 
  protected:
   bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override {
-    if (frame && frame == mainFrame()) {
-      const QString url = request.url().toString(QUrl::FullyEncoded);
-      if (!IsBlank(request.url()) && web::LoadableUrl(url).isEmpty()) {
-        LogRefused(L"WebWidget::Navigate", url);
-        return false;
-      }
+    const QUrl url = request.url();
+    const QString text = url.toString(QUrl::FullyEncoded);
+    // No frame: a link or form aimed at a new window.
+    if (!frame) {
+      if (!IsBlank(url) && web::LoadableUrl(text).isEmpty()) web::OpenOutside(text, L"WebWidget::Window", m_open);
+      return false;
     }
-    const bool accepted = QWebPage::acceptNavigationRequest(frame, request, type);
-    if (accepted && frame && frame == mainFrame() && m_network) m_network->ExpectPageNavigation(frame, request.url());
-    return accepted;
+    if (!IsBlank(url) && web::LoadableUrl(text).isEmpty()) {
+      if (frame == mainFrame()) {
+        web::OpenOutside(text, L"WebWidget::Navigate", m_open);
+      } else {
+        LogRefused(L"WebWidget::Frame", text);
+      }
+      return false;
+    }
+    if (!QWebPage::acceptNavigationRequest(frame, request, type)) return false;
+    if (m_network && !IsBlank(url) && !WithinDocument(frame, url)) m_network->ExpectNavigation(frame, url);
+    return true;
   }
 
+  QWebPage* createWindow(WebWindowType) override { return new NewWindowPage(m_open, this); }
+
  private:
+  std::function<void(const QUrl&)> m_open;
   web::ViewNetwork* m_network = nullptr;
 };
 
@@ -109,7 +157,7 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   layout->setSpacing(0);
   layout->setContentsMargins(0, 0, 0, 0);
   m_view = new QWebView(this);
-  auto* page = new CheckedPage(m_view);
+  auto* page = new CheckedPage(m_services.openUrl, m_view);
   m_network = new web::ViewNetwork(
       [users = m_services.users] {
         IUserCenter* centre = users ? users() : nullptr;
@@ -118,6 +166,11 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
       page);
   page->setNetworkAccessManager(m_network);
   page->SetNetwork(m_network);
+  auto watchLoads = [network = m_network](QWebFrame* frame) {
+    connect(frame, &QWebFrame::loadFinished, network, [network, frame] { network->LoadEnded(frame); });
+  };
+  watchLoads(page->mainFrame());
+  connect(page, &QWebPage::frameCreated, m_network, watchLoads);
   m_view->setPage(page);
   layout->addWidget(m_view);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -162,11 +215,10 @@ void WebWidget::LoadUrl(const QString& url) {
     return;
   }
   if (web::LoadableUrl(url).isEmpty()) {
-    LogRefused(L"WebWidget::LoadUrl", url);
+    web::OpenOutside(url, L"WebWidget::LoadUrl", m_services.openUrl);
     return;
   }
   const QUrl target = web::LoadableUrl(web::DecoratedUrl(url));
-  m_network->ExpectUserLoad(m_view->page()->mainFrame(), target);
   if (m_view->url().toString(QUrl::FullyEncoded) == target.toString(QUrl::FullyEncoded)) {
     m_view->reload();
   } else {

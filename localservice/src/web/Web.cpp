@@ -2,7 +2,9 @@
 // local F10 page.
 //   GET /pc/rt/stock_info?stock=sh600000   the profile sections of a stock
 //   GET /web/page/<name>                   a small test page (unsigned)
-//   GET /web/redirect?to=<url>             302 to a loopback URL (unsigned)
+//   GET /web/redirect?to=<url>&code=N      a redirect (301, 302, 303, 307 or
+//                                          308; 302 by default) to a loopback
+//                                          URL (unsigned)
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -199,8 +201,10 @@ void RegisterWeb(Service& service) {
       "/web/redirect",
       [](const Call& call, httplib::Response& res) {
         const std::string to = call.Param("to");
+        const uint64_t code = Number(call.Param("code", "302"), 0);
         if (!IsLoopbackUrl(to)) return ReplyError(res, 1, "to");
-        res.set_redirect(to);
+        if (code != 301 && code != 302 && code != 303 && code != 307 && code != 308) return ReplyError(res, 1, "code");
+        res.set_redirect(to, static_cast<int>(code));
       },
       Sign::None);
 }

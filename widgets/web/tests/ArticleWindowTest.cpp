@@ -75,6 +75,28 @@ TEST_F(ArticleWindow, AnAddressTheViewRefusesOpensNothing) {
   EXPECT_EQ(view->findChild<QLabel*>("ReviewDate")->text(), "t");
 }
 
+// An outside page (no service host's) opens in the desktop's browser, once,
+// and no article window opens or changes for it.
+TEST_F(ArticleWindow, AnOutsideAddressOpensInTheDesktopsBrowser) {
+  std::vector<QUrl> opened;
+  shell::Services services = testsupport::UserServices();
+  services.openUrl = [&opened](const QUrl& url) { opened.push_back(url); };
+  const QString outside = "http://localhost:1/article/1";
+  CWebLocalView::CreateWebLoaclView(services, outside, "t", nullptr);
+  EXPECT_EQ(Registry()->GetProductCount(kName), 0);
+  EXPECT_EQ(opened, std::vector<QUrl>{QUrl(outside)});
+
+  CWebLocalView::CreateWebLoaclView(services, Page("a"), "t", nullptr);
+  CWebLocalView* view = TheWindow();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return PageOf(view) == Page("a"); }));
+  view->hide();
+  CWebLocalView::CreateWebLoaclView(services, outside, "2024-01-03  10:00", nullptr);
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_EQ(PageOf(view), Page("a"));
+  EXPECT_EQ(opened.size(), 2u);
+}
+
 TEST_F(ArticleWindow, PlacedOnTheWidgetsScreenOrLeftWhereItIs) {
   CWebLocalView::CreateWebLoaclView(testsupport::UserServices(), Page("a"), "t", nullptr);
   CWebLocalView* view = TheWindow();

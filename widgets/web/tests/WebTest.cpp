@@ -61,6 +61,11 @@ QJsonObject LastRequest(const std::string& path) {
   return all.isEmpty() ? QJsonObject() : all.last().toObject();
 }
 
+// How many requests of `path` the service saw.
+int RequestCount(const std::string& path) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(path))).array().size();
+}
+
 // The view's network log lines.
 int Refusals(const std::wstring& what) { return testsupport::CountOf(LogText(), L"WebWidget::" + what + L" refused: "); }
 
@@ -136,21 +141,31 @@ class Signed : public ::testing::Test {
   QString token_;
 };
 
+// The user's services, with the addresses handed to the desktop's browser
+// kept in `opened`.
+shell::Services OpeningServices(std::vector<QUrl>* opened) {
+  shell::Services services = testsupport::UserServices();
+  services.openUrl = [opened](const QUrl& url) { opened->push_back(url); };
+  return services;
+}
+
 // A view with the bridge, as the article window and the F10 dialog set it up.
 struct View {
+  std::vector<QUrl> opened;
   QWidget owner;
-  CWebBridge* bridge = new CWebBridge(testsupport::UserServices(), &owner);
-  WebWidget* web = new WebWidget(testsupport::UserServices(), &owner);
+  CWebBridge* bridge = new CWebBridge(OpeningServices(&opened), &owner);
+  WebWidget* web = new WebWidget(OpeningServices(&opened), &owner);
   View() {
     web->SetCallJSObject("QuorvaneBridge", bridge);
     owner.resize(400, 300);
   }
   QWebView* view() { return web->findChild<QWebView*>(); }
-  // Loads through LoadUrl and waits for the page (redirects included).
+  // Loads through LoadUrl and waits for the page (redirects included); the
+  // page it replaces may end its own load first.
   bool Load(const QString& url) {
     QSignalSpy done(view(), &QWebView::loadFinished);
     web->LoadUrl(url);
-    return done.wait(20000) && done.at(0).at(0).toBool();
+    return testsupport::QtWaitFor([&] { return !done.isEmpty() && done.last().at(0).toBool(); });
   }
   bool Navigate(const QString& script) {
     QSignalSpy done(view(), &QWebView::loadFinished);
@@ -248,13 +263,14 @@ TEST_F(Signed, LoadUrlSendsTheSignedInUsersTokenInAHeader) {
   EXPECT_FALSE(request.value("target").toString().contains(token_));
 }
 
-// A trusted page's pictures, frames and links hand its address to other
+// A trusted page's pictures, requests and links hand its address to other
 // origins as Referer: the token is in neither that address nor their requests.
 TEST_F(Signed, TheTokenNeverReachesAnotherOrigin) {
   const std::string other = OtherOrigin().toStdString();
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
       "/files/article.html", "<!DOCTYPE html><html><body><img src=\"" + other +
-                                 "/pic/gen/2x2.png\"><iframe src=\"" + other + "/web/page/framed\"></iframe></body></html>"));
+                                 "/pic/gen/2x2.png\"><script>var x = new XMLHttpRequest(); x.open('GET', '" + other +
+                                 "/web/page/framed'); x.send();</script></body></html>"));
   View v;
   ASSERT_TRUE(v.Load(Base() + "/files/article.html"));
   ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests("/pic/gen/2x2.png", 1));
@@ -270,65 +286,47 @@ TEST_F(Signed, TheTokenNeverReachesAnotherOrigin) {
   }
 }
 
-// A page of another origin can make the view send requests to the API host
-// (a picture, an XHR, a form posted into a frame): the service sees no token
-// on them, while the same requests from a trusted page carry it.  Neither
-// may a page send the view itself there with it; the user's own load of a
-// trusted page carries it, whatever page was shown before.
-TEST_F(Signed, OnlyTrustedPagesAndTheUsersOwnLoadsCarryTheToken) {
+// A trusted page's pictures, XHRs and forms posted into a frame carry the
+// token to the API host, and so do its navigations of the view; the user's
+// own load of a trusted page carries it, and so does the trusted page that
+// load is redirected to.
+TEST_F(Signed, TrustedPagesAndTheUsersOwnLoadsCarryTheToken) {
   const std::string api = Base().toStdString();
-  struct Case {
-    const char* name;
-    QString origin;
-    bool token;
-  } cases[] = {
-      {"a trusted page", Base(), true},
-      {"a page of another origin", OtherOrigin(), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string page =
-        "<!DOCTYPE html><html><body><img src=\"" + api + "/pic/gen/3x3.png\">"
-        "<iframe name=\"sink\" src=\"" + c.origin.toStdString() + "/web/page/sink\"></iframe>"
-        "<form id=\"f\" method=\"POST\" target=\"sink\" action=\"" + api + "/echo\">"
-        "<input name=\"k\" value=\"v\"></form><script>window.onload = function () {"
-        "var x = new XMLHttpRequest(); x.open('GET', '" + api + "/files/gen/16');"
-        "x.onloadend = function () { document.getElementById('f').submit(); }; x.send(); };</script></body></html>";
-    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
-    ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/requests.html", page));
-    {
-      View v;
-      ASSERT_TRUE(v.Load(c.origin + "/files/requests.html"));
-      for (const char* path : {"/pic/gen/3x3.png", "/files/gen/16", "/echo"}) {
-        SCOPED_TRACE(path);
-        // The page goes on in the event loop: the form follows the XHR.
-        ASSERT_TRUE(testsupport::QtWaitFor([&] { return !LastRequest(path).isEmpty(); }));
-        const QJsonObject headers = LastRequest(path).value("headers").toObject();
-        EXPECT_EQ(headers.value("X-Token").toString().toStdString(), c.token ? token_.toStdString() : "");
-        EXPECT_EQ(headers.contains("X-Token"), c.token);
-      }
-    }
+  const std::string page =
+      "<!DOCTYPE html><html><body><img src=\"" + api + "/pic/gen/3x3.png\">"
+      "<iframe name=\"sink\" src=\"" + api + "/web/page/sink\"></iframe>"
+      "<form id=\"f\" method=\"POST\" target=\"sink\" action=\"" + api + "/echo\">"
+      "<input name=\"k\" value=\"v\"></form><script>window.onload = function () {"
+      "var x = new XMLHttpRequest(); x.open('GET', '" + api + "/files/gen/16');"
+      "x.onloadend = function () { document.getElementById('f').submit(); }; x.send(); };</script></body></html>";
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/requests.html", page));
+  {
     View v;
-    ASSERT_TRUE(v.Load(c.origin + "/web/page/from"));
-    ASSERT_TRUE(v.Navigate("location.href = '" + Base() + "/web/page/led';"));
-    EXPECT_EQ(LastRequest("/web/page/led").value("headers").toObject().contains("X-Token"), c.token);
-    ASSERT_TRUE(v.Load(Base() + "/web/page/opened"));
-    EXPECT_EQ(LastRequest("/web/page/opened").value("headers").toObject().value("X-Token").toString().toStdString(),
-              token_.toStdString());
-    // So does the trusted page that load is redirected to.
-    ASSERT_TRUE(v.Load(c.origin + "/web/page/again"));
-    ASSERT_TRUE(v.Load(Base() + "/web/redirect?to=" + QUrl::toPercentEncoding(Base() + "/web/page/landed")));
-    EXPECT_EQ(v.view()->url().path().toStdString(), "/web/page/landed");
-    EXPECT_EQ(LastRequest("/web/page/landed").value("headers").toObject().value("X-Token").toString().toStdString(),
-              token_.toStdString());
+    ASSERT_TRUE(v.Load(Base() + "/files/requests.html"));
+    for (const char* path : {"/pic/gen/3x3.png", "/files/gen/16", "/echo"}) {
+      SCOPED_TRACE(path);
+      // The page goes on in the event loop: the form follows the XHR.
+      ASSERT_TRUE(testsupport::QtWaitFor([&] { return !LastRequest(path).isEmpty(); }));
+      EXPECT_EQ(LastRequest(path).value("headers").toObject().value("X-Token").toString().toStdString(),
+                token_.toStdString());
+    }
   }
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/from"));
+  ASSERT_TRUE(v.Navigate("location.href = '" + Base() + "/web/page/led';"));
+  EXPECT_EQ(LastRequest("/web/page/led").value("headers").toObject().value("X-Token").toString().toStdString(),
+            token_.toStdString());
+  v.web->LoadUrl("");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return v.view()->url().toString() == "about:blank"; }));
+  ASSERT_TRUE(v.Load(Base() + "/web/redirect?to=" + QUrl::toPercentEncoding(Base() + "/web/page/landed")));
+  EXPECT_EQ(v.view()->url().path().toStdString(), "/web/page/landed");
+  EXPECT_EQ(LastRequest("/web/page/landed").value("headers").toObject().value("X-Token").toString().toStdString(),
+            token_.toStdString());
 }
 
-// The engine names the frame a request loads, not the one that started it:
-// a frame of another origin inside a trusted page can send the whole window
-// to the API host, and that request carries no token.  A trusted page
-// whose frames are all trusted sends its window with it.
-TEST_F(Signed, AFrameOfAnotherOriginCannotSendTheTrustedWindowWithTheToken) {
+// A trusted page, or a trusted frame inside it, sends the whole window to
+// the API host with the token.
+TEST_F(Signed, TrustedFramesSendTheWindowWithTheToken) {
   const std::string api = Base().toStdString();
   const std::string poster = "<!DOCTYPE html><html><body><form id=\"f\" method=\"POST\" target=\"_top\" action=\"" +
                              api + "/echo\"><input name=\"k\" value=\"v\"></form>"
@@ -336,11 +334,9 @@ TEST_F(Signed, AFrameOfAnotherOriginCannotSendTheTrustedWindowWithTheToken) {
   struct Case {
     const char* name;
     std::string page;  // what the trusted page holds
-    bool token;
   } cases[] = {
-      {"a frame of another origin", "<iframe src=\"" + OtherOrigin().toStdString() + "/files/poster.html\"></iframe>", false},
-      {"a frame of the page's origin", "<iframe src=\"" + api + "/files/poster.html\"></iframe>", true},
-      {"the page itself", poster, true},
+      {"a frame of the page's origin", "<iframe src=\"" + api + "/files/poster.html\"></iframe>"},
+      {"the page itself", poster},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,8 +346,172 @@ TEST_F(Signed, AFrameOfAnotherOriginCannotSendTheTrustedWindowWithTheToken) {
     View v;
     ASSERT_TRUE(v.Load(Base() + "/files/holder.html"));
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return !LastRequest("/echo").isEmpty(); }));
-    EXPECT_EQ(LastRequest("/echo").value("headers").toObject().contains("X-Token"), c.token);
+    EXPECT_EQ(LastRequest("/echo").value("headers").toObject().value("X-Token").toString().toStdString(),
+              token_.toStdString());
   }
+}
+
+// Every way of showing an outside page in the view (the user's load, a
+// link, a script, a form, a refresh, a redirect, a new window; in the main
+// frame and in a sub-frame): the outside page is never asked for; from the
+// main frame its address goes to the desktop's browser once, and a
+// sub-frame refuses it.
+TEST_F(Signed, AnOutsidePageIsNeverShownInTheView) {
+  const QString outside = OtherOrigin() + "/web/page/outside";
+  const QString redirect = Base() + "/web/redirect?to=" + QUrl::toPercentEncoding(outside);
+  const QString link = "<a id=\"a\" href=\"OUT\">x</a><script>document.getElementById('a').click();</script>";
+  const QString location = "<script>location.href = 'OUT';</script>";
+  const QString form = "<form id=\"f\" action=\"OUT\"><input name=\"k\" value=\"v\"></form>"
+                       "<script>document.getElementById('f').submit();</script>";
+  const QString refresh = "<meta http-equiv=\"refresh\" content=\"0;url=OUT\">";
+  struct Case {
+    const char* name;
+    QString load;   // what the user loads; empty: the host page
+    QString page;   // the host page (OUT: the outside address)
+    QString frame;  // the page of the host's frame, when it has one
+  } cases[] = {
+      {"the user's load", outside, "", ""},
+      {"the user's load redirected", redirect, "", ""},
+      {"a link", "", link, ""},
+      {"a link redirected", "", QString(link).replace("OUT", redirect), ""},
+      {"a script", "", location, ""},
+      {"a form", "", form, ""},
+      {"a refresh", "", refresh, ""},
+      {"window.open", "", "<script>window.open('OUT');</script>", ""},
+      {"a link to a new window", "", QString(link).replace("href", "target=\"_blank\" href"), ""},
+      {"a frame", "", "<iframe src=\"OUT\"></iframe>", ""},
+      {"a frame redirected", "", "<iframe src=\"" + redirect + "\"></iframe>", ""},
+      {"a frame's link", "", "", link},
+      {"a frame's script", "", "", location},
+      {"a frame's form", "", "", form},
+      {"a frame's refresh", "", "", refresh},
+      {"a form posted into a frame", "",
+       "<iframe name=\"sink\" src=\"/web/page/sink\"></iframe><form id=\"f\" method=\"POST\" target=\"sink\" "
+       "action=\"OUT\"><input name=\"k\" value=\"v\"></form><script>window.onload = function () {"
+       "document.getElementById('f').submit(); };</script>",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+    const bool inFrame = c.load.isEmpty() && (!c.frame.isEmpty() || c.page.contains("<iframe"));
+    const QString page = c.frame.isEmpty() ? c.page : "<iframe src=\"/files/inner.html\"></iframe>";
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+        "/files/host.html", "<!DOCTYPE html><html><body>" + QString(page).replace("OUT", outside).toStdString() +
+                                "</body></html>"));
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+        "/files/inner.html",
+        "<!DOCTYPE html><html><body>" + QString(c.frame).replace("OUT", outside).toStdString() + "</body></html>"));
+    const int before = Refusals(L"Frame");
+    View v;
+    v.web->LoadUrl(c.load.isEmpty() ? Base() + "/files/host.html" : c.load);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return !v.opened.empty() || Refusals(L"Frame") > before; }));
+    // Whatever else the page does it does by the end of another load.
+    ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
+    EXPECT_EQ(RequestCount("/web/page/outside"), 0);
+    EXPECT_EQ(Refusals(L"Frame") - before, inFrame ? 1 : 0);
+    ASSERT_EQ(v.opened.size(), inFrame ? 0u : 1u);
+    if (!inFrame) {
+      EXPECT_EQ(v.opened[0].adjusted(QUrl::RemoveQuery).toString(), outside);
+    }
+  }
+}
+
+// An outside page cannot make the view send the token: not by navigating
+// or posting into a frame showing a trusted page, not from inside a frame of
+// a trusted page, not through a redirect of the user's outside load, and not
+// through a redirect of a trusted page's picture that passed another origin
+// (a redirect carries it only while every address before was trusted).
+TEST_F(Signed, NoOutsidePageMakesTheViewSendTheToken) {
+  const QString api = Base();
+  const QString other = OtherOrigin();
+  const QString sinkPage =
+      "<iframe name=\"sink\" src=\"" + api + "/web/page/sink\"></iframe>"
+      "<form id=\"f\" method=\"POST\" target=\"sink\" action=\"" + api + "/echo\"><input name=\"k\" value=\"v\">"
+      "</form><script>window.onload = function () { SEND };</script>";
+  auto landed = [&](int code) {
+    return other + "/web/redirect?code=" + QString::number(code) + "&to=" +
+           QUrl::toPercentEncoding(api + "/web/page/landed");
+  };
+  struct Case {
+    const char* name;
+    QString load;     // what the user loads
+    QString files[2];  // /files/a.html and /files/b.html
+    const char* path;  // the request that must carry no token
+    bool token;        // the trusted counterpart carries it
+  } cases[] = {
+      {"an outside page navigating a trusted frame", other + "/files/a.html",
+       {QString(sinkPage).replace("SEND", "frames[0].location = '" + api + "/web/page/led';"), ""}, "/web/page/led",
+       false},
+      {"an outside page posting into a trusted frame", other + "/files/a.html",
+       {QString(sinkPage).replace("SEND", "document.getElementById('f').submit();"), ""}, "/echo", false},
+      {"a frame inside an outside frame of a trusted page", api + "/files/a.html",
+       {"<iframe src=\"" + other + "/files/b.html\"></iframe>",
+        "<iframe src=\"" + api + "/web/page/inner\"></iframe><script>window.onload = function () {"
+        "frames[0].location = '" + api + "/web/page/nested'; };</script>"},
+       "/web/page/nested", false},
+      {"the user's outside load redirected (301)", landed(301), {"", ""}, "/web/page/landed", false},
+      {"the user's outside load redirected (302)", landed(302), {"", ""}, "/web/page/landed", false},
+      {"the user's outside load redirected (303)", landed(303), {"", ""}, "/web/page/landed", false},
+      {"the user's outside load redirected (307)", landed(307), {"", ""}, "/web/page/landed", false},
+      {"the user's outside load redirected (308)", landed(308), {"", ""}, "/web/page/landed", false},
+      {"a trusted page's picture redirected from another origin", api + "/files/a.html",
+       {"<img src=\"" + other + "/web/redirect?to=" + QUrl::toPercentEncoding(api + "/pic/gen/5x5.png") + "\">", ""},
+       "/pic/gen/5x5.png", false},
+      {"a trusted page's picture redirected on its own origin", api + "/files/a.html",
+       {"<img src=\"" + api + "/web/redirect?to=" + QUrl::toPercentEncoding(api + "/pic/gen/6x6.png") + "\">", ""},
+       "/pic/gen/6x6.png", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(ServiceEnvironment::Service().PutFile(std::string("/files/") + "ab"[i] + ".html",
+                                                        "<!DOCTYPE html><html><body>" + c.files[i].toStdString() +
+                                                            "</body></html>"));
+    }
+    const int before = Refusals(L"Frame");
+    View v;
+    v.web->LoadUrl(c.load);
+    // Either the request is made (and is looked at) or the view kept the
+    // outside page away.
+    ASSERT_TRUE(testsupport::QtWaitFor(
+        [&] { return RequestCount(c.path) > 0 || !v.opened.empty() || Refusals(L"Frame") > before; }));
+    ASSERT_TRUE(v.Load(api + "/web/page/after"));
+    const QJsonArray all =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(c.path))).array();
+    if (c.token) {
+      ASSERT_FALSE(all.isEmpty());
+    }
+    for (const QJsonValue& request : all) {
+      EXPECT_EQ(request.toObject().value("headers").toObject().value("X-Token").toString().toStdString(),
+                c.token ? token_.toStdString() : "");
+    }
+  }
+}
+
+// The view expects the request of each navigation it lets through, and
+// stops expecting it when the load ends: a load that never reached the
+// network (a move within the page shown) leaves nothing that a later
+// request to the same address could take for the user's own.
+TEST_F(Signed, AnExpectedLoadThatNeverReachesTheNetworkLeavesNothingBehind) {
+  const QString start = Base() + "/web/page/start";
+  const QString moved = web::DecoratedUrl(start + "#x");
+  View v;
+  ASSERT_TRUE(v.Load(start));
+  v.web->LoadUrl(start + "#x");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return v.view()->url().fragment() == "x"; }));
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+      "/files/a.html", "<!DOCTYPE html><html><body><script>location.href = '" + moved.toStdString() +
+                           "';</script></body></html>"));
+  v.web->ExecuteJS("location.href = '" + OtherOrigin() + "/files/a.html';");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return RequestCount("/web/page/start") > 0 || !v.opened.empty(); }));
+  ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
+  const QJsonArray all =
+      QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests("/web/page/start")))
+          .array();
+  for (const QJsonValue& request : all) EXPECT_FALSE(request.toObject().value("headers").toObject().contains("X-Token"));
 }
 
 // Once the user centre is gone (after its teardown) a page still loads, with
@@ -401,8 +561,13 @@ TEST_F(Signed, OnlyWebPagesAndTheF10PageLoad) {
   }
   ASSERT_TRUE(v.Load("qrc:///webpage/Resources/webpage/F10/index.html?symbol="));
   EXPECT_EQ(v.view()->title(), "F10 Demo");
-  ASSERT_TRUE(v.Load(QString("HTTP://localhost:%1/web/page/again").arg(ServiceEnvironment::Service().Port())));
-  EXPECT_EQ(v.view()->title(), "undefined");
+  // A web page of another origin goes to the desktop's browser.
+  const QString outside = QString("HTTP://localhost:%1/web/page/again").arg(ServiceEnvironment::Service().Port());
+  EXPECT_TRUE(web::LoadableUrl(outside).isEmpty());
+  v.web->LoadUrl(outside);
+  ASSERT_EQ(v.opened.size(), 1u);
+  EXPECT_EQ(v.opened[0], QUrl(outside, QUrl::TolerantMode));
+  EXPECT_EQ(v.view()->title(), "F10 Demo");
   // The client's own "" empties the view.
   v.web->LoadUrl("");
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return v.view()->url().toString() == "about:blank"; }));
@@ -496,7 +661,7 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/pictures.html", page + "</body></html>"));
   const int before = Refusals(L"Picture");
   View v;
-  ASSERT_TRUE(v.Load(OtherOrigin() + "/files/pictures.html"));
+  ASSERT_TRUE(v.Load(Base() + "/files/pictures.html"));
   ASSERT_TRUE(testsupport::QtWaitFor([&] {
     return v.web->ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
   }));
@@ -506,7 +671,7 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
   }
   EXPECT_EQ(Refusals(L"Picture") - before,
             std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return c.width == 0; }));
-  EXPECT_NE(LogText().find(L"WebWidget::Picture refused: " + (OtherOrigin() + "/files/huge.png").toStdWString()),
+  EXPECT_NE(LogText().find(L"WebWidget::Picture refused: " + (Base() + "/files/huge.png").toStdWString()),
             std::wstring::npos);
 }
 
@@ -518,30 +683,13 @@ TEST_F(Signed, BridgeReachesTrustedPagesOnly) {
   EXPECT_EQ(v.BridgeType(), "object");
   EXPECT_EQ(v.view()->title(), "object");  // already there for the page's own script
 
-  ASSERT_TRUE(v.Load(OtherOrigin() + "/web/page/untrusted"));
+  // The empty page is no page of the service.
+  v.web->LoadUrl("");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return v.view()->url().toString() == "about:blank"; }));
   EXPECT_EQ(v.BridgeType(), "undefined");
-  EXPECT_EQ(v.view()->title(), "undefined");
-  // The untrusted page got no token either.
-  EXPECT_EQ(v.web->Url(), OtherOrigin() + "/web/page/untrusted");
 
   ASSERT_TRUE(v.Load(Base() + "/web/page/back"));
   EXPECT_EQ(v.BridgeType(), "object");
-}
-
-TEST_F(Signed, RedirectsAndLinksToAnotherOriginLoseTheBridge) {
-  View v;
-  const QString target = OtherOrigin() + "/web/page/elsewhere";
-  ASSERT_TRUE(v.Load(Base() + "/web/page/before"));
-  ASSERT_EQ(v.BridgeType(), "object");
-  ASSERT_TRUE(v.Load(Base() + "/web/redirect?to=" + QUrl::toPercentEncoding(target)));
-  EXPECT_EQ(v.view()->url().toString(), target);
-  EXPECT_EQ(v.BridgeType(), "undefined");
-  EXPECT_EQ(v.view()->title(), "undefined");
-
-  ASSERT_TRUE(v.Load(Base() + "/web/page/start"));
-  ASSERT_EQ(v.BridgeType(), "object");
-  ASSERT_TRUE(v.Navigate("location.href = '" + target + "';"));
-  EXPECT_EQ(v.BridgeType(), "undefined");
 }
 
 TEST_F(Signed, WithoutAnObjectPagesLoadPlainly) {
@@ -652,7 +800,8 @@ TEST_F(Signed, BuildUrlSignsAndRejectsBadJson) {
   const QString url = bridge.BuildUrl("/pc/rt/stock_info", "{}", false);
   EXPECT_TRUE(url.startsWith("/pc/rt/stock_info?")) << url.toStdString();
   EXPECT_TRUE(QRegularExpression("&sign=[0-9a-f]{32}$").match(url).hasMatch()) << url.toStdString();
-  EXPECT_TRUE(url.contains("token=" + token_));
+  EXPECT_FALSE(url.contains("token="));
+  EXPECT_TRUE(bridge.BuildAbsoluteUrl("/pc/rt/stock_info", "{}", false).contains("token=" + token_));
 
   // The page's parameters go into the query only when asked; the signature covers them either way.
   const QString with = bridge.BuildUrl("/x", R"({"stock":"sh600000","n":5,"b":true})", true);
@@ -671,8 +820,10 @@ TEST_F(Signed, BuildUrlSignsAndRejectsBadJson) {
   EXPECT_NE(log.find(L"WebBridge::BuildUrl Params: {a:1}"), std::wstring::npos);
 }
 
-// A URL built for another host carries no token; a path (the trusted page's
-// own origin) and an address on the API host keep it.
+// Only an address on the API host gets the token, and only one whose host
+// the engine reads as QUrl does: a URL built for another host, a path (the
+// bridge cannot tell the page's origin) and an authority with a backslash,
+// an "@" or a control character carry none.
 TEST_F(Signed, BuildUrlPutsTheTokenOnlyIntoUrlsOfTheApiHost) {
   CWebBridge bridge(testsupport::UserServices(), nullptr);
   const int port = ServiceEnvironment::Service().Port();
@@ -680,8 +831,8 @@ TEST_F(Signed, BuildUrlPutsTheTokenOnlyIntoUrlsOfTheApiHost) {
     QString webApi;
     bool token;
   } cases[] = {
-      {"/pc/rt/stock_info", true},
-      {"pc/rt/stock_info", true},
+      {"/pc/rt/stock_info", false},
+      {"pc/rt/stock_info", false},
       {Base() + "/pc/rt/stock_info", true},
       {Base().toUpper().replace("HTTP://", "http://") + "/x", true},
       {QString("http://127.0.0.1:%1/x").arg(port + 1), false},
@@ -693,6 +844,10 @@ TEST_F(Signed, BuildUrlPutsTheTokenOnlyIntoUrlsOfTheApiHost) {
       {"/\t/evil.example/x", false},
       {" \n//evil.example/x", false},
       {QString("http://127.0.0.1:%1@evil.example/x").arg(port), false},
+      {QString("http://127.0.0.1:47172\\@127.0.0.1:%1/x").arg(port), false},
+      {QString("http://evil.example@127.0.0.1:%1/x").arg(port), false},
+      {QString("http://127.0.0.1:%1\x01/x").arg(port), false},
+      {QString(" http://127.0.0.1:%1/x").arg(port), true},
       {"javascript:void(0)", false},
       {"data:text/plain,x", false},
   };

@@ -32,7 +32,8 @@ class FENNIMOR_EXPORT CWebLocalView : public QWidget, public IProduct {
   ~CWebLocalView() override;
 
   // Shows the free-standing window with the page, centred on the screen of
-  // `widget` (kept where it is when null).
+  // `widget` (kept where it is when null).  A page the view does not show
+  // opens no window: an outside web page goes to the desktop's browser.
   static void CreateWebLoaclView(const shell::Services& services, const QString& url, const QString& time, QWidget* widget);
 
   FENNIMOR_NO_EXPORT void LoadURL(const QString& url);

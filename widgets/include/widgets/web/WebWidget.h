@@ -28,9 +28,10 @@ class FENNIMOR_EXPORT WebWidget : public QWidget {
   // Takes effect when the next page clears its window object.  The view
   // does not own the object; once it is gone no page gets it.
   void SetCallJSObject(const QString& name, QObject* object);
-  // Loads the URL when it is an http or https URL with a host or the local
-  // F10 page, and empties the view for ""; anything else is refused (logged,
-  // nothing loads).  A trusted remote URL carries the client version in its
+  // Loads the URL when it is a page of a trusted origin or the local F10
+  // page, and empties the view for ""; another web page goes to the
+  // desktop's browser (the services' openUrl); anything else is refused
+  // (logged, nothing loads).  A trusted remote URL carries the client version in its
   // query; requests to trusted origins carry the user's token in a header
   // when the page that makes them is trusted too, or this is the load.
   // Loading the URL on show reloads it.
