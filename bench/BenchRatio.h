@@ -4,10 +4,13 @@
 // benchmark to its baseline measured in the same run:
 //   int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, {{"BM_Subject", "BM_Baseline"}}); }
 // Names are matched by prefix, so "BM_Subject/threads:8/real_time" pairs too.
+// With --benchmark_repetitions the ratio is of the repetitions' medians, so
+// one repetition slowed by a burst of load elsewhere does not make it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,8 +21,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians_.count(run.run_name.str())) {
         times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians_.insert(run.run_name.str());
+        times_[run.run_name.str()] = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -42,6 +48,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {

@@ -8,7 +8,8 @@
 //   info block, replot) against an empty replot of the same item layer;
 // - a minute chart refresh of 242 points (a poll's delivery through
 //   controller and container to a replotted TCustomPlot with volume and
-//   ratio panes) against a QCPGraph and QCPBars replot of the same points;
+//   ratio panes) against a bare QCustomPlot drawing the same three panes,
+//   lines, fill and bars from the same points;
 //   "core_pct" is its share of one core at one refresh every 3 s.
 #include <benchmark/benchmark.h>
 
@@ -338,33 +339,76 @@ void BM_MinuteChartRefresh(benchmark::State& state) {
       benchmark::Counter(state.iterations() * 0.03, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The minute chart drawn by a bare QCustomPlot: the same three panes of the
+// same heights (3:1:1), the price line with its gradient fill and the average
+// line over value axes labelled on both sides, up and down volume bars, the
+// volume ratio line; the same points, pens and brushes, set and replotted
+// each refresh.
 void BM_BareMinuteReplot(benchmark::State& state) {
   QCustomPlot plot;
   plot.resize(kWidth, kMainHeight + 2 * kPaneHeight);
   plot.plotLayout()->clear();
-  auto* top = new QCPAxisRect(&plot);
-  auto* bottom = new QCPAxisRect(&plot);
-  plot.plotLayout()->addElement(0, 0, top);
-  plot.plotLayout()->addElement(1, 0, bottom);
-  auto* graph = plot.addGraph(top->axis(QCPAxis::atBottom), top->axis(QCPAxis::atLeft));
-  auto* bars = new QCPBars(bottom->axis(QCPAxis::atBottom), bottom->axis(QCPAxis::atLeft));
+  auto* group = new QCPMarginGroup(&plot);
+  auto add_rect = [&](int row, bool right) {
+    auto* rect = new QCPAxisRect(&plot);
+    rect->axis(QCPAxis::atRight)->setVisible(right);
+    rect->axis(QCPAxis::atRight)->setTickLabels(right);
+    rect->axis(QCPAxis::atBottom)->setTickLabels(row == 2);
+    rect->setMarginGroup(QCP::msLeft | QCP::msRight, group);
+    plot.plotLayout()->addElement(row, 0, rect);
+    plot.plotLayout()->setRowStretchFactor(row, row == 0 ? 3 : 1);
+    return rect;
+  };
+  QCPAxisRect* rects[3] = {add_rect(0, true), add_rect(1, false), add_rect(2, false)};
+  auto add_graph = [&](QCPAxisRect* rect, const QColor& colour) {
+    QCPGraph* graph = plot.addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+    graph->setPen(QPen(colour, 1.5));
+    return graph;
+  };
+  QCPGraph* price = add_graph(rects[0], QColor(21, 109, 255));
+  QLinearGradient fill(0, 0, 0, 1);
+  fill.setCoordinateMode(QGradient::StretchToDeviceMode);
+  fill.setColorAt(0, QColor(21, 109, 255, 100));
+  fill.setColorAt(0.7, QColor(21, 109, 255, 10));
+  fill.setColorAt(1, QColor(21, 109, 255, 0));
+  price->setBrush(QBrush(fill));
+  QCPGraph* average = add_graph(rects[0], QColor(230, 127, 27));
+  QCPGraph* ratio = add_graph(rects[2], QColor(255, 138, 25));
+  QCPBars* bars[2];
+  const QColor colours[2] = {QColor(255, 55, 88), QColor(8, 243, 179)};
+  for (int i = 0; i < 2; ++i) {
+    bars[i] = new QCPBars(rects[1]->axis(QCPAxis::atBottom), rects[1]->axis(QCPAxis::atLeft));
+    bars[i]->setPen(Qt::NoPen);
+    bars[i]->setBrush(colours[i]);
+  }
   plot.show();
   Settle();
   double shift = 0;
   for (auto _ : state) {
     const MLineDay day = MinuteDay(242, shift += 0.1);
-    QVector<double> keys, prices, volumes;
+    QVector<double> keys, prices, averages, ratios, up_keys, up, down_keys, down;
     for (size_t i = 0; i < day.minutes.size(); ++i) {
-      keys << static_cast<double>(i);
-      prices << day.minutes[i].price;
-      volumes << day.minutes[i].volume;
+      const MLineItem& m = day.minutes[i];
+      const double key = static_cast<double>(i) - 241;
+      keys << key;
+      prices << m.price;
+      averages << m.average;
+      ratios << m.qrr;
+      (m.rising ? up_keys : down_keys) << key;
+      (m.rising ? up : down) << static_cast<double>(m.volume / 100);
     }
-    graph->setData(keys, prices, true);
-    bars->setData(keys, volumes, true);
-    top->axis(QCPAxis::atBottom)->setRange(-0.5, 241.5);
-    bottom->axis(QCPAxis::atBottom)->setRange(-0.5, 241.5);
-    graph->rescaleValueAxis();
-    bars->rescaleValueAxis();
+    price->setData(keys, prices, true);
+    average->setData(keys, averages, true);
+    ratio->setData(keys, ratios, true);
+    bars[0]->setData(up_keys, up, true);
+    bars[1]->setData(down_keys, down, true);
+    for (QCPAxisRect* rect : rects) rect->axis(QCPAxis::atBottom)->setRange(-241.5, 0.5);
+    price->rescaleValueAxis();
+    average->rescaleValueAxis(true);
+    rects[0]->axis(QCPAxis::atRight)->setRange(rects[0]->axis(QCPAxis::atLeft)->range());
+    bars[0]->rescaleValueAxis();
+    bars[1]->rescaleValueAxis(true);
+    ratio->rescaleValueAxis();
     plot.replot(QCustomPlot::rpImmediateRefresh);
   }
 }

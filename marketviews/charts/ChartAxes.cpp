@@ -81,18 +81,24 @@ CustomAxisPainterPrivate::CustomAxisPainterPrivate(QCustomPlot* plot, ValueAxis*
 
 void CustomAxisPainterPrivate::draw(QCPPainter* painter) {
   index_ = 0;
-  const bool no_cache = painter->modes().testFlag(QCPPainter::pmNoCaching);
-  painter->setMode(QCPPainter::pmNoCaching, true);
+  // What QCustomPlot's draw clears its own cache for (font, pixel ratio...).
+  if (generateLabelParameterHash() != mLabelParameterHash) coloured_.clear();
   QCPAxisPainterPrivate::draw(painter);
-  painter->setMode(QCPPainter::pmNoCaching, no_cache);
 }
 
 void CustomAxisPainterPrivate::placeTickLabel(QCPPainter* painter, double position, int distance,
                                               const QString& text, QSize* size) {
   // A label left out still counts, so the base value's stays the first.
   const int index = index_++;
-  painter->setPen(QPen(TickLabelColor(index, position)));
+  const QColor color = TickLabelColor(index, position);
+  painter->setPen(QPen(color));
+  // QCustomPlot's cache holds only the label being placed: a picture drawn
+  // in another colour never comes back for the same text.
+  const QString key = QString::number(color.rgba(), 16) + QLatin1Char(' ') + text;
+  mLabelCache.clear();
+  if (CachedLabel* label = coloured_.take(key)) mLabelCache.insert(text, label);
   ValueAxisPainter::placeTickLabel(painter, position, distance, text, size);
+  if (CachedLabel* label = mLabelCache.take(text)) coloured_.insert(key, label);
 }
 
 QColor CustomAxisPainterPrivate::TickLabelColor(int index, double pixel) {

@@ -3,6 +3,7 @@
 // previous close, the K-line key axis that keeps whole bars inside the loaded
 // ones, the tickers of price, percent, volume, minute time, market monitor
 // and K-line months, and the value ranges the panes fit their data to.
+#include <QCache>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -44,8 +45,9 @@ class CHARVELLA_EXPORT ValueAxisPainter : public QCPAxisPainterPrivate {
 };
 
 // Each tick label in its own colour: the first (the base value's) grey,
-// others red above and green below the base value.  Labels are not cached,
-// since the cache is keyed by text only.
+// others red above and green below the base value.  QCustomPlot caches a
+// label's picture by its text alone, so ours keep them by text and colour
+// and lend each to that cache for the one label.
 class CHARVELLA_EXPORT CustomAxisPainterPrivate : public ValueAxisPainter {
  public:
   CustomAxisPainterPrivate(QCustomPlot* plot, ValueAxis* axis);
@@ -61,6 +63,7 @@ class CHARVELLA_EXPORT CustomAxisPainterPrivate : public ValueAxisPainter {
  private:
   double base_ = 0;
   int index_ = 0;
+  QCache<QString, CachedLabel> coloured_;
 };
 
 // The up/down distribution's colours: grey within 0.01 of the base, green
