@@ -110,7 +110,7 @@ class InfoBlockSpill : public QWidget {
 
 // In the plot where it fits; otherwise in the spill widget.
 void DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int height,
-                 const QString& head, const std::vector<Row>& rows) {
+                      const QString& head, const std::vector<Row>& rows) {
   QCustomPlot* plot = block->parentPlot();
   QWidget* area = plot->height() < height + 2 ? InfoChartArea(plot) : nullptr;
   if (!area) {
@@ -151,13 +151,14 @@ void TInfoBlock::draw(QCPPainter* painter) {
   }
   const QColor change = InfoValueColor(info.change_ratio, 0);
   DrawBlockOrSpill(this, spill_, painter, left, 130, QString(),
-            {{QStringLiteral("时间"), info.time, kNeutral},
-             {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
-             {QStringLiteral("均价"), stock::FormatPrice(info.average), InfoValueColor(info.average, info.preclose)},
-             {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
-             {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
-             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
-             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}});
+                   {{QStringLiteral("时间"), info.time, kNeutral},
+                    {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
+                    {QStringLiteral("均价"), stock::FormatPrice(info.average),
+                     InfoValueColor(info.average, info.preclose)},
+                    {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
+                    {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
+                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
+                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}});
 }
 
 KInfoBlock::~KInfoBlock() {
@@ -174,13 +175,13 @@ void KInfoBlock::draw(QCPPainter* painter) {
   const double ratio = info.change_ratio * 100;
   const QColor change = InfoValueColor(ratio, 0);
   DrawBlockOrSpill(this, spill_, painter, left, 180, info.date,
-            {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
-             {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
-             {QStringLiteral("最低"), stock::FormatPrice(info.low), InfoValueColor(info.low, info.preclose)},
-             {QStringLiteral("收盘"), stock::FormatPrice(info.close), InfoValueColor(info.close, info.preclose)},
-             {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
-             {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
-             {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
-             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
-             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}});
+                   {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
+                    {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
+                    {QStringLiteral("最低"), stock::FormatPrice(info.low), InfoValueColor(info.low, info.preclose)},
+                    {QStringLiteral("收盘"), stock::FormatPrice(info.close), InfoValueColor(info.close, info.preclose)},
+                    {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
+                    {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
+                    {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
+                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
+                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}});
 }
