@@ -1,6 +1,12 @@
 #include "marketviews/charts/InfoBlock.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QPixmap>
+#include <QSplitter>
+
+#include <algorithm>
 
 #include "marketviews/Format.h"
 
@@ -28,7 +34,7 @@ bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int& left) {
   return true;
 }
 
-void DrawBlock(QCPPainter* painter, int left, int height, const QString& head, const std::vector<Row>& rows) {
+void DrawBlock(QPainter* painter, int left, int height, const QString& head, const std::vector<Row>& rows) {
   painter->setPen(QPen(QBrush(QColor(83, 83, 83, 255)), 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
   painter->setBrush(QColor(20, 22, 23, 255));
   painter->drawRect(QRect(left, 1, kWidth, height));
@@ -57,6 +63,73 @@ void DrawBlock(QCPPainter* painter, int left, int height, const QString& head, c
   }
 }
 
+// The widget that holds the plot and the panes below it (the parent of
+// their splitter), else the plot's parent.
+QWidget* InfoChartArea(QWidget* plot) {
+  QWidget* area = plot->parentWidget();
+  while (area && qobject_cast<QSplitter*>(area->parentWidget())) area = area->parentWidget()->parentWidget();
+  return area;
+}
+
+// A block its plot is too short for, over the panes below the plot (moved
+// up where the chart area ends first), so that no row is cut.
+class InfoBlockSpill : public QWidget {
+ public:
+  InfoBlockSpill(QWidget* area, QCustomPlot* plot, QCPLayerable* block) : QWidget(area), plot_(plot), block_(block) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    plot->installEventFilter(this);
+  }
+  void Show(const QPixmap& picture, int left) {
+    picture_ = picture;
+    QWidget* area = parentWidget();
+    QPoint at = plot_->mapTo(area, QPoint(left, 0));
+    at.setY(std::max(0, std::min(at.y(), area->height() - picture.height())));
+    setGeometry(QRect(at, picture.size()));
+    raise();
+    show();
+    update();
+  }
+
+ protected:
+  // A hidden item layer does not draw the block at all: the plot's next
+  // paint hides it here.
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide || (event->type() == QEvent::Paint && (!block_ || !block_->realVisibility())))
+      hide();
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (block_ && block_->realVisibility()) QPainter(this).drawPixmap(0, 0, picture_);
+  }
+
+ private:
+  QCustomPlot* plot_;
+  QPointer<QCPLayerable> block_;
+  QPixmap picture_;
+};
+
+// In the plot where it fits; otherwise in the spill widget.
+void DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int height,
+                      const QString& head, const std::vector<Row>& rows) {
+  QCustomPlot* plot = block->parentPlot();
+  QWidget* area = plot->height() < height + 2 ? InfoChartArea(plot) : nullptr;
+  if (!area) {
+    if (spill) spill->hide();
+    DrawBlock(painter, left, height, head, rows);
+    return;
+  }
+  QPixmap picture(kWidth + 1, height + 2);
+  picture.fill(Qt::transparent);
+  {
+    QPainter p(&picture);
+    p.setFont(painter->font());
+    DrawBlock(&p, 0, height, head, rows);
+  }
+  if (spill && spill->parentWidget() != area) spill->deleteLater();
+  if (!spill || spill->parentWidget() != area) spill = new InfoBlockSpill(area, plot, block);
+  static_cast<InfoBlockSpill*>(spill.data())->Show(picture, left);
+}
+
 }  // namespace
 
 QColor InfoValueColor(double value, double reference) {
@@ -65,39 +138,50 @@ QColor InfoValueColor(double value, double reference) {
   return kNeutral;
 }
 
+TInfoBlock::~TInfoBlock() {
+  if (spill_) spill_->deleteLater();
+}
+
 void TInfoBlock::draw(QCPPainter* painter) {
-  if (key_ == kNoPositionKey || !container_) return;
   int left = 0;
-  if (!BlockLeft(this, key_, pos_, left)) return;
   stock::TLineInfo info;
-  if (!container_->GetInfo(key_, info)) return;
+  if (key_ == kNoPositionKey || !container_ || !BlockLeft(this, key_, pos_, left) || !container_->GetInfo(key_, info)) {
+    if (spill_) spill_->hide();
+    return;
+  }
   const QColor change = InfoValueColor(info.change_ratio, 0);
-  DrawBlock(painter, left, 130, QString(),
-            {{QStringLiteral("时间"), info.time, kNeutral},
-             {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
-             {QStringLiteral("均价"), stock::FormatPrice(info.average), InfoValueColor(info.average, info.preclose)},
-             {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
-             {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
-             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
-             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}});
+  DrawBlockOrSpill(this, spill_, painter, left, 130, QString(),
+                   {{QStringLiteral("时间"), info.time, kNeutral},
+                    {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
+                    {QStringLiteral("均价"), stock::FormatPrice(info.average),
+                     InfoValueColor(info.average, info.preclose)},
+                    {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
+                    {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
+                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
+                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}});
+}
+
+KInfoBlock::~KInfoBlock() {
+  if (spill_) spill_->deleteLater();
 }
 
 void KInfoBlock::draw(QCPPainter* painter) {
-  if (key_ == kNoPositionKey || !container_) return;
   int left = 0;
-  if (!BlockLeft(this, key_, pos_, left)) return;
   stock::KLineInfo info;
-  if (!container_->GetInfo(key_, info)) return;
+  if (key_ == kNoPositionKey || !container_ || !BlockLeft(this, key_, pos_, left) || !container_->GetInfo(key_, info)) {
+    if (spill_) spill_->hide();
+    return;
+  }
   const double ratio = info.change_ratio * 100;
   const QColor change = InfoValueColor(ratio, 0);
-  DrawBlock(painter, left, 180, info.date,
-            {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
-             {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
-             {QStringLiteral("最低"), stock::FormatPrice(info.low), InfoValueColor(info.low, info.preclose)},
-             {QStringLiteral("收盘"), stock::FormatPrice(info.close), InfoValueColor(info.close, info.preclose)},
-             {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
-             {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
-             {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
-             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
-             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}});
+  DrawBlockOrSpill(this, spill_, painter, left, 180, info.date,
+                   {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
+                    {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
+                    {QStringLiteral("最低"), stock::FormatPrice(info.low), InfoValueColor(info.low, info.preclose)},
+                    {QStringLiteral("收盘"), stock::FormatPrice(info.close), InfoValueColor(info.close, info.preclose)},
+                    {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
+                    {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
+                    {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
+                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
+                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}});
 }

@@ -63,6 +63,11 @@ void HandicapPanel::InitializeUI() {
   auto* column = new QVBoxLayout(content);
   column->setSpacing(0);
   column->setContentsMargins(0, 0, 0, 0);
+  // The column takes the view's width, also where the vertical scroll bar
+  // narrows it: the order book keeps its fixed width and ends at the bar
+  // as before, while the small chart's right axis now ends beside it.
+  column->setSizeConstraint(QLayout::SetNoConstraint);
+  content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   m_grid = new StockHandicapWidget(m_services, m_follow);
   m_grid->setFocusPolicy(Qt::ClickFocus);

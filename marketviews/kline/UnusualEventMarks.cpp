@@ -106,6 +106,13 @@ void UnusualEventItem::DrawLabel(QCPPainter* painter) {
   const QRect box = text.box;
   label_rect_ = box;
   applyDefaultAntialiasingHint(painter);
+  // The tint alone lets the line and other marks' circles and connectors
+  // through the text: the box starts from the plot's own background.
+  if (auto* monitor = dynamic_cast<CustomUnusualEventPlot*>(parentPlot())) {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(monitor->BackgroundBrush());
+    painter->drawRoundedRect(box, 4, 4);
+  }
   painter->setPen(mainPen());
   painter->setBrush(QBrush(QColor(0, 0, 0, 85)));
   painter->drawRoundedRect(box, 4, 4);

@@ -153,7 +153,9 @@ void CPersonalComment::SetCommentData(unsigned long ownerUid, const PersonalComm
   const CommentInfo& comment = item.comment_info;
   const CommentInfo& answered = item.org_comment_info;
   const ArticleInfo& article = item.article_info;
-  if (comment.org_uid == 0) {
+  // The service gives an answered author without an account uid 0; the
+  // answered comment still makes this a reply.
+  if (comment.org_uid == 0 && answered.comment_id == 0) {
     InitializeArticleUI(ArticleKind(article), article.is_del);
     if (m_article) {
       CollectionItem collection;

@@ -1,7 +1,11 @@
 // The stock-detail panel: which sections each mode builds, which the kind of
 // the current symbol shows, and where a double click in a ranking panel
 // leads.  The panel stays hidden, so its sections fetch nothing.
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <memory>
@@ -14,7 +18,11 @@
 #include "marketviews/tables/RightPanels.h"
 #include "marketviews/handicap/StockFiveBuySellWidget.h"
 #include "marketviews/handicap/StockHandicapWidget.h"
+#include "marketviews/panes/KCustomPlot.h"
 #include "marketviews/panes/KLineMiniWidget.h"
+#include "marketviews/panes/TCustomPlot.h"
+#include "testsupport/QtWait.h"
+#include "../ScopedSkin.h"
 
 namespace {
 
@@ -145,6 +153,48 @@ TEST(Panel, AClickOnThePanelFocusesTheQuoteBlock) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&panel, &press);
   EXPECT_TRUE(panel.QuoteGrid()->hasFocus());
+}
+
+// On the quotation page in the default window the panel is shorter than
+// its sections, so its scroll bar shows: the small chart stays beside the
+// bar, every right-axis label and the price tag whole, on both the
+// time-share and the K-line page.
+TEST(Panel, TheScrollBarCoversNoneOfTheSmallChartsRightAxis) {
+  const charvellatest::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  HandicapPanel panel(shell::DataServiceFactories(), HandicapPanel::kQuotationPage, false);
+  panel.resize(353, 520);  // beside the stock list of the default window
+  panel.show();
+  panel.SetStock(stock::kStockSymbol, "sh600040");
+  auto* area = panel.findChild<QScrollArea*>("HandicapScrollArea");
+  ASSERT_NE(area, nullptr);
+  KLineMiniWidget* chart = panel.SmallChart();
+  const struct {
+    const char* name;
+    QCustomPlot* plot;
+    int tab;
+  } pages[] = {{"time-share", chart->TPlot(), 1}, {"day K-line", chart->KPlot(), 3}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.name);
+    const QList<QPushButton*> tabs = chart->findChildren<QPushButton*>("bar_btn");
+    ASSERT_EQ(tabs.size(), 5);
+    tabs[page.tab - 1]->click();
+    QCPAxis* right = page.plot->axisRect(0)->axis(QCPAxis::atRight);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      RunHandicapPosts();
+      return page.plot->isVisible() && !right->tickVectorLabels().isEmpty();
+    }));
+    page.plot->replot();
+    ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+    const int view = area->viewport()->width();
+    EXPECT_LE(page.plot->mapTo(area->viewport(), QPoint(page.plot->width(), 0)).x(), view) << "the plot's right edge";
+    const QFontMetrics metrics(right->tickLabelFont());
+    const int start = page.plot->axisRect(0)->right() + right->offset() + right->tickLabelPadding();
+    for (const QString& label : right->tickVectorLabels()) {
+      const int end = page.plot->mapTo(area->viewport(), QPoint(start + metrics.horizontalAdvance(label), 0)).x();
+      EXPECT_LE(end, view) << label.toStdString() << " runs under the scroll bar";
+    }
+  }
 }
 
 }  // namespace

@@ -996,6 +996,70 @@ TEST_F(KLinePage, EveryLegendValueIsWholeAtTheDefaultSize) {
   }
 }
 
+// With an indicator pane below the chart, at the size the default window
+// gives the page, the crosshair's info block shows every row whole (it
+// runs on over the pane); maximised it stays inside the chart.  A hidden
+// crosshair leaves no block anywhere.
+TEST_F(KLinePage, TheInfoBlockShowsEveryRowWholeWithAPaneBelow) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const char* name;
+    QSize size;
+    const wchar_t* symbol;
+    int period_button;
+  } cases[] = {
+      {"stock day K, default window", charvellatest::kKLinePageInDefaultWindow, L"sh600000", 3},
+      {"index month K, default window", charvellatest::kKLinePageInDefaultWindow, L"sh000001", 5},
+      {"stock day K, maximised", charvellatest::kKLinePageMaximised, L"sh600000", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(charvellatest::kKLinePageMaximised);
+    Page p(0, c.size, &window);
+    KLineWidget& w = *p.page;
+    p.Current(c.symbol, L"name");
+    p.Click(w.PeriodButton(c.period_button));
+    p.Click(w.KQuotaButton(1024));  // MAVOL
+    ASSERT_EQ(p.ShownPanes(), std::vector<int>{1024});
+    ASSERT_FALSE(p.kline.Requests().empty());
+    const charttest::KLineRequest asked = p.kline.Requests().back();
+    StockKLineData bars = IndexBars(120);
+    bars.symbol = c.symbol;
+    bars.period = asked.period;
+    bars.rights = asked.rights;
+    p.kline.DeliverFromThread(bars);
+    ASSERT_TRUE(testsupport::QtWaitFor(
+        [&] { return w.KHost()->Container() && w.GetChartSync()->GetRange().size() > 0; }));
+    RunPosted();
+    w.MoveCrossLineLeft();  // the newest bar: the block at the rect's left
+    RunPosted();
+
+    KCustomPlot* plot = w.KHost()->Plot();
+    QFont caption = plot->font();
+    caption.setPixelSize(12);
+    const int h = QFontMetrics(caption).height();
+    const QPoint at = plot->mapTo(&w, QPoint(plot->axisRect()->rect().left(), 1));
+    QImage image = w.grab().toImage();
+    ASSERT_LE(at.y() + 181, image.height());
+    // The frame, 115 x 180: both sides and the bottom edge.
+    for (int x : {at.x(), at.x() + 115})
+      EXPECT_GE(charttest::CountColour(image, QRect(x, at.y() + 1, 1, 179), 83, 83, 83), 175) << "side at " << x;
+    EXPECT_GE(charttest::CountColour(image, QRect(at.x() + 8, at.y() + 180, 100, 1), 83, 83, 83), 98) << "bottom edge";
+    // Every caption, the last three (换手率, 成交额, 成交量) included.
+    for (int row = 1; row <= 9; ++row) {
+      const QRect text(at.x() + 8, at.y() + 7 + row * h, 40, h);
+      EXPECT_GT(charttest::CountColour(image, text, 0x8f, 0xa2, 0xad, 40), 0) << "caption of row " << row;
+    }
+
+    w.GetChartSync()->ShowCrossLine(false);
+    RunPosted();
+    image = w.grab().toImage();
+    EXPECT_EQ(charttest::CountColour(image, QRect(at.x(), at.y() + 1, 1, 179), 83, 83, 83), 0) << "a block is left";
+  }
+}
+
 // Pixels of `image` inside `area` close to one of the value axes' label
 // colours (grey, rising red, falling green).
 int LabelPixels(const QImage& image, const QRect& area) {

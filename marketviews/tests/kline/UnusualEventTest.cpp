@@ -222,7 +222,8 @@ TEST(UnusualEventMarks, ALabelWiderThanThePlotKeepsItsTimeInside) {
 
 // Under the client's look, at the overview tile's default size and on the
 // K-line page: a mark whose circle lies inside another event's label is
-// drawn under that label, so no circle or line shows over its text.
+// drawn under that label, and the box hides it and the line: nothing but
+// the box's own colour and its white text shows behind the time.
 TEST(UnusualEventMarks, LabelsAreDrawnOverEveryMarksCircle) {
   const charvellatest::ScopedClientLook look;
   ASSERT_TRUE(look.Loaded());
@@ -268,6 +269,15 @@ TEST(UnusualEventMarks, LabelsAreDrawnOverEveryMarksCircle) {
         << "a circle at " << circle.x() << "," << circle.y() << " over the label " << box.left() << ".."
         << box.right();
     EXPECT_GT(PixelsNear(image, box, Qt::white), 10) << "the label's text";
+    const QRect text(box.left() + 44, box.top() + 3, box.width() - 48, box.height() - 6);
+    int coloured = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+      for (int x = text.left(); x <= text.right(); ++x) {
+        const QColor p = image.pixelColor(x, y);
+        const int spread = std::max({p.red(), p.green(), p.blue()}) - std::min({p.red(), p.green(), p.blue()});
+        coloured += spread > 8;
+      }
+    EXPECT_EQ(coloured, 0) << "something shows through the label " << box.left() << ".." << box.right();
   }
 }
 

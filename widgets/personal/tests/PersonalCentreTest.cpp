@@ -563,6 +563,58 @@ TEST_F(Personal, RepliesToDeletedCommentsAndArticles) {
   EXPECT_EQ(notice(items[3]), QStringLiteral("抱歉，此评论已被删除。"));  // empty content
 }
 
+// The service gives an answered author without an account uid 0: the
+// answered comment, not the uid, makes the entry a reply.
+TEST_F(Personal, AReplyToAnAuthorWithoutAnAccountShowsAsAReply) {
+  const struct {
+    const char* name;
+    QJsonObject entry;
+    const char* reply;   // null: a direct comment
+    const char* quoted;  // null: the deleted-comment notice
+  } cases[] = {
+      {"answered comment kept", Entry(CommentInfo(63, "回复游客", User(0, "游客")), CommentInfo(62, "原评论", QJsonObject()), Article(76)),
+       "回复游客 ：回复游客", "游客 ：原评论"},
+      {"answered comment deleted",
+       Entry(CommentInfo(61, "再回复", User(0, "游客")), CommentInfo(60, "没了", QJsonObject(), 0, 1), Article(77)),
+       "回复游客 ：再回复", nullptr},
+      {"direct comment", Entry(CommentInfo(59, "直接评论", QJsonObject()), QJsonObject(), Article(78)), nullptr, nullptr},
+  };
+  QJsonArray entries;
+  for (const auto& c : cases) entries.append(c.entry);
+  Comments(kMe, entries);
+  QWidget holder;
+  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
+  holder.resize(360, 600);
+  list.resize(360, 600);
+  holder.show();
+  list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
+  const int n = static_cast<int>(std::size(cases));
+  ASSERT_TRUE(WaitItems(&list, n, true));
+  const QList<CPersonalComment*> items = Items<CPersonalComment>(&list);
+  for (int i = 0; i < n; ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    auto* reply = items[i]->findChild<CLabelBrowser*>("LabelBrowserReplyContext");
+    if (!c.reply) {
+      EXPECT_EQ(reply, nullptr);
+      EXPECT_NE(items[i]->findChild<CPersonalCollection*>("DetailedCollection"), nullptr);
+      continue;
+    }
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->toPlainText(), QString::fromUtf8(c.reply));
+    EXPECT_EQ(items[i]->findChild<CPersonalCollection*>("DetailedCollection"), nullptr);
+    auto* quoted = items[i]->findChild<CLabelBrowser*>("LabelBrowserReplyHisContext");
+    ASSERT_NE(quoted, nullptr);
+    if (c.quoted) {
+      EXPECT_EQ(quoted->toPlainText(), QString::fromUtf8(c.quoted));
+      EXPECT_EQ(items[i]->findChild<QLabel*>("LabelDelShow"), nullptr);
+    } else {
+      ASSERT_NE(items[i]->findChild<QLabel*>("LabelDelShow"), nullptr);
+      EXPECT_EQ(items[i]->findChild<QLabel*>("LabelDelShow")->text(), QStringLiteral("抱歉，此评论已被删除。"));
+    }
+  }
+}
+
 TEST_F(Personal, DirectCommentShowsItsArticleAndAClickSelectsTheEntry) {
   Comments(kMe, {Entry(CommentInfo(51, "direct", QJsonObject()), QJsonObject(), Article(80))});
   QWidget holder;

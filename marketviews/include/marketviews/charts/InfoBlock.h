@@ -1,6 +1,10 @@
 #pragma once
 // The small table of figures for the minute or bar under the crosshair, at
-// the top of the plot on the side away from the crosshair.
+// the top of the plot on the side away from the crosshair.  A plot shorter
+// than the block shows it over the panes below the plot.
+#include <QPointer>
+#include <QWidget>
+
 #include <qcustomplot.h>
 
 #include "marketviews/Export.h"
@@ -14,6 +18,7 @@ CHARVELLA_EXPORT QColor InfoValueColor(double value, double reference);
 class CHARVELLA_EXPORT TInfoBlock : public UpdateLayerableBase, public stock::ITimeLineObserve {
  public:
   using UpdateLayerableBase::UpdateLayerableBase;
+  ~TInfoBlock() override;
   void OnUpdate(stock::TLineDataContainer* container) override { container_ = container; }
 
  protected:
@@ -21,11 +26,13 @@ class CHARVELLA_EXPORT TInfoBlock : public UpdateLayerableBase, public stock::IT
 
  private:
   stock::TLineDataContainer* container_ = nullptr;
+  QPointer<QWidget> spill_;  // made when the plot is first too short
 };
 
 class CHARVELLA_EXPORT KInfoBlock : public UpdateLayerableBase, public stock::IKLineObserve {
  public:
   using UpdateLayerableBase::UpdateLayerableBase;
+  ~KInfoBlock() override;
   void OnUpdate(stock::KLineDataContainer* container) override { container_ = container; }
 
  protected:
@@ -33,4 +40,5 @@ class CHARVELLA_EXPORT KInfoBlock : public UpdateLayerableBase, public stock::IK
 
  private:
   stock::KLineDataContainer* container_ = nullptr;
+  QPointer<QWidget> spill_;  // made when the plot is first too short
 };

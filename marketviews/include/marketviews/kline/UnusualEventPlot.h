@@ -141,6 +141,8 @@ class CHARVELLA_EXPORT CustomUnusualEventPlot : public CustomPlotBase,
   UnusualEventGroup* Group() const { return group_; }
   double PreClose() const { return preclose_; }
   const MLineDay& Day() const { return day_; }
+  // What the plot paints under its layers (the labels' boxes start from it).
+  QBrush BackgroundBrush() const { return mBackgroundBrush; }
 
  protected:
   void showEvent(QShowEvent* event) override;
