@@ -720,6 +720,29 @@ TEST_F(TelegraphTest, AHiddenPageKeepsOnlyTheRowsAroundItsView) {
   EXPECT_EQ(value, bar->value());
 }
 
+// Every reading is past a whole slice after the last: each idle slice finds
+// its time spent before its first row, as a thread pre-empted there does.
+std::int64_t PreemptedClock() {
+  static std::int64_t now = 0;
+  return now += 10'000'000;
+}
+
+// Rows ahead of the view are made a row a slice then, up to the rows the
+// page keeps, also once a hidden page shows again.
+TEST_F(TelegraphTest, RowsAheadAreMadeWhenEverySliceFindsItsTimeSpent) {
+  MakePage();
+  page->SetIdleClockForTest(&PreemptedClock);
+  std::list<TelegraphItem> many;
+  for (int i = 0; i < 240; ++i) many.push_back(Flash(1000 + i, China(2026, 12, 16, 23, 0) - i * 60));
+  Added(many);
+  auto rows = [&] { return page->findChildren<CTelegraphWidgetItem*>().size(); };
+  EXPECT_TRUE(WaitGui([&] { return rows() >= 120; }));
+  page->hide();
+  ASSERT_LT(rows(), 60);
+  page->show();
+  EXPECT_TRUE(WaitGui([&] { return rows() >= 120; }));
+}
+
 // The page's height guess for rows not made yet is calibrated low: a scroll
 // down through them only ever lengthens it, by a wheel notch or a screen at a
 // time.
