@@ -700,6 +700,25 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
   }));
 }
 
+// A day that goes with its last flash leaves its rows' widgets to the rows
+// made next, as a removed flash's widget waits in its day: a new day's row
+// is re-filled, not made and styled anew.
+TEST_F(TelegraphTest, ADayThatGoesLeavesItsRowWidgetsToTheNextRows) {
+  MakePage();
+  Added({Flash(1, China(2026, 12, 15, 9, 0))});
+  Added({Flash(2, China(2026, 12, 16, 9, 0))});
+  ASSERT_EQ(2, page->DayCount());
+  QPointer<CTelegraphWidgetItem> row = page->DayAt(0)->FindTelegraph(2);
+  ResponseTelegraphData gone;
+  gone.removed.push_back(2);
+  Deliver(gone);
+  ASSERT_EQ(1, page->DayCount());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(row);
+  Added({Flash(3, China(2026, 12, 17, 9, 0))});
+  EXPECT_EQ(row.data(), page->DayAt(0)->FindTelegraph(3));
+}
+
 // A hidden page keeps only the rows around its view (the ones made while it
 // was idle go), and makes them again once shown.
 TEST_F(TelegraphTest, AHiddenPageKeepsOnlyTheRowsAroundItsView) {

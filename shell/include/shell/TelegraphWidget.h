@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <list>
 #include <map>
+#include <vector>
 
 #include "newscenter/Observer.h"
 #include "newscenter/TelegraphTypes.h"
@@ -109,6 +111,8 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   bool m_makePosted = false;
   bool m_makingNearView = false;  // rows for the view, not for a caller
   QTimer* m_aheadTimer = nullptr;
+  // Widgets of days that went with their last flash, for the next rows made.
+  std::vector<QPointer<CTelegraphWidgetItem>> m_spareRows;
   IdleSlice::Clock m_idleClock = nullptr;
   std::int64_t m_rowCostNs = 1'000'000;  // what the last row made while idle cost
   // Taken on the GUI thread when the object is made; the service's

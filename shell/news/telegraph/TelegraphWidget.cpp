@@ -279,6 +279,9 @@ void CTelegraphWidget::RemoveDayWidget() {
   if (!day || !m_dayLayout) return;
   const int at = m_dayLayout->indexOf(day);
   if (at >= 0) delete m_dayLayout->takeAt(at);
+  // Its widgets wait for the next rows made, as a removed flash's do: gone
+  // with the day, the rows made next would be made and styled anew.
+  while (CTelegraphWidgetItem* widget = day->TakeSpare()) m_spareRows.push_back(widget);
   day->close();
   day->deleteLater();
   if (at == 0) MarkFirstGroup();
@@ -372,6 +375,11 @@ int CTelegraphWidget::MadeRowCount() const {
 }
 
 CTelegraphWidgetItem* CTelegraphWidget::TakeSpareRow(TelegraphWidgetDay* asking) {
+  while (!m_spareRows.empty()) {
+    CTelegraphWidgetItem* widget = m_spareRows.back();
+    m_spareRows.pop_back();
+    if (widget) return widget;
+  }
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < DayCount(); ++i) {
       TelegraphWidgetDay* day = DayAt(i);
@@ -458,6 +466,8 @@ void CTelegraphWidget::hideEvent(QHideEvent* event) {
     for (int i = 0; i < DayCount(); ++i) {
       if (TelegraphWidgetDay* day = DayAt(i)) day->DropSpares();
     }
+    for (auto& widget : m_spareRows) delete widget.data();
+    m_spareRows.clear();
   }
   QWidget::hideEvent(event);
 }
