@@ -7,11 +7,11 @@
 // times the inserts (the inserted rows are taken out again untimed),
 // BM_Remove<X> the removal of those rows (inserted untimed).  Timing starts
 // once the subject has done its idle work (the rows it makes ahead of the
-// view), and again after each untimed step.  Both subjects are fed as their
-// owners feed them, by a task posted to the GUI thread, so the idle work an
-// update starts (a slice a later turn) is not timed with it.  The column
-// runs with its new-flash pop-up turned off (the user's setting), a window
-// of its own that no peer shows.
+// view), and again after each untimed step; the column's first idle slice
+// after an update still runs inside its timed turn (its timer is started
+// before that turn, the page's a posted step later).  The column runs with
+// its new-flash pop-up turned off (the user's setting), a window of its own
+// that no peer shows.
 //
 // BM_*ScrollOlder scrolls a page of 5 000 flashes from the top to its end,
 // through one answer of older flashes and on to the new end, a wheel notch
@@ -135,11 +135,7 @@ struct Column {
     window.show();
   }
   static constexpr int kWidth = 300;
-  // As the mini window hands the publisher's update on.
-  void Apply(const ResponseTelegraphData& data) {
-    QMetaObject::invokeMethod(
-        list, [list = list, data] { list->UpdateData(&data); }, Qt::QueuedConnection);
-  }
+  void Apply(const ResponseTelegraphData& data) { list->UpdateData(&data); }
   QScrollBar* Bar() { return list->ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return list; }
   QWidget window;
