@@ -7,9 +7,10 @@
 // times the inserts (the inserted rows are taken out again untimed),
 // BM_Remove<X> the removal of those rows (inserted untimed).  Timing starts
 // once the subject has done its idle work (the rows it makes ahead of the
-// view), and again after each untimed step; the column's first idle slice
-// after an update still runs inside its timed turn (its timer is started
-// before that turn, the page's a posted step later).  The column runs with
+// view), and again after each untimed step.  Each subject is handed its
+// updates as its owner hands them on (a task posted to the GUI thread), and
+// timed over the turns that show them, so the idle slice an update starts
+// (a turn later) is not timed with it.  The column runs with
 // its new-flash pop-up turned off (the user's setting), a window of its own
 // that no peer shows.
 //
@@ -121,6 +122,9 @@ struct Page {
     widget.show();
   }
   void Apply(const ResponseTelegraphData& data) { widget.OnUpdate(0, &data); }
+  // The update and the rows in view, a posted step later; its idle slice
+  // runs a turn after that.
+  static void Turn() { Settle(); }
   QScrollBar* Bar() { return widget.ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return &widget; }
   static constexpr int kWidth = 1000;
@@ -135,7 +139,15 @@ struct Column {
     window.show();
   }
   static constexpr int kWidth = 300;
-  void Apply(const ResponseTelegraphData& data) { list->UpdateData(&data); }
+  // As the mini window hands the publisher's update on: a posted task, run
+  // within a turn of the event loop, so the idle slice it starts runs a
+  // turn later (a leading sendPostedEvents would run it outside the turn,
+  // and its first slice would fall inside it).
+  void Apply(const ResponseTelegraphData& data) {
+    QMetaObject::invokeMethod(
+        list, [list = list, data] { list->UpdateData(&data); }, Qt::QueuedConnection);
+  }
+  static void Turn() { QCoreApplication::processEvents(); }
   QScrollBar* Bar() { return list->ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return list; }
   QWidget window;
@@ -161,7 +173,7 @@ void Updates(benchmark::State& state, bool removal) {
       for (int i = updateCount; i > 0; --i) update.added.push_back(Flash(next + i, kStart + 60ull * (next + i)));
       if (removal) state.PauseTiming();
       subject.Apply(update);
-      Settle();
+      Subject::Turn();
       benchmark::DoNotOptimize(subject.Widget()->grab());
       if (removal) {
         FinishIdleWork();
@@ -172,7 +184,7 @@ void Updates(benchmark::State& state, bool removal) {
       ResponseTelegraphData gone;
       for (const TelegraphItem& item : update.added) gone.removed.push_back(item.id);
       subject.Apply(gone);
-      Settle();
+      Subject::Turn();
       if (removal) {
         benchmark::DoNotOptimize(subject.Widget()->grab());
         state.PauseTiming();
