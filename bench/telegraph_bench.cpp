@@ -3,11 +3,16 @@
 // width taking the same number of texts into the same number shown: 1 into
 // 500, 1 into 2 000 and 100 into 5 000; the view once measuring every row and
 // once taking one row's size for all (uniform sizes).  Each iteration ends
-// with the event loop's layout and a paint of the visible part; the inserted
-// rows are taken out again untimed.  Timing starts once the subject has
-// done its idle work (the rows it makes ahead of the view), and again after
-// each removal.  The column runs with its new-flash pop-up turned off (the
-// user's setting), a window of its own that no peer shows.
+// with the event loop's layout and a paint of the visible part.  BM_<X>
+// times the inserts (the inserted rows are taken out again untimed),
+// BM_Remove<X> the removal of those rows (inserted untimed).  Timing starts
+// once the subject has done its idle work (the rows it makes ahead of the
+// view), and again after each untimed step.  Each subject is handed its
+// updates as its owner hands them on (a task posted to the GUI thread), and
+// timed over the turns that show them, so the idle slice an update starts
+// (a turn later) is not timed with it.  The column runs with
+// its new-flash pop-up turned off (the user's setting), a window of its own
+// that no peer shows.
 //
 // BM_*ScrollOlder scrolls a page of 5 000 flashes from the top to its end,
 // through one answer of older flashes and on to the new end, a wheel notch
@@ -117,6 +122,9 @@ struct Page {
     widget.show();
   }
   void Apply(const ResponseTelegraphData& data) { widget.OnUpdate(0, &data); }
+  // The update and the rows in view, a posted step later; its idle slice
+  // runs a turn after that.
+  static void Turn() { Settle(); }
   QScrollBar* Bar() { return widget.ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return &widget; }
   static constexpr int kWidth = 1000;
@@ -131,15 +139,25 @@ struct Column {
     window.show();
   }
   static constexpr int kWidth = 300;
-  void Apply(const ResponseTelegraphData& data) { list->UpdateData(&data); }
+  // As the mini window hands the publisher's update on: a posted task, run
+  // within a turn of the event loop, so the idle slice it starts runs a
+  // turn later (a leading sendPostedEvents would run it outside the turn,
+  // and its first slice would fall inside it).
+  void Apply(const ResponseTelegraphData& data) {
+    QMetaObject::invokeMethod(
+        list, [list = list, data] { list->UpdateData(&data); }, Qt::QueuedConnection);
+  }
+  static void Turn() { QCoreApplication::processEvents(); }
   QScrollBar* Bar() { return list->ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return list; }
   QWidget window;
   MiniTelegraphList* list = nullptr;
 };
 
+// `removal`: the removals are timed and the inserts not; otherwise the
+// inserts are.
 template <class Subject>
-void BM_Update(benchmark::State& state) {
+void Updates(benchmark::State& state, bool removal) {
   const int shownCount = static_cast<int>(state.range(0));
   const int updateCount = static_cast<int>(state.range(1));
   BenchPublisher publisher;
@@ -153,13 +171,24 @@ void BM_Update(benchmark::State& state) {
     for (auto _ : state) {
       ResponseTelegraphData update;
       for (int i = updateCount; i > 0; --i) update.added.push_back(Flash(next + i, kStart + 60ull * (next + i)));
+      if (removal) state.PauseTiming();
       subject.Apply(update);
-      Settle();
+      Subject::Turn();
       benchmark::DoNotOptimize(subject.Widget()->grab());
-      state.PauseTiming();
-      ResponseTelegraphData removal;
-      for (const TelegraphItem& item : update.added) removal.removed.push_back(item.id);
-      subject.Apply(removal);
+      if (removal) {
+        FinishIdleWork();
+        state.ResumeTiming();
+      } else {
+        state.PauseTiming();
+      }
+      ResponseTelegraphData gone;
+      for (const TelegraphItem& item : update.added) gone.removed.push_back(item.id);
+      subject.Apply(gone);
+      Subject::Turn();
+      if (removal) {
+        benchmark::DoNotOptimize(subject.Widget()->grab());
+        state.PauseTiming();
+      }
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       FinishIdleWork();
       next += updateCount;
@@ -169,13 +198,15 @@ void BM_Update(benchmark::State& state) {
   state.counters["shown"] = shownCount;
 }
 
-void BM_TelegraphPage(benchmark::State& state) { BM_Update<Page>(state); }
-void BM_MiniColumn(benchmark::State& state) { BM_Update<Column>(state); }
+void BM_TelegraphPage(benchmark::State& state) { Updates<Page>(state, false); }
+void BM_MiniColumn(benchmark::State& state) { Updates<Column>(state, false); }
+void BM_RemoveTelegraphPage(benchmark::State& state) { Updates<Page>(state, true); }
+void BM_RemoveMiniColumn(benchmark::State& state) { Updates<Column>(state, true); }
 
 // `uniform`: the view measures one row and takes it for all (rows of one
 // height, as a flash list's are not), so an insert costs the same whatever
 // is shown; otherwise it measures every row again on each insert.
-void PlainList(benchmark::State& state, bool uniform, int width) {
+void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
   const int shownCount = static_cast<int>(state.range(0));
   const int updateCount = static_cast<int>(state.range(1));
   QStringList texts;
@@ -189,14 +220,25 @@ void PlainList(benchmark::State& state, bool uniform, int width) {
   FinishIdleWork();
   int next = shownCount + 1;
   for (auto _ : state) {
+    if (removal) state.PauseTiming();
     model.insertRows(0, updateCount);
     for (int i = 0; i < updateCount; ++i) {
       model.setData(model.index(i), QString::fromUtf8("【快讯】第 %1 条").arg(next + i));
     }
     Settle();
     benchmark::DoNotOptimize(view.grab());
-    state.PauseTiming();
+    if (removal) {
+      FinishIdleWork();
+      state.ResumeTiming();
+    } else {
+      state.PauseTiming();
+    }
     model.removeRows(0, updateCount);
+    Settle();
+    if (removal) {
+      benchmark::DoNotOptimize(view.grab());
+      state.PauseTiming();
+    }
     FinishIdleWork();
     next += updateCount;
     state.ResumeTiming();
@@ -205,10 +247,14 @@ void PlainList(benchmark::State& state, bool uniform, int width) {
 }
 
 // The page's peers, as wide as the page, and the column's, as wide as the column.
-void BM_PlainListView(benchmark::State& state) { PlainList(state, false, Page::kWidth); }
-void BM_UniformListView(benchmark::State& state) { PlainList(state, true, Page::kWidth); }
-void BM_NarrowPlainListView(benchmark::State& state) { PlainList(state, false, Column::kWidth); }
-void BM_NarrowUniformListView(benchmark::State& state) { PlainList(state, true, Column::kWidth); }
+void BM_PlainListView(benchmark::State& state) { PlainList(state, false, Page::kWidth, false); }
+void BM_UniformListView(benchmark::State& state) { PlainList(state, true, Page::kWidth, false); }
+void BM_NarrowPlainListView(benchmark::State& state) { PlainList(state, false, Column::kWidth, false); }
+void BM_NarrowUniformListView(benchmark::State& state) { PlainList(state, true, Column::kWidth, false); }
+void BM_RemovePlainListView(benchmark::State& state) { PlainList(state, false, Page::kWidth, true); }
+void BM_RemoveUniformListView(benchmark::State& state) { PlainList(state, true, Page::kWidth, true); }
+void BM_RemoveNarrowPlainListView(benchmark::State& state) { PlainList(state, false, Column::kWidth, true); }
+void BM_RemoveNarrowUniformListView(benchmark::State& state) { PlainList(state, true, Column::kWidth, true); }
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -322,6 +368,12 @@ BENCHMARK(BM_PlainListView)->Apply(Sizes);
 BENCHMARK(BM_UniformListView)->Apply(Sizes);
 BENCHMARK(BM_NarrowPlainListView)->Apply(Sizes);
 BENCHMARK(BM_NarrowUniformListView)->Apply(Sizes);
+BENCHMARK(BM_RemoveTelegraphPage)->Apply(Sizes);
+BENCHMARK(BM_RemoveMiniColumn)->Apply(Sizes);
+BENCHMARK(BM_RemovePlainListView)->Apply(Sizes);
+BENCHMARK(BM_RemoveUniformListView)->Apply(Sizes);
+BENCHMARK(BM_RemoveNarrowPlainListView)->Apply(Sizes);
+BENCHMARK(BM_RemoveNarrowUniformListView)->Apply(Sizes);
 void Scrolls(benchmark::internal::Benchmark* b) {
   b->Args({5000, 0, 0})->Args({5000, 1, 0})->Args({5000, 1, 1});
   b->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -358,7 +410,10 @@ int main(int argc, char** argv) {
   const int result = bench::RunWithRatios(
       argc, argv,
       {{"BM_TelegraphPage", "BM_PlainListView"}, {"BM_MiniColumn", "BM_NarrowPlainListView"},
-       {"BM_TelegraphPage", "BM_UniformListView"}, {"BM_MiniColumn", "BM_NarrowUniformListView"}});
+       {"BM_TelegraphPage", "BM_UniformListView"}, {"BM_MiniColumn", "BM_NarrowUniformListView"},
+       {"BM_RemoveTelegraphPage", "BM_RemovePlainListView"}, {"BM_RemoveMiniColumn", "BM_RemoveNarrowPlainListView"},
+       {"BM_RemoveTelegraphPage", "BM_RemoveUniformListView"},
+       {"BM_RemoveMiniColumn", "BM_RemoveNarrowUniformListView"}});
   PrintLoad("after");
   std::error_code ec;
   std::filesystem::remove_all(home, ec);

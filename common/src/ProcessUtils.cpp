@@ -103,8 +103,9 @@ bool Terminate(const wchar_t* path, bool ignore_self) {
     // Politely first; a process still there on a later pass is killed.
     proc::SignalSameUser(target, asked.count(target) ? SIGKILL : SIGTERM);
     asked.insert(target);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (std::chrono::steady_clock::now() < deadline) {
+    // Counted looks, not a deadline: a thread pre-empted past a deadline
+    // would not look at all, and kill what the polite signal was ending.
+    for (int look = 0; look < 20; ++look) {
       std::vector<proc::Info> live = proc::SameUserProcesses();
       if (std::none_of(live.begin(), live.end(), [target](const proc::Info& p) { return p.pid == target; })) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

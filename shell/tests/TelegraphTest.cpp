@@ -722,6 +722,25 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
   }));
 }
 
+// A day that goes with its last flash leaves its rows' widgets to the rows
+// made next, as a removed flash's widget waits in its day: a new day's row
+// is re-filled, not made and styled anew.
+TEST_F(TelegraphTest, ADayThatGoesLeavesItsRowWidgetsToTheNextRows) {
+  MakePage();
+  Added({Flash(1, China(2026, 12, 15, 9, 0))});
+  Added({Flash(2, China(2026, 12, 16, 9, 0))});
+  ASSERT_EQ(2, page->DayCount());
+  QPointer<CTelegraphWidgetItem> row = page->DayAt(0)->FindTelegraph(2);
+  ResponseTelegraphData gone;
+  gone.removed.push_back(2);
+  Deliver(gone);
+  ASSERT_EQ(1, page->DayCount());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(row);
+  Added({Flash(3, China(2026, 12, 17, 9, 0))});
+  EXPECT_EQ(row.data(), page->DayAt(0)->FindTelegraph(3));
+}
+
 // A hidden page keeps only the rows around its view (the ones made while it
 // was idle go), and makes them again once shown.
 TEST_F(TelegraphTest, AHiddenPageKeepsOnlyTheRowsAroundItsView) {
@@ -740,6 +759,29 @@ TEST_F(TelegraphTest, AHiddenPageKeepsOnlyTheRowsAroundItsView) {
   page->show();
   EXPECT_TRUE(WaitGui([&] { return rows() >= 120; }));
   EXPECT_EQ(value, bar->value());
+}
+
+// Every reading is past a whole slice after the last: each idle slice finds
+// its time spent before its first row, as a thread pre-empted there does.
+std::int64_t PreemptedClock() {
+  static std::int64_t now = 0;
+  return now += 10'000'000;
+}
+
+// Rows ahead of the view are made a row a slice then, up to the rows the
+// page keeps, also once a hidden page shows again.
+TEST_F(TelegraphTest, RowsAheadAreMadeWhenEverySliceFindsItsTimeSpent) {
+  MakePage();
+  page->SetIdleClockForTest(&PreemptedClock);
+  std::list<TelegraphItem> many;
+  for (int i = 0; i < 240; ++i) many.push_back(Flash(1000 + i, China(2026, 12, 16, 23, 0) - i * 60));
+  Added(many);
+  auto rows = [&] { return page->findChildren<CTelegraphWidgetItem*>().size(); };
+  EXPECT_TRUE(WaitGui([&] { return rows() >= 120; }));
+  page->hide();
+  ASSERT_LT(rows(), 60);
+  page->show();
+  EXPECT_TRUE(WaitGui([&] { return rows() >= 120; }));
 }
 
 // The page's height guess for rows not made yet is calibrated low: a scroll

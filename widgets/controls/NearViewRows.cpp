@@ -1,6 +1,5 @@
 #include "widgets/controls/NearViewRows.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -163,21 +162,24 @@ void NearViewRows::Place() {
   m_placing = false;
 }
 
-// Makes the rows in [top, bottom) not made yet, while `more` says so;
-// returns how many it made.
-int NearViewRows::MakeRowsIn(int top, int bottom, const std::function<bool()>& more) {
+// Makes the rows in [top, bottom) not made yet, while `slice` (when given)
+// lets another start; returns how many it made.
+int NearViewRows::MakeRowsIn(int top, int bottom, IdleSlice* slice) {
   auto first = std::lower_bound(m_rows.begin(), m_rows.end(), top,
                                 [](const Row& row, int at) { return row.y + row.height <= at; });
   int made = 0;
   for (int i = static_cast<int>(first - m_rows.begin()); i < Count() && m_rows[i].y < bottom; ++i) {
     if (m_rows[i].widget) continue;
-    if (more && !more()) break;
-    const bool placing = m_placing;
-    // Placing waits for the caller's round.
-    m_placing = true;
-    Make(i);
-    m_placing = placing;
-    ++made;
+    if (slice && !slice->MayStart()) break;
+    const auto make = [&] {
+      const bool placing = m_placing;
+      // Placing waits for the caller's round.
+      m_placing = true;
+      Make(i);
+      m_placing = placing;
+      return 1;
+    };
+    made += slice ? slice->Step(make) : make();
   }
   return made;
 }
@@ -191,25 +193,28 @@ void NearViewRows::MakeNearView() {
 }
 
 // A few milliseconds' worth of rows per turn: the screen below the view
-// (where scrolling goes) first, then the one above.
+// (where scrolling goes) first, then the one above.  Only a round that finds
+// nothing to make ends the work; a slice that ran out leaves it to the next.
 void NearViewRows::MakeAhead() {
   constexpr qint64 kSliceNs = 3'000'000;
-  QElapsedTimer slice;
-  slice.start();
-  const auto more = [&slice] { return slice.nsecsElapsed() < kSliceNs; };
+  IdleSlice slice(kSliceNs, m_rowCostNs, m_idleClock);
   const int view = ViewHeight();
   const int value = m_scrollBar->value();
-  int made = 0;
-  for (int round = 0; round < 4 && more(); ++round) {
-    const int before = made;
-    made += MakeRowsIn(value + view, value + 2 * view, more);
-    made += MakeRowsIn(value - view, value, more);
-    if (made == before) break;
+  bool left = true;
+  for (int round = 0; round < 4 && !slice.Spent(); ++round) {
+    const int before = slice.Made();
+    MakeRowsIn(value + view, value + 2 * view, &slice);
+    MakeRowsIn(value - view, value, &slice);
+    if (slice.Made() == before && !slice.Spent()) {
+      left = false;
+      break;
+    }
     // Measured heights move the rows below; a round more makes what that
     // brought near.
     Place();
   }
-  if (made > 0) m_aheadTimer->start();
+  m_rowCostNs = slice.StepNs();
+  if (left) m_aheadTimer->start();
 }
 
 // Past a few screens' worth of made rows, widgets more than two screens from

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <list>
 #include <map>
+#include <vector>
 
 #include "newscenter/Observer.h"
 #include "newscenter/TelegraphTypes.h"
 #include "shell/Export.h"
+#include "widgets/controls/IdleSlice.h"
 #include "widgets/framework/ShellServices.h"
 #include "widgets/framework/UIPlugin.h"
 #include "qtservices/GuiThread.h"
@@ -49,6 +52,9 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   RefreshLable* RefreshIcon() const { return m_refresh; }
   uint64_t EarliestSortScore() const { return m_earliest; }
   bool IsLoading() const { return m_loading; }
+  // The clock of the idle slices that make rows ahead (null: the monotonic
+  // clock).
+  void SetIdleClockForTest(IdleSlice::Clock clock) { m_idleClock = clock; }
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -105,7 +111,10 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   bool m_makePosted = false;
   bool m_makingNearView = false;  // rows for the view, not for a caller
   QTimer* m_aheadTimer = nullptr;
-  qint64 m_rowCostNs = 1'000'000;  // what the last row made while idle cost
+  // Widgets of days that went with their last flash, for the next rows made.
+  std::vector<QPointer<CTelegraphWidgetItem>> m_spareRows;
+  IdleSlice::Clock m_idleClock = nullptr;
+  std::int64_t m_rowCostNs = 1'000'000;  // what the last row made while idle cost
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.
   const lumisk::GuiGuard m_gui{this};

@@ -2,7 +2,6 @@
 
 #include <climits>
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -280,6 +279,9 @@ void CTelegraphWidget::RemoveDayWidget() {
   if (!day || !m_dayLayout) return;
   const int at = m_dayLayout->indexOf(day);
   if (at >= 0) delete m_dayLayout->takeAt(at);
+  // Its widgets wait for the next rows made, as a removed flash's do: gone
+  // with the day, the rows made next would be made and styled anew.
+  while (CTelegraphWidgetItem* widget = day->TakeSpare()) m_spareRows.push_back(widget);
   day->close();
   day->deleteLater();
   if (at == 0) MarkFirstGroup();
@@ -373,6 +375,11 @@ int CTelegraphWidget::MadeRowCount() const {
 }
 
 CTelegraphWidgetItem* CTelegraphWidget::TakeSpareRow(TelegraphWidgetDay* asking) {
+  while (!m_spareRows.empty()) {
+    CTelegraphWidgetItem* widget = m_spareRows.back();
+    m_spareRows.pop_back();
+    if (widget) return widget;
+  }
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < DayCount(); ++i) {
       TelegraphWidgetDay* day = DayAt(i);
@@ -422,38 +429,32 @@ void CTelegraphWidget::MakeRowsNearView() {
 // milliseconds' worth per turn of the event loop.  First a screen below the
 // view (where scrolling goes) and one above, then, while the page has fewer
 // rows than it keeps, screens further out: a scroll then re-fills widgets
-// made while idle instead of making new ones in its frame.
+// made while idle instead of making new ones in its frame.  A slice that
+// ran out (its rows dearer than it, or the thread pre-empted) leaves the
+// rest to the next turn; only finding nothing left to make ends the work.
 void CTelegraphWidget::MakeRowsAhead() {
   constexpr qint64 kSliceNs = 2'000'000;
-  QElapsedTimer slice;
-  slice.start();
   const int top = -m_content->y();
   const int height = m_scrollArea->viewport()->height();
   const int width = m_content->width();
+  // The viewport's resize posts a pass again.
   if (height <= 0) return;
-  // A row is started only when the last one's cost still fits the slice, so
-  // the slice ends within its 2 ms (the first row of a turn always goes).
-  int made = 0;
-  const auto mayStart = [&] {
-    return made == 0 ? slice.nsecsElapsed() < kSliceNs : slice.nsecsElapsed() + m_rowCostNs <= kSliceNs;
-  };
+  IdleSlice slice(kSliceNs, m_rowCostNs, m_idleClock);
   // Counted once: rows made here add to it (no far row gives its widget
   // while idle).
   const int already = MadeRowCount();
-  for (int k = 1; mayStart(); ++k) {
+  for (int k = 1; !slice.Spent(); ++k) {
     const QRect below(0, top + k * height, width, height), above(0, top - k * height, width, height);
     if (below.top() >= m_content->height() && above.bottom() < 0) break;
     for (const QRect& area : {below, above}) {
-      while (mayStart() && (k == 1 || already + made < kKeptRows)) {
-        const qint64 before = slice.nsecsElapsed();
-        if (MakeRowsIn(area, 1) == 0) break;
-        m_rowCostNs = slice.nsecsElapsed() - before;
-        ++made;
+      while ((k == 1 || already + slice.Made() < kKeptRows) && slice.MayStart()) {
+        if (slice.Step([&] { return MakeRowsIn(area, 1); }) == 0) break;
       }
     }
-    if (already + made >= kKeptRows) break;
+    if (already + slice.Made() >= kKeptRows) break;
   }
-  if (made > 0) m_aheadTimer->start(0);
+  m_rowCostNs = slice.StepNs();
+  if (slice.Spent()) m_aheadTimer->start(0);
 }
 
 // Out of sight the page keeps only the rows of the screens around its view,
@@ -465,6 +466,8 @@ void CTelegraphWidget::hideEvent(QHideEvent* event) {
     for (int i = 0; i < DayCount(); ++i) {
       if (TelegraphWidgetDay* day = DayAt(i)) day->DropSpares();
     }
+    for (auto& widget : m_spareRows) delete widget.data();
+    m_spareRows.clear();
   }
   QWidget::hideEvent(event);
 }

@@ -47,3 +47,9 @@ quorvane_add_test(widgets_confirm_dialog_test GUI
 quorvane_add_test(widgets_menu_combo_test GUI
   SOURCES ${_ctl}/MenuComboTest.cpp
   LIBS Fennimor Qt5::Test)
+
+# The rows made near a view; the idle slices' clock is set through an
+# internal hook.
+quorvane_add_test(widgets_near_view_rows_test GUI
+  SOURCES ${_ctl}/NearViewRowsTest.cpp
+  LIBS Fennimor_internal)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "widgets/Export.h"
+#include "widgets/controls/IdleSlice.h"
 
 class QLabel;
 class QScrollArea;
@@ -77,6 +78,9 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   // fills it); otherwise as tall as the rows.
   void SetFillsView(bool on) { m_fillsView = on; }
 
+  // The clock of the idle slices (null: the monotonic clock).
+  void SetIdleClockForTest(IdleSlice::Clock clock) { m_idleClock = clock; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -92,7 +96,7 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   void Changed(int from);
   void MakeNearView();
   void MakeAhead();
-  int MakeRowsIn(int top, int bottom, const std::function<bool()>& more);
+  int MakeRowsIn(int top, int bottom, IdleSlice* slice);
   void ReleaseFarRows();
   void GiveBack(QWidget* widget);
 
@@ -104,6 +108,8 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   int m_madeCount = 0;
   std::vector<QWidget*> m_spare;  // hidden widgets given back, to re-fill
   QTimer* m_aheadTimer = nullptr;
+  IdleSlice::Clock m_idleClock = nullptr;
+  std::int64_t m_rowCostNs = 0;  // what the last row made while idle cost
   int m_placeFrom = -1;  // the first row whose place may be stale; -1 none
   int m_placedWidth = -1;
   bool m_placing = false;
