@@ -69,6 +69,9 @@ fail() {
   for log in "$XDG_DATA_HOME"/Hollorin/Quorvane/log/*.log; do
     [ -f "$log" ] && { echo "== $log" >&2; iconv -f UTF-16LE -t UTF-8 "$log" 2>/dev/null | tail -n 15 >&2 || true; }
   done
+  # A program that cannot reach the display may have lost its X server.
+  [ -z "${xvfb:-}" ] || kill -0 "$xvfb" 2>/dev/null || echo "== Xvfb (display ${DISPLAY:-?}) has ended" >&2
+  [ -s "$work/xvfb.log" ] && { echo "== $work/xvfb.log" >&2; tail -n 20 "$work/xvfb.log" >&2; }
   # What the programs printed (a sanitizer's report among it).
   for out in "$work"/*.out; do
     [ -s "$out" ] && { echo "== $out" >&2; tail -n 100 "$out" >&2; }
@@ -116,7 +119,8 @@ count() { requests "$1" | grep -o '"seq"' | wc -l; }
 # A virtual X server on a free display.
 exec 4>"$work/display"
 Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+xvfb=$!
+pids+=($xvfb)
 wait_for grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
 # Under a real X server the programs load X, GL and ICU libraries built
@@ -138,6 +142,17 @@ window_of() {
 # A window may go between the look-up and the click (its program ending).
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null || true; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
+# wizard_of <pid>: waits for the setup program's wizard and prints it; false
+# at the step's limit, or at once when the program has ended (no window can
+# come then).
+wizard_of() {
+  while in_time; do
+    window_of "$1" && return 0
+    gone "$1" && { echo "the setup program ended before its wizard showed" >&2; return 1; }
+    sleep 0.1
+  done
+  window_of "$1"
+}
 
 # 1. Install from the unpacked package.
 step 90 "1 install"
@@ -147,8 +162,7 @@ package=$(dirname "$(ls "$work"/package/*/Zeptaris)")
 "$package/Zeptaris" -inst >"$work/install.out" 2>&1 &
 setup=$!
 pids+=($setup)
-wait_for window_of "$setup" >/dev/null || fail "no install wizard"
-w=$(window_of "$setup")
+w=$(wizard_of "$setup") || fail "no install wizard"
 click "$w" 280 311
 xdotool key ctrl+a
 xdotool type --delay 5 "$HOME/apps"
@@ -233,8 +247,7 @@ step 90 "4 uninstall"
 "$inst/Remvale" -ul >"$work/uninstall.out" 2>&1 &
 setup=$!
 pids+=($setup)
-wait_for window_of "$setup" >/dev/null || fail "no uninstall wizard"
-w=$(window_of "$setup")
+w=$(wizard_of "$setup") || fail "no uninstall wizard"
 click "$w" 450 378  # 开始卸载
 while in_time; do
   gone "$setup" && break
