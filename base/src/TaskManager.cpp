@@ -5,7 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/TimeScale.h"
+
 namespace base {
+
+namespace {
+
+void StartDetached(int (*run)(void*), void* para) { std::thread(run, para).detach(); }
+
+}  // namespace
 
 // The handle of a running task.  Threads are detached; a revoked task tells
 // its waiter through `ended` once its closure has returned and been released.
@@ -14,7 +22,9 @@ struct TaskManager::Running {
   bool ended = false;
 };
 
-TaskManager::TaskManager() = default;
+TaskManager::TaskManager() : TaskManager(&StartDetached) {}
+
+TaskManager::TaskManager(ThreadStarter starter) : starter_(starter ? starter : &StartDetached) {}
 
 TaskManager::~TaskManager() {
   std::map<unsigned long, Func> waiting;
@@ -64,24 +74,28 @@ void TaskManager::StartLocked(unsigned long id, Func func) {
 }
 
 unsigned long TaskManager::AddDelayedTask(std::chrono::milliseconds delay, Func func) {
-  unsigned long result = kRefused;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (revoked_ || timerStop_) return kRefused;
-    if (!timer_.joinable()) {
-      try {
-        timer_ = std::thread(&TaskManager::RunTimer, this);
-      } catch (const std::system_error&) {
-        return kRefused;
-      }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (revoked_) return kRefused;
+  const unsigned long id = counter_ + 1;
+  if (!DelayLocked(id, std::max(delay, std::chrono::milliseconds(0)), func)) return kRefused;
+  counter_ = id;
+  return id;
+}
+
+bool TaskManager::DelayLocked(unsigned long id, std::chrono::milliseconds delay, Func& func) {
+  if (timerStop_) return false;
+  if (!timer_.joinable()) {
+    try {
+      timer_ = std::thread(&TaskManager::RunTimer, this);
+    } catch (const std::system_error&) {
+      return false;
     }
-    result = ++counter_;
-    const auto due = std::chrono::steady_clock::now() + std::max(delay, std::chrono::milliseconds(0));
-    delayed_.emplace(result, Delayed{due, func});
-    dueOrder_.emplace(due, result);
   }
+  const auto due = std::chrono::steady_clock::now() + delay;
+  delayed_.emplace(id, Delayed{due, std::move(func)});
+  dueOrder_.emplace(due, id);
   timerWake_.notify_all();
-  return result;
+  return true;
 }
 
 // The timer thread: starts each delayed task when it falls due.  It never
@@ -113,13 +127,14 @@ void TaskManager::BeginTask(TaskPara* para) {
   const unsigned long id = para->id;
   running_[id] = std::make_shared<Running>();
   try {
-    std::thread(&TaskManager::PerformTask, static_cast<void*>(para)).detach();
+    starter_(&TaskManager::PerformTask, static_cast<void*>(para));
     ++threads_;
   } catch (const std::system_error&) {
-    // No thread: the task must not hold a slot.  It waits again and starts
-    // on the next completion.
+    // No thread: the task must not hold a slot, and no completion may come to
+    // start it, so it tries again after a pause (waiting only where no timer
+    // can run either).
     running_.erase(id);
-    waiting_.emplace(id, std::move(para->func));
+    if (!DelayLocked(id, ScaledMs(kThreadRetryMs), para->func)) waiting_.emplace(id, std::move(para->func));
     delete para;
   }
 }

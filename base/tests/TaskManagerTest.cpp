@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "testsupport/TestEnv.h"
@@ -31,7 +34,36 @@ class Gate {
   bool open_ = false;
 };
 
+// Refuses as many threads as it is told to, then starts them.
+std::atomic<int> g_threadsToRefuse{0};
+void RefusingStarter(int (*run)(void*), void* para) {
+  if (g_threadsToRefuse.fetch_sub(1) > 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  std::thread(run, para).detach();
+}
+
 }  // namespace
+
+// Nothing else runs, so no completion would ever start it again.
+TEST(TaskManager, ATaskWhoseThreadCouldNotBeMadeStartsOnceOneCan) {
+  g_threadsToRefuse = 3;
+  base::TaskManager manager(&RefusingStarter);
+  manager.Initialize(-1);
+  std::atomic<bool> ran{false};
+  manager.AddTask([&ran] { ran = true; });
+  EXPECT_TRUE(WaitFor([&ran] { return ran.load(); }));
+  EXPECT_LE(g_threadsToRefuse.load(), 0);
+}
+
+TEST(TaskManager, RevokingATaskThatWaitsForAThreadDropsItAtOnce) {
+  g_threadsToRefuse = 1 << 30;
+  base::TaskManager manager(&RefusingStarter);
+  manager.Initialize(-1);
+  auto held = std::make_shared<int>(0);
+  const unsigned long id = manager.AddTask([held] {});
+  manager.RevokeTask(id);
+  EXPECT_EQ(held.use_count(), 1);
+  g_threadsToRefuse = 0;
+}
 
 TEST(TaskManager, IdsCountFromOneAlsoWhenQueued) {
   base::TaskManager manager;

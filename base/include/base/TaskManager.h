@@ -14,6 +14,7 @@ namespace base {
 
 // Runs every closure on a thread of its own; at most `limit` at once (-1: no
 // limit), the rest wait and start oldest first as running tasks complete.
+// A task whose thread cannot be made tries again after a pause.
 // A delayed task waits in one timer queue (one timer thread per manager, made
 // on first use), then starts like a task added at that moment.
 class FENDREL_EXPORT TaskManager {
@@ -24,7 +25,13 @@ class FENDREL_EXPORT TaskManager {
     TaskManager* manager;
   };
 
+  // Starts a detached thread running `run(para)`; throws std::system_error
+  // when no thread can be made.
+  using ThreadStarter = void (*)(int (*run)(void*), void* para);
+
   TaskManager();
+  // Tests hand a starter that fails, to see a task wait out the failure.
+  explicit TaskManager(ThreadStarter starter);
   // Refuses new tasks, drops the waiting ones and waits until every task
   // thread of this manager has let go of it.
   ~TaskManager();
@@ -50,14 +57,20 @@ class FENDREL_EXPORT TaskManager {
   static constexpr unsigned long kRefused = 0xFFFFFFFFul;
 
  private:
+  // How long a task whose thread could not be made waits to try again.
+  static constexpr long long kThreadRetryMs = 50;
   struct Running;
   void BeginTask(TaskPara* para);
   void CompleteLocked(unsigned long id);
   static int PerformTask(void* para);
   void WaitForRevoked(const std::map<unsigned long, std::shared_ptr<Running>>& revoked);
   void StartLocked(unsigned long id, Func func);
+  // Puts `func` in the timer queue under `id`; false (func untouched) when
+  // no timer thread can run it.
+  bool DelayLocked(unsigned long id, std::chrono::milliseconds delay, Func& func);
   void RunTimer();
 
+  const ThreadStarter starter_;
   std::mutex mutex_;
   // Waited on with mutex_ only: revokers and the destructor.
   std::condition_variable ended_;
