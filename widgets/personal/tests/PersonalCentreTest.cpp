@@ -67,6 +67,18 @@ common::TProductLazyFactorys* PersonalRegistry() {
   return pattern::CSingleton<common::CSingletonMgr>::GetInstance()->GetProductLazyFactorys();
 }
 
+// A list of the personal centre (0: collections, 1: comments), shown
+// 360 px wide in a holder.
+struct ShownList {
+  ShownList(int kind, int height) : list(testsupport::UserServices(), kind, &holder) {
+    holder.resize(360, height);
+    list.resize(360, height);
+    holder.show();
+  }
+  QWidget holder;
+  CPersonalScrollarea list;
+};
+
 CPersonalCenter* WindowOf(uint32_t uid) {
   for (auto& e : PersonalRegistry()->Products()[kProduct]) {
     if (e.id == std::to_wstring(uid)) return dynamic_cast<CPersonalCenter*>(e.product);
@@ -281,11 +293,8 @@ TEST_F(Personal, EveryCollectionIsListedWhateverItsType) {
   QJsonArray entries;
   for (int i = 0; i < 6; ++i) entries.append(Collection(5000 + i, cases[i].type, 1700000100 - i));
   Collections(kMe, entries);
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 0, &holder);
-  holder.resize(360, 600);
-  list.resize(360, 600);
-  holder.show();
+  ShownList view(0, 600);
+  CPersonalScrollarea& list = view.list;
   list.InitializeCollectionData(kMe);
   ASSERT_TRUE(WaitItems(&list, 6));
   const QList<CPersonalCollection*> items = Items<CPersonalCollection>(&list);
@@ -323,11 +332,8 @@ TEST_F(Personal, DeletedCollectionOffersRemovalToTheOwnerOnly) {
 
 TEST_F(Personal, FailedRemovalKeepsTheEntryAndSaysSo) {
   Collections(kMe, {Collection(5, 0, 1700000100, true)});
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 0, &holder);
-  holder.resize(360, 400);
-  list.resize(360, 400);
-  holder.show();
+  ShownList view(0, 400);
+  CPersonalScrollarea& list = view.list;
   list.InitializeCollectionData(kMe);
   ASSERT_TRUE(WaitItems(&list, 1));
   CPersonalCollection* entry = Items<CPersonalCollection>(&list).first();
@@ -475,11 +481,8 @@ TEST_F(Personal, AnAnswerNeverReachesAnObjectMadeAtItsAskersAddress) {
 TEST_F(Personal, OtherUsersTextsAreNeverMarkup) {
   Comments(kMe, {Entry(CommentInfo(31, "me <i>too</i>", User(kOther, "<b>x</b>", 1)),
                        CommentInfo(30, "<img src=file:///etc/passwd>", User(9, "s")), Article(70))});
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
-  holder.resize(360, 400);
-  list.resize(360, 400);
-  holder.show();
+  ShownList view(1, 400);
+  CPersonalScrollarea& list = view.list;
   list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
   ASSERT_TRUE(WaitItems(&list, 1, true));
   CPersonalComment* comment = Items<CPersonalComment>(&list).first();
@@ -514,11 +517,8 @@ TEST_F(Personal, TheOwnersNameShowsAsItIsNeverAsMarkup) {
   ASSERT_TRUE(red.save(path));
   const QString markup = QStringLiteral("<img src=\"%1\">").arg(path);
   Comments(kMe, {Entry(CommentInfo(31, "c", User(kOther, "o", 0)), CommentInfo(30, "q", User(9, "s")), Article(70))});
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
-  holder.resize(360, 400);
-  list.resize(360, 400);
-  holder.show();
+  ShownList view(1, 400);
+  CPersonalScrollarea& list = view.list;
   UserDetail owner = GetUserCenter()->GetUserDetail();
   owner.uname = markup.toStdWString();
   list.InitializeCommentData(kMe, owner);
@@ -545,11 +545,8 @@ TEST_F(Personal, RepliesToDeletedCommentsAndArticles) {
                     Entry(CommentInfo(39, "direct", QJsonObject()), QJsonObject(), Article(73, true)),
                     Entry(CommentInfo(38, "r", User(kOther, "o")), CommentInfo(37, "", User(0, "")), Article(74)),
                 });
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
-  holder.resize(360, 600);
-  list.resize(360, 600);
-  holder.show();
+  ShownList view(1, 600);
+  CPersonalScrollarea& list = view.list;
   list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
   ASSERT_TRUE(WaitItems(&list, 4, true));
   const QList<CPersonalComment*> items = Items<CPersonalComment>(&list);
@@ -582,11 +579,8 @@ TEST_F(Personal, AReplyToAnAuthorWithoutAnAccountShowsAsAReply) {
   QJsonArray entries;
   for (const auto& c : cases) entries.append(c.entry);
   Comments(kMe, entries);
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
-  holder.resize(360, 600);
-  list.resize(360, 600);
-  holder.show();
+  ShownList view(1, 600);
+  CPersonalScrollarea& list = view.list;
   list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
   const int n = static_cast<int>(std::size(cases));
   ASSERT_TRUE(WaitItems(&list, n, true));
@@ -617,12 +611,9 @@ TEST_F(Personal, AReplyToAnAuthorWithoutAnAccountShowsAsAReply) {
 
 TEST_F(Personal, DirectCommentShowsItsArticleAndAClickSelectsTheEntry) {
   Comments(kMe, {Entry(CommentInfo(51, "direct", QJsonObject()), QJsonObject(), Article(80))});
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
-  holder.resize(360, 400);
-  list.resize(360, 400);
-  holder.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+  ShownList view(1, 400);
+  CPersonalScrollarea& list = view.list;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view.holder));
   list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
   ASSERT_TRUE(WaitItems(&list, 1, true));
   CPersonalComment* comment = Items<CPersonalComment>(&list).first();
@@ -661,11 +652,8 @@ TEST_F(Personal, CommentsWrittenOnTheServiceShowAsWritten) {
   for (const auto& c : cases) {
     ASSERT_NE(WriteComment(c.article, c.text, c.reply ? answered.id : 0, c.reply ? kOther : 0).id, 0) << c.article;
   }
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 1, &holder);
-  holder.resize(360, 900);
-  list.resize(360, 900);
-  holder.show();
+  ShownList view(1, 900);
+  CPersonalScrollarea& list = view.list;
   list.InitializeCommentData(kMe, GetUserCenter()->GetUserDetail());
   const int n = static_cast<int>(std::size(cases));
   EXPECT_TRUE(WaitItems(&list, n, true)) << Items<CPersonalComment>(&list).size();
@@ -699,12 +687,9 @@ TEST_F(Personal, ScrollingNearTheEndAsksOnceForTheNextPage) {
   QJsonArray entries;
   for (int i = 0; i < 25; ++i) entries.append(Collection(1000 + i * 5 + 1, 0, 1700000000 + i));
   Collections(kMe, entries);
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 0, &holder);
-  holder.resize(360, 250);
-  list.resize(360, 250);
-  holder.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+  ShownList view(0, 250);
+  CPersonalScrollarea& list = view.list;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view.holder));
   list.InitializeCollectionData(kMe);
   ASSERT_TRUE(WaitItems(&list, 10));
   QScrollBar* bar = list.findChild<QScrollArea*>("scrollArea")->verticalScrollBar();
@@ -735,11 +720,8 @@ TEST_F(Personal, ScrollingNearTheEndAsksOnceForTheNextPage) {
 
 TEST_F(Personal, AnEmptyListNeverSticksAndANewFirstPageWins) {
   Collections(kOther, {Collection(2001, 0, 1700000001)});
-  QWidget holder;
-  CPersonalScrollarea list(testsupport::UserServices(), 0, &holder);
-  holder.resize(360, 250);
-  list.resize(360, 250);
-  holder.show();
+  ShownList view(0, 250);
+  CPersonalScrollarea& list = view.list;
   // The wheel on an empty list sends nothing and marks nothing.
   QWheelEvent wheel(QPointF(10, 10), list.mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
