@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QJsonArray>
+#include <QLoggingCategory>
 
 #include "newscenter/NewsListRules.h"
 
@@ -17,19 +18,26 @@ int IdOf(const QJsonObject& entry) { return entry.value(QStringLiteral("id")).to
 
 TelegraphItem ParseTelegraphItem(const QJsonObject& info) {
   TelegraphItem item;
-  item.id = reply::Int(info.value(QStringLiteral("id")));
-  item.author = reply::Text(info.value(QStringLiteral("author")));
-  item.content = reply::Text(info.value(QStringLiteral("content")));
-  item.bold = info.value(QStringLiteral("bold")).toInt(0) != 0;
-  item.reading_num = info.value(QStringLiteral("reading_num")).toInt(0);
-  item.comment_num = info.value(QStringLiteral("comment_num")).toInt(0);
-  item.recommend = info.value(QStringLiteral("recommend")).toInt(0) != 0;
-  item.ctime = reply::UInt64(info.value(QStringLiteral("ctime")));
-  item.sort_score = reply::UInt64(info.value(QStringLiteral("sort_score")));
-  item.shareurl = reply::Text(info.value(QStringLiteral("shareurl")));
-  item.showurl = reply::Text(info.value(QStringLiteral("showurl")));
-  item.status = info.value(QStringLiteral("status")).toInt(0);
-  item.collection = info.value(QStringLiteral("collection")).toInt(0) != 0;
+  // One pass over the members (each name once in a parsed object): a lookup
+  // by name searches the object again for each field.  A member that is not
+  // there leaves the item's default, which is what reading it gives.
+  for (auto it = info.begin(); it != info.end(); ++it) {
+    const QString key = it.key();
+    const QJsonValue value = it.value();
+    if (key == QLatin1String("id")) item.id = reply::Int(value);
+    else if (key == QLatin1String("author")) item.author = reply::Text(value);
+    else if (key == QLatin1String("content")) item.content = reply::Text(value);
+    else if (key == QLatin1String("bold")) item.bold = value.toInt(0) != 0;
+    else if (key == QLatin1String("reading_num")) item.reading_num = value.toInt(0);
+    else if (key == QLatin1String("comment_num")) item.comment_num = value.toInt(0);
+    else if (key == QLatin1String("recommend")) item.recommend = value.toInt(0) != 0;
+    else if (key == QLatin1String("ctime")) item.ctime = reply::UInt64(value);
+    else if (key == QLatin1String("sort_score")) item.sort_score = reply::UInt64(value);
+    else if (key == QLatin1String("shareurl")) item.shareurl = reply::Text(value);
+    else if (key == QLatin1String("showurl")) item.showurl = reply::Text(value);
+    else if (key == QLatin1String("status")) item.status = value.toInt(0);
+    else if (key == QLatin1String("collection")) item.collection = value.toInt(0) != 0;
+  }
   return item;
 }
 
@@ -117,7 +125,8 @@ void ParseRollList(const std::vector<QJsonObject>& list, uint64_t oldest, Respon
     const bool modify = op == QLatin1String("modify");
     if (!add && !show && !modify) continue;
     const TelegraphItem item = ParseTelegraphItem(entry.value(QStringLiteral("info")).toObject());
-    qDebug() << "item.id" << item.id;
+    // The trace is built only where debug output is on.
+    if (QLoggingCategory::defaultCategory()->isDebugEnabled()) qDebug() << "item.id" << item.id;
     if (modify || (show && ShowCarriesModify(entry))) InsertBySortScore(item, out.modified);
     if (add || (show && item.sort_score >= oldest)) InsertBySortScore(item, out.added);
   }
