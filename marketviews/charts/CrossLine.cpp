@@ -6,6 +6,9 @@ namespace {
 
 const QColor kLabelText(204, 204, 204, 255);
 const QColor kLabelFill(35, 39, 45, 255);
+// Round a label's box and its text's box (6 px further out) when marked as
+// drawn: text longer than the box runs a little past it.
+constexpr int kLabelTextSlack = 24;
 
 bool WithinRows(int y, const QRect& r) { return y >= r.top() && y <= r.bottom(); }
 
@@ -66,6 +69,7 @@ CrossLine::CrossLine(QCustomPlot* plot, const QString& layer)
 bool CrossLine::GetValueAtKey(double&) { return false; }
 
 void CrossLine::draw(QCPPainter* painter) {
+  ClearDrawn();
   if (key_ == kNoPositionKey) return;
   painter->save();
   QPen pen = painter->pen();
@@ -78,19 +82,24 @@ void CrossLine::draw(QCPPainter* painter) {
     if (!rect->visible() || !bottom) continue;
     const QRect r = rect->rect();
     const int x = static_cast<int>(bottom->coordToPixel(key_));
-    painter->drawLine(QLineF(x + 0.75, r.top(), x + 0.75, r.bottom()));
+    DrawLine(painter, QLineF(x + 0.75, r.top(), x + 0.75, r.bottom()));
     if (WithinRows(pos_.y(), r)) {
-      painter->drawLine(QLineF(r.left(), pos_.y(), r.right(), pos_.y()));
+      DrawLine(painter, QLineF(r.left(), pos_.y(), r.right(), pos_.y()));
     } else if (Keyboard() && rect->objectName() == QLatin1String("defaultaxisrect")) {
       QCPAxis* left = rect->axis(QCPAxis::atLeft);
       double value = 0;
       if (left && GetValueAtKey(value)) {
         const double y = left->coordToPixel(value);
-        painter->drawLine(QLineF(r.left(), y, r.right(), y));
+        DrawLine(painter, QLineF(r.left(), y, r.right(), y));
       }
     }
   }
   painter->restore();
+}
+
+void CrossLine::DrawLine(QCPPainter* painter, const QLineF& line) {
+  MarkDrawn(QRectF(line.p1(), line.p2()));
+  painter->drawLine(line);
 }
 
 bool TCrossLine::GetValueAtKey(double& value) {
@@ -101,11 +110,20 @@ bool KCrossLine::GetValueAtKey(double& value) {
   return key_ != kNoPositionKey && container_ && container_->GetClose(key_, value);
 }
 
+void CrossLineLabelBase::DrawLeft(QCPPainter* painter, const QPointF& point, const QString& text) {
+  MarkDrawn(QRectF(point.x() - 69, point.y() - 10, 68, 20), kLabelTextSlack);
+  DrawLeftAxisLabel(painter, point, text);
+}
+
+void CrossLineLabelBase::DrawRight(QCPPainter* painter, const QPointF& point, const QString& text) {
+  MarkDrawn(QRectF(point.x() + 2, point.y() - 10, 68, 20), kLabelTextSlack);
+  DrawRightAxisLabel(painter, point, text);
+}
+
 void CrossLineLabelBase::DrawValueLabels(QCPPainter* painter, QCPAxisRect* rect, double y) {
-  if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft))
-    DrawLeftAxisLabel(painter, QPointF(rect->left(), y), GetLeftText(left, y));
+  if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft)) DrawLeft(painter, QPointF(rect->left(), y), GetLeftText(left, y));
   if (QCPAxis* right = VisibleAxis(rect, QCPAxis::atRight))
-    DrawRightAxisLabel(painter, QPointF(rect->right(), y), GetRightText(right, y));
+    DrawRight(painter, QPointF(rect->right(), y), GetRightText(right, y));
 }
 
 void CrossLineLabelBase::DrawKeyLabel(QCPPainter* painter, QCPAxisRect* rect, int width) {
@@ -116,6 +134,7 @@ void CrossLineLabelBase::DrawKeyLabel(QCPPainter* painter, QCPAxisRect* rect, in
   const int x = static_cast<int>(bottom->coordToPixel(key_));
   const int y = parentPlot()->rect().bottom() - 16;
   const QRectF box(x - width / 2, y, width, 16);
+  MarkDrawn(box, kLabelTextSlack);
   DrawBox(painter, box, box, Qt::AlignCenter, text);
 }
 
@@ -130,6 +149,7 @@ QString TCrossLineLabel::GetRightText(QCPAxis* axis, double y) {
 }
 
 void TCrossLineLabel::draw(QCPPainter* painter) {
+  ClearDrawn();
   if (key_ == kNoPositionKey || !container_) return;
   SetLabelFont(painter);
   for (QCPAxisRect* rect : parentPlot()->axisRects()) {
@@ -144,11 +164,11 @@ void TCrossLineLabel::draw(QCPPainter* painter) {
       if (container_->GetPrice(key_, price)) {
         if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft)) {
           const double y = left->coordToPixel(price);
-          DrawLeftAxisLabel(painter, QPointF(rect->left(), y), GetLeftText(left, y));
+          DrawLeft(painter, QPointF(rect->left(), y), GetLeftText(left, y));
         }
         if (QCPAxis* right = VisibleAxis(rect, QCPAxis::atRight)) {
           const double y = right->coordToPixel(price);
-          DrawRightAxisLabel(painter, QPointF(rect->right(), y), GetRightText(right, y));
+          DrawRight(painter, QPointF(rect->right(), y), GetRightText(right, y));
         }
       }
       DrawKeyLabel(painter, rect, 40);
@@ -168,6 +188,7 @@ QString KCrossLineLabel::GetRightText(QCPAxis* axis, double y) {
 }
 
 void KCrossLineLabel::draw(QCPPainter* painter) {
+  ClearDrawn();
   if (key_ == kNoPositionKey || !container_) return;
   QCPAxisRect* rect = parentPlot()->axisRectCount() > 0 ? parentPlot()->axisRect(0) : nullptr;
   if (!rect || !rect->realVisibility()) return;
@@ -179,11 +200,11 @@ void KCrossLineLabel::draw(QCPPainter* painter) {
     if (container_->GetClose(key_, close)) {
       if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft)) {
         const double y = left->coordToPixel(close);
-        DrawLeftAxisLabel(painter, QPointF(rect->left(), y), GetLeftText(left, y));
+        DrawLeft(painter, QPointF(rect->left(), y), GetLeftText(left, y));
       }
       if (QCPAxis* right = VisibleAxis(rect, QCPAxis::atRight)) {
         const double y = right->coordToPixel(close);
-        DrawRightAxisLabel(painter, QPointF(rect->right(), y), GetRightText(right, y));
+        DrawRight(painter, QPointF(rect->right(), y), GetRightText(right, y));
       }
     }
   }

@@ -108,15 +108,15 @@ class InfoBlockSpill : public QWidget {
   QPixmap picture_;
 };
 
-// In the plot where it fits; otherwise in the spill widget.
-void DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int height,
+// In the plot where it fits (true); otherwise in the spill widget.
+bool DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int height,
                       const QString& head, const std::vector<Row>& rows) {
   QCustomPlot* plot = block->parentPlot();
   QWidget* area = plot->height() < height + 2 ? InfoChartArea(plot) : nullptr;
   if (!area) {
     if (spill) spill->hide();
     DrawBlock(painter, left, height, head, rows);
-    return;
+    return true;
   }
   QPixmap picture(kWidth + 1, height + 2);
   picture.fill(Qt::transparent);
@@ -128,7 +128,12 @@ void DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter*
   if (spill && spill->parentWidget() != area) spill->deleteLater();
   if (!spill || spill->parentWidget() != area) spill = new InfoBlockSpill(area, plot, block);
   static_cast<InfoBlockSpill*>(spill.data())->Show(picture, left);
+  return false;
 }
+
+// What a block drawn in the plot may cover: its frame, and its texts where
+// one is wider than its column.
+QRectF BlockBounds(int left, int height) { return QRectF(left - 60, 0, kWidth + 120, height + 12); }
 
 }  // namespace
 
@@ -143,6 +148,7 @@ TInfoBlock::~TInfoBlock() {
 }
 
 void TInfoBlock::draw(QCPPainter* painter) {
+  ClearDrawn();
   int left = 0;
   stock::TLineInfo info;
   if (key_ == kNoPositionKey || !container_ || !BlockLeft(this, key_, pos_, left) || !container_->GetInfo(key_, info)) {
@@ -150,7 +156,7 @@ void TInfoBlock::draw(QCPPainter* painter) {
     return;
   }
   const QColor change = InfoValueColor(info.change_ratio, 0);
-  DrawBlockOrSpill(this, spill_, painter, left, 130, QString(),
+  if (DrawBlockOrSpill(this, spill_, painter, left, 130, QString(),
                    {{QStringLiteral("时间"), info.time, kNeutral},
                     {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
                     {QStringLiteral("均价"), stock::FormatPrice(info.average),
@@ -158,7 +164,8 @@ void TInfoBlock::draw(QCPPainter* painter) {
                     {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
                     {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
                     {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
-                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}});
+                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}}))
+    MarkDrawn(BlockBounds(left, 130));
 }
 
 KInfoBlock::~KInfoBlock() {
@@ -166,6 +173,7 @@ KInfoBlock::~KInfoBlock() {
 }
 
 void KInfoBlock::draw(QCPPainter* painter) {
+  ClearDrawn();
   int left = 0;
   stock::KLineInfo info;
   if (key_ == kNoPositionKey || !container_ || !BlockLeft(this, key_, pos_, left) || !container_->GetInfo(key_, info)) {
@@ -174,7 +182,7 @@ void KInfoBlock::draw(QCPPainter* painter) {
   }
   const double ratio = info.change_ratio * 100;
   const QColor change = InfoValueColor(ratio, 0);
-  DrawBlockOrSpill(this, spill_, painter, left, 180, info.date,
+  if (DrawBlockOrSpill(this, spill_, painter, left, 180, info.date,
                    {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
                     {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
                     {QStringLiteral("最低"), stock::FormatPrice(info.low), InfoValueColor(info.low, info.preclose)},
@@ -183,5 +191,6 @@ void KInfoBlock::draw(QCPPainter* painter) {
                     {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
                     {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
                     {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
-                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}});
+                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}}))
+    MarkDrawn(BlockBounds(left, 180));
 }

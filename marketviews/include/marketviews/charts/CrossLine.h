@@ -34,6 +34,8 @@ class CHARVELLA_EXPORT CrossLine : public UpdateLayerableBase {
   virtual bool GetValueAtKey(double& value);
 
  private:
+  void DrawLine(QCPPainter* painter, const QLineF& line);
+
   QVector<qreal> dashes_;
 };
 
@@ -73,6 +75,9 @@ class CHARVELLA_EXPORT CrossLineLabelBase : public UpdateLayerableBase {
   void DrawValueLabels(QCPPainter* painter, QCPAxisRect* rect, double y);
   // The boxed key text at the plot's bottom edge, `width` wide about x.
   void DrawKeyLabel(QCPPainter* painter, QCPAxisRect* rect, int width);
+  // DrawLeftAxisLabel and DrawRightAxisLabel, marked as drawn.
+  void DrawLeft(QCPPainter* painter, const QPointF& point, const QString& text);
+  void DrawRight(QCPPainter* painter, const QPointF& point, const QString& text);
 };
 
 class CHARVELLA_EXPORT TCrossLineLabel : public CrossLineLabelBase, public stock::ITimeLineObserve {
