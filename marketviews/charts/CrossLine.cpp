@@ -1,5 +1,11 @@
 #include "marketviews/charts/CrossLine.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
 #include "marketviews/Format.h"
 
 namespace {
@@ -99,7 +105,48 @@ void CrossLine::draw(QCPPainter* painter) {
 
 void CrossLine::DrawLine(QCPPainter* painter, const QLineF& line) {
   MarkDrawn(QRectF(line.p1(), line.p2()));
-  painter->drawLine(line);
+  // A stroke moved by whole pixels covers the same parts of them, and the
+  // raster engine puts a picture's pixel (the pen's colour scaled by its
+  // coverage) down with the blend it fills that coverage with: a picture of
+  // the line, drawn once for its length and the fraction of its start, puts
+  // down the same pixels over anything, and the dashes are stroked once
+  // instead of on every move.
+  const bool straight = line.x1() == line.x2() || line.y1() == line.y2();
+  if (!straight || !painter->transform().isIdentity() ||
+      painter->device()->devicePixelRatioF() != 1 || painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter->pen().color().alpha() != 255 || painter->pen().widthF() > 4) {
+    painter->drawLine(line);
+    return;
+  }
+  constexpr int kMargin = 4;  // room for the pen's width and square caps
+  const QLineF shape(QPointF(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2())),
+                     QPointF(std::max(line.x1(), line.x2()), std::max(line.y1(), line.y2())));
+  const QPoint origin(static_cast<int>(std::floor(shape.x1())) - kMargin,
+                      static_cast<int>(std::floor(shape.y1())) - kMargin);
+  const QLineF local = line.translated(-QPointF(origin));
+  auto found = std::find_if(pictures_.begin(), pictures_.end(), [&](const LinePicture& p) {
+    return p.line == local && p.pen == painter->pen();
+  });
+  if (found == pictures_.end()) {
+    // A few kept: the vertical line of each rect and the horizontal one.
+    if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
+    QImage picture(static_cast<int>(std::ceil(local.dx() < 0 ? -local.dx() : local.dx())) + 2 * kMargin + 1,
+                   static_cast<int>(std::ceil(local.dy() < 0 ? -local.dy() : local.dy())) + 2 * kMargin + 1,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    // The item's painter's rules (a QCPPainter rounds a line that it does
+    // not antialias itself to whole pixels) and hints.
+    QCPPainter p(&picture);
+    p.setRenderHints(painter->renderHints());
+    p.setModes(painter->modes());
+    if (painter->antialiasing()) p.setAntialiasing(true);
+    p.setPen(painter->pen());
+    p.drawLine(local);
+    p.end();
+    pictures_.push_back({local, painter->pen(), picture});
+    found = pictures_.end() - 1;
+  }
+  painter->drawImage(origin, found->picture);
 }
 
 bool TCrossLine::GetValueAtKey(double& value) {

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 
+#include <cmath>
 #include <memory>
 
 #include "ChartHosts.h"
@@ -323,6 +325,40 @@ TEST(ItemLayerTest, MoveShowsWhatAFullReplotShows) {
       KeepGrab(after_move, QStringLiteral("move"));
       KeepGrab(after_replot, QStringLiteral("replot"));
     }
+  }
+}
+
+// The dashed lines are put down from pictures drawn once: the same pixels as
+// the lines drawn straight into the layer's buffer with the item's pen.
+TEST(CrossLineTest, LinesMatchLinesDrawnStraight) {
+  const QPoint mice[] = {{KeyPixel(-100), 100}, {KeyPixel(-30), 37}, {KeyPixel(-30), 250}};
+  KChart chart;
+  chart.plot->ShowLayerItems(kItemKCrossLine);
+  const QImage bare = Shown(chart.plot);
+  const auto* item = dynamic_cast<CrossLine*>(chart.plot->layer->Items(kItemKCrossLine).value(0));
+  ASSERT_NE(item, nullptr);
+  for (const QPoint& mouse : mice) {
+    chart.MouseAt(mouse.x(), mouse.y());
+    // As the layer's buffer is painted: transparent, with the buffer's hints
+    // and the item's clip, then put over the rest of the plot.
+    QImage layer(bare.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+      QCPPainter painter(&layer);
+      painter.setRenderHint(QPainter::HighQualityAntialiasing);
+      QPen pen(QColor(204, 204, 204, 255));
+      pen.setWidthF(1.5);
+      pen.setDashPattern(item->DashPattern());
+      painter.setPen(pen);
+      painter.setClipRect(chart.plot->viewport().translated(0, -1));
+      const QRect r = chart.plot->rect->rect();
+      const int x = KeyPixel(chart.host.hub.CurrentKey());
+      painter.drawLine(QLineF(x + 0.75, r.top(), x + 0.75, r.bottom()));
+      painter.drawLine(QLineF(r.left(), mouse.y(), r.right(), mouse.y()));
+    }
+    QImage straight = bare;
+    QPainter(&straight).drawImage(0, 0, layer);
+    EXPECT_TRUE(Shown(chart.plot) == straight) << mouse.x() << "," << mouse.y();
   }
 }
 

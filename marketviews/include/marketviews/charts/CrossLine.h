@@ -2,9 +2,13 @@
 // The crosshair of a chart: dashed lines through the key under the mouse and
 // boxed labels on the value and key axes.  "T" items read the minute-line
 // container, "K" items the K-line container.
+#include <QImage>
+#include <QPen>
 #include <QPointF>
 #include <QString>
 #include <QVector>
+
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -37,6 +41,13 @@ class CHARVELLA_EXPORT CrossLine : public UpdateLayerableBase {
   void DrawLine(QCPPainter* painter, const QLineF& line);
 
   QVector<qreal> dashes_;
+  // Lines drawn lately, each at its place in its picture.
+  struct LinePicture {
+    QLineF line;
+    QPen pen;
+    QImage picture;
+  };
+  std::vector<LinePicture> pictures_;
 };
 
 class CHARVELLA_EXPORT TCrossLine : public CrossLine, public stock::ITimeLineObserve {
