@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSplitter>
@@ -34,10 +36,17 @@ bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int& left) {
   return true;
 }
 
-void DrawBlock(QPainter* painter, int left, int height, const QString& head, const std::vector<Row>& rows) {
-  painter->setPen(QPen(QBrush(QColor(83, 83, 83, 255)), 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
-  painter->setBrush(QColor(20, 22, 23, 255));
-  painter->drawRect(QRect(left, 1, kWidth, height));
+// What of the block DrawBlock draws: the frame and the captions, which stay
+// from move to move, the head and the values, or all.
+enum BlockParts { kFrameAndCaptions = 1, kHeadAndValues = 2, kWholeBlock = 3 };
+
+void DrawBlock(QPainter* painter, int left, int height, const QString& head, const std::vector<Row>& rows,
+               int parts = kWholeBlock) {
+  if (parts & kFrameAndCaptions) {
+    painter->setPen(QPen(QBrush(QColor(83, 83, 83, 255)), 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter->setBrush(QColor(20, 22, 23, 255));
+    painter->drawRect(QRect(left, 1, kWidth, height));
+  }
 
   painter->setPen(kNeutral);
   QFont caption = painter->font();
@@ -49,18 +58,84 @@ void DrawBlock(QPainter* painter, int left, int height, const QString& head, con
   int row = 0;
   painter->setFont(caption);
   if (!head.isNull()) {
-    painter->drawText(QRect(left + 8, 8, kWidth, h), Qt::AlignLeft | Qt::AlignVCenter, head);
+    if (parts & kHeadAndValues)
+      painter->drawText(QRect(left + 8, 8, kWidth, h), Qt::AlignLeft | Qt::AlignVCenter, head);
     ++row;
   }
   for (const Row& r : rows) {
     const int y = 8 + (row++) * h;
-    painter->setFont(caption);
-    painter->setPen(kNeutral);
-    painter->drawText(QRect(left + 8, y, 40, h), Qt::AlignLeft | Qt::AlignVCenter, r.caption);
-    painter->setFont(value);
-    painter->setPen(r.color);
-    painter->drawText(QRect(left + 48, y, 59, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
+    if (parts & kFrameAndCaptions) {
+      painter->setFont(caption);
+      painter->setPen(kNeutral);
+      painter->drawText(QRect(left + 8, y, 40, h), Qt::AlignLeft | Qt::AlignVCenter, r.caption);
+    }
+    if (parts & kHeadAndValues) {
+      painter->setFont(value);
+      painter->setPen(r.color);
+      painter->drawText(QRect(left + 48, y, 59, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
+    }
   }
+}
+
+// The frame and captions of a block, drawn once and put down on each move.
+// Within the frame every pixel is opaque (the fill, the frame, captions
+// over the fill) and just outside it only the frame's stroke shades pixels,
+// which the raster engine puts down from a picture with the blend it
+// strokes with; so the picture puts down what drawing them does, over
+// anything.  A picture with anything further out (a caption wider than the
+// block) is not used.  Captions and values do not overlap, so drawing all
+// captions before the head and the values changes no pixel.
+class BlockFrames {
+ public:
+  static constexpr int kMargin = 16;
+  // The picture for these captions, font and hints (null: draw it all).
+  const QImage& Picture(const QPainter* painter, int height, bool has_head, const std::vector<Row>& rows) {
+    QString key = QString::number(height) + (has_head ? QLatin1Char('h') : QLatin1Char('-')) + painter->font().key() +
+                  QLatin1Char('|') + QString::number(static_cast<int>(painter->renderHints()));
+    for (const Row& r : rows) key += QLatin1Char('|') + r.caption;
+    auto found = pictures_.find(key);
+    if (found != pictures_.end()) return *found;
+    if (pictures_.size() >= 8) pictures_.clear();
+    QImage picture(kWidth + 1 + 2 * kMargin, height + 1 + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+      QPainter p(&picture);
+      p.setRenderHints(painter->renderHints());
+      p.setFont(painter->font());
+      p.translate(0, kMargin - 1);
+      DrawBlock(&p, kMargin, height, has_head ? QString(QLatin1String("")) : QString(), rows, kFrameAndCaptions);
+    }
+    // The frame's stroke may shade the pixels just outside it.
+    const QRect frame(kMargin - 1, kMargin - 1, kWidth + 3, height + 3);
+    for (int y = 0; y < picture.height() && !picture.isNull(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+      for (int x = 0; x < picture.width(); ++x) {
+        if (line[x] != 0 && !frame.contains(x, y)) {
+          picture = QImage();
+          break;
+        }
+      }
+    }
+    return *pictures_.insert(key, picture);
+  }
+
+ private:
+  QHash<QString, QImage> pictures_;
+};
+
+// DrawBlock, the frame and captions put down from their picture.
+void DrawBlockKept(QPainter* painter, int left, int height, const QString& head, const std::vector<Row>& rows) {
+  static BlockFrames frames;
+  const QImage* picture = nullptr;
+  if (painter->transform().isIdentity() && painter->device()->devicePixelRatioF() == 1 &&
+      painter->compositionMode() == QPainter::CompositionMode_SourceOver)
+    picture = &frames.Picture(painter, height, !head.isNull(), rows);
+  if (!picture || picture->isNull()) {
+    DrawBlock(painter, left, height, head, rows);
+    return;
+  }
+  painter->drawImage(left - BlockFrames::kMargin, 1 - BlockFrames::kMargin, *picture);
+  DrawBlock(painter, left, height, head, rows, kHeadAndValues);
 }
 
 // The widget that holds the plot and the panes below it (the parent of
@@ -115,7 +190,7 @@ bool DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter*
   QWidget* area = plot->height() < height + 2 ? InfoChartArea(plot) : nullptr;
   if (!area) {
     if (spill) spill->hide();
-    DrawBlock(painter, left, height, head, rows);
+    DrawBlockKept(painter, left, height, head, rows);
     return true;
   }
   QPixmap picture(kWidth + 1, height + 2);
