@@ -1,5 +1,6 @@
 #include "marketviews/charts/CrossLine.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 
@@ -23,7 +24,7 @@ QCPAxis* VisibleAxis(QCPAxisRect* rect, QCPAxis::AxisType type) {
   return axis && axis->realVisibility() ? axis : nullptr;
 }
 
-void DrawBox(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
+void DrawBoxNow(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
   painter->save();
   painter->fillRect(box, kLabelFill);
   painter->setBrush(Qt::NoBrush);
@@ -31,6 +32,94 @@ void DrawBox(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int
   painter->drawRect(box);
   painter->drawText(text_box, align, text);
   painter->restore();
+}
+
+bool Whole(const QRectF& r) {
+  return r.x() == std::floor(r.x()) && r.y() == std::floor(r.y()) && r.width() == std::floor(r.width()) &&
+         r.height() == std::floor(r.height());
+}
+
+// Pictures of the label boxes drawn lately.  A box on whole pixels is
+// opaque inside (the fill, its frame, the text over the fill) and only its
+// frame's stroke shades the pixels just outside, which the raster engine
+// puts down from a picture with the blend it strokes with: the picture puts
+// down the box's pixels over anything.  A text running out of its box is
+// drawn each time.
+class BoxPictures {
+ public:
+  // Null where the box is drawn each time.
+  QImage Picture(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
+    const Look look{align,          box.size(),           text_box.topLeft() - box.topLeft(),
+                    painter->font(), painter->renderHints(), painter->modes()};
+    auto found = pictures_.find(text);
+    if (found != pictures_.end() && found->look == look) return found->picture;
+    // A box is pictured when it comes again (a value label while the mouse
+    // moves along, a date it goes back to), not for each new date.
+    auto seen = seen_.find(text);
+    if (seen == seen_.end() || !(*seen == look)) {
+      if (seen_.size() >= 256) seen_.clear();
+      seen_.insert(text, look);
+      return QImage();
+    }
+    // Enough for the crosshair's labels as it goes to and fro.
+    if (pictures_.size() >= 64) pictures_.clear();
+    constexpr int kMargin = 8;
+    const QPointF shift = QPointF(kMargin, kMargin) - box.topLeft();
+    QImage picture(static_cast<int>(box.width()) + 2 * kMargin + 1, static_cast<int>(box.height()) + 2 * kMargin + 1,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+      QCPPainter p(&picture);
+      p.setRenderHints(painter->renderHints());
+      p.setModes(painter->modes());
+      p.setFont(painter->font());
+      DrawBoxNow(&p, box.translated(shift), text_box.translated(shift), align, text);
+    }
+    const QRect kept(kMargin - 1, kMargin - 1, static_cast<int>(box.width()) + 3, static_cast<int>(box.height()) + 3);
+    for (int y = 0; y < picture.height() && !picture.isNull(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+      for (int x = 0; x < picture.width(); ++x) {
+        if (line[x] != 0 && (x < kept.left() || x > kept.right() || y < kept.top() || y > kept.bottom())) {
+          picture = QImage();
+          break;
+        }
+      }
+    }
+    return pictures_.insert(text, {look, picture.isNull() ? picture : picture.copy(kept)})->picture;
+  }
+
+ private:
+  struct Look {
+    int align;
+    QSizeF size;
+    QPointF text_offset;
+    QFont font;
+    QPainter::RenderHints hints;
+    QCPPainter::PainterModes modes;
+    bool operator==(const Look& o) const {
+      return align == o.align && size == o.size && text_offset == o.text_offset && hints == o.hints &&
+             modes == o.modes && font == o.font;
+    }
+  };
+  struct Entry {
+    Look look;
+    QImage picture;
+  };
+  QHash<QString, Entry> pictures_;
+  QHash<QString, Look> seen_;
+};
+
+void DrawBox(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
+  if (Whole(box) && Whole(text_box) && painter->transform().isIdentity() &&
+      painter->device()->devicePixelRatioF() == 1 && painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+    static BoxPictures pictures;
+    const QImage picture = pictures.Picture(painter, box, text_box, align, text);
+    if (!picture.isNull()) {
+      painter->drawImage(box.topLeft().toPoint() - QPoint(1, 1), picture);
+      return;
+    }
+  }
+  DrawBoxNow(painter, box, text_box, align, text);
 }
 
 void SetLabelFont(QCPPainter* painter) {
@@ -158,12 +247,12 @@ bool KCrossLine::GetValueAtKey(double& value) {
 }
 
 void CrossLineLabelBase::DrawLeft(QCPPainter* painter, const QPointF& point, const QString& text) {
-  MarkDrawn(QRectF(point.x() - 69, point.y() - 10, 68, 20), kLabelTextSlack);
+  MarkDrawn(QRectF(point.x() - 69, point.y() - 10, 68, 20), kLabelTextSlack, 3);
   DrawLeftAxisLabel(painter, point, text);
 }
 
 void CrossLineLabelBase::DrawRight(QCPPainter* painter, const QPointF& point, const QString& text) {
-  MarkDrawn(QRectF(point.x() + 2, point.y() - 10, 68, 20), kLabelTextSlack);
+  MarkDrawn(QRectF(point.x() + 2, point.y() - 10, 68, 20), kLabelTextSlack, 3);
   DrawRightAxisLabel(painter, point, text);
 }
 
@@ -181,7 +270,7 @@ void CrossLineLabelBase::DrawKeyLabel(QCPPainter* painter, QCPAxisRect* rect, in
   const int x = static_cast<int>(bottom->coordToPixel(key_));
   const int y = parentPlot()->rect().bottom() - 16;
   const QRectF box(x - width / 2, y, width, 16);
-  MarkDrawn(box, kLabelTextSlack);
+  MarkDrawn(box, kLabelTextSlack, 3);
   DrawBox(painter, box, box, Qt::AlignCenter, text);
 }
 

@@ -240,6 +240,7 @@ void UpdateLayerableBase::OnUpdate2(const double& key, const QPoint& global_pos)
 
 NullLayerable::NullLayerable(QCustomPlot* plot) : QCPLayerable(plot, QString(), nullptr) {}
 
-void UpdateLayerableBase::MarkDrawn(const QRectF& rect, int slack) {
-  drawn_.append(rect.normalized().toAlignedRect().adjusted(-slack, -slack, slack, slack));
+void UpdateLayerableBase::MarkDrawn(const QRectF& rect, int slack, int vertical_slack) {
+  if (vertical_slack < 0) vertical_slack = slack;
+  drawn_.append(rect.normalized().toAlignedRect().adjusted(-slack, -vertical_slack, slack, vertical_slack));
 }

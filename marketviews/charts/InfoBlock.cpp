@@ -105,18 +105,15 @@ class BlockFrames {
       p.translate(0, kMargin - 1);
       DrawBlock(&p, kMargin, height, has_head ? QString(QLatin1String("")) : QString(), rows, kFrameAndCaptions);
     }
-    // The frame's stroke may shade the pixels just outside it.
+    // The frame's stroke may shade the pixels just outside it; the picture
+    // keeps that much.
     const QRect frame(kMargin - 1, kMargin - 1, kWidth + 3, height + 3);
-    for (int y = 0; y < picture.height() && !picture.isNull(); ++y) {
+    for (int y = 0; y < picture.height(); ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-      for (int x = 0; x < picture.width(); ++x) {
-        if (line[x] != 0 && !frame.contains(x, y)) {
-          picture = QImage();
-          break;
-        }
-      }
+      for (int x = 0; x < picture.width(); ++x)
+        if (line[x] != 0 && !frame.contains(x, y)) return *pictures_.insert(key, QImage());
     }
-    return *pictures_.insert(key, picture);
+    return *pictures_.insert(key, picture.copy(frame));
   }
 
  private:
@@ -134,7 +131,7 @@ void DrawBlockKept(QPainter* painter, int left, int height, const QString& head,
     DrawBlock(painter, left, height, head, rows);
     return;
   }
-  painter->drawImage(left - BlockFrames::kMargin, 1 - BlockFrames::kMargin, *picture);
+  painter->drawImage(left - 1, 0, *picture);
   DrawBlock(painter, left, height, head, rows, kHeadAndValues);
 }
 
@@ -208,7 +205,7 @@ bool DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter*
 
 // What a block drawn in the plot may cover: its frame, and its texts where
 // one is wider than its column.
-QRectF BlockBounds(int left, int height) { return QRectF(left - 60, 0, kWidth + 120, height + 12); }
+QRectF BlockBounds(int left, int height) { return QRectF(left - 24, 0, kWidth + 48, height + 8); }
 
 }  // namespace
 

@@ -117,10 +117,10 @@ class CHARVELLA_EXPORT UpdateLayerableBase : public QCPLayerable, public IUpdate
   void applyDefaultAntialiasingHint(QCPPainter*) const override {}
   bool Keyboard() const { return pos_ == QPoint(-1, -1); }
   // Every draw starts with ClearDrawn and marks each rect it paints in (with
-  // `slack` pixels round it for pens and text), so that the layer's Replot
-  // clears only those.
+  // `slack` pixels round it for pens and text; `vertical_slack` above and
+  // below where given), so that the layer's Replot clears only those.
   void ClearDrawn() { drawn_.clear(); }
-  void MarkDrawn(const QRectF& rect, int slack = 3);
+  void MarkDrawn(const QRectF& rect, int slack = 3, int vertical_slack = -1);
 
   double key_ = kNoPositionKey;
   QPoint pos_{-1, -1};
