@@ -1,5 +1,7 @@
 #include "newscenter/TelegraphRules.h"
 
+#include <utility>
+
 #include <QByteArray>
 #include <QDebug>
 #include <QJsonArray>
@@ -124,11 +126,19 @@ void ParseRollList(const std::vector<QJsonObject>& list, uint64_t oldest, Respon
     const bool show = op == QLatin1String("show");
     const bool modify = op == QLatin1String("modify");
     if (!add && !show && !modify) continue;
-    const TelegraphItem item = ParseTelegraphItem(entry.value(QStringLiteral("info")).toObject());
+    TelegraphItem item = ParseTelegraphItem(entry.value(QStringLiteral("info")).toObject());
     // The trace is built only where debug output is on.
     if (QLoggingCategory::defaultCategory()->isDebugEnabled()) qDebug() << "item.id" << item.id;
-    if (modify || (show && ShowCarriesModify(entry))) InsertBySortScore(item, out.modified);
-    if (add || (show && item.sort_score >= oldest)) InsertBySortScore(item, out.added);
+    const bool to_modified = modify || (show && ShowCarriesModify(entry));
+    const bool to_added = add || (show && item.sort_score >= oldest);
+    // The item is copied only when both lists take it.
+    if (to_modified) {
+      if (to_added)
+        InsertBySortScore(item, out.modified);
+      else
+        InsertBySortScore(std::move(item), out.modified);
+    }
+    if (to_added) InsertBySortScore(std::move(item), out.added);
   }
 }
 
@@ -189,17 +199,18 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
   return page;
 }
 
-bool TelegraphCache::Insert(const TelegraphItem& item) {
+bool TelegraphCache::Insert(TelegraphItem item) {
   if (Contains(item.id)) return false;
-  auto it = items_.emplace(Key{item.sort_score, seq_++}, item).first;
-  index_.emplace(item.id, it);
+  const int id = item.id;
+  auto it = items_.emplace(Key{item.sort_score, seq_++}, std::move(item)).first;
+  index_.emplace(id, it);
   return true;
 }
 
-bool TelegraphCache::Overwrite(const TelegraphItem& item) {
+bool TelegraphCache::Overwrite(TelegraphItem item) {
   auto found = index_.find(item.id);
   if (found == index_.end()) return false;
-  found->second->second = item;
+  found->second->second = std::move(item);
   return true;
 }
 
@@ -234,9 +245,9 @@ void DropCachedAdded(const TelegraphCache& cache, ResponseTelegraphData& respons
   response.added.remove_if([&cache](const TelegraphItem& item) { return cache.Contains(item.id); });
 }
 
-void MergeTelegraphResponse(TelegraphCache& cache, const ResponseTelegraphData& response) {
-  for (const TelegraphItem& item : response.added) cache.Insert(item);
-  for (const TelegraphItem& item : response.modified) cache.Overwrite(item);
+void MergeTelegraphResponse(TelegraphCache& cache, ResponseTelegraphData response) {
+  for (TelegraphItem& item : response.added) cache.Insert(std::move(item));
+  for (TelegraphItem& item : response.modified) cache.Overwrite(std::move(item));
   for (unsigned long id : response.removed) cache.Erase(static_cast<int>(id));
 }
 
