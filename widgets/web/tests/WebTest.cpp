@@ -454,7 +454,7 @@ TEST_F(Signed, NoRequestThatPassedAnotherOriginCarriesTheToken) {
                    redirect(other, redirect(api, api + "/pic/gen/20x20.png", 302), 302), "/pic/gen/20x20.png", 2,
                    false});
   cases.push_back({"a script redirected from another origin", "<script src=\"SRC\"></script>",
-                   redirect(other, api + "/files/gen/16", 302), "/files/gen/16", 1, false});
+                   redirect(other, api + "/files/gen/17", 302), "/files/gen/17", 1, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
