@@ -202,6 +202,8 @@ bool CustomLayer::ForeignDrawing() {
 void CustomLayer::Replot() {
   auto* plot = dynamic_cast<CustomPlotBase*>(parentPlot());
   const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
+  // A layerable added to or taken off the layer invalidates its buffer, so
+  // an item that went leaves nothing behind either.
   if (ForeignDrawing() || !plot || mode() != lmBuffered || !buffer || plot->PaintBuffersInvalidated()) {
     QCPLayer::replot();
     return;

@@ -362,6 +362,19 @@ TEST(CrossLineTest, LinesMatchLinesDrawnStraight) {
   }
 }
 
+// An item taken off the layer leaves nothing behind on the next move.
+TEST(ItemLayerTest, HiddenItemIsGoneAfterTheNextMove) {
+  const int items = kItemKCrossLine | kItemKCrossLineLabel | kItemKInfoBlock;
+  KChart moved, fresh;
+  for (KChart* chart : {&moved, &fresh}) chart->plot->ShowLayerItems(items);
+  moved.MouseAt(KeyPixel(-100), 100);
+  moved.plot->HideLayerItems(kItemKInfoBlock);
+  fresh.plot->HideLayerItems(kItemKInfoBlock);
+  for (KChart* chart : {&moved, &fresh}) chart->MouseAt(KeyPixel(-90), 120);
+  fresh.plot->replot(QCustomPlot::rpImmediateRefresh);
+  EXPECT_TRUE(Shown(moved.plot) == Shown(fresh.plot));
+}
+
 TEST(ItemLayerTest, MinuteMoveShowsWhatAFullReplotShows) {
   const int xs[] = {120, 130, 500, 540, 90};
   const int items = kItemTCrossLine | kItemTCrossLineLabel | kItemTInfoBlock;
