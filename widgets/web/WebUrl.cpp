@@ -2,6 +2,8 @@
 
 #include "WebTrust.h"
 #include "base/ProgramLog.h"
+#include "common/Singleton.h"
+#include "qtservices/UrlHelper.h"
 #include "widgets/framework/WebLinkText.h"
 
 namespace web {
@@ -16,6 +18,11 @@ QUrl LoadableUrl(const QString& text) {
   static const QUrl f10(QString::fromLatin1(kF10Page));
   if (url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == f10) return url;
   return QUrl();
+}
+
+QString ServicePageUrl(const QString& text) {
+  if (!text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1String("//"))) return text;
+  return QString::fromStdWString(pattern::CSingleton<UrlHelper>::GetInstance()->GetHost()) + text;
 }
 
 void OpenOutside(const QString& text, const wchar_t* where, const std::function<void(const QUrl& url)>& open) {
