@@ -900,6 +900,48 @@ void ShowDayChart(Page& p, QSize size, const wchar_t* symbol, const wchar_t* nam
 
 void ShowIndexDayChart(Page& p, QSize size) { ShowDayChart(p, size, L"sh000001", L"上证指数", IndexBars(240)); }
 
+// The pointer rests on the chart while the stock changes (F3, a search):
+// the VOL pane's legend and the MA legend show the new stock's figures at
+// the crosshair's bar as soon as they arrive, not at the next mouse move.
+TEST_F(KLinePage, TheLegendsKeepTheirFiguresAcrossAStockChange) {
+  Page p;
+  KLineWidget& w = *p.page;
+  ShowDayChart(p, QSize(900, 640), L"sh600040", L"华盛银行", LowPricedBars(200, 5.9));
+  p.Click(w.KQuotaButton(1024));
+  ASSERT_EQ(p.ShownPanes(), std::vector<int>{1024});
+  KQuotaWidget* pane = w.Panes()[0];
+  auto values = [](LegendLine* line) {
+    int n = 0;
+    for (const auto& item : line->Legend().items) n += item.has_value;
+    return n;
+  };
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return values(pane->Bar()) == 4; }));
+  KCustomPlot* plot = w.KHost()->Plot();
+  const QRect rect = plot->axisRect()->rect();
+  const QPoint at(rect.left() + rect.width() / 2, rect.center().y());
+  QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(plot, &move);
+  RunPosted();
+  const double key = w.GetChartSync()->CurrentKey();
+  ASSERT_NE(key, kNoPositionKey);
+  ASSERT_EQ(pane->Plot()->LegendKey(), key);
+  ASSERT_EQ(values(pane->Bar()), 4);
+  ASSERT_EQ(values(w.KHost()->Bar()), 4);
+
+  StockKLineData next = LowPricedBars(200, 6.1);
+  next.symbol = L"sz000002";
+  p.Current(L"sz000002", L"万科A");
+  p.kline.DeliverFromThread(next);
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] { return w.KHost()->Container() && w.KHost()->Container()->GetSymbol() == L"sz000002"; }));
+  RunPosted();
+  EXPECT_EQ(w.GetChartSync()->CurrentKey(), key) << "the crosshair stays on its bar";
+  EXPECT_EQ(pane->Plot()->LegendKey(), key);
+  EXPECT_EQ(values(pane->Bar()), 4) << "VOL, MAVOL5, MAVOL10 and MAVOL20 at the crosshair";
+  EXPECT_EQ(plot->LegendKey(), key);
+  EXPECT_EQ(values(w.KHost()->Bar()), 4) << "MA5 to MA30 at the crosshair";
+}
+
 // The K-line price axis spaces its labels for the size the chart has now:
 // after the window is maximised and given back, after F7 and after the
 // information area folds, with no data coming in between (a closed market),
