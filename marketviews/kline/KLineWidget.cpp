@@ -631,9 +631,11 @@ int KLineWidget::LatestTradedDay() const {
 void KLineWidget::FollowLatestTradedDay() {
   const int latest = LatestTradedDay();
   if (latest == monitor_traded_day_) return;
-  // A day picked in the date control stays.
-  if (unusual_event_plot_ && unusual_event_plot_->Date() == monitor_traded_day_) unusual_event_plot_->SetDate(latest);
+  const bool follow = unusual_event_plot_ && unusual_event_plot_->Date() == monitor_traded_day_;
   monitor_traded_day_ = latest;
+  if (!follow) return;  // a day picked in the date control stays
+  unusual_event_plot_->SetDate(latest);
+  emit UnusualEventDayFollowed(latest);
 }
 
 void KLineWidget::SetUnusualEventDate(int date) {

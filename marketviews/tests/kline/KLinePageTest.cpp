@@ -434,12 +434,15 @@ TEST_F(KLinePage, BeforeTheOpenTheMonitorShowsTheLastSession) {
     EXPECT_EQ(count(below, 255, 55, 88), 0);
   }
 
-  // The session opens: today, live.
+  // The session opens: today, live, and the page's host hears of it.
+  QSignalSpy followed(p.page.get(), &KLineWidget::UnusualEventDayFollowed);
   auto* timer = plot->findChild<QTimer*>(QStringLiteral("LatestTradedDayTimer"));
   ASSERT_NE(timer, nullptr);
   page_traded_day = kPageToday;
   timer->start(0);
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return plot->Date() == kPageToday; }));
+  ASSERT_EQ(followed.count(), 1);
+  EXPECT_EQ(followed[0][0].toInt(), kPageToday);
 
   // A day picked in the date control stays when the next session opens.
   p.page->SetUnusualEventDate(20261210);
@@ -448,6 +451,7 @@ TEST_F(KLinePage, BeforeTheOpenTheMonitorShowsTheLastSession) {
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_EQ(plot->Date(), 20261210);
+  EXPECT_EQ(followed.count(), 1);
 }
 
 TEST_F(KLinePage, TheWheelPagesThroughStocks) {

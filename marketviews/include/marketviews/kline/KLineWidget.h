@@ -110,6 +110,8 @@ class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserve
   void ClickRightButton(bool value);
   void ClickMaxButton(bool value);
   void ClickUnusualEventState(bool value);
+  // The monitor moved on to a new session's day (yyyymmdd) by itself.
+  void UnusualEventDayFollowed(int date);
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
