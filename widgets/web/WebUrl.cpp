@@ -1,10 +1,8 @@
 #include "WebUrl.h"
 
 #include "WebTrust.h"
-#include "base/ProgramLog.h"
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
-#include "widgets/framework/WebLinkText.h"
 
 namespace web {
 
@@ -23,15 +21,6 @@ QUrl LoadableUrl(const QString& text) {
 QString ServicePageUrl(const QString& text) {
   if (!text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1String("//"))) return text;
   return QString::fromStdWString(pattern::CSingleton<UrlHelper>::GetInstance()->GetHost()) + text;
-}
-
-void OpenOutside(const QString& text, const wchar_t* where, const std::function<void(const QUrl& url)>& open) {
-  const QUrl url(text, QUrl::TolerantMode);
-  if (!FennimorUtil::IsWebLink(url)) {
-    WriteProgramLogNoMask(L"%s refused: %s", where, text.toStdWString().c_str());
-    return;
-  }
-  if (open) open(url);
 }
 
 }  // namespace web

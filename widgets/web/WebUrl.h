@@ -6,7 +6,6 @@
 // other origin would run its script inside the client.
 #include <QString>
 #include <QUrl>
-#include <functional>
 
 namespace web {
 
@@ -22,10 +21,5 @@ QUrl LoadableUrl(const QString& text);
 // an article) on the API host, as the pages' BuildAbsoluteUrl puts it; any
 // other text (an absolute address, "//host/...") is returned unchanged.
 QString ServicePageUrl(const QString& text);
-
-// An address the view does not show: a web page of another origin goes to
-// `open`, the desktop's browser; anything else is logged as refused by
-// `where` and dropped.
-void OpenOutside(const QString& text, const wchar_t* where, const std::function<void(const QUrl& url)>& open);
 
 }  // namespace web
