@@ -402,6 +402,16 @@ TEST_F(KLinePage, TheMonitorShowsTheLatestTradingDay) {
 // labels red above the previous close and green below, and moves on to
 // today, live, when the session opens; a day picked meanwhile stays.
 TEST_F(KLinePage, BeforeTheOpenTheMonitorShowsTheLastSession) {
+  {
+    // A live day whose line has not come yet shows no figures of a
+    // placeholder scale.
+    Page live;
+    CustomUnusualEventPlot* plot = live.page->UnusualEventPlot();
+    ASSERT_EQ(plot->Date(), kPageToday);
+    live.page->SetUnusualEventMode(true, false);
+    ASSERT_TRUE(plot->isVisible());
+    for (auto side : {QCPAxis::atLeft, QCPAxis::atRight}) EXPECT_FALSE(plot->axisRect()->axis(side)->tickLabels());
+  }
   page_traded_day = 20261216;
   Page p;
   CustomUnusualEventPlot* plot = p.page->UnusualEventPlot();
