@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
     empty.open(QIODevice::ReadOnly);
     QImageReader(&empty, format).canRead();
   }
+  // The picture libraries' own complaints about a file are no news.
+  const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
   if (!SetLimit(RLIMIT_AS, AddressSpace() + kMemoryAllowance)) return 3;
   // No core files of a picture that ran out of time.
   SetLimit(RLIMIT_CORE, 0);

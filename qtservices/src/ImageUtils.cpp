@@ -413,8 +413,8 @@ ViewPicture PictureForView(const QByteArray& bytes, const QString& name) {
   if (still.isNull()) return view;
   QBuffer out(&view.bytes);
   out.open(QIODevice::WriteOnly);
-  // Fast compression: the engine reads it once, at once.
-  if (!still.save(&out, "PNG", 90)) return ViewPicture();
+  // Fast compression (zlib's level 1): the engine reads it once, at once.
+  if (!still.save(&out, "PNG", 80)) return ViewPicture();
   view.mimeType = "image/png";
   view.pixels = static_cast<long long>(still.width()) * still.height();
   return view;

@@ -188,6 +188,11 @@ class Decoders {
  private:
   Decoder* Take() {
     std::unique_lock<std::mutex> lock(m_lock);
+    // All of them start with the first picture: a page's pictures come together.
+    if (!m_started) {
+      m_started = true;
+      for (Decoder& decoder : m_decoders) decoder.Ready();
+    }
     m_freed.wait(lock, [this] { return !m_idle.empty(); });
     Decoder* decoder = m_idle.back();
     m_idle.pop_back();
@@ -205,6 +210,7 @@ class Decoders {
   std::mutex m_lock;
   std::condition_variable m_freed;
   std::vector<Decoder*> m_idle{&m_decoders[0], &m_decoders[1]};
+  bool m_started = false;
 };
 
 }  // namespace

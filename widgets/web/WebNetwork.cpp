@@ -101,16 +101,25 @@ class CheckedReply : public QNetworkReply {
     if (m_inner) m_inner->setReadBufferSize(size);
   }
   qint64 bytesAvailable() const override {
-    return (Handing() ? m_bytes.size() : 0) + QNetworkReply::bytesAvailable();
+    return (Handing() ? m_bytes.size() - m_read : 0) + QNetworkReply::bytesAvailable();
   }
 
  protected:
   qint64 readData(char* data, qint64 most) override {
     if (!Handing()) return 0;
-    const qint64 count = std::min<qint64>(most, m_bytes.size());
+    const qint64 count = std::min<qint64>(most, m_bytes.size() - m_read);
     if (count == 0) return isFinished() ? -1 : 0;
-    std::memcpy(data, m_bytes.constData(), static_cast<size_t>(count));
-    m_bytes.remove(0, static_cast<int>(count));
+    std::memcpy(data, m_bytes.constData() + m_read, static_cast<size_t>(count));
+    m_read += static_cast<int>(count);
+    // What was read goes once it is most of what is held, not on every read
+    // (a picture handed whole is read in many small pieces).
+    if (m_read == m_bytes.size()) {
+      m_bytes.clear();
+      m_read = 0;
+    } else if (m_read > m_bytes.size() / 2) {
+      m_bytes.remove(0, m_read);
+      m_read = 0;
+    }
     return count;
   }
 
@@ -210,6 +219,7 @@ class CheckedReply : public QNetworkReply {
   void Stop(NetworkError code, const QString& text) {
     m_state = State::kDone;
     m_bytes.clear();
+    m_read = 0;
     if (m_inner) {
       m_inner->disconnect(this);
       m_inner->abort();
@@ -234,6 +244,7 @@ class CheckedReply : public QNetworkReply {
   QPointer<QNetworkReply> m_inner;
   std::function<bool(long long)> m_charge;
   QByteArray m_bytes;
+  int m_read = 0;  // bytes of m_bytes the engine has read
   int m_nextLook = 64;
   State m_state = State::kJudging;
 };

@@ -5,7 +5,7 @@ set(_web ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_web_test GUI
   SOURCES ${_web}/WebTest.cpp
-  LIBS Fennimor_internal Qt5::Test
+  LIBS Fennimor_internal Qt5::Test quorvane_allocation_watch
   ENV QUORVANE_TIME_SCALE=0.1)
 set_target_properties(widgets_web_test PROPERTIES AUTOMOC ON)
 add_dependencies(widgets_web_test quorvane-localservice)
