@@ -191,9 +191,11 @@ class CheckedReply : public QNetworkReply {
     m_state = State::kDecoding;
     auto done = lumisk::OnGui(this, [this](const ImageUtils::ViewPicture& picture) { Decoded(picture); });
     const QString name = url().toString(QUrl::FullyEncoded);
-    base::TaskManagerInstance().AddTask(
+    const unsigned long task = base::TaskManagerInstance().AddTask(
         [done, bytes = std::move(m_bytes), name]() mutable { done(ImageUtils::PictureForView(bytes, name)); });
     m_bytes.clear();
+    // No worker to decode it (the client is ending): nothing is shown.
+    if (task == base::TaskManager::kRefused) Refuse();
   }
 
   void Decoded(const ImageUtils::ViewPicture& picture) {
