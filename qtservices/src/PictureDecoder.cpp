@@ -177,6 +177,10 @@ class Decoder {
 
 class Decoders {
  public:
+  Decoders() {
+    for (Decoder& decoder : m_decoders) m_idle.push_back(&decoder);
+  }
+
   Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name) {
     Decoder* decoder = Take();
     Outcome outcome;
@@ -209,7 +213,7 @@ class Decoders {
   Decoder m_decoders[kDecoders];
   std::mutex m_lock;
   std::condition_variable m_freed;
-  std::vector<Decoder*> m_idle{&m_decoders[0], &m_decoders[1]};
+  std::vector<Decoder*> m_idle;
   bool m_started = false;
 };
 

@@ -2,8 +2,6 @@
 // against the local service with a user signed in.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <QRect>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -29,7 +27,6 @@
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "messages/CollectionMessages.h"
-#include "testsupport/AllocationWatch.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
@@ -683,45 +680,6 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
             std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return c.width == 0; }));
   EXPECT_NE(LogText().find(L"WebWidget::Picture refused: " + (Base() + "/files/huge.png").toStdWString()),
             std::wstring::npos);
-}
-
-// Eight large pictures on a trusted page, each within the limits: together
-// they are held to one page's budget of decoded pixels, so the engine never
-// holds more than about that many, whatever their number.
-TEST_F(Signed, APagesPicturesShareOneBudgetOfDecodedPixels) {
-  constexpr int kPictures = 8;
-  const QSize size(4000, 2500);  // 10 million pixels: four fit the budget of 40 million
-  std::string page = "<!DOCTYPE html><html><body>";
-  for (int i = 0; i < kPictures; ++i) {
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(QColor(20 * i, 100, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "PNG"));
-    const std::string name = "/files/large_" + std::to_string(i) + ".png";
-    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(name, bytes.toStdString()));
-    page += "<img width=50 src=\"" + name + "\">";
-  }
-  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/large.html", page + "</body></html>"));
-  const int before = Refusals(L"Picture");
-  View v;
-  testsupport::LargestAllocation watch;
-  ASSERT_TRUE(v.Load(Base() + "/files/large.html"));
-  ASSERT_TRUE(testsupport::QtWaitFor([&] {
-    return v.web->ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
-  }));
-  EXPECT_FALSE(v.view()->grab().isNull());
-  // The most the client held at once while the page filled: the pictures'
-  // bytes, the decoder's pixels of the two decoded at a time and their
-  // PNGs (150 to 190 MB here); the pixels of all eight are 320 MB.
-  EXPECT_LT(watch.PeakBytes(), std::size_t(320) << 20);
-  int shown = 0;
-  for (int i = 0; i < kPictures; ++i) {
-    if (v.web->ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt() == size.width()) ++shown;
-  }
-  EXPECT_EQ(shown, 4);
-  EXPECT_EQ(Refusals(L"Picture") - before, kPictures - 4);
 }
 
 // ---- the bridge offered only to trusted pages ----

@@ -5,10 +5,17 @@ set(_web ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_web_test GUI
   SOURCES ${_web}/WebTest.cpp
-  LIBS Fennimor_internal Qt5::Test quorvane_allocation_watch
+  LIBS Fennimor_internal Qt5::Test
   ENV QUORVANE_TIME_SCALE=0.1)
 set_target_properties(widgets_web_test PROPERTIES AUTOMOC ON)
 add_dependencies(widgets_web_test quorvane-localservice)
+
+# A page's pictures through the picture decoder at the decoder's own time
+# limit (the view's other tests run their timers at a tenth).
+quorvane_add_test(widgets_web_pictures_test GUI
+  SOURCES ${_web}/WebPicturesTest.cpp
+  LIBS Fennimor_internal Qt5::Test quorvane_allocation_watch)
+add_dependencies(widgets_web_pictures_test quorvane-localservice)
 
 quorvane_add_test(widgets_article_window_test GUI
   SOURCES ${_web}/ArticleWindowTest.cpp
