@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -17,7 +18,6 @@
 
 #include "../decoder/DecoderProtocol.h"
 #include "base/ProgramLog.h"
-#include "base/TimeScale.h"
 #include "platform/Processes.h"
 #include "qtservices/ImageUtils.h"
 
@@ -29,8 +29,17 @@ namespace protocol = decoderprotocol;
 
 // Pictures decode at once side by side, each in its own decoder.
 constexpr int kDecoders = 2;
-// The most a picture's decoding may last, from its request to its pixels.
-constexpr long long kDecodeMs = 5000;
+// The most a picture's decoding may last, from its request to its pixels:
+// 5 s, or the milliseconds the setting QUORVANE_PICTURE_TIME_MS gives.
+std::chrono::milliseconds DecodeLimit() {
+  static const std::chrono::milliseconds limit = [] {
+    const char* text = std::getenv("QUORVANE_PICTURE_TIME_MS");
+    char* end = nullptr;
+    const long long value = text ? std::strtoll(text, &end, 10) : 0;
+    return std::chrono::milliseconds(text && end != text && *end == '\0' && value > 0 ? value : 5000);
+  }();
+  return limit;
+}
 // A decoder that has not said it is ready by then never will.
 constexpr std::chrono::seconds kStartLimit{30};
 
@@ -83,7 +92,7 @@ class Decoder {
 
   Outcome Run(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name) {
     Outcome outcome;
-    const auto limit = base::ScaledMs(kDecodeMs);
+    const auto limit = DecodeLimit();
     const Clock::time_point deadline = Clock::now() + limit;
     protocol::Request request{};
     if (shownAt.isValid() && !shownAt.isEmpty()) {

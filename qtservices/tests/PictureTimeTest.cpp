@@ -1,5 +1,5 @@
-// The picture decoder's wall-time limit, run at QUORVANE_TIME_SCALE=0.001:
-// 5 ms for a picture.
+// The picture decoder's wall-time limit, set to 5 ms for a picture
+// (QUORVANE_PICTURE_TIME_MS=5).
 #include <gtest/gtest.h>
 
 #include <chrono>

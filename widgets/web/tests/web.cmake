@@ -10,8 +10,7 @@ quorvane_add_test(widgets_web_test GUI
 set_target_properties(widgets_web_test PROPERTIES AUTOMOC ON)
 add_dependencies(widgets_web_test quorvane-localservice)
 
-# A page's pictures through the picture decoder at the decoder's own time
-# limit (the view's other tests run their timers at a tenth).
+# A page's pictures through the picture decoder, the client's heap watched.
 quorvane_add_test(widgets_web_pictures_test GUI
   SOURCES ${_web}/WebPicturesTest.cpp
   LIBS Fennimor_internal Qt5::Test quorvane_allocation_watch)
