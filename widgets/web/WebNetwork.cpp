@@ -52,6 +52,8 @@ class RefusedReply : public QNetworkReply {
 // A picture is held whole, up to the cap of a downloaded picture, and the
 // engine gets only what the decoder made of it.
 constexpr qint64 kHeldBytes = static_cast<qint64>(network::kPictureLimitBytes);
+// A reply is first looked at once this many bytes have come (or it ended).
+constexpr int kFirstLook = 64;
 
 // Holds a reply back until its first bytes show whether it is a picture.
 // Any other reply goes on unchanged (headers, attributes, bytes, error); a
@@ -157,6 +159,7 @@ class CheckedReply : public QNetworkReply {
       return;
     }
     if (m_state != State::kPassing) return;
+    CopyMetaData();
     Finish();
   }
 
@@ -173,7 +176,7 @@ class CheckedReply : public QNetworkReply {
     switch (ImageUtils::SniffPicture(m_bytes, complete)) {
       case ImageUtils::PictureBytes::kNeedMore:
         // Looked at again once twice as much has come.
-        m_nextLook = std::max(64, m_bytes.size() * 2);
+        m_nextLook = std::max(kFirstLook, m_bytes.size() * 2);
         return;
       case ImageUtils::PictureBytes::kPicture:
         m_state = State::kHolding;
@@ -247,7 +250,7 @@ class CheckedReply : public QNetworkReply {
   std::function<bool(long long)> m_charge;
   QByteArray m_bytes;
   int m_read = 0;  // bytes of m_bytes the engine has read
-  int m_nextLook = 64;
+  int m_nextLook = kFirstLook;
   State m_state = State::kJudging;
 };
 
