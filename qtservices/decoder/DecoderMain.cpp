@@ -25,10 +25,11 @@ namespace {
 
 using namespace decoderprotocol;
 
-bool ReadAll(int fd, void* data, std::size_t size) {
+// Reads or writes all `size` bytes; false once the client is gone.
+bool Move(int fd, bool writing, void* data, std::size_t size) {
   auto* at = static_cast<char*>(data);
   while (size > 0) {
-    const ssize_t n = ::read(fd, at, size);
+    const ssize_t n = writing ? ::write(fd, at, size) : ::read(fd, at, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     at += n;
@@ -36,18 +37,8 @@ bool ReadAll(int fd, void* data, std::size_t size) {
   }
   return true;
 }
-
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool ReadAll(int fd, void* data, std::size_t size) { return Move(fd, false, data, size); }
+bool WriteAll(int fd, const void* data, std::size_t size) { return Move(fd, true, const_cast<void*>(data), size); }
 
 // The address space this process holds now.
 rlim_t AddressSpace() {
