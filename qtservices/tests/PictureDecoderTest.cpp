@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 
 #include "base/ProgramLog.h"
@@ -24,6 +25,14 @@
 #include "testsupport/TestEnv.h"
 
 namespace {
+
+// `bytes` as a file under the test's home, as a download lands.
+QString Written(const QString& name, const QByteArray& bytes) {
+  const QString path = QString::fromStdString(testsupport::TestHome()) + "/" + name;
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+  return path;
+}
 
 QByteArray SmallPng(QColor colour) {
   QImage image(40, 30, QImage::Format_RGB32);
@@ -90,8 +99,9 @@ TEST(PictureDecoder, CostlyFormsComeBackAsEightBitPixelsOfTheShownSizeOrNotAtAll
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_LT(c.bytes.size(), 1 << 20);
+    const QString path = Written(c.name, c.bytes);
     testsupport::LargestAllocation watch;
-    const QImage read = ImageUtils::ReadPictureBytes(c.bytes, c.name, shown);
+    const QImage read = ImageUtils::ReadPicture(path, nullptr, shown);
     EXPECT_LT(watch.Bytes(), std::size_t(1) << 20);
     EXPECT_LT(watch.PeakBytes(), std::size_t(4) << 20);
     if (c.decoded) EXPECT_FALSE(read.isNull());
@@ -100,7 +110,7 @@ TEST(PictureDecoder, CostlyFormsComeBackAsEightBitPixelsOfTheShownSizeOrNotAtAll
     EXPECT_EQ(std::min(read.width(), read.height()), 100);
   }
   // Not shown smaller: the whole picture, still at eight bits a channel.
-  const QImage whole = ImageUtils::ReadPictureBytes(testsupport::Png16(300, 200, 200), "png_16_bit_whole");
+  const QImage whole = ImageUtils::ReadPicture(Written("png_16_bit_whole", testsupport::Png16(300, 200, 200)));
   EXPECT_EQ(whole.size(), QSize(300, 200));
   EXPECT_EQ(whole.format(), QImage::Format_ARGB32);
   CloseProgramLog();
@@ -112,15 +122,15 @@ TEST(PictureDecoder, CostlyFormsComeBackAsEightBitPixelsOfTheShownSizeOrNotAtAll
 TEST(PictureDecoder, ADecoderEndedMidPictureRefusesItAndTheNextIsShown) {
   InitLog(L"Hollorin", L"Quorvane", L"decoder_test");
   // Every decoder started and idle.
-  ASSERT_FALSE(ImageUtils::ReadPictureBytes(SmallPng(Qt::red), "first").isNull());
+  ASSERT_FALSE(ImageUtils::ReadPicture(Written("first.png", SmallPng(Qt::red))).isNull());
   std::set<int> before;
   for (const Child& child : Decoders()) before.insert(child.pid);
   ASSERT_FALSE(before.empty());
 
   // Seconds of work for a decoder: only the one decoding it runs.
-  const QByteArray slow = testsupport::ProgressiveCmykJpeg(4000, 4000, 3000);
+  const QString slow = Written("slow.jpg", testsupport::ProgressiveCmykJpeg(4000, 4000, 3000));
   QImage slowRead(1, 1, QImage::Format_RGB32);
-  std::thread reader([&] { slowRead = ImageUtils::ReadPictureBytes(slow, "slow.jpg", QSize(100, 100)); });
+  std::thread reader([&] { slowRead = ImageUtils::ReadPicture(slow, nullptr, QSize(100, 100)); });
   int busy = 0;
   const bool found = testsupport::WaitFor([&] {
     for (const Child& child : Decoders()) {
@@ -133,11 +143,11 @@ TEST(PictureDecoder, ADecoderEndedMidPictureRefusesItAndTheNextIsShown) {
   ASSERT_TRUE(found);
   EXPECT_TRUE(slowRead.isNull());
 
-  const QImage next = ImageUtils::ReadPictureBytes(SmallPng(Qt::blue), "next");
+  const QImage next = ImageUtils::ReadPicture(Written("next.png", SmallPng(Qt::blue)));
   ASSERT_EQ(next.size(), QSize(40, 30));
   EXPECT_EQ(next.pixel(0, 0), QColor(Qt::blue).rgb());
   FlushProgramLog();
   const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
-  EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: slow.jpg ended the decoder"), 1);
+  EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + slow.toStdWString() + L" ended the decoder"), 1);
   CloseProgramLog();
 }

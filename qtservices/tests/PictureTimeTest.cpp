@@ -2,9 +2,11 @@
 // (QUORVANE_PICTURE_TIME_MS=5).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include <QFile>
 #include <QImage>
 
 #include "base/ProgramLog.h"
@@ -17,12 +19,17 @@
 // asked gets its answer, and the caller's own thread never waits.
 TEST(PictureTime, ADecodePastItsTimeIsRefusedWhileTheCallerGoesOn) {
   InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
-  const QByteArray slow = testsupport::ProgressiveCmykJpeg(4000, 4000, 3000);
+  const QString slow = QString::fromStdString(testsupport::TestHome()) + "/slow.jpg";
+  {
+    const QByteArray bytes = testsupport::ProgressiveCmykJpeg(4000, 4000, 3000);
+    QFile file(slow);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+  }
   std::atomic<bool> answered{false};
   QImage read(1, 1, QImage::Format_RGB32);
   const auto start = std::chrono::steady_clock::now();
   std::thread worker([&] {
-    read = ImageUtils::ReadPictureBytes(slow, "slow.jpg", QSize(100, 100));
+    read = ImageUtils::ReadPicture(slow, nullptr, QSize(100, 100));
     answered = true;
   });
   // The caller's thread goes on meanwhile: it counts turns while it waits.
@@ -39,6 +46,8 @@ TEST(PictureTime, ADecodePastItsTimeIsRefusedWhileTheCallerGoesOn) {
   EXPECT_LT(took, std::chrono::seconds(4));
   FlushProgramLog();
   const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
-  EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: slow.jpg took longer than 5 ms to decode; decoder ended"), 1);
+  EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + slow.toStdWString() +
+                                           L" took longer than 5 ms to decode; decoder ended"),
+            1);
   CloseProgramLog();
 }
