@@ -16,6 +16,7 @@ namespace {
 
 const QColor kNeutral("#8fa2ad");
 constexpr int kWidth = 115;
+constexpr int kValueWidth = 59;
 
 struct Row {
   QString caption;
@@ -23,8 +24,24 @@ struct Row {
   QColor color;
 };
 
+QFont ValueFont(const QFont& base) {
+  QFont value = base;
+  value.setPixelSize(10);
+  value.setBold(true);
+  return value;
+}
+
+// The value column is as wide as its widest text (an index's monthly
+// amount runs to seven digits of 亿), the block as much wider.
+int BlockWidth(const QFont& base, const std::vector<Row>& rows) {
+  const QFontMetrics metrics(ValueFont(base));
+  int widest = kValueWidth;
+  for (const Row& r : rows) widest = std::max(widest, metrics.horizontalAdvance(r.value));
+  return kWidth + widest - kValueWidth;
+}
+
 // The frame and its left edge, or false when the block is not drawn.
-bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int& left) {
+bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int width, int& left) {
   QCustomPlot* plot = item->parentPlot();
   QCPAxisRect* rect = plot->axisRectCount() > 0 ? plot->axisRect(0) : nullptr;
   if (!rect || !rect->realVisibility()) return false;
@@ -32,7 +49,7 @@ bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int& left) {
   if (!bottom) return false;
   const double anchor = pos == QPoint(-1, -1) ? bottom->coordToPixel(key) : pos.x();
   const QRect r = rect->rect();
-  left = anchor < r.width() / 2.0 ? r.left() + r.width() - kWidth : r.left();
+  left = anchor < r.width() / 2.0 ? r.left() + r.width() - width : r.left();
   return true;
 }
 
@@ -40,26 +57,25 @@ bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int& left) {
 // from move to move, the head and the values, or all.
 enum BlockParts { kFrameAndCaptions = 1, kHeadAndValues = 2, kWholeBlock = 3 };
 
-void DrawBlock(QPainter* painter, int left, int height, const QString& head, const std::vector<Row>& rows,
-               int parts = kWholeBlock) {
+void DrawBlock(QPainter* painter, int left, int width, int height, const QString& head,
+               const std::vector<Row>& rows, int parts = kWholeBlock) {
   if (parts & kFrameAndCaptions) {
     painter->setPen(QPen(QBrush(QColor(83, 83, 83, 255)), 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     painter->setBrush(QColor(20, 22, 23, 255));
-    painter->drawRect(QRect(left, 1, kWidth, height));
+    painter->drawRect(QRect(left, 1, width, height));
   }
 
   painter->setPen(kNeutral);
   QFont caption = painter->font();
   caption.setPixelSize(12);
-  QFont value = caption;
-  value.setPixelSize(10);
-  value.setBold(true);
+  const QFont value = ValueFont(caption);
+  const int value_width = width - kWidth + kValueWidth;
   const int h = QFontMetrics(caption).height();
   int row = 0;
   painter->setFont(caption);
   if (!head.isNull()) {
     if (parts & kHeadAndValues)
-      painter->drawText(QRect(left + 8, 8, kWidth, h), Qt::AlignLeft | Qt::AlignVCenter, head);
+      painter->drawText(QRect(left + 8, 8, width, h), Qt::AlignLeft | Qt::AlignVCenter, head);
     ++row;
   }
   for (const Row& r : rows) {
@@ -72,7 +88,7 @@ void DrawBlock(QPainter* painter, int left, int height, const QString& head, con
     if (parts & kHeadAndValues) {
       painter->setFont(value);
       painter->setPen(r.color);
-      painter->drawText(QRect(left + 48, y, 59, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
+      painter->drawText(QRect(left + 48, y, value_width, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
     }
   }
 }
@@ -87,27 +103,30 @@ void DrawBlock(QPainter* painter, int left, int height, const QString& head, con
 // captions before the head and the values changes no pixel.
 class BlockFrames {
  public:
-  static constexpr int kMargin = 16;
-  // The picture for these captions, font and hints (null: draw it all).
-  const QImage& Picture(const QPainter* painter, int height, bool has_head, const std::vector<Row>& rows) {
-    QString key = QString::number(height) + (has_head ? QLatin1Char('h') : QLatin1Char('-')) + painter->font().key() +
-                  QLatin1Char('|') + QString::number(static_cast<int>(painter->renderHints()));
+  // The picture for this width, these captions, font and hints (null: draw
+  // it all).
+  const QImage& Picture(const QPainter* painter, int width, int height, bool has_head, const std::vector<Row>& rows) {
+    QString key = QString::number(width) + QLatin1Char('x') + QString::number(height) +
+                  (has_head ? QLatin1Char('h') : QLatin1Char('-')) + painter->font().key() + QLatin1Char('|') +
+                  QString::number(static_cast<int>(painter->renderHints()));
     for (const Row& r : rows) key += QLatin1Char('|') + r.caption;
     auto found = pictures_.find(key);
     if (found != pictures_.end()) return *found;
     if (pictures_.size() >= 8) pictures_.clear();
-    QImage picture(kWidth + 1 + 2 * kMargin, height + 1 + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+    constexpr int kMargin = 16;
+    QImage picture(width + 1 + 2 * kMargin, height + 1 + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {
       QPainter p(&picture);
       p.setRenderHints(painter->renderHints());
       p.setFont(painter->font());
       p.translate(0, kMargin - 1);
-      DrawBlock(&p, kMargin, height, has_head ? QString(QLatin1String("")) : QString(), rows, kFrameAndCaptions);
+      DrawBlock(&p, kMargin, width, height, has_head ? QString(QLatin1String("")) : QString(), rows,
+                kFrameAndCaptions);
     }
     // The frame's stroke may shade the pixels just outside it; the picture
     // keeps that much.
-    const QRect frame(kMargin - 1, kMargin - 1, kWidth + 3, height + 3);
+    const QRect frame(kMargin - 1, kMargin - 1, width + 3, height + 3);
     for (int y = 0; y < picture.height(); ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
       for (int x = 0; x < picture.width(); ++x)
@@ -121,18 +140,19 @@ class BlockFrames {
 };
 
 // DrawBlock, the frame and captions put down from their picture.
-void DrawBlockKept(QPainter* painter, int left, int height, const QString& head, const std::vector<Row>& rows) {
+void DrawBlockKept(QPainter* painter, int left, int width, int height, const QString& head,
+                   const std::vector<Row>& rows) {
   static BlockFrames frames;
   const QImage* picture = nullptr;
   if (painter->transform().isIdentity() && painter->device()->devicePixelRatioF() == 1 &&
       painter->compositionMode() == QPainter::CompositionMode_SourceOver)
-    picture = &frames.Picture(painter, height, !head.isNull(), rows);
+    picture = &frames.Picture(painter, width, height, !head.isNull(), rows);
   if (!picture || picture->isNull()) {
-    DrawBlock(painter, left, height, head, rows);
+    DrawBlock(painter, left, width, height, head, rows);
     return;
   }
   painter->drawImage(left - 1, 0, *picture);
-  DrawBlock(painter, left, height, head, rows, kHeadAndValues);
+  DrawBlock(painter, left, width, height, head, rows, kHeadAndValues);
 }
 
 // The widget that holds the plot and the panes below it (the parent of
@@ -181,21 +201,21 @@ class InfoBlockSpill : public QWidget {
 };
 
 // In the plot where it fits (true); otherwise in the spill widget.
-bool DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int height,
-                      const QString& head, const std::vector<Row>& rows) {
+bool DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int width,
+                      int height, const QString& head, const std::vector<Row>& rows) {
   QCustomPlot* plot = block->parentPlot();
   QWidget* area = plot->height() < height + 2 ? InfoChartArea(plot) : nullptr;
   if (!area) {
     if (spill) spill->hide();
-    DrawBlockKept(painter, left, height, head, rows);
+    DrawBlockKept(painter, left, width, height, head, rows);
     return true;
   }
-  QPixmap picture(kWidth + 1, height + 2);
+  QPixmap picture(width + 1, height + 2);
   picture.fill(Qt::transparent);
   {
     QPainter p(&picture);
     p.setFont(painter->font());
-    DrawBlock(&p, 0, height, head, rows);
+    DrawBlock(&p, 0, width, height, head, rows);
   }
   if (spill && spill->parentWidget() != area) spill->deleteLater();
   if (!spill || spill->parentWidget() != area) spill = new InfoBlockSpill(area, plot, block);
@@ -203,9 +223,20 @@ bool DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter*
   return false;
 }
 
-// What a block drawn in the plot may cover: its frame, and its texts where
-// one is wider than its column.
-QRectF BlockBounds(int left, int height) { return QRectF(left - 24, 0, kWidth + 48, height + 8); }
+// The block of one record, on the side away from the crosshair; `drawn`
+// gets what it may cover in the plot (its frame, and its texts where one
+// runs past its column) when it is drawn there.
+void ShowBlock(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, double key, const QPoint& pos,
+               int height, const QString& head, const std::vector<Row>& rows, QRectF* drawn) {
+  const int width = BlockWidth(painter->font(), rows);
+  int left = 0;
+  if (!BlockLeft(block, key, pos, width, left)) {
+    if (spill) spill->hide();
+    return;
+  }
+  if (DrawBlockOrSpill(block, spill, painter, left, width, height, head, rows))
+    *drawn = QRectF(left - 24, 0, width + 48, height + 8);
+}
 
 }  // namespace
 
@@ -221,23 +252,23 @@ TInfoBlock::~TInfoBlock() {
 
 void TInfoBlock::draw(QCPPainter* painter) {
   ClearDrawn();
-  int left = 0;
   stock::TLineInfo info;
-  if (key_ == kNoPositionKey || !container_ || !BlockLeft(this, key_, pos_, left) || !container_->GetInfo(key_, info)) {
+  if (key_ == kNoPositionKey || !container_ || !container_->GetInfo(key_, info)) {
     if (spill_) spill_->hide();
     return;
   }
   const QColor change = InfoValueColor(info.change_ratio, 0);
-  if (DrawBlockOrSpill(this, spill_, painter, left, 130, QString(),
-                   {{QStringLiteral("时间"), info.time, kNeutral},
-                    {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
-                    {QStringLiteral("均价"), stock::FormatPrice(info.average),
-                     InfoValueColor(info.average, info.preclose)},
-                    {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
-                    {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
-                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
-                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}}))
-    MarkDrawn(BlockBounds(left, 130));
+  QRectF drawn;
+  ShowBlock(this, spill_, painter, key_, pos_, 130, QString(),
+            {{QStringLiteral("时间"), info.time, kNeutral},
+             {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
+             {QStringLiteral("均价"), stock::FormatPrice(info.average),
+              InfoValueColor(info.average, info.preclose)},
+             {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
+             {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
+             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
+             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}}, &drawn);
+  if (!drawn.isEmpty()) MarkDrawn(drawn);
 }
 
 KInfoBlock::~KInfoBlock() {
@@ -246,23 +277,23 @@ KInfoBlock::~KInfoBlock() {
 
 void KInfoBlock::draw(QCPPainter* painter) {
   ClearDrawn();
-  int left = 0;
   stock::KLineInfo info;
-  if (key_ == kNoPositionKey || !container_ || !BlockLeft(this, key_, pos_, left) || !container_->GetInfo(key_, info)) {
+  if (key_ == kNoPositionKey || !container_ || !container_->GetInfo(key_, info)) {
     if (spill_) spill_->hide();
     return;
   }
   const double ratio = info.change_ratio * 100;
   const QColor change = InfoValueColor(ratio, 0);
-  if (DrawBlockOrSpill(this, spill_, painter, left, 180, info.date,
-                   {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
-                    {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
-                    {QStringLiteral("最低"), stock::FormatPrice(info.low), InfoValueColor(info.low, info.preclose)},
-                    {QStringLiteral("收盘"), stock::FormatPrice(info.close), InfoValueColor(info.close, info.preclose)},
-                    {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
-                    {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
-                    {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
-                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
-                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}}))
-    MarkDrawn(BlockBounds(left, 180));
+  QRectF drawn;
+  ShowBlock(this, spill_, painter, key_, pos_, 180, info.date,
+            {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
+             {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
+             {QStringLiteral("最低"), stock::FormatPrice(info.low), InfoValueColor(info.low, info.preclose)},
+             {QStringLiteral("收盘"), stock::FormatPrice(info.close), InfoValueColor(info.close, info.preclose)},
+             {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
+             {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
+             {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
+             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
+             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}}, &drawn);
+  if (!drawn.isEmpty()) MarkDrawn(drawn);
 }
