@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QtEndian>
@@ -105,6 +106,19 @@ inline bool WriteHugePng(const QString& path) {
   const QByteArray bytes = HugePng();
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A real picture, large but within the limits: a grey JPEG of 4000 x 4000
+// whose full decode asks for kLargeJpegBytes, where one decoded at an
+// avatar's or a banner's size asks for a small part of that.
+constexpr int kLargeJpegSide = 4000;
+constexpr std::size_t kLargeJpegBytes = std::size_t(kLargeJpegSide) * kLargeJpegSide;
+// Far below a full decode of it, far above one at the size shown.
+constexpr std::size_t kShownSizeBytes = std::size_t(4) << 20;
+inline bool WriteLargeJpeg(const QString& path) {
+  QImage picture(kLargeJpegSide, kLargeJpegSide, QImage::Format_Grayscale8);
+  picture.fill(160);
+  return picture.save(path, "JPEG", 90);
 }
 
 }  // namespace testsupport
