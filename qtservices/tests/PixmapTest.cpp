@@ -445,9 +445,7 @@ TEST(ReadPictureLater, DecodesOnATaskAndAnswersOnTheGuiThreadWhileTheAskerLives)
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return decoder.Waiting(held) == 1; }));
   asker.reset();
   decoder.Release(held);
-  base::TaskManagerInstance().RevokeAllTasks(false);
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
+  decoder.Settle();
   EXPECT_FALSE(answered);
   EXPECT_EQ(decoder.Decodes(), 1);
   EXPECT_FALSE(decoder.AnyOnGuiThread());

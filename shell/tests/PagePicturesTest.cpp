@@ -202,9 +202,7 @@ TEST_F(PagePicturesTest, PlacesShowTheLastPictureAskedForOnceItIsDecodedOffTheGu
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return Near(Centre(place.shown(widget.get())), blue); }));
     // The earlier picture's answer comes last, and is dropped.
     decoder.Release(first);
-    base::TaskManagerInstance().RevokeAllTasks(false);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    decoder.Settle();
     EXPECT_TRUE(Near(Centre(place.shown(widget.get())), blue)) << Centre(place.shown(widget.get())).name().toStdString();
     EXPECT_FALSE(Near(Centre(place.shown(widget.get())), red));
 
@@ -215,9 +213,7 @@ TEST_F(PagePicturesTest, PlacesShowTheLastPictureAskedForOnceItIsDecodedOffTheGu
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return decoder.Waiting(gone) == 1; }));
     widget.reset();
     decoder.Release(gone);
-    base::TaskManagerInstance().RevokeAllTasks(false);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    decoder.Settle();
     EXPECT_EQ(decoder.Decodes(), 3);
     EXPECT_FALSE(decoder.AnyOnGuiThread());
   }

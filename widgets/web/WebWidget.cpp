@@ -37,6 +37,7 @@ class GestureGate : public QObject {
     m_granted = true;
     m_since.start();
   }
+  void Revoke() { m_granted = false; }
   // Opens the web address `url` when a gesture is waiting, and uses it up.
   void Open(const QString& url, const wchar_t* where, const std::function<void(const QUrl&)>& open) {
     // No web address is ever opened (OpenOutside logs it as refused).
@@ -272,8 +273,13 @@ void WebWidget::LoadUrlForUser(const QString& url) { Load(url, true); }
 
 void WebWidget::Load(const QString& url, bool byUser) {
   ShowNotice(QUrl());
-  // The user's load may pass one outside address on (its redirect).
-  if (byUser) m_gate->Grant();
+  // The user's load may pass one outside address on (its redirect); a load
+  // made for the user passes none, whatever came before.
+  if (byUser && !url.isEmpty()) {
+    m_gate->Grant();
+  } else {
+    m_gate->Revoke();
+  }
   if (url.isEmpty()) {
     m_view->load(QUrl("about:blank"));
     return;

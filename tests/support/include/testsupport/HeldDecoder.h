@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -69,6 +70,13 @@ class HeldDecoder {
       s.holdAll = false;
     }
     s.changed.notify_all();
+  }
+  // Waits for every decode under way (let go first), then runs what they
+  // posted to the GUI thread: an answer not shown by then was dropped.
+  void Settle() {
+    base::TaskManagerInstance().RevokeAllTasks(false);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
   }
   // Decodes asked for so far (a held one counts once it started).
   int Decodes() const {
