@@ -38,20 +38,29 @@ class GestureGate : public QObject {
     m_since.start();
   }
   void Revoke() { m_granted = false; }
+  // Whether a gesture is waiting; it is used up.
+  bool Take() {
+    const bool granted = m_granted && m_since.elapsed() <= kGestureMs;
+    m_granted = false;
+    return granted;
+  }
   // Opens the web address `url` when a gesture is waiting, and uses it up.
   void Open(const QString& url, const wchar_t* where, const std::function<void(const QUrl&)>& open) {
-    // No web address is ever opened (OpenOutside logs it as refused).
+    // Only a web address is ever opened: OpenOutside logs anything else as refused.
     if (!FennimorUtil::IsWebLink(QUrl(url, QUrl::TolerantMode))) {
       web::OpenOutside(url, where, nullptr);
       return;
     }
-    const bool granted = m_granted && m_since.elapsed() <= kGestureMs;
-    m_granted = false;
-    if (!granted) {
+    OpenIf(Take(), url, where, open);
+  }
+  // Opens `url` when `granted`; a web address without is logged as dropped.
+  static void OpenIf(bool granted, const QString& url, const wchar_t* where,
+                     const std::function<void(const QUrl&)>& open) {
+    if (!granted && FennimorUtil::IsWebLink(QUrl(url, QUrl::TolerantMode))) {
       WriteProgramLogNoMask(L"%s dropped without the user: %s", where, url.toStdWString().c_str());
       return;
     }
-    web::OpenOutside(url, where, open);
+    web::OpenOutside(url, where, granted ? open : nullptr);
   }
 
  protected:
@@ -100,8 +109,10 @@ bool WithinDocument(QWebFrame* frame, const QUrl& to) {
 // this one as its new window until its first address is decided.
 class NewWindowPage : public QWebPage {
  public:
-  NewWindowPage(std::function<void(const QUrl&)> open, std::shared_ptr<GestureGate> gate, QObject* parent)
-      : QWebPage(parent), m_open(std::move(open)), m_gate(std::move(gate)) {
+  // `granted`: the user's gesture was waiting when the page asked for the
+  // window (taken then: the window's address is decided a little later).
+  NewWindowPage(std::function<void(const QUrl&)> open, bool granted, QObject* parent)
+      : QWebPage(parent), m_open(std::move(open)), m_granted(granted) {
     settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
     settings()->setAttribute(QWebSettings::AutoLoadImages, false);
     settings()->setAttribute(QWebSettings::PluginsEnabled, false);
@@ -112,7 +123,7 @@ class NewWindowPage : public QWebPage {
     const QUrl url = request.url();
     if (IsBlank(url)) return true;
     if (web::LoadableUrl(url.toString(QUrl::FullyEncoded)).isEmpty()) {
-      m_gate->Open(url.toString(QUrl::FullyEncoded), L"WebWidget::Window", m_open);
+      GestureGate::OpenIf(m_granted, url.toString(QUrl::FullyEncoded), L"WebWidget::Window", m_open);
     }
     // It will never show anything.
     deleteLater();
@@ -121,7 +132,7 @@ class NewWindowPage : public QWebPage {
 
  private:
   std::function<void(const QUrl&)> m_open;
-  std::shared_ptr<GestureGate> m_gate;
+  const bool m_granted;
 };
 
 // Every document the view shows, in the main frame and in every sub-frame,
@@ -158,7 +169,7 @@ class CheckedPage : public QWebPage {
     return true;
   }
 
-  QWebPage* createWindow(WebWindowType) override { return new NewWindowPage(m_open, m_gate, this); }
+  QWebPage* createWindow(WebWindowType) override { return new NewWindowPage(m_open, m_gate->Take(), this); }
 
  private:
   std::function<void(const QUrl&)> m_open;
