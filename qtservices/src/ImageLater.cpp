@@ -7,15 +7,17 @@
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
 #include "qtservices/PixmapCache.h"
+#include "TestSeam.h"
 
 namespace ImageUtils {
 
 namespace {
 
-std::atomic<testing::PictureDecoder> g_decoder{nullptr};
+// Null but in tests (TestSeam.h).
+std::atomic<lumisk::seam::PictureDecoder> g_decoder{nullptr};
 
 QImage Decode(const QString& path, const QSize& shownAt, PictureFrom from) {
-  if (const testing::PictureDecoder decoder = g_decoder.load()) return decoder(path, shownAt, from);
+  if (const lumisk::seam::PictureDecoder decoder = g_decoder.load()) return decoder(path, shownAt, from);
   // A user without a picture has no path; the reader would warn on the terminal.
   if (path.isEmpty()) return QImage();
   return from == PictureFrom::kDownload ? ReadDownloadedPicture(path, shownAt) : ReadPicture(path, nullptr, shownAt);
@@ -65,10 +67,6 @@ void ToRingRoundPixmapLater(const QString& path, const QSize& size, int ringWidt
       [size, ringWidth, ringAlpha](const QImage& picture) { return RingRoundImage(picture, size, ringWidth, ringAlpha); });
 }
 
-namespace testing {
-
-void SetPictureDecoderForTest(PictureDecoder decoder) { g_decoder.store(decoder); }
-
-}  // namespace testing
-
 }  // namespace ImageUtils
+
+void lumisk::seam::SetPictureDecoder(PictureDecoder decoder) { ImageUtils::g_decoder.store(decoder); }

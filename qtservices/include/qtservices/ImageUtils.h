@@ -207,11 +207,4 @@ LUMISK_EXPORT void ToRoundPixmapLater(const QString& path, const QSize& size, QO
 LUMISK_EXPORT void ToRingRoundPixmapLater(const QString& path, const QSize& size, int ringWidth, int ringAlpha,
                                           QObject* context, std::function<void(QPixmap)> done);
 
-namespace testing {
-// What ReadPictureLater's task decodes with (null: ReadDownloadedPicture or
-// ReadPicture): tests see on which thread pictures are decoded, and hold one.
-typedef QImage (*PictureDecoder)(const QString& path, const QSize& shownAt, PictureFrom from);
-LUMISK_EXPORT void SetPictureDecoderForTest(PictureDecoder decoder);
-}  // namespace testing
-
 }  // namespace ImageUtils

@@ -1,5 +1,6 @@
 #pragma once
-// A stand-in for the decoder behind ImageUtils::ReadPictureLater, for the
+// A stand-in for the decoder behind ImageUtils::ReadPictureLater (link
+// lumisk_testhooks), for the
 // places that show pictures: it notes the thread of every decode, keeps a
 // decode of a held file waiting until the test lets it go (a slow picture,
 // with no sleep), and answers a solid picture of the colour the file's name
@@ -20,6 +21,7 @@
 
 #include "base/TaskManager.h"
 #include "qtservices/ImageUtils.h"
+#include "qtservices/TestHooks.h"
 
 namespace testsupport {
 
@@ -34,13 +36,13 @@ class HeldDecoder {
     s.waiting.clear();
     s.threads.clear();
     s.lastShownAt = QSize();
-    ImageUtils::testing::SetPictureDecoderForTest(&Decode);
+    lumisk::testing::SetPictureDecoderForTest(&Decode);
   }
   ~HeldDecoder() {
     ReleaseAll();
     // No decode of ours outlives the test.
     base::TaskManagerInstance().RevokeAllTasks(false);
-    ImageUtils::testing::SetPictureDecoderForTest(nullptr);
+    lumisk::testing::SetPictureDecoderForTest(nullptr);
   }
   HeldDecoder(const HeldDecoder&) = delete;
   HeldDecoder& operator=(const HeldDecoder&) = delete;
