@@ -376,7 +376,7 @@ void CPersonalCenter::ClickedItemSlots(const QString& url) {
   // An address the view would not show opens no panel: an outside page
   // goes to the desktop's browser.
   if (web::LoadableUrl(url).isEmpty()) {
-    web::OpenOutside(url, L"CPersonalCenter::ClickedItemSlots", m_services.openUrl);
+    FennimorUtil::OpenWebLink(url, m_services.openUrl, L"CPersonalCenter::ClickedItemSlots");
     return;
   }
   m_web->show();

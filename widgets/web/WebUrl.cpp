@@ -1,8 +1,6 @@
 #include "WebUrl.h"
 
 #include "WebTrust.h"
-#include "base/ProgramLog.h"
-#include "widgets/framework/WebLinkText.h"
 
 namespace web {
 
@@ -16,15 +14,6 @@ QUrl LoadableUrl(const QString& text) {
   static const QUrl f10(QString::fromLatin1(kF10Page));
   if (url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == f10) return url;
   return QUrl();
-}
-
-void OpenOutside(const QString& text, const wchar_t* where, const std::function<void(const QUrl& url)>& open) {
-  const QUrl url(text, QUrl::TolerantMode);
-  if (!FennimorUtil::IsWebLink(url)) {
-    WriteProgramLogNoMask(L"%s refused: %s", where, text.toStdWString().c_str());
-    return;
-  }
-  if (open) open(url);
 }
 
 }  // namespace web

@@ -6,7 +6,6 @@
 // other origin would run its script inside the client.
 #include <QString>
 #include <QUrl>
-#include <functional>
 
 namespace web {
 
@@ -17,10 +16,5 @@ extern const char kF10Page[];
 // on a trusted origin (web::IsTrustedOrigin), or the F10 page with any query
 // and fragment.  Anything else gives an invalid (empty) QUrl.
 QUrl LoadableUrl(const QString& text);
-
-// An address the view does not show: a web page of another origin goes to
-// `open`, the desktop's browser; anything else is logged as refused by
-// `where` and dropped.
-void OpenOutside(const QString& text, const wchar_t* where, const std::function<void(const QUrl& url)>& open);
 
 }  // namespace web

@@ -23,6 +23,7 @@
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
 #include "usercenter/UserCenter.h"
+#include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/WebLinkText.h"
 
 namespace web {
@@ -46,9 +47,9 @@ class GestureGate : public QObject {
   }
   // Opens the web address `url` when a gesture is waiting, and uses it up.
   void Open(const QString& url, const wchar_t* where, const std::function<void(const QUrl&)>& open) {
-    // Only a web address is ever opened: OpenOutside logs anything else as refused.
+    // Only a web address is ever opened: OpenWebLink logs anything else as refused.
     if (!FennimorUtil::IsWebLink(QUrl(url, QUrl::TolerantMode))) {
-      web::OpenOutside(url, where, nullptr);
+      FennimorUtil::OpenWebLink(url, nullptr, where);
       return;
     }
     OpenIf(Take(), url, where, open);
@@ -60,7 +61,7 @@ class GestureGate : public QObject {
       WriteProgramLogNoMask(L"%s dropped without the user: %s", where, url.toStdWString().c_str());
       return;
     }
-    web::OpenOutside(url, where, granted ? open : nullptr);
+    FennimorUtil::OpenWebLink(url, granted ? open : nullptr, where);
   }
 
  protected:
@@ -302,7 +303,7 @@ void WebWidget::Load(const QString& url, bool byUser) {
     } else if (FennimorUtil::IsWebLink(outside)) {
       ShowNotice(outside);
     } else {
-      web::OpenOutside(url, L"WebWidget::LoadUrl", nullptr);
+      FennimorUtil::OpenWebLink(url, nullptr, L"WebWidget::LoadUrl");
     }
     return;
   }
@@ -332,7 +333,7 @@ void WebWidget::BuildOutsideNotice() {
   m_noticeLink->setStyleSheet("QPushButton{color:#3e8ef7;text-decoration:underline;border:none;text-align:left;}");
   // The button's own click is the user's: it opens the address once.
   connect(m_noticeLink, &QPushButton::clicked, this, [this] {
-    web::OpenOutside(m_noticeUrl.toString(QUrl::FullyEncoded), L"WebWidget::Notice", m_services.openUrl);
+    FennimorUtil::OpenWebLink(m_noticeUrl.toString(QUrl::FullyEncoded), m_services.openUrl, L"WebWidget::Notice");
   });
   column->addWidget(text);
   column->addWidget(m_noticeLink);
