@@ -182,6 +182,12 @@ while read -r file; do
   [ -z "$file" ] || [ -f "$inst/$file" ] || fail "not installed: $file"
 done <"$package/install.list"
 [ -x "$inst/Remvale" ] || fail "no Remvale"
+# The client's library starts the picture decoder from its own folder.
+[ -x "$inst/quorvane-decoder" ] || fail "no picture decoder beside the libraries"
+# It runs from there (started by hand, without the client's socket, it says so).
+status=0
+"$inst/quorvane-decoder" 3>&- </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "the installed picture decoder does not run (status $status)"
 [ -f "$HOME/Desktop/Quorvane.desktop" ] || fail "no desktop entry"
 ls "$XDG_DATA_HOME"/applications/Quorvane/*.desktop >/dev/null 2>&1 || fail "no menu entries"
 for entry in "$HOME/Desktop/Quorvane.desktop" "$XDG_DATA_HOME"/applications/Quorvane/*.desktop; do

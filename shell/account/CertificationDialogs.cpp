@@ -1,9 +1,11 @@
 #include "account/CertificationDialogs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,8 +83,10 @@ QString FormStyle() {
                   Image("main_ok_pressed.png"), Image("main_ok_disabled.png"));
 }
 
-// A picture as a circle of `size`.
-QPixmap RoundPicture(const QString& path, const QSize& size) { return ImageUtils::ToRoundPixmap(path, size); }
+// One of our own pictures as a circle of `size` (read here, by Qt's reader).
+QPixmap RoundPicture(const QString& path, const QSize& size) {
+  return ImageUtils::ToPixmapFrom(path, QImage(path), size, std::min(size.width(), size.height()) / 2);
+}
 
 // The work card's thumbnail.
 const QSize kCardBox(208, 118);

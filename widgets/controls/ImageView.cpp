@@ -47,8 +47,9 @@ QSize ImageView::ShownAt() const { return m_mode == FIX_TO_SIZE ? QSize(m_width,
 
 void ImageView::SetBackgroundImage(QString& path) {
   m_wanted = path;
+  // Our own pictures are read here, by Qt's reader.
   if (ImageUtils::IsOwnResource(path)) {
-    SetBackgroundImage(QPixmap::fromImage(ImageUtils::ReadPicture(path)));
+    SetBackgroundImage(QPixmap(path));
     return;
   }
   // Another file is decoded off the GUI thread; the picture shown so far
@@ -146,8 +147,9 @@ void WindowImageView::SetBackImage(const QString& path, int width, int height) {
     palette.setBrush(QPalette::Window, QBrush(picture));
     setPalette(palette);
   };
+  // Our own pictures are read here, by Qt's reader.
   if (ImageUtils::IsOwnResource(path)) {
-    show(ImageUtils::ReadPicture(path, nullptr, target));
+    show(QImage(path));
     return;
   }
   // Another file is decoded off the GUI thread; the background shown so far stays until then.

@@ -1,6 +1,8 @@
 #include "WebUrl.h"
 
 #include "WebTrust.h"
+#include "common/Singleton.h"
+#include "qtservices/UrlHelper.h"
 
 namespace web {
 
@@ -14,6 +16,11 @@ QUrl LoadableUrl(const QString& text) {
   static const QUrl f10(QString::fromLatin1(kF10Page));
   if (url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == f10) return url;
   return QUrl();
+}
+
+QString ServicePageUrl(const QString& text) {
+  if (!text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1String("//"))) return text;
+  return QString::fromStdWString(pattern::CSingleton<UrlHelper>::GetInstance()->GetHost()) + text;
 }
 
 }  // namespace web

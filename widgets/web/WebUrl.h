@@ -17,4 +17,9 @@ extern const char kF10Page[];
 // and fragment.  Anything else gives an invalid (empty) QUrl.
 QUrl LoadableUrl(const QString& text);
 
+// A path of the service's own site ("/detail/N", as the personal lists give
+// an article) on the API host, as the pages' BuildAbsoluteUrl puts it; any
+// other text (an absolute address, "//host/...") is returned unchanged.
+QString ServicePageUrl(const QString& text);
+
 }  // namespace web

@@ -655,6 +655,13 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
       {"frame.gif", testsupport::Gif(1, 1, {QRect(0, 0, 23000, 23000)}).toStdString(), 0},
       {"frames.gif", testsupport::Gif(300, 300, std::vector<QRect>(500, QRect(0, 0, 300, 300))).toStdString(), 0},
       {"small.gif", testsupport::Gif(3, 2, {QRect(0, 0, 3, 2)}).toStdString(), 3},
+      {"animated.gif", testsupport::Gif(4, 3, std::vector<QRect>(3, QRect(0, 0, 4, 3))).toStdString(), 4},
+      // What a header does not tell: only the decoder's still picture gets through.
+      {"animated.png", testsupport::Apng(300, 200, 40).toStdString(), 300},
+      {"deep.png", testsupport::Png16(30, 20, 20).toStdString(), 30},
+      {"progressive_cmyk.jpg", testsupport::ProgressiveCmykJpeg(64, 48, 200).toStdString(), 64},
+      {"cmyk_declaring_40_million_pixels.jpg", testsupport::ProgressiveCmykJpeg(6000, 6667, 1).toStdString(), 0},
+      {"picture.webp", std::string("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20) + std::string(24, '\0'), 0},
   };
   std::string page = "<!DOCTYPE html><html><body>";
   for (const Case& c : cases) {
