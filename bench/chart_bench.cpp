@@ -5,7 +5,8 @@
 //   zoomed out to all bars, against three bare QCustomPlots of the same sizes
 //   drawing the same candles, bars and lines over the same range;
 // - a crosshair move over that chart (mouse to hub, crosshair items, labels,
-//   info block, replot) against an empty replot of the same item layer;
+//   info block, replot) against an empty replot of the main plot's item
+//   layer, and of the item layers of the three panes it redraws;
 // - a minute chart refresh of 242 points (a poll's delivery through
 //   controller and container to a replotted TCustomPlot with volume and
 //   ratio panes) against a bare QCustomPlot drawing the same three panes,
@@ -268,6 +269,16 @@ void BM_EmptyLayerReplot(benchmark::State& state) {
   for (auto _ : state) layer->replot();
 }
 
+// The same for the item layers of all three panes, which a move redraws
+// (its vertical line crosses each of them): the peer of the same panes.
+void BM_EmptyPaneLayersReplot(benchmark::State& state) {
+  KChart chart;
+  std::vector<CustomLayer*> layers{chart.plot->GetItemLayer()};
+  for (KQuotaPlot* pane : chart.panes) layers.push_back(pane->GetItemLayer());
+  for (auto _ : state)
+    for (CustomLayer* layer : layers) layer->replot();
+}
+
 // A minute-line subject fed by the benchmark.
 class FeedMLine : public IStockMLine {
  public:
@@ -417,6 +428,7 @@ BENCHMARK(BM_KLineChartReplot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFinancialReplot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrosshairMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptyLayerReplot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyPaneLayersReplot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MinuteChartRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMinuteReplot)->Unit(benchmark::kMillisecond);
 
@@ -430,5 +442,6 @@ int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,
                               {{"BM_KLineChartReplot", "BM_BareFinancialReplot"},
                                {"BM_CrosshairMove", "BM_EmptyLayerReplot"},
+                               {"BM_CrosshairMove", "BM_EmptyPaneLayersReplot"},
                                {"BM_MinuteChartRefresh", "BM_BareMinuteReplot"}});
 }

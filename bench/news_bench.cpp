@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -124,7 +125,7 @@ void BM_TelegraphPoll(benchmark::State& state) {
     ResponseTelegraphData local;
     newsrules::ReadRollPage(page.constData(), static_cast<size_t>(page.size()), cursor, 0, local);
     newsrules::DropCachedAdded(cache, local);
-    newsrules::MergeTelegraphResponse(cache, local);
+    newsrules::MergeTelegraphResponse(cache, std::move(local));
     benchmark::DoNotOptimize(cache.Size());
   }
   state.counters["cache"] = static_cast<double>(cache.Size());

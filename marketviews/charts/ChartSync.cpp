@@ -111,11 +111,12 @@ void ChartSync::ShowCrossLine(bool show) {
   if (!show) current_ = kNoPositionKey;
   for (const QPointer<CustomLayer>& layer : layers_)
     if (layer) layer->setVisible(show);
-  // Only the item layers changed: redraw their buffers, not every pane (a
-  // buffered layer falls back to a full replot while the plot needs one).
+  // Only the item layers changed: redraw where their items were and are,
+  // not every pane (a layer falls back to a full replot while the plot
+  // needs one).
   const QList<QPointer<CustomLayer>> layers = layers_;
   for (const QPointer<CustomLayer>& layer : layers)
-    if (layer && layer->parentPlot()) layer->replot();
+    if (layer && layer->parentPlot()) layer->Replot();
 }
 
 void ChartSync::ReplotAll() {

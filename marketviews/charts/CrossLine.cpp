@@ -1,11 +1,21 @@
 #include "marketviews/charts/CrossLine.h"
 
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
 #include "marketviews/Format.h"
 
 namespace {
 
 const QColor kLabelText(204, 204, 204, 255);
 const QColor kLabelFill(35, 39, 45, 255);
+// Round a label's box and its text's box (6 px further out) when marked as
+// drawn: text longer than the box runs a little past it.
+constexpr int kLabelTextSlack = 24;
 
 bool WithinRows(int y, const QRect& r) { return y >= r.top() && y <= r.bottom(); }
 
@@ -14,7 +24,7 @@ QCPAxis* VisibleAxis(QCPAxisRect* rect, QCPAxis::AxisType type) {
   return axis && axis->realVisibility() ? axis : nullptr;
 }
 
-void DrawBox(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
+void DrawBoxNow(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
   painter->save();
   painter->fillRect(box, kLabelFill);
   painter->setBrush(Qt::NoBrush);
@@ -22,6 +32,94 @@ void DrawBox(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int
   painter->drawRect(box);
   painter->drawText(text_box, align, text);
   painter->restore();
+}
+
+bool Whole(const QRectF& r) {
+  return r.x() == std::floor(r.x()) && r.y() == std::floor(r.y()) && r.width() == std::floor(r.width()) &&
+         r.height() == std::floor(r.height());
+}
+
+// Pictures of the label boxes drawn lately.  A box on whole pixels is
+// opaque inside (the fill, its frame, the text over the fill) and only its
+// frame's stroke shades the pixels just outside, which the raster engine
+// puts down from a picture with the blend it strokes with: the picture puts
+// down the box's pixels over anything.  A text running out of its box is
+// drawn each time.
+class BoxPictures {
+ public:
+  // Null where the box is drawn each time.
+  QImage Picture(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
+    const Look look{align,          box.size(),           text_box.topLeft() - box.topLeft(),
+                    painter->font(), painter->renderHints(), painter->modes()};
+    auto found = pictures_.find(text);
+    if (found != pictures_.end() && found->look == look) return found->picture;
+    // A box is pictured when it comes again (a value label while the mouse
+    // moves along, a date it goes back to), not for each new date.
+    auto seen = seen_.find(text);
+    if (seen == seen_.end() || !(*seen == look)) {
+      if (seen_.size() >= 256) seen_.clear();
+      seen_.insert(text, look);
+      return QImage();
+    }
+    // Enough for the crosshair's labels as it goes to and fro.
+    if (pictures_.size() >= 64) pictures_.clear();
+    constexpr int kMargin = 8;
+    const QPointF shift = QPointF(kMargin, kMargin) - box.topLeft();
+    QImage picture(static_cast<int>(box.width()) + 2 * kMargin + 1, static_cast<int>(box.height()) + 2 * kMargin + 1,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+      QCPPainter p(&picture);
+      p.setRenderHints(painter->renderHints());
+      p.setModes(painter->modes());
+      p.setFont(painter->font());
+      DrawBoxNow(&p, box.translated(shift), text_box.translated(shift), align, text);
+    }
+    const QRect kept(kMargin - 1, kMargin - 1, static_cast<int>(box.width()) + 3, static_cast<int>(box.height()) + 3);
+    for (int y = 0; y < picture.height() && !picture.isNull(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+      for (int x = 0; x < picture.width(); ++x) {
+        if (line[x] != 0 && (x < kept.left() || x > kept.right() || y < kept.top() || y > kept.bottom())) {
+          picture = QImage();
+          break;
+        }
+      }
+    }
+    return pictures_.insert(text, {look, picture.isNull() ? picture : picture.copy(kept)})->picture;
+  }
+
+ private:
+  struct Look {
+    int align;
+    QSizeF size;
+    QPointF text_offset;
+    QFont font;
+    QPainter::RenderHints hints;
+    QCPPainter::PainterModes modes;
+    bool operator==(const Look& o) const {
+      return align == o.align && size == o.size && text_offset == o.text_offset && hints == o.hints &&
+             modes == o.modes && font == o.font;
+    }
+  };
+  struct Entry {
+    Look look;
+    QImage picture;
+  };
+  QHash<QString, Entry> pictures_;
+  QHash<QString, Look> seen_;
+};
+
+void DrawBox(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
+  if (Whole(box) && Whole(text_box) && painter->transform().isIdentity() &&
+      painter->device()->devicePixelRatioF() == 1 && painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+    static BoxPictures pictures;
+    const QImage picture = pictures.Picture(painter, box, text_box, align, text);
+    if (!picture.isNull()) {
+      painter->drawImage(box.topLeft().toPoint() - QPoint(1, 1), picture);
+      return;
+    }
+  }
+  DrawBoxNow(painter, box, text_box, align, text);
 }
 
 void SetLabelFont(QCPPainter* painter) {
@@ -66,6 +164,7 @@ CrossLine::CrossLine(QCustomPlot* plot, const QString& layer)
 bool CrossLine::GetValueAtKey(double&) { return false; }
 
 void CrossLine::draw(QCPPainter* painter) {
+  ClearDrawn();
   if (key_ == kNoPositionKey) return;
   painter->save();
   QPen pen = painter->pen();
@@ -78,19 +177,65 @@ void CrossLine::draw(QCPPainter* painter) {
     if (!rect->visible() || !bottom) continue;
     const QRect r = rect->rect();
     const int x = static_cast<int>(bottom->coordToPixel(key_));
-    painter->drawLine(QLineF(x + 0.75, r.top(), x + 0.75, r.bottom()));
+    DrawLine(painter, QLineF(x + 0.75, r.top(), x + 0.75, r.bottom()));
     if (WithinRows(pos_.y(), r)) {
-      painter->drawLine(QLineF(r.left(), pos_.y(), r.right(), pos_.y()));
+      DrawLine(painter, QLineF(r.left(), pos_.y(), r.right(), pos_.y()));
     } else if (Keyboard() && rect->objectName() == QLatin1String("defaultaxisrect")) {
       QCPAxis* left = rect->axis(QCPAxis::atLeft);
       double value = 0;
       if (left && GetValueAtKey(value)) {
         const double y = left->coordToPixel(value);
-        painter->drawLine(QLineF(r.left(), y, r.right(), y));
+        DrawLine(painter, QLineF(r.left(), y, r.right(), y));
       }
     }
   }
   painter->restore();
+}
+
+void CrossLine::DrawLine(QCPPainter* painter, const QLineF& line) {
+  MarkDrawn(QRectF(line.p1(), line.p2()));
+  // A stroke moved by whole pixels covers the same parts of them, and the
+  // raster engine puts a picture's pixel (the pen's colour scaled by its
+  // coverage) down with the blend it fills that coverage with: a picture of
+  // the line, drawn once for its length and the fraction of its start, puts
+  // down the same pixels over anything, and the dashes are stroked once
+  // instead of on every move.
+  const bool straight = line.x1() == line.x2() || line.y1() == line.y2();
+  if (!straight || !painter->transform().isIdentity() ||
+      painter->device()->devicePixelRatioF() != 1 || painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter->pen().color().alpha() != 255 || painter->pen().widthF() > 4) {
+    painter->drawLine(line);
+    return;
+  }
+  constexpr int kMargin = 4;  // room for the pen's width and square caps
+  const QLineF shape(QPointF(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2())),
+                     QPointF(std::max(line.x1(), line.x2()), std::max(line.y1(), line.y2())));
+  const QPoint origin(static_cast<int>(std::floor(shape.x1())) - kMargin,
+                      static_cast<int>(std::floor(shape.y1())) - kMargin);
+  const QLineF local = line.translated(-QPointF(origin));
+  auto found = std::find_if(pictures_.begin(), pictures_.end(), [&](const LinePicture& p) {
+    return p.line == local && p.pen == painter->pen();
+  });
+  if (found == pictures_.end()) {
+    // A few kept: the vertical line of each rect and the horizontal one.
+    if (pictures_.size() >= 4) pictures_.erase(pictures_.begin());
+    QImage picture(static_cast<int>(std::ceil(local.dx() < 0 ? -local.dx() : local.dx())) + 2 * kMargin + 1,
+                   static_cast<int>(std::ceil(local.dy() < 0 ? -local.dy() : local.dy())) + 2 * kMargin + 1,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    // The item's painter's rules (a QCPPainter rounds a line that it does
+    // not antialias itself to whole pixels) and hints.
+    QCPPainter p(&picture);
+    p.setRenderHints(painter->renderHints());
+    p.setModes(painter->modes());
+    if (painter->antialiasing()) p.setAntialiasing(true);
+    p.setPen(painter->pen());
+    p.drawLine(local);
+    p.end();
+    pictures_.push_back({local, painter->pen(), picture});
+    found = pictures_.end() - 1;
+  }
+  painter->drawImage(origin, found->picture);
 }
 
 bool TCrossLine::GetValueAtKey(double& value) {
@@ -101,11 +246,20 @@ bool KCrossLine::GetValueAtKey(double& value) {
   return key_ != kNoPositionKey && container_ && container_->GetClose(key_, value);
 }
 
+void CrossLineLabelBase::DrawLeft(QCPPainter* painter, const QPointF& point, const QString& text) {
+  MarkDrawn(QRectF(point.x() - 69, point.y() - 10, 68, 20), kLabelTextSlack, 3);
+  DrawLeftAxisLabel(painter, point, text);
+}
+
+void CrossLineLabelBase::DrawRight(QCPPainter* painter, const QPointF& point, const QString& text) {
+  MarkDrawn(QRectF(point.x() + 2, point.y() - 10, 68, 20), kLabelTextSlack, 3);
+  DrawRightAxisLabel(painter, point, text);
+}
+
 void CrossLineLabelBase::DrawValueLabels(QCPPainter* painter, QCPAxisRect* rect, double y) {
-  if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft))
-    DrawLeftAxisLabel(painter, QPointF(rect->left(), y), GetLeftText(left, y));
+  if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft)) DrawLeft(painter, QPointF(rect->left(), y), GetLeftText(left, y));
   if (QCPAxis* right = VisibleAxis(rect, QCPAxis::atRight))
-    DrawRightAxisLabel(painter, QPointF(rect->right(), y), GetRightText(right, y));
+    DrawRight(painter, QPointF(rect->right(), y), GetRightText(right, y));
 }
 
 void CrossLineLabelBase::DrawKeyLabel(QCPPainter* painter, QCPAxisRect* rect, int width) {
@@ -116,6 +270,7 @@ void CrossLineLabelBase::DrawKeyLabel(QCPPainter* painter, QCPAxisRect* rect, in
   const int x = static_cast<int>(bottom->coordToPixel(key_));
   const int y = parentPlot()->rect().bottom() - 16;
   const QRectF box(x - width / 2, y, width, 16);
+  MarkDrawn(box, kLabelTextSlack, 3);
   DrawBox(painter, box, box, Qt::AlignCenter, text);
 }
 
@@ -130,6 +285,7 @@ QString TCrossLineLabel::GetRightText(QCPAxis* axis, double y) {
 }
 
 void TCrossLineLabel::draw(QCPPainter* painter) {
+  ClearDrawn();
   if (key_ == kNoPositionKey || !container_) return;
   SetLabelFont(painter);
   for (QCPAxisRect* rect : parentPlot()->axisRects()) {
@@ -144,11 +300,11 @@ void TCrossLineLabel::draw(QCPPainter* painter) {
       if (container_->GetPrice(key_, price)) {
         if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft)) {
           const double y = left->coordToPixel(price);
-          DrawLeftAxisLabel(painter, QPointF(rect->left(), y), GetLeftText(left, y));
+          DrawLeft(painter, QPointF(rect->left(), y), GetLeftText(left, y));
         }
         if (QCPAxis* right = VisibleAxis(rect, QCPAxis::atRight)) {
           const double y = right->coordToPixel(price);
-          DrawRightAxisLabel(painter, QPointF(rect->right(), y), GetRightText(right, y));
+          DrawRight(painter, QPointF(rect->right(), y), GetRightText(right, y));
         }
       }
       DrawKeyLabel(painter, rect, 40);
@@ -168,6 +324,7 @@ QString KCrossLineLabel::GetRightText(QCPAxis* axis, double y) {
 }
 
 void KCrossLineLabel::draw(QCPPainter* painter) {
+  ClearDrawn();
   if (key_ == kNoPositionKey || !container_) return;
   QCPAxisRect* rect = parentPlot()->axisRectCount() > 0 ? parentPlot()->axisRect(0) : nullptr;
   if (!rect || !rect->realVisibility()) return;
@@ -179,11 +336,11 @@ void KCrossLineLabel::draw(QCPPainter* painter) {
     if (container_->GetClose(key_, close)) {
       if (QCPAxis* left = VisibleAxis(rect, QCPAxis::atLeft)) {
         const double y = left->coordToPixel(close);
-        DrawLeftAxisLabel(painter, QPointF(rect->left(), y), GetLeftText(left, y));
+        DrawLeft(painter, QPointF(rect->left(), y), GetLeftText(left, y));
       }
       if (QCPAxis* right = VisibleAxis(rect, QCPAxis::atRight)) {
         const double y = right->coordToPixel(close);
-        DrawRightAxisLabel(painter, QPointF(rect->right(), y), GetRightText(right, y));
+        DrawRight(painter, QPointF(rect->right(), y), GetRightText(right, y));
       }
     }
   }

@@ -186,6 +186,51 @@ void KCustomLayer::AttachItem(QCPLayerable* item) {
   AddControllerDetach(item, [controller, observer] { controller->Detach(observer); });
 }
 
+bool CustomLayer::ForeignDrawing() {
+  bool now = false;
+  for (QCPLayerable* child : children()) {
+    if (dynamic_cast<UpdateLayerableBase*>(child) || !child->realVisibility()) continue;
+    auto* selection = qobject_cast<QCPSelectionRect*>(child);
+    if (selection && !selection->isActive()) continue;  // draws nothing
+    now = true;
+  }
+  const bool whole = now || foreign_;
+  foreign_ = now;
+  return whole;
+}
+
+void CustomLayer::Replot() {
+  auto* plot = dynamic_cast<CustomPlotBase*>(parentPlot());
+  const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
+  // A layerable added to or taken off the layer invalidates its buffer, so
+  // an item that went leaves nothing behind either.
+  if (ForeignDrawing() || !plot || mode() != lmBuffered || !buffer || plot->PaintBuffersInvalidated()) {
+    QCPLayer::replot();
+    return;
+  }
+  QVector<QRect> dirty;
+  for (QCPLayerable* child : children()) {
+    if (auto* item = dynamic_cast<UpdateLayerableBase*>(child)) {
+      dirty += item->drawn_;
+      item->drawn_.clear();
+    }
+  }
+  if (QCPPainter* painter = buffer->startPainting()) {
+    if (painter->isActive()) {
+      // The buffer holds only what the items drew: clearing their rects
+      // leaves it as transparent as a whole clear does.
+      painter->setCompositionMode(QPainter::CompositionMode_Source);
+      for (const QRect& rect : dirty) painter->fillRect(rect, Qt::transparent);
+      painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+      draw(painter);
+    }
+    delete painter;
+    buffer->donePainting();
+  }
+  buffer->setInvalidated(false);
+  plot->update();
+}
+
 UpdateLayerableBase::UpdateLayerableBase(QCustomPlot* plot, const QString& layer)
     : QCPLayerable(plot, layer, nullptr) {}
 
@@ -196,3 +241,8 @@ void UpdateLayerableBase::OnUpdate2(const double& key, const QPoint& global_pos)
 }
 
 NullLayerable::NullLayerable(QCustomPlot* plot) : QCPLayerable(plot, QString(), nullptr) {}
+
+void UpdateLayerableBase::MarkDrawn(const QRectF& rect, int slack, int vertical_slack) {
+  if (vertical_slack < 0) vertical_slack = slack;
+  drawn_.append(rect.normalized().toAlignedRect().adjusted(-slack, -vertical_slack, slack, vertical_slack));
+}

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSplitter>
@@ -51,11 +53,17 @@ bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int width, int
   return true;
 }
 
+// What of the block DrawBlock draws: the frame and the captions, which stay
+// from move to move, the head and the values, or all.
+enum BlockParts { kFrameAndCaptions = 1, kHeadAndValues = 2, kWholeBlock = 3 };
+
 void DrawBlock(QPainter* painter, int left, int width, int height, const QString& head,
-               const std::vector<Row>& rows) {
-  painter->setPen(QPen(QBrush(QColor(83, 83, 83, 255)), 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
-  painter->setBrush(QColor(20, 22, 23, 255));
-  painter->drawRect(QRect(left, 1, width, height));
+               const std::vector<Row>& rows, int parts = kWholeBlock) {
+  if (parts & kFrameAndCaptions) {
+    painter->setPen(QPen(QBrush(QColor(83, 83, 83, 255)), 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter->setBrush(QColor(20, 22, 23, 255));
+    painter->drawRect(QRect(left, 1, width, height));
+  }
 
   painter->setPen(kNeutral);
   QFont caption = painter->font();
@@ -66,18 +74,85 @@ void DrawBlock(QPainter* painter, int left, int width, int height, const QString
   int row = 0;
   painter->setFont(caption);
   if (!head.isNull()) {
-    painter->drawText(QRect(left + 8, 8, width, h), Qt::AlignLeft | Qt::AlignVCenter, head);
+    if (parts & kHeadAndValues)
+      painter->drawText(QRect(left + 8, 8, width, h), Qt::AlignLeft | Qt::AlignVCenter, head);
     ++row;
   }
   for (const Row& r : rows) {
     const int y = 8 + (row++) * h;
-    painter->setFont(caption);
-    painter->setPen(kNeutral);
-    painter->drawText(QRect(left + 8, y, 40, h), Qt::AlignLeft | Qt::AlignVCenter, r.caption);
-    painter->setFont(value);
-    painter->setPen(r.color);
-    painter->drawText(QRect(left + 48, y, value_width, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
+    if (parts & kFrameAndCaptions) {
+      painter->setFont(caption);
+      painter->setPen(kNeutral);
+      painter->drawText(QRect(left + 8, y, 40, h), Qt::AlignLeft | Qt::AlignVCenter, r.caption);
+    }
+    if (parts & kHeadAndValues) {
+      painter->setFont(value);
+      painter->setPen(r.color);
+      painter->drawText(QRect(left + 48, y, value_width, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
+    }
   }
+}
+
+// The frame and captions of a block, drawn once and put down on each move.
+// Within the frame every pixel is opaque (the fill, the frame, captions
+// over the fill) and just outside it only the frame's stroke shades pixels,
+// which the raster engine puts down from a picture with the blend it
+// strokes with; so the picture puts down what drawing them does, over
+// anything.  A picture with anything further out (a caption wider than the
+// block) is not used.  Captions and values do not overlap, so drawing all
+// captions before the head and the values changes no pixel.
+class BlockFrames {
+ public:
+  // The picture for this width, these captions, font and hints (null: draw
+  // it all).
+  const QImage& Picture(const QPainter* painter, int width, int height, bool has_head, const std::vector<Row>& rows) {
+    QString key = QString::number(width) + QLatin1Char('x') + QString::number(height) +
+                  (has_head ? QLatin1Char('h') : QLatin1Char('-')) + painter->font().key() + QLatin1Char('|') +
+                  QString::number(static_cast<int>(painter->renderHints()));
+    for (const Row& r : rows) key += QLatin1Char('|') + r.caption;
+    auto found = pictures_.find(key);
+    if (found != pictures_.end()) return *found;
+    if (pictures_.size() >= 8) pictures_.clear();
+    constexpr int kMargin = 16;
+    QImage picture(width + 1 + 2 * kMargin, height + 1 + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+      QPainter p(&picture);
+      p.setRenderHints(painter->renderHints());
+      p.setFont(painter->font());
+      p.translate(0, kMargin - 1);
+      DrawBlock(&p, kMargin, width, height, has_head ? QString(QLatin1String("")) : QString(), rows,
+                kFrameAndCaptions);
+    }
+    // The frame's stroke may shade the pixels just outside it; the picture
+    // keeps that much.
+    const QRect frame(kMargin - 1, kMargin - 1, width + 3, height + 3);
+    for (int y = 0; y < picture.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+      for (int x = 0; x < picture.width(); ++x)
+        if (line[x] != 0 && !frame.contains(x, y)) return *pictures_.insert(key, QImage());
+    }
+    return *pictures_.insert(key, picture.copy(frame));
+  }
+
+ private:
+  QHash<QString, QImage> pictures_;
+};
+
+// DrawBlock, the frame and captions put down from their picture.
+void DrawBlockKept(QPainter* painter, int left, int width, int height, const QString& head,
+                   const std::vector<Row>& rows) {
+  static BlockFrames frames;
+  const QImage* picture = nullptr;
+  if (painter->transform().isIdentity() && painter->device()->devicePixelRatioF() == 1 &&
+      painter->compositionMode() == QPainter::CompositionMode_SourceOver)
+    picture = &frames.Picture(painter, width, height, !head.isNull(), rows);
+  if (!picture || picture->isNull()) {
+    DrawBlock(painter, left, width, height, head, rows);
+    return;
+  }
+  painter->drawImage(left - 1, 0, *picture);
+  DrawBlock(painter, left, width, height, head, rows, kHeadAndValues);
 }
 
 // The widget that holds the plot and the panes below it (the parent of
@@ -125,15 +200,15 @@ class InfoBlockSpill : public QWidget {
   QPixmap picture_;
 };
 
-// In the plot where it fits; otherwise in the spill widget.
-void DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int width,
+// In the plot where it fits (true); otherwise in the spill widget.
+bool DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int width,
                       int height, const QString& head, const std::vector<Row>& rows) {
   QCustomPlot* plot = block->parentPlot();
   QWidget* area = plot->height() < height + 2 ? InfoChartArea(plot) : nullptr;
   if (!area) {
     if (spill) spill->hide();
-    DrawBlock(painter, left, width, height, head, rows);
-    return;
+    DrawBlockKept(painter, left, width, height, head, rows);
+    return true;
   }
   QPixmap picture(width + 1, height + 2);
   picture.fill(Qt::transparent);
@@ -145,18 +220,22 @@ void DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter*
   if (spill && spill->parentWidget() != area) spill->deleteLater();
   if (!spill || spill->parentWidget() != area) spill = new InfoBlockSpill(area, plot, block);
   static_cast<InfoBlockSpill*>(spill.data())->Show(picture, left);
+  return false;
 }
 
-// The block of one record, on the side away from the crosshair.
+// The block of one record, on the side away from the crosshair; `drawn`
+// gets what it may cover in the plot (its frame, and its texts where one
+// runs past its column) when it is drawn there.
 void ShowBlock(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, double key, const QPoint& pos,
-               int height, const QString& head, const std::vector<Row>& rows) {
+               int height, const QString& head, const std::vector<Row>& rows, QRectF* drawn) {
   const int width = BlockWidth(painter->font(), rows);
   int left = 0;
   if (!BlockLeft(block, key, pos, width, left)) {
     if (spill) spill->hide();
     return;
   }
-  DrawBlockOrSpill(block, spill, painter, left, width, height, head, rows);
+  if (DrawBlockOrSpill(block, spill, painter, left, width, height, head, rows))
+    *drawn = QRectF(left - 24, 0, width + 48, height + 8);
 }
 
 }  // namespace
@@ -172,12 +251,14 @@ TInfoBlock::~TInfoBlock() {
 }
 
 void TInfoBlock::draw(QCPPainter* painter) {
+  ClearDrawn();
   stock::TLineInfo info;
   if (key_ == kNoPositionKey || !container_ || !container_->GetInfo(key_, info)) {
     if (spill_) spill_->hide();
     return;
   }
   const QColor change = InfoValueColor(info.change_ratio, 0);
+  QRectF drawn;
   ShowBlock(this, spill_, painter, key_, pos_, 130, QString(),
             {{QStringLiteral("时间"), info.time, kNeutral},
              {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
@@ -186,7 +267,8 @@ void TInfoBlock::draw(QCPPainter* painter) {
              {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
              {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
              {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
-             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}});
+             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}}, &drawn);
+  if (!drawn.isEmpty()) MarkDrawn(drawn);
 }
 
 KInfoBlock::~KInfoBlock() {
@@ -194,6 +276,7 @@ KInfoBlock::~KInfoBlock() {
 }
 
 void KInfoBlock::draw(QCPPainter* painter) {
+  ClearDrawn();
   stock::KLineInfo info;
   if (key_ == kNoPositionKey || !container_ || !container_->GetInfo(key_, info)) {
     if (spill_) spill_->hide();
@@ -201,6 +284,7 @@ void KInfoBlock::draw(QCPPainter* painter) {
   }
   const double ratio = info.change_ratio * 100;
   const QColor change = InfoValueColor(ratio, 0);
+  QRectF drawn;
   ShowBlock(this, spill_, painter, key_, pos_, 180, info.date,
             {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
              {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
@@ -210,5 +294,6 @@ void KInfoBlock::draw(QCPPainter* painter) {
              {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
              {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
              {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
-             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}});
+             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}}, &drawn);
+  if (!drawn.isEmpty()) MarkDrawn(drawn);
 }

@@ -145,7 +145,7 @@ class Scanner {
       case ']':
         return false;
       default:
-        ok = Number(&number);
+        ok = Number(isErrno ? &number : nullptr);
         kind = reply::ErrnoValue::Number;
         break;
     }
@@ -179,6 +179,11 @@ class Scanner {
       }
     };
     while (p_ < end_ && *p_ != '"') {
+      if (!isErrno) {
+        // Not compared with anything: plain ASCII runs need no decoding.
+        while (p_ < end_ && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+        if (p_ >= end_ || *p_ == '"') break;
+      }
       if (*p_ == '\\') {
         if (end_ - p_ < 2) return false;
         const unsigned char escaped = p_[1];
@@ -257,7 +262,9 @@ class Scanner {
   // [-] (0 | digits) [. digits] [(e|E) [+|-] digits]: the mantissa needs a
   // digit (before or after the point), an exponent needs one, and the whole
   // must read as a finite double (a nonzero mantissa that comes out as 0 has
-  // underflowed).  A number never ends the text.
+  // underflowed).  A number never ends the text.  Without `value` (not the
+  // errno) a short number without exponent is not converted: under 300
+  // characters it is finite, and nonzero when a digit is.
   bool Number(double* value) {
     const unsigned char* start = p_;
     if (p_ < end_ && *p_ == '-') ++p_;
@@ -280,17 +287,20 @@ class Scanner {
       }
     }
     bool exponentDigits = true;
+    const unsigned char* exponent = nullptr;
     if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      exponent = p_;
       ++p_;
       if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
       exponentDigits = false;
       for (; p_ < end_ && IsDigit(*p_); ++p_) exponentDigits = true;
     }
     if (p_ >= end_ || !digits || !exponentDigits) return false;
+    if (!value && exponent == nullptr && p_ - start < 300) return true;
     const std::string text(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
     const double number = strtod_l(text.c_str(), nullptr, CLocale());
     if (!std::isfinite(number) || (number == 0 && nonzero)) return false;
-    *value = number;
+    if (value) *value = number;
     return true;
   }
 

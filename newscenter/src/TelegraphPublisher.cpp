@@ -1,5 +1,7 @@
 #include "newscenter/TelegraphPublisher.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <vector>
 
@@ -129,7 +131,7 @@ void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::Lif
           std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
           newsrules::DropCachedAdded(self->cache_, local);
           self->response_ = local;
-          newsrules::MergeTelegraphResponse(self->cache_, local);
+          newsrules::MergeTelegraphResponse(self->cache_, std::move(local));
           published = self->response_;
           self->time_ = cursor.time;
           if (self->cache_.Empty()) {

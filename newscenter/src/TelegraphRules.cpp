@@ -1,8 +1,11 @@
 #include "newscenter/TelegraphRules.h"
 
+#include <utility>
+
 #include <QByteArray>
 #include <QDebug>
 #include <QJsonArray>
+#include <QLoggingCategory>
 
 #include "newscenter/NewsListRules.h"
 
@@ -11,69 +14,74 @@ namespace newsrules {
 namespace {
 
 QString Op(const QJsonObject& entry) { return entry.value(QStringLiteral("operation")).toString(); }
-int IdOf(const QJsonObject& entry) { return entry.value(QStringLiteral("id")).toInt(); }
 
-}  // namespace
+// A roll entry with the members the filter, the compaction and the parse
+// ask for, read in one pass over the entry (each lookup by name searches the
+// object again).
+struct RollEntry {
+  QJsonObject entry;
+  QString op;
+  int id = 0;
+  int type = 0;
+  QJsonObject info;
+  int status = 0;  // info's
+};
 
-TelegraphItem ParseTelegraphItem(const QJsonObject& info) {
-  TelegraphItem item;
-  item.id = reply::Int(info.value(QStringLiteral("id")));
-  item.author = reply::Text(info.value(QStringLiteral("author")));
-  item.content = reply::Text(info.value(QStringLiteral("content")));
-  item.bold = info.value(QStringLiteral("bold")).toInt(0) != 0;
-  item.reading_num = info.value(QStringLiteral("reading_num")).toInt(0);
-  item.comment_num = info.value(QStringLiteral("comment_num")).toInt(0);
-  item.recommend = info.value(QStringLiteral("recommend")).toInt(0) != 0;
-  item.ctime = reply::UInt64(info.value(QStringLiteral("ctime")));
-  item.sort_score = reply::UInt64(info.value(QStringLiteral("sort_score")));
-  item.shareurl = reply::Text(info.value(QStringLiteral("shareurl")));
-  item.showurl = reply::Text(info.value(QStringLiteral("showurl")));
-  item.status = info.value(QStringLiteral("status")).toInt(0);
-  item.collection = info.value(QStringLiteral("collection")).toInt(0) != 0;
-  return item;
+RollEntry ReadEntry(QJsonObject entry) {
+  RollEntry e;
+  for (auto it = entry.constBegin(); it != entry.constEnd(); ++it) {
+    const QString key = it.key();
+    if (key == QLatin1String("operation")) e.op = it.value().toString();
+    else if (key == QLatin1String("id")) e.id = it.value().toInt();
+    else if (key == QLatin1String("type")) e.type = it.value().toInt(0);
+    else if (key == QLatin1String("info")) e.info = it.value().toObject();
+  }
+  e.status = e.info.value(QStringLiteral("status")).toInt(0);
+  e.entry = std::move(entry);
+  return e;
 }
 
-void FilterRollList(std::vector<QJsonObject>& list) {
-  std::vector<QJsonObject> kept;
+std::vector<RollEntry> ReadEntries(std::vector<QJsonObject> list) {
+  std::vector<RollEntry> entries;
+  entries.reserve(list.size());
+  for (QJsonObject& entry : list) entries.push_back(ReadEntry(std::move(entry)));
+  return entries;
+}
+
+std::vector<QJsonObject> Objects(std::vector<RollEntry> entries) {
+  std::vector<QJsonObject> list;
+  list.reserve(entries.size());
+  for (RollEntry& e : entries) list.push_back(std::move(e.entry));
+  return list;
+}
+
+void FilterEntries(std::vector<RollEntry>& list) {
+  std::vector<RollEntry> kept;
   kept.reserve(list.size());
-  for (QJsonObject& entry : list) {
-    const QString op = Op(entry);
-    const int status = entry.value(QStringLiteral("info")).toObject().value(QStringLiteral("status")).toInt(0);
+  for (RollEntry& entry : list) {
+    const QString& op = entry.op;
     if (op == QLatin1String("add") || op == QLatin1String("show") || op == QLatin1String("modify")) {
-      if (status != 1) continue;
+      if (entry.status != 1) continue;
     } else if (op == QLatin1String("del") || op == QLatin1String("hidden")) {
-      if (status == 1) continue;
+      if (entry.status == 1) continue;
     }
     kept.push_back(std::move(entry));
   }
   list.swap(kept);
 }
 
-void CompactRollList(std::vector<QJsonObject>& list) {
-  // Ids and operations read once; they are erased alongside the entries.
-  std::vector<int> ids;
-  std::vector<QString> ops;
-  ids.reserve(list.size());
-  ops.reserve(list.size());
-  for (const QJsonObject& entry : list) {
-    ids.push_back(IdOf(entry));
-    ops.push_back(Op(entry));
-  }
-  auto erase = [&](size_t i) {
-    list.erase(list.begin() + static_cast<long>(i));
-    ids.erase(ids.begin() + static_cast<long>(i));
-    ops.erase(ops.begin() + static_cast<long>(i));
-  };
+void CompactEntries(std::vector<RollEntry>& list) {
+  auto erase = [&](size_t i) { list.erase(list.begin() + static_cast<long>(i)); };
   size_t d = 0;
   while (list.size() >= 2 && d + 1 < list.size()) {
     size_t l = d + 1;
-    while (l < list.size() && ids[l] != ids[d]) ++l;
+    while (l < list.size() && list[l].id != list[d].id) ++l;
     if (l == list.size()) {
       ++d;
       continue;
     }
-    const QString& e = ops[d];
-    const QString& later = ops[l];
+    const QString& e = list[d].op;
+    const QString& later = list[l].op;
     if (e == QLatin1String("del") || e == QLatin1String("hidden")) {
       if (later == QLatin1String("show")) {
         erase(d);
@@ -84,7 +92,9 @@ void CompactRollList(std::vector<QJsonObject>& list) {
     } else if (e == QLatin1String("add")) {
       if (later == QLatin1String("modify")) {
         // The flash is new to the client either way; show its latest text.
-        list[d].insert(QStringLiteral("info"), list[l].value(QStringLiteral("info")));
+        list[d].entry.insert(QStringLiteral("info"), list[l].entry.value(QStringLiteral("info")));
+        list[d].info = list[l].info;
+        list[d].status = list[l].status;
         erase(l);
         ++d;
       } else if (later == QLatin1String("show")) {
@@ -96,7 +106,9 @@ void CompactRollList(std::vector<QJsonObject>& list) {
     } else if (e == QLatin1String("show") && later == QLatin1String("modify")) {
       // A flash shown again and edited: added with its latest text when the
       // client does not hold it, edited in place when it does.
-      FoldModifyIntoShow(list[d], list[l]);
+      FoldModifyIntoShow(list[d].entry, list[l].entry);
+      list[d].info = list[l].info;
+      list[d].status = list[l].status;
       erase(l);
     } else {
       erase(d);
@@ -104,23 +116,75 @@ void CompactRollList(std::vector<QJsonObject>& list) {
   }
 }
 
-void ParseRollList(const std::vector<QJsonObject>& list, uint64_t oldest, ResponseTelegraphData& out) {
-  for (const QJsonObject& entry : list) {
-    if (entry.value(QStringLiteral("type")).toInt(0) != -1) continue;
-    const QString op = Op(entry);
+void ParseEntries(const std::vector<RollEntry>& list, uint64_t oldest, ResponseTelegraphData& out) {
+  for (const RollEntry& entry : list) {
+    if (entry.type != -1) continue;
+    const QString& op = entry.op;
     if (op == QLatin1String("del") || op == QLatin1String("hidden")) {
-      AddIdOnce(out.removed, static_cast<unsigned long>(IdOf(entry)));
+      AddIdOnce(out.removed, static_cast<unsigned long>(entry.id));
       continue;
     }
     const bool add = op == QLatin1String("add");
     const bool show = op == QLatin1String("show");
     const bool modify = op == QLatin1String("modify");
     if (!add && !show && !modify) continue;
-    const TelegraphItem item = ParseTelegraphItem(entry.value(QStringLiteral("info")).toObject());
-    qDebug() << "item.id" << item.id;
-    if (modify || (show && ShowCarriesModify(entry))) InsertBySortScore(item, out.modified);
-    if (add || (show && item.sort_score >= oldest)) InsertBySortScore(item, out.added);
+    TelegraphItem item = ParseTelegraphItem(entry.info);
+    // The trace is built only where debug output is on.
+    if (QLoggingCategory::defaultCategory()->isDebugEnabled()) qDebug() << "item.id" << item.id;
+    const bool to_modified = modify || (show && ShowCarriesModify(entry.entry));
+    const bool to_added = add || (show && item.sort_score >= oldest);
+    // The item is copied only when both lists take it.
+    if (to_modified) {
+      if (to_added)
+        InsertBySortScore(item, out.modified);
+      else
+        InsertBySortScore(std::move(item), out.modified);
+    }
+    if (to_added) InsertBySortScore(std::move(item), out.added);
   }
+}
+
+}  // namespace
+
+TelegraphItem ParseTelegraphItem(const QJsonObject& info) {
+  TelegraphItem item;
+  // One pass over the members (each name once in a parsed object): a lookup
+  // by name searches the object again for each field.  A member that is not
+  // there leaves the item's default, which is what reading it gives.
+  for (auto it = info.begin(); it != info.end(); ++it) {
+    const QString key = it.key();
+    const QJsonValue value = it.value();
+    if (key == QLatin1String("id")) item.id = reply::Int(value);
+    else if (key == QLatin1String("author")) item.author = reply::Text(value);
+    else if (key == QLatin1String("content")) item.content = reply::Text(value);
+    else if (key == QLatin1String("bold")) item.bold = value.toInt(0) != 0;
+    else if (key == QLatin1String("reading_num")) item.reading_num = value.toInt(0);
+    else if (key == QLatin1String("comment_num")) item.comment_num = value.toInt(0);
+    else if (key == QLatin1String("recommend")) item.recommend = value.toInt(0) != 0;
+    else if (key == QLatin1String("ctime")) item.ctime = reply::UInt64(value);
+    else if (key == QLatin1String("sort_score")) item.sort_score = reply::UInt64(value);
+    else if (key == QLatin1String("shareurl")) item.shareurl = reply::Text(value);
+    else if (key == QLatin1String("showurl")) item.showurl = reply::Text(value);
+    else if (key == QLatin1String("status")) item.status = value.toInt(0);
+    else if (key == QLatin1String("collection")) item.collection = value.toInt(0) != 0;
+  }
+  return item;
+}
+
+void FilterRollList(std::vector<QJsonObject>& list) {
+  std::vector<RollEntry> entries = ReadEntries(std::move(list));
+  FilterEntries(entries);
+  list = Objects(std::move(entries));
+}
+
+void CompactRollList(std::vector<QJsonObject>& list) {
+  std::vector<RollEntry> entries = ReadEntries(std::move(list));
+  CompactEntries(entries);
+  list = Objects(std::move(entries));
+}
+
+void ParseRollList(const std::vector<QJsonObject>& list, uint64_t oldest, ResponseTelegraphData& out) {
+  ParseEntries(ReadEntries(list), oldest, out);
 }
 
 std::list<TelegraphItem> ParseEarlierTelegraphs(const QJsonObject& root) {
@@ -172,25 +236,27 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
   if (cursor.last_time < before && BoundCursor(before, server_time, {}, L"telegraph roll") == before) {
     cursor.last_time = before;
   }
-  if (!list.empty() && !first_load) {
-    FilterRollList(list);
-    CompactRollList(list);
+  std::vector<RollEntry> entries = ReadEntries(std::move(list));
+  if (!entries.empty() && !first_load) {
+    FilterEntries(entries);
+    CompactEntries(entries);
   }
-  ParseRollList(list, oldest, out);
+  ParseEntries(entries, oldest, out);
   return page;
 }
 
-bool TelegraphCache::Insert(const TelegraphItem& item) {
+bool TelegraphCache::Insert(TelegraphItem item) {
   if (Contains(item.id)) return false;
-  auto it = items_.emplace(Key{item.sort_score, seq_++}, item).first;
-  index_.emplace(item.id, it);
+  const int id = item.id;
+  auto it = items_.emplace(Key{item.sort_score, seq_++}, std::move(item)).first;
+  index_.emplace(id, it);
   return true;
 }
 
-bool TelegraphCache::Overwrite(const TelegraphItem& item) {
+bool TelegraphCache::Overwrite(TelegraphItem item) {
   auto found = index_.find(item.id);
   if (found == index_.end()) return false;
-  found->second->second = item;
+  found->second->second = std::move(item);
   return true;
 }
 
@@ -225,9 +291,9 @@ void DropCachedAdded(const TelegraphCache& cache, ResponseTelegraphData& respons
   response.added.remove_if([&cache](const TelegraphItem& item) { return cache.Contains(item.id); });
 }
 
-void MergeTelegraphResponse(TelegraphCache& cache, const ResponseTelegraphData& response) {
-  for (const TelegraphItem& item : response.added) cache.Insert(item);
-  for (const TelegraphItem& item : response.modified) cache.Overwrite(item);
+void MergeTelegraphResponse(TelegraphCache& cache, ResponseTelegraphData response) {
+  for (TelegraphItem& item : response.added) cache.Insert(std::move(item));
+  for (TelegraphItem& item : response.modified) cache.Overwrite(std::move(item));
   for (unsigned long id : response.removed) cache.Erase(static_cast<int>(id));
 }
 

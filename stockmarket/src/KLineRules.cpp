@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -67,6 +68,34 @@ const char* ScanNumber(const char* p, const char* end) {
   return q;
 }
 
+// A number of the common form, [-](0 | [1-9] digits)[. digits] with at most
+// 15 digits and no exponent, scanned and read in one pass: the digits and
+// 10^k are exact doubles (below 2^53, k <= 15), so their quotient is rounded
+// once, the double from_chars gives.  Its end, or null for any other text
+// (read the long way).
+const char* ShortDecimal(const char* p, const char* end, double* value) {
+  static const double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* first = p;
+  uint64_t digits = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  int count = static_cast<int>(p - first);
+  if (count == 0 || (count > 1 && *first == '0')) return nullptr;
+  int decimals = 0;
+  if (p < end && *p == '.') {
+    const char* point = ++p;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    decimals = static_cast<int>(p - point);
+    if (decimals == 0) return nullptr;
+    count += decimals;
+  }
+  if (count > 15 || (p < end && (*p == 'e' || *p == 'E'))) return nullptr;
+  const double whole = static_cast<double>(digits) / kTens[decimals];
+  *value = negative ? -whole : whole;
+  return p;
+}
+
 enum class LineKind { NumberArray, Other };
 
 // The common line, an array of plain numbers, read without a document.
@@ -82,13 +111,16 @@ LineKind ReadNumberArray(const char* p, const char* end, double values[9], int* 
   } else {
     for (;;) {
       while (p < end && IsSpace(*p)) ++p;
-      const char* stop = ScanNumber(p, end);
-      if (!stop) return LineKind::Other;
-      // Every element must read, not only the nine kept: a number out of
-      // range anywhere leaves the line to Qt's parser, which refuses it.
       double v = 0;
-      const auto result = std::from_chars(p, stop, v);
-      if (result.ec != std::errc() || !std::isfinite(v)) return LineKind::Other;
+      const char* stop = ShortDecimal(p, end, &v);
+      if (!stop) {
+        stop = ScanNumber(p, end);
+        if (!stop) return LineKind::Other;
+        // Every element must read, not only the nine kept: a number out of
+        // range anywhere leaves the line to Qt's parser, which refuses it.
+        const auto result = std::from_chars(p, stop, v);
+        if (result.ec != std::errc() || !std::isfinite(v)) return LineKind::Other;
+      }
       if (n < 9) values[n] = v;
       ++n;
       p = stop;

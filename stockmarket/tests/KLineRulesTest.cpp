@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -148,6 +149,26 @@ TEST(KLinePackages, LinesBecomeBarsAndBrokenLinesAreSkipped) {
   EXPECT_EQ(bars[4].vol, 7000000000u);
   EXPECT_EQ(bars[5].date, 20240110u);
   EXPECT_EQ(bars[5].vol, 0u) << "a negative volume reads 0";
+}
+
+// Every number of a line reads as the double from_chars gives, bit for bit:
+// the short decimals read in the scan's own pass as well as the others.
+TEST(KLinePackages, NumbersReadAsFromChars) {
+  const char* const numbers[] = {"0",          "-0",         "0.1",     "10.25",   "-3.14159",
+                                 "12.30",      "0.07",       "9.995",   "1234567.891",
+                                 "123456789012345",          "99999999999999.9",  "0.000000000000001",
+                                 "1234567890123456",         "0.1234567890123456", "1.5e3",  "-2E-2",
+                                 "4503599627370497.5",       "1e22"};
+  for (const char* number : numbers) {
+    const std::string line = std::string("[20240102,") + number + ",1,2,3,4,5,6,7]";
+    const std::vector<KLineItem> bars = stock::ParseKLinePackageText(line.data(), line.size());
+    ASSERT_EQ(bars.size(), 1u) << number;
+    double expected = 0;
+    const auto result = std::from_chars(number, number + std::strlen(number), expected);
+    ASSERT_EQ(result.ec, std::errc()) << number;
+    EXPECT_EQ(std::memcmp(&bars[0].preclose, &expected, sizeof expected), 0)
+        << number << " read as " << bars[0].preclose;
+  }
 }
 
 TEST(KLinePackages, BlocksJoinAscendingAndCachedBarsWin) {

@@ -25,27 +25,29 @@ constexpr unsigned long long kBestRatio = 1032;
 constexpr size_t kChunk = 1u << 16;
 
 // The unpacked bytes, in a new[] buffer that always has room for the
-// terminating zero.
+// terminating zero; inflate writes into it directly.
 class Plain {
  public:
-  // `hint` is only a first capacity; a wrong hint costs a copy.
-  explicit Plain(size_t hint) : capacity_(std::clamp<size_t>(hint, kChunk, kMaxPlain) + 1) {
+  // `hint` is only a first capacity; a wrong hint costs a copy.  A little
+  // room past it lets inflate reach the stream's end without growing.
+  explicit Plain(size_t hint) : capacity_(std::clamp<size_t>(hint + kSlack, kChunk, kMaxPlain) + 1) {
     buffer_.reset(new unsigned char[capacity_]);
   }
-  // False once the total would pass kMaxPlain.
-  bool Append(const unsigned char* bytes, size_t n) {
-    if (n > kMaxPlain - size_) return false;
-    if (size_ + n + 1 > capacity_) {
-      const size_t wanted = std::min(std::max(capacity_ * 2, size_ + n + 1), kMaxPlain + 1);
+  // Where the next bytes go and how many fit (never none): the buffer grows
+  // when full, to one byte past kMaxPlain at most, so that Over() tells.
+  unsigned char* Room(size_t* room) {
+    if (size_ + 1 == capacity_) {
+      const size_t wanted = std::min(std::max(capacity_ * 2, size_ + kChunk + 1), kMaxPlain + 2);
       std::unique_ptr<unsigned char[]> grown(new unsigned char[wanted]);
       if (size_) std::memcpy(grown.get(), buffer_.get(), size_);
       buffer_.swap(grown);
       capacity_ = wanted;
     }
-    if (n) std::memcpy(buffer_.get() + size_, bytes, n);
-    size_ += n;
-    return true;
+    *room = capacity_ - 1 - size_;
+    return buffer_.get() + size_;
   }
+  void Commit(size_t n) { size_ += n; }
+  bool Over() const { return size_ > kMaxPlain; }
   size_t size() const { return size_; }
   unsigned char* Release() {
     buffer_[size_] = 0;
@@ -53,6 +55,7 @@ class Plain {
   }
 
  private:
+  static constexpr size_t kSlack = 64;
   size_t capacity_;
   size_t size_ = 0;
   std::unique_ptr<unsigned char[]> buffer_;
@@ -81,7 +84,6 @@ bool Gunzip(FILE* file, const std::wstring& path, Plain& out) {
   // 16 + MAX_WBITS: gzip wrapper only (no raw zlib, no plain text).
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return false;
   std::unique_ptr<unsigned char[]> in(new unsigned char[kChunk]);
-  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunk]);
   bool first_read = true;
   bool in_member = true;  // a member is open (or the first is due)
   bool want_input = true;  // inflate has given all it can from its input
@@ -108,10 +110,13 @@ bool Gunzip(FILE* file, const std::wstring& path, Plain& out) {
       if (inflateReset(&stream) != Z_OK) break;
       in_member = true;
     }
-    stream.next_out = chunk.get();
-    stream.avail_out = static_cast<uInt>(kChunk);
+    size_t room = 0;
+    stream.next_out = out.Room(&room);
+    const uInt given = static_cast<uInt>(std::min<size_t>(room, 1u << 30));
+    stream.avail_out = given;
     const int rc = inflate(&stream, Z_NO_FLUSH);
-    if (!out.Append(chunk.get(), kChunk - stream.avail_out)) {
+    out.Commit(given - stream.avail_out);
+    if (out.Over()) {
       WriteProgramLogNoMask(L"GZipExtract refuses %s: it unpacks to more than %llu bytes", path.c_str(),
                             static_cast<unsigned long long>(kMaxPlain));
       break;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 
+#include <cmath>
 #include <memory>
 
 #include "ChartHosts.h"
@@ -273,6 +275,122 @@ TEST(CrossLineTest, MinuteKeyBoxAndKeyboardLabelsAtThePrice) {
   chart.controller.container.Update({MinuteDay(20240520, 100)});
   const QImage empty = Grab(chart.plot);
   EXPECT_EQ(CountColour(empty, QRect(0, 0, 620, 300), 35, 39, 45), 0);
+}
+
+// The plot as its buffers hold it now, without a replot first.
+QImage Shown(QCustomPlot* plot) { return plot->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// A crosshair move redraws only where the items were and are; what it leaves
+// on screen is what a full replot draws at the same place.  One chart follows
+// every step, the other takes each step fresh and a full replot after it.
+TEST(ItemLayerTest, MoveShowsWhatAFullReplotShows) {
+  enum Kind { kMouse, kLeft, kRight };
+  const struct {
+    Kind kind;
+    int x, y;
+  } steps[] = {
+      {kMouse, KeyPixel(-100), 100},       // block on the right
+      {kMouse, KeyPixel(-90), 140},        // a move on that side
+      {kMouse, KeyPixel(-10), 60},         // block goes left
+      {kMouse, KeyPixel(-10), 250},        // same key, lower, near the date box
+      {kMouse, kRectRight - 1, 10},        // at the rect's edge, over the block's place
+      {kLeft, 0, 0},                       // keyboard: the labels stand at the close
+      {kLeft, 0, 0},
+      {kMouse, kRectLeft - 20, 100},       // out of the rect: hidden
+      {kMouse, KeyPixel(-60), 180},        // and back
+      {kRight, 0, 0},
+  };
+  const int items = kItemKCrossLine | kItemKCrossLineLabel | kItemKInfoBlock;
+  KChart moved;
+  moved.plot->ShowLayerItems(items);
+  for (const auto& step : steps) {
+    KChart fresh;
+    fresh.plot->ShowLayerItems(items);
+    for (KChart* chart : {&moved, &fresh}) {
+      if (step.kind == kMouse) {
+        chart->MouseAt(step.x, step.y);
+      } else if (chart == &moved) {
+        step.kind == kLeft ? chart->host.hub.MoveLeft() : chart->host.hub.MoveRight();
+      } else {
+        // The fresh chart's crosshair at the same key, as from the keyboard.
+        chart->host.hub.SetCurrentX(moved.host.hub.CurrentKey(), QPoint(-1, -1));
+        chart->host.hub.ShowCrossLine(true);
+      }
+    }
+    ASSERT_EQ(fresh.host.hub.CurrentKey(), moved.host.hub.CurrentKey()) << step.x;
+    fresh.plot->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage after_move = Shown(moved.plot), after_replot = Shown(fresh.plot);
+    EXPECT_TRUE(after_move == after_replot) << "step at " << step.x << "," << step.y;
+    if (after_move != after_replot) {
+      KeepGrab(after_move, QStringLiteral("move"));
+      KeepGrab(after_replot, QStringLiteral("replot"));
+    }
+  }
+}
+
+// The dashed lines are put down from pictures drawn once: the same pixels as
+// the lines drawn straight into the layer's buffer with the item's pen.
+TEST(CrossLineTest, LinesMatchLinesDrawnStraight) {
+  const QPoint mice[] = {{KeyPixel(-100), 100}, {KeyPixel(-30), 37}, {KeyPixel(-30), 250}};
+  KChart chart;
+  chart.plot->ShowLayerItems(kItemKCrossLine);
+  const QImage bare = Shown(chart.plot);
+  const auto* item = dynamic_cast<CrossLine*>(chart.plot->layer->Items(kItemKCrossLine).value(0));
+  ASSERT_NE(item, nullptr);
+  for (const QPoint& mouse : mice) {
+    chart.MouseAt(mouse.x(), mouse.y());
+    // As the layer's buffer is painted: transparent, with the buffer's hints
+    // and the item's clip, then put over the rest of the plot.
+    QImage layer(bare.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+      QCPPainter painter(&layer);
+      painter.setRenderHint(QPainter::HighQualityAntialiasing);
+      QPen pen(QColor(204, 204, 204, 255));
+      pen.setWidthF(1.5);
+      pen.setDashPattern(item->DashPattern());
+      painter.setPen(pen);
+      painter.setClipRect(chart.plot->viewport().translated(0, -1));
+      const QRect r = chart.plot->rect->rect();
+      const int x = KeyPixel(chart.host.hub.CurrentKey());
+      painter.drawLine(QLineF(x + 0.75, r.top(), x + 0.75, r.bottom()));
+      painter.drawLine(QLineF(r.left(), mouse.y(), r.right(), mouse.y()));
+    }
+    QImage straight = bare;
+    QPainter(&straight).drawImage(0, 0, layer);
+    EXPECT_TRUE(Shown(chart.plot) == straight) << mouse.x() << "," << mouse.y();
+  }
+}
+
+// An item taken off the layer leaves nothing behind on the next move.
+TEST(ItemLayerTest, HiddenItemIsGoneAfterTheNextMove) {
+  const int items = kItemKCrossLine | kItemKCrossLineLabel | kItemKInfoBlock;
+  KChart moved, fresh;
+  for (KChart* chart : {&moved, &fresh}) chart->plot->ShowLayerItems(items);
+  moved.MouseAt(KeyPixel(-100), 100);
+  moved.plot->HideLayerItems(kItemKInfoBlock);
+  fresh.plot->HideLayerItems(kItemKInfoBlock);
+  for (KChart* chart : {&moved, &fresh}) chart->MouseAt(KeyPixel(-90), 120);
+  fresh.plot->replot(QCustomPlot::rpImmediateRefresh);
+  EXPECT_TRUE(Shown(moved.plot) == Shown(fresh.plot));
+}
+
+TEST(ItemLayerTest, MinuteMoveShowsWhatAFullReplotShows) {
+  const int xs[] = {120, 130, 500, 540, 90};
+  const int items = kItemTCrossLine | kItemTCrossLineLabel | kItemTInfoBlock;
+  TChart moved;
+  moved.plot->ShowLayerItems(items);
+  for (int x : xs) {
+    TChart fresh;
+    fresh.plot->ShowLayerItems(items);
+    for (TChart* chart : {&moved, &fresh}) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, 120), chart->plot->mapToGlobal(QPoint(x, 120)), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(chart->plot, &move);
+    }
+    fresh.plot->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_TRUE(Shown(moved.plot) == Shown(fresh.plot)) << x;
+  }
 }
 
 TEST(AxisTextTest, ValuesAndPercents) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QJsonObject>
@@ -49,15 +50,16 @@ inline bool WantNextPage(size_t page_size, uint64_t before, uint64_t after, int 
 }
 
 // Inserts `item` before the first element with a smaller sort_score (after
-// equal ones); nothing when its id is already in the list.
+// equal ones); nothing when its id is already in the list.  An item passed
+// as an rvalue is moved into the list.
 template <class T>
-bool InsertBySortScore(const T& item, std::list<T>& list) {
+bool InsertBySortScore(T item, std::list<T>& list) {
   auto pos = list.end();
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->id == item.id) return false;
     if (pos == list.end() && it->sort_score < item.sort_score) pos = it;
   }
-  list.insert(pos, item);
+  list.insert(pos, std::move(item));
   return true;
 }
 

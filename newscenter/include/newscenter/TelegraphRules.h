@@ -53,9 +53,9 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
 class TelegraphCache {
  public:
   // False (and nothing changes) when the id is cached.
-  bool Insert(const TelegraphItem& item);
+  bool Insert(TelegraphItem item);
   // Overwrites the cached item with this id in place; false when not cached.
-  bool Overwrite(const TelegraphItem& item);
+  bool Overwrite(TelegraphItem item);
   bool Erase(int id);
   bool Contains(int id) const { return index_.count(id) != 0; }
   size_t Size() const { return items_.size(); }
@@ -84,7 +84,8 @@ class TelegraphCache {
 
 // Drops added flashes that are already cached (they were delivered before).
 void DropCachedAdded(const TelegraphCache& cache, ResponseTelegraphData& response);
-// Added items are inserted, modified ones overwrite in place, removed ones go.
-void MergeTelegraphResponse(TelegraphCache& cache, const ResponseTelegraphData& response);
+// Added items are inserted, modified ones overwrite in place, removed ones
+// go.  A response passed as an rvalue has its items moved into the cache.
+void MergeTelegraphResponse(TelegraphCache& cache, ResponseTelegraphData response);
 
 }  // namespace newsrules

@@ -2,9 +2,13 @@
 // The crosshair of a chart: dashed lines through the key under the mouse and
 // boxed labels on the value and key axes.  "T" items read the minute-line
 // container, "K" items the K-line container.
+#include <QImage>
+#include <QPen>
 #include <QPointF>
 #include <QString>
 #include <QVector>
+
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -34,7 +38,16 @@ class CHARVELLA_EXPORT CrossLine : public UpdateLayerableBase {
   virtual bool GetValueAtKey(double& value);
 
  private:
+  void DrawLine(QCPPainter* painter, const QLineF& line);
+
   QVector<qreal> dashes_;
+  // Lines drawn lately, each at its place in its picture.
+  struct LinePicture {
+    QLineF line;
+    QPen pen;
+    QImage picture;
+  };
+  std::vector<LinePicture> pictures_;
 };
 
 class CHARVELLA_EXPORT TCrossLine : public CrossLine, public stock::ITimeLineObserve {
@@ -73,6 +86,9 @@ class CHARVELLA_EXPORT CrossLineLabelBase : public UpdateLayerableBase {
   void DrawValueLabels(QCPPainter* painter, QCPAxisRect* rect, double y);
   // The boxed key text at the plot's bottom edge, `width` wide about x.
   void DrawKeyLabel(QCPPainter* painter, QCPAxisRect* rect, int width);
+  // DrawLeftAxisLabel and DrawRightAxisLabel, marked as drawn.
+  void DrawLeft(QCPPainter* painter, const QPointF& point, const QString& text);
+  void DrawRight(QCPPainter* painter, const QPointF& point, const QString& text);
 };
 
 class CHARVELLA_EXPORT TCrossLineLabel : public CrossLineLabelBase, public stock::ITimeLineObserve {

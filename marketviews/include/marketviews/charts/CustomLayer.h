@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <map>
@@ -54,6 +55,13 @@ class CHARVELLA_EXPORT CustomLayer : public QCPLayer {
   virtual void AttachItem(QCPLayerable* item);
   virtual void DetachItem(QCPLayerable* item);
 
+  // Redraws the layer's buffer where its items drew last time, where a
+  // buffered layer's replot clears and redraws the whole buffer; the pixels
+  // come out the same.  The whole layer while another layerable draws on it
+  // (or has since the last call), the whole plot while its buffers need a
+  // full replot.
+  void Replot();
+
  protected:
   // Remembers, per item, where it is attached, so that an item that dies
   // with its plot leaves hub and controller by itself.
@@ -65,7 +73,12 @@ class CHARVELLA_EXPORT CustomLayer : public QCPLayer {
  private:
   QCPLayerable* CreateItem(int flag);
 
+  // Whether another layerable draws on the layer now, remembered till the
+  // next call (its pixels then need a whole clear).
+  bool ForeignDrawing();
+
   int flags_ = 0;
+  bool foreign_ = false;
   QMap<int, QList<QCPLayerable*>> items_;
   std::map<QCPLayerable*, std::shared_ptr<Link>> links_;
 };
@@ -103,9 +116,18 @@ class CHARVELLA_EXPORT UpdateLayerableBase : public QCPLayerable, public IUpdate
  protected:
   void applyDefaultAntialiasingHint(QCPPainter*) const override {}
   bool Keyboard() const { return pos_ == QPoint(-1, -1); }
+  // Every draw starts with ClearDrawn and marks each rect it paints in (with
+  // `slack` pixels round it for pens and text; `vertical_slack` above and
+  // below where given), so that the layer's Replot clears only those.
+  void ClearDrawn() { drawn_.clear(); }
+  void MarkDrawn(const QRectF& rect, int slack = 3, int vertical_slack = -1);
 
   double key_ = kNoPositionKey;
   QPoint pos_{-1, -1};
+
+ private:
+  friend class CustomLayer;
+  QVector<QRect> drawn_;
 };
 
 // A layerable that draws nothing, on the plot's current layer.

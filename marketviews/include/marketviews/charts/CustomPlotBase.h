@@ -32,6 +32,8 @@ class CHARVELLA_EXPORT CustomPlotBase : public QCustomPlot {
   // chart's hub, if any; the plot owns it from then on.
   void InstallItemLayer(CustomLayer* layer);
   CustomLayer* GetItemLayer() const { return item_layer_; }
+  // True while a layer's own replot would not do (the next replot is whole).
+  bool PaintBuffersInvalidated() { return hasInvalidatedPaintBuffers(); }
   QCPMarginGroup* GetMarginGroup() const { return margin_group_; }
 
   static void SetupAxisRect(QCPAxisRect* rect);
