@@ -9,7 +9,9 @@
 #include "JsonErrno.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <string>
 
@@ -180,8 +182,8 @@ class Scanner {
     };
     while (p_ < end_ && *p_ != '"') {
       if (!isErrno) {
-        // Not compared with anything: plain ASCII runs need no decoding.
-        while (p_ < end_ && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+        // Not compared with anything: only checked, up to an escape.
+        SkipPlain();
         if (p_ >= end_ || *p_ == '"') break;
       }
       if (*p_ == '\\') {
@@ -221,6 +223,30 @@ class Scanner {
     ++p_;
     if (isErrno) *isErrno = same && matched == 5;
     return true;
+  }
+
+  // Past string bytes that are neither a quote nor a backslash and form whole
+  // UTF-8 characters: ASCII eight bytes at a time, others one character at a
+  // time.  Stops at a quote, a backslash, the end or a byte no character
+  // starts with, which the caller then reads as before.
+  void SkipPlain() {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (;;) {
+      while (end_ - p_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p_, 8);
+        const std::uint64_t quote = word ^ (kOnes * '"');
+        const std::uint64_t slash = word ^ (kOnes * '\\');
+        // A high bit, or a byte equal to either (a zero byte after the xor).
+        if ((word | ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash)) & kHigh) break;
+        p_ += 8;
+      }
+      while (p_ < end_ && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+      if (p_ >= end_ || *p_ < 0x80) return;
+      unsigned long ch = 0;
+      if (!Utf8Char(&ch)) return;
+    }
   }
 
   // One UTF-8 character (any byte below 0x80, control characters too); no
