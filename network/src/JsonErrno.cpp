@@ -30,8 +30,8 @@ locale_t CLocale() {
 
 class Scanner {
  public:
-  Scanner(const char* data, std::size_t size)
-      : p_(reinterpret_cast<const unsigned char*>(data)), end_(p_ + size) {}
+  Scanner(const char* data, std::size_t size, reply::ScanDepth depth)
+      : p_(reinterpret_cast<const unsigned char*>(data)), end_(p_ + size), topOnly_(depth == reply::ScanDepth::TopLevel) {}
 
   TopLevelErrno Run() {
     if (end_ - p_ > 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
@@ -75,7 +75,7 @@ class Scanner {
       if (p_ >= end_ || *p_ != ':') return false;
       ++p_;
       SkipSpace();
-      if (!Value(isErrno)) return false;
+      if (!(top && topOnly_ && !isErrno ? PassValue() : Value(isErrno))) return false;
       SkipSpace();
       if (p_ >= end_) return false;
       if (*p_ == '}') {
@@ -157,6 +157,44 @@ class Scanner {
       errnoSeen_ = true;
     }
     return ok;
+  }
+
+  // Past a value of a text already taken as JSON, by its quotes and brackets
+  // alone: up to the comma, space or closing bracket after it.
+  bool PassValue() {
+    int depth = 0;
+    while (p_ < end_) {
+      const unsigned char c = *p_;
+      if (c == '"') {
+        const unsigned char* close = p_;
+        do {
+          close = static_cast<const unsigned char*>(std::memchr(close + 1, '"', static_cast<std::size_t>(end_ - close - 1)));
+          if (!close) return false;
+        } while (Escaped(close));
+        p_ = close + 1;
+        if (depth == 0) return true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+        ++p_;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) return true;
+        ++p_;
+        if (--depth == 0) return true;
+      } else if (depth == 0 && (c == ',' || IsSpace(c))) {
+        return true;
+      } else {
+        ++p_;
+      }
+    }
+    return false;
+  }
+
+  // Whether the quote at `quote` follows an odd run of backslashes (the
+  // opening quote, no backslash, ends the run).
+  static bool Escaped(const unsigned char* quote) {
+    std::size_t run = 0;
+    while (quote[-1 - static_cast<std::ptrdiff_t>(run)] == '\\') ++run;
+    return run % 2 == 1;
   }
 
   bool Literal(const char* word) {
@@ -332,6 +370,7 @@ class Scanner {
 
   const unsigned char* p_;
   const unsigned char* const end_;
+  const bool topOnly_;
   int depth_ = 0;
   bool errnoSeen_ = false;
   TopLevelErrno result_;
@@ -339,9 +378,9 @@ class Scanner {
 
 }  // namespace
 
-TopLevelErrno ReadTopLevelErrno(const char* data, size_t size) {
+TopLevelErrno ReadTopLevelErrno(const char* data, size_t size, reply::ScanDepth depth) {
   if (!data) return TopLevelErrno{};
-  return Scanner(data, size).Run();
+  return Scanner(data, size, depth).Run();
 }
 
 }  // namespace detail
