@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -212,6 +212,19 @@ TEST_F(ProgramTest, ASecondStartHandsItsTextToTheFirstAndExitsWithZero) {
   EXPECT_EQ(0, Terminate(*first));
 }
 
+// A second start whose text reaches nobody (the key is held by a copy that
+// serves nothing: one still starting, or hung) did nothing the user can see:
+// it says so and fails.
+TEST_F(ProgramTest, ASecondStartThatCannotHandItsTextOverSaysSoAndFails) {
+  QLockFile key(lumisk::SingleInstance::LockFileName("Quorvane"));
+  ASSERT_TRUE(key.tryLock(0));
+  int code = -1;
+  testsupport::RunProgram(testsupport::HelperProgram("quorvane"), {}, &code);
+  EXPECT_EQ(1, code);
+  EXPECT_EQ(1, LogCount(L"quorvane main: the running copy did not take the message; nothing shown"));
+  EXPECT_EQ(0, LogCount(L"quorvane main: Init begin"));
+}
+
 // After sign-in a second copy brings the client's window forward: the main
 // window while it shows (also minimised), the mini window when both are
 // hidden to the tray.  Also from a runtime folder as deep as a test
@@ -224,10 +237,9 @@ TEST_F(ProgramTest, ASecondStartBringsTheSignedInClientsWindowForward) {
     QByteArray value;
     ~Restore() { qputenv("XDG_RUNTIME_DIR", value); }
   } restore{runtime};
-  // The user's short private folder that a deep runtime folder's socket
-  // goes to; removed again when this test made it.
-  const QString spare = QStringLiteral("/tmp/quorvane-runtime-%1").arg(::getuid());
-  const bool spareExisted = QFileInfo::exists(spare);
+  // A deep runtime folder's socket goes to the user's short private folder
+  // under /tmp, which stays: other copies (of other test runs) may be about
+  // to listen there.
   const struct {
     const char* name;
     QString folder;
@@ -261,7 +273,6 @@ TEST_F(ProgramTest, ASecondStartBringsTheSignedInClientsWindowForward) {
   }
   EXPECT_EQ(2, LogCount(L"quorvane main: Init begin"));
   EXPECT_EQ(0, LogCount(L"Unable to start the server"));
-  if (!spareExisted) QDir().rmdir(spare);
 }
 
 TEST_F(ProgramTest, AKilledClientDoesNotLockTheNextOneOut) {
