@@ -13,7 +13,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QString>
 
 #include <csignal>
@@ -150,54 +149,33 @@ TEST_F(ProgramTest, NormalUseLeavesTheTerminalQuietAndTheLogOneEntryALine) {
 // the tray icon's window once went (with every window the quit closes)
 // before the icon itself, whose drawing was then freed on a window the
 // server no longer had.  Needs Xvfb, trayer and xdotool (scripts/install-deps.sh).
+// The client starts only once the display answers as the test's own server
+// and the tray shows.
 TEST_F(ProgramTest, QuitUnderXWithANotificationAreaPrintsNoXcbError) {
-  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  const QString trayer = QStandardPaths::findExecutable("trayer");
-  const QString xdotool = QStandardPaths::findExecutable("xdotool");
-  if (xvfb.isEmpty() || trayer.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "needs Xvfb, trayer and xdotool";
-  QProcess server;
-  server.setStandardErrorFile(QProcess::nullDevice());
-  server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(server.waitForStarted(testsupport::WaitLimitMs()));
-  QByteArray number;
-  ASSERT_TRUE(testsupport::QtWaitFor([&] {
-    server.waitForReadyRead(10);
-    number += server.readAllStandardOutput();
-    return number.contains('\n');
-  }));
-  QProcessEnvironment x = testsupport::UnderRealDisplay(QProcessEnvironment::systemEnvironment());
-  x.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
-  x.insert("QT_QPA_PLATFORM", "xcb");
-  x.remove("QT_LOGGING_RULES");
-  QProcess tray;
-  tray.setProcessEnvironment(x);
-  tray.setStandardOutputFile(QProcess::nullDevice());
-  tray.setStandardErrorFile(QProcess::nullDevice());
-  tray.start(trayer, {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100"});
-  ASSERT_TRUE(tray.waitForStarted(testsupport::WaitLimitMs()));
-  auto trayUp = [&] {
-    QProcess search;
-    search.setProcessEnvironment(x);
-    search.start(xdotool, {"search", "--name", "^trayer$"});
-    return search.waitForFinished(testsupport::WaitLimitMs()) && search.exitCode() == 0;
-  };
-  ASSERT_TRUE(testsupport::QtWaitFor(trayUp));
+  const QString missing = testsupport::XServer::Missing(true);
+  if (!missing.isEmpty()) GTEST_SKIP() << "needs " << missing.toStdString();
+  testsupport::XServer x(true);
+  ASSERT_FALSE(x.display().isEmpty()) << x.error().toStdString();
+  QProcessEnvironment env = testsupport::UnderRealDisplay(QProcessEnvironment::systemEnvironment());
+  env.insert("DISPLAY", x.display());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.remove("QT_LOGGING_RULES");
 
   QProcess client;
-  client.setProcessEnvironment(x);
+  client.setProcessEnvironment(env);
   client.setStandardOutputFile(QProcess::nullDevice());
   client.start(testsupport::HelperProgram("quorvane_probe"), QStringList());
   ASSERT_TRUE(client.waitForStarted(testsupport::WaitLimitMs()));
-  const bool shown = WaitLog(L"快讯页面构造时长:");
-  const int code = Terminate(client);
+  // A client that ends ends the wait.
+  testsupport::QtWaitFor(
+      [&] { return LogCount(L"快讯页面构造时长:") >= 1 || client.state() == QProcess::NotRunning; });
+  const bool shown = LogCount(L"快讯页面构造时长:") >= 1;
+  const int code = client.state() == QProcess::NotRunning ? client.exitCode() : Terminate(client);
   const QString terminal = testsupport::ErrorTail(client, 1000);
   EXPECT_TRUE(shown) << terminal.toStdString();
   EXPECT_EQ(0, code) << terminal.toStdString();
   EXPECT_FALSE(terminal.contains("XCB error")) << terminal.toStdString();
-  tray.terminate();
-  server.terminate();
-  EXPECT_TRUE(tray.waitForFinished(testsupport::WaitLimitMs()));
-  EXPECT_TRUE(server.waitForFinished(testsupport::WaitLimitMs()));
+  EXPECT_TRUE(x.running()) << "the server or the tray ended under the client: " << x.error().toStdString();
 }
 
 TEST_F(ProgramTest, ASecondStartHandsItsTextToTheFirstAndExitsWithZero) {
