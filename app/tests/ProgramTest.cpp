@@ -35,7 +35,12 @@ namespace {
 
 std::wstring ClientLogText() { return clientlog::Text(); }
 int LogCount(const std::wstring& what) { return clientlog::Count(what); }
-bool WaitLog(const std::wstring& what, int count = 1) { return clientlog::Wait(what, count); }
+// With `client`, a client that ends ends the wait (its standard error is the test's).
+bool WaitLog(const std::wstring& what, int count = 1, const std::unique_ptr<QProcess>& client = nullptr) {
+  testsupport::QtWaitFor(
+      [&] { return LogCount(what) >= count || (client && client->state() == QProcess::NotRunning); });
+  return LogCount(what) >= count;
+}
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -77,9 +82,9 @@ TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
   // Stretched less: the flash poll's period (10 s, 30 s here) must stay
   // inside the wait, and the watchdog (9 s) still leaves a loaded machine room.
   auto client = Start("quorvane_probe", QString(), 3);
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, client));
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
-  ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
+  ASSERT_TRUE(WaitLog(L"快讯页面构造时长:", 1, client));
   EXPECT_EQ(0, Terminate(*client));
   const std::wstring log = ClientLogText();
   const wchar_t* order[] = {L"version: ",
@@ -107,7 +112,7 @@ TEST_F(ProgramTest, TheWarmUpRequestReachesTheHomePage) {
   EXPECT_NE(std::string::npos, service.Requests("/").find("\"method\":\"GET\""));
   // The request can come before the quit signals are watched; a SIGTERM
   // then would end the client the default way.
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, client));
   EXPECT_EQ(0, Terminate(*client));
 }
 
@@ -115,8 +120,8 @@ TEST_F(ProgramTest, TheWarmUpRequestReachesTheHomePage) {
 TEST_F(ProgramTest, AnEndlessWarmUpReplyIsCut) {
   ASSERT_TRUE(service.SetFault("/", R"("body":"endless")"));
   auto client = Start("quorvane");
-  EXPECT_TRUE(WaitLog(L"warm-up reply cut: bytes = "));
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  EXPECT_TRUE(WaitLog(L"warm-up reply cut: bytes = ", 1, client));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, client));
   EXPECT_EQ(0, Terminate(*client));
 }
 
@@ -180,11 +185,11 @@ TEST_F(ProgramTest, QuitUnderXWithANotificationAreaPrintsNoXcbError) {
 
 TEST_F(ProgramTest, ASecondStartHandsItsTextToTheFirstAndExitsWithZero) {
   auto first = Start("quorvane");
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, first));
   int code = -1;
   testsupport::RunProgram(testsupport::HelperProgram("quorvane"), {"--whatever"}, &code);
   EXPECT_EQ(0, code);
-  EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance."));
+  EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance.", 1, first));
   // The second copy started nothing of its own.
   EXPECT_EQ(1, LogCount(L"quorvane main: Init begin"));
   EXPECT_EQ(0, Terminate(*first));
@@ -238,14 +243,14 @@ TEST_F(ProgramTest, ASecondStartBringsTheSignedInClientsWindowForward) {
     for (const auto& step : steps) {
       SCOPED_TRACE(QString::fromWCharArray(step.front).toStdString());
       const int before = LogCount(step.front);
-      ASSERT_TRUE(WaitLog(step.ready, before + 1));
+      ASSERT_TRUE(WaitLog(step.ready, before + 1, client));
       EXPECT_EQ(before, LogCount(step.front));
       int code = -1;
       testsupport::RunProgram(testsupport::HelperProgram("quorvane"), {}, &code);
       EXPECT_EQ(0, code);
       ++copies;
-      EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance.", copies));
-      EXPECT_TRUE(WaitLog(step.front, before + 1));
+      EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance.", copies, client));
+      EXPECT_TRUE(WaitLog(step.front, before + 1, client));
     }
     EXPECT_EQ(0, Terminate(*client));
   }
@@ -255,11 +260,11 @@ TEST_F(ProgramTest, ASecondStartBringsTheSignedInClientsWindowForward) {
 
 TEST_F(ProgramTest, AKilledClientDoesNotLockTheNextOneOut) {
   auto first = Start("quorvane");
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, first));
   first->kill();
   ASSERT_TRUE(first->waitForFinished(testsupport::WaitLimitMs()));
   auto second = Start("quorvane");
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 2));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 2, second));
   EXPECT_EQ(0, Terminate(*second));
 }
 
@@ -334,7 +339,7 @@ TEST_F(ProgramTest, QuitWhileAPollIsHeldEndsInsideTheWatchdogsTime) {
   ASSERT_TRUE(service.SetFault("/pc/roll/batch_show", R"("delay_ms":120000)"));
   auto client = Start("quorvane_probe");
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, client));
   // Exit code 0, not the watchdog's 255, and the log's closing block written.
   EXPECT_EQ(0, Terminate(*client));
   EXPECT_EQ(1, LogCount(L"End Time: "));
@@ -367,7 +372,7 @@ TEST_F(ProgramTest, TheCheckersNoticeOverTheSocketStartsTheUpdateProgramOnYes) {
     socket.disconnectFromServer();
   };
   send(home + "/elsewhere.zip");
-  ASSERT_TRUE(WaitLog(L"CQuorvaMainWindow::updateVersion refuses the package: "));
+  ASSERT_TRUE(WaitLog(L"CQuorvaMainWindow::updateVersion refuses the package: ", 1, client));
   send(update + "/quorvane 9.zip");
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return QFile::exists(QString::fromStdString(record)); }));
   const QString args = QString::fromStdString(testsupport::ReadFile(record));
@@ -402,9 +407,9 @@ TEST_F(ProgramTest, DumpsOfEarlierCrashesAreUploadedAtStartAndDeletedOnceTaken) 
     file.close();
     auto client = Start("quorvane");
     ASSERT_TRUE(service.WaitForRequests("/pc/crash/index", 1));
-    ASSERT_TRUE(WaitLog(c.line));
+    ASSERT_TRUE(WaitLog(c.line, 1, client));
     // The upload starts before the quit signals are watched.
-    ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", ++started));
+    ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", ++started, client));
     EXPECT_EQ(c.kept, QFile::exists(dump));
     EXPECT_EQ(1, service.RequestCount("/pc/crash/index"));
     const std::wstring log = ClientLogText();

@@ -52,9 +52,13 @@ own() {
 }
 
 display=""
+# -noreset: a server that resets when its last client leaves drops the
+# connections that come meanwhile ("cannot open display"); a client started
+# as another ends (the wizard that starts the client, a probe before the
+# tray) met it.
 for try in 1 2 3; do
   : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" </dev/null >/dev/null 2>"$dir/xvfb.err" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" </dev/null >/dev/null 2>"$dir/xvfb.err" &
   xvfb=$!
   number=""
   while [ -z "$number" ]; do
