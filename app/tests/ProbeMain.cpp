@@ -21,13 +21,13 @@
 //             ("probe: both windows hidden") and writes "probe: mini window
 //             in front" once the next message has brought that one forward
 #include <QApplication>
-#include <QWindow>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -89,8 +89,8 @@ void WatchTheWindowsComeForward(FrameWork* frame) {
     const bool minimised =
         main->isMinimized() && main->windowHandle() && (main->windowHandle()->windowStates() & Qt::WindowMinimized);
     if (stage == 0 && minimised) {
-      // Seen on a later turn of the loop than the request, with the
-      // platform's answer to it handled.
+      // Seen on a later turn of the loop than the request, by the widget
+      // and by its window alike.
       WriteProgramLogNoMask(L"probe: main window minimised");
       seen = *messages;
       stage = 1;
