@@ -114,8 +114,11 @@ for ((run = 1; run <= runs; run++)); do
   beside=""
   for ((i = 1; i <= ${#shared[@]}; i++)); do
     status=$logs/run-$run-shared-$i.status
-    ended=$(cat "$status" 2>/dev/null | wc -l)
-    bad=$(grep -v '^exit 0,' "$status" 2>/dev/null | wc -l)
+    ended=0 bad=0
+    if [[ -f $status ]]; then
+      ended=$(wc -l <"$status")
+      bad=$(grep -vc '^exit 0,' "$status" || true)
+    fi
     beside+=", shared $i: $ended ended, $bad failed"
   done
   # ctest lists the failures at the end: "  12 - name (Failed)".
