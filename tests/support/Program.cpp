@@ -26,12 +26,13 @@ BackgroundProgram::~BackgroundProgram() {
 int ProgramWaitMs() { return static_cast<int>(WaitLimit().count()); }
 
 bool BackgroundProgram::WaitForLine(const QString& line) {
-  return QtWaitFor(
-      [&] {
-        output_ += QString::fromUtf8(process_.readAllStandardOutput());
-        return output_.split('\n').contains(line);
-      },
-      WaitLimit());
+  const auto printed = [&] {
+    output_ += QString::fromUtf8(process_.readAllStandardOutput());
+    return output_.split('\n').contains(line);
+  };
+  // A program that ended prints nothing more.
+  QtWaitFor([&] { return printed() || process_.state() == QProcess::NotRunning; }, WaitLimit());
+  return printed();
 }
 
 QString RunProgram(const QString& program, const QStringList& arguments, int* exit_code) {

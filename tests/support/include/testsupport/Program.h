@@ -19,7 +19,8 @@ class BackgroundProgram {
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
-  // Runs the event loop until the program printed `line` (a whole line), WaitLimit() at most.
+  // Runs the event loop until the program printed `line` (a whole line), or
+  // ended, WaitLimit() at most.
   bool WaitForLine(const QString& line);
   QProcess& process() { return process_; }
   const QString& output() const { return output_; }
