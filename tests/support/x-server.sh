@@ -64,22 +64,25 @@ for try in 1 2 3; do
   while [ -z "$number" ]; do
     number=$(head -n 1 "$dir/display" | tr -dc 0-9)
     [ -n "$number" ] && break
-    gone "$xvfb" && { tell "Xvfb ended before it reported a display" "$dir/xvfb.err" Xvfb; exit 1; }
+    gone "$xvfb" && break
     [ "$SECONDS" -lt "$deadline" ] || { tell "Xvfb reported no display within $limit s" "$dir/xvfb.err" Xvfb; exit 1; }
     sleep 0.05
   done
-  # Reported is not yet served: the display must answer, and from our server.
-  while ! answers "$number"; do
-    gone "$xvfb" && break
-    [ "$SECONDS" -lt "$deadline" ] || break
-    sleep 0.05
-  done
-  if ! gone "$xvfb" && own "$number" && answers "$number"; then
-    display=$number
-    break
+  if [ -z "$number" ]; then
+    tell "Xvfb ended before it reported a display; try $try" "$dir/xvfb.err" Xvfb
+  else
+    # Reported is not yet served: the display must answer, and from our server.
+    while ! answers "$number"; do
+      gone "$xvfb" && break
+      [ "$SECONDS" -lt "$deadline" ] || break
+      sleep 0.05
+    done
+    if ! gone "$xvfb" && own "$number" && answers "$number"; then
+      display=$number
+      break
+    fi
+    tell "display :$number reported by Xvfb $xvfb did not answer as its own; try $try" "$dir/xvfb.err" Xvfb
   fi
-  tell "display :$number reported by Xvfb $xvfb did not answer as its own; try $try" \
-    "$dir/xvfb.err" Xvfb
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
   xvfb=""
