@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <new>
 #include <vector>
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
 #include "base/ProgramLog.h"
+#include "PictureDecoder.h"
 #include "qtservices/PixmapCache.h"
 
 namespace ImageGaussian {
@@ -288,39 +288,6 @@ PictureExtent WalkIcon(const Bytes& b, bool complete) {
   return Extent(PictureExtent::kKnown, width, height, 1);
 }
 
-bool IsHeaderFormat(const QByteArray& format) {
-  return format == "png" || format == "jpeg" || format == "jpg" || format == "bmp";
-}
-
-// Decodes wait here until their pixels fit in the budget; one alone always fits.
-class DecodingBudget {
- public:
-  explicit DecodingBudget(long long pixels) : m_pixels(std::max(0LL, pixels)) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_free.wait(lock, [this] { return m_used == 0 || m_used + m_pixels <= kDecodingPixelBudget; });
-    m_used += m_pixels;
-  }
-  ~DecodingBudget() {
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_used -= m_pixels;
-    }
-    m_free.notify_all();
-  }
-  DecodingBudget(const DecodingBudget&) = delete;
-  DecodingBudget& operator=(const DecodingBudget&) = delete;
-
- private:
-  static std::mutex m_lock;
-  static std::condition_variable m_free;
-  static long long m_used;
-  const long long m_pixels;
-};
-
-std::mutex DecodingBudget::m_lock;
-std::condition_variable DecodingBudget::m_free;
-long long DecodingBudget::m_used = 0;
-
 }  // namespace
 
 PictureExtent WalkPicture(const uchar* bytes, qint64 size, bool complete) {
@@ -344,45 +311,52 @@ bool AnimationWithinLimits(const PictureExtent& extent) {
          std::max(extent.frames, 1LL) * extent.size.width() * extent.size.height() <= kMaxPicturePixels;
 }
 
-QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& shownAt) {
+namespace {
+
+// The walk refuses at once what it knows to be past the limits; everything
+// else is for the decoder to judge.
+QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSize& shownAt, const QString& name) {
   PictureHeader found;
+  const PictureExtent walked = WalkPicture(bytes, bytes ? size : 0, true);
+  if (walked.status == PictureExtent::kMalformed) {
+    if (header) *header = found;
+    return QImage();
+  }
+  if (walked.status == PictureExtent::kKnown) {
+    found.declared = walked.size;
+    found.tooLarge = !PictureSizeWithinLimits(walked.size);
+    if (header) *header = found;
+    if (found.tooLarge) return QImage();
+  }
+  const picturedecoder::Outcome outcome = picturedecoder::Decode(bytes, size, shownAt, name);
+  if (walked.status != PictureExtent::kKnown) found.declared = outcome.declared;
+  found.tooLarge = outcome.status == picturedecoder::Outcome::kTooLarge;
+  if (found.tooLarge) found.declared = outcome.declared;
   if (header) *header = found;
+  return outcome.image;
+}
+
+}  // namespace
+
+QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& shownAt) {
+  if (header) *header = PictureHeader();
   if (path.isEmpty()) return QImage();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QImage();
-  // A small file may declare a huge picture: its size is read from the
-  // header (an icon's and a GIF's from their whole structure), and only a
-  // picture within the limits is decoded.
   const qint64 length = file.size();
   QByteArray copy;
   const uchar* bytes = length > 0 ? file.map(0, length) : nullptr;
-  if (!bytes && length > 0) {
+  // A compressed resource has no mapping; a file larger than the decoder
+  // reads is refused unread.
+  if (!bytes && length > 0 && length <= picturedecoder::kMaxBytes) {
     copy = file.readAll();
     bytes = reinterpret_cast<const uchar*>(copy.constData());
   }
-  const PictureExtent walked = WalkPicture(bytes, bytes ? length : 0, true);
-  if (!file.seek(0)) return QImage();
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
-  if (walked.status == PictureExtent::kKnown) {
-    found.declared = walked.size;
-  } else if (walked.status == PictureExtent::kOther && IsHeaderFormat(reader.format())) {
-    found.declared = reader.size();
-  } else {
-    return QImage();
-  }
-  const QSize& size = found.declared;
-  found.tooLarge = size.isValid() && !PictureSizeWithinLimits(size);
-  if (header) *header = found;
-  if (!size.isValid() || found.tooLarge) return QImage();
-  // Where the header's size is the decoder's, the decoder may make it no
-  // larger than it is shown (a JPEG is decoded scaled down).
-  if (walked.status == PictureExtent::kOther && shownAt.isValid() && !shownAt.isEmpty()) {
-    const QSize cover = size.scaled(shownAt, Qt::KeepAspectRatioByExpanding);
-    if (cover.width() < size.width() && cover.height() < size.height()) reader.setScaledSize(cover);
-  }
-  const DecodingBudget budget(static_cast<long long>(size.width()) * size.height());
-  return reader.read();
+  return Decode(bytes, length, header, shownAt, path);
+}
+
+QImage ReadPictureBytes(const QByteArray& bytes, const QString& name, const QSize& shownAt, PictureHeader* header) {
+  return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, name);
 }
 
 QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
@@ -396,6 +370,54 @@ QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
                           removed ? L"removed" : L"not removed");
   }
   return picture;
+}
+
+PictureBytes SniffPicture(const QByteArray& head, bool complete) {
+  // Enough to tell the raster formats apart.
+  constexpr int kSniffBytes = 64;
+  static const struct {
+    const char* magic;
+    int length;
+  } kMagic[] = {
+      {"\x89PNG", 4}, {"\xFF\xD8\xFF", 3}, {"GIF8", 4}, {"BM", 2}, {"\0\0\1\0", 4}, {"\0\0\2\0", 4},
+  };
+  const bool enough = complete || head.size() >= kSniffBytes;
+  for (const auto& m : kMagic) {
+    if (head.size() >= m.length && std::memcmp(head.constData(), m.magic, static_cast<std::size_t>(m.length)) == 0) {
+      return PictureBytes::kPicture;
+    }
+  }
+  if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return PictureBytes::kPicture;
+  if (!enough) return PictureBytes::kNeedMore;
+  // Any other format a reader of Qt's knows (the engine may hand it to one);
+  // vector pictures are drawn, not decoded to a bitmap of a declared size.
+  QByteArray copy = head;
+  QBuffer device(&copy);
+  device.open(QIODevice::ReadOnly);
+  const QByteArray format = QImageReader::imageFormat(&device);
+  return format.isEmpty() || format.startsWith("svg") ? PictureBytes::kOther : PictureBytes::kPicture;
+}
+
+ViewPicture PictureForView(const QByteArray& bytes, const QString& name) {
+  ViewPicture view;
+  const PictureExtent walked = WalkPicture(bytes, true);
+  // The engine keeps every frame of an animation: bounded by all of them.
+  if (walked.status == PictureExtent::kKnown && walked.frames > 1 && bytes.startsWith("GIF")) {
+    if (!AnimationWithinLimits(walked)) return view;
+    view.bytes = bytes;
+    view.mimeType = "image/gif";
+    view.pixels = walked.frames * walked.size.width() * walked.size.height();
+    return view;
+  }
+  const QImage still = ReadPictureBytes(bytes, name);
+  if (still.isNull()) return view;
+  QBuffer out(&view.bytes);
+  out.open(QIODevice::WriteOnly);
+  // Fast compression (zlib's level 1): the engine reads it once, at once.
+  if (!still.save(&out, "PNG", 80)) return ViewPicture();
+  view.mimeType = "image/png";
+  view.pixels = static_cast<long long>(still.width()) * still.height();
+  return view;
 }
 
 bool PictureSizeWithinLimits(const QSize& size) {

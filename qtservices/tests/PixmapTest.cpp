@@ -341,14 +341,14 @@ TEST(ReadPicture, IconsAndGifsAreJudgedByWhatTheirDecoderMakes) {
 }
 
 // A page shows many pictures at once, each fetched and processed on its own
-// task: each is decoded at the size it is shown, and the decodes share one
-// pixel budget, so the page costs a few decoded pictures, not all of them.
-TEST(ReadPicture, APageOfPicturesIsDecodedAFewAtATime) {
+// task: each is decoded by the picture decoder at the size it is shown, so
+// the client holds the shown pixels of the page, not its decoded pictures.
+TEST(ReadPicture, APageOfPicturesCostsTheClientItsShownPixelsOnly) {
   constexpr int kPictures = 30;
   constexpr int kSide = 2000;  // 16 MB as 32-bit pixels
-  // The budget's pictures and their decoders' buffers, with room to spare;
-  // all 30 decoded at once would be 480 MB.
-  constexpr std::size_t kPagePeak = std::size_t(240) << 20;
+  // 30 pictures of 450 x 450 (to cover 450 x 300) and their crops, with room
+  // to spare; all 30 decoded whole would be 480 MB.
+  constexpr std::size_t kPagePeak = std::size_t(96) << 20;
   const QString dir = QString::fromStdString(testsupport::TestHome());
   const QString first = WritePicture("page_0.download", kSide, kSide, QColor(10, 120, 200));
   std::vector<QString> sources{first};

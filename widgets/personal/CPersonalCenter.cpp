@@ -371,11 +371,12 @@ void CPersonalCenter::SetWidgetSize() {
   setFixedWidth(2 * m_shadowWidth + kPanelWidth);
 }
 
-void CPersonalCenter::ClickedItemSlots(const QString& url) {
+void CPersonalCenter::ClickedItemSlots(const QString& address) {
+  const QString url = web::ServicePageUrl(address);
   // An address the view would not show opens no panel: an outside page
   // goes to the desktop's browser.
   if (web::LoadableUrl(url).isEmpty()) {
-    web::OpenOutside(url, L"CPersonalCenter::ClickedItemSlots", m_services.openUrl);
+    FennimorUtil::OpenWebLink(url, m_services.openUrl, L"CPersonalCenter::ClickedItemSlots");
     return;
   }
   m_web->show();

@@ -19,6 +19,7 @@
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
 #include "usercenter/UserCenter.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class NewWindowPage : public QWebPage {
     const QUrl url = request.url();
     if (IsBlank(url)) return true;
     if (web::LoadableUrl(url.toString(QUrl::FullyEncoded)).isEmpty()) {
-      web::OpenOutside(url.toString(QUrl::FullyEncoded), L"WebWidget::Window", m_open);
+      FennimorUtil::OpenWebLink(url.toString(QUrl::FullyEncoded), m_open, L"WebWidget::Window");
     }
     // It will never show anything.
     deleteLater();
@@ -89,12 +90,14 @@ class CheckedPage : public QWebPage {
     const QString text = url.toString(QUrl::FullyEncoded);
     // No frame: a link or form aimed at a new window.
     if (!frame) {
-      if (!IsBlank(url) && web::LoadableUrl(text).isEmpty()) web::OpenOutside(text, L"WebWidget::Window", m_open);
+      if (!IsBlank(url) && web::LoadableUrl(text).isEmpty()) {
+        FennimorUtil::OpenWebLink(text, m_open, L"WebWidget::Window");
+      }
       return false;
     }
     if (!IsBlank(url) && web::LoadableUrl(text).isEmpty()) {
       if (frame == mainFrame()) {
-        web::OpenOutside(text, L"WebWidget::Navigate", m_open);
+        FennimorUtil::OpenWebLink(text, m_open, L"WebWidget::Navigate");
       } else {
         LogRefused(L"WebWidget::Frame", text);
       }
@@ -215,7 +218,7 @@ void WebWidget::LoadUrl(const QString& url) {
     return;
   }
   if (web::LoadableUrl(url).isEmpty()) {
-    web::OpenOutside(url, L"WebWidget::LoadUrl", m_services.openUrl);
+    FennimorUtil::OpenWebLink(url, m_services.openUrl, L"WebWidget::LoadUrl");
     return;
   }
   const QUrl target = web::LoadableUrl(web::DecoratedUrl(url));

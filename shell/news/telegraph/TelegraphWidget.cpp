@@ -447,7 +447,7 @@ void CTelegraphWidget::MakeRowsAhead() {
     const QRect below(0, top + k * height, width, height), above(0, top - k * height, width, height);
     if (below.top() >= m_content->height() && above.bottom() < 0) break;
     for (const QRect& area : {below, above}) {
-      while ((k == 1 || already + slice.Made() < kKeptRows) && slice.MayStart()) {
+      while ((k == 1 || already + slice.Made() < kKeptRows) && slice.TryStartStep()) {
         if (slice.Step([&] { return MakeRowsIn(area, 1); }) == 0) break;
       }
     }

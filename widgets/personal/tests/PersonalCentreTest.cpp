@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebView>
 
 #include <atomic>
 #include <functional>
@@ -825,6 +826,46 @@ TEST_F(Personal, ArticleClickWidensAndTheWebPanelNarrows) {
   panel->findChild<QPushButton*>("ButtonClose")->click();
   EXPECT_EQ(mine->width(), 370);
   EXPECT_FALSE(panel->isVisible());
+}
+
+// The lists give an article's address as a path of the service's site
+// ("/detail/N"): a click shows that page from the service's host, from
+// either tab.
+TEST_F(Personal, AnArticleGivenAsAPathOpensFromTheServiceHost) {
+  Collections(kMe, {Collection(4003, 0, 1700000001, false, QString(), "/detail/4003")});
+  Comments(kMe, {Entry(CommentInfo(52, "direct", QJsonObject()), QJsonObject(), Article(81))});
+  const struct {
+    const char* tab;
+    bool comments;
+    const char* title;
+  } cases[] = {{"我的收藏", false, "文章 4003"}, {"我的评论", true, "文章 81"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab);
+    CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, kMe);
+    CPersonalCenter* mine = WindowOf(kMe);
+    ASSERT_NE(mine, nullptr);
+    for (CPersonalTabButton* b : mine->findChildren<CPersonalTabButton*>())
+      if (b->findChild<QLabel*>()->text() == QString::fromUtf8(c.tab)) QTest::mouseClick(b, Qt::LeftButton);
+    auto* stack = mine->findChild<QStackedWidget*>();
+    QWidget* list = stack->widget(c.comments ? 1 : 0);
+    ASSERT_EQ(stack->currentWidget(), list);
+    ASSERT_TRUE(WaitItems(list, 1, c.comments));
+    QWidget* entry = c.comments ? Items<CPersonalComment>(list).first()->findChild<QWidget*>("DetailedCollection")
+                                : static_cast<QWidget*>(Items<CPersonalCollection>(list).first());
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    EXPECT_EQ(mine->width(), 810);
+    auto* panel = mine->findChild<CWebLocalView*>();
+    ASSERT_TRUE(panel->isVisible());
+    auto* view = panel->findChild<QWebView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(testsupport::QtWaitFor([&] { return view->title() == QString::fromUtf8(c.title); }))
+        << view->url().toString().toStdString() << " " << view->title().toStdString();
+    EXPECT_EQ(view->url().host(), "127.0.0.1");
+    EXPECT_EQ(view->url().path(), QString::fromUtf8(c.title).section(' ', 1).prepend("/detail/"));
+    mine->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // An entry's address is the server's: one the web view refuses opens no panel.

@@ -54,17 +54,19 @@ std::wstring LogText() {
   return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
 }
 
+// The recorded requests of `path`, oldest first.
+QJsonArray AllRequests(const std::string& path) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(path))).array();
+}
+
 // The newest recorded request of `path`.
 QJsonObject LastRequest(const std::string& path) {
-  const QJsonArray all =
-      QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(path))).array();
+  const QJsonArray all = AllRequests(path);
   return all.isEmpty() ? QJsonObject() : all.last().toObject();
 }
 
 // How many requests of `path` the service saw.
-int RequestCount(const std::string& path) {
-  return QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(path))).array().size();
-}
+int RequestCount(const std::string& path) { return AllRequests(path).size(); }
 
 // The view's network log lines.
 int Refusals(const std::wstring& what) { return testsupport::CountOf(LogText(), L"WebWidget::" + what + L" refused: "); }
@@ -417,101 +419,87 @@ TEST_F(Signed, AnOutsidePageIsNeverShownInTheView) {
   }
 }
 
-// An outside page cannot make the view send the token: not by navigating
-// or posting into a frame showing a trusted page, not from inside a frame of
-// a trusted page, not through a redirect of the user's outside load, and not
-// through a redirect of a trusted page's picture that passed another origin
-// (a redirect carries it only while every address before was trusted).
-TEST_F(Signed, NoOutsidePageMakesTheViewSendTheToken) {
+// A trusted page's sub-resources whose way passes through another origin
+// carry no token, neither there nor at the API host after it, whatever the
+// redirect's code and however many trusted addresses follow (a redirect
+// carries it only while every address before was trusted); the same
+// redirect on the page's own origin keeps it.
+TEST_F(Signed, NoRequestThatPassedAnotherOriginCarriesTheToken) {
   const QString api = Base();
   const QString other = OtherOrigin();
-  const QString sinkPage =
-      "<iframe name=\"sink\" src=\"" + api + "/web/page/sink\"></iframe>"
-      "<form id=\"f\" method=\"POST\" target=\"sink\" action=\"" + api + "/echo\"><input name=\"k\" value=\"v\">"
-      "</form><script>window.onload = function () { SEND };</script>";
-  auto landed = [&](int code) {
-    return other + "/web/redirect?code=" + QString::number(code) + "&to=" +
-           QUrl::toPercentEncoding(api + "/web/page/landed");
+  const auto redirect = [](const QString& from, const QString& to, int code) {
+    return from + "/web/redirect?code=" + QString::number(code) + "&to=" + QUrl::toPercentEncoding(to);
   };
   struct Case {
-    const char* name;
-    QString load;     // what the user loads
-    QString files[2];  // /files/a.html and /files/b.html
-    const char* path;  // the request that must carry no token
-    bool token;        // the trusted counterpart carries it
-  } cases[] = {
-      {"an outside page navigating a trusted frame", other + "/files/a.html",
-       {QString(sinkPage).replace("SEND", "frames[0].location = '" + api + "/web/page/led';"), ""}, "/web/page/led",
-       false},
-      {"an outside page posting into a trusted frame", other + "/files/a.html",
-       {QString(sinkPage).replace("SEND", "document.getElementById('f').submit();"), ""}, "/echo", false},
-      {"a frame inside an outside frame of a trusted page", api + "/files/a.html",
-       {"<iframe src=\"" + other + "/files/b.html\"></iframe>",
-        "<iframe src=\"" + api + "/web/page/inner\"></iframe><script>window.onload = function () {"
-        "frames[0].location = '" + api + "/web/page/nested'; };</script>"},
-       "/web/page/nested", false},
-      {"the user's outside load redirected (301)", landed(301), {"", ""}, "/web/page/landed", false},
-      {"the user's outside load redirected (302)", landed(302), {"", ""}, "/web/page/landed", false},
-      {"the user's outside load redirected (303)", landed(303), {"", ""}, "/web/page/landed", false},
-      {"the user's outside load redirected (307)", landed(307), {"", ""}, "/web/page/landed", false},
-      {"the user's outside load redirected (308)", landed(308), {"", ""}, "/web/page/landed", false},
-      {"a trusted page's picture redirected from another origin", api + "/files/a.html",
-       {"<img src=\"" + other + "/web/redirect?to=" + QUrl::toPercentEncoding(api + "/pic/gen/5x5.png") + "\">", ""},
-       "/pic/gen/5x5.png", false},
-      {"a trusted page's picture redirected on its own origin", api + "/files/a.html",
-       {"<img src=\"" + api + "/web/redirect?to=" + QUrl::toPercentEncoding(api + "/pic/gen/6x6.png") + "\">", ""},
-       "/pic/gen/6x6.png", true},
+    std::string name;
+    QString element;   // what the trusted page holds; SRC: the first address of the way
+    QString first;
+    std::string path;  // where the way ends
+    int redirects;     // the requests of /web/redirect on the way
+    bool token;
   };
+  std::vector<Case> cases;
+  // Each row's own picture: the engine keeps the pictures it loaded.
+  int side = 5;
+  for (const int code : {301, 302, 303, 307, 308}) {
+    for (const bool own : {false, true}) {
+      const std::string picture = "/pic/gen/" + std::to_string(side) + "x" + std::to_string(side) + ".png";
+      ++side;
+      const std::string from = own ? "on its own origin, " : "from another origin, ";
+      cases.push_back({"a picture redirected " + from + std::to_string(code), "<img src=\"SRC\">",
+                       redirect(own ? api : other, api + picture.c_str(), code), picture, 1, own});
+    }
+  }
+  cases.push_back({"a picture redirected from another origin and then on the API host", "<img src=\"SRC\">",
+                   redirect(other, redirect(api, api + "/pic/gen/20x20.png", 302), 302), "/pic/gen/20x20.png", 2,
+                   false});
+  cases.push_back({"a script redirected from another origin", "<script src=\"SRC\"></script>",
+                   redirect(other, api + "/files/gen/17", 302), "/files/gen/17", 1, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
-    for (int i = 0; i < 2; ++i) {
-      ASSERT_TRUE(ServiceEnvironment::Service().PutFile(std::string("/files/") + "ab"[i] + ".html",
-                                                        "<!DOCTYPE html><html><body>" + c.files[i].toStdString() +
-                                                            "</body></html>"));
-    }
-    const int before = Refusals(L"Frame");
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+        "/files/a.html",
+        "<!DOCTYPE html><html><body>" + QString(c.element).replace("SRC", c.first).toStdString() + "</body></html>"));
     View v;
-    v.web->LoadUrl(c.load);
-    // Either the request is made (and is looked at) or the view kept the
-    // outside page away.
-    ASSERT_TRUE(testsupport::QtWaitFor(
-        [&] { return RequestCount(c.path) > 0 || !v.opened.empty() || Refusals(L"Frame") > before; }));
-    ASSERT_TRUE(v.Load(api + "/web/page/after"));
-    const QJsonArray all =
-        QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(c.path))).array();
-    if (c.token) {
-      ASSERT_FALSE(all.isEmpty());
-    }
-    for (const QJsonValue& request : all) {
+    ASSERT_TRUE(v.Load(api + "/files/a.html"));
+    ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(c.path, 1));
+    QJsonArray way = AllRequests("/web/redirect");
+    ASSERT_EQ(way.size(), c.redirects);
+    way.append(LastRequest(c.path));
+    for (const QJsonValue& request : way) {
+      SCOPED_TRACE(request.toObject().value("target").toString().toStdString());
       EXPECT_EQ(request.toObject().value("headers").toObject().value("X-Token").toString().toStdString(),
                 c.token ? token_.toStdString() : "");
     }
   }
 }
 
-// The view expects the request of each navigation it lets through, and
-// stops expecting it when the load ends: a load that never reached the
-// network (a move within the page shown) leaves nothing that a later
-// request to the same address could take for the user's own.
+// An address reached through another origin is expected (and carries no
+// token) only while the reply that redirected there lives: a request the
+// engine never follows to it (a cross-origin XHR redirected back to the API
+// host) leaves nothing behind that would take the token from the next
+// page's own request of that address.
 TEST_F(Signed, AnExpectedLoadThatNeverReachesTheNetworkLeavesNothingBehind) {
-  const QString start = Base() + "/web/page/start";
-  const QString moved = web::DecoratedUrl(start + "#x");
-  View v;
-  ASSERT_TRUE(v.Load(start));
-  v.web->LoadUrl(start + "#x");
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return v.view()->url().fragment() == "x"; }));
-  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  const QString api = Base();
+  const QString target = api + "/web/page/xhr";
+  const auto asking = [](const QString& url) {
+    return "<!DOCTYPE html><html><body><script>window.done = ''; var x = new XMLHttpRequest(); x.open('GET', '" +
+           url.toStdString() + "'); x.onloadend = function () { window.done = 'y'; }; x.send();</script></body></html>";
+  };
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
-      "/files/a.html", "<!DOCTYPE html><html><body><script>location.href = '" + moved.toStdString() +
-                           "';</script></body></html>"));
-  v.web->ExecuteJS("location.href = '" + OtherOrigin() + "/files/a.html';");
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return RequestCount("/web/page/start") > 0 || !v.opened.empty(); }));
-  ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
-  const QJsonArray all =
-      QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests("/web/page/start")))
-          .array();
-  for (const QJsonValue& request : all) EXPECT_FALSE(request.toObject().value("headers").toObject().contains("X-Token"));
+      "/files/a.html", asking(OtherOrigin() + "/web/redirect?to=" + QUrl::toPercentEncoding(target))));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/b.html", asking(target)));
+  View v;
+  ASSERT_TRUE(v.Load(api + "/files/a.html"));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return v.web->ExecuteJS("window.done").toString() == "y"; }));
+  ASSERT_EQ(RequestCount("/web/redirect"), 1);
+  EXPECT_FALSE(LastRequest("/web/redirect").value("headers").toObject().contains("X-Token"));
+  ASSERT_EQ(RequestCount("/web/page/xhr"), 0) << "the engine followed the cross-origin redirect";
+  ASSERT_TRUE(v.Load(api + "/files/b.html"));
+  ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests("/web/page/xhr", 1));
+  EXPECT_EQ(LastRequest("/web/page/xhr").value("headers").toObject().value("X-Token").toString().toStdString(),
+            token_.toStdString());
 }
 
 // Once the user centre is gone (after its teardown) a page still loads, with
@@ -523,6 +511,7 @@ TEST_F(Signed, LoadUrlWithoutAUserCentreCarriesNoToken) {
   web->LoadUrl(Base() + "/web/page/one?id=2");
   ASSERT_TRUE(done.wait(20000));
   EXPECT_EQ((Base() + "/web/page/one?id=2&sv=" + kVersion).toStdString(), web->Url().toStdString());
+  ASSERT_EQ(RequestCount("/web/page/one"), 1);
   EXPECT_FALSE(LastRequest("/web/page/one").value("headers").toObject().contains("X-Token"));
 }
 
@@ -652,6 +641,13 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
       {"frame.gif", testsupport::Gif(1, 1, {QRect(0, 0, 23000, 23000)}).toStdString(), 0},
       {"frames.gif", testsupport::Gif(300, 300, std::vector<QRect>(500, QRect(0, 0, 300, 300))).toStdString(), 0},
       {"small.gif", testsupport::Gif(3, 2, {QRect(0, 0, 3, 2)}).toStdString(), 3},
+      {"animated.gif", testsupport::Gif(4, 3, std::vector<QRect>(3, QRect(0, 0, 4, 3))).toStdString(), 4},
+      // What a header does not tell: only the decoder's still picture gets through.
+      {"animated.png", testsupport::Apng(300, 200, 40).toStdString(), 300},
+      {"deep.png", testsupport::Png16(30, 20, 20).toStdString(), 30},
+      {"progressive_cmyk.jpg", testsupport::ProgressiveCmykJpeg(64, 48, 200).toStdString(), 64},
+      {"cmyk_declaring_40_million_pixels.jpg", testsupport::ProgressiveCmykJpeg(6000, 6667, 1).toStdString(), 0},
+      {"picture.webp", std::string("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20) + std::string(24, '\0'), 0},
   };
   std::string page = "<!DOCTYPE html><html><body>";
   for (const Case& c : cases) {
