@@ -133,11 +133,6 @@ namespace ImageUtils {
 
 namespace {
 
-// Decoded no larger than it is shown.
-QPixmap LoadPicture(const QString& path, const QSize& size) {
-  return QPixmap::fromImage(ReadPicture(path, nullptr, size));
-}
-
 int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
 
 // A rounded rectangle as QPainterPath::addRoundedRect makes it (radii limited
@@ -500,12 +495,15 @@ QPixmap ToPixmap(const QString& path, const QSize& size, int radius) {
   QPixmap cached = CImageCache::Instance()->Find(path, key);
   if (!cached.isNull()) return cached;
 
-  const QPixmap loaded = LoadPicture(path, size);
-  if (loaded.isNull()) return QPixmap();
-  const QPixmap rounded =
-      PixmapToRound(loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), radius, 4);
+  return ToPixmapFrom(path, ReadPicture(path, nullptr, size), size, radius);
+}
+
+QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, const QSize& size, int radius) {
+  if (decoded.isNull()) return QPixmap();
+  const QPixmap rounded = PixmapToRound(
+      QPixmap::fromImage(decoded).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), radius, 4);
   if (rounded.isNull()) return QPixmap();
-  QPixmap stored = CImageCache::Instance()->Insert(path, key, rounded);
+  QPixmap stored = CImageCache::Instance()->Insert(path, PixmapKey(size, radius, 0, 0), rounded);
   return stored;
 }
 
@@ -514,9 +512,12 @@ QPixmap ToRoundPixmap(const QString& path, const QSize& size) {
 }
 
 QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size) {
-  const QPixmap picture = LoadPicture(path, size);
-  if (picture.isNull() || size.isEmpty()) return QPixmap();
-  const QPixmap mask = LoadPicture(maskPath, size);
+  return QPixmap::fromImage(MaskedImage(ReadPicture(path, nullptr, size), maskPath, size));
+}
+
+QImage MaskedImage(const QImage& decoded, const QString& maskPath, const QSize& size) {
+  if (decoded.isNull() || size.isEmpty()) return QImage();
+  const QImage mask = ReadPicture(maskPath, nullptr, size);
 
   QImage result(size, QImage::Format_ARGB32_Premultiplied);
   {
@@ -525,17 +526,20 @@ QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize&
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(result.rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!mask.isNull()) painter.drawPixmap(0, 0, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    if (!mask.isNull()) painter.drawImage(0, 0, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOut);
-    painter.drawPixmap(0, 0, picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.drawImage(0, 0, decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   }
-  return QPixmap::fromImage(result);
+  return result;
 }
 
 QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
   // A user without a picture has no path; the reader would warn on the terminal.
   if (path.isEmpty()) return QImage();
-  const QImage loaded = ReadPicture(path, nullptr, size);
+  return RingRoundImage(ReadPicture(path, nullptr, size), size, ringWidth, ringAlpha);
+}
+
+QImage RingRoundImage(const QImage& loaded, const QSize& size, int ringWidth, int ringAlpha) {
   if (loaded.isNull()) return QImage();
   const QImage picture = loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (picture.isNull()) return QImage();

@@ -8,7 +8,7 @@ quorvane_add_test(qtservices_image_filter_test QT
 
 quorvane_add_test(qtservices_pixmap_test GUI
   SOURCES ${_qs}/PixmapTest.cpp
-  LIBS lumisk Fendrel quorvane_messages quorvane_allocation_watch Qt5::Widgets)
+  LIBS lumisk Fendrel quorvane_messages quorvane_allocation_watch lumisk_testhooks Qt5::Widgets)
 
 quorvane_add_test(qtservices_utils_test QT
   SOURCES ${_qs}/UtilsTest.cpp

@@ -347,7 +347,8 @@ void CPersonalCenter::HeadPicProcessing(const QString& path) {
   base::TaskManagerInstance().AddTask([update, path, size] {
     // Images here; the GUI thread makes the pixmaps.
     const QImage head = ImageUtils::ToRingRoundImage(path, size, 15, 110);
-    const QImage picture = ImageUtils::ReadPicture(path);
+    // Decoded no larger than the background it is blurred into.
+    const QImage picture = ImageUtils::ReadPicture(path, nullptr, QSize(kPanelWidth, 158));
     QImage background;
     if (!picture.isNull()) {
       background = ImageUtils::GaussFilter(

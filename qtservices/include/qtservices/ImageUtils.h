@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 
 #include <QByteArray>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <QString>
 
 #include "qtservices/Export.h"
+
+class QObject;
 
 // A small separable filter kit: the blur of ImageUtils::GaussFilter runs on it.
 namespace ImageGaussian {
@@ -184,5 +187,44 @@ LUMISK_EXPORT QPixmap ToRoundPixmap(const QString& path, const QString& maskPath
 LUMISK_EXPORT QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
 // The same picture as an image, for worker threads (not cached).
 LUMISK_EXPORT QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
+
+// The shapes above made of a picture already decoded: ToRingRoundImage's
+// and the masked ToRoundPixmap's on any thread; ToPixmap's on the GUI
+// thread, stored in the pixmap cache as ToPixmap stores it.
+LUMISK_EXPORT QImage RingRoundImage(const QImage& decoded, const QSize& size, int ringWidth, int ringAlpha);
+LUMISK_EXPORT QImage MaskedImage(const QImage& decoded, const QString& maskPath, const QSize& size);
+LUMISK_EXPORT QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, const QSize& size, int radius);
+
+// ---- pictures for the GUI thread (src/ImageLater.cpp) ----
+// The GUI thread never decodes a picture file, nor waits for a decode: it
+// asks here and shows its placeholder until `done` gets the picture.  Our
+// own resources (":/...") may still be read directly, with Qt's reader.
+
+// A picture of our own resources (":/..."), which the GUI thread may read
+// with Qt's reader (QImage, QPixmap) instead of asking the decoder.
+inline bool IsOwnResource(const QString& path) { return path.startsWith(QLatin1String(":/")); }
+
+// How a picture file is read: a download kept in a cache
+// (ReadDownloadedPicture, which removes a file past the limits), or a file
+// that stays where it is, such as one the user chose (ReadPicture).
+enum class PictureFrom { kDownload, kKeptFile };
+
+// Decodes the file on a task of base::TaskManagerInstance(), no larger than
+// it takes to cover `shownAt`, then runs `shape` on it there (when given and
+// the picture is not null), and hands the result (null for no picture) to
+// `done` on the GUI thread, only while `context` still lives.  Call on the
+// GUI thread.  A caller whose place may want another picture by then (a
+// carousel that moved on, a reused row) checks in `done` that it still
+// wants this one.  Nothing is answered once the task manager is revoked.
+LUMISK_EXPORT void ReadPictureLater(const QString& path, const QSize& shownAt, QObject* context,
+                                    std::function<void(QImage)> done, PictureFrom from = PictureFrom::kDownload,
+                                    std::function<QImage(const QImage&)> shape = {});
+// ToRoundPixmap and ToRingRoundPixmap through ReadPictureLater, reading the
+// file as they do (kKeptFile): a pixmap the cache holds is handed to `done`
+// at once, before the call returns.
+LUMISK_EXPORT void ToRoundPixmapLater(const QString& path, const QSize& size, QObject* context,
+                                      std::function<void(QPixmap)> done);
+LUMISK_EXPORT void ToRingRoundPixmapLater(const QString& path, const QSize& size, int ringWidth, int ringAlpha,
+                                          QObject* context, std::function<void(QPixmap)> done);
 
 }  // namespace ImageUtils

@@ -38,6 +38,7 @@
 #include "qtservices/ImageProcessCache.h"
 #include "testsupport/AllocationWatch.h"
 #include "testsupport/HostileMarkup.h"
+#include "testsupport/HeldDecoder.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ScopedSkin.h"
@@ -225,6 +226,31 @@ TEST_F(Personal, CollectionEntriesByKindAndClicks) {
   EXPECT_EQ(flash.findChild<QLabel*>("LabelShowTxt"), nullptr);  // combination: no "收藏于"
 }
 
+// A collection's picture is decoded off the GUI thread at the size shown:
+// the entry shows its placeholder until then.
+TEST_F(Personal, ACollectionsPictureArrivesOnceDecodedOffTheGuiThread) {
+  const QString url = QString::fromStdString(ServiceEnvironment::Service().BaseUrl() + "/pic/gen/90x60.png");
+  testsupport::HeldDecoder decoder;
+  decoder.HoldAll();
+  CPersonalCollection depth(testsupport::UserServices(), 2, false);
+  CollectionItem item;
+  item.articleid = 9;
+  item.title = L"深度标题";
+  item.img = url.toStdWString();
+  depth.SetCollectionData(kMe, item);
+  QLabel* picture = depth.findChild<QLabel*>("LabelPic");
+  ASSERT_NE(picture, nullptr);
+  const QImage placeholder = picture->pixmap(Qt::ReturnByValue).toImage();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return decoder.WaitingAll() == 1; }));
+  EXPECT_EQ(picture->pixmap(Qt::ReturnByValue).toImage(), placeholder);
+  EXPECT_EQ(decoder.LastShownAt(), QSize(90, 60));
+  decoder.ReleaseAll();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return picture->pixmap(Qt::ReturnByValue).toImage() != placeholder; }));
+  const QImage shown = picture->pixmap(Qt::ReturnByValue).toImage();
+  EXPECT_EQ(shown.pixelColor(45, 30), testsupport::HeldDecoder::ColourOf(QString()));
+  EXPECT_FALSE(decoder.AnyOnGuiThread());
+}
+
 // A collection's picture whose header declares a huge picture is never
 // decoded: the entry keeps its placeholder and the cache keeps no file of it.
 TEST_F(Personal, ACollectionPictureDeclaredHugeKeepsThePlaceholder) {
@@ -278,6 +304,22 @@ TEST_F(Personal, AnAvatarDeclaredHugeIsNotDecoded) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return head->pixmap(Qt::ReturnByValue).isNull(); }));
   EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
   EXPECT_TRUE(panel->pixmap(Qt::ReturnByValue).isNull());
+}
+
+// The avatar is decoded no larger than the round head and the blurred
+// header it is shown as, never at its own size.
+TEST_F(Personal, AnAvatarIsDecodedNoLargerThanItIsShown) {
+  const QString large = QString::fromStdString(testsupport::TestHome()) + "/large.jpg";
+  ASSERT_TRUE(testsupport::WriteLargeJpeg(large));
+  CPersonalCenter centre(testsupport::UserServices());  // user 0
+  auto* head = centre.findChild<QLabel*>("HeadPicture");
+  auto* panel = centre.findChild<QLabel*>("LabelPanel");
+  testsupport::LargestAllocation watch;
+  UserAvatarDownloadedMsg arrived(0, large.toStdWString());
+  base::DispatcherInstance().onMessage(&arrived);
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] { return !head->pixmap(Qt::ReturnByValue).isNull() && !panel->pixmap(Qt::ReturnByValue).isNull(); }));
+  EXPECT_LT(watch.Bytes(), testsupport::kShownSizeBytes) << "a full decode asks for " << testsupport::kLargeJpegBytes;
 }
 
 // Every collection the service lists is shown: a type without a look of its

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -70,6 +72,8 @@ int RequestCount(const std::string& path) { return AllRequests(path).size(); }
 
 // The view's network log lines.
 int Refusals(const std::wstring& what) { return testsupport::CountOf(LogText(), L"WebWidget::" + what + L" refused: "); }
+// Outside addresses a page asked for without the user, logged and dropped.
+int Dropped() { return testsupport::CountOf(LogText(), L" dropped without the user: "); }
 
 // ---- small picture files that declare a size of their own ----
 
@@ -405,15 +409,25 @@ TEST_F(Signed, AnOutsidePageIsNeverShownInTheView) {
         "/files/inner.html",
         "<!DOCTYPE html><html><body>" + QString(c.frame).replace("OUT", outside).toStdString() + "</body></html>"));
     const int before = Refusals(L"Frame");
+    const int droppedBefore = Dropped();
+    // Only the user's own load reaches the desktop's browser: the page's
+    // script, link, form or refresh asks without the user.
+    const bool byUser = !c.load.isEmpty();
     View v;
-    v.web->LoadUrl(c.load.isEmpty() ? Base() + "/files/host.html" : c.load);
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return !v.opened.empty() || Refusals(L"Frame") > before; }));
+    if (byUser) {
+      v.web->LoadUrlForUser(c.load);
+    } else {
+      v.web->LoadUrl(Base() + "/files/host.html");
+    }
+    ASSERT_TRUE(testsupport::QtWaitFor(
+        [&] { return !v.opened.empty() || Refusals(L"Frame") > before || Dropped() > droppedBefore; }));
     // Whatever else the page does it does by the end of another load.
     ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
     EXPECT_EQ(RequestCount("/web/page/outside"), 0);
     EXPECT_EQ(Refusals(L"Frame") - before, inFrame ? 1 : 0);
-    ASSERT_EQ(v.opened.size(), inFrame ? 0u : 1u);
-    if (!inFrame) {
+    EXPECT_EQ(Dropped() - droppedBefore, !inFrame && !byUser ? 1 : 0);
+    ASSERT_EQ(v.opened.size(), byUser ? 1u : 0u);
+    if (byUser) {
       EXPECT_EQ(v.opened[0].adjusted(QUrl::RemoveQuery).toString(), outside);
     }
   }
@@ -550,10 +564,10 @@ TEST_F(Signed, OnlyWebPagesAndTheF10PageLoad) {
   }
   ASSERT_TRUE(v.Load("qrc:///webpage/Resources/webpage/F10/index.html?symbol="));
   EXPECT_EQ(v.view()->title(), "F10 Demo");
-  // A web page of another origin goes to the desktop's browser.
+  // A web page of another origin the user loads goes to the desktop's browser.
   const QString outside = QString("HTTP://localhost:%1/web/page/again").arg(ServiceEnvironment::Service().Port());
   EXPECT_TRUE(web::LoadableUrl(outside).isEmpty());
-  v.web->LoadUrl(outside);
+  v.web->LoadUrlForUser(outside);
   ASSERT_EQ(v.opened.size(), 1u);
   EXPECT_EQ(v.opened[0], QUrl(outside, QUrl::TolerantMode));
   EXPECT_EQ(v.view()->title(), "F10 Demo");
@@ -917,6 +931,105 @@ TEST_F(Signed, PagesCallTheSlotsWithTheirDefaults) {
   v.web->ExecuteJS("window.QuorvaneBridge.UpdateCollectionStatus(83353, 0)");
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{83353, 0}}));
   base::DispatcherInstance().Unregister(CollectionStatusUpdateMsg::kType, &owner);
+}
+
+// ---- the desktop's browser opens only for the user ----
+
+// A trusted page's script that asks for outside addresses in a burst gets
+// at most one through per gesture of the user (a click on the page, or the
+// user's own load), and none without; the rest are logged and dropped.
+TEST_F(Signed, APagesScriptOpensTheDesktopsBrowserOncePerUserGesture) {
+  const QString outside = OtherOrigin() + "/web/page/outside";
+  const QString windows = "for (var i = 0; i < 200; ++i) window.open('OUT?n=' + i);";
+  const QString links = "for (var i = 0; i < 100; ++i) { var a = document.createElement('a');"
+                        "a.href = 'OUT?n=' + i; a.target = '_blank'; document.body.appendChild(a); a.click(); }";
+  const QString moves = "for (var i = 0; i < 50; ++i) location.href = 'OUT?n=' + i;";
+  enum Gesture { kNone, kClick, kUsersLoad };
+  struct Case {
+    const char* name;
+    QString burst;
+    int asked;  // the outside addresses the view is asked for
+    Gesture gesture;
+  } cases[] = {
+      {"200 window.open, no gesture", windows, 200, kNone},
+      {"200 window.open after a click", windows, 200, kClick},
+      {"200 window.open on the user's load", windows, 200, kUsersLoad},
+      {"100 target=_blank clicks, no gesture", links, 100, kNone},
+      {"100 target=_blank clicks after a click", links, 100, kClick},
+      // Only the last of a run of location changes is navigated to.
+      {"location changes, no gesture", moves, 1, kNone},
+      {"location changes after a click", moves, 1, kClick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+    const QString burst = QString(c.burst).replace("OUT", outside);
+    // The whole page is one button: a click anywhere on it runs the burst.
+    const QString body =
+        c.gesture == kClick
+            ? "<button id=\"b\" style=\"position:fixed;left:0;top:0;width:100%;height:100%\" onclick=\"" + burst +
+                  "\">go</button>"
+            : "<script>window.onload = function () { " + burst + " };</script>";
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+        "/files/burst.html", "<!DOCTYPE html><html><body>" + body.toStdString() + "</body></html>"));
+    const int dropped = Dropped();
+    View v;
+    v.owner.show();
+    if (c.gesture == kUsersLoad) {
+      v.web->LoadUrlForUser(Base() + "/files/burst.html");
+    } else {
+      ASSERT_TRUE(v.Load(Base() + "/files/burst.html"));
+    }
+    if (c.gesture == kClick) {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.owner));
+      QTest::mouseClick(v.view(), Qt::LeftButton, Qt::NoModifier, v.view()->rect().center());
+    }
+    // Every address asked for is either opened or dropped.
+    ASSERT_TRUE(testsupport::QtWaitFor(
+        [&] { return static_cast<int>(v.opened.size()) + Dropped() - dropped >= c.asked; }))
+        << v.opened.size() << " opened, " << Dropped() - dropped << " dropped";
+    // Whatever else the page does it does by the end of another load.
+    ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
+    const size_t expected = c.gesture == kNone ? 0u : 1u;
+    ASSERT_EQ(v.opened.size(), expected);
+    EXPECT_EQ(Dropped() - dropped, c.asked - static_cast<int>(expected));
+    if (expected) {
+      EXPECT_EQ(v.opened[0].adjusted(QUrl::RemoveQuery).toString(), outside);
+    }
+    EXPECT_EQ(RequestCount("/web/page/outside"), 0);
+  }
+}
+
+// An outside address loaded without the user shows a notice with its link
+// and opens nothing; the user's click on the link opens it, once.
+TEST_F(Signed, AnOutsideAddressLoadedWithoutTheUserShowsANoticeWithItsLink) {
+  const QString outside = OtherOrigin() + "/web/page/outside?id=7";
+  View v;
+  v.owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.owner));
+  v.web->LoadUrl(outside);
+  QWidget* notice = v.web->findChild<QWidget*>("OutsideNotice");
+  QPushButton* link = v.web->findChild<QPushButton*>("OutsideNoticeLink");
+  ASSERT_NE(notice, nullptr);
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_FALSE(v.view()->isVisible());
+  EXPECT_EQ(link->text(), outside);
+  EXPECT_TRUE(v.opened.empty());
+  QTest::mouseClick(link, Qt::LeftButton);
+  ASSERT_EQ(v.opened, std::vector<QUrl>{QUrl(outside)});
+  EXPECT_EQ(RequestCount("/web/page/outside"), 0);
+
+  // A page of ours takes the notice's place.
+  ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_TRUE(v.view()->isVisible());
+
+  // What is no web address shows no notice and goes nowhere.
+  v.web->LoadUrl("file:///etc/passwd");
+  v.web->LoadUrl("javascript:open('" + outside + "')");
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_EQ(v.opened.size(), 1u);
 }
 
 }  // namespace

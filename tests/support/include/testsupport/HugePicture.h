@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QtEndian>
@@ -189,6 +190,19 @@ inline bool WriteHugePng(const QString& path) {
   const QByteArray bytes = HugePng();
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A real picture, large but within the limits: a grey JPEG of 4000 x 4000
+// whose full decode comes back as kLargeJpegBytes of 32-bit pixels, where
+// one decoded at an avatar's or a banner's size is a small part of that.
+constexpr int kLargeJpegSide = 4000;
+constexpr std::size_t kLargeJpegBytes = std::size_t(kLargeJpegSide) * kLargeJpegSide * 4;
+// Far below a full decode of it, far above one at the size shown.
+constexpr std::size_t kShownSizeBytes = std::size_t(4) << 20;
+inline bool WriteLargeJpeg(const QString& path) {
+  QImage picture(kLargeJpegSide, kLargeJpegSide, QImage::Format_Grayscale8);
+  picture.fill(160);
+  return picture.save(path, "JPEG", 90);
 }
 
 }  // namespace testsupport
