@@ -108,6 +108,18 @@ void FinishIdleWork() {
   }
 }
 
+// Counts the paint events widgets get: a timed step's paints are its
+// turn's and its grab's, and a subject and its peer paint the same.
+struct PaintCount : QObject {
+  PaintCount() { qApp->installEventFilter(this); }
+  ~PaintCount() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) ++paints;
+    return false;
+  }
+  long paints = 0;
+};
+
 ResponseTelegraphData Shown(int count) {
   ResponseTelegraphData shown;
   for (int i = 0; i < count; ++i) shown.added.push_back(Flash(1 + i, kStart - 300ull * i));
@@ -163,6 +175,8 @@ void Updates(benchmark::State& state, bool removal) {
   BenchPublisher publisher;
   shell::Services services;
   services.flashes = [&publisher] { return &publisher; };
+  PaintCount counter;
+  long turnPaints = 0;
   {
     Subject subject(services);
     subject.Apply(Shown(shownCount));
@@ -173,7 +187,9 @@ void Updates(benchmark::State& state, bool removal) {
       for (int i = updateCount; i > 0; --i) update.added.push_back(Flash(next + i, kStart + 60ull * (next + i)));
       if (removal) state.PauseTiming();
       subject.Apply(update);
+      const long before = counter.paints;
       Subject::Turn();
+      turnPaints += counter.paints - before;
       benchmark::DoNotOptimize(subject.Widget()->grab());
       if (removal) {
         FinishIdleWork();
@@ -196,6 +212,7 @@ void Updates(benchmark::State& state, bool removal) {
     }
   }
   state.counters["shown"] = shownCount;
+  state.counters["turn_paints"] = benchmark::Counter(static_cast<double>(turnPaints), benchmark::Counter::kAvgIterations);
 }
 
 void BM_TelegraphPage(benchmark::State& state) { Updates<Page>(state, false); }
@@ -218,6 +235,8 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
   view.resize(width, 700);
   view.show();
   FinishIdleWork();
+  PaintCount counter;
+  long turnPaints = 0;
   int next = shownCount + 1;
   for (auto _ : state) {
     if (removal) state.PauseTiming();
@@ -225,7 +244,9 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
     for (int i = 0; i < updateCount; ++i) {
       model.setData(model.index(i), QString::fromUtf8("【快讯】第 %1 条").arg(next + i));
     }
+    const long before = counter.paints;
     Settle();
+    turnPaints += counter.paints - before;
     benchmark::DoNotOptimize(view.grab());
     if (removal) {
       FinishIdleWork();
@@ -244,6 +265,7 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
     state.ResumeTiming();
   }
   state.counters["shown"] = shownCount;
+  state.counters["turn_paints"] = benchmark::Counter(static_cast<double>(turnPaints), benchmark::Counter::kAvgIterations);
 }
 
 // The page's peers, as wide as the page, and the column's, as wide as the column.

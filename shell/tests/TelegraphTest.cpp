@@ -634,9 +634,10 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
   }
 }
 
-// Rows of every day share one parent, above the days: each lies over its
-// own day (also after a day above grows), takes the clicks on it, and goes
-// with its day; the fixed header follows the day in view.  Once the page has made the rows it keeps, while idle, a
+// Rows of every day share one parent, with the days' headers among them:
+// each lies within its own day's rows (also after a day above grows), takes
+// the clicks on it, and goes with its day; the fixed header follows the day
+// in view.  Once the page has made the rows it keeps, while idle, a
 // scroll through every day re-fills them: no row is made or styled again.
 TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling) {
   MakePage();
@@ -655,13 +656,19 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
     QStringList wrong;
     for (auto* row : rows()) {
       if (!row->isVisible()) continue;
-      TelegraphWidgetDay* day = nullptr;
+      int day = -1;
       for (int i = 0; i < page->DayCount(); ++i) {
-        if (page->DayAt(i)->GetDate() == row->GetTelegraphTime().date()) day = page->DayAt(i);
+        if (page->DayAt(i)->GetDate() == row->GetTelegraphTime().date()) day = i;
       }
       const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
-      const bool right = day && row->parentWidget() == content &&
-                         QRect(day->mapTo(viewport, QPoint(0, 0)), day->size()).contains(inView);
+      const QRect dayArea = page->DayArea(day);
+      const bool right = day >= 0 && row->parentWidget() == content &&
+                         QRect(content->mapTo(viewport, dayArea.topLeft()), dayArea.size()).contains(inView);
+      // Below the day's header, which shows its date.
+      CTelegraphSeparateItem* header = day > 0 ? page->DayAt(day)->GetSeparateItem() : nullptr;
+      if (header && (!header->isVisible() || header->parentWidget() != content || header->y() > row->y() ||
+                     header->GetDate() != row->GetTelegraphTime().date()))
+        wrong << "header of " + QString::number(row->GetTelegraphId());
       if (!right) wrong << QString::number(row->GetTelegraphId());
       // The fixed header names the day of the row at the top of the view.
       if (inView.contains(1, 0) && page->FixedHeader()->GetDate() != row->GetTelegraphTime().date()) {
