@@ -134,9 +134,10 @@ struct Page {
     widget.show();
   }
   void Apply(const ResponseTelegraphData& data) { widget.OnUpdate(0, &data); }
-  // The update and the rows in view, a posted step later; its idle slice
-  // runs a turn after that.
-  static void Turn() { Settle(); }
+  // One turn of the event loop, as the column's: the posted update, its
+  // rows in view made and placed within it; its idle slice runs a turn
+  // later.
+  static void Turn() { QCoreApplication::processEvents(); }
   QScrollBar* Bar() { return widget.ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return &widget; }
   static constexpr int kWidth = 1000;
@@ -177,6 +178,7 @@ void Updates(benchmark::State& state, bool removal) {
   services.flashes = [&publisher] { return &publisher; };
   PaintCount counter;
   long turnPaints = 0;
+  double turnNs = 0, grabNs = 0;
   {
     Subject subject(services);
     subject.Apply(Shown(shownCount));
@@ -188,9 +190,13 @@ void Updates(benchmark::State& state, bool removal) {
       if (removal) state.PauseTiming();
       subject.Apply(update);
       const long before = counter.paints;
+      QElapsedTimer split;
+      split.start();
       Subject::Turn();
       turnPaints += counter.paints - before;
+      turnNs += split.nsecsElapsed();
       benchmark::DoNotOptimize(subject.Widget()->grab());
+      grabNs += split.nsecsElapsed();
       if (removal) {
         FinishIdleWork();
         state.ResumeTiming();
@@ -213,6 +219,8 @@ void Updates(benchmark::State& state, bool removal) {
   }
   state.counters["shown"] = shownCount;
   state.counters["turn_paints"] = benchmark::Counter(static_cast<double>(turnPaints), benchmark::Counter::kAvgIterations);
+  state.counters["turn_ms"] = benchmark::Counter(turnNs / 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["grab_ms"] = benchmark::Counter((grabNs - turnNs) / 1e6, benchmark::Counter::kAvgIterations);
 }
 
 void BM_TelegraphPage(benchmark::State& state) { Updates<Page>(state, false); }

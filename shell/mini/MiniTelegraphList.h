@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <vector>
@@ -154,7 +155,8 @@ class MiniTelegraphList : public QWidget {
   void UpdateDateLabels();
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& flashes);
 
-  std::vector<Row> m_rows;
+  // New flashes go in at the top: a deque moves only the rows before them.
+  std::deque<Row> m_rows;
   QHash<int, bool> m_ids;
   NearViewRows* m_view = nullptr;
   QScrollArea* m_scrollArea = nullptr;

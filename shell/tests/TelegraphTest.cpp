@@ -664,11 +664,15 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
       const QRect dayArea = page->DayArea(day);
       const bool right = day >= 0 && row->parentWidget() == content &&
                          QRect(content->mapTo(viewport, dayArea.topLeft()), dayArea.size()).contains(inView);
-      // Below the day's header, which shows its date.
+      // Below the day's header, a row of the same column that shows its
+      // date (and is shown when it lies in the view).
       CTelegraphSeparateItem* header = day > 0 ? page->DayAt(day)->GetSeparateItem() : nullptr;
-      if (header && (!header->isVisible() || header->parentWidget() != content || header->y() > row->y() ||
-                     header->GetDate() != row->GetTelegraphTime().date()))
-        wrong << "header of " + QString::number(row->GetTelegraphId());
+      if (header && header->parentWidget() == content) {
+        const bool headerInView = QRect(header->mapTo(viewport, QPoint(0, 0)), header->size()).intersects(viewport->rect());
+        if (header->y() > row->y() || header->GetDate() != row->GetTelegraphTime().date() ||
+            (headerInView && !header->isVisible()))
+          wrong << "header of " + QString::number(row->GetTelegraphId());
+      }
       if (!right) wrong << QString::number(row->GetTelegraphId());
       // The fixed header names the day of the row at the top of the view.
       if (inView.contains(1, 0) && page->FixedHeader()->GetDate() != row->GetTelegraphTime().date()) {

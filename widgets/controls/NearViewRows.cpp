@@ -223,7 +223,28 @@ void NearViewRows::Place() {
     if (m_host->size() != size) m_host->resize(size);
     MakeNearView();
   }
+  ShowNearRows();
   m_placing = false;
+}
+
+// Rows made ahead further than a screen from the view wait hidden: a shown
+// widget costs each paint of the column (a grab walks every shown child)
+// and each move of the rows above it.
+void NearViewRows::ShowNearRows() {
+  if (m_keptAhead <= 0) return;
+  // Shown within a screen of the view, hidden past two: a row whose height
+  // changes as it shows or hides does not go back and forth.
+  const int view = ViewHeight();
+  const int value = m_scrollBar->value();
+  for (Row& row : m_rows) {
+    if (!row.widget) continue;
+    const bool hidden = row.widget->isHidden();
+    if (hidden && row.y + row.height > value - view && row.y < value + 2 * view) {
+      row.widget->show();
+    } else if (!hidden && (row.y + row.height <= value - 2 * view || row.y >= value + 3 * view)) {
+      row.widget->hide();
+    }
+  }
 }
 
 // Makes the rows in [top, bottom) not made yet, while `slice` (when given)
@@ -293,6 +314,7 @@ void NearViewRows::MakeAhead() {
     Place();
   }
   m_rowCostNs = slice.StepNs();
+  ShowNearRows();
   if (left) m_aheadTimer->start();
 }
 

@@ -96,8 +96,9 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   void SetFillsView(bool on) { m_fillsView = on; }
   // While idle, rows beyond the screens around the view are made too, until
   // `rows` are made; that many are kept, and a row coming into view then
-  // takes a far row's widget.  0 (the default): the screens around the view,
-  // and 150 kept.
+  // takes a far row's widget; made rows further than a screen from the view
+  // wait hidden until they come near it.  0 (the default): the screens
+  // around the view, and 150 kept.
   void SetRowsKeptAhead(int rows) { m_keptAhead = rows; }
   // A made row whose layout asks again (its parts changed size) is measured
   // again by its size hint, and the rows below it move.
@@ -129,6 +130,7 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   int MakeRowsIn(int top, int bottom, IdleSlice* slice);
   int KeptRows() const { return m_keptAhead > 0 ? m_keptAhead : 150; }
   void ReleaseFarRows();
+  void ShowNearRows();
   bool ReleaseOneFarRow();
   void GiveBack(Row& row);
   int RowAt(int y) const;
