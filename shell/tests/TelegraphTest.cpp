@@ -35,6 +35,7 @@
 #include "widgets/controls/LabelLink.h"
 #include "widgets/controls/RefreshLable.h"
 #include "widgets/controls/SendPromptMessage.h"
+#include "widgets/framework/FennimorUtil.h"
 
 using namespace shelltest;
 
@@ -291,6 +292,87 @@ TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(!c.collected, again->IsCollected());
     EXPECT_EQ(QString::fromUtf8(c.collected ? "收藏" : "已收藏"), again->CollectLabel()->text());
+  }
+}
+
+// A row widget re-filled for another flash shows that flash's text, also
+// when it shows one flash again or one of the same text (its laid-out text
+// is kept then), and a changed text of the same flash.
+TEST_F(TelegraphTest, ARefilledRowShowsOnlyItsNewFlashsText) {
+  CTelegraphWidgetItem row(services, nullptr);
+  const uint64_t t = China(2026, 12, 16, 9, 0);
+  struct Step {
+    int id;
+    const wchar_t* text;
+  };
+  const Step steps[] = {{1, L"first"}, {2, L"second"}, {1, L"first"}, {3, L"first"}, {3, L"third, changed"},
+                        {4, L"<a href='http://127.0.0.1/x'>link</a>"}, {5, L"plain"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.id);
+    row.SetTelegraphData(Flash(step.id, t, step.text));
+    QTextDocument plain;
+    plain.setHtml(FennimorUtil::TranslationContent(QString::fromWCharArray(step.text)));
+    EXPECT_EQ(plain.toPlainText(), row.Text()->toPlainText().trimmed());
+    EXPECT_EQ(step.id, row.GetTelegraphId());
+  }
+}
+
+// The days' headers are rows of the page's column: every day but the first
+// has its header's row just above its first flash, showing its date, as
+// days come (before, between and after the others) and go (the first, a
+// middle one, the last).
+TEST_F(TelegraphTest, DayHeadersAreRowsAboveTheirDaysAsDaysComeAndGo) {
+  MakePage();
+  struct Step {
+    const char* name;
+    std::list<TelegraphItem> added;
+    std::list<unsigned long> removed;
+    std::vector<QDate> days;
+  };
+  const QDate d14(2026, 12, 14), d15(2026, 12, 15), d16(2026, 12, 16), d17(2026, 12, 17);
+  const std::vector<Step> steps = {
+      {"one day", {Flash(1, China(2026, 12, 15, 9, 0)), Flash(2, China(2026, 12, 15, 8, 0))}, {}, {d15}},
+      {"a newer day first", {Flash(3, China(2026, 12, 17, 9, 0))}, {}, {d17, d15}},
+      {"a day between", {Flash(4, China(2026, 12, 16, 9, 0))}, {}, {d17, d16, d15}},
+      {"an older day last", {Flash(5, China(2026, 12, 14, 9, 0))}, {}, {d17, d16, d15, d14}},
+      {"the middle day goes", {}, {4}, {d17, d15, d14}},
+      {"the first day goes", {}, {3}, {d15, d14}},
+      {"the last day goes", {}, {5}, {d15}},
+      {"one of the day's flashes goes", {}, {1}, {d15}},
+  };
+  QWidget* content = page->ScrollArea()->widget();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ResponseTelegraphData data;
+    data.added = step.added;
+    data.removed = step.removed;
+    Deliver(data);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(static_cast<int>(step.days.size()), page->DayCount());
+    int headersShown = 0;
+    for (auto* header : content->findChildren<CTelegraphSeparateItem*>()) headersShown += header->isVisible() ? 1 : 0;
+    EXPECT_EQ(page->DayCount() - 1, headersShown);
+    for (int i = 0; i < page->DayCount(); ++i) {
+      TelegraphWidgetDay* day = page->DayAt(i);
+      EXPECT_EQ(step.days[i], day->GetDate()) << i;
+      const QRect first = day->ItemAt(0)->geometry();
+      CTelegraphSeparateItem* header = day->GetSeparateItem();
+      if (i == 0) {
+        // The fixed header stands in for the first day's.
+        EXPECT_FALSE(header->isVisible()) << i;
+        EXPECT_EQ(page->DayArea(0).top(), first.top());
+        continue;
+      }
+      ASSERT_TRUE(header->isVisible()) << i;
+      EXPECT_EQ(content, header->parentWidget()) << i;
+      EXPECT_EQ(header->geometry().bottom() + 1, first.top()) << i;
+      EXPECT_EQ(page->DayArea(i).top(), header->y()) << i;
+      EXPECT_EQ(30, header->height()) << i;
+      EXPECT_EQ(step.days[i], header->GetDate()) << i;
+      // Right under the last flash of the day before.
+      const QRect above = page->DayAt(i - 1)->ItemAt(page->DayAt(i - 1)->Count() - 1)->geometry();
+      EXPECT_EQ(above.bottom() + 1, header->y()) << i;
+    }
   }
 }
 

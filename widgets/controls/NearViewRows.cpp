@@ -58,7 +58,7 @@ void NearViewRows::Remeasure(QWidget* widget) {
   // Rows of no height share a place with the row after them.
   while (index >= 0 && index < Count() && m_rows[index].widget != widget && m_rows[index].y == widget->y()) ++index;
   if (index < 0 || index >= Count() || m_rows[index].widget != widget) return;
-  const int height = widget->sizeHint().height();
+  const int height = qBound(widget->minimumHeight(), widget->sizeHint().height(), widget->maximumHeight());
   if (m_delegate.measured) m_delegate.measured(index, widget, height);
   if (height == m_rows[index].height) return;
   m_rows[index].height = height;
@@ -123,7 +123,8 @@ int NearViewRows::MeasureRow(QWidget* widget, int width) {
   for (QWidget* child : widget->findChildren<QWidget*>()) child->updateGeometry();
   for (QLayout* layout : widget->findChildren<QLayout*>()) layout->invalidate();
   const int height = widget->heightForWidth(width);
-  return height > 0 ? height : widget->sizeHint().height();
+  // A size hint knows nothing of the widget's own bounds (a fixed height).
+  return qBound(widget->minimumHeight(), height > 0 ? height : widget->sizeHint().height(), widget->maximumHeight());
 }
 
 QWidget* NearViewRows::Make(int index) {
