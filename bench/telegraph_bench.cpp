@@ -9,8 +9,10 @@
 // once the subject has done its idle work (the rows it makes ahead of the
 // view), and again after each untimed step.  Each subject is handed its
 // updates as its owner hands them on (a task posted to the GUI thread), and
-// timed over the turns that show them, so the idle slice an update starts
-// (a turn later) is not timed with it.  The column runs with
+// timed over the one turn of the event loop that runs it, so the idle slice
+// an update starts (a turn later) is not timed with it; subjects and peers
+// paint only in the grab (`turn_paints`, the paints a turn made, says so),
+// and `turn_ms` and `grab_ms` split the time.  The column runs with
 // its new-flash pop-up turned off (the user's setting), a window of its own
 // that no peer shows.
 //
