@@ -11,7 +11,9 @@
 # uploader) join as soon as their targets exist.
 
 set(quorvane_package_programs quorvane)
-foreach(program Zeptaris Gossamine Pyrrowin)
+# quorvane-decoder decodes every picture from outside; liblumisk starts it
+# from its own folder.
+foreach(program quorvane-decoder Zeptaris Gossamine Pyrrowin)
   if(TARGET ${program})
     list(APPEND quorvane_package_programs ${program})
   endif()

@@ -1,6 +1,7 @@
 // The user centre's replies and the push notices of the message centre: the
 // first byte picks the reader, the rest is the reply body (or, for a notice,
-// the body of a push envelope).
+// the body of a push envelope).  A message list also moves the older pages'
+// cursor.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -84,12 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5:
       CUserOptionalStock::ReadSymbols(root);
       break;
-    case 6:
-      for (const QJsonValue& v : List(root)) {
+    case 6: {
+      const QJsonArray list = List(root);
+      for (const QJsonValue& v : list) {
         usercenter::ReadSystemMessage(v.toObject());
         usercenter::ReadCommentMessage(v.toObject());
       }
+      // As an older page moves the cursor, from none held and from its first.
+      if (!list.isEmpty()) {
+        uint64_t cursor = ~0ull;
+        usercenter::StepCursor(list.last().toObject(), &cursor);
+        cursor = reply::DecimalTextUInt64(list.first().toObject().value(QStringLiteral("timestamp")));
+        usercenter::StepCursor(list.last().toObject(), &cursor);
+      }
       break;
+    }
   }
   return 0;
 }

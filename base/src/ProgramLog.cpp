@@ -341,6 +341,19 @@ void FlushLoop(LogState* s) {
   }
 }
 
+// One character of a line's text as the UTF-16 units the line holds, each
+// handed to `put`: a line break inside the text as the two characters \r
+// or \n, anything else as base::WideToUtf16 writes it.
+template <class Put>
+void PutLineChar(wchar_t c, Put&& put) {
+  if (c == L'\n' || c == L'\r') {
+    put(u'\\');
+    put(c == L'\n' ? u'n' : u'r');
+    return;
+  }
+  base::PutUtf16(c, put);
+}
+
 // A line's bytes as the file holds them (UTF-16LE), written in one pass
 // into a string sized once for the longest line its parts can make.
 class LineBytes {
@@ -379,20 +392,9 @@ class LineBytes {
     std::memcpy(at_, bytes.data(), bytes.size());
     at_ += bytes.size();
   }
-  // Wide text as UTF-16, as base::WideToUtf16 writes it.
-  void Wide(const wchar_t* text, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) base::PutUtf16(text[i], [this](char16_t unit) { Put(unit); });
-  }
-  // Line breaks inside the text, as the two characters \r or \n.
+  // Text with its line breaks escaped (PutLineChar).
   void OneLine(const wchar_t* text, std::size_t end) {
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-      if (text[i] != L'\n' && text[i] != L'\r') continue;
-      Wide(text + from, i - from);
-      Ascii(text[i] == L'\n' ? "\\n" : "\\r", 2);
-      from = i + 1;
-    }
-    Wide(text + from, end - from);
+    for (std::size_t i = 0; i < end; ++i) PutLineChar(text[i], [this](char16_t unit) { Put(unit); });
   }
 
   std::size_t Units() const { return static_cast<std::size_t>(at_ - bytes_.data()) / 2; }
@@ -415,11 +417,10 @@ class LineBytes {
 // What stands for the part of a string argument cut off to fit a line.
 constexpr wchar_t kCutMarker[] = L"\u2026[cut]";
 
-// The UTF-16 units `text` takes in a line (a line break escaped as two).
+// The UTF-16 units `text` takes in a line (PutLineChar).
 std::size_t LineUnits(const wchar_t* text, std::size_t size) {
   std::size_t units = 0;
-  for (std::size_t i = 0; i < size; ++i)
-    units += (text[i] == L'\n' || text[i] == L'\r' || base::ScalarValue(text[i]) >= 0x10000) ? 2 : 1;
+  for (std::size_t i = 0; i < size; ++i) PutLineChar(text[i], [&units](char16_t) { ++units; });
   return units;
 }
 

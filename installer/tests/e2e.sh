@@ -140,7 +140,16 @@ window_of() {
   return 1
 }
 # A window may go between the look-up and the click (its program ending).
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null || true; }
+# Raised first: without a window manager a window mapped later (the
+# restarted client's) lies on top and would take the click.
+click() {
+  xdotool windowraise "$1" 2>/dev/null || true
+  xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null || true
+}
+# logged <program log> <text>: whether the program's log holds the text.
+logged() {
+  iconv -f UTF-16LE -t UTF-8 "$XDG_DATA_HOME/Hollorin/Quorvane/log/$1" 2>/dev/null | grep -qF "$2"
+}
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # wizard_of <pid>: waits for the setup program's wizard and prints it; false
 # at the step's limit, or at once when the program has ended (no window can
@@ -182,6 +191,12 @@ while read -r file; do
   [ -z "$file" ] || [ -f "$inst/$file" ] || fail "not installed: $file"
 done <"$package/install.list"
 [ -x "$inst/Remvale" ] || fail "no Remvale"
+# The client's library starts the picture decoder from its own folder.
+[ -x "$inst/quorvane-decoder" ] || fail "no picture decoder beside the libraries"
+# It runs from there (started by hand, without the client's socket, it says so).
+status=0
+"$inst/quorvane-decoder" 3>&- </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "the installed picture decoder does not run (status $status)"
 [ -f "$HOME/Desktop/Quorvane.desktop" ] || fail "no desktop entry"
 ls "$XDG_DATA_HOME"/applications/Quorvane/*.desktop >/dev/null 2>&1 || fail "no menu entries"
 for entry in "$HOME/Desktop/Quorvane.desktop" "$XDG_DATA_HOME"/applications/Quorvane/*.desktop; do
@@ -248,7 +263,14 @@ step 90 "4 uninstall"
 setup=$!
 pids+=($setup)
 w=$(wizard_of "$setup") || fail "no uninstall wizard"
-click "$w" 450 378  # 开始卸载
+# A click that lands before the wizard takes input is lost: it is made
+# again until the wizard's log says the uninstall started.
+until logged zeptaris.log "UninstallStartPage::on_pushbutton_start_uninstall_clicked"; do
+  gone "$setup" && fail "the uninstaller ended before the uninstall started"
+  in_time || fail "the uninstall did not start"
+  click "$w" 450 378  # 开始卸载
+  sleep 0.2
+done
 while in_time; do
   gone "$setup" && break
   click "$w" 339 430  # 完成, once the last page shows

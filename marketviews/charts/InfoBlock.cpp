@@ -14,6 +14,7 @@ namespace {
 
 const QColor kNeutral("#8fa2ad");
 constexpr int kWidth = 115;
+constexpr int kValueWidth = 59;
 
 struct Row {
   QString caption;
@@ -21,8 +22,24 @@ struct Row {
   QColor color;
 };
 
+QFont ValueFont(const QFont& base) {
+  QFont value = base;
+  value.setPixelSize(10);
+  value.setBold(true);
+  return value;
+}
+
+// The value column is as wide as its widest text (an index's monthly
+// amount runs to seven digits of 亿), the block as much wider.
+int BlockWidth(const QFont& base, const std::vector<Row>& rows) {
+  const QFontMetrics metrics(ValueFont(base));
+  int widest = kValueWidth;
+  for (const Row& r : rows) widest = std::max(widest, metrics.horizontalAdvance(r.value));
+  return kWidth + widest - kValueWidth;
+}
+
 // The frame and its left edge, or false when the block is not drawn.
-bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int& left) {
+bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int width, int& left) {
   QCustomPlot* plot = item->parentPlot();
   QCPAxisRect* rect = plot->axisRectCount() > 0 ? plot->axisRect(0) : nullptr;
   if (!rect || !rect->realVisibility()) return false;
@@ -30,26 +47,26 @@ bool BlockLeft(QCPLayerable* item, double key, const QPoint& pos, int& left) {
   if (!bottom) return false;
   const double anchor = pos == QPoint(-1, -1) ? bottom->coordToPixel(key) : pos.x();
   const QRect r = rect->rect();
-  left = anchor < r.width() / 2.0 ? r.left() + r.width() - kWidth : r.left();
+  left = anchor < r.width() / 2.0 ? r.left() + r.width() - width : r.left();
   return true;
 }
 
-void DrawBlock(QPainter* painter, int left, int height, const QString& head, const std::vector<Row>& rows) {
+void DrawBlock(QPainter* painter, int left, int width, int height, const QString& head,
+               const std::vector<Row>& rows) {
   painter->setPen(QPen(QBrush(QColor(83, 83, 83, 255)), 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
   painter->setBrush(QColor(20, 22, 23, 255));
-  painter->drawRect(QRect(left, 1, kWidth, height));
+  painter->drawRect(QRect(left, 1, width, height));
 
   painter->setPen(kNeutral);
   QFont caption = painter->font();
   caption.setPixelSize(12);
-  QFont value = caption;
-  value.setPixelSize(10);
-  value.setBold(true);
+  const QFont value = ValueFont(caption);
+  const int value_width = width - kWidth + kValueWidth;
   const int h = QFontMetrics(caption).height();
   int row = 0;
   painter->setFont(caption);
   if (!head.isNull()) {
-    painter->drawText(QRect(left + 8, 8, kWidth, h), Qt::AlignLeft | Qt::AlignVCenter, head);
+    painter->drawText(QRect(left + 8, 8, width, h), Qt::AlignLeft | Qt::AlignVCenter, head);
     ++row;
   }
   for (const Row& r : rows) {
@@ -59,7 +76,7 @@ void DrawBlock(QPainter* painter, int left, int height, const QString& head, con
     painter->drawText(QRect(left + 8, y, 40, h), Qt::AlignLeft | Qt::AlignVCenter, r.caption);
     painter->setFont(value);
     painter->setPen(r.color);
-    painter->drawText(QRect(left + 48, y, 59, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
+    painter->drawText(QRect(left + 48, y, value_width, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
   }
 }
 
@@ -109,25 +126,37 @@ class InfoBlockSpill : public QWidget {
 };
 
 // In the plot where it fits; otherwise in the spill widget.
-void DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int height,
-                      const QString& head, const std::vector<Row>& rows) {
+void DrawBlockOrSpill(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, int left, int width,
+                      int height, const QString& head, const std::vector<Row>& rows) {
   QCustomPlot* plot = block->parentPlot();
   QWidget* area = plot->height() < height + 2 ? InfoChartArea(plot) : nullptr;
   if (!area) {
     if (spill) spill->hide();
-    DrawBlock(painter, left, height, head, rows);
+    DrawBlock(painter, left, width, height, head, rows);
     return;
   }
-  QPixmap picture(kWidth + 1, height + 2);
+  QPixmap picture(width + 1, height + 2);
   picture.fill(Qt::transparent);
   {
     QPainter p(&picture);
     p.setFont(painter->font());
-    DrawBlock(&p, 0, height, head, rows);
+    DrawBlock(&p, 0, width, height, head, rows);
   }
   if (spill && spill->parentWidget() != area) spill->deleteLater();
   if (!spill || spill->parentWidget() != area) spill = new InfoBlockSpill(area, plot, block);
   static_cast<InfoBlockSpill*>(spill.data())->Show(picture, left);
+}
+
+// The block of one record, on the side away from the crosshair.
+void ShowBlock(QCPLayerable* block, QPointer<QWidget>& spill, QCPPainter* painter, double key, const QPoint& pos,
+               int height, const QString& head, const std::vector<Row>& rows) {
+  const int width = BlockWidth(painter->font(), rows);
+  int left = 0;
+  if (!BlockLeft(block, key, pos, width, left)) {
+    if (spill) spill->hide();
+    return;
+  }
+  DrawBlockOrSpill(block, spill, painter, left, width, height, head, rows);
 }
 
 }  // namespace
@@ -143,22 +172,21 @@ TInfoBlock::~TInfoBlock() {
 }
 
 void TInfoBlock::draw(QCPPainter* painter) {
-  int left = 0;
   stock::TLineInfo info;
-  if (key_ == kNoPositionKey || !container_ || !BlockLeft(this, key_, pos_, left) || !container_->GetInfo(key_, info)) {
+  if (key_ == kNoPositionKey || !container_ || !container_->GetInfo(key_, info)) {
     if (spill_) spill_->hide();
     return;
   }
   const QColor change = InfoValueColor(info.change_ratio, 0);
-  DrawBlockOrSpill(this, spill_, painter, left, 130, QString(),
-                   {{QStringLiteral("时间"), info.time, kNeutral},
-                    {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
-                    {QStringLiteral("均价"), stock::FormatPrice(info.average),
-                     InfoValueColor(info.average, info.preclose)},
-                    {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
-                    {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
-                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
-                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}});
+  ShowBlock(this, spill_, painter, key_, pos_, 130, QString(),
+            {{QStringLiteral("时间"), info.time, kNeutral},
+             {QStringLiteral("价格"), stock::FormatPrice(info.price), InfoValueColor(info.price, info.preclose)},
+             {QStringLiteral("均价"), stock::FormatPrice(info.average),
+              InfoValueColor(info.average, info.preclose)},
+             {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
+             {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(info.change_ratio), change},
+             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral},
+             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral}});
 }
 
 KInfoBlock::~KInfoBlock() {
@@ -166,22 +194,21 @@ KInfoBlock::~KInfoBlock() {
 }
 
 void KInfoBlock::draw(QCPPainter* painter) {
-  int left = 0;
   stock::KLineInfo info;
-  if (key_ == kNoPositionKey || !container_ || !BlockLeft(this, key_, pos_, left) || !container_->GetInfo(key_, info)) {
+  if (key_ == kNoPositionKey || !container_ || !container_->GetInfo(key_, info)) {
     if (spill_) spill_->hide();
     return;
   }
   const double ratio = info.change_ratio * 100;
   const QColor change = InfoValueColor(ratio, 0);
-  DrawBlockOrSpill(this, spill_, painter, left, 180, info.date,
-                   {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
-                    {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
-                    {QStringLiteral("最低"), stock::FormatPrice(info.low), InfoValueColor(info.low, info.preclose)},
-                    {QStringLiteral("收盘"), stock::FormatPrice(info.close), InfoValueColor(info.close, info.preclose)},
-                    {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
-                    {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
-                    {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
-                    {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
-                    {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}});
+  ShowBlock(this, spill_, painter, key_, pos_, 180, info.date,
+            {{QStringLiteral("开盘"), stock::FormatPrice(info.open), InfoValueColor(info.open, info.preclose)},
+             {QStringLiteral("最高"), stock::FormatPrice(info.high), InfoValueColor(info.high, info.preclose)},
+             {QStringLiteral("最低"), stock::FormatPrice(info.low), InfoValueColor(info.low, info.preclose)},
+             {QStringLiteral("收盘"), stock::FormatPrice(info.close), InfoValueColor(info.close, info.preclose)},
+             {QStringLiteral("涨跌额"), stock::FormatChange(info.change), change},
+             {QStringLiteral("涨跌幅"), stock::FormatChangeRatio(ratio), change},
+             {QStringLiteral("换手率"), stock::FormatTurnoverRate(info.turnover, true), kNeutral},
+             {QStringLiteral("成交额"), stock::FormatAmount(static_cast<double>(info.amount)), kNeutral},
+             {QStringLiteral("成交量"), stock::FormatVolume(static_cast<double>(info.volume), true), kNeutral}});
 }

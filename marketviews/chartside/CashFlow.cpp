@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "common/MarketStatus.h"
 #include "marketviews/chartside/PieChart.h"
 #include "qtservices/GuiThread.h"
 #include "stockmarket/StockMarket.h"
@@ -27,8 +28,16 @@ CashFlow::CashFlow(bool follow, IStockInOut* flows, ICurrentStock* current, QWid
   titleLayout->addStretch(1);
   m_chart = new PieChart(this);
   m_chart->setObjectName("CashContent");
+  // The service keeps money flows of stocks only: an index or a plate says
+  // so rather than show a ring of zeros.
+  m_noData = new QLabel(QString::fromUtf8("暂无资金流向数据"), this);
+  m_noData->setObjectName("CashNoData");
+  m_noData->setAlignment(Qt::AlignCenter);
+  m_noData->setStyleSheet("QLabel{background:#141617;color:#8fa2ad;font-size:12px;}");
+  m_noData->hide();
   layout->addWidget(title);
   layout->addWidget(m_chart, 1);
+  layout->addWidget(m_noData, 1);
   setFixedHeight(250);
 
   if (m_flows) m_flows->Attach(FlowObserver());  // starts paused
@@ -54,6 +63,10 @@ void CashFlow::OnUpdate(const StockInOutItem& item) {
 void CashFlow::SetStock(const QString& symbol) {
   if (symbol == m_symbol) return;
   m_symbol = symbol;
+  const stock::SymbolType kind = stock::CheckSymbol(symbol.toStdWString().c_str());
+  const bool flows = kind != stock::kIndexSymbol && kind != stock::kPlateSymbol;
+  m_chart->setVisible(flows);
+  m_noData->setVisible(!flows);
   if (!m_flows) return;
   m_flows->SetKey(FlowObserver(), symbol.toStdWString());
   if (!m_flows->IsPaused(FlowObserver())) m_flows->Refresh();

@@ -26,6 +26,7 @@ UnusualEventSources UnusualEventSources::Of(const shell::Services& frame) {
   s.mline = frame.mline();
   s.events = frame.unusualEvents();
   s.today = [] { return static_cast<int>(common::GetCurrentServerDate()); };
+  s.latestTradedDay = [] { return static_cast<int>(stock::GetLatestTradedDate()); };
   return s;
 }
 
@@ -80,6 +81,8 @@ void CustomUnusualEventPlot::Build() {
   graph_->setBrush(QBrush(gradient));
   graph_->setData(line_);
   key_axis_->setRange(kWholeDay);
+  // Until a day's line arrives: no figures of the axes' default 0 to 5.
+  SetEmptyValueAxes({left, right}, 0);
 }
 
 void CustomUnusualEventPlot::showEvent(QShowEvent* event) {

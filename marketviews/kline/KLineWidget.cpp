@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/TimeScale.h"
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
 #include "common/Strings.h"
@@ -32,6 +33,7 @@
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/TabBar.h"
 #include "widgets/framework/FennimorUtil.h"
+#include "widgets/framework/WhileShownTimer.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ const wchar_t kIndexSymbol[] = L"sh000001";
 constexpr int kUnusualEventTab = 6;
 constexpr int kMaFlag = 2048;
 const int kKQuotaOrder[] = {1024, 1, 2, 4, 8, 16, 32, 64, 256, 512};
+constexpr long long kTradedDayCheckMs = 60000;  // how often the monitor looks for a new session
 
 constexpr int kCrossLineBit = 1;
 constexpr int kCurrentLineBit = 2;
@@ -285,8 +288,13 @@ void KLineWidget::Build() {
   unusual_event_plot_ = new CustomUnusualEventPlot(1, services_.monitor, this);
   page_widgets_.push_back(unusual_event_plot_);
   for (QWidget* page : page_widgets_) pages_->addWidget(page);
-  unusual_event_plot_->SetDate(
-      static_cast<int>(services_.hosts.latestTradingDate ? services_.hosts.latestTradingDate() : 0));
+  // Before today's open the monitor shows the last session, as the time
+  // share and the overview's monitor do, and moves on when today's opens.
+  monitor_traded_day_ = LatestTradedDay();
+  unusual_event_plot_->SetDate(monitor_traded_day_);
+  auto* latest_day = new WhileShownTimer(unusual_event_plot_, base::ScaledMs(kTradedDayCheckMs),
+                                         [this] { FollowLatestTradedDay(); });
+  latest_day->setObjectName(QStringLiteral("LatestTradedDayTimer"));
   layout->addLayout(pages_);
 
   period_bar_->ClickButton(LoadKLinePage());
@@ -613,6 +621,21 @@ void KLineWidget::SetLeftSpreadChecked(bool checked) {
 
 void KLineWidget::SetRightSpreadChecked(bool checked) {
   if (right_spread_) right_spread_->setChecked(checked);
+}
+
+int KLineWidget::LatestTradedDay() const {
+  return services_.monitor.latestTradedDay ? services_.monitor.latestTradedDay()
+                                           : static_cast<int>(stock::GetLatestTradedDate());
+}
+
+void KLineWidget::FollowLatestTradedDay() {
+  const int latest = LatestTradedDay();
+  if (latest == monitor_traded_day_) return;
+  const bool follow = unusual_event_plot_ && unusual_event_plot_->Date() == monitor_traded_day_;
+  monitor_traded_day_ = latest;
+  if (!follow) return;  // a day picked in the date control stays
+  unusual_event_plot_->SetDate(latest);
+  emit UnusualEventDayFollowed(latest);
 }
 
 void KLineWidget::SetUnusualEventDate(int date) {

@@ -4,16 +4,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
 #include "marketviews/chartside/CashFlow.h"
+#include "marketviews/chartside/DropDataControl.h"
 #include "marketviews/handicap/HandicapPanel.h"
 #include "marketviews/handicap/StockFiveBuySellWidget.h"
 #include "marketviews/handicap/StockHandicapWidget.h"
 #include "marketviews/kline/KLineWidget.h"
+#include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/tables/MarketTables.h"
 #include "marketviews/search/SelfStocksWidget.h"
 #include "marketviews/tiles/StockAnnouncementTab.h"
@@ -121,7 +124,16 @@ void OptionalStockWidget::InitializeMiddle(QLayout* layout) {
   m_info->AddWidget(new CStockAnnouncementWidget(m_info, info), stock::kInfoAnnouncement);
   m_info->AddWidget(new QLabel("板块"), stock::kInfoPlate);
   auto* detail = new CStockUnusualEventDetailWidget(m_info, info);
-  detail->SetDate(static_cast<int>(stock::GetLatestTradingDate()));
+  // The date control and the event list start on the monitor's day (before
+  // the open, the last session's) and move on with it.
+  const auto showDay = [this, detail](int date) {
+    // Not a pick: the chart has the day already.
+    const QSignalBlocker quiet(m_toolbar->DateControl());
+    m_toolbar->DateControl()->SetDate(QDate::fromString(QString::number(date), QStringLiteral("yyyyMMdd")));
+    detail->SetDate(date);
+  };
+  showDay(m_chart->UnusualEventPlot()->Date());
+  connect(m_chart, &KLineWidget::UnusualEventDayFollowed, this, showDay);
   m_info->AddWidget(detail, stock::kInfoUnusual);
   m_plateStocks = new StockMarketPlateTableWidget(m_services, StockMarketPlateTableWidget::kConstituentTable, nullptr);
   m_info->AddWidget(m_plateStocks, stock::kInfoPlateStocks);

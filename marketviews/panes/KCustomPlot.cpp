@@ -66,6 +66,12 @@ void FillLegendItems(const std::vector<stock::QuotaSeries>& series, double key, 
   }
 }
 
+bool HasPoints(const std::vector<stock::QuotaSeries>& series) {
+  for (const stock::QuotaSeries& s : series)
+    if (s.data && !s.data->isEmpty()) return true;
+  return false;
+}
+
 QString QuotaTitle(int flag) {
   switch (flag) {
     case 1: return QStringLiteral("MACD(12,26,9)");
@@ -392,7 +398,7 @@ void KCustomPlot::RefreshLegend(const QCPRange& old_range, const QCPRange& new_r
   if (!container_ || !isVisible()) return;
   const bool changed = container_->GetSymbol() != last_symbol_ || container_->GetPeriod() != last_period_;
   if (changed) {
-    if (!MainSeries().empty()) {
+    if (HasPoints(MainSeries())) {
       last_symbol_ = container_->GetSymbol();
       last_period_ = container_->GetPeriod();
       if (legend_callback_ && flag_ != 0) {

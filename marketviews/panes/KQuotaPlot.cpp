@@ -219,7 +219,7 @@ void KQuotaPlot::OnUpdate(const QCPRange& range) {
 void KQuotaPlot::RefreshLegend(const QCPRange& old_range, const QCPRange& new_range) {
   if (!container_ || !isVisible()) return;
   const bool changed = container_->GetSymbol() != last_symbol_ || container_->GetPeriod() != last_period_;
-  if (changed && !IndicatorSeries().empty()) {
+  if (changed && HasPoints(IndicatorSeries())) {
     last_symbol_ = container_->GetSymbol();
     last_period_ = container_->GetPeriod();
     if (legend_callback_ && flag_ != 0) {

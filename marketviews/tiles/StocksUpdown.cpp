@@ -16,6 +16,34 @@
 
 using namespace statisticstiles;
 
+namespace {
+
+// The limit labels "涨停" and "跌停" stand one step from the 9s: where the
+// axis is too narrow for both, the 9 gives way rather than run into them.
+class DistributionTicker : public QCPAxisTickerText {
+ public:
+  explicit DistributionTicker(QCPAxis* axis) : axis_(axis) {}
+
+ protected:
+  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+    if (std::fabs(tick) == 9 && !RoomBesideTheLimits()) return QString();
+    return QCPAxisTickerText::getTickLabel(tick, locale, formatChar, precision);
+  }
+
+ private:
+  bool RoomBesideTheLimits() const {
+    const QFontMetrics metrics(axis_->tickLabelFont());
+    const double step = std::fabs(axis_->coordToPixel(10) - axis_->coordToPixel(9));
+    const int limit = metrics.horizontalAdvance(QString::fromUtf8("跌停"));
+    const int number = metrics.horizontalAdvance(QStringLiteral("-9"));
+    return step >= (limit + number) / 2.0 + 2;
+  }
+
+  QCPAxis* axis_;
+};
+
+}  // namespace
+
 // ---- the counts strip ----
 
 LegendTip::LegendTip(QWidget* parent) : QWidget(parent) {}
@@ -166,7 +194,7 @@ void StocksUpdown::DoConstruct() {
   layout->addWidget(d->plot, 0);
   setLayout(layout);
 
-  d->ticker.reset(new QCPAxisTickerText);
+  d->ticker.reset(new DistributionTicker(x));
   d->ticker->addTick(-10, QString::fromUtf8("涨停"));
   for (int i = -9; i <= 9; ++i) d->ticker->addTick(i, QString::number(-i));
   d->ticker->addTick(10, QString::fromUtf8("跌停"));

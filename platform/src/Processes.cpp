@@ -67,6 +67,10 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, con
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!options.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+  if (options.channel_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, options.channel_fd, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <new>
 #include <vector>
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
 #include "base/ProgramLog.h"
+#include "PictureDecoder.h"
 #include "qtservices/PixmapCache.h"
 
 namespace ImageGaussian {
@@ -132,11 +132,6 @@ bool Filter(maker_t maker, runner_t runner, bitmap_t& bitmap, int radius) {
 namespace ImageUtils {
 
 namespace {
-
-// Decoded no larger than it is shown.
-QPixmap LoadPicture(const QString& path, const QSize& size) {
-  return QPixmap::fromImage(ReadPicture(path, nullptr, size));
-}
 
 int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -288,39 +283,6 @@ PictureExtent WalkIcon(const Bytes& b, bool complete) {
   return Extent(PictureExtent::kKnown, width, height, 1);
 }
 
-bool IsHeaderFormat(const QByteArray& format) {
-  return format == "png" || format == "jpeg" || format == "jpg" || format == "bmp";
-}
-
-// Decodes wait here until their pixels fit in the budget; one alone always fits.
-class DecodingBudget {
- public:
-  explicit DecodingBudget(long long pixels) : m_pixels(std::max(0LL, pixels)) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_free.wait(lock, [this] { return m_used == 0 || m_used + m_pixels <= kDecodingPixelBudget; });
-    m_used += m_pixels;
-  }
-  ~DecodingBudget() {
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_used -= m_pixels;
-    }
-    m_free.notify_all();
-  }
-  DecodingBudget(const DecodingBudget&) = delete;
-  DecodingBudget& operator=(const DecodingBudget&) = delete;
-
- private:
-  static std::mutex m_lock;
-  static std::condition_variable m_free;
-  static long long m_used;
-  const long long m_pixels;
-};
-
-std::mutex DecodingBudget::m_lock;
-std::condition_variable DecodingBudget::m_free;
-long long DecodingBudget::m_used = 0;
-
 }  // namespace
 
 PictureExtent WalkPicture(const uchar* bytes, qint64 size, bool complete) {
@@ -344,45 +306,52 @@ bool AnimationWithinLimits(const PictureExtent& extent) {
          std::max(extent.frames, 1LL) * extent.size.width() * extent.size.height() <= kMaxPicturePixels;
 }
 
-QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& shownAt) {
+namespace {
+
+// The walk refuses at once what it knows to be past the limits; everything
+// else is for the decoder to judge.
+QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSize& shownAt, const QString& name) {
   PictureHeader found;
+  const PictureExtent walked = WalkPicture(bytes, bytes ? size : 0, true);
+  if (walked.status == PictureExtent::kMalformed) {
+    if (header) *header = found;
+    return QImage();
+  }
+  if (walked.status == PictureExtent::kKnown) {
+    found.declared = walked.size;
+    found.tooLarge = !PictureSizeWithinLimits(walked.size);
+    if (header) *header = found;
+    if (found.tooLarge) return QImage();
+  }
+  const picturedecoder::Outcome outcome = picturedecoder::Decode(bytes, size, shownAt, name);
+  if (walked.status != PictureExtent::kKnown) found.declared = outcome.declared;
+  found.tooLarge = outcome.status == picturedecoder::Outcome::kTooLarge;
+  if (found.tooLarge) found.declared = outcome.declared;
   if (header) *header = found;
+  return outcome.image;
+}
+
+}  // namespace
+
+QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& shownAt) {
+  if (header) *header = PictureHeader();
   if (path.isEmpty()) return QImage();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QImage();
-  // A small file may declare a huge picture: its size is read from the
-  // header (an icon's and a GIF's from their whole structure), and only a
-  // picture within the limits is decoded.
   const qint64 length = file.size();
   QByteArray copy;
   const uchar* bytes = length > 0 ? file.map(0, length) : nullptr;
-  if (!bytes && length > 0) {
+  // A compressed resource has no mapping; a file larger than the decoder
+  // reads is refused unread.
+  if (!bytes && length > 0 && length <= picturedecoder::kMaxBytes) {
     copy = file.readAll();
     bytes = reinterpret_cast<const uchar*>(copy.constData());
   }
-  const PictureExtent walked = WalkPicture(bytes, bytes ? length : 0, true);
-  if (!file.seek(0)) return QImage();
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
-  if (walked.status == PictureExtent::kKnown) {
-    found.declared = walked.size;
-  } else if (walked.status == PictureExtent::kOther && IsHeaderFormat(reader.format())) {
-    found.declared = reader.size();
-  } else {
-    return QImage();
-  }
-  const QSize& size = found.declared;
-  found.tooLarge = size.isValid() && !PictureSizeWithinLimits(size);
-  if (header) *header = found;
-  if (!size.isValid() || found.tooLarge) return QImage();
-  // Where the header's size is the decoder's, the decoder may make it no
-  // larger than it is shown (a JPEG is decoded scaled down).
-  if (walked.status == PictureExtent::kOther && shownAt.isValid() && !shownAt.isEmpty()) {
-    const QSize cover = size.scaled(shownAt, Qt::KeepAspectRatioByExpanding);
-    if (cover.width() < size.width() && cover.height() < size.height()) reader.setScaledSize(cover);
-  }
-  const DecodingBudget budget(static_cast<long long>(size.width()) * size.height());
-  return reader.read();
+  return Decode(bytes, length, header, shownAt, path);
+}
+
+QImage ReadPictureBytes(const QByteArray& bytes, const QString& name, const QSize& shownAt, PictureHeader* header) {
+  return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, name);
 }
 
 QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
@@ -396,6 +365,54 @@ QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
                           removed ? L"removed" : L"not removed");
   }
   return picture;
+}
+
+PictureBytes SniffPicture(const QByteArray& head, bool complete) {
+  // Enough to tell the raster formats apart.
+  constexpr int kSniffBytes = 64;
+  static const struct {
+    const char* magic;
+    int length;
+  } kMagic[] = {
+      {"\x89PNG", 4}, {"\xFF\xD8\xFF", 3}, {"GIF8", 4}, {"BM", 2}, {"\0\0\1\0", 4}, {"\0\0\2\0", 4},
+  };
+  const bool enough = complete || head.size() >= kSniffBytes;
+  for (const auto& m : kMagic) {
+    if (head.size() >= m.length && std::memcmp(head.constData(), m.magic, static_cast<std::size_t>(m.length)) == 0) {
+      return PictureBytes::kPicture;
+    }
+  }
+  if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return PictureBytes::kPicture;
+  if (!enough) return PictureBytes::kNeedMore;
+  // Any other format a reader of Qt's knows (the engine may hand it to one);
+  // vector pictures are drawn, not decoded to a bitmap of a declared size.
+  QByteArray copy = head;
+  QBuffer device(&copy);
+  device.open(QIODevice::ReadOnly);
+  const QByteArray format = QImageReader::imageFormat(&device);
+  return format.isEmpty() || format.startsWith("svg") ? PictureBytes::kOther : PictureBytes::kPicture;
+}
+
+ViewPicture PictureForView(const QByteArray& bytes, const QString& name) {
+  ViewPicture view;
+  const PictureExtent walked = WalkPicture(bytes, true);
+  // The engine keeps every frame of an animation: bounded by all of them.
+  if (walked.status == PictureExtent::kKnown && walked.frames > 1 && bytes.startsWith("GIF")) {
+    if (!AnimationWithinLimits(walked)) return view;
+    view.bytes = bytes;
+    view.mimeType = "image/gif";
+    view.pixels = walked.frames * walked.size.width() * walked.size.height();
+    return view;
+  }
+  const QImage still = ReadPictureBytes(bytes, name);
+  if (still.isNull()) return view;
+  QBuffer out(&view.bytes);
+  out.open(QIODevice::WriteOnly);
+  // Fast compression (zlib's level 1): the engine reads it once, at once.
+  if (!still.save(&out, "PNG", 80)) return ViewPicture();
+  view.mimeType = "image/png";
+  view.pixels = static_cast<long long>(still.width()) * still.height();
+  return view;
 }
 
 bool PictureSizeWithinLimits(const QSize& size) {
@@ -478,12 +495,15 @@ QPixmap ToPixmap(const QString& path, const QSize& size, int radius) {
   QPixmap cached = CImageCache::Instance()->Find(path, key);
   if (!cached.isNull()) return cached;
 
-  const QPixmap loaded = LoadPicture(path, size);
-  if (loaded.isNull()) return QPixmap();
-  const QPixmap rounded =
-      PixmapToRound(loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), radius, 4);
+  return ToPixmapFrom(path, ReadPicture(path, nullptr, size), size, radius);
+}
+
+QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, const QSize& size, int radius) {
+  if (decoded.isNull()) return QPixmap();
+  const QPixmap rounded = PixmapToRound(
+      QPixmap::fromImage(decoded).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), radius, 4);
   if (rounded.isNull()) return QPixmap();
-  QPixmap stored = CImageCache::Instance()->Insert(path, key, rounded);
+  QPixmap stored = CImageCache::Instance()->Insert(path, PixmapKey(size, radius, 0, 0), rounded);
   return stored;
 }
 
@@ -492,9 +512,12 @@ QPixmap ToRoundPixmap(const QString& path, const QSize& size) {
 }
 
 QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size) {
-  const QPixmap picture = LoadPicture(path, size);
-  if (picture.isNull() || size.isEmpty()) return QPixmap();
-  const QPixmap mask = LoadPicture(maskPath, size);
+  return QPixmap::fromImage(MaskedImage(ReadPicture(path, nullptr, size), maskPath, size));
+}
+
+QImage MaskedImage(const QImage& decoded, const QString& maskPath, const QSize& size) {
+  if (decoded.isNull() || size.isEmpty()) return QImage();
+  const QImage mask = ReadPicture(maskPath, nullptr, size);
 
   QImage result(size, QImage::Format_ARGB32_Premultiplied);
   {
@@ -503,17 +526,20 @@ QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize&
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(result.rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!mask.isNull()) painter.drawPixmap(0, 0, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    if (!mask.isNull()) painter.drawImage(0, 0, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOut);
-    painter.drawPixmap(0, 0, picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.drawImage(0, 0, decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   }
-  return QPixmap::fromImage(result);
+  return result;
 }
 
 QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
   // A user without a picture has no path; the reader would warn on the terminal.
   if (path.isEmpty()) return QImage();
-  const QImage loaded = ReadPicture(path, nullptr, size);
+  return RingRoundImage(ReadPicture(path, nullptr, size), size, ringWidth, ringAlpha);
+}
+
+QImage RingRoundImage(const QImage& loaded, const QSize& size, int ringWidth, int ringAlpha) {
   if (loaded.isNull()) return QImage();
   const QImage picture = loaded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (picture.isNull()) return QImage();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QImage>
+#include <QThread>
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
@@ -19,12 +22,14 @@
 #include <QtGlobal>
 
 #include "base/Dispatcher.h"
+#include "base/TaskManager.h"
 #include "base/ProgramLog.h"
 #include "messages/UserMessages.h"
 #include "qtservices/ImageProcessCache.h"
 #include "qtservices/ImageUtils.h"
 #include "qtservices/PixmapCache.h"
 #include "testsupport/AllocationWatch.h"
+#include "testsupport/HeldDecoder.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/Recorder.h"
@@ -341,14 +346,14 @@ TEST(ReadPicture, IconsAndGifsAreJudgedByWhatTheirDecoderMakes) {
 }
 
 // A page shows many pictures at once, each fetched and processed on its own
-// task: each is decoded at the size it is shown, and the decodes share one
-// pixel budget, so the page costs a few decoded pictures, not all of them.
-TEST(ReadPicture, APageOfPicturesIsDecodedAFewAtATime) {
+// task: each is decoded by the picture decoder at the size it is shown, so
+// the client holds the shown pixels of the page, not its decoded pictures.
+TEST(ReadPicture, APageOfPicturesCostsTheClientItsShownPixelsOnly) {
   constexpr int kPictures = 30;
   constexpr int kSide = 2000;  // 16 MB as 32-bit pixels
-  // The budget's pictures and their decoders' buffers, with room to spare;
-  // all 30 decoded at once would be 480 MB.
-  constexpr std::size_t kPagePeak = std::size_t(240) << 20;
+  // 30 pictures of 450 x 450 (to cover 450 x 300) and their crops, with room
+  // to spare; all 30 decoded whole would be 480 MB.
+  constexpr std::size_t kPagePeak = std::size_t(96) << 20;
   const QString dir = QString::fromStdString(testsupport::TestHome());
   const QString first = WritePicture("page_0.download", kSide, kSide, QColor(10, 120, 200));
   std::vector<QString> sources{first};
@@ -382,4 +387,84 @@ TEST(ReadPicture, APageOfPicturesIsDecodedAFewAtATime) {
   for (std::thread& task : tasks) task.join();
   EXPECT_EQ(processed.load(), kPictures);
   EXPECT_LT(watch.PeakBytes(), kPagePeak);
+}
+
+// ---- pictures for the GUI thread ----
+
+// A picture is decoded on a task, at the size it is shown, and answered on
+// the GUI thread; a download past the limits goes, a kept file stays; the
+// asker's answer is dropped once it is gone.
+TEST(ReadPictureLater, DecodesOnATaskAndAnswersOnTheGuiThreadWhileTheAskerLives) {
+  const QString dir = QString::fromStdString(testsupport::TestHome());
+  const QString hugeDownload = dir + "/huge-later.download";
+  const QString hugeKept = dir + "/huge-later.png";
+  ASSERT_TRUE(testsupport::WriteHugePng(hugeDownload));
+  ASSERT_TRUE(testsupport::WriteHugePng(hugeKept));
+  const struct {
+    QString path;
+    ImageUtils::PictureFrom from;
+    QSize shown;   // the answer's size; invalid: null
+    bool stays;
+  } cases[] = {
+      {WritePicture("later.png", 40, 40, Qt::red), ImageUtils::PictureFrom::kDownload, {10, 10}, true},
+      {hugeDownload, ImageUtils::PictureFrom::kDownload, {}, false},
+      {hugeKept, ImageUtils::PictureFrom::kKeptFile, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    QObject asker;
+    bool answered = false;
+    bool onGui = false;
+    QImage got;
+    ImageUtils::ReadPictureLater(
+        c.path, QSize(10, 10), &asker,
+        [&](const QImage& picture) {
+          answered = true;
+          onGui = QThread::currentThread() == qApp->thread();
+          got = picture;
+        },
+        c.from);
+    EXPECT_FALSE(answered) << "answered on a later turn, never before the call returns";
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return answered; }));
+    EXPECT_TRUE(onGui);
+    EXPECT_EQ(got.isNull(), !c.shown.isValid());
+    if (c.shown.isValid()) {
+      EXPECT_EQ(got.size(), c.shown);
+    }
+    EXPECT_EQ(QFileInfo::exists(c.path), c.stays);
+  }
+
+  // The decode runs on another thread, and its answer to an asker gone by
+  // then reaches nothing.
+  testsupport::HeldDecoder decoder;
+  const QString held = dir + "/held-red.png";
+  decoder.Hold(held);
+  bool answered = false;
+  auto asker = std::make_unique<QObject>();
+  ImageUtils::ReadPictureLater(held, QSize(5, 5), asker.get(), [&](const QImage&) { answered = true; });
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return decoder.Waiting(held) == 1; }));
+  asker.reset();
+  decoder.Release(held);
+  decoder.Settle();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(decoder.Decodes(), 1);
+  EXPECT_FALSE(decoder.AnyOnGuiThread());
+}
+
+// A rounded picture is made from the task's decode and kept in the cache
+// under ToPixmap's key: the next ask is answered at once, before it returns.
+TEST_F(PixmapCacheTest, ARoundPixmapAskedForLaterIsCachedAsToPixmapCachesIt) {
+  const QString path = WritePicture("round-later.png", 40, 40, Qt::blue);
+  QObject asker;
+  QPixmap first;
+  ImageUtils::ToRoundPixmapLater(path, QSize(20, 20), &asker, [&](const QPixmap& pixmap) { first = pixmap; });
+  EXPECT_TRUE(first.isNull());
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !first.isNull(); }));
+  EXPECT_EQ(first.size(), QSize(20, 20));
+  EXPECT_EQ(first.toImage().pixelColor(10, 10), QColor(Qt::blue));
+  EXPECT_EQ(first.toImage().pixelColor(0, 0).alpha(), 0);
+  EXPECT_EQ(cache->Find(path, PixmapKey(QSize(20, 20), 10, 0, 0)).cacheKey(), first.cacheKey());
+  QPixmap second;
+  ImageUtils::ToRoundPixmapLater(path, QSize(20, 20), &asker, [&](const QPixmap& pixmap) { second = pixmap; });
+  EXPECT_EQ(second.cacheKey(), first.cacheKey());
 }

@@ -8,7 +8,7 @@ quorvane_add_test(qtservices_image_filter_test QT
 
 quorvane_add_test(qtservices_pixmap_test GUI
   SOURCES ${_qs}/PixmapTest.cpp
-  LIBS lumisk Fendrel quorvane_messages quorvane_allocation_watch Qt5::Widgets)
+  LIBS lumisk Fendrel quorvane_messages quorvane_allocation_watch lumisk_testhooks Qt5::Widgets)
 
 quorvane_add_test(qtservices_utils_test QT
   SOURCES ${_qs}/UtilsTest.cpp
@@ -28,3 +28,13 @@ quorvane_add_test(qtservices_image_cache_test QT
   SOURCES ${_qs}/ImageCacheTest.cpp
   LIBS lumisk Tallomir Fendrel quorvane_allocation_watch)
 add_dependencies(qtservices_image_cache_test quorvane-localservice)
+
+# The picture decoder (quorvane-decoder) through ImageUtils; its time limit
+# set to 5 ms.
+quorvane_add_test(qtservices_picture_decoder_test QT
+  SOURCES ${_qs}/PictureDecoderTest.cpp
+  LIBS lumisk Fendrel quorvane_allocation_watch)
+quorvane_add_test(qtservices_picture_time_test QT
+  SOURCES ${_qs}/PictureTimeTest.cpp
+  LIBS lumisk Fendrel
+  ENV QUORVANE_PICTURE_TIME_MS=5)

@@ -1,9 +1,11 @@
 #include "account/CertificationDialogs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,8 +83,13 @@ QString FormStyle() {
                   Image("main_ok_pressed.png"), Image("main_ok_disabled.png"));
 }
 
-// A picture as a circle of `size`.
-QPixmap RoundPicture(const QString& path, const QSize& size) { return ImageUtils::ToRoundPixmap(path, size); }
+// One of our own pictures as a circle of `size` (read here, by Qt's reader).
+QPixmap RoundPicture(const QString& path, const QSize& size) {
+  return ImageUtils::ToPixmapFrom(path, QImage(path), size, std::min(size.width(), size.height()) / 2);
+}
+
+// The work card's thumbnail.
+const QSize kCardBox(208, 118);
 
 QHBoxLayout* FieldRow(QLabel* label, QWidget* field) {
   QHBoxLayout* row = new QHBoxLayout;
@@ -244,13 +251,25 @@ void EditUserAuthenticationInfo::LoadOptions() {
   m_identity->AddTexts(m_options.identity);
 }
 
+void EditUserAuthenticationInfo::ShowHead(const QString& path) {
+  m_headPath = path;
+  // The default heads are ours; a downloaded avatar is decoded off the GUI thread.
+  if (ImageUtils::IsOwnResource(path)) {
+    m_head->setPixmap(RoundPicture(path, m_head->size()));
+    return;
+  }
+  ImageUtils::ToRoundPixmapLater(path, m_head->size(), this, [this, path](const QPixmap& head) {
+    if (path == m_headPath) m_head->setPixmap(head);
+  });
+}
+
 void EditUserAuthenticationInfo::RefreshData() {
   IUserCenter* users = m_services.users();
   if (!users) return;
   m_detail = users->GetUserDetail();
   const QString head = m_detail.avatar.empty() ? accountui::DefaultHeadPicture(m_detail.sex)
                                                : QString::fromStdWString(m_detail.avatarPath);
-  m_head->setPixmap(RoundPicture(head, m_head->size()));
+  ShowHead(head);
 
   m_application = users->GetAuthenticationInfo();
   m_realName->setText(QString::fromStdWString(m_application.realname));
@@ -364,15 +383,26 @@ void EditUserAuthenticationInfo::UpdateInfoPictureSlots(int err, const QString& 
     Prompt(SendFailedType, Text("上传工作证失败！"), true);
     return;
   }
-  const QString folder = PictureControl::CreatPictureCachePath("WorkCard");
-  QImage picture = ImageUtils::ReadPicture(path);
+  // The user's file is decoded off the GUI thread, no larger than the
+  // thumbnail; the card's address is kept once it is shown.
+  m_cardPath = path;
+  ImageUtils::ReadPictureLater(
+      path, kCardBox, this,
+      [this, path, address](const QImage& picture) {
+        if (path == m_cardPath) ShowInfoPicture(picture, address);
+      },
+      ImageUtils::PictureFrom::kKeptFile);
+}
+
+void EditUserAuthenticationInfo::ShowInfoPicture(QImage picture, const std::wstring& address) {
   if (picture.isNull()) {
     Prompt(SendFailedType, Text("图片格式错误！"), true);
     return;
   }
+  const QString folder = PictureControl::CreatPictureCachePath("WorkCard");
   // The thumbnail keeps the card's proportions, centred on the form's
   // panel colour where its shape differs from the button's.
-  const QSize box(208, 118);
+  const QSize box = kCardBox;
   const QImage fitted = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   picture = QImage(box, QImage::Format_RGB32);
   picture.fill(QColor(0x1c, 0x1e, 0x22));

@@ -46,6 +46,9 @@ class EditUserAuthenticationInfo : public QDialog {
   void LoadOptions();
   void onApplyAuthenticationResult(const AccessError& error);
   void Prompt(int kind, const QString& text, bool parented);
+  // The work card decoded: shown as a thumbnail, its address kept.
+  void ShowInfoPicture(QImage picture, const std::wstring& address);
+  void ShowHead(const QString& path);
 
   const accountui::Services m_services;
   WidgetResizeHandler m_mover;
@@ -58,6 +61,8 @@ class EditUserAuthenticationInfo : public QDialog {
   QPushButton* m_picture = nullptr;
   QLabel* m_hint = nullptr;
   QLabel* m_head = nullptr;
+  QString m_headPath;  // the avatar file asked for last
+  QString m_cardPath;  // the work card file asked for last
   QPixmap m_newAvatar;
   UserDetail m_detail;
   AuthenticationConfig m_options;

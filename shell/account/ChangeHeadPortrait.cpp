@@ -76,7 +76,7 @@ void CChangeHeadPortrait::SetHeadPortrait(const QString& path) {
   m_services.runTask([path, size, show] {
     // A circle of the picture, made as an image off the GUI thread.
     QImage round;
-    QImage source = ImageUtils::ReadPicture(path);
+    QImage source = ImageUtils::ReadPicture(path, nullptr, size);
     if (!source.isNull()) {
       source = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       round = QImage(size, QImage::Format_ARGB32_Premultiplied);

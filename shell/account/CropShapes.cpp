@@ -259,36 +259,45 @@ CPicturePreviewPanel::~CPicturePreviewPanel() {
   disconnect(m_background, nullptr, this, nullptr);
 }
 
-bool CPicturePreviewPanel::SetPicture(const QString& path) {
-  m_path = path;
-  if (!LoadPicture()) return false;
-  // The label may have its size already: no resize would place the shape.
-  if (m_background->size() != m_label->size()) m_background->resize(m_label->size());
-  return true;
+void CPicturePreviewPanel::SetPicture(const QString& path) {
+  m_wanted = path;
+  // The user's file is decoded off the GUI thread, as large as the label
+  // shows it; a later choice wins over an earlier one still decoding.
+  ImageUtils::ReadPictureLater(
+      path, m_label->size(), this,
+      [this, path](const QImage& picture) {
+        if (path != m_wanted) return;
+        if (picture.isNull()) {
+          SendPromptMessage* prompt = new SendPromptMessage(SendFailedType, this);
+          prompt->SetContext(QString::fromUtf8("图片格式错误，请重新选择"));
+          prompt->show();
+          emit PictureLoaded(false);
+          return;
+        }
+        m_picture = picture;
+        FitPicture();
+        // The label may have its size already: no resize would place the shape.
+        if (m_background->size() != m_label->size()) m_background->resize(m_label->size());
+        emit PictureLoaded(true);
+      },
+      ImageUtils::PictureFrom::kKeptFile);
 }
 
-bool CPicturePreviewPanel::LoadPicture() {
-  const QPixmap picture = QPixmap::fromImage(ImageUtils::ReadPicture(m_path));
-  if (picture.isNull()) {
-    SendPromptMessage* prompt = new SendPromptMessage(SendFailedType, this);
-    prompt->SetContext(QString::fromUtf8("图片格式错误，请重新选择"));
-    prompt->show();
-    return false;
-  }
-  const QPixmap fitted = picture.scaled(m_label->width(), m_label->height(), Qt::KeepAspectRatio);
+void CPicturePreviewPanel::FitPicture() {
+  const QPixmap fitted =
+      QPixmap::fromImage(m_picture).scaled(m_label->width(), m_label->height(), Qt::KeepAspectRatio);
   m_label->setPixmap(fitted);
   m_background->CreateShape();
   m_canvas = QPixmap(m_label->size());
   m_canvas.fill(Qt::white);
   QPainter painter(&m_canvas);
   painter.drawPixmap((m_label->width() - fitted.width()) / 2, (m_label->height() - fitted.height()) / 2, fitted);
-  return true;
 }
 
 bool CPicturePreviewPanel::eventFilter(QObject* watched, QEvent* event) {
-  // Before a picture was chosen a resize has nothing to load and no error to show.
-  if (watched == m_label && event->type() == QEvent::Resize && m_background && !m_path.isEmpty() &&
-      LoadPicture()) {
+  // Before a picture was decoded a resize has nothing to fit.
+  if (watched == m_label && event->type() == QEvent::Resize && m_background && !m_picture.isNull()) {
+    FitPicture();
     m_background->resize(m_label->size());
   }
   return QWidget::eventFilter(watched, event);

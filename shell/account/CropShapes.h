@@ -5,6 +5,7 @@
 // it out of the canvas.
 #include <QLabel>
 #include <QPainterPath>
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -84,19 +85,26 @@ class CPicturePreviewPanel : public QWidget {
  public:
   explicit CPicturePreviewPanel(QWidget* parent);
   ~CPicturePreviewPanel() override;
-  bool SetPicture(const QString& path);
-  bool LoadPicture();
+  // Decodes the user's file off the GUI thread, then shows it fitted in the
+  // label; PictureLoaded says whether it could.  A file that is no picture
+  // shows a prompt and keeps the picture shown so far.
+  void SetPicture(const QString& path);
   CBackgroundWidget* Background() const { return m_background; }
   QLabel* PictureLabel() const { return m_label; }
 
  signals:
   void CutRectMove(const QPixmap& pixmap);
+  void PictureLoaded(bool ok);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QString m_path;
+  // Fits the decoded picture into the label and the canvas the cut reads.
+  void FitPicture();
+
+  QString m_wanted;  // the file asked for last
+  QImage m_picture;  // decoded, as large as the label showed it
   QPixmap m_canvas;
   QLabel* m_label = nullptr;
   CBackgroundWidget* m_background = nullptr;

@@ -260,7 +260,8 @@ void CAbstractInformationPanel::UpdateAvatar(const QString& path, int ringOpacit
     QImage background;
     if (!path.isEmpty()) {
       ring = ImageUtils::ToRingRoundImage(path, size, 15, ringOpacity);
-      QImage picture = ImageUtils::ReadPicture(path);
+      // Decoded no larger than the background it is blurred into.
+      QImage picture = ImageUtils::ReadPicture(path, nullptr, QSize(360, 158));
       if (!picture.isNull()) {
         picture = picture.scaled(360, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         background = ShadedForWhiteText(ImageUtils::GaussFilter(picture, 50).scaled(

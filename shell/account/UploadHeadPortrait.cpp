@@ -186,6 +186,7 @@ CUploadHeadPortrait::CUploadHeadPortrait(const accountui::Services& services, QW
   initialLayout->addStretch();
   m_panel = new CPicturePreviewPanel(nullptr);
   m_panel->setFixedWidth(350);
+  connect(m_panel, &CPicturePreviewPanel::PictureLoaded, this, [this](bool ok) { PictureLoaded(ok); });
   m_pages->addWidget(initial);
   m_pages->addWidget(m_panel);
   m_pages->setCurrentIndex(0);
@@ -268,10 +269,13 @@ void CUploadHeadPortrait::SelectPicture() {
                             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), kFilter)
           .trimmed();
   if (path.isEmpty() || !SizeAccepted(path)) return;
-  if (m_panel->SetPicture(path)) {
-    m_pages->setCurrentIndex(1);
-    m_reselect->show();
-  }
+  m_panel->SetPicture(path);
+}
+
+void CUploadHeadPortrait::PictureLoaded(bool ok) {
+  if (!ok || m_pages->currentIndex() == 1) return;
+  m_pages->setCurrentIndex(1);
+  m_reselect->show();
 }
 
 void CUploadHeadPortrait::Reselect() {

@@ -58,6 +58,8 @@ class CUploadHeadPortrait : public QDialog {
  private:
   const accountui::Services m_services;
   void Reselect();
+  // The chosen picture decoded (or not): the first one opens the crop page.
+  void PictureLoaded(bool ok);
   // The picture under the 5 MiB limit; otherwise the prompt and false.
   bool SizeAccepted(const QString& path);
   void onUploadImageResult(const AccessError& error, const QString& url);

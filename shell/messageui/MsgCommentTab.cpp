@@ -210,7 +210,10 @@ void MsgCommentTabItem::SetTime(uint64_t minute, bool visible) {
 }
 
 void MsgCommentTabItem::SetAvatar(const QString& path) {
-  m_avatar->setPixmap(ImageUtils::ToRoundPixmap(path, m_avatar->size()));
+  m_avatarPath = path;
+  ImageUtils::ToRoundPixmapLater(path, m_avatar->size(), this, [this, path](const QPixmap& avatar) {
+    if (path == m_avatarPath) m_avatar->setPixmap(avatar);
+  });
 }
 
 void MsgCommentTabItem::OnAvatarDownloaded(UserAvatarDownloadedMsg* message) {

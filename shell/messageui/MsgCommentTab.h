@@ -58,6 +58,7 @@ class MsgCommentTabItem : public QWidget {
   CLabelBrowser* m_own = nullptr;
   CLabelBrowser* m_reply = nullptr;
   QLabel* m_avatar = nullptr;
+  QString m_avatarPath;  // the avatar file asked for last
   QLabel* m_time = nullptr;
   QLabel* m_article = nullptr;
   QLabel* m_replyLink = nullptr;

@@ -60,10 +60,7 @@ void MiniTelegraphTitleBar::InitializeUI() {
   m_portrait->setStyleSheet(
       "QLabel#MiniTelegraphTitleBar_UserHeadPortrait{background:transparent;border:0 solid transparent;}");
   m_portrait->setFixedSize(32, 32);
-  if (IUserCenter* users = m_services.users()) {
-    m_portrait->setPixmap(
-        ImageUtils::ToRoundPixmap(QString::fromStdWString(users->GetUserDetail().avatarPath), m_portrait->size()));
-  }
+  if (IUserCenter* users = m_services.users()) ShowPortrait(QString::fromStdWString(users->GetUserDetail().avatarPath));
   m_portrait->installEventFilter(this);
   row->addWidget(m_portrait);
   row->addSpacing(8);
@@ -203,7 +200,14 @@ void MiniTelegraphTitleBar::PortraitEntered() {
 void MiniTelegraphTitleBar::OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message) {
   if (!message || message->GetType() != UserAvatarDownloadedMsg::kType) return;
   if (message->GetUserId() != m_services.uid()) return;
-  m_portrait->setPixmap(ImageUtils::ToRoundPixmap(QString::fromWCharArray(message->GetPath()), m_portrait->size()));
+  ShowPortrait(QString::fromWCharArray(message->GetPath()));
+}
+
+void MiniTelegraphTitleBar::ShowPortrait(const QString& path) {
+  m_portraitPath = path;
+  ImageUtils::ToRoundPixmapLater(path, m_portrait->size(), this, [this, path](const QPixmap& portrait) {
+    if (path == m_portraitPath) m_portrait->setPixmap(portrait);
+  });
 }
 
 namespace mini {

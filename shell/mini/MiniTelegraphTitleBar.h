@@ -51,11 +51,14 @@ class MiniTelegraphTitleBar : public QWidget {
   void LoadStyle();
   void SetButtonStyle(QPushButton* button, QString normal, QString hover, QString pressed, bool fitToPicture);
   void OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message);
+  // The avatar, rounded off the GUI thread; a later one wins.
+  void ShowPortrait(const QString& path);
   void PortraitEntered();
 
   const shell::Services m_services;
   QPushButton* m_pinButton = nullptr;
   QLabel* m_portrait = nullptr;
+  QString m_portraitPath;  // the avatar file asked for last
   CAbstractInformationPanel* m_panel = nullptr;
   bool m_pinned = false;
 };

@@ -71,6 +71,7 @@ class LoginPortraitView : public QWidget {
  private:
   LoginPortraitModel* m_model = nullptr;
   QLabel* m_portrait;
+  QString m_picture;  // the portrait file asked for last
   QLabel* m_name;
   StyleSheetSetting* m_style;
 };

@@ -38,9 +38,15 @@ class CropTest : public ::testing::Test {
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     // Wider than the label: white bands above and below the fitted picture.
-    ASSERT_TRUE(panel.SetPicture(Picture(dir, "wide.png", kRed, QSize(600, 200))));
+    ASSERT_TRUE(Choose(Picture(dir, "wide.png", kRed, QSize(600, 200))));
     shape = panel.Background()->Shape();
     ASSERT_NE(shape, nullptr);
+  }
+  // Chooses the file and waits until the panel has decoded it (or not).
+  bool Choose(const QString& path) {
+    QSignalSpy loaded(&panel, &CPicturePreviewPanel::PictureLoaded);
+    panel.SetPicture(path);
+    return WaitGui([&] { return !loaded.isEmpty(); }) && loaded.takeFirst().at(0).toBool();
   }
   void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
@@ -127,7 +133,7 @@ TEST_F(CropTest, AnUnreadablePictureKeepsThePreviousOne) {
   bad.write("not a picture");
   bad.close();
   const QImage before = panel.PictureLabel()->pixmap(Qt::ReturnByValue).toImage();
-  EXPECT_FALSE(panel.SetPicture(bad.fileName()));
+  EXPECT_FALSE(Choose(bad.fileName()));
   EXPECT_EQ(PromptText(&panel), QString::fromUtf8("图片格式错误，请重新选择"));
   EXPECT_EQ(panel.PictureLabel()->pixmap(Qt::ReturnByValue).toImage(), before);
 }
@@ -140,7 +146,7 @@ TEST_F(CropTest, APictureOverThePixelLimitIsRefusedAsUnreadable) {
   const QString path = dir.filePath("huge.png");
   ASSERT_TRUE(huge.save(path, "PNG"));
   const QImage before = panel.PictureLabel()->pixmap(Qt::ReturnByValue).toImage();
-  EXPECT_FALSE(panel.SetPicture(path));
+  EXPECT_FALSE(Choose(path));
   EXPECT_EQ(PromptText(&panel), QString::fromUtf8("图片格式错误，请重新选择"));
   EXPECT_EQ(panel.PictureLabel()->pixmap(Qt::ReturnByValue).toImage(), before);
 }
@@ -162,10 +168,14 @@ class UploadTest : public ::testing::Test {
   }
   QPushButton* Button(const char* name) { return dialog->findChild<QPushButton*>(name); }
   int Page() { return dialog->findChild<QStackedWidget*>("UploadStackWidget")->currentIndex(); }
+  // Chooses `file` through the button and waits until it is refused or decoded.
   void Choose(const QString& file, const char* button = "SelectPicture") {
     ClosePrompts();
     chooser.files.push_back(file);
+    QSignalSpy loaded(dialog->CropPanel(), &CPicturePreviewPanel::PictureLoaded);
     QTest::mouseClick(Button(button), Qt::LeftButton);
+    if (file.isEmpty()) return;
+    ASSERT_TRUE(WaitGui([&] { return !loaded.isEmpty() || !PromptText(dialog.get()).isEmpty(); }));
   }
 
   QTemporaryDir dir;
@@ -320,9 +330,12 @@ class ChangeTest : public UploadTest {
         return;
       }
       chooser.files.push_back(file);
+      // The chosen picture is decoded off the GUI thread: uploaded once shown.
+      QObject::connect(upload->CropPanel(), &CPicturePreviewPanel::PictureLoaded, upload, [&, upload, url] {
+        upload->UploadAvatar();
+        users.AnswerUpload(0, url);
+      }, Qt::QueuedConnection);
       upload->SelectPicture();
-      upload->UploadAvatar();
-      users.AnswerUpload(0, url);
     });
     widget->SelectPicture();
   }

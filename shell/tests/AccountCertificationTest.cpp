@@ -324,7 +324,8 @@ TEST_F(FormTest, AProofPictureIsCheckedThenUploadedAndShownSmall) {
 TEST_F(FormTest, AStoredProofShowsWhenOpened) {
   users.authentication.localCardPath = Picture(dir, "stored.png", QColor(20, 40, 220)).toStdWString();
   EditUserAuthenticationInfo* form = Open();
-  EXPECT_FALSE(form->findChild<QLabel*>("LabelTim")->isVisible());
+  // Decoded off the GUI thread, then shown in place of the hint.
+  ASSERT_TRUE(WaitGui([&] { return !form->findChild<QLabel*>("LabelTim")->isVisible(); }));
   EXPECT_TRUE(form->findChild<QPushButton*>("ButtonPicture")->styleSheet().contains("WorkCard.jpg"));
 }
 
@@ -336,10 +337,11 @@ TEST_F(FormTest, AStoredProofDeclaredHugeIsNotDecoded) {
   users.authentication.localCardPath = huge.toStdWString();
   testsupport::LargestAllocation watch;
   EditUserAuthenticationInfo* form = Open();
+  // Refused off the GUI thread.
+  ASSERT_TRUE(WaitGui([&] { return PromptText(form) == QString::fromUtf8("图片格式错误！"); }));
   EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
   EXPECT_TRUE(form->findChild<QLabel*>("LabelTim")->isVisible());
   EXPECT_FALSE(form->findChild<QPushButton*>("ButtonPicture")->styleSheet().contains("WorkCard.jpg"));
-  EXPECT_EQ(PromptText(form), QString::fromUtf8("图片格式错误！"));
 }
 
 TEST_F(FormTest, WithoutAnAvatarTheHeadIsTheDefaultOfTheSex) {

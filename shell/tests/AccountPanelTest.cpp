@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,9 +24,12 @@
 
 #include "AccountFakes.h"
 #include "AccountTestSupport.h"
+#include "testsupport/AllocationWatch.h"
 #include "testsupport/HostileMarkup.h"
+#include "testsupport/HugePicture.h"
 #include "ShellTestSupport.h"
 #include "account/AccountSupport.h"
+#include "account/ChangeHeadPortrait.h"
 #include "account/InformationPanel.h"
 #include "base/Dispatcher.h"
 #include "base/TimeScale.h"
@@ -275,6 +279,49 @@ TEST_F(PanelTest, AResultForADestroyedPanelIsDropped) {
 }
 
 }  // namespace
+
+// The avatar is decoded no larger than it is shown: the panel's ring and
+// blurred background, and the avatar change widget's circle.
+TEST(AvatarSizeTest, AnAvatarIsDecodedNoLargerThanItIsShown) {
+  shelltest::InitGuiThread();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString large = dir.filePath("large.jpg");
+  ASSERT_TRUE(testsupport::WriteLargeJpeg(large));
+  AccountUserCenter users;
+  accountui::Services services;
+  services.users = [&users] { return &users; };
+  struct Case {
+    const char* what;
+    std::function<QWidget*()> show;  // made and asked to show the avatar
+    std::function<bool(QWidget*)> shown;
+  } cases[] = {
+      {"information panel",
+       [&] {
+         users.detail.avatarPath = large.toStdWString();
+         return new CAbstractInformationPanel(services, nullptr);
+       },
+       [](QWidget* w) {
+         return !w->findChild<QLabel*>("LogoIcon")->pixmap(Qt::ReturnByValue).isNull() &&
+                !w->findChild<QLabel*>("LabelPanel")->pixmap(Qt::ReturnByValue).isNull();
+       }},
+      {"avatar change",
+       [&] {
+         auto* widget = new CChangeHeadPortrait(services, nullptr);
+         widget->resize(358, 160);
+         widget->SetHeadPortrait(large);
+         return widget;
+       },
+       [](QWidget* w) { return !static_cast<CChangeHeadPortrait*>(w)->Picture()->pixmap(Qt::ReturnByValue).isNull(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::LargestAllocation watch;
+    std::unique_ptr<QWidget> widget(c.show());
+    ASSERT_TRUE(WaitGui([&] { return c.shown(widget.get()); }));
+    EXPECT_LT(watch.Bytes(), testsupport::kShownSizeBytes) << "a full decode asks for " << testsupport::kLargeJpegBytes;
+  }
+}
 
 // The white texts lie on the blurred avatar: a light picture is shaded so
 // they stay readable, a dark one stays dark.

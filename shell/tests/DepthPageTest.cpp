@@ -1,6 +1,7 @@
 // The depth page against the local service's pages, with a signed-in user and
 // a fake depth publisher, offscreen.
 #include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -159,6 +160,33 @@ TEST_F(DepthPageTest, OutsideAddressesOpenInTheDesktopsBrowser) {
   EXPECT_TRUE(Loaded().startsWith(Base() + "/article/21"));
   EXPECT_EQ(BridgeType(), "object");
   EXPECT_EQ(ServiceEnvironment::Service().Requests("/article/22").find("/article/22"), std::string::npos);
+}
+
+// The first load picks the top article without the user: an outside one
+// opens nothing by itself; its pane shows a notice whose link the user
+// clicks to open it, once.
+TEST_F(DepthPageTest, AnOutsideTopArticleOpensNothingByItself) {
+  ResponseDepthData first;
+  first.added = {Page(41, 100, Outside() + "/article/41"), Page(42, 90, Base() + "/article/42")};
+  Deliver(first);
+  ASSERT_TRUE(WaitGui([&] { return List()->Items().size() == 2; }));
+  EXPECT_EQ(List()->SelectedItem(), List()->Items()[0]);
+  QWidget* notice = page->Web()->View()->findChild<QWidget*>("OutsideNotice");
+  QPushButton* link = page->Web()->View()->findChild<QPushButton*>("OutsideNoticeLink");
+  ASSERT_NE(notice, nullptr);
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(WaitGui([&] { return notice->isVisible(); }));
+  EXPECT_EQ(link->text(), Outside() + "/article/41");
+  EXPECT_TRUE(opened.empty());
+  QTest::mouseClick(link, Qt::LeftButton);
+  EXPECT_EQ(opened, std::vector<QUrl>{QUrl(Outside() + "/article/41")});
+
+  // The user's pick of a page of ours replaces the notice.
+  QTest::mousePress(List()->Items()[1]->Text(), Qt::LeftButton);
+  ASSERT_TRUE(WaitPage(Base() + "/article/42"));
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(ServiceEnvironment::Service().Requests("/article/41").find("/article/41"), std::string::npos);
 }
 
 TEST_F(DepthPageTest, RemovingTheOpenArticleEmptiesTheView) {

@@ -23,6 +23,7 @@
 #include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
 #include "account/InformationPanel.h"
+#include "testsupport/QtWait.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/UserSession.h"
 #include "usercenter/UserCenter.h"
@@ -215,6 +216,11 @@ TEST_F(MiniTitleBarTest, PortraitFollowsOnlyTheSignedInUsersAvatar) {
 
   UserAvatarDownloadedMsg own(kTitleBarUser, mine.toStdWString());
   base::DispatcherInstance().onMessage(&own);
+  // Rounded off the GUI thread.
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    const QImage shown = bar->Portrait()->pixmap(Qt::ReturnByValue).toImage();
+    return shown.size() == QSize(32, 32) && shown.pixelColor(16, 16) == QColor(220, 20, 30);
+  }));
   const QImage portrait = bar->Portrait()->pixmap(Qt::ReturnByValue).toImage();
   ASSERT_EQ(portrait.size(), QSize(32, 32));
   // Round: red in the middle, clear in the corners.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QDirIterator>
@@ -14,6 +16,10 @@
 #include <QPixmap>
 
 #include "ShellTestSupport.h"
+#include "base/TaskManager.h"
+#include "messageui/MsgCommentTab.h"
+#include "shell/NavigationPanel.h"
+#include "testsupport/HeldDecoder.h"
 #include "common/Paths.h"
 #include "news/depth/DepthNormalText.h"
 #include "news/depth/PictureCarousel.h"
@@ -126,15 +132,91 @@ TEST_F(PagePicturesTest, AHugeDeclaredPictureLeavesEachPlaceShowingItsMissingPic
     {
       testsupport::LargestAllocation watch;
       place.answer(file);
+      // Decoded (refused) off the GUI thread, then the file goes.
+      ASSERT_TRUE(testsupport::QtWaitFor([&] { return !QFile::exists(file); }));
       EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
     }
     ++refused;
     EXPECT_EQ(Comparable(place.shown()), missing);
-    EXPECT_FALSE(QFile::exists(file));
   }
   // The second request may fetch a refused picture again: at least one line each.
   EXPECT_GE(testsupport::CountOf(testsupport::LogText(), L"declares 23000 x 23000 pixels, past the limits; removed"),
             refused);
+}
+
+QColor Centre(const QPixmap& pixmap) {
+  if (pixmap.isNull()) return QColor();
+  const QImage image = pixmap.toImage();
+  return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool Near(const QColor& a, const QColor& b) {
+  return a.isValid() && std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+         std::abs(a.blue() - b.blue()) <= 8;
+}
+
+// Every place asks for its picture and goes on: the GUI thread neither
+// decodes nor waits, the place shows what it showed (its placeholder) while
+// the decode is held and the picture once it is let go; a picture asked
+// for later wins over an earlier one whose answer comes after it, and an
+// answer for a place that is gone is dropped.
+TEST_F(PagePicturesTest, PlacesShowTheLastPictureAskedForOnceItIsDecodedOffTheGuiThread) {
+  struct Place {
+    const char* what;
+    std::function<QWidget*()> make;
+    std::function<void(QWidget*, const QString& file)> ask;
+    std::function<QPixmap(QWidget*)> shown;
+  } places[] = {
+      {"depth banner", [] { return new CarouselBackImage(nullptr); },
+       [](QWidget* w, const QString& file) { static_cast<CarouselBackImage*>(w)->SetPicture(true, file); },
+       [](QWidget* w) { return static_cast<CarouselBackImage*>(w)->Picture()->pixmap(Qt::ReturnByValue); }},
+      {"depth article", [this] { return new DepthNormalText(services, nullptr); },
+       [](QWidget* w, const QString& file) { static_cast<DepthNormalText*>(w)->SetPicture(true, file); },
+       [](QWidget* w) { return static_cast<DepthNormalText*>(w)->Picture()->pixmap(Qt::ReturnByValue); }},
+      {"navigation avatar", [] { return new CNavigationButton(nullptr); },
+       [](QWidget* w, const QString& file) { static_cast<CNavigationButton*>(w)->SetAvatar(file); },
+       [](QWidget* w) { return static_cast<CNavigationButton*>(w)->Icon()->pixmap(Qt::ReturnByValue); }},
+      {"comment message avatar", [this] { return new MsgCommentTabItem(services, nullptr); },
+       [](QWidget* w, const QString& file) { static_cast<MsgCommentTabItem*>(w)->SetAvatar(file); },
+       [](QWidget* w) { return static_cast<MsgCommentTabItem*>(w)->Avatar()->pixmap(Qt::ReturnByValue); }},
+  };
+  const QColor red = testsupport::HeldDecoder::ColourOf("red");
+  const QColor blue = testsupport::HeldDecoder::ColourOf("blue");
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    testsupport::HeldDecoder decoder;
+    // Names of their own: a place's pixmap cache never answers for another.
+    const QString home = QString::fromStdString(testsupport::TestHome()) + "/" + QString(place.what).replace(' ', '_');
+    const QString first = home + "-red.png";
+    const QString second = home + "-blue.png";
+    std::unique_ptr<QWidget> widget(place.make());
+    const QImage before = Comparable(place.shown(widget.get()));
+    decoder.Hold(first);
+    decoder.Hold(second);
+    place.ask(widget.get(), first);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return decoder.Waiting(first) == 1; }));
+    EXPECT_EQ(Comparable(place.shown(widget.get())), before) << "the place shows what it showed until then";
+    place.ask(widget.get(), second);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return decoder.Waiting(second) == 1; }));
+    decoder.Release(second);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return Near(Centre(place.shown(widget.get())), blue); }));
+    // The earlier picture's answer comes last, and is dropped.
+    decoder.Release(first);
+    decoder.Settle();
+    EXPECT_TRUE(Near(Centre(place.shown(widget.get())), blue)) << Centre(place.shown(widget.get())).name().toStdString();
+    EXPECT_FALSE(Near(Centre(place.shown(widget.get())), red));
+
+    // An answer for a place that is gone reaches nothing.
+    const QString gone = home + "-green.png";
+    decoder.Hold(gone);
+    place.ask(widget.get(), gone);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return decoder.Waiting(gone) == 1; }));
+    widget.reset();
+    decoder.Release(gone);
+    decoder.Settle();
+    EXPECT_EQ(decoder.Decodes(), 3);
+    EXPECT_FALSE(decoder.AnyOnGuiThread());
+  }
 }
 
 }  // namespace

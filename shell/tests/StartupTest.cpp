@@ -323,7 +323,10 @@ TEST_F(StartupTest, ADownloadedOrAnnouncedAvatarBecomesThePortraitShownRound) {
   EXPECT_EQ(folder + "/blue.png", portraits.data(1).toString());
   portraits.setCurrentAccount("nine");
   EXPECT_EQ("Nine Name", view.nameLabel()->text());
-  // Round: the picture in the middle, nothing in the corner.
+  // Round: the picture in the middle, nothing in the corner (made off the GUI thread).
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return view.portraitLabel()->pixmap(Qt::ReturnByValue).toImage().pixel(36, 36) == QColor(Qt::blue).rgb();
+  }));
   const QImage shown = view.portraitLabel()->pixmap(Qt::ReturnByValue).toImage();
   EXPECT_EQ(QColor(Qt::blue).rgb(), shown.pixel(36, 36) | 0xff000000u);
   EXPECT_EQ(0, qAlpha(shown.pixel(1, 1)));

@@ -58,6 +58,14 @@ CommentMessage ReadCommentMessage(const QJsonObject& element) {
   return message;
 }
 
+CursorStep StepCursor(const QJsonObject& last, uint64_t* cursor) {
+  const uint64_t time = reply::DecimalTextUInt64(last.value(QStringLiteral("timestamp")));
+  if (time == 0) return CursorStep::Unreadable;
+  if (time >= *cursor) return CursorStep::Stands;
+  *cursor = time;
+  return CursorStep::Moved;
+}
+
 bool SameMessage(const SystemMessage& a, const SystemMessage& b) {
   return std::tie(a.timestamp, a.message, a.type, a.jump, a.showurl, a.article_type, a.article_columnid,
                   a.flush_user) == std::tie(b.timestamp, b.message, b.type, b.jump, b.showurl, b.article_type,
@@ -85,6 +93,10 @@ const wchar_t* const CommentKind::kFetchFailed = L"MessageCenter::GetCommentMsg 
 const wchar_t* const CommentKind::kParseError = L"MessageCenter::NotifyCommentMsg Json Parse Error Code: %d";
 const wchar_t* const CommentKind::kResponseError = L"MessageCenter::NotifyCommentMsg Response Error Code: %d";
 const wchar_t* const CommentKind::kAgain = L"MessageCenter::GetCommentMsg again in %d ms";
+const wchar_t* const SystemKind::kUnreadableTime =
+    L"MessageCenter::GetSystemMsg older pages end below %llu: the page's last timestamp does not read";
+const wchar_t* const CommentKind::kUnreadableTime =
+    L"MessageCenter::GetCommentMsg older pages end below %llu: the page's last timestamp does not read";
 
 std::wstring SystemKind::ListUrl(uint64_t lastTime, int32_t rn) {
   return CUserRequestBuilder::GetInstance()->SystemMessageListUrl(lastTime, rn);
@@ -310,11 +322,13 @@ void CMessageSubject<Kind>::RefreshTask() {
     lowest = std::min(lowest, data.size() < kPageSize ? 0 : LowestTime(data));
     bool moved = false;
     if (!data.isEmpty()) {
-      const double last = data.last().toObject().value(QStringLiteral("timestamp")).toString().toDouble();
-      if (last <= static_cast<double>(cursor) && static_cast<uint64_t>(last) != cursor) {
-        cursor = static_cast<uint64_t>(last);
-        moved = true;
-      }
+      const uint64_t from = cursor;
+      const usercenter::CursorStep step = usercenter::StepCursor(data.last().toObject(), &cursor);
+      moved = step == usercenter::CursorStep::Moved;
+      // Where the next page would start is unknown: what this one brings is
+      // kept, and the walk ends.
+      if (step == usercenter::CursorStep::Unreadable)
+        WriteProgramLogNoMask(Kind::kUnreadableTime, static_cast<unsigned long long>(from));
     }
     std::list<T> older = Filter(data);
     {

@@ -42,6 +42,7 @@ struct SystemKind {
   static const wchar_t* const kParseError;
   static const wchar_t* const kResponseError;
   static const wchar_t* const kAgain;
+  static const wchar_t* const kUnreadableTime;
   static std::wstring ListUrl(uint64_t lastTime, int32_t rn);
   static SystemMessage Read(const QJsonObject& element) { return ReadSystemMessage(element); }
   static void Complete(SystemMessage&) {}
@@ -55,6 +56,7 @@ struct CommentKind {
   static const wchar_t* const kParseError;
   static const wchar_t* const kResponseError;
   static const wchar_t* const kAgain;
+  static const wchar_t* const kUnreadableTime;
   static std::wstring ListUrl(uint64_t lastTime, int32_t rn);
   static CommentMessage Read(const QJsonObject& element) { return ReadCommentMessage(element); }
   // The local picture of the author's avatar, for a message to be held.
@@ -63,6 +65,14 @@ struct CommentKind {
 
 // The pages one Refresh may fetch while every element is filtered out.
 constexpr int kMaxRefreshPages = 20;
+
+// The older pages' cursor (the server lists what is older than it) after a
+// page whose last element is `last`: it moves down to that element's time,
+// a whole number as the records read it; a time at or above it leaves it
+// standing.  A time that does not read (none, not a number, negative, past
+// 64 bits, 0) leaves it too, and tells that the page's end is unknown.
+enum class CursorStep { Moved, Stands, Unreadable };
+CursorStep StepCursor(const QJsonObject& last, uint64_t* cursor);
 
 }  // namespace usercenter
 

@@ -545,6 +545,75 @@ TEST_F(Messages, OlderPagesStopWhenTheCursorStandsStill) {
   EXPECT_EQ(12u, centre_msg_->SystemSubject().Held().size());
 }
 
+// The older pages' cursor moves only on a last time that reads as a whole
+// number within range.  A full page of filtered messages whose last time
+// does not read ends the walk (and says so) instead of asking again from
+// the newest page or from a wrapped time; one at or past the cursor ends it
+// as a cursor standing still does; a time that reads brings the next page.
+// What was held before stays, in order.
+TEST_F(Messages, OlderPagesGoOnOnlyFromALastTimeThatReads) {
+  const std::string path = "/pc/msg/syslist";
+  const std::wstring unreadable = L"MessageCenter::GetSystemMsg older pages end below ";
+  struct Case {
+    const char* name;
+    const char* last;  // the last element's "timestamp" member; null: none
+    bool reads;
+    const char* next;  // the next page's time asked; null: no next page
+  } cases[] = {
+      {"a time below the cursor", "\"981\"", true, "981"},
+      {"the largest time", "\"18446744073709551615\"", true, nullptr},
+      {"a negative time", "\"-5\"", false, nullptr},
+      {"a text", "\"abc\"", false, nullptr},
+      {"no time", nullptr, false, nullptr},
+  };
+  for (const bool holding : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (holding ? ", two messages held" : ", none held"));
+      ASSERT_TRUE(Service().ClearFaults(path));
+      CSystemMessageSubject subject;
+      Recorder<SystemMessage> seen;
+      subject.Attach(&seen, false);
+      std::vector<std::wstring> want;
+      if (holding) {
+        ASSERT_TRUE(ReplyRaw(path, "{\"errno\":0,\"data\":[{\"message\":\"h1\",\"type\":3,\"timestamp\":\"1000\"},"
+                                   "{\"message\":\"h2\",\"type\":3,\"timestamp\":\"999\"}]}"));
+        subject.GetSystemMsg(2, false);
+        ASSERT_TRUE(seen.WaitForCalls(1));
+        want = {L"h1", L"h2"};
+      }
+      // A full page the type filter empties, then the page below it.
+      std::string page = "{\"errno\":0,\"data\":[";
+      for (int i = 0; i < 9; ++i) {
+        page += "{\"message\":\"x\",\"type\":9,\"timestamp\":\"" + std::to_string(990 - i) + "\"},";
+      }
+      page += std::string("{\"message\":\"x\",\"type\":9") + (c.last ? std::string(",\"timestamp\":") + c.last : "") +
+              "}]}";
+      ASSERT_TRUE(ReplyRaw(path, page));
+      ASSERT_TRUE(ReplyRaw(path, "{\"errno\":0,\"data\":[{\"message\":\"older\",\"type\":3,\"timestamp\":\"500\"}]}"));
+      const std::size_t asked = Requests(path).size();
+      const std::size_t calls = seen.Calls().size();
+      const int logged = testsupport::CountOf(LogText(), unreadable);
+      subject.Refresh();
+      ASSERT_TRUE(seen.WaitForCalls(calls + 1));
+      const std::vector<QJsonObject> sent = Requests(path);
+      ASSERT_EQ(sent.size() - asked, c.next ? 2u : 1u);
+      EXPECT_EQ(sent[asked].value("query").toObject().value("last_time").toString().toStdString(),
+                holding ? "1000" : "18446744073709551615");
+      if (c.next) {
+        EXPECT_EQ(sent.back().value("query").toObject().value("last_time").toString().toStdString(), c.next);
+        want.push_back(L"older");
+      }
+      EXPECT_TRUE(seen.Calls().back().initial);
+      std::vector<std::wstring> held;
+      for (const SystemMessage& m : subject.Held()) held.push_back(m.message);
+      EXPECT_EQ(held, want);
+      EXPECT_EQ(testsupport::CountOf(LogText(), unreadable) - logged, c.reads ? 0 : 1);
+      subject.Detach(&seen);
+    }
+  }
+  ASSERT_TRUE(Service().ClearFaults(path));
+}
+
 // Downloads still under way in `folder`: the transport's and our staging files.
 bool Busy(const std::wstring& folder) {
   if (!usercenter::FileExists(folder)) return false;

@@ -28,17 +28,39 @@ void ImageView::Load(QString& pathOrUrl) {
     SetBackgroundImage(pathOrUrl);
     return;
   }
+  m_wanted = pathOrUrl;
   // The cache may answer on a download thread; the widget is touched on
   // the GUI thread only, and only while it still exists.
+  const QString url = pathOrUrl;
   ImageProcessCache::Instance()->AsynImageCache(
-      pathOrUrl, m_width, m_height,
-      lumisk::OnGui(this, [this](bool success, const QString& path) { UpdateImage(success, path); }));
+      url, m_width, m_height, lumisk::OnGui(this, [this, url](bool success, const QString& path) {
+        if (url == m_wanted) UpdateImage(success, path);
+      }));
 }
 
-void ImageView::Load(const QPixmap& picture) { SetBackgroundImage(picture); }
+void ImageView::Load(const QPixmap& picture) {
+  m_wanted.clear();
+  SetBackgroundImage(picture);
+}
+
+QSize ImageView::ShownAt() const { return m_mode == FIX_TO_SIZE ? QSize(m_width, m_height) : QSize(); }
 
 void ImageView::SetBackgroundImage(QString& path) {
-  SetBackgroundImage(QPixmap::fromImage(ImageUtils::ReadPicture(path)));
+  m_wanted = path;
+  // Our own pictures are read here, by Qt's reader.
+  if (ImageUtils::IsOwnResource(path)) {
+    SetBackgroundImage(QPixmap(path));
+    return;
+  }
+  // Another file is decoded off the GUI thread; the picture shown so far
+  // stays until it arrives, and a later Load wins.
+  const QString wanted = path;
+  ImageUtils::ReadPictureLater(
+      path, ShownAt(), this,
+      [this, wanted](const QImage& picture) {
+        if (wanted == m_wanted) SetBackgroundImage(QPixmap::fromImage(picture));
+      },
+      ImageUtils::PictureFrom::kKeptFile);
 }
 
 void ImageView::SetBackgroundImage(const QPixmap& picture) {
@@ -102,9 +124,11 @@ bool ImageView::IsHttpURL(QString& text) {
 
 void ImageView::UpdateImage(bool success, const QString& path) {
   if (!success) return;
+  const QString wanted = m_wanted;
   // A cached file that does not decode is a failed fetch: the picture stays.
-  const QImage picture = ImageUtils::ReadDownloadedPicture(path);
-  if (!picture.isNull()) SetBackgroundImage(QPixmap::fromImage(picture));
+  ImageUtils::ReadPictureLater(path, ShownAt(), this, [this, wanted](const QImage& picture) {
+    if (wanted == m_wanted && !picture.isNull()) SetBackgroundImage(QPixmap::fromImage(picture));
+  });
 }
 
 WindowImageView::WindowImageView(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
@@ -113,11 +137,23 @@ WindowImageView::~WindowImageView() = default;
 
 void WindowImageView::SetBackImage(const QString& path, int width, int height) {
   const QSize target = (width != 0 && height != 0) ? QSize(width, height) : size();
-  const QPixmap picture = QPixmap::fromImage(
-      ImageUtils::ReadPicture(path, nullptr, target).scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-  QPalette palette;
-  palette.setBrush(QPalette::Window, QBrush(picture));
-  setPalette(palette);
+  m_wanted = path;
+  m_target = target;
+  auto show = [this, path, target](const QImage& decoded) {
+    if (path != m_wanted || target != m_target) return;
+    const QPixmap picture =
+        QPixmap::fromImage(decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    QPalette palette;
+    palette.setBrush(QPalette::Window, QBrush(picture));
+    setPalette(palette);
+  };
+  // Our own pictures are read here, by Qt's reader.
+  if (ImageUtils::IsOwnResource(path)) {
+    show(QImage(path));
+    return;
+  }
+  // Another file is decoded off the GUI thread; the background shown so far stays until then.
+  ImageUtils::ReadPictureLater(path, target, this, show, ImageUtils::PictureFrom::kKeptFile);
 }
 
 void WindowImageView::SetClickLock(bool) {}

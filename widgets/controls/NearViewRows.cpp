@@ -256,7 +256,7 @@ int NearViewRows::MakeRowsIn(int top, int bottom, IdleSlice* slice) {
   int made = 0;
   for (int i = static_cast<int>(first - m_rows.begin()); i < Count() && m_rows[i].y < bottom; ++i) {
     if (m_rows[i].widget) continue;
-    if (slice && !slice->MayStart()) break;
+    if (slice && !slice->TryStartStep()) break;
     const auto make = [&] {
       const bool placing = m_placing, forView = m_makingForView;
       // Placing waits for the caller's round.

@@ -126,11 +126,15 @@ QString PlainToolTip(const QString& text) {
   return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
 
-bool OpenWebLink(const QString& link, const std::function<void(const QUrl& url)>& open) {
+bool OpenWebLink(const QString& link, const std::function<void(const QUrl& url)>& open, const wchar_t* where) {
   const QUrl url(link, QUrl::TolerantMode);
   // Other schemes (file:, a desktop handler's) would start local programs.
   if (!IsWebLink(url)) {
-    WriteProgramLogNoMask(L"链接不是网页地址，未打开：%s", link.toStdWString().c_str());
+    if (where) {
+      WriteProgramLogNoMask(L"%s refused: %s", where, link.toStdWString().c_str());
+    } else {
+      WriteProgramLogNoMask(L"链接不是网页地址，未打开：%s", link.toStdWString().c_str());
+    }
     return false;
   }
   if (open) open(url);

@@ -347,7 +347,8 @@ void CPersonalCenter::HeadPicProcessing(const QString& path) {
   base::TaskManagerInstance().AddTask([update, path, size] {
     // Images here; the GUI thread makes the pixmaps.
     const QImage head = ImageUtils::ToRingRoundImage(path, size, 15, 110);
-    const QImage picture = ImageUtils::ReadPicture(path);
+    // Decoded no larger than the background it is blurred into.
+    const QImage picture = ImageUtils::ReadPicture(path, nullptr, QSize(kPanelWidth, 158));
     QImage background;
     if (!picture.isNull()) {
       background = ImageUtils::GaussFilter(
@@ -371,11 +372,12 @@ void CPersonalCenter::SetWidgetSize() {
   setFixedWidth(2 * m_shadowWidth + kPanelWidth);
 }
 
-void CPersonalCenter::ClickedItemSlots(const QString& url) {
+void CPersonalCenter::ClickedItemSlots(const QString& address) {
+  const QString url = web::ServicePageUrl(address);
   // An address the view would not show opens no panel: an outside page
   // goes to the desktop's browser.
   if (web::LoadableUrl(url).isEmpty()) {
-    web::OpenOutside(url, L"CPersonalCenter::ClickedItemSlots", m_services.openUrl);
+    FennimorUtil::OpenWebLink(url, m_services.openUrl, L"CPersonalCenter::ClickedItemSlots");
     return;
   }
   m_web->show();

@@ -93,7 +93,11 @@ void CPersonalCollection::SetCollectionData(unsigned long ownerUid, const Collec
   if (!item.img.empty() && m_picture) {
     m_textColumn->setContentsMargins(0, 0, 12, 0);
     const QString url = QString::fromStdWString(item.img);
-    auto done = lumisk::OnGui(this, [this](bool ok, const QString& path) { UpdatePicture(ok, path); });
+    m_image = url;
+    // The entry may show another collection by then.
+    auto done = lumisk::OnGui(this, [this, url](bool ok, const QString& path) {
+      if (url == m_image) UpdatePicture(ok, path);
+    });
     base::TaskManagerInstance().AddTask([done, url] {
       ImageProcessCache::Instance()->AsynImageCache(url, 90, 60, done);
     });
@@ -207,8 +211,11 @@ void CPersonalCollection::mousePressEvent(QMouseEvent* event) {
 
 void CPersonalCollection::UpdatePicture(bool ok, const QString& path) {
   if (!ok || !m_picture) return;
-  const QImage image = ImageUtils::ReadDownloadedPicture(path);
-  if (!image.isNull()) m_picture->setPixmap(QPixmap::fromImage(image));
+  m_picturePath = path;
+  // Decoded off the GUI thread; the placeholder stays until then.
+  ImageUtils::ReadPictureLater(path, m_picture->size(), this, [this, path](const QImage& image) {
+    if (path == m_picturePath && m_picture && !image.isNull()) m_picture->setPixmap(QPixmap::fromImage(image));
+  });
 }
 
 void CPersonalCollection::DeleteCollectionSlots(bool) {

@@ -58,6 +58,8 @@ class CPersonalCollection : public QWidget {
   ElidedLabel* m_title = nullptr;
   ElidedLabel* m_context = nullptr;
   QLabel* m_picture = nullptr;
+  QString m_image;        // the picture's address asked for last
+  QString m_picturePath;  // the file whose picture the entry waits for
   QLabel* m_tag = nullptr;
   QLabel* m_timeLabel = nullptr;
 };

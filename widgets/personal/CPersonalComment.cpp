@@ -248,7 +248,10 @@ void CPersonalComment::ShowDeletedNotice(int which) {
 }
 
 void CPersonalComment::SetHeadPicture(const QString& path) {
-  m_head->setPixmap(ImageUtils::ToRoundPixmap(path, m_head->size()));
+  m_headPath = path;
+  ImageUtils::ToRoundPixmapLater(path, m_head->size(), this, [this, path](const QPixmap& head) {
+    if (path == m_headPath) m_head->setPixmap(head);
+  });
 }
 
 void CPersonalComment::OnUserAvatarDownloaded(UserAvatarDownloadedMsg* message) {

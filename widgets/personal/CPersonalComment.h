@@ -65,6 +65,7 @@ class CPersonalComment : public QWidget {
   QWidget* m_back = nullptr;
   QVBoxLayout* m_content = nullptr;
   QLabel* m_head = nullptr;
+  QString m_headPath;  // the avatar file asked for last
   QLabel* m_name = nullptr;
   QLabel* m_time = nullptr;
   CLabelBrowser* m_context = nullptr;

@@ -105,7 +105,7 @@ void CWebLocalView::CreateWebLoaclView(const shell::Services& services, const QS
   // An address the view would not show opens no window: an outside page
   // goes to the desktop's browser.
   if (web::LoadableUrl(url).isEmpty()) {
-    web::OpenOutside(url, L"CWebLocalView::CreateWebLoaclView", services.openUrl);
+    FennimorUtil::OpenWebLink(url, services.openUrl, L"CWebLocalView::CreateWebLoaclView");
     return;
   }
   // One window for the process: a later call reuses it with the services it was made with.

@@ -1,7 +1,5 @@
 #include "WebNetwork.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QWebFrame>
@@ -11,8 +9,10 @@
 
 #include "WebTrust.h"
 #include "base/ProgramLog.h"
+#include "base/TaskManager.h"
 #include "common/Singleton.h"
 #include "network/Http.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
 #include "qtservices/UrlHelper.h"
 
@@ -49,58 +49,23 @@ class RefusedReply : public QNetworkReply {
   qint64 readData(char*, qint64) override { return -1; }
 };
 
-// What the first bytes of a reply say about it as a picture.
-enum class Verdict { kWait, kPass, kRefuse };
+// A picture is held whole, up to the cap of a downloaded picture, and the
+// engine gets only what the decoder made of it.
+constexpr qint64 kHeldBytes = static_cast<qint64>(network::kPictureLimitBytes);
+// A reply is first looked at once this many bytes have come (or it ended).
+constexpr int kFirstLook = 64;
 
-// Enough bytes to tell the raster formats apart.
-constexpr int kSniffBytes = 64;
-// A picture's size must be known within this many bytes (a JPEG's size may
-// follow its metadata segments).
-constexpr int kHeaderBytes = 1024 * 1024;
-// An icon's entries and a GIF's frames may lie anywhere in the file: such a
-// picture is held whole, up to the cap of a downloaded picture.
-constexpr qint64 kWalkedBytes = static_cast<qint64>(network::kPictureLimitBytes);
-
-// The formats the engine decodes into a bitmap of the size the header
-// declares.  (Vector and text formats are not pictures of a size.)
-bool IsRasterFormat(const QByteArray& format) {
-  static const QByteArray kFormats[] = {"png", "jpeg", "jpg", "gif", "bmp", "ico", "cur"};
-  return std::find(std::begin(kFormats), std::end(kFormats), format) != std::end(kFormats);
-}
-
-Verdict Judge(const QByteArray& head, bool complete) {
-  // The engine makes an icon's entry and a GIF as large as their own data
-  // says, and keeps every frame of an animation: judged by all of it.
-  const ImageUtils::PictureExtent walked = ImageUtils::WalkPicture(head, complete);
-  switch (walked.status) {
-    case ImageUtils::PictureExtent::kNeedMore:
-      return head.size() >= kWalkedBytes ? Verdict::kRefuse : Verdict::kWait;
-    case ImageUtils::PictureExtent::kMalformed:
-      return Verdict::kRefuse;
-    case ImageUtils::PictureExtent::kKnown:
-      return ImageUtils::AnimationWithinLimits(walked) ? Verdict::kPass : Verdict::kRefuse;
-    case ImageUtils::PictureExtent::kOther:
-      break;
-  }
-  QBuffer device;
-  device.setData(head);
-  device.open(QIODevice::ReadOnly);
-  QImageReader reader(&device);
-  const QByteArray format = reader.format();
-  if (!IsRasterFormat(format)) return complete || head.size() >= kSniffBytes ? Verdict::kPass : Verdict::kWait;
-  // An icon or GIF the walk does not know is none the engine reads alike.
-  if (format == "gif" || format == "ico" || format == "cur") return Verdict::kRefuse;
-  const QSize size = reader.size();
-  if (!size.isValid()) return complete || head.size() >= kHeaderBytes ? Verdict::kRefuse : Verdict::kWait;
-  return ImageUtils::PictureSizeWithinLimits(size) ? Verdict::kPass : Verdict::kRefuse;
-}
-
-// Holds a reply back until its first bytes show whether it is a picture
-// past the limits: such a reply fails with nothing of it handed on; any
-// other goes on unchanged (headers, attributes, bytes, error).
+// Holds a reply back until its first bytes show whether it is a picture.
+// Any other reply goes on unchanged (headers, attributes, bytes, error); a
+// picture goes on as ImageUtils::PictureForView makes it (decoded off the
+// GUI thread), within what is left of its page's budget, or fails with
+// nothing of it handed on.
 class CheckedReply : public QNetworkReply {
  public:
-  CheckedReply(QNetworkReply* inner, QObject* parent) : QNetworkReply(parent), m_inner(inner) {
+  // `charge` takes a picture's decoded pixels from its page's budget; false
+  // when they do not fit.
+  CheckedReply(QNetworkReply* inner, std::function<bool(long long)> charge, QObject* parent)
+      : QNetworkReply(parent), m_inner(inner), m_charge(std::move(charge)) {
     setRequest(inner->request());
     setUrl(inner->url());
     setOperation(inner->operation());
@@ -138,39 +103,68 @@ class CheckedReply : public QNetworkReply {
     if (m_inner) m_inner->setReadBufferSize(size);
   }
   qint64 bytesAvailable() const override {
-    return (m_state == State::kJudging ? 0 : m_bytes.size()) + QNetworkReply::bytesAvailable();
+    return (Handing() ? m_bytes.size() - m_read : 0) + QNetworkReply::bytesAvailable();
   }
 
  protected:
   qint64 readData(char* data, qint64 most) override {
-    if (m_state == State::kJudging) return 0;
-    const qint64 count = std::min<qint64>(most, m_bytes.size());
+    if (!Handing()) return 0;
+    const qint64 count = std::min<qint64>(most, m_bytes.size() - m_read);
     if (count == 0) return isFinished() ? -1 : 0;
-    std::memcpy(data, m_bytes.constData(), static_cast<size_t>(count));
-    m_bytes.remove(0, static_cast<int>(count));
+    std::memcpy(data, m_bytes.constData() + m_read, static_cast<size_t>(count));
+    m_read += static_cast<int>(count);
+    // What was read goes once it is most of what is held, not on every read
+    // (a picture handed whole is read in many small pieces).
+    if (m_read == m_bytes.size()) {
+      m_bytes.clear();
+      m_read = 0;
+    } else if (m_read > m_bytes.size() / 2) {
+      m_bytes.remove(0, m_read);
+      m_read = 0;
+    }
     return count;
   }
 
  private:
-  enum class State { kJudging, kPassing, kDone };
+  // Judging: the first bytes tell nothing yet; holding: a picture arriving;
+  // decoding: a picture with the decoder.
+  enum class State { kJudging, kHolding, kDecoding, kPassing, kDone };
+
+  bool Handing() const { return m_state == State::kPassing || m_state == State::kDone; }
 
   void Arrived() {
-    if (!m_inner || m_state == State::kDone) return;
+    if (!m_inner || m_state == State::kDone || m_state == State::kDecoding) return;
     m_bytes += m_inner->readAll();
     if (m_state == State::kPassing) {
       emit readyRead();
+    } else if (m_state == State::kHolding) {
+      if (m_bytes.size() > kHeldBytes) Refuse();
     } else if (m_bytes.size() >= m_nextLook) {
       Look(false);
     }
   }
 
   void Ended() {
-    if (!m_inner || m_state == State::kDone) return;
+    if (!m_inner || m_state == State::kDone || m_state == State::kDecoding) return;
     m_bytes += m_inner->readAll();
     if (m_state == State::kJudging) Look(true);
+    if (m_state == State::kHolding) {
+      if (m_inner->error() != NoError) {
+        Stop(m_inner->error(), m_inner->errorString());
+      } else if (m_bytes.size() > kHeldBytes) {
+        Refuse();
+      } else {
+        Decode();
+      }
+      return;
+    }
     if (m_state != State::kPassing) return;
-    m_state = State::kDone;
     CopyMetaData();
+    Finish();
+  }
+
+  void Finish() {
+    m_state = State::kDone;
     if (m_inner->error() != NoError) setError(m_inner->error(), m_inner->errorString());
     if (!m_bytes.isEmpty()) emit readyRead();
     setFinished(true);
@@ -179,16 +173,15 @@ class CheckedReply : public QNetworkReply {
   }
 
   void Look(bool complete) {
-    switch (Judge(m_bytes, complete)) {
-      case Verdict::kWait:
+    switch (ImageUtils::SniffPicture(m_bytes, complete)) {
+      case ImageUtils::PictureBytes::kNeedMore:
         // Looked at again once twice as much has come.
-        m_nextLook = std::max(kSniffBytes, m_bytes.size() * 2);
+        m_nextLook = std::max(kFirstLook, m_bytes.size() * 2);
         return;
-      case Verdict::kRefuse:
-        LogRequestRefused(L"Picture", url());
-        Stop(ContentAccessDenied, QStringLiteral("The picture is larger than the view shows"));
+      case ImageUtils::PictureBytes::kPicture:
+        m_state = State::kHolding;
         return;
-      case Verdict::kPass:
+      case ImageUtils::PictureBytes::kOther:
         m_state = State::kPassing;
         CopyMetaData();
         emit metaDataChanged();
@@ -197,9 +190,41 @@ class CheckedReply : public QNetworkReply {
     }
   }
 
+  void Decode() {
+    m_state = State::kDecoding;
+    auto done = lumisk::OnGui(this, [this](const ImageUtils::ViewPicture& picture) { Decoded(picture); });
+    const QString name = url().toString(QUrl::FullyEncoded);
+    const unsigned long task = base::TaskManagerInstance().AddTask(
+        [done, bytes = std::move(m_bytes), name]() mutable { done(ImageUtils::PictureForView(bytes, name)); });
+    m_bytes.clear();
+    // No worker to decode it (the client is ending): nothing is shown.
+    if (task == base::TaskManager::kRefused) Refuse();
+  }
+
+  void Decoded(const ImageUtils::ViewPicture& picture) {
+    if (m_state != State::kDecoding || !m_inner) return;
+    if (picture.bytes.isEmpty() || !m_charge(picture.pixels)) {
+      Refuse();
+      return;
+    }
+    m_state = State::kPassing;
+    m_bytes = picture.bytes;
+    CopyMetaData();
+    setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(picture.mimeType));
+    setHeader(QNetworkRequest::ContentLengthHeader, m_bytes.size());
+    emit metaDataChanged();
+    Finish();
+  }
+
+  void Refuse() {
+    LogRequestRefused(L"Picture", url());
+    Stop(ContentAccessDenied, QStringLiteral("The picture is past what the view shows"));
+  }
+
   void Stop(NetworkError code, const QString& text) {
     m_state = State::kDone;
     m_bytes.clear();
+    m_read = 0;
     if (m_inner) {
       m_inner->disconnect(this);
       m_inner->abort();
@@ -222,8 +247,10 @@ class CheckedReply : public QNetworkReply {
   }
 
   QPointer<QNetworkReply> m_inner;
+  std::function<bool(long long)> m_charge;
   QByteArray m_bytes;
-  int m_nextLook = kSniffBytes;
+  int m_read = 0;  // bytes of m_bytes the engine has read
+  int m_nextLook = kFirstLook;
   State m_state = State::kJudging;
 };
 
@@ -262,6 +289,11 @@ bool ViewNetwork::Take(std::vector<Expected>* expected, QWebFrame* frame, const 
 
 void ViewNetwork::ExpectNavigation(QWebFrame* frame, const QUrl& url) {
   if (!frame) return;
+  // A new page in the main frame: a new budget for its pictures.
+  if (!frame->parentFrame()) {
+    ++m_page;
+    m_pagePixels = 0;
+  }
   Take(&m_navigations, frame, url);
   m_navigations.push_back({frame, url});
 }
@@ -311,7 +343,13 @@ QNetworkReply* ViewNetwork::createRequest(Operation op, const QNetworkRequest& o
   QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
   if (scheme == "qrc") return reply;
   WatchRedirect(reply, frame, afterUntrusted);
-  return new CheckedReply(reply, this);
+  return new CheckedReply(reply, [this, page = m_page](long long pixels) { return Charge(page, pixels); }, this);
+}
+
+bool ViewNetwork::Charge(int page, long long pixels) {
+  if (page != m_page || pixels > kPagePixels - m_pagePixels) return false;
+  m_pagePixels += pixels;
+  return true;
 }
 
 }  // namespace web

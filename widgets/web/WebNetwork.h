@@ -1,6 +1,7 @@
 #pragma once
 // The embedded view's network: who gets the user's token, where the local
-// page may reach, and pictures refused by the size their header declares.
+// page may reach, and what the engine gets of a picture: only what the
+// picture decoder made of it, within a budget for the page.
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
@@ -29,9 +30,10 @@ class ViewNetwork : public QNetworkAccessManager {
   // a frame showing a trusted page (the view shows no other) or as the
   // frame's expected navigation, and, after a redirect, only while every
   // address before it was of a trusted origin.  A local page's requests
-  // reach the web only at the API host's origin.  Every reply that turns out
-  // to be a picture declaring more than the picture limits is refused before
-  // the engine sees a byte of it.
+  // reach the web only at the API host's origin.  Every reply that is a picture reaches
+  // the engine as ImageUtils::PictureForView makes it, while the pixels of
+  // its page's pictures stay within kPagePixels; past it, or refused by the
+  // decoder, it fails with nothing of it handed on.
   QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
 
  private:
@@ -47,7 +49,15 @@ class ViewNetwork : public QNetworkAccessManager {
   // when `untrusted` (or its own address is untrusted).
   void WatchRedirect(QNetworkReply* reply, QWebFrame* frame, bool untrusted);
 
+  // Takes a picture's pixels from the budget of `page`, while it is the
+  // page shown; false when they do not fit.
+  bool Charge(int page, long long pixels);
+
   std::function<QString()> m_token;
+  // The decoded pixels a page's pictures hold together.
+  static constexpr long long kPagePixels = 40000000;
+  int m_page = 0;
+  long long m_pagePixels = 0;
   std::vector<Expected> m_navigations;
   // Redirect targets reached through an address of another origin, until
   // the engine asks for them or the reply that redirected goes.

@@ -1,8 +1,8 @@
 #include "WebUrl.h"
 
 #include "WebTrust.h"
-#include "base/ProgramLog.h"
-#include "widgets/framework/WebLinkText.h"
+#include "common/Singleton.h"
+#include "qtservices/UrlHelper.h"
 
 namespace web {
 
@@ -18,13 +18,9 @@ QUrl LoadableUrl(const QString& text) {
   return QUrl();
 }
 
-void OpenOutside(const QString& text, const wchar_t* where, const std::function<void(const QUrl& url)>& open) {
-  const QUrl url(text, QUrl::TolerantMode);
-  if (!FennimorUtil::IsWebLink(url)) {
-    WriteProgramLogNoMask(L"%s refused: %s", where, text.toStdWString().c_str());
-    return;
-  }
-  if (open) open(url);
+QString ServicePageUrl(const QString& text) {
+  if (!text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1String("//"))) return text;
+  return QString::fromStdWString(pattern::CSingleton<UrlHelper>::GetInstance()->GetHost()) + text;
 }
 
 }  // namespace web

@@ -6,7 +6,6 @@
 // other origin would run its script inside the client.
 #include <QString>
 #include <QUrl>
-#include <functional>
 
 namespace web {
 
@@ -18,9 +17,9 @@ extern const char kF10Page[];
 // and fragment.  Anything else gives an invalid (empty) QUrl.
 QUrl LoadableUrl(const QString& text);
 
-// An address the view does not show: a web page of another origin goes to
-// `open`, the desktop's browser; anything else is logged as refused by
-// `where` and dropped.
-void OpenOutside(const QString& text, const wchar_t* where, const std::function<void(const QUrl& url)>& open);
+// A path of the service's own site ("/detail/N", as the personal lists give
+// an article) on the API host, as the pages' BuildAbsoluteUrl puts it; any
+// other text (an absolute address, "//host/...") is returned unchanged.
+QString ServicePageUrl(const QString& text);
 
 }  // namespace web

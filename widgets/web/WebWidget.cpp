@@ -1,7 +1,11 @@
 #include "widgets/web/WebWidget.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLabel>
 #include <QMetaMethod>
 #include <QNetworkRequest>
+#include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWebFrame>
@@ -19,8 +23,64 @@
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
 #include "usercenter/UserCenter.h"
+#include "widgets/framework/FennimorUtil.h"
+#include "widgets/framework/WebLinkText.h"
+
+namespace web {
+
+// The desktop's browser opens only for the user: a click or key on the view,
+// or the user's own load, lets the next outside address through (within a
+// few seconds, as browsers let a pop-up follow a click); a page's script gets
+// no more than that one, and the rest are logged and dropped.
+class GestureGate : public QObject {
+ public:
+  void Grant() {
+    m_granted = true;
+    m_since.start();
+  }
+  void Revoke() { m_granted = false; }
+  // Whether a gesture is waiting; it is used up.
+  bool Take() {
+    const bool granted = m_granted && m_since.elapsed() <= kGestureMs;
+    m_granted = false;
+    return granted;
+  }
+  // Opens the web address `url` when a gesture is waiting, and uses it up.
+  void Open(const QString& url, const wchar_t* where, const std::function<void(const QUrl&)>& open) {
+    // Only a web address is ever opened: OpenWebLink logs anything else as refused.
+    if (!FennimorUtil::IsWebLink(QUrl(url, QUrl::TolerantMode))) {
+      FennimorUtil::OpenWebLink(url, nullptr, where);
+      return;
+    }
+    OpenIf(Take(), url, where, open);
+  }
+  // Opens `url` when `granted`; a web address without is logged as dropped.
+  static void OpenIf(bool granted, const QString& url, const wchar_t* where,
+                     const std::function<void(const QUrl&)>& open) {
+    if (!granted && FennimorUtil::IsWebLink(QUrl(url, QUrl::TolerantMode))) {
+      WriteProgramLogNoMask(L"%s dropped without the user: %s", where, url.toStdWString().c_str());
+      return;
+    }
+    FennimorUtil::OpenWebLink(url, granted ? open : nullptr, where);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress) Grant();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr qint64 kGestureMs = 5000;
+  bool m_granted = false;
+  QElapsedTimer m_since;
+};
+
+}  // namespace web
 
 namespace {
+
+using web::GestureGate;
 
 const char kScrollBarStyle[] =
     "::-webkit-scrollbar { min-height: 20px;;width: 9px; background-color: #1c1e22;}"
@@ -45,12 +105,15 @@ bool WithinDocument(QWebFrame* frame, const QUrl& to) {
 }
 
 // What a page opens in a new window (window.open): the view makes no window
-// of its own, so an outside address goes to the desktop's browser and the
-// rest nowhere.  The page that asked holds this one as its new window
-// until its first address is decided.
+// of its own, so an outside address goes to the desktop's browser (when the
+// user's gesture allows it) and the rest nowhere.  The page that asked holds
+// this one as its new window until its first address is decided.
 class NewWindowPage : public QWebPage {
  public:
-  NewWindowPage(std::function<void(const QUrl&)> open, QObject* parent) : QWebPage(parent), m_open(std::move(open)) {
+  // `granted`: the user's gesture was waiting when the page asked for the
+  // window (taken then: the window's address is decided a little later).
+  NewWindowPage(std::function<void(const QUrl&)> open, bool granted, QObject* parent)
+      : QWebPage(parent), m_open(std::move(open)), m_granted(granted) {
     settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
     settings()->setAttribute(QWebSettings::AutoLoadImages, false);
     settings()->setAttribute(QWebSettings::PluginsEnabled, false);
@@ -61,7 +124,7 @@ class NewWindowPage : public QWebPage {
     const QUrl url = request.url();
     if (IsBlank(url)) return true;
     if (web::LoadableUrl(url.toString(QUrl::FullyEncoded)).isEmpty()) {
-      web::OpenOutside(url.toString(QUrl::FullyEncoded), L"WebWidget::Window", m_open);
+      GestureGate::OpenIf(m_granted, url.toString(QUrl::FullyEncoded), L"WebWidget::Window", m_open);
     }
     // It will never show anything.
     deleteLater();
@@ -70,17 +133,19 @@ class NewWindowPage : public QWebPage {
 
  private:
   std::function<void(const QUrl&)> m_open;
+  const bool m_granted;
 };
 
 // Every document the view shows, in the main frame and in every sub-frame,
 // is one LoadableUrl accepts (or the empty page), whatever a page's link,
 // form, script, refresh or redirect asks for: an outside page would run its
 // script and decoders inside the client and could make the view send the
-// token.  The main frame hands such an address to the desktop's browser; a
-// sub-frame refuses it.
+// token.  The main frame hands such an address to the desktop's browser
+// (once per gesture of the user); a sub-frame refuses it.
 class CheckedPage : public QWebPage {
  public:
-  CheckedPage(std::function<void(const QUrl&)> open, QObject* parent) : QWebPage(parent), m_open(std::move(open)) {}
+  CheckedPage(std::function<void(const QUrl&)> open, std::shared_ptr<GestureGate> gate, QObject* parent)
+      : QWebPage(parent), m_open(std::move(open)), m_gate(std::move(gate)) {}
   void SetNetwork(web::ViewNetwork* network) { m_network = network; }
 
  protected:
@@ -89,12 +154,12 @@ class CheckedPage : public QWebPage {
     const QString text = url.toString(QUrl::FullyEncoded);
     // No frame: a link or form aimed at a new window.
     if (!frame) {
-      if (!IsBlank(url) && web::LoadableUrl(text).isEmpty()) web::OpenOutside(text, L"WebWidget::Window", m_open);
+      if (!IsBlank(url) && web::LoadableUrl(text).isEmpty()) m_gate->Open(text, L"WebWidget::Window", m_open);
       return false;
     }
     if (!IsBlank(url) && web::LoadableUrl(text).isEmpty()) {
       if (frame == mainFrame()) {
-        web::OpenOutside(text, L"WebWidget::Navigate", m_open);
+        m_gate->Open(text, L"WebWidget::Navigate", m_open);
       } else {
         LogRefused(L"WebWidget::Frame", text);
       }
@@ -105,10 +170,11 @@ class CheckedPage : public QWebPage {
     return true;
   }
 
-  QWebPage* createWindow(WebWindowType) override { return new NewWindowPage(m_open, this); }
+  QWebPage* createWindow(WebWindowType) override { return new NewWindowPage(m_open, m_gate->Take(), this); }
 
  private:
   std::function<void(const QUrl&)> m_open;
+  std::shared_ptr<GestureGate> m_gate;
   web::ViewNetwork* m_network = nullptr;
 };
 
@@ -157,7 +223,9 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   layout->setSpacing(0);
   layout->setContentsMargins(0, 0, 0, 0);
   m_view = new QWebView(this);
-  auto* page = new CheckedPage(m_services.openUrl, m_view);
+  m_gate = std::make_shared<GestureGate>();
+  m_view->installEventFilter(m_gate.get());
+  auto* page = new CheckedPage(m_services.openUrl, m_gate, m_view);
   m_network = new web::ViewNetwork(
       [users = m_services.users] {
         IUserCenter* centre = users ? users() : nullptr;
@@ -174,6 +242,8 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   m_view->setPage(page);
   layout->addWidget(m_view);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
+  BuildOutsideNotice();
+  layout->addWidget(m_notice);
 
   // Scripts run; whatever a page could use to reach the machine (plug-ins,
   // Java, the clipboard, file URLs, universal access for local pages, the
@@ -209,13 +279,32 @@ void WebWidget::SetCallJSObject(const QString& name, QObject* object) {
   m_object = object;
 }
 
-void WebWidget::LoadUrl(const QString& url) {
+void WebWidget::LoadUrl(const QString& url) { Load(url, false); }
+
+void WebWidget::LoadUrlForUser(const QString& url) { Load(url, true); }
+
+void WebWidget::Load(const QString& url, bool byUser) {
+  ShowNotice(QUrl());
+  // The user's load may pass one outside address on (its redirect); a load
+  // made for the user passes none, whatever came before.
+  if (byUser && !url.isEmpty()) {
+    m_gate->Grant();
+  } else {
+    m_gate->Revoke();
+  }
   if (url.isEmpty()) {
     m_view->load(QUrl("about:blank"));
     return;
   }
   if (web::LoadableUrl(url).isEmpty()) {
-    web::OpenOutside(url, L"WebWidget::LoadUrl", m_services.openUrl);
+    const QUrl outside(url, QUrl::TolerantMode);
+    if (byUser) {
+      m_gate->Open(url, L"WebWidget::LoadUrl", m_services.openUrl);
+    } else if (FennimorUtil::IsWebLink(outside)) {
+      ShowNotice(outside);
+    } else {
+      FennimorUtil::OpenWebLink(url, nullptr, L"WebWidget::LoadUrl");
+    }
     return;
   }
   const QUrl target = web::LoadableUrl(web::DecoratedUrl(url));
@@ -224,6 +313,46 @@ void WebWidget::LoadUrl(const QString& url) {
   } else {
     m_view->load(target);
   }
+}
+
+void WebWidget::BuildOutsideNotice() {
+  m_notice = new QWidget(this);
+  m_notice->setObjectName("OutsideNotice");
+  auto* column = new QVBoxLayout(m_notice);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(8);
+  auto* text = new QLabel(QString::fromUtf8("这篇文章在外部网站上，点击下面的链接在浏览器中打开。"), m_notice);
+  text->setObjectName("OutsideNoticeText");
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  text->setStyleSheet("color:#b4b4b4;");
+  m_noticeLink = new QPushButton(m_notice);
+  m_noticeLink->setObjectName("OutsideNoticeLink");
+  m_noticeLink->setFlat(true);
+  m_noticeLink->setCursor(Qt::PointingHandCursor);
+  m_noticeLink->setStyleSheet("QPushButton{color:#3e8ef7;text-decoration:underline;border:none;text-align:left;}");
+  // The button's own click is the user's: it opens the address once.
+  connect(m_noticeLink, &QPushButton::clicked, this, [this] {
+    FennimorUtil::OpenWebLink(m_noticeUrl.toString(QUrl::FullyEncoded), m_services.openUrl, L"WebWidget::Notice");
+  });
+  column->addWidget(text);
+  column->addWidget(m_noticeLink);
+  column->addStretch();
+  m_notice->hide();
+}
+
+void WebWidget::ShowNotice(const QUrl& outside) {
+  m_noticeUrl = outside;
+  if (outside.isEmpty()) {
+    m_notice->hide();
+    m_view->show();
+    return;
+  }
+  // Shown as text, never as markup.
+  m_noticeLink->setText(outside.toString(QUrl::FullyEncoded));
+  m_view->load(QUrl("about:blank"));
+  m_view->hide();
+  m_notice->show();
 }
 
 QString WebWidget::Url() const { return m_view->url().toString(QUrl::PrettyDecoded); }

@@ -151,9 +151,10 @@ void RegisterWeb(Service& service) {
       Sign::None);
 
   // The news world's pages (articles, banners, flashes, per-stock news,
-  // essence articles, risk notes): a short page each.
+  // essence articles, risk notes, and the detail pages that collections
+  // and comments name by path): a short page each.
   service.Get(
-      "/(article|banner|telegraph|news|essence|landmine|depth|exclusive)/([0-9]{1,12})",
+      "/(article|banner|telegraph|news|essence|landmine|depth|exclusive|detail)/([0-9]{1,12})",
       [](const Call& call, httplib::Response& res) {
         const std::string kind = call.http->matches[1].str();
         const std::string id = call.http->matches[2].str();
@@ -163,8 +164,10 @@ void RegisterWeb(Service& service) {
                                     : kind == "essence"   ? "资讯精华 " + id
                                     : kind == "landmine"  ? "风险提示 " + id
                                     : kind == "exclusive" ? "独家文章 " + id
+                                    : kind == "detail"    ? "文章 " + id
                                                           : "深度文章 " + id;
-        const bool commented = kind == "telegraph" || kind == "article" || kind == "depth" || kind == "exclusive";
+        const bool commented = kind == "telegraph" || kind == "article" || kind == "depth" || kind == "exclusive" ||
+                               kind == "detail";
         const uint64_t number = Number(id, 0);
         const std::string comments =
             commented && number <= 0xFFFFFFFFull ? CommentsSection(static_cast<uint32_t>(number)) : std::string();

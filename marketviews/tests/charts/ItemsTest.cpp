@@ -309,6 +309,52 @@ TEST(InfoBlockTest, BlockStandsAwayFromTheCrosshair) {
   }
 }
 
+// An index's monthly amount, 4082209.72亿, is wider than the block's 59 px
+// value column: the column and the block grow to hold every digit, on
+// either side of the rect.
+TEST(InfoBlockTest, TheWidestValueKeepsEveryDigit) {
+  QFont value;
+  value.setPixelSize(10);
+  value.setBold(true);
+  QFont caption;
+  caption.setPixelSize(12);
+  const int h = QFontMetrics(caption).height();
+  const QString amount = QString::fromUtf8("4082209.72亿");
+  const int advance = QFontMetrics(value).horizontalAdvance(amount);
+  ASSERT_GT(advance, 59);
+  const int width = 115 + advance - 59;
+  const struct {
+    int mouse_x;
+    int left;
+  } cases[] = {{KeyPixel(-100), kRectLeft + 480 - width}, {KeyPixel(-10), kRectLeft}};
+  for (const auto& c : cases) {
+    KChart chart;
+    StockKLineData data = DailyBars(360);
+    for (KLineItem& bar : data.bars) bar.amt = 408220972000000.0;
+    chart.controller.container.Update(data);
+    chart.plot->ShowLayerItems(kItemKInfoBlock);
+    chart.MouseAt(c.mouse_x, 100);
+    const QImage image = chart.Image("kinfoblock-wide");
+    // The frame's two sides, the right one still on the rect's edge.
+    EXPECT_GT(CountColour(image, QRect(c.left, 20, 1, 150), 83, 83, 83), 140) << c.mouse_x;
+    EXPECT_GT(CountColour(image, QRect(c.left + width, 20, 1, 150), 83, 83, 83), 140) << c.mouse_x;
+    // The 成交额 row (row 8), right of its caption: the value's ink spans
+    // the whole text, inside the frame's margin.
+    const int y = 8 + 8 * h;
+    const int after_caption = c.left + 8 + QFontMetrics(caption).horizontalAdvance(QString::fromUtf8("成交额")) + 1;
+    int first = -1, last = -1;
+    for (int x = after_caption; x < c.left + width; ++x)
+      for (int dy = 0; dy < h; ++dy)
+        if (TextHue(image, QRect(x, y + dy, 1, 1)) == Hue::kGrey) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    ASSERT_GE(first, 0) << c.mouse_x;
+    EXPECT_GE(last - first + 1, advance - 4) << c.mouse_x;  // less the bearings
+    EXPECT_LE(last, c.left + width - 8) << c.mouse_x;
+  }
+}
+
 TEST(InfoBlockTest, MinuteBlockColoursAgainstThePreviousClose) {
   TChart chart;
   chart.plot->ShowLayerItems(kItemTInfoBlock);

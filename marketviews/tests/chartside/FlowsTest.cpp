@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -146,6 +147,43 @@ TEST_F(CashFlowTest, AReplyQueuedForADestroyedPanelReachesNothing) {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(second.Chart()->Slices().empty());
+}
+
+// The service has money flows of stocks only: an index or a plate says so
+// where a stock's ring and bars would stand, and a stock after it shows them again.
+TEST_F(CashFlowTest, AnIndexOrAPlateSaysItHasNoFlows) {
+  CashFlow panel(false, &flows, &current, nullptr);
+  panel.resize(400, 250);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const struct {
+    const char* symbol;
+    bool flows;
+  } cases[] = {{"sh600000", true}, {"sh000001", false}, {"sz399001", false}, {"bk1001", false}, {"sz000002", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    panel.SetStock(QString::fromLatin1(c.symbol).leftJustified(8, '0'));
+    QCoreApplication::processEvents();
+    auto* note = panel.findChild<QLabel*>("CashNoData");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(panel.Chart()->isVisible(), c.flows);
+    EXPECT_EQ(note->isVisible(), !c.flows);
+    if (c.flows) continue;
+    EXPECT_EQ(note->text(), QString::fromUtf8("暂无资金流向数据"));
+    // Drawn whole in the content area, below the caption.
+    const QImage image = panel.grab().toImage();
+    const QRect content(0, 24, panel.width(), panel.height() - 24);
+    EXPECT_TRUE(content.contains(note->geometry())) << note->geometry().y();
+    QFont font = note->font();
+    const int advance = QFontMetrics(font).horizontalAdvance(note->text());
+    EXPECT_LE(advance, note->width());
+    int left = panel.width(), right = -1;
+    for (int y = content.top(); y <= content.bottom(); ++y)
+      for (int x = 0; x < panel.width(); ++x)
+        if (image.pixelColor(x, y).blue() > 90) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GE(right - left + 1, advance - 4);
+    EXPECT_LE(right - left + 1, advance + 2);
+  }
 }
 
 TEST_F(CashFlowTest, FollowsTheCurrentStockWhenAsked) {

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
@@ -20,6 +21,7 @@
 #include "PageFakes.h"
 #include "common/SerializeManager.h"
 #include "marketviews/kline/KLineWidget.h"
+#include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/charts/CustomLayer.h"
 #include "marketviews/hosts/KLineHosts.h"
 #include "marketviews/panes/KCustomPlot.h"
@@ -37,6 +39,9 @@ using namespace klinetest;
 using charttest::RunPosted;
 
 constexpr int kPageToday = 20261217;
+// The last day with a session that the pages' monitor is told; a test sets
+// it before it makes its page.
+int page_traded_day = kPageToday;
 
 int StoredInt(const wchar_t* key, int fallback = -100) {
   return common::SinglePersistentInstance().GetValue<int>(L"USER_LAST_STATE", key, fallback);
@@ -56,7 +61,7 @@ struct Page {
     s.uid = [this] { return uid; };
     s.kline = &kline;
     s.mline = &mline;
-    s.monitor = UnusualEventSources{&monitor_line, &events, [] { return kPageToday; }};
+    s.monitor = UnusualEventSources{&monitor_line, &events, [] { return kPageToday; }, [] { return page_traded_day; }};
     s.hosts.latestTradingDate = [] { return static_cast<unsigned long>(kPageToday); };
     page = std::make_unique<KLineWidget>(s, window);
     page->resize(size);
@@ -100,6 +105,7 @@ struct Page {
 class KLinePage : public ::testing::Test {
  protected:
   void SetUp() override {
+    page_traded_day = kPageToday;
     for (const wchar_t* table : {L"USER_LAST_STATE", L"0", L"7", L"100001", L"100002"})
       common::SinglePersistentInstance().DeleteTable(table);
   }
@@ -390,6 +396,72 @@ TEST_F(KLinePage, TheMonitorShowsTheLatestTradingDay) {
   EXPECT_EQ(p.page->UnusualEventPlot()->Mode(), 1);
   p.page->SetUnusualEventDate(20261216);
   EXPECT_EQ(p.page->UnusualEventPlot()->Date(), 20261216);
+}
+
+// Before today's open the monitor shows the last session's line, its price
+// labels red above the previous close and green below, and moves on to
+// today, live, when the session opens; a day picked meanwhile stays.
+TEST_F(KLinePage, BeforeTheOpenTheMonitorShowsTheLastSession) {
+  {
+    // A live day whose line has not come yet shows no figures of a
+    // placeholder scale.
+    Page live;
+    CustomUnusualEventPlot* plot = live.page->UnusualEventPlot();
+    ASSERT_EQ(plot->Date(), kPageToday);
+    live.page->SetUnusualEventMode(true, false);
+    ASSERT_TRUE(plot->isVisible());
+    for (auto side : {QCPAxis::atLeft, QCPAxis::atRight}) EXPECT_FALSE(plot->axisRect()->axis(side)->tickLabels());
+  }
+  page_traded_day = 20261216;
+  Page p;
+  CustomUnusualEventPlot* plot = p.page->UnusualEventPlot();
+  EXPECT_EQ(plot->Date(), 20261216);
+  p.page->SetUnusualEventMode(true, false);
+  ASSERT_TRUE(plot->isVisible());
+  ASSERT_TRUE(p.monitor_line.AnswerDay(20261216, charttest::MinuteDay(20261216, 242, 10)));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return plot->Graph()->dataCount() == 242; }));
+  const QImage image = plot->grab().toImage();
+  const QRect rect = plot->axisRect()->rect();
+  const int middle = static_cast<int>(plot->Graph()->valueAxis()->coordToPixel(10));
+  auto count = [&](QRect box, int r, int g, int b) {
+    int n = 0;
+    box = box.intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        n += std::abs(c.red() - r) + std::abs(c.green() - g) + std::abs(c.blue() - b) < 60;
+      }
+    return n;
+  };
+  for (const QRect& labels : {QRect(0, 0, rect.left(), image.height()),
+                              QRect(rect.right() + 1, 0, image.width() - rect.right() - 1, image.height())}) {
+    SCOPED_TRACE(labels.x());
+    const QRect above(labels.left(), 0, labels.width(), middle - 6);
+    const QRect below(labels.left(), middle + 6, labels.width(), image.height() - middle - 6);
+    EXPECT_GT(count(above, 255, 55, 88), 0);
+    EXPECT_EQ(count(above, 8, 243, 179), 0);
+    EXPECT_GT(count(below, 8, 243, 179), 0);
+    EXPECT_EQ(count(below, 255, 55, 88), 0);
+  }
+
+  // The session opens: today, live, and the page's host hears of it.
+  QSignalSpy followed(p.page.get(), &KLineWidget::UnusualEventDayFollowed);
+  auto* timer = plot->findChild<QTimer*>(QStringLiteral("LatestTradedDayTimer"));
+  ASSERT_NE(timer, nullptr);
+  page_traded_day = kPageToday;
+  timer->start(0);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return plot->Date() == kPageToday; }));
+  ASSERT_EQ(followed.count(), 1);
+  EXPECT_EQ(followed[0][0].toInt(), kPageToday);
+
+  // A day picked in the date control stays when the next session opens.
+  p.page->SetUnusualEventDate(20261210);
+  page_traded_day = 20261218;
+  timer->start(0);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(plot->Date(), 20261210);
+  EXPECT_EQ(followed.count(), 1);
 }
 
 TEST_F(KLinePage, TheWheelPagesThroughStocks) {
@@ -899,6 +971,48 @@ void ShowDayChart(Page& p, QSize size, const wchar_t* symbol, const wchar_t* nam
 }
 
 void ShowIndexDayChart(Page& p, QSize size) { ShowDayChart(p, size, L"sh000001", L"上证指数", IndexBars(240)); }
+
+// The pointer rests on the chart while the stock changes (F3, a search):
+// the VOL pane's legend and the MA legend show the new stock's figures at
+// the crosshair's bar as soon as they arrive, not at the next mouse move.
+TEST_F(KLinePage, TheLegendsKeepTheirFiguresAcrossAStockChange) {
+  Page p;
+  KLineWidget& w = *p.page;
+  ShowDayChart(p, QSize(900, 640), L"sh600040", L"华盛银行", LowPricedBars(200, 5.9));
+  p.Click(w.KQuotaButton(1024));
+  ASSERT_EQ(p.ShownPanes(), std::vector<int>{1024});
+  KQuotaWidget* pane = w.Panes()[0];
+  auto values = [](LegendLine* line) {
+    int n = 0;
+    for (const auto& item : line->Legend().items) n += item.has_value;
+    return n;
+  };
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return values(pane->Bar()) == 4; }));
+  KCustomPlot* plot = w.KHost()->Plot();
+  const QRect rect = plot->axisRect()->rect();
+  const QPoint at(rect.left() + rect.width() / 2, rect.center().y());
+  QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(plot, &move);
+  RunPosted();
+  const double key = w.GetChartSync()->CurrentKey();
+  ASSERT_NE(key, kNoPositionKey);
+  ASSERT_EQ(pane->Plot()->LegendKey(), key);
+  ASSERT_EQ(values(pane->Bar()), 4);
+  ASSERT_EQ(values(w.KHost()->Bar()), 4);
+
+  StockKLineData next = LowPricedBars(200, 6.1);
+  next.symbol = L"sz000002";
+  p.Current(L"sz000002", L"万科A");
+  p.kline.DeliverFromThread(next);
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] { return w.KHost()->Container() && w.KHost()->Container()->GetSymbol() == L"sz000002"; }));
+  RunPosted();
+  EXPECT_EQ(w.GetChartSync()->CurrentKey(), key) << "the crosshair stays on its bar";
+  EXPECT_EQ(pane->Plot()->LegendKey(), key);
+  EXPECT_EQ(values(pane->Bar()), 4) << "VOL, MAVOL5, MAVOL10 and MAVOL20 at the crosshair";
+  EXPECT_EQ(plot->LegendKey(), key);
+  EXPECT_EQ(values(w.KHost()->Bar()), 4) << "MA5 to MA30 at the crosshair";
+}
 
 // The K-line price axis spaces its labels for the size the chart has now:
 // after the window is maximised and given back, after F7 and after the

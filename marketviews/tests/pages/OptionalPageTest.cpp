@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <ctime>
 #include <memory>
@@ -24,6 +25,8 @@
 #include "marketviews/search/StockList.h"
 #include "marketviews/tiles/StockUnusualEventTab.h"
 #include "marketviews/kline/KLineWidget.h"
+#include "marketviews/kline/UnusualEventPlot.h"
+#include "marketviews/chartside/DropDataControl.h"
 #include "marketviews/tables/MarketTables.h"
 #include "stockmarket/StockCommon.h"
 #include "testsupport/Recorder.h"
@@ -169,6 +172,39 @@ TEST_F(OptionalPage, PickedDayReachesTheEventTabUnchangedInAnyZone) {
   }
   tzset();
   EXPECT_EQ(20240104, detail->List()->PickedDate());
+}
+
+// Before the open the monitor, its date control and its event list show
+// the last session; when the session opens they move on together.
+TEST_F(OptionalPage, BeforeTheOpenTheMonitorsDayIsTheLastSession) {
+  page.reset();
+  StoppedClock clock;
+  clock.Set(20261217, 8, 50);  // a Thursday
+  page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
+  page->resize(1400, 800);
+  page->InitializePlugin();
+  page->show();
+  page->OnPageShow(true);
+  auto* detail = page->InfoArea()->findChild<CStockUnusualEventDetailWidget*>();
+  ASSERT_NE(nullptr, detail);
+  CustomUnusualEventPlot* plot = page->Chart()->UnusualEventPlot();
+  EXPECT_EQ(20261216, plot->Date());
+  EXPECT_EQ("2026-12-16", page->InfoToolBar()->DateControl()->Text());
+  EXPECT_EQ(20261216, detail->List()->PickedDate());
+
+  // The Shanghai index's monitor on show.
+  GetCurrentStock()->SetCurrentIndex(L"sh000001", 0);
+  ASSERT_TRUE(QtWaitFor([&] { return page->Chart()->GetSymbol() == L"sh000001"; }));
+  page->Chart()->SetUnusualEventMode(true, false);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(plot->isVisible());
+  auto* timer = plot->findChild<QTimer*>("LatestTradedDayTimer");
+  ASSERT_NE(nullptr, timer);
+  clock.Set(20261217, 9, 31);
+  timer->start(0);
+  ASSERT_TRUE(QtWaitFor([&] { return plot->Date() == 20261217; }));
+  EXPECT_EQ("2026-12-17", page->InfoToolBar()->DateControl()->Text());
+  EXPECT_EQ(20261217, detail->List()->PickedDate());
 }
 
 TEST_F(OptionalPage, F5AndReturnClickTheChartsCurrentTabAgain) {

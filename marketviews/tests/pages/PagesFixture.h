@@ -2,6 +2,7 @@
 // The local service with its reference data loaded, a seeded account signed
 // in and the skin applied, for the quote pages' tests.
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,8 @@
 #include "shell/ServiceFactories.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
+#include "common/TestHooks.h"
+#include "common/TimeUtils.h"
 #include "marketviews/search/StockF10Dialog.h"
 #include "stockmarket/CurrentStock.h"
 #include "stockmarket/StockCommon.h"
@@ -67,3 +70,18 @@ inline void Press(QWidget* target, Qt::Key key) {
 }
 
 using charvellatest::AnswerPrompt;
+
+inline std::uint64_t StoppedClockTick() { return 7000; }
+
+// The client's clock stopped at a moment China time; back to the real time after.
+class StoppedClock {
+ public:
+  StoppedClock() { common::testing::SetServerClockTickForTest(&StoppedClockTick); }
+  ~StoppedClock() {
+    common::testing::SetServerClockTickForTest(nullptr);
+    common::SyncServerTime(QDateTime::currentSecsSinceEpoch());
+  }
+  void Set(unsigned long date, int hour, int minute) {
+    common::SyncServerTime(common::DateToTime(date, hour, minute, 0));
+  }
+};

@@ -382,21 +382,6 @@ TEST_F(QuotationPage, PickedDateLastsUntilThePageComesBack) {
   EXPECT_EQ(latest, page->StatisticsDate());
 }
 
-std::uint64_t StoppedClockTick() { return 7000; }
-
-// The client's clock stopped at a moment China time; back to the real time after.
-class StoppedClock {
- public:
-  StoppedClock() { common::testing::SetServerClockTickForTest(&StoppedClockTick); }
-  ~StoppedClock() {
-    common::testing::SetServerClockTickForTest(nullptr);
-    common::SyncServerTime(QDateTime::currentSecsSinceEpoch());
-  }
-  void Set(unsigned long date, int hour, int minute) {
-    common::SyncServerTime(common::DateToTime(date, hour, minute, 0));
-  }
-};
-
 TEST_F(QuotationPage, BeforeTheOpenTheStatisticsShowTheDayBeforeUntilTheSessionOpens) {
   StoppedClock clock;
   clock.Set(20261217, 8, 50);  // a Thursday

@@ -157,6 +157,64 @@ TEST(StocksUpdown, AxisLabelsAreRedLeftOfZeroAndGreenRightOfIt) {
   EXPECT_EQ(count(0.5, 9.5, true), 0);
 }
 
+// The limit labels read on their own at the tile's widths in the default
+// window, maximised and wider: no 9 runs into "涨停" or "跌停"; a 9 that
+// shows keeps a blank column from them, and where there is room it shows.
+TEST(StocksUpdown, TheLimitLabelsNeverRunIntoTheNines) {
+  enum Nine { kHidden, kEither, kShown };
+  const struct {
+    int width;
+    Nine nine;
+  } cases[] = {{315, kHidden}, {405, kEither}, {620, kShown}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    StatsFakes fakes;
+    StocksUpdown tile(nullptr, fakes.Services());
+    tile.Construct();
+    QCustomPlot* plot = tile.Plot();
+    ShowAt(&tile, plot, c.width, 140);
+    const QImage image = plot->toPixmap(plot->width(), plot->height()).toImage();
+    QCPAxis* x = plot->xAxis;
+    const QRect rect = plot->axisRect()->rect();
+    const QFontMetrics metrics(x->tickLabelFont());
+    auto inked = [&](int px) {
+      for (int py = rect.bottom() + 4; py < image.height(); ++py) {
+        const QColor c = image.pixelColor(px, py);
+        if (std::max({c.red(), c.green(), c.blue()}) > 90) return true;
+      }
+      return false;
+    };
+    auto blank = [&](int from, int to) {  // every column from..to, either order
+      for (int px = std::min(from, to); px <= std::max(from, to); ++px)
+        if (inked(px)) return false;
+      return true;
+    };
+    for (int side : {-1, 1}) {
+      const int inward = -side;  // from the limit label towards 0
+      const int limit = static_cast<int>(x->coordToPixel(10 * side));
+      const int limit_half = metrics.horizontalAdvance(QString::fromUtf8(side < 0 ? "涨停" : "跌停")) / 2;
+      const int nine = static_cast<int>(x->coordToPixel(9 * side));
+      const int nine_half = metrics.horizontalAdvance(side < 0 ? "9" : "-9") / 2;
+      const int eight = static_cast<int>(x->coordToPixel(8 * side));
+      const int eight_half = metrics.horizontalAdvance(side < 0 ? "8" : "-8") / 2;
+      ASSERT_FALSE(blank(limit - 1, limit + 1)) << side;
+      ASSERT_FALSE(blank(eight - 1, eight + 1)) << side;
+      const int after_limit = limit + inward * (limit_half + 1);
+      const bool nine_shown = !blank(nine - 1, nine + 1);
+      if (c.nine != kEither) EXPECT_EQ(nine_shown, c.nine == kShown) << side;
+      if (nine_shown) {
+        // Some blank column between the limit label and the 9.
+        bool gap = false;
+        for (int px = after_limit; px * inward < (nine - inward * nine_half) * inward; px += inward)
+          gap = gap || !inked(px);
+        EXPECT_TRUE(gap) << side;
+      } else {
+        EXPECT_TRUE(blank(after_limit, eight - inward * (eight_half + 1))) << side;
+      }
+    }
+  }
+}
+
 // The service's list has 21 buckets: 11 rising, 10 falling; every bar,
 // the outermost falling one included, shows its own share over its top.
 TEST(StocksUpdown, HoveringABarShowsItsOwnShareOverIt) {

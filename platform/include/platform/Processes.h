@@ -16,6 +16,9 @@ struct SpawnOptions {
   std::string working_dir;  // empty: inherit
   bool wait = false;        // wait for the end; otherwise a reaper thread waits
   bool new_session = true;  // setsid(), so the child outlives our session
+  // A descriptor the child gets as its descriptor 3; every other one above
+  // 2 is closed in the child. -1: the child inherits what is not close-on-exec.
+  int channel_fd = -1;
 };
 
 // argv[0] is `program`.  A program without "/" is looked up in PATH.  False

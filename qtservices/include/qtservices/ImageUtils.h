@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 
 #include <QByteArray>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <QString>
 
 #include "qtservices/Export.h"
+
+class QObject;
 
 // A small separable filter kit: the blur of ImageUtils::GaussFilter runs on it.
 namespace ImageGaussian {
@@ -94,13 +97,10 @@ LUMISK_EXPORT bool Filter(maker_t maker, runner_t runner, bitmap_t& bitmap, int 
 
 namespace ImageUtils {
 
-// The most pixels a picture file may declare to be decoded (about 160 MB as
-// 32-bit pixels), and the longest side.
+// The most pixels a picture may have to be decoded (about 160 MB as 32-bit
+// pixels), and the longest side.
 constexpr long long kMaxPicturePixels = 40000000;
 constexpr int kMaxPictureSide = 16384;
-// Decodes share one budget of this many pixels: a page of many pictures has
-// a few of them decoded at a time, never all at once.
-constexpr long long kDecodingPixelBudget = kMaxPicturePixels;
 
 // What a decoder makes of the bytes of an ICO, CUR or GIF, where Qt's reader
 // reports less than its decoder allocates: an icon is decoded entry by entry,
@@ -132,17 +132,41 @@ struct PictureHeader {
   QSize declared;
   bool tooLarge = false;
 };
-// A picture file decoded, its format read from the content where the name
-// misleads; null when it is no PNG, JPEG, GIF, BMP, ICO or CUR picture or
-// declares more than the limits above, which is known from its header (and
-// for an ICO, CUR or GIF from WalkPicture) before anything is decoded. A
-// valid `shownAt` decodes it no larger than it takes to cover that size.
+// A picture file decoded by the picture decoder, a program of its own
+// (quorvane-decoder) under its own memory and processor limits, and handed
+// back as 8-bit pixels (Format_RGB32 or Format_ARGB32). Null when it is no
+// PNG, JPEG, GIF, BMP, ICO or CUR picture, declares more than the limits
+// above (an ICO, CUR or GIF is first walked here, WalkPicture), does not
+// decode within the decoder's limits, or ends the decoder (logged; the next
+// picture gets a fresh one). A valid `shownAt` decodes it no larger than it
+// takes to cover that size. Blocks the calling thread until then: call it
+// on a worker, never on the GUI thread.
 LUMISK_EXPORT QImage ReadPicture(const QString& path, PictureHeader* header = nullptr,
                                  const QSize& shownAt = QSize());
 // ReadPicture for a file whose bytes came from outside (a download kept in
 // a cache): a file declaring more than the limits is also removed, and the
 // program log says so. Every such file is decoded through here.
 LUMISK_EXPORT QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt = QSize());
+// ReadPicture for bytes held in memory; `name` (an address) names them in the log.
+LUMISK_EXPORT QImage ReadPictureBytes(const QByteArray& bytes, const QString& name, const QSize& shownAt = QSize(),
+                                      PictureHeader* header = nullptr);
+
+// Whether a reply's first bytes are those of a picture an engine would
+// decode (a raster format: PNG, JPEG, GIF, BMP, ICO, CUR, WebP or another
+// Qt reads), or tell nothing yet.
+enum class PictureBytes { kNeedMore, kPicture, kOther };
+LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& head, bool complete);
+// What a web view's engine may be handed of a picture: an animated GIF
+// whose frames x pixels the walk bounds, as it is; any other picture as
+// the decoder's single-frame 8-bit PNG; nothing (empty bytes) when it is
+// refused. `pixels` counts what the engine will hold of it decoded (every
+// frame). Blocks like ReadPicture.
+struct ViewPicture {
+  QByteArray bytes;
+  QByteArray mimeType;
+  long long pixels = 0;
+};
+LUMISK_EXPORT ViewPicture PictureForView(const QByteArray& bytes, const QString& name);
 // Whether a size read from a picture's header (QImageReader::size) is one
 // ReadPicture decodes: valid and within the limits above.
 LUMISK_EXPORT bool PictureSizeWithinLimits(const QSize& size);
@@ -163,5 +187,44 @@ LUMISK_EXPORT QPixmap ToRoundPixmap(const QString& path, const QString& maskPath
 LUMISK_EXPORT QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
 // The same picture as an image, for worker threads (not cached).
 LUMISK_EXPORT QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
+
+// The shapes above made of a picture already decoded: ToRingRoundImage's
+// and the masked ToRoundPixmap's on any thread; ToPixmap's on the GUI
+// thread, stored in the pixmap cache as ToPixmap stores it.
+LUMISK_EXPORT QImage RingRoundImage(const QImage& decoded, const QSize& size, int ringWidth, int ringAlpha);
+LUMISK_EXPORT QImage MaskedImage(const QImage& decoded, const QString& maskPath, const QSize& size);
+LUMISK_EXPORT QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, const QSize& size, int radius);
+
+// ---- pictures for the GUI thread (src/ImageLater.cpp) ----
+// The GUI thread never decodes a picture file, nor waits for a decode: it
+// asks here and shows its placeholder until `done` gets the picture.  Our
+// own resources (":/...") may still be read directly, with Qt's reader.
+
+// A picture of our own resources (":/..."), which the GUI thread may read
+// with Qt's reader (QImage, QPixmap) instead of asking the decoder.
+inline bool IsOwnResource(const QString& path) { return path.startsWith(QLatin1String(":/")); }
+
+// How a picture file is read: a download kept in a cache
+// (ReadDownloadedPicture, which removes a file past the limits), or a file
+// that stays where it is, such as one the user chose (ReadPicture).
+enum class PictureFrom { kDownload, kKeptFile };
+
+// Decodes the file on a task of base::TaskManagerInstance(), no larger than
+// it takes to cover `shownAt`, then runs `shape` on it there (when given and
+// the picture is not null), and hands the result (null for no picture) to
+// `done` on the GUI thread, only while `context` still lives.  Call on the
+// GUI thread.  A caller whose place may want another picture by then (a
+// carousel that moved on, a reused row) checks in `done` that it still
+// wants this one.  Nothing is answered once the task manager is revoked.
+LUMISK_EXPORT void ReadPictureLater(const QString& path, const QSize& shownAt, QObject* context,
+                                    std::function<void(QImage)> done, PictureFrom from = PictureFrom::kDownload,
+                                    std::function<QImage(const QImage&)> shape = {});
+// ToRoundPixmap and ToRingRoundPixmap through ReadPictureLater, reading the
+// file as they do (kKeptFile): a pixmap the cache holds is handed to `done`
+// at once, before the call returns.
+LUMISK_EXPORT void ToRoundPixmapLater(const QString& path, const QSize& size, QObject* context,
+                                      std::function<void(QPixmap)> done);
+LUMISK_EXPORT void ToRingRoundPixmapLater(const QString& path, const QSize& size, int ringWidth, int ringAlpha,
+                                          QObject* context, std::function<void(QPixmap)> done);
 
 }  // namespace ImageUtils

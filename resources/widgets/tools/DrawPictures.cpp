@@ -490,9 +490,9 @@ std::vector<Picture> Table() {
   add("setting/multi_choose_no.png", 12, 12, Radio(false, kMuted));
   add("setting/multi_choose_yes.png", 12, 12, Radio(true, kYellow));
   add("setting/logo.png", 20, 20, Logo(kYellow, kDark));
-  add("setting/short_setting_normal.png", 54, 20, Button(kPanel, QColor(0x40, 0x42, 0x45)));
-  add("setting/short_setting_hover.png", 54, 20, Button(QColor(0x10, 0x28, 0x48), kBlue));
-  add("setting/short_setting_press.png", 54, 20, Button(kBlue, kBlue));
+  add("setting/short_setting_normal.png", 50, 20, Button(kPanel, QColor(0x40, 0x42, 0x45)));
+  add("setting/short_setting_hover.png", 50, 20, Button(QColor(0x10, 0x28, 0x48), kBlue));
+  add("setting/short_setting_press.png", 50, 20, Button(kBlue, kBlue));
   add("logo.png", 36, 36, Logo(kYellow, kDark));
 
   // Confirm dialog and send prompt (the send prompt's kinds are 30 px).

@@ -53,6 +53,7 @@ class CNavigationButton : public QWidget {
   int m_unread = 0;
   QLabel* m_badge = nullptr;
   QLabel* m_icon = nullptr;
+  QString m_avatar;  // the avatar file asked for last
   QLabel* m_text = nullptr;
   QWidget* m_background = nullptr;
 };

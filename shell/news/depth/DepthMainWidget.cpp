@@ -58,6 +58,10 @@ DepthWebWidget::DepthWebWidget(const shell::Services& services, QWidget* parent)
 DepthWebWidget::~DepthWebWidget() = default;
 
 void DepthWebWidget::LoadUrl(const QString& url) {
+  if (m_view) m_view->LoadUrlForUser(url);
+}
+
+void DepthWebWidget::ShowUrl(const QString& url) {
   if (m_view) m_view->LoadUrl(url);
 }
 
@@ -131,7 +135,7 @@ void DepthNewsMainWidget::OnUpdateInMainThread(ResponseDepthData response) {
         DepthNormaItem* item = items.front();
         ItemClickSlots(nullptr, item);
         const QString url = item->Text() ? item->Text()->GetUrl() : QString();
-        QTimer::singleShot(200, this, [this, url] { emit Clicked(url); });
+        QTimer::singleShot(200, this, [this, url] { emit Selected(url); });
       }
       m_firstLoad = false;
     }
@@ -240,6 +244,7 @@ void DepthMainWidget::InitializePlugin() {
   splitter->setStretchFactor(1, 1);
   backLayout->addWidget(splitter);
   connect(m_news, &DepthNewsMainWidget::Clicked, this, &DepthMainWidget::SlotClicked);
+  connect(m_news, &DepthNewsMainWidget::Selected, this, &DepthMainWidget::SlotSelected);
 }
 
 void DepthMainWidget::OnPageShow(bool shown) {
@@ -249,6 +254,10 @@ void DepthMainWidget::OnPageShow(bool shown) {
 
 void DepthMainWidget::SlotClicked(QString url) {
   if (m_web) m_web->LoadUrl(url);
+}
+
+void DepthMainWidget::SlotSelected(QString url) {
+  if (m_web) m_web->ShowUrl(url);
 }
 
 // Font, palette, style and enabled changes must still reach the widget.

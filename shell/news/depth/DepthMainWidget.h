@@ -41,7 +41,11 @@ class DepthWebWidget : public QWidget {
  public:
   DepthWebWidget(const shell::Services& services, QWidget* parent);
   ~DepthWebWidget() override;
+  // The article the user picked: an outside one goes to the desktop's browser.
   void LoadUrl(const QString& url);
+  // An article picked for the user (the first load's top article): an outside
+  // one shows a notice with its link instead.
+  void ShowUrl(const QString& url);
   WebWidget* View() const { return m_view; }
 
  private:
@@ -68,7 +72,10 @@ class DepthNewsMainWidget : public QWidget, public ISubscriber {
   bool IsFirstLoad() const { return m_firstLoad; }
 
  signals:
+  // The address the user picked.
   void Clicked(QString url);
+  // The address picked without the user (the first load's top article).
+  void Selected(QString url);
 
  public slots:
   void ClickPictureSlots(QString url);
@@ -102,6 +109,7 @@ class DepthMainWidget : public QWidget, public ISwitchCallBack, public quorvane:
 
  public slots:
   void SlotClicked(QString url);
+  void SlotSelected(QString url);
 
  protected:
   void changeEvent(QEvent* event) override;

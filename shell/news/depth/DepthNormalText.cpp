@@ -153,10 +153,15 @@ void DepthNormalText::SetData(DepthArticleItem article) {
   SetReadTimeText(FormatTime(
       QDateTime::fromSecsSinceEpoch(static_cast<qint64>(article.ctime & 0xffffffffull), Qt::UTC)));
 
+  const QString image = QString::fromStdWString(article.img);
+  // Another picture shows the placeholder until it arrives.
+  if (image != m_image && m_picture) m_picture->setPixmap(QPixmap(kPlaceholder));
+  m_image = image;
   if (!article.img.empty() && m_picture) {
     ImageProcessCache::Instance()->AsynImageCache(
-        QString::fromStdWString(article.img), 120, 80,
-        lumisk::OnGui(this, [this](bool ok, const QString& path) { SetPicture(ok, path); }));
+        image, 120, 80, lumisk::OnGui(this, [this, image](bool ok, const QString& path) {
+          if (image == m_image) SetPicture(ok, path);
+        }));
     m_picture->show();
     m_row->setSpacing(8);
   } else {
@@ -191,8 +196,11 @@ void DepthNormalText::SetReadState() {
 
 void DepthNormalText::SetPicture(bool ok, const QString& path) {
   if (!ok || !m_picture) return;
-  const QImage picture = ImageUtils::ReadDownloadedPicture(path);
-  if (!picture.isNull()) m_picture->setPixmap(QPixmap::fromImage(picture));
+  m_picturePath = path;
+  // Decoded off the GUI thread; an answer for a picture no longer wanted is dropped.
+  ImageUtils::ReadPictureLater(path, m_picture->size(), this, [this, path](const QImage& picture) {
+    if (path == m_picturePath && !picture.isNull()) m_picture->setPixmap(QPixmap::fromImage(picture));
+  });
 }
 
 // ---- DepthNormalRelevant ----

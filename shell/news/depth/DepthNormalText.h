@@ -56,6 +56,8 @@ class DepthNormalText : public QWidget {
  private:
   std::function<unsigned int()> m_uid;
   QLabel* m_picture = nullptr;
+  QString m_image;        // the picture's address asked for last
+  QString m_picturePath;  // the file whose picture the entry waits for
   ElidedLabel* m_title = nullptr;
   QLabel* m_readNum = nullptr;
   QLabel* m_readTime = nullptr;

@@ -56,15 +56,22 @@ CarouselBackImage::~CarouselBackImage() = default;
 void CarouselBackImage::SetData(const DepthBannerItem& banner) {
   m_title = QString::fromStdWString(banner.title);
   m_url = QString::fromStdWString(banner.jump);
+  const QString image = QString::fromStdWString(banner.img);
+  m_image = image;
   ImageProcessCache::Instance()->AsynImageCache(
-      QString::fromStdWString(banner.img), 450, 300,
-      lumisk::OnGui(this, [this](bool ok, const QString& path) { SetPicture(ok, path); }));
+      image, 450, 300, lumisk::OnGui(this, [this, image](bool ok, const QString& path) {
+        // The page may show another banner by then.
+        if (image == m_image) SetPicture(ok, path);
+      }));
 }
 
 void CarouselBackImage::SetPicture(bool ok, const QString& path) {
   if (!ok || !m_picture) return;
-  const QImage picture = ImageUtils::ReadDownloadedPicture(path);
-  if (!picture.isNull()) m_picture->setPixmap(QPixmap::fromImage(picture));
+  m_picturePath = path;
+  // The placeholder stays until the picture is decoded, off the GUI thread.
+  ImageUtils::ReadPictureLater(path, m_picture->size(), this, [this, path](const QImage& picture) {
+    if (path == m_picturePath && !picture.isNull()) m_picture->setPixmap(QPixmap::fromImage(picture));
+  });
 }
 
 void CarouselBackImage::mouseReleaseEvent(QMouseEvent* event) {

@@ -47,6 +47,8 @@ class CarouselBackImage : public QWidget {
   QString m_url;
   QString m_title;
   QLabel* m_picture = nullptr;
+  QString m_image;        // the banner picture's address asked for last
+  QString m_picturePath;  // the file whose picture the page waits for
 };
 
 // One dot.

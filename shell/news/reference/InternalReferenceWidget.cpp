@@ -167,6 +167,12 @@ void IntRefDetail::updateView(QString url) {
   m_web->LoadUrl(url);
 }
 
+void IntRefDetail::openClicked(QString url) {
+  if (url.isEmpty() || url == m_url) return;
+  m_url = url;
+  m_web->LoadUrlForUser(url);
+}
+
 InternalReferenceWidget::InternalReferenceWidget(const shell::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
   RegisterPluginManager();
@@ -203,7 +209,7 @@ void InternalReferenceWidget::InitializePlugin() {
   m_splitter->addWidget(separator);
 
   m_detail = new IntRefDetail(m_services, this);
-  connect(m_lists, &IntRefStackedListWidget::signalNewsItemClicked, m_detail, &IntRefDetail::updateView,
+  connect(m_lists, &IntRefStackedListWidget::signalNewsItemClicked, m_detail, &IntRefDetail::openClicked,
           Qt::QueuedConnection);
   m_detail->setMinimumWidth(225);
   m_splitter->addWidget(m_detail);

@@ -94,6 +94,9 @@ class IntRefDetail : public QWidget {
 
  public slots:
   void updateView(QString url);
+  // updateView for the user's click: an outside article goes to the
+  // desktop's browser at once.
+  void openClicked(QString url);
 
  private:
   WebWidget* m_web = nullptr;

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "base/MainThread.h"
+#include "base/TaskManager.h"
 #include "common/Paths.h"
 #include "qtservices/ImageProcessCache.h"
 #include "qtservices/MoveThreadObject.h"
@@ -86,7 +87,8 @@ TEST_F(ImageViewTest, ModesSizeTheLabel) {
   QString missing = "/no/such/picture.png";
   ImageView shrinking(&parent, Filled(10, 10, Qt::red), ImageView::FIX_TO_PICTURE, 5, 5);
   shrinking.Load(missing);
-  EXPECT_EQ(shrinking.size(), QSize(0, 0));
+  // Decoded (or not) off the GUI thread.
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return shrinking.size() == QSize(0, 0); }));
 }
 
 TEST_F(ImageViewTest, EmptyLoadKeepsThePicture) {
@@ -109,7 +111,7 @@ TEST_F(ImageViewTest, LocalPathsAndUrlsByScheme) {
   QWidget parent;
   ImageView view(&parent, Filled(2, 2, Qt::red), ImageView::RESIZE_TO_PICTURE, 30, 20);
   view.Load(path);
-  EXPECT_EQ(view.size(), QSize(16, 9));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return view.size() == QSize(16, 9); }));
   EXPECT_EQ(service.RequestCount(), 0);
 
   // A scheme in capitals is still a web address.
@@ -166,6 +168,9 @@ TEST_F(ImageViewTest, AHugeDeclaredPictureIsNeverDecoded) {
   WaitForCache(url, 281, 136);
   shrinking.Load(local);
   window.SetBackImage(local, 30, 20);
+  // Both are refused off the GUI thread.
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return shrinking.pixmap(Qt::ReturnByValue).isNull(); }));
+  base::TaskManagerInstance().RevokeAllTasks(false);
   EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
 
   EXPECT_EQ(remote.pixmap(Qt::ReturnByValue).toImage(), before);
@@ -253,11 +258,13 @@ TEST(WindowImageViewTest, BackgroundStretchesAndMouseSignals) {
   WindowImageView view;
   view.resize(50, 40);
   view.SetBackImage(path, 0, 99);  // width 0: the widget's own size
+  // Decoded off the GUI thread.
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return view.grab().toImage().pixel(45, 20) == qRgb(0, 0, 255); }));
   const QImage shown = view.grab().toImage();
   EXPECT_EQ(shown.pixel(5, 20), qRgb(255, 0, 0));
-  EXPECT_EQ(shown.pixel(45, 20), qRgb(0, 0, 255));
   view.SetBackImage(path, 10, 40);
-  EXPECT_EQ(view.grab().toImage().pixel(12, 5), qRgb(255, 0, 0));  // the tile starts again at 10
+  // The tile starts again at 10.
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return view.grab().toImage().pixel(12, 5) == qRgb(255, 0, 0); }));
 
   QSignalSpy clicked(&view, &WindowImageView::Clicked);
   QSignalSpy cross(&view, &WindowImageView::MouseCross);

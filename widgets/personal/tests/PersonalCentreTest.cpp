@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebView>
 
 #include <atomic>
 #include <functional>
@@ -37,6 +38,7 @@
 #include "qtservices/ImageProcessCache.h"
 #include "testsupport/AllocationWatch.h"
 #include "testsupport/HostileMarkup.h"
+#include "testsupport/HeldDecoder.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ScopedSkin.h"
@@ -224,6 +226,31 @@ TEST_F(Personal, CollectionEntriesByKindAndClicks) {
   EXPECT_EQ(flash.findChild<QLabel*>("LabelShowTxt"), nullptr);  // combination: no "收藏于"
 }
 
+// A collection's picture is decoded off the GUI thread at the size shown:
+// the entry shows its placeholder until then.
+TEST_F(Personal, ACollectionsPictureArrivesOnceDecodedOffTheGuiThread) {
+  const QString url = QString::fromStdString(ServiceEnvironment::Service().BaseUrl() + "/pic/gen/90x60.png");
+  testsupport::HeldDecoder decoder;
+  decoder.HoldAll();
+  CPersonalCollection depth(testsupport::UserServices(), 2, false);
+  CollectionItem item;
+  item.articleid = 9;
+  item.title = L"深度标题";
+  item.img = url.toStdWString();
+  depth.SetCollectionData(kMe, item);
+  QLabel* picture = depth.findChild<QLabel*>("LabelPic");
+  ASSERT_NE(picture, nullptr);
+  const QImage placeholder = picture->pixmap(Qt::ReturnByValue).toImage();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return decoder.WaitingAll() == 1; }));
+  EXPECT_EQ(picture->pixmap(Qt::ReturnByValue).toImage(), placeholder);
+  EXPECT_EQ(decoder.LastShownAt(), QSize(90, 60));
+  decoder.ReleaseAll();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return picture->pixmap(Qt::ReturnByValue).toImage() != placeholder; }));
+  const QImage shown = picture->pixmap(Qt::ReturnByValue).toImage();
+  EXPECT_EQ(shown.pixelColor(45, 30), testsupport::HeldDecoder::ColourOf(QString()));
+  EXPECT_FALSE(decoder.AnyOnGuiThread());
+}
+
 // A collection's picture whose header declares a huge picture is never
 // decoded: the entry keeps its placeholder and the cache keeps no file of it.
 TEST_F(Personal, ACollectionPictureDeclaredHugeKeepsThePlaceholder) {
@@ -277,6 +304,22 @@ TEST_F(Personal, AnAvatarDeclaredHugeIsNotDecoded) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return head->pixmap(Qt::ReturnByValue).isNull(); }));
   EXPECT_LT(watch.Bytes(), testsupport::kNothingLarge);
   EXPECT_TRUE(panel->pixmap(Qt::ReturnByValue).isNull());
+}
+
+// The avatar is decoded no larger than the round head and the blurred
+// header it is shown as, never at its own size.
+TEST_F(Personal, AnAvatarIsDecodedNoLargerThanItIsShown) {
+  const QString large = QString::fromStdString(testsupport::TestHome()) + "/large.jpg";
+  ASSERT_TRUE(testsupport::WriteLargeJpeg(large));
+  CPersonalCenter centre(testsupport::UserServices());  // user 0
+  auto* head = centre.findChild<QLabel*>("HeadPicture");
+  auto* panel = centre.findChild<QLabel*>("LabelPanel");
+  testsupport::LargestAllocation watch;
+  UserAvatarDownloadedMsg arrived(0, large.toStdWString());
+  base::DispatcherInstance().onMessage(&arrived);
+  ASSERT_TRUE(testsupport::QtWaitFor(
+      [&] { return !head->pixmap(Qt::ReturnByValue).isNull() && !panel->pixmap(Qt::ReturnByValue).isNull(); }));
+  EXPECT_LT(watch.Bytes(), testsupport::kShownSizeBytes) << "a full decode asks for " << testsupport::kLargeJpegBytes;
 }
 
 // Every collection the service lists is shown: a type without a look of its
@@ -825,6 +868,46 @@ TEST_F(Personal, ArticleClickWidensAndTheWebPanelNarrows) {
   panel->findChild<QPushButton*>("ButtonClose")->click();
   EXPECT_EQ(mine->width(), 370);
   EXPECT_FALSE(panel->isVisible());
+}
+
+// The lists give an article's address as a path of the service's site
+// ("/detail/N"): a click shows that page from the service's host, from
+// either tab.
+TEST_F(Personal, AnArticleGivenAsAPathOpensFromTheServiceHost) {
+  Collections(kMe, {Collection(4003, 0, 1700000001, false, QString(), "/detail/4003")});
+  Comments(kMe, {Entry(CommentInfo(52, "direct", QJsonObject()), QJsonObject(), Article(81))});
+  const struct {
+    const char* tab;
+    bool comments;
+    const char* title;
+  } cases[] = {{"我的收藏", false, "文章 4003"}, {"我的评论", true, "文章 81"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab);
+    CPersonalCenter::CreatPersonalCenter(testsupport::UserServices(), nullptr, kMe);
+    CPersonalCenter* mine = WindowOf(kMe);
+    ASSERT_NE(mine, nullptr);
+    for (CPersonalTabButton* b : mine->findChildren<CPersonalTabButton*>())
+      if (b->findChild<QLabel*>()->text() == QString::fromUtf8(c.tab)) QTest::mouseClick(b, Qt::LeftButton);
+    auto* stack = mine->findChild<QStackedWidget*>();
+    QWidget* list = stack->widget(c.comments ? 1 : 0);
+    ASSERT_EQ(stack->currentWidget(), list);
+    ASSERT_TRUE(WaitItems(list, 1, c.comments));
+    QWidget* entry = c.comments ? Items<CPersonalComment>(list).first()->findChild<QWidget*>("DetailedCollection")
+                                : static_cast<QWidget*>(Items<CPersonalCollection>(list).first());
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    EXPECT_EQ(mine->width(), 810);
+    auto* panel = mine->findChild<CWebLocalView*>();
+    ASSERT_TRUE(panel->isVisible());
+    auto* view = panel->findChild<QWebView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(testsupport::QtWaitFor([&] { return view->title() == QString::fromUtf8(c.title); }))
+        << view->url().toString().toStdString() << " " << view->title().toStdString();
+    EXPECT_EQ(view->url().host(), "127.0.0.1");
+    EXPECT_EQ(view->url().path(), QString::fromUtf8(c.title).section(' ', 1).prepend("/detail/"));
+    mine->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // An entry's address is the server's: one the web view refuses opens no panel.

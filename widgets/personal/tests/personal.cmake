@@ -8,6 +8,6 @@ quorvane_add_test(widgets_personal_tab_test GUI
 
 quorvane_add_test(widgets_personal_centre_test GUI
   SOURCES ${_per}/PersonalCentreTest.cpp
-  LIBS Fennimor_internal quorvane_allocation_watch Qt5::Test
+  LIBS Fennimor_internal quorvane_allocation_watch lumisk_testhooks Qt5::Test Qt5::WebKitWidgets
   ENV QUORVANE_TIME_SCALE=0.1 ALSO_ENV TZ=Asia/Shanghai)
 add_dependencies(widgets_personal_centre_test quorvane-localservice)

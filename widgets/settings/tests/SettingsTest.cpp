@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -313,6 +314,47 @@ TEST_F(SettingsFixture, LooksAsDesigned) {
     EXPECT_EQ(after.pixelColor(10, 43), QColor("#141617"));
     EXPECT_EQ(after.pixelColor(10, 69), QColor("#156dff"));
   }
+}
+
+// The 设置 button beside 打开常用快捷键 shows its whole frame: each of its
+// pictures is the button's size, its last column the frame's, and the
+// shown button has a frame on all four sides.
+TEST_F(SettingsFixture, TheShortcutButtonShowsItsWholeFrame) {
+  CGlobalSettings dialog;
+  dialog.resize(390, 310);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* button = Find<QPushButton>(dialog, "Short_Setting_Btn");
+  ASSERT_EQ(button->size(), QSize(50, 20));
+  auto frame = [](const QImage& image, const QRect& line, const QColor& colour) {
+    int n = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+      for (int x = line.left(); x <= line.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                std::abs(c.blue() - colour.blue()) < 40)
+          ++n;
+      }
+    return n;
+  };
+  const struct {
+    const char* picture;
+    QColor frame;
+  } cases[] = {{"normal", QColor(0x40, 0x42, 0x45)}, {"hover", QColor(0x1d, 0x6f, 0xf2)},
+               {"press", QColor(0x1d, 0x6f, 0xf2)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const QImage picture(QString(":/Settings/Resources/setting/short_setting_%1.png").arg(c.picture));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), button->size());
+    EXPECT_GE(frame(picture, QRect(picture.width() - 1, 3, 1, 14), c.frame), 14);
+  }
+  const QImage shown = button->grab().toImage();
+  const QColor normal(0x40, 0x42, 0x45);
+  EXPECT_GE(frame(shown, QRect(0, 3, 1, 14), normal), 14);
+  EXPECT_GE(frame(shown, QRect(49, 3, 1, 14), normal), 14);
+  EXPECT_GE(frame(shown, QRect(3, 0, 44, 1), normal), 44);
+  EXPECT_GE(frame(shown, QRect(3, 19, 44, 1), normal), 44);
 }
 
 TEST_F(SettingsFixture, HelpButtonOpensTheListOverTheDialog) {

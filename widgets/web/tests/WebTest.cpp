@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -54,20 +56,24 @@ std::wstring LogText() {
   return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
 }
 
+// The recorded requests of `path`, oldest first.
+QJsonArray AllRequests(const std::string& path) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(path))).array();
+}
+
 // The newest recorded request of `path`.
 QJsonObject LastRequest(const std::string& path) {
-  const QJsonArray all =
-      QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(path))).array();
+  const QJsonArray all = AllRequests(path);
   return all.isEmpty() ? QJsonObject() : all.last().toObject();
 }
 
 // How many requests of `path` the service saw.
-int RequestCount(const std::string& path) {
-  return QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(path))).array().size();
-}
+int RequestCount(const std::string& path) { return AllRequests(path).size(); }
 
 // The view's network log lines.
 int Refusals(const std::wstring& what) { return testsupport::CountOf(LogText(), L"WebWidget::" + what + L" refused: "); }
+// Outside addresses a page asked for without the user, logged and dropped.
+int Dropped() { return testsupport::CountOf(LogText(), L" dropped without the user: "); }
 
 // ---- small picture files that declare a size of their own ----
 
@@ -403,115 +409,111 @@ TEST_F(Signed, AnOutsidePageIsNeverShownInTheView) {
         "/files/inner.html",
         "<!DOCTYPE html><html><body>" + QString(c.frame).replace("OUT", outside).toStdString() + "</body></html>"));
     const int before = Refusals(L"Frame");
+    const int droppedBefore = Dropped();
+    // Only the user's own load reaches the desktop's browser: the page's
+    // script, link, form or refresh asks without the user.
+    const bool byUser = !c.load.isEmpty();
     View v;
-    v.web->LoadUrl(c.load.isEmpty() ? Base() + "/files/host.html" : c.load);
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return !v.opened.empty() || Refusals(L"Frame") > before; }));
+    if (byUser) {
+      v.web->LoadUrlForUser(c.load);
+    } else {
+      v.web->LoadUrl(Base() + "/files/host.html");
+    }
+    ASSERT_TRUE(testsupport::QtWaitFor(
+        [&] { return !v.opened.empty() || Refusals(L"Frame") > before || Dropped() > droppedBefore; }));
     // Whatever else the page does it does by the end of another load.
     ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
     EXPECT_EQ(RequestCount("/web/page/outside"), 0);
     EXPECT_EQ(Refusals(L"Frame") - before, inFrame ? 1 : 0);
-    ASSERT_EQ(v.opened.size(), inFrame ? 0u : 1u);
-    if (!inFrame) {
+    EXPECT_EQ(Dropped() - droppedBefore, !inFrame && !byUser ? 1 : 0);
+    ASSERT_EQ(v.opened.size(), byUser ? 1u : 0u);
+    if (byUser) {
       EXPECT_EQ(v.opened[0].adjusted(QUrl::RemoveQuery).toString(), outside);
     }
   }
 }
 
-// An outside page cannot make the view send the token: not by navigating
-// or posting into a frame showing a trusted page, not from inside a frame of
-// a trusted page, not through a redirect of the user's outside load, and not
-// through a redirect of a trusted page's picture that passed another origin
-// (a redirect carries it only while every address before was trusted).
-TEST_F(Signed, NoOutsidePageMakesTheViewSendTheToken) {
+// A trusted page's sub-resources whose way passes through another origin
+// carry no token, neither there nor at the API host after it, whatever the
+// redirect's code and however many trusted addresses follow (a redirect
+// carries it only while every address before was trusted); the same
+// redirect on the page's own origin keeps it.
+TEST_F(Signed, NoRequestThatPassedAnotherOriginCarriesTheToken) {
   const QString api = Base();
   const QString other = OtherOrigin();
-  const QString sinkPage =
-      "<iframe name=\"sink\" src=\"" + api + "/web/page/sink\"></iframe>"
-      "<form id=\"f\" method=\"POST\" target=\"sink\" action=\"" + api + "/echo\"><input name=\"k\" value=\"v\">"
-      "</form><script>window.onload = function () { SEND };</script>";
-  auto landed = [&](int code) {
-    return other + "/web/redirect?code=" + QString::number(code) + "&to=" +
-           QUrl::toPercentEncoding(api + "/web/page/landed");
+  const auto redirect = [](const QString& from, const QString& to, int code) {
+    return from + "/web/redirect?code=" + QString::number(code) + "&to=" + QUrl::toPercentEncoding(to);
   };
   struct Case {
-    const char* name;
-    QString load;     // what the user loads
-    QString files[2];  // /files/a.html and /files/b.html
-    const char* path;  // the request that must carry no token
-    bool token;        // the trusted counterpart carries it
-  } cases[] = {
-      {"an outside page navigating a trusted frame", other + "/files/a.html",
-       {QString(sinkPage).replace("SEND", "frames[0].location = '" + api + "/web/page/led';"), ""}, "/web/page/led",
-       false},
-      {"an outside page posting into a trusted frame", other + "/files/a.html",
-       {QString(sinkPage).replace("SEND", "document.getElementById('f').submit();"), ""}, "/echo", false},
-      {"a frame inside an outside frame of a trusted page", api + "/files/a.html",
-       {"<iframe src=\"" + other + "/files/b.html\"></iframe>",
-        "<iframe src=\"" + api + "/web/page/inner\"></iframe><script>window.onload = function () {"
-        "frames[0].location = '" + api + "/web/page/nested'; };</script>"},
-       "/web/page/nested", false},
-      {"the user's outside load redirected (301)", landed(301), {"", ""}, "/web/page/landed", false},
-      {"the user's outside load redirected (302)", landed(302), {"", ""}, "/web/page/landed", false},
-      {"the user's outside load redirected (303)", landed(303), {"", ""}, "/web/page/landed", false},
-      {"the user's outside load redirected (307)", landed(307), {"", ""}, "/web/page/landed", false},
-      {"the user's outside load redirected (308)", landed(308), {"", ""}, "/web/page/landed", false},
-      {"a trusted page's picture redirected from another origin", api + "/files/a.html",
-       {"<img src=\"" + other + "/web/redirect?to=" + QUrl::toPercentEncoding(api + "/pic/gen/5x5.png") + "\">", ""},
-       "/pic/gen/5x5.png", false},
-      {"a trusted page's picture redirected on its own origin", api + "/files/a.html",
-       {"<img src=\"" + api + "/web/redirect?to=" + QUrl::toPercentEncoding(api + "/pic/gen/6x6.png") + "\">", ""},
-       "/pic/gen/6x6.png", true},
+    std::string name;
+    QString element;   // what the trusted page holds; SRC: the first address of the way
+    QString first;
+    std::string path;  // where the way ends
+    int redirects;     // the requests of /web/redirect on the way
+    bool token;
   };
+  std::vector<Case> cases;
+  // Each row's own picture: the engine keeps the pictures it loaded.
+  int side = 5;
+  for (const int code : {301, 302, 303, 307, 308}) {
+    for (const bool own : {false, true}) {
+      const std::string picture = "/pic/gen/" + std::to_string(side) + "x" + std::to_string(side) + ".png";
+      ++side;
+      const std::string from = own ? "on its own origin, " : "from another origin, ";
+      cases.push_back({"a picture redirected " + from + std::to_string(code), "<img src=\"SRC\">",
+                       redirect(own ? api : other, api + picture.c_str(), code), picture, 1, own});
+    }
+  }
+  cases.push_back({"a picture redirected from another origin and then on the API host", "<img src=\"SRC\">",
+                   redirect(other, redirect(api, api + "/pic/gen/20x20.png", 302), 302), "/pic/gen/20x20.png", 2,
+                   false});
+  cases.push_back({"a script redirected from another origin", "<script src=\"SRC\"></script>",
+                   redirect(other, api + "/files/gen/17", 302), "/files/gen/17", 1, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
-    for (int i = 0; i < 2; ++i) {
-      ASSERT_TRUE(ServiceEnvironment::Service().PutFile(std::string("/files/") + "ab"[i] + ".html",
-                                                        "<!DOCTYPE html><html><body>" + c.files[i].toStdString() +
-                                                            "</body></html>"));
-    }
-    const int before = Refusals(L"Frame");
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+        "/files/a.html",
+        "<!DOCTYPE html><html><body>" + QString(c.element).replace("SRC", c.first).toStdString() + "</body></html>"));
     View v;
-    v.web->LoadUrl(c.load);
-    // Either the request is made (and is looked at) or the view kept the
-    // outside page away.
-    ASSERT_TRUE(testsupport::QtWaitFor(
-        [&] { return RequestCount(c.path) > 0 || !v.opened.empty() || Refusals(L"Frame") > before; }));
-    ASSERT_TRUE(v.Load(api + "/web/page/after"));
-    const QJsonArray all =
-        QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests(c.path))).array();
-    if (c.token) {
-      ASSERT_FALSE(all.isEmpty());
-    }
-    for (const QJsonValue& request : all) {
+    ASSERT_TRUE(v.Load(api + "/files/a.html"));
+    ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(c.path, 1));
+    QJsonArray way = AllRequests("/web/redirect");
+    ASSERT_EQ(way.size(), c.redirects);
+    way.append(LastRequest(c.path));
+    for (const QJsonValue& request : way) {
+      SCOPED_TRACE(request.toObject().value("target").toString().toStdString());
       EXPECT_EQ(request.toObject().value("headers").toObject().value("X-Token").toString().toStdString(),
                 c.token ? token_.toStdString() : "");
     }
   }
 }
 
-// The view expects the request of each navigation it lets through, and
-// stops expecting it when the load ends: a load that never reached the
-// network (a move within the page shown) leaves nothing that a later
-// request to the same address could take for the user's own.
+// An address reached through another origin is expected (and carries no
+// token) only while the reply that redirected there lives: a request the
+// engine never follows to it (a cross-origin XHR redirected back to the API
+// host) leaves nothing behind that would take the token from the next
+// page's own request of that address.
 TEST_F(Signed, AnExpectedLoadThatNeverReachesTheNetworkLeavesNothingBehind) {
-  const QString start = Base() + "/web/page/start";
-  const QString moved = web::DecoratedUrl(start + "#x");
-  View v;
-  ASSERT_TRUE(v.Load(start));
-  v.web->LoadUrl(start + "#x");
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return v.view()->url().fragment() == "x"; }));
-  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  const QString api = Base();
+  const QString target = api + "/web/page/xhr";
+  const auto asking = [](const QString& url) {
+    return "<!DOCTYPE html><html><body><script>window.done = ''; var x = new XMLHttpRequest(); x.open('GET', '" +
+           url.toStdString() + "'); x.onloadend = function () { window.done = 'y'; }; x.send();</script></body></html>";
+  };
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
-      "/files/a.html", "<!DOCTYPE html><html><body><script>location.href = '" + moved.toStdString() +
-                           "';</script></body></html>"));
-  v.web->ExecuteJS("location.href = '" + OtherOrigin() + "/files/a.html';");
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return RequestCount("/web/page/start") > 0 || !v.opened.empty(); }));
-  ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
-  const QJsonArray all =
-      QJsonDocument::fromJson(QByteArray::fromStdString(ServiceEnvironment::Service().Requests("/web/page/start")))
-          .array();
-  for (const QJsonValue& request : all) EXPECT_FALSE(request.toObject().value("headers").toObject().contains("X-Token"));
+      "/files/a.html", asking(OtherOrigin() + "/web/redirect?to=" + QUrl::toPercentEncoding(target))));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/b.html", asking(target)));
+  View v;
+  ASSERT_TRUE(v.Load(api + "/files/a.html"));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return v.web->ExecuteJS("window.done").toString() == "y"; }));
+  ASSERT_EQ(RequestCount("/web/redirect"), 1);
+  EXPECT_FALSE(LastRequest("/web/redirect").value("headers").toObject().contains("X-Token"));
+  ASSERT_EQ(RequestCount("/web/page/xhr"), 0) << "the engine followed the cross-origin redirect";
+  ASSERT_TRUE(v.Load(api + "/files/b.html"));
+  ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests("/web/page/xhr", 1));
+  EXPECT_EQ(LastRequest("/web/page/xhr").value("headers").toObject().value("X-Token").toString().toStdString(),
+            token_.toStdString());
 }
 
 // Once the user centre is gone (after its teardown) a page still loads, with
@@ -523,6 +525,7 @@ TEST_F(Signed, LoadUrlWithoutAUserCentreCarriesNoToken) {
   web->LoadUrl(Base() + "/web/page/one?id=2");
   ASSERT_TRUE(done.wait(20000));
   EXPECT_EQ((Base() + "/web/page/one?id=2&sv=" + kVersion).toStdString(), web->Url().toStdString());
+  ASSERT_EQ(RequestCount("/web/page/one"), 1);
   EXPECT_FALSE(LastRequest("/web/page/one").value("headers").toObject().contains("X-Token"));
 }
 
@@ -561,10 +564,10 @@ TEST_F(Signed, OnlyWebPagesAndTheF10PageLoad) {
   }
   ASSERT_TRUE(v.Load("qrc:///webpage/Resources/webpage/F10/index.html?symbol="));
   EXPECT_EQ(v.view()->title(), "F10 Demo");
-  // A web page of another origin goes to the desktop's browser.
+  // A web page of another origin the user loads goes to the desktop's browser.
   const QString outside = QString("HTTP://localhost:%1/web/page/again").arg(ServiceEnvironment::Service().Port());
   EXPECT_TRUE(web::LoadableUrl(outside).isEmpty());
-  v.web->LoadUrl(outside);
+  v.web->LoadUrlForUser(outside);
   ASSERT_EQ(v.opened.size(), 1u);
   EXPECT_EQ(v.opened[0], QUrl(outside, QUrl::TolerantMode));
   EXPECT_EQ(v.view()->title(), "F10 Demo");
@@ -652,6 +655,13 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
       {"frame.gif", testsupport::Gif(1, 1, {QRect(0, 0, 23000, 23000)}).toStdString(), 0},
       {"frames.gif", testsupport::Gif(300, 300, std::vector<QRect>(500, QRect(0, 0, 300, 300))).toStdString(), 0},
       {"small.gif", testsupport::Gif(3, 2, {QRect(0, 0, 3, 2)}).toStdString(), 3},
+      {"animated.gif", testsupport::Gif(4, 3, std::vector<QRect>(3, QRect(0, 0, 4, 3))).toStdString(), 4},
+      // What a header does not tell: only the decoder's still picture gets through.
+      {"animated.png", testsupport::Apng(300, 200, 40).toStdString(), 300},
+      {"deep.png", testsupport::Png16(30, 20, 20).toStdString(), 30},
+      {"progressive_cmyk.jpg", testsupport::ProgressiveCmykJpeg(64, 48, 200).toStdString(), 64},
+      {"cmyk_declaring_40_million_pixels.jpg", testsupport::ProgressiveCmykJpeg(6000, 6667, 1).toStdString(), 0},
+      {"picture.webp", std::string("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20) + std::string(24, '\0'), 0},
   };
   std::string page = "<!DOCTYPE html><html><body>";
   for (const Case& c : cases) {
@@ -921,6 +931,105 @@ TEST_F(Signed, PagesCallTheSlotsWithTheirDefaults) {
   v.web->ExecuteJS("window.QuorvaneBridge.UpdateCollectionStatus(83353, 0)");
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{83353, 0}}));
   base::DispatcherInstance().Unregister(CollectionStatusUpdateMsg::kType, &owner);
+}
+
+// ---- the desktop's browser opens only for the user ----
+
+// A trusted page's script that asks for outside addresses in a burst gets
+// at most one through per gesture of the user (a click on the page, or the
+// user's own load), and none without; the rest are logged and dropped.
+TEST_F(Signed, APagesScriptOpensTheDesktopsBrowserOncePerUserGesture) {
+  const QString outside = OtherOrigin() + "/web/page/outside";
+  const QString windows = "for (var i = 0; i < 200; ++i) window.open('OUT?n=' + i);";
+  const QString links = "for (var i = 0; i < 100; ++i) { var a = document.createElement('a');"
+                        "a.href = 'OUT?n=' + i; a.target = '_blank'; document.body.appendChild(a); a.click(); }";
+  const QString moves = "for (var i = 0; i < 50; ++i) location.href = 'OUT?n=' + i;";
+  enum Gesture { kNone, kClick, kUsersLoad };
+  struct Case {
+    const char* name;
+    QString burst;
+    int asked;  // the outside addresses the view is asked for
+    Gesture gesture;
+  } cases[] = {
+      {"200 window.open, no gesture", windows, 200, kNone},
+      {"200 window.open after a click", windows, 200, kClick},
+      {"200 window.open on the user's load", windows, 200, kUsersLoad},
+      {"100 target=_blank clicks, no gesture", links, 100, kNone},
+      {"100 target=_blank clicks after a click", links, 100, kClick},
+      // Only the last of a run of location changes is navigated to.
+      {"location changes, no gesture", moves, 1, kNone},
+      {"location changes after a click", moves, 1, kClick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+    const QString burst = QString(c.burst).replace("OUT", outside);
+    // The whole page is one button: a click anywhere on it runs the burst.
+    const QString body =
+        c.gesture == kClick
+            ? "<button id=\"b\" style=\"position:fixed;left:0;top:0;width:100%;height:100%\" onclick=\"" + burst +
+                  "\">go</button>"
+            : "<script>window.onload = function () { " + burst + " };</script>";
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+        "/files/burst.html", "<!DOCTYPE html><html><body>" + body.toStdString() + "</body></html>"));
+    const int dropped = Dropped();
+    View v;
+    v.owner.show();
+    if (c.gesture == kUsersLoad) {
+      v.web->LoadUrlForUser(Base() + "/files/burst.html");
+    } else {
+      ASSERT_TRUE(v.Load(Base() + "/files/burst.html"));
+    }
+    if (c.gesture == kClick) {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.owner));
+      QTest::mouseClick(v.view(), Qt::LeftButton, Qt::NoModifier, v.view()->rect().center());
+    }
+    // Every address asked for is either opened or dropped.
+    ASSERT_TRUE(testsupport::QtWaitFor(
+        [&] { return static_cast<int>(v.opened.size()) + Dropped() - dropped >= c.asked; }))
+        << v.opened.size() << " opened, " << Dropped() - dropped << " dropped";
+    // Whatever else the page does it does by the end of another load.
+    ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
+    const size_t expected = c.gesture == kNone ? 0u : 1u;
+    ASSERT_EQ(v.opened.size(), expected);
+    EXPECT_EQ(Dropped() - dropped, c.asked - static_cast<int>(expected));
+    if (expected) {
+      EXPECT_EQ(v.opened[0].adjusted(QUrl::RemoveQuery).toString(), outside);
+    }
+    EXPECT_EQ(RequestCount("/web/page/outside"), 0);
+  }
+}
+
+// An outside address loaded without the user shows a notice with its link
+// and opens nothing; the user's click on the link opens it, once.
+TEST_F(Signed, AnOutsideAddressLoadedWithoutTheUserShowsANoticeWithItsLink) {
+  const QString outside = OtherOrigin() + "/web/page/outside?id=7";
+  View v;
+  v.owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.owner));
+  v.web->LoadUrl(outside);
+  QWidget* notice = v.web->findChild<QWidget*>("OutsideNotice");
+  QPushButton* link = v.web->findChild<QPushButton*>("OutsideNoticeLink");
+  ASSERT_NE(notice, nullptr);
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_FALSE(v.view()->isVisible());
+  EXPECT_EQ(link->text(), outside);
+  EXPECT_TRUE(v.opened.empty());
+  QTest::mouseClick(link, Qt::LeftButton);
+  ASSERT_EQ(v.opened, std::vector<QUrl>{QUrl(outside)});
+  EXPECT_EQ(RequestCount("/web/page/outside"), 0);
+
+  // A page of ours takes the notice's place.
+  ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_TRUE(v.view()->isVisible());
+
+  // What is no web address shows no notice and goes nowhere.
+  v.web->LoadUrl("file:///etc/passwd");
+  v.web->LoadUrl("javascript:open('" + outside + "')");
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_EQ(v.opened.size(), 1u);
 }
 
 }  // namespace

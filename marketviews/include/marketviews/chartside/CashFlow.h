@@ -44,6 +44,7 @@ class CHARVELLA_EXPORT CashFlow : public QWidget,
   QString m_symbol;
   QLabel* m_caption = nullptr;
   PieChart* m_chart = nullptr;
+  QLabel* m_noData = nullptr;  // in the chart's place for an index or a plate
   // Taken on the GUI thread at construction; replies posted after the panel
   // is gone reach nothing.
   QPointer<QObject> m_guard;

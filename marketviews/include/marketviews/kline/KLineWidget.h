@@ -110,6 +110,8 @@ class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserve
   void ClickRightButton(bool value);
   void ClickMaxButton(bool value);
   void ClickUnusualEventState(bool value);
+  // The monitor moved on to a new session's day (yyyymmdd) by itself.
+  void UnusualEventDayFollowed(int date);
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -137,6 +139,8 @@ class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserve
   int LoadShowFlag() const;
   void SaveShowFlag(int bit, bool on) const;
   std::wstring UserTable() const;
+  int LatestTradedDay() const;
+  void FollowLatestTradedDay();
 
   int current_tab_ = 0;
   int last_kline_tab_ = 0;
@@ -168,6 +172,9 @@ class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserve
   QStackedLayout* pages_ = nullptr;
   QLabel* stock_label_ = nullptr;
   CustomUnusualEventPlot* unusual_event_plot_ = nullptr;
+  // The latest traded day the monitor was last given; while it shows that
+  // day, it moves on to the next one when a session opens.
+  int monitor_traded_day_ = 0;
   bool unusual_event_mode_ = false;
 
   QAbstractButton* ma_button_ = nullptr;

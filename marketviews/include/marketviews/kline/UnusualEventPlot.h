@@ -113,6 +113,9 @@ struct CHARVELLA_EXPORT UnusualEventSources {
   IStockMLine* mline = nullptr;
   IStockUnusualEvent* events = nullptr;
   std::function<int()> today;
+  // The last day with a session (yyyymmdd): before today's open, the day
+  // before.  Null: the market calendar's.
+  std::function<int()> latestTradedDay;
   // Over the frame's services.
   static UnusualEventSources Of(const shell::Services& frame);
 };

@@ -46,6 +46,10 @@ CHARVELLA_EXPORT QColor QuotaColor(const QString& name);
 // with a point), none for keys older than the series or kNoPositionKey.
 CHARVELLA_EXPORT void FillLegendItems(const std::vector<stock::QuotaSeries>& series, double key,
                                       std::list<QuotaLegendItem>& items);
+// Whether any series has a point: an empty container still names its
+// lines, and a legend refreshed for a new stock from those would show no
+// figures until the crosshair moved.
+CHARVELLA_EXPORT bool HasPoints(const std::vector<stock::QuotaSeries>& series);
 // The legend title of an indicator flag; "unknow" for an unknown or empty one.
 CHARVELLA_EXPORT QString QuotaTitle(int flag);
 

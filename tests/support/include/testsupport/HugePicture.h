@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QtEndian>
@@ -98,6 +99,90 @@ inline QByteArray Gif(int screenWidth, int screenHeight, const std::vector<QRect
   return gif + ';';
 }
 
+// The forms whose decoding costs more than their header tells: built here,
+// a few bytes to a few hundred KB each.
+
+// `rows` rows of zero pixels of `rowBytes` each (a filter byte ahead of
+// each row), as a PNG's IDAT or fdAT data.
+inline QByteArray PngRows(int rowBytes, int rows) {
+  const QByteArray raw(rows * (rowBytes + 1), '\0');
+  return qCompress(raw, 9).mid(4);
+}
+
+inline QByteArray PngHeader(int width, int height, int depth, int colourType) {
+  QByteArray header(13, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(width), header.data());
+  qToBigEndian<quint32>(static_cast<quint32>(height), header.data() + 4);
+  header[8] = static_cast<char>(depth);
+  header[9] = static_cast<char>(colourType);
+  return header;
+}
+
+// A 16-bit RGBA PNG (8 bytes a pixel decoded) declaring width x height,
+// with the data of its first `rows` rows.
+inline QByteArray Png16(int width, int height, int rows) {
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + hugepicture::Chunk("IHDR", PngHeader(width, height, 16, 6)) +
+         hugepicture::Chunk("IDAT", PngRows(width * 8, rows)) + hugepicture::Chunk("IEND", QByteArray());
+}
+
+// An animated PNG of `frames` full-size RGBA frames of width x height.
+inline QByteArray Apng(int width, int height, int frames) {
+  auto be32 = [](quint32 value) {
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(value, out.data());
+    return out;
+  };
+  quint32 sequence = 0;
+  auto control = [&] {
+    QByteArray fctl = be32(sequence++) + be32(width) + be32(height) + be32(0) + be32(0);
+    fctl += QByteArray("\x00\x01\x00\x01\x00\x00", 6);  // 1/1 s, no disposal, no blending
+    return hugepicture::Chunk("fcTL", fctl);
+  };
+  const QByteArray rows = PngRows(width * 4, height);
+  QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + hugepicture::Chunk("IHDR", PngHeader(width, height, 8, 6)) +
+                   hugepicture::Chunk("acTL", be32(frames) + be32(0)) + control() + hugepicture::Chunk("IDAT", rows);
+  for (int i = 1; i < frames; ++i) {
+    png += control();
+    png += hugepicture::Chunk("fdAT", be32(sequence++) + rows);
+  }
+  return png + hugepicture::Chunk("IEND", QByteArray());
+}
+
+// A progressive CMYK JPEG of width x height whose `scans` DC scans carry no
+// data: a decoder keeps every block's coefficients and walks all of them
+// once a scan.
+inline QByteArray ProgressiveCmykJpeg(int width, int height, int scans) {
+  auto segment = [](char marker, const QByteArray& data) {
+    QByteArray out("\xFF", 1);
+    out.append(marker);
+    out.append(static_cast<char>(((data.size() + 2) >> 8) & 0xFF));
+    out.append(static_cast<char>((data.size() + 2) & 0xFF));
+    return out + data;
+  };
+  QByteArray jpeg("\xFF\xD8", 2);
+  // Adobe: CMYK, not transformed.
+  jpeg += segment('\xEE', QByteArray("Adobe\x00\x64\x00\x00\x00\x00\x00", 12));
+  jpeg += segment('\xDB', QByteArray(1, '\0') + QByteArray(64, '\x01'));
+  QByteArray frame;
+  frame.append('\x08');
+  frame.append(static_cast<char>((height >> 8) & 0xFF));
+  frame.append(static_cast<char>(height & 0xFF));
+  frame.append(static_cast<char>((width >> 8) & 0xFF));
+  frame.append(static_cast<char>(width & 0xFF));
+  frame.append('\x04');
+  for (char id = 1; id <= 4; ++id) frame += QByteArray(1, id) + QByteArray("\x11\x00", 2);
+  jpeg += segment('\xC2', frame);
+  // One DC code, of one bit, for "no difference".
+  QByteArray table(1, '\0');
+  table += QByteArray(1, '\x01') + QByteArray(15, '\0') + QByteArray(1, '\0');
+  jpeg += segment('\xC4', table);
+  QByteArray scan(1, '\x04');
+  for (char id = 1; id <= 4; ++id) scan += QByteArray(1, id) + QByteArray(1, '\0');
+  scan += QByteArray(3, '\0');  // DC only, first pass
+  for (int i = 0; i < scans; ++i) jpeg += segment('\xDA', scan) + QByteArray(1, '\0');
+  return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
 inline std::string HugePngBytes() { return HugePng().toStdString(); }
 
 // Writes HugePng() to `path`; false when it cannot be written.
@@ -105,6 +190,19 @@ inline bool WriteHugePng(const QString& path) {
   const QByteArray bytes = HugePng();
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A real picture, large but within the limits: a grey JPEG of 4000 x 4000
+// whose full decode comes back as kLargeJpegBytes of 32-bit pixels, where
+// one decoded at an avatar's or a banner's size is a small part of that.
+constexpr int kLargeJpegSide = 4000;
+constexpr std::size_t kLargeJpegBytes = std::size_t(kLargeJpegSide) * kLargeJpegSide * 4;
+// Far below a full decode of it, far above one at the size shown.
+constexpr std::size_t kShownSizeBytes = std::size_t(4) << 20;
+inline bool WriteLargeJpeg(const QString& path) {
+  QImage picture(kLargeJpegSide, kLargeJpegSide, QImage::Format_Grayscale8);
+  picture.fill(160);
+  return picture.save(path, "JPEG", 90);
 }
 
 }  // namespace testsupport

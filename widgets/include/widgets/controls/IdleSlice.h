@@ -24,7 +24,8 @@ class IdleSlice {
   IdleSlice(std::int64_t budgetNs, std::int64_t stepNs, Clock clock = nullptr)
       : m_clock(clock ? clock : &SteadyNs), m_budgetNs(budgetNs), m_stepNs(stepNs), m_start(m_clock()) {}
 
-  bool MayStart() {
+  // Whether another step goes; when not, the slice ends here spent.
+  bool TryStartStep() {
     if (m_made == 0 || m_clock() - m_start + m_stepNs <= m_budgetNs) return true;
     m_spent = true;
     return false;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -27,7 +28,8 @@ class FENNIMOR_EXPORT ImageView : public QLabel {
 
   // Empty: nothing; an http or https URL: fetched at the view's size (the
   // picture shown so far stays until a successful answer); otherwise a
-  // local file.
+  // local file, decoded off the GUI thread (the picture shown so far stays
+  // until then) unless it is one of our resources.  The last Load wins.
   void Load(QString& pathOrUrl);
   void Load(const QPixmap& picture);
   FENNIMOR_NO_EXPORT void SetBackgroundImage(QString& path);
@@ -53,7 +55,10 @@ class FENNIMOR_EXPORT ImageView : public QLabel {
 
   FENNIMOR_NO_EXPORT static bool IsHttpURL(QString& text);
   FENNIMOR_NO_EXPORT void UpdateImage(bool success, const QString& path);
+  // The size a picture is decoded to cover: the fixed size, or its own.
+  FENNIMOR_NO_EXPORT QSize ShownAt() const;
 
+  QString m_wanted;  // the picture asked for last
   MODE m_mode;
   int m_width;
   int m_height;
@@ -68,7 +73,9 @@ class FENNIMOR_EXPORT WindowImageView : public QWidget {
   explicit WindowImageView(QWidget* parent = nullptr);
   ~WindowImageView() override;
 
-  // Width or height 0: stretched to the widget's current size.
+  // Width or height 0: stretched to the widget's current size.  A file
+  // other than our resources is decoded off the GUI thread: the background
+  // shown so far stays until it arrives.
   void SetBackImage(const QString& path, int width, int height);
   FENNIMOR_NO_EXPORT void SetClickLock(bool lock);
 
@@ -80,4 +87,8 @@ class FENNIMOR_EXPORT WindowImageView : public QWidget {
   FENNIMOR_NO_EXPORT void mousePressEvent(QMouseEvent* event) override;
   FENNIMOR_NO_EXPORT void enterEvent(QEvent* event) override;
   FENNIMOR_NO_EXPORT void leaveEvent(QEvent* event) override;
+
+ private:
+  QString m_wanted;  // the background asked for last, and its size
+  QSize m_target;
 };

@@ -34,10 +34,12 @@ FENNIMOR_EXPORT int CalcIndexVarTime(unsigned int time);
 // Outside text as rich text: everything escaped, only plain links to web
 // addresses kept (EscapeKeepingWebLinks).
 FENNIMOR_EXPORT QString TranslationContent(const QString& content);
-// The one way a label showing outside text opens a link: a web address
-// (IsWebLink) goes to `open`, the desktop's browser; anything else is
-// logged and dropped.  Whether it was handed on.
-FENNIMOR_EXPORT bool OpenWebLink(const QString& link, const std::function<void(const QUrl& url)>& open);
+// The one way an address from outside reaches the desktop's browser (a
+// label's link, a page the built-in browser does not show): a web address
+// (IsWebLink) goes to `open`; anything else is logged and dropped, as
+// refused by `where` when it is given.  Whether it was handed on.
+FENNIMOR_EXPORT bool OpenWebLink(const QString& link, const std::function<void(const QUrl& url)>& open,
+                                 const wchar_t* where = nullptr);
 // Outside text in a label, shown as it reads: the label becomes plain text
 // for good (a rich-text label loads every file its text names).
 FENNIMOR_EXPORT void SetPlainText(QLabel* label, const QString& text);

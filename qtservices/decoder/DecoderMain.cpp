@@ -1,0 +1,175 @@
+// quorvane-decoder: decodes the pictures the client's library hands it over
+// descriptor 3, one at a time, under this process's own memory and processor
+// limits, and hands back plain 32-bit pixels no larger than the picture is
+// shown. A picture that breaks a limit ends this process; the client then
+// refuses it and starts another.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageReader>
+
+#include "DecoderProtocol.h"
+
+namespace {
+
+using namespace decoderprotocol;
+
+// Reads or writes all `size` bytes; false once the client is gone.
+bool Move(int fd, bool writing, void* data, std::size_t size) {
+  auto* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = writing ? ::write(fd, at, size) : ::read(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+bool ReadAll(int fd, void* data, std::size_t size) { return Move(fd, false, data, size); }
+bool WriteAll(int fd, const void* data, std::size_t size) { return Move(fd, true, const_cast<void*>(data), size); }
+
+// The address space this process holds now.
+rlim_t AddressSpace() {
+  unsigned long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+  std::fclose(statm);
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+rlim_t ProcessorSecondsUsed() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return static_cast<rlim_t>(std::ceil(seconds));
+}
+
+bool SetLimit(int resource, rlim_t soft) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0) return false;
+  if (limit.rlim_max != RLIM_INFINITY && soft > limit.rlim_max) soft = limit.rlim_max;
+  limit.rlim_cur = soft;
+  return setrlimit(resource, &limit) == 0;
+}
+
+bool IsDecodedFormat(const QByteArray& format) {
+  return format == "png" || format == "jpeg" || format == "gif" || format == "bmp" || format == "ico" ||
+         format == "cur";
+}
+
+bool WithinLimits(const QSize& size, const Request& request) {
+  return size.isValid() && size.width() <= request.maxSide && size.height() <= request.maxSide &&
+         static_cast<long long>(size.width()) * size.height() <= request.maxPixels;
+}
+
+// What covers the size shown, or the picture's own size when that is no larger.
+QSize Cover(const QSize& size, const QSize& shown) {
+  if (!shown.isValid() || shown.isEmpty()) return size;
+  const QSize cover = size.scaled(shown, Qt::KeepAspectRatioByExpanding);
+  return cover.width() < size.width() && cover.height() < size.height() ? cover : size;
+}
+
+Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
+  Reply reply{kNoPicture, 0, 0, 0, 0, kRgb32};
+  QBuffer device;
+  device.setData(bytes);
+  device.open(QIODevice::ReadOnly);
+  QImageReader reader(&device);
+  reader.setDecideFormatFromContent(true);
+  if (!IsDecodedFormat(reader.format())) return reply;
+  const QSize declared = reader.size();
+  if (!declared.isValid()) return reply;
+  reply.declaredWidth = declared.width();
+  reply.declaredHeight = declared.height();
+  if (!WithinLimits(declared, request)) {
+    reply.status = kTooLarge;
+    return reply;
+  }
+  const QSize shown(request.shownWidth, request.shownHeight);
+  // A JPEG is scaled while it is decoded.
+  const QSize cover = Cover(declared, shown);
+  if (cover != declared && reader.format() == "jpeg") reader.setScaledSize(cover);
+  QImage image = reader.read();
+  reply.status = kBroken;
+  if (image.isNull()) return reply;
+  // An icon or a GIF may come out larger than its header said.
+  if (!WithinLimits(image.size(), request)) {
+    reply.status = kTooLarge;
+    reply.declaredWidth = image.width();
+    reply.declaredHeight = image.height();
+    return reply;
+  }
+  const QSize target = Cover(image.size(), shown);
+  if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Eight bits a channel whatever the file held (16-bit, CMYK, a palette).
+  const bool alpha = image.hasAlphaChannel();
+  image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) return reply;
+  reply.status = kDecoded;
+  reply.width = image.width();
+  reply.height = image.height();
+  reply.format = alpha ? kArgb32 : kRgb32;
+  *out = image;
+  return reply;
+}
+
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int channel = kChannelFd;
+  if (fcntl(channel, F_GETFD) < 0) {
+    std::fprintf(stderr, "%s: started by the client only\n", kProgramName);
+    return 2;
+  }
+  // One heap: every other arena would reserve its own address space.
+  mallopt(M_ARENA_MAX, 1);
+  qInstallMessageHandler(Quiet);
+  QCoreApplication app(argc, argv);
+  // The plug-ins are loaded now, while the address space is still free.
+  for (const char* format : {"png", "jpeg", "gif", "bmp", "ico"}) {
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    QImageReader(&empty, format).canRead();
+  }
+  // The picture libraries' own complaints about a file are no news.
+  const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
+  if (!SetLimit(RLIMIT_AS, AddressSpace() + kMemoryAllowance)) return 3;
+  // No core files of a picture that ran out of time.
+  SetLimit(RLIMIT_CORE, 0);
+  if (!WriteAll(channel, &kHello, sizeof kHello)) return 0;
+
+  for (;;) {
+    Request request{};
+    if (!ReadAll(channel, &request, sizeof request)) return 0;
+    if (request.length > kMaxRequestBytes) return 4;
+    QByteArray bytes(static_cast<int>(request.length), Qt::Uninitialized);
+    if (!ReadAll(channel, bytes.data(), request.length)) return 0;
+    // Each picture gets its own processor seconds; past them the kernel ends us.
+    SetLimit(RLIMIT_CPU, ProcessorSecondsUsed() + kCpuSecondsPerPicture);
+    QImage image;
+    const Reply reply = Decode(bytes, request, &image);
+    bytes.clear();
+    if (!WriteAll(channel, &reply, sizeof reply)) return 0;
+    if (reply.status == kDecoded &&
+        !WriteAll(channel, image.constBits(), static_cast<std::size_t>(image.sizeInBytes()))) {
+      return 0;
+    }
+  }
+}

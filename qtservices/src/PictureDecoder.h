@@ -1,0 +1,25 @@
+#pragma once
+// The client of quorvane-decoder: every picture whose bytes came from outside
+// is decoded there, never in this process (ImageUtils.cpp is its one user).
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace picturedecoder {
+
+// The most bytes of a picture file the decoder reads.
+constexpr qint64 kMaxBytes = qint64(64) << 20;
+
+struct Outcome {
+  enum Status { kDecoded, kNoPicture, kTooLarge, kRefused };
+  Status status = kRefused;
+  QSize declared;  // what the picture's header declares, where it was read
+  QImage image;    // 32-bit pixels, no larger than it takes to cover shownAt
+};
+
+// Null bytes of a size within kMaxBytes are no picture. Blocks the calling thread (a worker's) until one of the decoders has
+// answered, or the picture broke a limit (it is then refused and logged,
+// `name` naming it, and the next picture gets a fresh decoder).
+Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name);
+
+}  // namespace picturedecoder

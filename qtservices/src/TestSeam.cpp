@@ -1,0 +1,23 @@
+#include "TestSeam.h"
+
+// Weak, so a program without the test library loads (the address is null);
+// of default visibility, so a test program's definition binds to the
+// reference in liblumisk.so.
+extern "C" __attribute__((weak, visibility("default"))) void quorvane_lumisk_test_seam(
+    const lumisk::seam::TestSeam* seam);
+
+namespace {
+
+constexpr lumisk::seam::TestSeam kLumiskTestSeam = {
+    &lumisk::seam::SetPictureDecoder,
+};
+
+// At load, lumisk hands its seam to the test library when the program
+// linked it: the decoder stays replaceable from tests only, and the
+// library's symbol table names no hook.
+const bool kLumiskTestSeamOffered = [] {
+  if (quorvane_lumisk_test_seam) quorvane_lumisk_test_seam(&kLumiskTestSeam);
+  return true;
+}();
+
+}  // namespace
