@@ -9,8 +9,10 @@
 // once the subject has done its idle work (the rows it makes ahead of the
 // view), and again after each untimed step.  Each subject is handed its
 // updates as its owner hands them on (a task posted to the GUI thread), and
-// timed over the turns that show them, so the idle slice an update starts
-// (a turn later) is not timed with it.  The column runs with
+// timed over the one turn of the event loop that runs it, so the idle slice
+// an update starts (a turn later) is not timed with it; subjects and peers
+// paint only in the grab (`turn_paints`, the paints a turn made, says so),
+// and `turn_ms` and `grab_ms` split the time.  The column runs with
 // its new-flash pop-up turned off (the user's setting), a window of its own
 // that no peer shows.
 //
@@ -108,6 +110,18 @@ void FinishIdleWork() {
   }
 }
 
+// Counts the paint events widgets get: a timed step's paints are its
+// turn's and its grab's, and a subject and its peer paint the same.
+struct PaintCount : QObject {
+  PaintCount() { qApp->installEventFilter(this); }
+  ~PaintCount() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) ++paints;
+    return false;
+  }
+  long paints = 0;
+};
+
 ResponseTelegraphData Shown(int count) {
   ResponseTelegraphData shown;
   for (int i = 0; i < count; ++i) shown.added.push_back(Flash(1 + i, kStart - 300ull * i));
@@ -122,9 +136,10 @@ struct Page {
     widget.show();
   }
   void Apply(const ResponseTelegraphData& data) { widget.OnUpdate(0, &data); }
-  // The update and the rows in view, a posted step later; its idle slice
-  // runs a turn after that.
-  static void Turn() { Settle(); }
+  // One turn of the event loop, as the column's: the posted update, its
+  // rows in view made and placed within it; its idle slice runs a turn
+  // later.
+  static void Turn() { QCoreApplication::processEvents(); }
   QScrollBar* Bar() { return widget.ScrollArea()->verticalScrollBar(); }
   QWidget* Widget() { return &widget; }
   static constexpr int kWidth = 1000;
@@ -163,6 +178,9 @@ void Updates(benchmark::State& state, bool removal) {
   BenchPublisher publisher;
   shell::Services services;
   services.flashes = [&publisher] { return &publisher; };
+  PaintCount counter;
+  long turnPaints = 0;
+  double turnNs = 0, grabNs = 0;
   {
     Subject subject(services);
     subject.Apply(Shown(shownCount));
@@ -173,8 +191,14 @@ void Updates(benchmark::State& state, bool removal) {
       for (int i = updateCount; i > 0; --i) update.added.push_back(Flash(next + i, kStart + 60ull * (next + i)));
       if (removal) state.PauseTiming();
       subject.Apply(update);
+      const long before = counter.paints;
+      QElapsedTimer split;
+      split.start();
       Subject::Turn();
+      turnPaints += counter.paints - before;
+      turnNs += split.nsecsElapsed();
       benchmark::DoNotOptimize(subject.Widget()->grab());
+      grabNs += split.nsecsElapsed();
       if (removal) {
         FinishIdleWork();
         state.ResumeTiming();
@@ -196,6 +220,9 @@ void Updates(benchmark::State& state, bool removal) {
     }
   }
   state.counters["shown"] = shownCount;
+  state.counters["turn_paints"] = benchmark::Counter(static_cast<double>(turnPaints), benchmark::Counter::kAvgIterations);
+  state.counters["turn_ms"] = benchmark::Counter(turnNs / 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["grab_ms"] = benchmark::Counter((grabNs - turnNs) / 1e6, benchmark::Counter::kAvgIterations);
 }
 
 void BM_TelegraphPage(benchmark::State& state) { Updates<Page>(state, false); }
@@ -218,6 +245,8 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
   view.resize(width, 700);
   view.show();
   FinishIdleWork();
+  PaintCount counter;
+  long turnPaints = 0;
   int next = shownCount + 1;
   for (auto _ : state) {
     if (removal) state.PauseTiming();
@@ -225,7 +254,9 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
     for (int i = 0; i < updateCount; ++i) {
       model.setData(model.index(i), QString::fromUtf8("【快讯】第 %1 条").arg(next + i));
     }
+    const long before = counter.paints;
     Settle();
+    turnPaints += counter.paints - before;
     benchmark::DoNotOptimize(view.grab());
     if (removal) {
       FinishIdleWork();
@@ -244,6 +275,7 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
     state.ResumeTiming();
   }
   state.counters["shown"] = shownCount;
+  state.counters["turn_paints"] = benchmark::Counter(static_cast<double>(turnPaints), benchmark::Counter::kAvgIterations);
 }
 
 // The page's peers, as wide as the page, and the column's, as wide as the column.

@@ -140,9 +140,11 @@ int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
     app.setOrganizationName("Hollorin");
     app.setApplicationName("Quorvane");
     if (app.isRunning()) {
-      app.sendMessage("message from other instance.");
+      // A start that reached nobody did nothing the user can see: say so.
+      const bool handed = app.sendMessage("message from other instance.");
+      if (!handed) WriteProgramLogNoMask(L"quorvane main: the running copy did not take the message; nothing shown");
       CloseProgramLog();
-      return 0;
+      return handed ? 0 : 1;
     }
     QGuiApplication::setDesktopSettingsAware(false);
     QFont font(QString::fromUtf8("微软雅黑"));

@@ -14,17 +14,20 @@
 //   watch     adds sz000001 to the account's watch-list once the mini
 //             window shows
 //   front     opens the main window once the mini window shows, minimises
-//             it and writes "probe: main window minimised"; once it is back
-//             in front (shown, not minimised, active) writes "probe: main
-//             window in front", hides it as to the tray ("probe: both
-//             windows hidden") and writes "probe: mini window in front" once that
-//             one is
+//             it and writes "probe: main window minimised" once the window
+//             is seen minimised; once a second copy's message has come and
+//             the window is back in front (shown, not minimised, active)
+//             writes "probe: main window in front", hides it as to the tray
+//             ("probe: both windows hidden") and writes "probe: mini window
+//             in front" once the next message has brought that one forward
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -34,6 +37,7 @@
 #include "shell/FrameWork.h"
 #include "shell/MainWindow.h"
 #include "usercenter/UserCenter.h"
+#include "widgets/framework/SingleApplication.h"
 
 namespace {
 
@@ -67,25 +71,39 @@ bool InFront(QWidget* window) {
 }
 
 // The "front" step: the test starts a second copy after each line it waits
-// for; a window brought forward is told in the log.
+// for; a window brought forward is told in the log, and only one that a
+// message has brought: a window that comes forward by itself (the minimise
+// undone on its way through the platform) proves nothing.
 void WatchTheWindowsComeForward(FrameWork* frame) {
   QWidget* main = TopLevel("CQuorvaMainWindow");
   QWidget* mini = TopLevel("MiniTelegraphDialog");
-  if (!main || !mini) return;
+  auto* app = qobject_cast<SingleApplication*>(qApp);
+  if (!main || !mini || !app) return;
   frame->ShowWindow(main, mini);
   main->showMinimized();
-  WriteProgramLogNoMask(L"probe: main window minimised");
+  // Counted after the frame's own handling, which is connected first.
+  auto messages = std::make_shared<int>(0);
+  QObject::connect(app, &SingleApplication::messageAvailable, frame, [messages] { ++*messages; });
   QTimer* timer = new QTimer(frame);
-  QObject::connect(timer, &QTimer::timeout, frame, [main, mini, timer, stage = 0]() mutable {
-    if (stage == 0 && InFront(main)) {
+  QObject::connect(timer, &QTimer::timeout, frame, [main, mini, timer, messages, stage = 0, seen = 0]() mutable {
+    const bool minimised =
+        main->isMinimized() && main->windowHandle() && (main->windowHandle()->windowStates() & Qt::WindowMinimized);
+    if (stage == 0 && minimised) {
+      // Seen on a later turn of the loop than the request, by the widget
+      // and by its window alike.
+      WriteProgramLogNoMask(L"probe: main window minimised");
+      seen = *messages;
+      stage = 1;
+    } else if (stage == 1 && *messages > seen && InFront(main)) {
       WriteProgramLogNoMask(L"probe: main window in front");
       // Hidden as its close button hides it to the tray (the mini window is
       // hidden already); not through the button, which ends a client whose
       // desktop has no tray, as offscreen.
       main->hide();
       WriteProgramLogNoMask(L"probe: both windows hidden");
-      stage = 1;
-    } else if (stage == 1 && InFront(mini)) {
+      seen = *messages;
+      stage = 2;
+    } else if (stage == 2 && *messages > seen && InFront(mini)) {
       WriteProgramLogNoMask(L"probe: mini window in front");
       timer->stop();
     }

@@ -7,13 +7,12 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QString>
 
 #include <csignal>
@@ -36,7 +35,12 @@ namespace {
 
 std::wstring ClientLogText() { return clientlog::Text(); }
 int LogCount(const std::wstring& what) { return clientlog::Count(what); }
-bool WaitLog(const std::wstring& what, int count = 1) { return clientlog::Wait(what, count); }
+// With `client`, a client that ends ends the wait (its standard error is the test's).
+bool WaitLog(const std::wstring& what, int count = 1, const std::unique_ptr<QProcess>& client = nullptr) {
+  testsupport::QtWaitFor(
+      [&] { return LogCount(what) >= count || (client && client->state() == QProcess::NotRunning); });
+  return LogCount(what) >= count;
+}
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -78,9 +82,9 @@ TEST_F(ProgramTest, StartsShowsFlashesAndEndsWithItsLogLinesInOrder) {
   // Stretched less: the flash poll's period (10 s, 30 s here) must stay
   // inside the wait, and the watchdog (9 s) still leaves a loaded machine room.
   auto client = Start("quorvane_probe", QString(), 3);
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, client));
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
-  ASSERT_TRUE(WaitLog(L"快讯页面构造时长:"));
+  ASSERT_TRUE(WaitLog(L"快讯页面构造时长:", 1, client));
   EXPECT_EQ(0, Terminate(*client));
   const std::wstring log = ClientLogText();
   const wchar_t* order[] = {L"version: ",
@@ -108,7 +112,7 @@ TEST_F(ProgramTest, TheWarmUpRequestReachesTheHomePage) {
   EXPECT_NE(std::string::npos, service.Requests("/").find("\"method\":\"GET\""));
   // The request can come before the quit signals are watched; a SIGTERM
   // then would end the client the default way.
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, client));
   EXPECT_EQ(0, Terminate(*client));
 }
 
@@ -116,8 +120,8 @@ TEST_F(ProgramTest, TheWarmUpRequestReachesTheHomePage) {
 TEST_F(ProgramTest, AnEndlessWarmUpReplyIsCut) {
   ASSERT_TRUE(service.SetFault("/", R"("body":"endless")"));
   auto client = Start("quorvane");
-  EXPECT_TRUE(WaitLog(L"warm-up reply cut: bytes = "));
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  EXPECT_TRUE(WaitLog(L"warm-up reply cut: bytes = ", 1, client));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, client));
   EXPECT_EQ(0, Terminate(*client));
 }
 
@@ -150,66 +154,58 @@ TEST_F(ProgramTest, NormalUseLeavesTheTerminalQuietAndTheLogOneEntryALine) {
 // the tray icon's window once went (with every window the quit closes)
 // before the icon itself, whose drawing was then freed on a window the
 // server no longer had.  Needs Xvfb, trayer and xdotool (scripts/install-deps.sh).
+// The client starts only once the display answers as the test's own server
+// and the tray shows.
 TEST_F(ProgramTest, QuitUnderXWithANotificationAreaPrintsNoXcbError) {
-  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-  const QString trayer = QStandardPaths::findExecutable("trayer");
-  const QString xdotool = QStandardPaths::findExecutable("xdotool");
-  if (xvfb.isEmpty() || trayer.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "needs Xvfb, trayer and xdotool";
-  QProcess server;
-  server.setStandardErrorFile(QProcess::nullDevice());
-  server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(server.waitForStarted(testsupport::WaitLimitMs()));
-  QByteArray number;
-  ASSERT_TRUE(testsupport::QtWaitFor([&] {
-    server.waitForReadyRead(10);
-    number += server.readAllStandardOutput();
-    return number.contains('\n');
-  }));
-  QProcessEnvironment x = testsupport::UnderRealDisplay(QProcessEnvironment::systemEnvironment());
-  x.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
-  x.insert("QT_QPA_PLATFORM", "xcb");
-  x.remove("QT_LOGGING_RULES");
-  QProcess tray;
-  tray.setProcessEnvironment(x);
-  tray.setStandardOutputFile(QProcess::nullDevice());
-  tray.setStandardErrorFile(QProcess::nullDevice());
-  tray.start(trayer, {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100"});
-  ASSERT_TRUE(tray.waitForStarted(testsupport::WaitLimitMs()));
-  auto trayUp = [&] {
-    QProcess search;
-    search.setProcessEnvironment(x);
-    search.start(xdotool, {"search", "--name", "^trayer$"});
-    return search.waitForFinished(testsupport::WaitLimitMs()) && search.exitCode() == 0;
-  };
-  ASSERT_TRUE(testsupport::QtWaitFor(trayUp));
+  const QString missing = testsupport::XServer::Missing(true);
+  if (!missing.isEmpty()) GTEST_SKIP() << "needs " << missing.toStdString();
+  testsupport::XServer x(true);
+  ASSERT_FALSE(x.display().isEmpty()) << x.error().toStdString();
+  QProcessEnvironment env = testsupport::UnderRealDisplay(QProcessEnvironment::systemEnvironment());
+  env.insert("DISPLAY", x.display());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.remove("QT_LOGGING_RULES");
 
   QProcess client;
-  client.setProcessEnvironment(x);
+  client.setProcessEnvironment(env);
   client.setStandardOutputFile(QProcess::nullDevice());
   client.start(testsupport::HelperProgram("quorvane_probe"), QStringList());
   ASSERT_TRUE(client.waitForStarted(testsupport::WaitLimitMs()));
-  const bool shown = WaitLog(L"快讯页面构造时长:");
-  const int code = Terminate(client);
+  // A client that ends ends the wait.
+  testsupport::QtWaitFor(
+      [&] { return LogCount(L"快讯页面构造时长:") >= 1 || client.state() == QProcess::NotRunning; });
+  const bool shown = LogCount(L"快讯页面构造时长:") >= 1;
+  const int code = client.state() == QProcess::NotRunning ? client.exitCode() : Terminate(client);
   const QString terminal = testsupport::ErrorTail(client, 1000);
   EXPECT_TRUE(shown) << terminal.toStdString();
   EXPECT_EQ(0, code) << terminal.toStdString();
   EXPECT_FALSE(terminal.contains("XCB error")) << terminal.toStdString();
-  tray.terminate();
-  server.terminate();
-  EXPECT_TRUE(tray.waitForFinished(testsupport::WaitLimitMs()));
-  EXPECT_TRUE(server.waitForFinished(testsupport::WaitLimitMs()));
+  EXPECT_TRUE(x.running()) << "the server or the tray ended under the client: " << x.error().toStdString();
 }
 
 TEST_F(ProgramTest, ASecondStartHandsItsTextToTheFirstAndExitsWithZero) {
   auto first = Start("quorvane");
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, first));
   int code = -1;
   testsupport::RunProgram(testsupport::HelperProgram("quorvane"), {"--whatever"}, &code);
   EXPECT_EQ(0, code);
-  EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance."));
+  EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance.", 1, first));
   // The second copy started nothing of its own.
   EXPECT_EQ(1, LogCount(L"quorvane main: Init begin"));
   EXPECT_EQ(0, Terminate(*first));
+}
+
+// A second start whose text reaches nobody (the key is held by a copy that
+// serves nothing: one still starting, or hung) did nothing the user can see:
+// it says so and fails.
+TEST_F(ProgramTest, ASecondStartThatCannotHandItsTextOverSaysSoAndFails) {
+  QLockFile key(lumisk::SingleInstance::LockFileName("Quorvane"));
+  ASSERT_TRUE(key.tryLock(0));
+  int code = -1;
+  testsupport::RunProgram(testsupport::HelperProgram("quorvane"), {}, &code);
+  EXPECT_EQ(1, code);
+  EXPECT_EQ(1, LogCount(L"quorvane main: the running copy did not take the message; nothing shown"));
+  EXPECT_EQ(0, LogCount(L"quorvane main: Init begin"));
 }
 
 // After sign-in a second copy brings the client's window forward: the main
@@ -224,10 +220,9 @@ TEST_F(ProgramTest, ASecondStartBringsTheSignedInClientsWindowForward) {
     QByteArray value;
     ~Restore() { qputenv("XDG_RUNTIME_DIR", value); }
   } restore{runtime};
-  // The user's short private folder that a deep runtime folder's socket
-  // goes to; removed again when this test made it.
-  const QString spare = QStringLiteral("/tmp/quorvane-runtime-%1").arg(::getuid());
-  const bool spareExisted = QFileInfo::exists(spare);
+  // A deep runtime folder's socket goes to the user's short private folder
+  // under /tmp, which stays: other copies (of other test runs) may be about
+  // to listen there.
   const struct {
     const char* name;
     QString folder;
@@ -248,29 +243,28 @@ TEST_F(ProgramTest, ASecondStartBringsTheSignedInClientsWindowForward) {
     for (const auto& step : steps) {
       SCOPED_TRACE(QString::fromWCharArray(step.front).toStdString());
       const int before = LogCount(step.front);
-      ASSERT_TRUE(WaitLog(step.ready, before + 1));
+      ASSERT_TRUE(WaitLog(step.ready, before + 1, client));
       EXPECT_EQ(before, LogCount(step.front));
       int code = -1;
       testsupport::RunProgram(testsupport::HelperProgram("quorvane"), {}, &code);
       EXPECT_EQ(0, code);
       ++copies;
-      EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance.", copies));
-      EXPECT_TRUE(WaitLog(step.front, before + 1));
+      EXPECT_TRUE(WaitLog(L"Context::receiveMessage: message = message from other instance.", copies, client));
+      EXPECT_TRUE(WaitLog(step.front, before + 1, client));
     }
     EXPECT_EQ(0, Terminate(*client));
   }
   EXPECT_EQ(2, LogCount(L"quorvane main: Init begin"));
   EXPECT_EQ(0, LogCount(L"Unable to start the server"));
-  if (!spareExisted) QDir().rmdir(spare);
 }
 
 TEST_F(ProgramTest, AKilledClientDoesNotLockTheNextOneOut) {
   auto first = Start("quorvane");
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, first));
   first->kill();
   ASSERT_TRUE(first->waitForFinished(testsupport::WaitLimitMs()));
   auto second = Start("quorvane");
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 2));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 2, second));
   EXPECT_EQ(0, Terminate(*second));
 }
 
@@ -345,7 +339,7 @@ TEST_F(ProgramTest, QuitWhileAPollIsHeldEndsInsideTheWatchdogsTime) {
   ASSERT_TRUE(service.SetFault("/pc/roll/batch_show", R"("delay_ms":120000)"));
   auto client = Start("quorvane_probe");
   ASSERT_TRUE(service.WaitForRequests("/pc/roll/batch_show", 1));
-  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin"));
+  ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", 1, client));
   // Exit code 0, not the watchdog's 255, and the log's closing block written.
   EXPECT_EQ(0, Terminate(*client));
   EXPECT_EQ(1, LogCount(L"End Time: "));
@@ -378,7 +372,7 @@ TEST_F(ProgramTest, TheCheckersNoticeOverTheSocketStartsTheUpdateProgramOnYes) {
     socket.disconnectFromServer();
   };
   send(home + "/elsewhere.zip");
-  ASSERT_TRUE(WaitLog(L"CQuorvaMainWindow::updateVersion refuses the package: "));
+  ASSERT_TRUE(WaitLog(L"CQuorvaMainWindow::updateVersion refuses the package: ", 1, client));
   send(update + "/quorvane 9.zip");
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return QFile::exists(QString::fromStdString(record)); }));
   const QString args = QString::fromStdString(testsupport::ReadFile(record));
@@ -413,9 +407,9 @@ TEST_F(ProgramTest, DumpsOfEarlierCrashesAreUploadedAtStartAndDeletedOnceTaken) 
     file.close();
     auto client = Start("quorvane");
     ASSERT_TRUE(service.WaitForRequests("/pc/crash/index", 1));
-    ASSERT_TRUE(WaitLog(c.line));
+    ASSERT_TRUE(WaitLog(c.line, 1, client));
     // The upload starts before the quit signals are watched.
-    ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", ++started));
+    ASSERT_TRUE(WaitLog(L"quorvane main: app.exec() begin", ++started, client));
     EXPECT_EQ(c.kept, QFile::exists(dump));
     EXPECT_EQ(1, service.RequestCount("/pc/crash/index"));
     const std::wstring log = ClientLogText();

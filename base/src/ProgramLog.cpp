@@ -224,7 +224,8 @@ int OpenLogFile(const std::string& path, int mode) {
 
 // Opens the file for this append alone, under its lock: the headers, the
 // buffered log's flushes (a block at a time) and a line that finds the file
-// empty or past its limit.  Cuts it first if it must; starts it with its BOM.
+// empty or past its limit.  Cuts it first if it must; starts it with its BOM;
+// appends with O_APPEND, as the lines do.
 // Caller holds `file_lock`.
 void AppendAlone(const FileTarget& s, int kind, std::string bytes) {
   if (!s.path) return;
@@ -234,7 +235,11 @@ void AppendAlone(const FileTarget& s, int kind, std::string bytes) {
   if (kind & s.flags & 7) SizeCheck(s, fd);
   struct stat st;
   if (::fstat(fd, &st) == 0 && st.st_size == 0) bytes = Bom(s.flags) + bytes;
-  ::lseek(fd, 0, SEEK_END);
+  // Appended by the kernel: other copies write their lines without the lock,
+  // and a write at an end looked up before would land on the line one of
+  // them added meanwhile.
+  const int mode = ::fcntl(fd, F_GETFL);
+  if (mode < 0 || ::fcntl(fd, F_SETFL, mode | O_APPEND) != 0) ::lseek(fd, 0, SEEK_END);
   WriteAll(fd, bytes);
   ::close(fd);
 }

@@ -342,6 +342,51 @@ TEST(ProgramLog, EachLineNamesItsWritersThreadInFixedWidthFields) {
   EXPECT_EQ(expected, seen);
 }
 
+// A second copy of the program opens and closes the same log while the first
+// writes lines (a second start handing over its text): the second's headers
+// and closing blocks never land on a line of the first.
+TEST(ProgramLog, AnotherCopysHeadersNeverOverwriteThisCopysLines) {
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"copies");
+  int ready[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    CloseProgramLog();
+    ::close(ready[0]);
+    ::close(ready[1]);  // begins
+    for (int i = 0; i < 2000; ++i) {
+      InitLog(L"Hollorin", L"Quorvane", L"copies");
+      CloseProgramLog();
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte;
+  ASSERT_EQ(0, ::read(ready[0], &byte, 1));
+  ::close(ready[0]);
+  int written = 0;
+  int status = 0;
+  // Within the file's limit, so no cut takes a line.
+  pid_t ended = 0;
+  while (written < 20000 && (ended = ::waitpid(other, &status, WNOHANG)) == 0)
+    WriteProgramLogNoMask(L"first copy line %d", written++);
+  if (ended == 0) ended = ::waitpid(other, &status, 0);
+  ASSERT_EQ(other, ended);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  CloseProgramLog();
+  ASSERT_GT(written, 0);
+  const std::wstring text = Decode(testsupport::ReadFile(LogPath("copies")));
+  // Both copies close the log they share once more, each.
+  ASSERT_EQ(2002, testsupport::CountOf(text, L"End Time: ")) << "the other copy's blocks";
+  int lost = 0;
+  for (int i = 0; i < written; ++i) {
+    if (text.find(L"first copy line " + std::to_wstring(i) + L"\r\n") == std::wstring::npos) ++lost;
+  }
+  EXPECT_EQ(0, lost) << "of " << written << " lines";
+}
+
 // A log file removed while the log is open (by a user, or another copy
 // cleaning up) is made again, with its BOM, within a few lines.
 TEST(ProgramLog, AFileRemovedWhileOpenIsMadeAgain) {

@@ -8,6 +8,7 @@
 # headroom); a step that passes its limit fails and names itself.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+support=$(cd "$(dirname "$0")/../../tests/support" && pwd)
 tarball=$(ls "$build"/quorvane-*-linux.tar.gz | head -n 1)
 update_zip=${tarball%.tar.gz}.zip
 
@@ -70,7 +71,7 @@ fail() {
     [ -f "$log" ] && { echo "== $log" >&2; iconv -f UTF-16LE -t UTF-8 "$log" 2>/dev/null | tail -n 15 >&2 || true; }
   done
   # A program that cannot reach the display may have lost its X server.
-  [ -z "${xvfb:-}" ] || kill -0 "$xvfb" 2>/dev/null || echo "== Xvfb (display ${DISPLAY:-?}) has ended" >&2
+  [ -z "${xvfb:-}" ] || kill -0 "$xvfb" 2>/dev/null || echo "== the X server (display ${DISPLAY:-?}) has ended" >&2
   [ -s "$work/xvfb.log" ] && { echo "== $work/xvfb.log" >&2; tail -n 20 "$work/xvfb.log" >&2; }
   # What the programs printed (a sanitizer's report among it).
   for out in "$work"/*.out; do
@@ -105,9 +106,14 @@ client_gone() { [ -z "$(client_pids)" ]; }
 step 60 "service and X server"
 mkfifo "$work/stdin"
 "$build/bin/quorvane-localservice" 0 --exit-with-stdin <"$work/stdin" >"$work/service.out" &
-pids+=($!)
+service=$!
+pids+=($service)
 exec 3>"$work/stdin"
-wait_for grep -q '^port ' "$work/service.out" || fail "the local service did not start"
+until grep -q '^port ' "$work/service.out"; do
+  kill -0 "$service" 2>/dev/null || fail "the local service ended before it served (its standard error above)"
+  in_time || fail "the local service did not start"
+  sleep 0.1
+done
 port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$work/service.out" | head -n 1)
 base=http://127.0.0.1:$port
 mkdir -p "$XDG_CONFIG_HOME/Hollorin/Quorvane"
@@ -116,13 +122,18 @@ printf '[hosts]\napi=%s\ntest_api=%s\nstatic=%s\nquery=%s\nhome=%s\n' "$base" "$
 requests() { curl -s "$base/__control/requests?path=$1"; }
 count() { requests "$1" | grep -o '"seq"' | wc -l; }
 
-# A virtual X server on a free display.
-exec 4>"$work/display"
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A virtual X server of our own on a free display, started as every test
+# starts one: it answers, and as our server, before anything uses it.  It
+# ends with the service's standard input.
+"$support/x-server.sh" --limit 50 <"$work/stdin" >"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 pids+=($xvfb)
-wait_for grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$work/display")
+until grep -q '^display :' "$work/display"; do
+  kill -0 "$xvfb" 2>/dev/null || fail "no X server of our own"
+  in_time || fail "no X server within the step's limit"
+  sleep 0.1
+done
+export DISPLAY=$(sed -n 's/^display //p' "$work/display")
 # Under a real X server the programs load X, GL and ICU libraries built
 # without frame pointers; the sanitizer's fast unwinder stops inside them,
 # and a leak they keep would show a stack no library suppression matches.

@@ -51,92 +51,17 @@ QDateTime FlashTime(uint64_t score) { return stock::ChinaDateTime(score & 0xffff
 
 // ---- one flash ----
 
-// The row's parts are placed by hand, not by layouts: a layout asks the
-// rich-text labels their size hints and heights over and over, and each
-// asking lays the text out anew (most of what making a row cost).
-//   the day strip          (0, 0, width, 20), while shown
-//   background and inner   the rest of the row
-//   the stacked labels     inside the inner part, 6 px in from each side and
-//                          5 px from top and bottom; the content lies over
-//                          the time, which shows through the room its first
-//                          line leaves.
-namespace {
-constexpr int kDateHeight = 20;
-constexpr int kSideMargin = 6;
-constexpr int kTopBottomMargin = 5;
-}  // namespace
-
+// The text's room: 6 px in from each side, 5 px from top and bottom.
 CPanoramaTelegraphItem::CPanoramaTelegraphItem(const stock::InfoServices& services, QWidget* parent)
-    : QWidget(parent), m_services(services) {
-  m_dateLabel = new QLabel(this);
-  m_dateLabel->setObjectName("PanoramaTelegraphItem_DateLabel");
-  m_dateLabel->setAlignment(Qt::AlignVCenter);
-  m_dateLabel->setContentsMargins(6, 0, 0, 0);
-  m_dateLabel->setFixedHeight(kDateHeight);
-
-  m_background = new QWidget(this);
-  m_background->setObjectName("PanoramaTelegraphItem_Background");
-  m_inner = new QWidget(m_background);
-  m_inner->setAttribute(Qt::WA_TranslucentBackground);
-  m_stackHost = new QWidget(m_inner);
-
-  m_timeLabel = new RichTextLabel(m_stackHost);
-  m_timeLabel->setObjectName("PanoramaTelegraphItem_TimeLabel");
-  m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_contentLabel = new RichTextLabel(m_stackHost);
-  m_contentLabel->setObjectName("PanoramaTelegraphItem_ContLabel");
-  m_contentLabel->setWordWrap(true);
-  m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // The time lies above the content and takes the mouse on its own spot.
-  m_timeLabel->raise();
-
-  for (QWidget* w : {static_cast<QWidget*>(m_dateLabel), static_cast<QWidget*>(m_timeLabel),
-                     static_cast<QWidget*>(m_contentLabel), m_inner, m_stackHost})
-    ResizableFramelessWidget::SetEventFilterToTopParent(w);
-}
-
-// The taller of the two stacked labels at the row's width.
-int CPanoramaTelegraphItem::TextHeight(int width) const {
-  const int labelWidth = std::max(0, width - 2 * kSideMargin);
-  // The time is one unwrapped line whose markup is the same on every row:
-  // its digits never change its height.
-  if (m_timeHeight < 0 || m_timeLabel->font() != m_timeFont) {
-    m_timeFont = m_timeLabel->font();
-    m_timeHeight = m_timeLabel->heightForWidth(labelWidth);
-  }
-  return std::max(m_contentLabel->heightForWidth(labelWidth), m_timeHeight);
-}
-
-int CPanoramaTelegraphItem::heightForWidth(int width) const {
-  return (m_dateLabel->isHidden() ? 0 : kDateHeight) + 2 * kTopBottomMargin + TextHeight(width);
-}
-
-QSize CPanoramaTelegraphItem::sizeHint() const {
-  const int width = std::max(this->width(), 100);
-  return QSize(width, heightForWidth(width));
-}
-
-void CPanoramaTelegraphItem::Arrange() {
-  const int w = width();
-  const int top = m_dateLabel->isHidden() ? 0 : kDateHeight;
-  const int textHeight = std::max(0, height() - top - 2 * kTopBottomMargin);
-  const QRect text(0, 0, std::max(0, w - 2 * kSideMargin), textHeight);
-  if (!m_dateLabel->isHidden()) m_dateLabel->setGeometry(0, 0, w, kDateHeight);
-  m_background->setGeometry(0, top, w, height() - top);
-  m_inner->setGeometry(0, 0, w, height() - top);
-  m_stackHost->setGeometry(text.translated(kSideMargin, kTopBottomMargin));
-  m_timeLabel->setGeometry(text);
-  m_contentLabel->setGeometry(text);
-}
-
-void CPanoramaTelegraphItem::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Arrange();
-}
-
-void CPanoramaTelegraphItem::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  Arrange();
+    : FlashRow(parent, Insets{6, 6, 5, 5, 5}), m_services(services) {
+  DateLabel()->setObjectName("PanoramaTelegraphItem_DateLabel");
+  DateLabel()->setAlignment(Qt::AlignVCenter);
+  DateLabel()->setContentsMargins(6, 0, 0, 0);
+  DateLabel()->setFixedHeight(20);
+  Background()->setObjectName("PanoramaTelegraphItem_Background");
+  TimeLabel()->setObjectName("PanoramaTelegraphItem_TimeLabel");
+  ContentLabel()->setObjectName("PanoramaTelegraphItem_ContLabel");
+  ContentLabel()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void CPanoramaTelegraphItem::SetHighlight(bool highlight) { m_highlight = highlight; }
@@ -144,24 +69,24 @@ void CPanoramaTelegraphItem::SetHighlight(bool highlight) { m_highlight = highli
 void CPanoramaTelegraphItem::SetTime(uint64_t score) {
   m_time = score;
   const QDateTime time = FlashTime(score);
-  m_timeLabel->setText(QString("<p style='line-height:18px'>%1</p>").arg(time.toString("hh:mm")));
+  TimeLabel()->setText(QString("<p style='line-height:18px'>%1</p>").arg(time.toString("hh:mm")));
   m_date = time.date();
-  m_dateLabel->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日 ")) + utils::GetDayOfWeek(m_date));
-  SetStyleProperty(m_timeLabel, "timeStatus", m_highlight ? "highlight" : "normal");
+  DateLabel()->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日 ")) + utils::GetDayOfWeek(m_date));
+  SetStyleProperty(TimeLabel(), "timeStatus", m_highlight ? "highlight" : "normal");
 }
 
 QString CPanoramaTelegraphItem::EscapeContent(const QString& text) { return FennimorUtil::TranslationContent(text); }
 
 void CPanoramaTelegraphItem::SetContent(const QString& text) {
-  m_contentLabel->setText(
+  ContentLabel()->setText(
       QString("<p style='line-height:18px'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;%1</p>")
           .arg(EscapeContent(text)));
-  SetStyleProperty(m_contentLabel, "contentStatus", m_highlight ? "highlight" : "normal");
+  SetStyleProperty(ContentLabel(), "contentStatus", m_highlight ? "highlight" : "normal");
 }
 
 void CPanoramaTelegraphItem::SetDateVisible(bool visible) {
-  if (visible == !m_dateLabel->isHidden()) return;
-  m_dateLabel->setVisible(visible);
+  if (visible == !DateLabel()->isHidden()) return;
+  DateLabel()->setVisible(visible);
   // A hidden row is placed when it is shown.
   if (isVisible()) Arrange();
 }
@@ -172,15 +97,15 @@ void CPanoramaTelegraphItem::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CPanoramaTelegraphItem::enterEvent(QEvent* event) {
-  m_contentLabel->setStyleSheet("QLabel{background-color:transparent;font-size:12px; color: #ff9a00;font:bold;}");
+  ContentLabel()->setStyleSheet("QLabel{background-color:transparent;font-size:12px; color: #ff9a00;font:bold;}");
   QWidget::enterEvent(event);
 }
 
 void CPanoramaTelegraphItem::leaveEvent(QEvent* event) {
-  if (m_contentLabel->property("contentStatus").toString() == "highlight")
-    m_contentLabel->setStyleSheet("QLabel{background-color:transparent;font-size:12px; color: #ff0000;font:bold;}");
+  if (ContentLabel()->property("contentStatus").toString() == "highlight")
+    ContentLabel()->setStyleSheet("QLabel{background-color:transparent;font-size:12px; color: #ff0000;font:bold;}");
   else
-    m_contentLabel->setStyleSheet("QLabel{background-color:transparent;font-size:12px; color: #ffcc33;font:bold;}");
+    ContentLabel()->setStyleSheet("QLabel{background-color:transparent;font-size:12px; color: #ffcc33;font:bold;}");
   QWidget::leaveEvent(event);
 }
 

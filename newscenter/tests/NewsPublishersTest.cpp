@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <string>
 
 #include "NewsRulesTestUtil.h"
 #include "NewsTestSupport.h"
 #include "SubscriberRecorder.h"
 #include "newscenter/DepthPublisher.h"
 #include "newscenter/ExclusivePublisher.h"
+#include "newscenter/FlashSubscriber.h"
 #include "newscenter/TelegraphPublisher.h"
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
@@ -132,6 +134,73 @@ TEST_F(TelegraphTest, FirstSubscriberGetsNewestThenCountsAndALateOneTheWholeCach
 
   GetTelegraphPublisher()->Unsubscribe(&late);
   GetTelegraphPublisher()->Unsubscribe(&first);
+}
+
+namespace {
+
+// What the publisher hands a subscriber of flashes, as the list of its
+// records in the order they came.
+class TypedFlashes : public FlashSubscriber {
+ public:
+  void OnFlashes(int error, const ResponseTelegraphData* flashes) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    errors_.push_back(error);
+    records_.push_back(flashes ? *flashes : ResponseTelegraphData());
+  }
+  std::vector<ResponseTelegraphData> Records() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_;
+  }
+  std::vector<int> Errors() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return errors_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int> errors_;
+  std::vector<ResponseTelegraphData> records_;
+};
+
+// A record as text: its flashes' ids, scores and texts, and the removed ids.
+std::string Describe(const ResponseTelegraphData& record) {
+  std::string text;
+  for (const auto* list : {&record.added, &record.modified}) {
+    for (const TelegraphItem& item : *list) {
+      text += std::to_string(item.id) + "@" + std::to_string(item.sort_score) + ":" +
+              std::string(item.content.begin(), item.content.end()) + ";";
+    }
+    text += "|";
+  }
+  for (unsigned long id : record.removed) text += std::to_string(id) + ",";
+  return text;
+}
+
+}  // namespace
+
+// The typed subscriber is handed the records a raw one reads from its
+// pointer: the whole cache when it subscribes, then each refresh's.
+TEST_F(TelegraphTest, ASubscriberOfFlashesGetsTheRecordsAPlainSubscriberGets) {
+  TelegraphSubscriber plain;
+  ITelegraphPublisher* publisher = GetTelegraphPublisher();
+  publisher->Subscribe(&plain);
+  ASSERT_TRUE(plain.WaitFor(TEvent::Counts, 1));
+  TypedFlashes typed;
+  publisher->Subscribe(&typed);
+  ASSERT_EQ(typed.Records().size(), 1u);
+  const ResponseTelegraphData cache = plain.Nth(TEvent::Update, 0).record;
+  ASSERT_EQ(cache.added.size(), 15u);
+  EXPECT_EQ(Describe(ResponseTelegraphData{cache.added, {}, {}}),
+            Describe(ResponseTelegraphData{typed.Records()[0].added, {}, {}}));
+
+  const size_t before = plain.CountOf(TEvent::Update);
+  publisher->Refresh();
+  ASSERT_TRUE(plain.WaitFor(TEvent::Update, before + 1));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return typed.Records().size() >= 2u; }));
+  EXPECT_EQ(Describe(plain.Nth(TEvent::Update, before).record), Describe(typed.Records()[1]));
+  EXPECT_EQ(plain.Nth(TEvent::Update, before).error, typed.Errors()[1]);
+  publisher->Unsubscribe(&typed);
+  publisher->Unsubscribe(&plain);
 }
 
 // Subscribers are called outside the publisher's locks: one may leave from

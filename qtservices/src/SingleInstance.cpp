@@ -153,11 +153,18 @@ bool SingleInstance::sendMessage(const QString& text) {
 void SingleInstance::receiveMessage() {
   if (!server_) return;
   // A message ends when its sender disconnects; the loop is never blocked
-  // waiting for a slow or silent peer.
+  // waiting for a slow or silent peer.  The wait for a silent one counts
+  // from its last bytes, and before it gives up it takes what the kernel
+  // already holds: a loop that stalled past the wait (a loaded machine)
+  // may not have read the bytes in yet, and they are the sender's whole
+  // text.
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     socket->setReadBufferSize(kMaxMessage + 1);
     auto data = std::make_shared<QByteArray>();
     auto done = std::make_shared<bool>(false);
+    auto* silence = new QTimer(socket);
+    silence->setSingleShot(true);
+    silence->setInterval(timeout);
     // Past kMaxMessage the connection is dropped and nothing is delivered.
     auto read = [socket, data, done]() -> bool {
       if (*done) return false;
@@ -176,14 +183,27 @@ void SingleInstance::receiveMessage() {
       if (!data->isEmpty()) emit messageAvailable(QString::fromUtf8(*data));
       socket->deleteLater();
     };
-    connect(socket, &QLocalSocket::readyRead, socket, read);
+    connect(socket, &QLocalSocket::readyRead, socket, [read, silence] {
+      if (read()) silence->start();
+    });
     connect(socket, &QLocalSocket::disconnected, socket, finish);
-    QTimer::singleShot(timeout, socket, [socket, data, read, finish] {
+    connect(silence, &QTimer::timeout, socket, [socket, data, done, read, finish, silence] {
+      const int before = data->size();
+      // Reads in what the kernel holds, up to the sender's end; readyRead
+      // and disconnected run from inside.
+      while (!*done && socket->state() == QLocalSocket::ConnectedState && socket->waitForReadyRead(0)) {
+      }
+      if (*done) return;
+      if (socket->state() == QLocalSocket::ConnectedState && data->size() > before) {
+        silence->start();  // still sending
+        return;
+      }
       if (!read()) return;  // what came in is taken before the abort drops it
       if (data->isEmpty()) qDebug() << "SingleInstance: no message within" << SingleInstance::timeout << "ms";
       socket->abort();
       finish();
     });
+    silence->start();
     if (socket->state() != QLocalSocket::ConnectedState) finish();
   }
 }

@@ -2,8 +2,17 @@
 //   serve <key>            first instance: prints "running=N", then "ready",
 //                          then "message=<text>" per message; "quit" ends it.
 //   send <key> <message>   prints "running=N sent=N".
+//   stall <key>            first instance whose loop, once it has taken a
+//                          connection, runs no socket notifier (as a loop that
+//                          stalls runs none): prints "running=N", "ready", then
+//                          "message=<text>" or "none" when that connection ends.
+//                          Run with QT_NO_GLIB=1 (glib's loop runs notifiers
+//                          all the same).
 #include <cstdio>
 #include <cstring>
+
+#include <QLocalSocket>
+#include <QPointer>
 
 #include "qtservices/SingleCoreApplication.h"
 
@@ -16,7 +25,7 @@ void Print(const QString& line) {
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
-  const bool serve = std::strcmp(argv[1], "serve") == 0;
+  const bool serve = std::strcmp(argv[1], "serve") == 0 || std::strcmp(argv[1], "stall") == 0;
   const QString key = QString::fromUtf8(argv[2]);
   const QString message = argc > 3 ? QString::fromUtf8(argv[3]) : QString();
   SingleCoreApplication app(argc, argv, key);
@@ -32,5 +41,17 @@ int main(int argc, char** argv) {
     if (text == QLatin1String("quit")) app.quit();
   });
   Print(QStringLiteral("ready"));
-  return app.exec();
+  if (std::strcmp(argv[1], "stall") != 0) return app.exec();
+  QPointer<QLocalSocket> taken;
+  while (!taken) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const auto sockets = app.findChildren<QLocalSocket*>();
+    if (!sockets.isEmpty()) taken = sockets.first();
+  }
+  bool got = false;
+  QObject::connect(&app, &SingleCoreApplication::messageAvailable, [&got] { got = true; });
+  while (!got && taken && taken->state() == QLocalSocket::ConnectedState)
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::WaitForMoreEvents);
+  if (!got) Print(QStringLiteral("none"));
+  return 0;
 }

@@ -142,6 +142,21 @@ TEST(SingleCoreApplication, MessageOfMoreThan64KiBIsDropped) {
   EXPECT_FALSE(first.output().contains("message=b")) << "the long text is not delivered, not even in part";
 }
 
+// The sender wrote its text and went, but the first instance's loop stalled
+// (a loaded machine) from the moment it took the connection: the bytes are
+// still in the kernel when the wait for a silent sender runs out.  They are
+// the whole text and are delivered.
+TEST(SingleCoreApplication, ATextTheKernelHoldsOutlivesALoopThatStalledPastTheWait) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_NO_GLIB", "1");
+  testsupport::BackgroundProgram first(Probe(), {"stall", "Gossamine"}, env);
+  ASSERT_TRUE(first.WaitForLine("ready")) << first.text();
+  ASSERT_TRUE(SendRaw("Gossamine", "hello after a stall"));
+  // It ends once that connection has.
+  ASSERT_TRUE(first.process().waitForFinished(testsupport::WaitLimitMs()));
+  EXPECT_EQ("message=hello after a stall", QString::fromUtf8(first.process().readAllStandardOutput()).trimmed());
+}
+
 // When the private runtime folder is refused (here a link someone planted in
 // its place), nothing goes to the shared temporary folder: the instance runs
 // alone, holds no lock and serves nothing, and says why.

@@ -15,7 +15,7 @@ quorvane_add_test(qtservices_utils_test QT
   LIBS lumisk Tallomir Qt5::Network)
 
 add_executable(qtservices_single_instance_probe ${_qs}/SingleInstanceProbe.cpp)
-target_link_libraries(qtservices_single_instance_probe PRIVATE lumisk)
+target_link_libraries(qtservices_single_instance_probe PRIVATE lumisk Qt5::Network)
 quorvane_add_test(qtservices_single_instance_test QT
   SOURCES ${_qs}/SingleInstanceTest.cpp
   LIBS lumisk Fendrel Qt5::Core Qt5::Network)

@@ -88,7 +88,15 @@ QDate Today() { return FennimorUtil::ServerToday(); }
 
 // ---- MiniTelegraphItem ----
 
-MiniTelegraphItem::MiniTelegraphItem(QWidget* parent) : QWidget(parent) {
+// The text's room: 22 px in from the left and 18 from the right, 21 px down
+// under a strip (27 without) and 6 px above the read count, which keeps
+// 22 px on its left and 16 below it.
+namespace {
+constexpr int kTextLeft = 22;
+constexpr int kReadCountBottom = 16;
+}  // namespace
+
+MiniTelegraphItem::MiniTelegraphItem(QWidget* parent) : FlashRow(parent, Insets{kTextLeft, 18, 21, 27, 6}) {
   InitializeUI();
   // Items in the column take their style from it, parsed once for all of
   // them; an item on its own carries the style itself.
@@ -97,71 +105,31 @@ MiniTelegraphItem::MiniTelegraphItem(QWidget* parent) : QWidget(parent) {
 
 MiniTelegraphItem::~MiniTelegraphItem() = default;
 
-// Where the parts lie:
-//   the date strip   (0, 0, width, 30 or 24), while shown
-//   the background   the rest; in it, the text's room, 22 px in from the
-//                    left and 18 from the right, 21 px down under a strip
-//                    (27 without) and 6 px above the read count, which
-//                    keeps 22 px on its left and 16 below it.  The text
-//                    lies over the time, which shows through the room its
-//                    first line's indent leaves.
-namespace {
-constexpr int kTextLeft = 22;
-constexpr int kTextRight = 18;
-constexpr int kTextBottom = 6;
-constexpr int kReadCountBottom = 16;
-}  // namespace
-
 void MiniTelegraphItem::InitializeUI() {
-  m_dateLabel = new QLabel(this);
-  m_dateLabel->setObjectName("MiniTelegraphItem_DateLabel");
-  m_dateLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-  m_dateLabel->setContentsMargins(22, 0, 0, 0);
-  m_dateLabel->setFixedHeight(30);
-  ResizableFramelessWidget::SetEventFilterToTopParent(m_dateLabel);
+  QLabel* date = DateLabel();
+  date->setObjectName("MiniTelegraphItem_DateLabel");
+  date->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  date->setContentsMargins(22, 0, 0, 0);
+  date->setFixedHeight(30);
 
-  m_background = new QWidget(this);
-  m_background->setObjectName("MiniTelegraphItem_Background");
-  m_background->setAttribute(Qt::WA_StyledBackground);
-  ResizableFramelessWidget::SetEventFilterToTopParent(m_background);
+  Background()->setObjectName("MiniTelegraphItem_Background");
+  Background()->setAttribute(Qt::WA_StyledBackground);
+  ResizableFramelessWidget::SetEventFilterToTopParent(Background());
 
-  m_inner = new QWidget(m_background);
-  m_inner->setAttribute(Qt::WA_TranslucentBackground);
-  ResizableFramelessWidget::SetEventFilterToTopParent(m_inner);
-  m_textHost = new QWidget(m_inner);
-  ResizableFramelessWidget::SetEventFilterToTopParent(m_textHost);
-  m_contentLabel = new RichTextLabel(m_textHost);
-  m_contentLabel->setObjectName("MiniTelegraphItem_ContLabel");
-  m_contentLabel->setWordWrap(true);
+  QLabel* content = ContentLabel();
+  content->setObjectName("MiniTelegraphItem_ContLabel");
   QFont font(kUiFont);
   font.setPixelSize(12);
-  m_contentLabel->setFont(font);
-  m_contentLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  content->setFont(font);
+  content->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   // The list opens the links, through the checked opener.
-  m_contentLabel->setOpenExternalLinks(false);
-  ResizableFramelessWidget::SetEventFilterToTopParent(m_contentLabel);
-  m_timeLabel = new RichTextLabel(m_textHost);
-  m_timeLabel->setObjectName("MiniTelegraphItem_TimeLabel");
-  m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  content->setOpenExternalLinks(false);
+  TimeLabel()->setObjectName("MiniTelegraphItem_TimeLabel");
   // Drawn over the text's first line; clicks go to the text's links.
-  m_timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-  ResizableFramelessWidget::SetEventFilterToTopParent(m_timeLabel);
-  m_timeLabel->raise();
+  TimeLabel()->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  m_readCountLabel = new QLabel(m_background);
+  m_readCountLabel = new QLabel(Background());
   m_readCountLabel->setObjectName("MiniTelegraphItem_ReadCountLabel");
-}
-
-int MiniTelegraphItem::StripHeight() const { return m_dateLabel->isHidden() ? 0 : m_dateLabel->minimumHeight(); }
-
-int MiniTelegraphItem::TextTop() const { return m_dateLabel->isHidden() ? 27 : 21; }
-
-int MiniTelegraphItem::TimeHeight(int width) const {
-  if (m_timeHeight < 0 || m_timeLabel->font() != m_timeFont) {
-    m_timeFont = m_timeLabel->font();
-    m_timeHeight = m_timeLabel->heightForWidth(width);
-  }
-  return m_timeHeight;
 }
 
 int MiniTelegraphItem::ReadCountHeight() const {
@@ -172,42 +140,11 @@ int MiniTelegraphItem::ReadCountHeight() const {
   return m_readCountHeight;
 }
 
-int MiniTelegraphItem::heightForWidth(int width) const {
-  const int textWidth = std::max(0, width - kTextLeft - kTextRight);
-  const int text = std::max(m_contentLabel->heightForWidth(textWidth), TimeHeight(textWidth));
-  return StripHeight() + TextTop() + text + kTextBottom + ReadCountHeight() + kReadCountBottom;
-}
+int MiniTelegraphItem::FooterHeight() const { return ReadCountHeight() + kReadCountBottom; }
 
-QSize MiniTelegraphItem::sizeHint() const {
-  const int width = std::max(this->width(), 100);
-  return QSize(width, heightForWidth(width));
-}
-
-void MiniTelegraphItem::Arrange() {
-  const int w = width();
-  const int strip = StripHeight();
-  const int readCount = ReadCountHeight();
-  const int inner = std::max(0, height() - strip - readCount - kReadCountBottom);
-  const int text = std::max(0, inner - TextTop() - kTextBottom);
-  if (strip > 0) m_dateLabel->setGeometry(0, 0, w, strip);
-  m_background->setGeometry(0, strip, w, height() - strip);
-  m_inner->setGeometry(0, 0, w, inner);
-  const QRect textRect(0, 0, std::max(0, w - kTextLeft - kTextRight), text);
-  m_textHost->setGeometry(textRect.translated(kTextLeft, TextTop()));
-  m_contentLabel->setGeometry(textRect);
-  m_timeLabel->setGeometry(textRect);
+void MiniTelegraphItem::ArrangeFooter(int top) {
   // The count's row ends in a stretch: the label is as wide as its text.
-  m_readCountLabel->setGeometry(kTextLeft, inner, m_readCountLabel->sizeHint().width(), readCount);
-}
-
-void MiniTelegraphItem::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Arrange();
-}
-
-void MiniTelegraphItem::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  Arrange();
+  m_readCountLabel->setGeometry(kTextLeft, top, m_readCountLabel->sizeHint().width(), ReadCountHeight());
 }
 
 QString MiniTelegraphItem::StyleSheet() { return QString(kItemStyle).arg(kUiFont); }
@@ -221,9 +158,9 @@ bool MiniTelegraphItem::IsFontInstalled(const QString& family) {
 void MiniTelegraphItem::SetTime(unsigned long long seconds) {
   m_time = seconds;
   const QDateTime time = telegraph::FlashTime(seconds);
-  m_timeLabel->setText(QString("<p style='line-height:20px'>%1</p>").arg(time.toString("hh:mm")));
+  TimeLabel()->setText(QString("<p style='line-height:20px'>%1</p>").arg(time.toString("hh:mm")));
   m_date = time.date();
-  m_dateLabel->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日")));
+  DateLabel()->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日")));
 }
 
 // The spaces leave room for the time laid over the first line.  The counts
@@ -250,7 +187,7 @@ int MiniTelegraphItem::IndentSpaces() {
 
 void MiniTelegraphItem::SetContent(const QString& text) {
   const QString indent = QString("&nbsp;").repeated(IndentSpaces());
-  m_contentLabel->setText(
+  ContentLabel()->setText(
       QString("<p style='line-height:20px'>%1%2</p>").arg(indent, FennimorUtil::TranslationContent(text)));
 }
 
@@ -262,34 +199,34 @@ void MiniTelegraphItem::SetReadCount(int count) {
 void MiniTelegraphItem::SetRed(bool on) {
   // Restyling is the dear part of filling an item (items are re-filled as
   // the column scrolls): only when the colour changes.
-  const QVariant was = m_contentLabel->property("red");
+  const QVariant was = ContentLabel()->property("red");
   if (was.isValid() && was.toBool() == on) return;
-  m_contentLabel->setProperty("red", on);
-  m_timeLabel->setProperty("red", on);
-  Repolish(m_contentLabel);
-  Repolish(m_timeLabel);
+  ContentLabel()->setProperty("red", on);
+  TimeLabel()->setProperty("red", on);
+  Repolish(ContentLabel());
+  Repolish(TimeLabel());
 }
 
 void MiniTelegraphItem::ShowDate(bool on) {
-  if (on == !m_dateLabel->isHidden()) return;
-  m_dateLabel->setVisible(on);
+  if (on == !DateLabel()->isHidden()) return;
+  DateLabel()->setVisible(on);
   // A hidden item is placed when it is shown.
   if (isVisible()) Arrange();
 }
 
 void MiniTelegraphItem::SetBroad(bool on) {
   if (on == m_broad) return;
-  m_dateLabel->setProperty("broad", on);
-  m_dateLabel->setProperty("today", m_date == Today());
-  Repolish(m_dateLabel);
-  m_dateLabel->setFixedHeight(on ? 30 : 24);
+  DateLabel()->setProperty("broad", on);
+  DateLabel()->setProperty("today", m_date == Today());
+  Repolish(DateLabel());
+  DateLabel()->setFixedHeight(on ? 30 : 24);
   m_broad = on;
   if (isVisible()) Arrange();
 }
 
 void MiniTelegraphItem::SetHovered(bool on) {
-  m_contentLabel->setProperty("enter", on);
-  Repolish(m_contentLabel);
+  ContentLabel()->setProperty("enter", on);
+  Repolish(ContentLabel());
 }
 
 void MiniTelegraphItem::enterEvent(QEvent* event) {

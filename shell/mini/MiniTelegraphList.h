@@ -7,12 +7,14 @@
 #include <QHash>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <vector>
 
 #include "newscenter/NewsTypes.h"
 #include "newscenter/TelegraphTypes.h"
+#include "widgets/controls/FlashRow.h"
 #include "widgets/framework/ShellServices.h"
 
 class NearViewRows;
@@ -22,11 +24,8 @@ class QScrollBar;
 class QTimer;
 
 // One flash of the mini window's column: an optional date strip, the time
-// laid over the first line of the text, and the read count.  Its parts are
-// placed by hand, not by layouts: a layout asks the rich-text labels their
-// size hints and heights over and over, and each asking lays the text out
-// anew (most of what making or re-filling an item cost).
-class MiniTelegraphItem : public QWidget {
+// laid over the first line of the text, and the read count below the text.
+class MiniTelegraphItem : public FlashRow {
   Q_OBJECT
 
  public:
@@ -47,9 +46,6 @@ class MiniTelegraphItem : public QWidget {
   void SetBroad(bool on);
   QDate GetDate() const { return m_date; }
 
-  QLabel* DateLabel() const { return m_dateLabel; }
-  QLabel* TimeLabel() const { return m_timeLabel; }
-  QLabel* ContentLabel() const { return m_contentLabel; }
   QLabel* ReadCountLabel() const { return m_readCountLabel; }
 
   // The items' style sheet.
@@ -58,37 +54,21 @@ class MiniTelegraphItem : public QWidget {
   // Non-breaking spaces before the text: at least as wide as the time.
   static int IndentSpaces();
 
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-
  protected:
   void enterEvent(QEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  int FooterHeight() const override;
+  void ArrangeFooter(int top) override;
 
  private:
   void InitializeUI();
   void LoadStyle();
-  void Arrange();
-  int StripHeight() const;
-  int TextTop() const;
-  // The heights of the time's and the read count's single lines, which
-  // their digits never change: asked once per font.
-  int TimeHeight(int width) const;
+  // The height of the read count's single line, which its digits never
+  // change: asked once per font.
   int ReadCountHeight() const;
 
-  QLabel* m_contentLabel = nullptr;
-  QWidget* m_inner = nullptr;
-  QWidget* m_textHost = nullptr;
-  QLabel* m_dateLabel = nullptr;
-  QLabel* m_timeLabel = nullptr;
   QLabel* m_readCountLabel = nullptr;
-  QWidget* m_background = nullptr;
   bool m_broad = true;
-  mutable QFont m_timeFont;
-  mutable int m_timeHeight = -1;
   mutable QFont m_readCountFont;
   mutable int m_readCountHeight = -1;
   unsigned long long m_sortScore = 0;
@@ -154,7 +134,8 @@ class MiniTelegraphList : public QWidget {
   void UpdateDateLabels();
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& flashes);
 
-  std::vector<Row> m_rows;
+  // New flashes go in at the top: a deque moves only the rows before them.
+  std::deque<Row> m_rows;
   QHash<int, bool> m_ids;
   NearViewRows* m_view = nullptr;
   QScrollArea* m_scrollArea = nullptr;

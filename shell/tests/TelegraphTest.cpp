@@ -35,6 +35,7 @@
 #include "widgets/controls/LabelLink.h"
 #include "widgets/controls/RefreshLable.h"
 #include "widgets/controls/SendPromptMessage.h"
+#include "widgets/framework/FennimorUtil.h"
 
 using namespace shelltest;
 
@@ -291,6 +292,87 @@ TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(!c.collected, again->IsCollected());
     EXPECT_EQ(QString::fromUtf8(c.collected ? "收藏" : "已收藏"), again->CollectLabel()->text());
+  }
+}
+
+// A row widget re-filled for another flash shows that flash's text, also
+// when it shows one flash again or one of the same text (its laid-out text
+// is kept then), and a changed text of the same flash.
+TEST_F(TelegraphTest, ARefilledRowShowsOnlyItsNewFlashsText) {
+  CTelegraphWidgetItem row(services, nullptr);
+  const uint64_t t = China(2026, 12, 16, 9, 0);
+  struct Step {
+    int id;
+    const wchar_t* text;
+  };
+  const Step steps[] = {{1, L"first"}, {2, L"second"}, {1, L"first"}, {3, L"first"}, {3, L"third, changed"},
+                        {4, L"<a href='http://127.0.0.1/x'>link</a>"}, {5, L"plain"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.id);
+    row.SetTelegraphData(Flash(step.id, t, step.text));
+    QTextDocument plain;
+    plain.setHtml(FennimorUtil::TranslationContent(QString::fromWCharArray(step.text)));
+    EXPECT_EQ(plain.toPlainText(), row.Text()->toPlainText().trimmed());
+    EXPECT_EQ(step.id, row.GetTelegraphId());
+  }
+}
+
+// The days' headers are rows of the page's column: every day but the first
+// has its header's row just above its first flash, showing its date, as
+// days come (before, between and after the others) and go (the first, a
+// middle one, the last).
+TEST_F(TelegraphTest, DayHeadersAreRowsAboveTheirDaysAsDaysComeAndGo) {
+  MakePage();
+  struct Step {
+    const char* name;
+    std::list<TelegraphItem> added;
+    std::list<unsigned long> removed;
+    std::vector<QDate> days;
+  };
+  const QDate d14(2026, 12, 14), d15(2026, 12, 15), d16(2026, 12, 16), d17(2026, 12, 17);
+  const std::vector<Step> steps = {
+      {"one day", {Flash(1, China(2026, 12, 15, 9, 0)), Flash(2, China(2026, 12, 15, 8, 0))}, {}, {d15}},
+      {"a newer day first", {Flash(3, China(2026, 12, 17, 9, 0))}, {}, {d17, d15}},
+      {"a day between", {Flash(4, China(2026, 12, 16, 9, 0))}, {}, {d17, d16, d15}},
+      {"an older day last", {Flash(5, China(2026, 12, 14, 9, 0))}, {}, {d17, d16, d15, d14}},
+      {"the middle day goes", {}, {4}, {d17, d15, d14}},
+      {"the first day goes", {}, {3}, {d15, d14}},
+      {"the last day goes", {}, {5}, {d15}},
+      {"one of the day's flashes goes", {}, {1}, {d15}},
+  };
+  QWidget* content = page->ScrollArea()->widget();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ResponseTelegraphData data;
+    data.added = step.added;
+    data.removed = step.removed;
+    Deliver(data);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(static_cast<int>(step.days.size()), page->DayCount());
+    int headersShown = 0;
+    for (auto* header : content->findChildren<CTelegraphSeparateItem*>()) headersShown += header->isVisible() ? 1 : 0;
+    EXPECT_EQ(page->DayCount() - 1, headersShown);
+    for (int i = 0; i < page->DayCount(); ++i) {
+      TelegraphWidgetDay* day = page->DayAt(i);
+      EXPECT_EQ(step.days[i], day->GetDate()) << i;
+      const QRect first = day->ItemAt(0)->geometry();
+      CTelegraphSeparateItem* header = day->GetSeparateItem();
+      if (i == 0) {
+        // The fixed header stands in for the first day's.
+        EXPECT_FALSE(header->isVisible()) << i;
+        EXPECT_EQ(page->DayArea(0).top(), first.top());
+        continue;
+      }
+      ASSERT_TRUE(header->isVisible()) << i;
+      EXPECT_EQ(content, header->parentWidget()) << i;
+      EXPECT_EQ(header->geometry().bottom() + 1, first.top()) << i;
+      EXPECT_EQ(page->DayArea(i).top(), header->y()) << i;
+      EXPECT_EQ(30, header->height()) << i;
+      EXPECT_EQ(step.days[i], header->GetDate()) << i;
+      // Right under the last flash of the day before.
+      const QRect above = page->DayAt(i - 1)->ItemAt(page->DayAt(i - 1)->Count() - 1)->geometry();
+      EXPECT_EQ(above.bottom() + 1, header->y()) << i;
+    }
   }
 }
 
@@ -634,9 +716,10 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
   }
 }
 
-// Rows of every day share one parent, above the days: each lies over its
-// own day (also after a day above grows), takes the clicks on it, and goes
-// with its day; the fixed header follows the day in view.  Once the page has made the rows it keeps, while idle, a
+// Rows of every day share one parent, with the days' headers among them:
+// each lies within its own day's rows (also after a day above grows), takes
+// the clicks on it, and goes with its day; the fixed header follows the day
+// in view.  Once the page has made the rows it keeps, while idle, a
 // scroll through every day re-fills them: no row is made or styled again.
 TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling) {
   MakePage();
@@ -655,13 +738,23 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
     QStringList wrong;
     for (auto* row : rows()) {
       if (!row->isVisible()) continue;
-      TelegraphWidgetDay* day = nullptr;
+      int day = -1;
       for (int i = 0; i < page->DayCount(); ++i) {
-        if (page->DayAt(i)->GetDate() == row->GetTelegraphTime().date()) day = page->DayAt(i);
+        if (page->DayAt(i)->GetDate() == row->GetTelegraphTime().date()) day = i;
       }
       const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
-      const bool right = day && row->parentWidget() == content &&
-                         QRect(day->mapTo(viewport, QPoint(0, 0)), day->size()).contains(inView);
+      const QRect dayArea = page->DayArea(day);
+      const bool right = day >= 0 && row->parentWidget() == content &&
+                         QRect(content->mapTo(viewport, dayArea.topLeft()), dayArea.size()).contains(inView);
+      // Below the day's header, a row of the same column that shows its
+      // date (and is shown when it lies in the view).
+      CTelegraphSeparateItem* header = day > 0 ? page->DayAt(day)->GetSeparateItem() : nullptr;
+      if (header && header->parentWidget() == content) {
+        const bool headerInView = QRect(header->mapTo(viewport, QPoint(0, 0)), header->size()).intersects(viewport->rect());
+        if (header->y() > row->y() || header->GetDate() != row->GetTelegraphTime().date() ||
+            (headerInView && !header->isVisible()))
+          wrong << "header of " + QString::number(row->GetTelegraphId());
+      }
       if (!right) wrong << QString::number(row->GetTelegraphId());
       // The fixed header names the day of the row at the top of the view.
       if (inView.contains(1, 0) && page->FixedHeader()->GetDate() != row->GetTelegraphTime().date()) {

@@ -99,8 +99,17 @@ LocalService::LocalService(const std::vector<std::string>& extra_args) {
     std::fprintf(stderr, "LocalService: %s did not start\n", program.c_str());
     return;
   }
-  // Answering is what counts, not just a bound port.
-  WaitFor([this] { return Http("GET", "/__control/ping", "", nullptr) == 200; });
+  // Answering is what counts, not just a bound port; a service that ended
+  // ends the wait (its standard error is the test's).
+  const auto ended = [this] {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+  };
+  WaitFor([&] { return Http("GET", "/__control/ping", "", nullptr) == 200 || ended(); });
+  if (ended()) {
+    std::fprintf(stderr, "LocalService: %s ended after it told its port\n", program.c_str());
+    port_ = 0;
+  }
 }
 
 LocalService::~LocalService() {

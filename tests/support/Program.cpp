@@ -1,5 +1,7 @@
 #include "testsupport/Program.h"
 
+#include <QStandardPaths>
+
 #include "testsupport/QtWait.h"
 #include "testsupport/TestEnv.h"
 
@@ -24,12 +26,13 @@ BackgroundProgram::~BackgroundProgram() {
 int ProgramWaitMs() { return static_cast<int>(WaitLimit().count()); }
 
 bool BackgroundProgram::WaitForLine(const QString& line) {
-  return QtWaitFor(
-      [&] {
-        output_ += QString::fromUtf8(process_.readAllStandardOutput());
-        return output_.split('\n').contains(line);
-      },
-      WaitLimit());
+  const auto printed = [&] {
+    output_ += QString::fromUtf8(process_.readAllStandardOutput());
+    return output_.split('\n').contains(line);
+  };
+  // A program that ended prints nothing more.
+  QtWaitFor([&] { return printed() || process_.state() == QProcess::NotRunning; }, WaitLimit());
+  return printed();
 }
 
 QString RunProgram(const QString& program, const QStringList& arguments, int* exit_code) {
@@ -65,6 +68,45 @@ QProcessEnvironment UnderRealDisplay(QProcessEnvironment environment) {
                      (options.isEmpty() ? QString() : options + QLatin1Char(':')) +
                          QStringLiteral("fast_unwind_on_malloc=0"));
   return environment;
+}
+
+XServer::XServer(bool tray) {
+  QStringList arguments{QStringLiteral(QUORVANE_TEST_SUPPORT_DIR "/x-server.sh"), QStringLiteral("--limit"),
+                        QString::number(WaitLimit().count() / 1000)};
+  if (tray) arguments << QStringLiteral("--tray");
+  process_.start(QStringLiteral("bash"), arguments);
+  QString out;
+  QtWaitFor([&] {
+    out += QString::fromUtf8(process_.readAllStandardOutput());
+    return out.contains(QLatin1Char('\n')) || process_.state() == QProcess::NotRunning;
+  });
+  out += QString::fromUtf8(process_.readAllStandardOutput());
+  const QString line = out.section(QLatin1Char('\n'), 0, 0);
+  if (line.startsWith(QLatin1String("display :"))) display_ = line.mid(8);
+  if (display_.isEmpty() && process_.state() != QProcess::NotRunning) error_ = QStringLiteral("x-server.sh: no display within the wait\n");
+}
+
+XServer::~XServer() {
+  if (process_.state() == QProcess::NotRunning) return;
+  process_.terminate();
+  if (!process_.waitForFinished(WaitLimitMs())) {
+    process_.kill();
+    process_.waitForFinished(WaitLimitMs());
+  }
+}
+
+QString XServer::error() {
+  error_ += QString::fromLocal8Bit(process_.readAllStandardError());
+  return error_;
+}
+
+QString XServer::Missing(bool tray) {
+  QStringList missing;
+  for (const char* name : {"Xvfb", "xdotool", "trayer"}) {
+    if (!tray && QLatin1String(name) == QLatin1String("trayer")) continue;
+    if (QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty()) missing << QString::fromLatin1(name);
+  }
+  return missing.join(QLatin1Char(' '));
 }
 
 }  // namespace testsupport

@@ -34,8 +34,36 @@ bool NearViewRows::eventFilter(QObject* watched, QEvent* event) {
     // A new width measures every row again; a new height makes what it uncovers.
     Changed(0);
     Place();
+  } else if (watched == m_viewport && event->type() == QEvent::Show && !m_placing) {
+    MakeNearView();
+    Place();
+  } else if (event->type() == QEvent::LayoutRequest && watched != m_viewport) {
+    Remeasure(static_cast<QWidget*>(watched));
   }
   return QObject::eventFilter(watched, event);
+}
+
+// The row whose place holds `y`, or -1: rows lie in order of their places.
+int NearViewRows::RowAt(int y) const {
+  auto it = std::upper_bound(m_rows.begin(), m_rows.end(), y, [](int at, const Row& row) { return at < row.y; });
+  if (it == m_rows.begin()) return -1;
+  return static_cast<int>(it - m_rows.begin()) - 1;
+}
+
+// A made row's layout asked again: by its size hint (asking afresh would
+// post the request again), and the rows below move.
+void NearViewRows::Remeasure(QWidget* widget) {
+  if (m_placing || widget->isHidden()) return;
+  int index = RowAt(widget->y());
+  // Rows of no height share a place with the row after them.
+  while (index >= 0 && index < Count() && m_rows[index].widget != widget && m_rows[index].y == widget->y()) ++index;
+  if (index < 0 || index >= Count() || m_rows[index].widget != widget) return;
+  const int height = qBound(widget->minimumHeight(), widget->sizeHint().height(), widget->maximumHeight());
+  if (m_delegate.measured) m_delegate.measured(index, widget, height);
+  if (height == m_rows[index].height) return;
+  m_rows[index].height = height;
+  Changed(index);
+  Place();
 }
 
 int NearViewRows::Width() const { return m_viewport->width(); }
@@ -50,13 +78,12 @@ void NearViewRows::Insert(int index) {
 }
 
 void NearViewRows::Remove(int index) {
-  if (QWidget* widget = m_rows[index].widget) {
-    GiveBack(widget);
-    --m_madeCount;
-  }
+  GiveBack(m_rows[index]);
   m_rows.erase(m_rows.begin() + index);
   Changed(index);
 }
+
+void NearViewRows::GiveBackRow(int index) { GiveBack(m_rows[index]); }
 
 void NearViewRows::Update(int index) {
   Row& row = m_rows[index];
@@ -70,9 +97,18 @@ void NearViewRows::Update(int index) {
   Changed(index);
 }
 
-// Hidden, and kept to be re-filled for another row unless the owner lets it go.
-void NearViewRows::GiveBack(QWidget* widget) {
+// Hidden, and kept to be re-filled for another row unless the owner lets it
+// go; the owner's own widget is only hidden.
+void NearViewRows::GiveBack(Row& row) {
+  QWidget* widget = row.widget;
+  if (!widget) return;
+  row.widget = nullptr;
   widget->hide();
+  if (row.kept) {
+    row.kept = false;
+    return;
+  }
+  --m_madeCount;
   if (!m_delegate.giveBack || m_delegate.giveBack(widget)) {
     m_spare.push_back(widget);
   } else {
@@ -87,35 +123,55 @@ int NearViewRows::MeasureRow(QWidget* widget, int width) {
   for (QWidget* child : widget->findChildren<QWidget*>()) child->updateGeometry();
   for (QLayout* layout : widget->findChildren<QLayout*>()) layout->invalidate();
   const int height = widget->heightForWidth(width);
-  return height > 0 ? height : widget->sizeHint().height();
+  // A size hint knows nothing of the widget's own bounds (a fixed height).
+  return qBound(widget->minimumHeight(), height > 0 ? height : widget->sizeHint().height(), widget->maximumHeight());
 }
 
 QWidget* NearViewRows::Make(int index) {
-  Row& row = m_rows[index];
-  if (!row.widget) {
-    // A widget given back far from the view is re-filled: far cheaper than
-    // making and styling a new one.
-    QWidget* widget = nullptr;
-    if (!m_spare.empty()) {
-      widget = m_spare.back();
-      m_spare.pop_back();
+  if (!m_rows[index].widget) {
+    QWidget* widget = m_delegate.kept ? m_delegate.kept(index) : nullptr;
+    const bool kept = widget != nullptr;
+    if (kept) {
+      if (widget->parentWidget() != m_host) widget->setParent(m_host);
     } else {
-      widget = m_delegate.create(m_host);
+      // A widget given back far from the view is re-filled: far cheaper
+      // than making and styling a new one.  Past the rows kept, a row made
+      // for the view takes a far row's; one a caller asks for stays its
+      // row's until the column moves.
+      if (m_spare.empty() && m_makingForView && m_madeCount >= KeptRows()) ReleaseOneFarRow();
+      if (!m_spare.empty()) {
+        widget = m_spare.back();
+        m_spare.pop_back();
+      } else {
+        widget = m_delegate.create(m_host);
+        if (m_followsLayout) widget->installEventFilter(this);
+      }
+      ++m_madeCount;
     }
-    ++m_madeCount;
+    Row& row = m_rows[index];
+    row.widget = widget;
+    row.kept = kept;
+    if (kept && m_followsLayout) widget->installEventFilter(this);
     m_delegate.fill(index, widget);
     widget->ensurePolished();
-    const int height = MeasureRow(widget, Width());
+    // A row whose parts size themselves by their shown width is measured
+    // once shown, at the row's width.
+    int height = m_followsLayout ? row.height : MeasureRow(widget, Width());
     widget->setGeometry(0, row.y, Width(), height);
     widget->show();
-    row.widget = widget;
+    if (m_delegate.shown) m_delegate.shown(index, widget);
+    if (m_followsLayout) {
+      height = MeasureRow(widget, Width());
+      if (height != widget->height()) widget->resize(Width(), height);
+    }
+    if (m_delegate.measured) m_delegate.measured(index, widget, height);
     if (height != row.height) {
       row.height = height;
       Changed(index + 1);
     }
   }
   Place();
-  return row.widget;
+  return m_rows[index].widget;
 }
 
 void NearViewRows::Changed(int from) {
@@ -124,6 +180,15 @@ void NearViewRows::Changed(int from) {
 
 void NearViewRows::Relayout() {
   m_placedWidth = -1;
+  Place();
+}
+
+void NearViewRows::Reestimate() {
+  const int width = Width();
+  for (int i = 0; i < Count(); ++i) {
+    if (!m_rows[i].widget) m_rows[i].height = m_delegate.estimate(i, width);
+  }
+  Changed(0);
   Place();
 }
 
@@ -159,7 +224,28 @@ void NearViewRows::Place() {
     if (m_host->size() != size) m_host->resize(size);
     MakeNearView();
   }
+  ShowNearRows();
   m_placing = false;
+}
+
+// Rows made ahead further than a screen from the view wait hidden: a shown
+// widget costs each paint of the column (a grab walks every shown child)
+// and each move of the rows above it.
+void NearViewRows::ShowNearRows() {
+  if (m_keptAhead <= 0) return;
+  // Shown within a screen of the view, hidden past two: a row whose height
+  // changes as it shows or hides does not go back and forth.
+  const int view = ViewHeight();
+  const int value = m_scrollBar->value();
+  for (Row& row : m_rows) {
+    if (!row.widget) continue;
+    const bool hidden = row.widget->isHidden();
+    if (hidden && row.y + row.height > value - view && row.y < value + 2 * view) {
+      row.widget->show();
+    } else if (!hidden && (row.y + row.height <= value - 2 * view || row.y >= value + 3 * view)) {
+      row.widget->hide();
+    }
+  }
 }
 
 // Makes the rows in [top, bottom) not made yet, while `slice` (when given)
@@ -172,11 +258,13 @@ int NearViewRows::MakeRowsIn(int top, int bottom, IdleSlice* slice) {
     if (m_rows[i].widget) continue;
     if (slice && !slice->TryStartStep()) break;
     const auto make = [&] {
-      const bool placing = m_placing;
+      const bool placing = m_placing, forView = m_makingForView;
       // Placing waits for the caller's round.
       m_placing = true;
+      m_makingForView = true;
       Make(i);
       m_placing = placing;
+      m_makingForView = forView;
       return 1;
     };
     made += slice ? slice->Step(make) : make();
@@ -187,6 +275,8 @@ int NearViewRows::MakeRowsIn(int top, int bottom, IdleSlice* slice) {
 // Makes the rows in view at once and, a slice at a time while the event
 // loop is idle, those within a screen of it.
 void NearViewRows::MakeNearView() {
+  // Out of sight no row is in view; showing makes them.
+  if (!m_viewport->isVisible()) return;
   const int value = m_scrollBar->value();
   MakeRowsIn(value, value + ViewHeight(), nullptr);
   m_aheadTimer->start();
@@ -201,10 +291,21 @@ void NearViewRows::MakeAhead() {
   const int view = ViewHeight();
   const int value = m_scrollBar->value();
   bool left = true;
+  if (view <= 0) return;  // the viewport's resize places again
   for (int round = 0; round < 4 && !slice.Spent(); ++round) {
     const int before = slice.Made();
     MakeRowsIn(value + view, value + 2 * view, &slice);
     MakeRowsIn(value - view, value, &slice);
+    // Then screens further out, while fewer rows are made than are kept: a
+    // scroll re-fills widgets made while idle instead of making new ones in
+    // its frame.
+    const int end = Count() > 0 ? m_rows.back().y + m_rows.back().height : 0;
+    for (int k = 2; m_keptAhead > 0 && m_madeCount < m_keptAhead && !slice.Spent(); ++k) {
+      const int below = value + k * view, above = value - (k - 1) * view;
+      if (below >= end && above <= 0) break;
+      MakeRowsIn(below, below + view, &slice);
+      if (m_madeCount < m_keptAhead) MakeRowsIn(above - view, above, &slice);
+    }
     if (slice.Made() == before && !slice.Spent()) {
       left = false;
       break;
@@ -214,6 +315,7 @@ void NearViewRows::MakeAhead() {
     Place();
   }
   m_rowCostNs = slice.StepNs();
+  ShowNearRows();
   if (left) m_aheadTimer->start();
 }
 
@@ -221,18 +323,43 @@ void NearViewRows::MakeAhead() {
 // the view are given back, hidden, for the rows scrolling into it: as many as
 // go over the mark, so each scroll gives back about what it makes.
 void NearViewRows::ReleaseFarRows() {
-  constexpr int kKeptRows = 150;
-  if (m_madeCount <= kKeptRows) return;
+  if (m_madeCount <= KeptRows()) return;
   const int view = ViewHeight();
   const int top = m_scrollBar->value() - 2 * view;
   const int bottom = m_scrollBar->value() + 3 * view;
   for (Row& row : m_rows) {
-    if (m_madeCount <= kKeptRows) break;
-    if (!row.widget || (row.y + row.height > top && row.y < bottom)) continue;
-    GiveBack(row.widget);
-    row.widget = nullptr;
-    --m_madeCount;
+    if (m_madeCount <= KeptRows()) break;
+    if (!row.widget || row.kept || (row.y + row.height > top && row.y < bottom)) continue;
+    GiveBack(row);
   }
+}
+
+// The made row farthest from the view, outside the screens around it, gives
+// its widget back; false when there is none.
+bool NearViewRows::ReleaseOneFarRow() {
+  const int view = ViewHeight();
+  const int top = m_scrollBar->value() - 2 * view;
+  const int bottom = m_scrollBar->value() + 3 * view;
+  auto far = [&](const Row& row) { return row.widget && !row.kept && (row.y + row.height <= top || row.y >= bottom); };
+  auto first = std::find_if(m_rows.begin(), m_rows.end(), far);
+  auto last = std::find_if(m_rows.rbegin(), m_rows.rend(), far);
+  if (first == m_rows.end()) return false;
+  // Of the two ends, the one farther from the view.
+  Row& row = (top - first->y >= last->y - bottom) ? *first : *last;
+  GiveBack(row);
+  return true;
+}
+
+void NearViewRows::KeepOnlyNearView() {
+  const int view = ViewHeight();
+  const int top = m_scrollBar->value() - view;
+  const int bottom = m_scrollBar->value() + 2 * view;
+  for (Row& row : m_rows) {
+    if (row.widget && !row.kept && (row.y + row.height <= top || row.y >= bottom)) GiveBack(row);
+  }
+  for (QWidget* widget : m_spare) delete widget;
+  m_spare.clear();
+  m_aheadTimer->stop();
 }
 
 void NearViewRows::Scrolled() {

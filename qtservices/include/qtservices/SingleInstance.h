@@ -21,7 +21,8 @@ namespace lumisk {
 // is taken over, so a crash never locks the user out.  One text per
 // connection, UTF-8, no length or terminator, at most 64 KiB (a longer one
 // is dropped with its connection); a text ends when its sender disconnects
-// or after `timeout` ms.
+// or has sent nothing for `timeout` ms (what the kernel already holds of it
+// is read first, however long the loop stalled).
 //
 // Without a private runtime folder (XDG_RUNTIME_DIR, or the user's own
 // folder under /tmp) the instance fails closed: no lock, no server, not

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QPointer>
+#include <QHash>
 #include <QWidget>
 
 #include <cstdint>
 #include <list>
 #include <map>
+#include <utility>
 #include <vector>
 
-#include "newscenter/Observer.h"
+#include "newscenter/FlashSubscriber.h"
 #include "newscenter/TelegraphTypes.h"
 #include "shell/Export.h"
 #include "widgets/controls/IdleSlice.h"
@@ -16,10 +17,9 @@
 #include "widgets/framework/UIPlugin.h"
 #include "qtservices/GuiThread.h"
 
+class NearViewRows;
 class QHBoxLayout;
 class QScrollArea;
-class QTimer;
-class QVBoxLayout;
 class RefreshLable;
 class CTelegraphSeparateItem;
 class CTelegraphWidgetItem;
@@ -28,7 +28,7 @@ class CollectionStatusUpdateMsg;
 
 // The telegraph page (module 1): the live flashes grouped by day, newest
 // first, under a fixed header with the date of the day at the top of the view.
-class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UIPluginBase {
+class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane::UIPluginBase {
   Q_OBJECT
 
  public:
@@ -41,12 +41,15 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
 
   // Publisher threads: copy and post to the GUI thread.
   void OnStartUpdate() override;
-  void OnUpdate(int error, const void* data) override;
+  using FlashSubscriber::OnUpdate;
   void OnUpdateCountInfo(CountInfoMap counts) override;
 
   // What the page shows, for its owner and tests.
-  int DayCount() const;
+  int DayCount() const { return static_cast<int>(m_days.size()); }
   TelegraphWidgetDay* DayAt(int index) const;
+  // Where the rows of day `index` lie (its header's row included), in the
+  // scroll area's widget.
+  QRect DayArea(int index) const;
   CTelegraphSeparateItem* FixedHeader() const { return m_header; }
   QScrollArea* ScrollArea() const { return m_scrollArea; }
   RefreshLable* RefreshIcon() const { return m_refresh; }
@@ -54,14 +57,14 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   bool IsLoading() const { return m_loading; }
   // The clock of the idle slices that make rows ahead (null: the monotonic
   // clock).
-  void SetIdleClockForTest(IdleSlice::Clock clock) { m_idleClock = clock; }
+  void SetIdleClockForTest(IdleSlice::Clock clock);
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void LoadMore(int value);
@@ -72,6 +75,7 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
  private:
   const shell::Services m_services;
 
+  void OnFlashes(int error, const ResponseTelegraphData* data) override;
   void UpdateTelegraphData(const ResponseTelegraphData& data);
   void InsertTelegraph(const TelegraphItem& item);
   void RemoveTelegraph(int id);
@@ -85,36 +89,29 @@ class CTelegraphWidget : public QWidget, public ISubscriber, public quorvane::UI
   void ResetEarliestSortScore();
   void RequestEarlier();
   void MarkFirstGroup();
-  // Rows are made only near the view: those in it at once after a scroll,
-  // after layout changes once the event loop has placed the groups; those
-  // within a screen of it a few at a time while the event loop is idle.
-  void MakeRowsNearView();
-  void MakeRowsLater();
-  void MakeRowsAhead();
-  int MakeRowsIn(const QRect& area, int limit);
-  int ReleaseFarRows(int limit);
-  int ReleaseRowsOutside(const QRect& keep, int limit);
-  int MadeRowCount() const;
-  CTelegraphWidgetItem* TakeSpareRow(TelegraphWidgetDay* asking);
+  void ShowDayOfTheTop();
   void InitializeUI();
+  // The column's rows: the first day's flashes, then each later day's
+  // header and flashes.
+  int IndexOfDay(const TelegraphWidgetDay* day) const;
+  int FirstFlashRow(int day) const;
+  // The day of row `row` and the flash's index in it (-1: its header).
+  std::pair<TelegraphWidgetDay*, int> RowAt(int row) const;
+  TelegraphWidgetDay* DayOfFlash(int id) const;
 
   bool m_loading = false;
   uint64_t m_earliest = ~0ull;
   QScrollArea* m_scrollArea = nullptr;
-  QVBoxLayout* m_dayLayout = nullptr;
   QHBoxLayout* m_pageLayout = nullptr;
   RefreshLable* m_refresh = nullptr;
   QWidget* m_content = nullptr;
   QWidget* m_frame = nullptr;
   CTelegraphSeparateItem* m_header = nullptr;
+  NearViewRows* m_rows = nullptr;
+  std::vector<TelegraphWidgetDay*> m_days;  // newest first
+  QHash<int, TelegraphWidgetDay*> m_dayOfFlash;
+  int m_estimatedFor = 0;  // the estimates' generation the rows' heights use
   bool m_subscribed = false;
-  bool m_makePosted = false;
-  bool m_makingNearView = false;  // rows for the view, not for a caller
-  QTimer* m_aheadTimer = nullptr;
-  // Widgets of days that went with their last flash, for the next rows made.
-  std::vector<QPointer<CTelegraphWidgetItem>> m_spareRows;
-  IdleSlice::Clock m_idleClock = nullptr;
-  std::int64_t m_rowCostNs = 1'000'000;  // what the last row made while idle cost
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.
   const lumisk::GuiGuard m_gui{this};

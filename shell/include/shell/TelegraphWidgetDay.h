@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,8 @@ class QVBoxLayout;
 class CLabelBrowser;
 class LabelLink;
 class CollectionStatusUpdateMsg;
+class NearViewRows;
+class QScrollArea;
 class TelegraphWidgetDay;
 
 namespace telegraph {
@@ -75,6 +78,8 @@ class CTelegraphWidgetItem : public QWidget {
   LabelLink* CollectLabel() const { return m_collectLabel; }
   QPushButton* CollectButton() const { return m_collectButton; }
   QWidget* Frame() const { return m_frame; }
+  // The day whose rows hold this widget now (the one of the flash it shows).
+  TelegraphWidgetDay* OwningDay() const;
 
  protected:
   void enterEvent(QEvent* event) override;
@@ -92,8 +97,6 @@ class CTelegraphWidgetItem : public QWidget {
   void ToggleCollection();
   // Asks the collection service to add (or remove) the shown flash.
   void AskCollection(bool add);
-  // The day whose rows hold this widget now (the one of the flash it shows).
-  TelegraphWidgetDay* OwningDay() const;
   void OnAddCollectionResult(AccessError error);
   void OnRemoveCollectionResult(AccessError error);
   void ShowFailure(const QString& text);
@@ -110,13 +113,13 @@ class CTelegraphWidgetItem : public QWidget {
   LabelLink* m_collectLabel = nullptr;
   QPushButton* m_collectButton = nullptr;
   bool m_collected = false;
+  bool m_textSet = false;  // the text shows m_item's content
 };
 
-// The flashes of one day under its header, newest first.  A flash is kept as
-// data with an estimated height; its row widget is made only when the page
-// asks for the rows near its view (or a caller asks for the row), and from
-// then on keeps its measured height.  Rows are placed by hand, so a change
-// moves only the rows below it within this day.
+// The flashes of one day under its header, newest first.  A flash is kept
+// as data; its row is one of the rows a `NearViewRows` makes near its view:
+// on the page the page's column, where the day's header is a row too, above
+// the day's flashes; on its own, a column of the day's own below its header.
 class TelegraphWidgetDay : public QWidget {
   Q_OBJECT
 
@@ -124,13 +127,9 @@ class TelegraphWidgetDay : public QWidget {
   TelegraphWidgetDay(const shell::Services& services, QDate date, QWidget* parent = nullptr);
   ~TelegraphWidgetDay() override;
 
-  // Rows are made in `parent`, an ancestor that every day of a page shares,
-  // placed over this day's rows: a row handed from one day to another then
-  // keeps its parent, and with it its styling, which a new parent would
-  // redo for the row and all its parts.  Without it, rows are this day's
-  // own children.  Set before the first row is made.
-  void SetRowsParent(QWidget* parent);
-  void setVisible(bool visible) override;
+  // The page's column: this day's flashes are its rows from `firstRow()` on.
+  // Set before the first flash is added.
+  void SetRows(NearViewRows* rows, std::function<int()> firstRow);
 
   void AddTelegraph(const TelegraphItem& item);
   bool RemoveTelegraph(int id);
@@ -147,33 +146,30 @@ class TelegraphWidgetDay : public QWidget {
   void SetHeaderVisible(bool visible);
   void SetFirst(bool first);
   CTelegraphSeparateItem* GetSeparateItem() const { return m_header; }
-  int Count() const;
+  int Count() const { return static_cast<int>(m_rows.size()); }
   // The row of the flash at `index`, made on the way.
   CTelegraphWidgetItem* ItemAt(int index) const;
-  // Makes the rows that lie in `area` (this group's coordinates), at most
-  // `limit` of them when it is not negative; returns how many it made.
-  int MakeRowsIn(const QRect& area, int limit = -1);
   int MadeRowCount() const;
-  // Made rows outside `keep` (this group's coordinates), at most `limit`
-  // of them when it is not negative, give their widgets back, hidden, to be
+  // Made rows outside `keep` (the column's coordinates), at most `limit` of
+  // them when it is not negative, give their widgets back, hidden, to be
   // re-filled with the flashes that come into view; a widget returned by
   // ItemAt before may then show another flash.  Returns how many were given
   // back.
   int ReleaseRowsOutside(const QRect& keep, int limit = -1);
-  // A widget given back and not re-filled yet, now the caller's; or null.
-  CTelegraphWidgetItem* TakeSpare();
-  // Deletes the widgets given back and not re-filled yet.
-  void DropSpares();
-  // Where Make finds a widget when this group has none to spare (the page
-  // hands over another group's).
-  void SetSpareSource(std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> source);
+
+  // The column's side: the flash at `index` shown in `widget`, a height for
+  // it without a widget, what a measured row tells about rows not made yet,
+  // and what a widget going to another row learnt of its flash.
+  void FillRow(int index, CTelegraphWidgetItem* widget);
+  int EstimateRow(int index, int width) const;
+  void RowMeasured(CTelegraphWidgetItem* widget, int height);
+  void KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget);
+  // Changes each time a shown row gives the estimates new metrics: the
+  // column's heights are estimated again.
+  static int EstimateGeneration();
 
  signals:
   void MessageEmpty();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
 
  private:
   const shell::Services m_services;
@@ -181,38 +177,20 @@ class TelegraphWidgetDay : public QWidget {
   struct Row {
     TelegraphItem item;
     int64_t seconds = 0;  // the time the row is ordered by
-    int top = 0;
-    int height = 0;
-    int measuredWidth = -1;  // the width `height` was measured at, once shown
-    // Guarded: rows beside the day may go with the page before the day.
-    QPointer<CTelegraphWidgetItem> widget;
   };
 
-  CTelegraphWidgetItem* Make(int index);
-  void Measure(int index, bool made = false);
-  int Estimate(const TelegraphItem& item) const;
-  void InsertRow(int index, const TelegraphItem& item, int64_t seconds);
-  void PlaceLater(int from);
-  void Place();
-  void Reestimate();
-  int IndexOfWidget(const QObject* widget) const;
-  QWidget* RowsParent() const { return m_rowsParent ? m_rowsParent.data() : m_rowsHost; }
-  // Where this day's rows start, in the rows' parent.
-  QPoint RowsOrigin() const;
-  // Follows the day's own moves with rows kept beside it.
-  void MoveRows();
+  int IndexOf(int id) const;
+  NearViewRows* Rows() const;
+  int FirstRow() const { return m_firstRow ? m_firstRow() : 0; }
 
   bool m_lastRemoved = false;
   QDate m_date;
   QDateTime m_earliest;
-  QWidget* m_rowsHost = nullptr;  // sized to the rows, which lie over it
-  QPointer<QWidget> m_rowsParent;
-  CTelegraphSeparateItem* m_header = nullptr;
-  std::vector<Row> m_rows;
-  std::vector<QPointer<CTelegraphWidgetItem>> m_spare;  // hidden
-  std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> m_spareSource;
-  int m_placeFrom = -1;  // rows from here wait to be placed
-  bool m_placePosted = false;
-  int m_estimatedFor = -1;  // the row metrics' generation the estimates use
-  int m_estimatedWidth = -1;
+  QPointer<CTelegraphSeparateItem> m_header;
+  // New flashes go in at the top: a deque moves only the rows before them.
+  std::deque<Row> m_rows;
+  NearViewRows* m_rowsView = nullptr;
+  std::function<int()> m_firstRow;
+  // The column of a day on its own, made with its first row.
+  QScrollArea* m_ownArea = nullptr;
 };

@@ -1,9 +1,8 @@
 #include "shell/TelegraphWidget.h"
 
-#include <climits>
+#include <algorithm>
 
 #include <QHBoxLayout>
-#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -16,13 +15,17 @@
 #include "qtservices/GuiThread.h"
 #include "shell/PageSupport.h"
 #include "shell/TelegraphWidgetDay.h"
+#include "widgets/controls/CLabelBrowser.h"
+#include "widgets/controls/NearViewRows.h"
 #include "widgets/controls/RefreshLable.h"
 
 namespace {
-// The row widgets a page keeps: about a dozen screens' worth.  Past it a
-// row far from the view gives its widget to a row coming into it: a re-fill
-// costs a fraction of a new widget, which must be styled part by part.
+// The row widgets a page keeps: about a dozen screens' worth, made while
+// idle.  Past it a row far from the view gives its widget to a row coming
+// into it: a re-fill costs a fraction of a new widget, which must be styled
+// part by part.
 constexpr int kKeptRows = 120;
+constexpr int kHeaderHeight = 30;
 }  // namespace
 
 CTelegraphWidget::CTelegraphWidget(const shell::Services& services, QWidget* parent)
@@ -57,33 +60,54 @@ void CTelegraphWidget::InitializeUI() {
   m_pageLayout->setSpacing(0);
   m_frame = new QWidget(this);
   m_content = new QWidget(m_frame);
-  m_dayLayout = new QVBoxLayout;
-  m_dayLayout->setContentsMargins(0, 0, 0, 10);
-  m_dayLayout->setSpacing(0);
   m_scrollArea = new QScrollArea(m_frame);
   connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &CTelegraphWidget::LoadMore);
-  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-    // Only a scroll gives rows back: a row a caller just asked for stays
-    // its flash's until the page moves.
-    ReleaseFarRows(MadeRowCount() - kKeptRows);
-    MakeRowsNearView();
-  });
   m_scrollArea->setObjectName("ScrollArea");
   m_content->setObjectName("WidgetFrameBorder");
-  m_scrollArea->setWidgetResizable(true);
-  QVBoxLayout* contentLayout = new QVBoxLayout(m_content);
-  // A day that grows lengthens the page as its layout runs.  Otherwise the
-  // page waits for the scroll area's own turn, and the layout in between
-  // squeezes the days together: rows then found in the view (a screen of
-  // older flashes just taken in at the end) were made for nothing.
-  contentLayout->setSizeConstraint(QLayout::SetMinimumSize);
-  contentLayout->setContentsMargins(0, 0, 0, 0);
-  contentLayout->setSpacing(0);
-  contentLayout->addLayout(m_dayLayout);
-  contentLayout->addStretch(1);
+  // The rows, the days' headers among them, are placed by hand in the
+  // content, which the column sizes: a change moves only the rows below it.
   m_scrollArea->setWidget(m_content);
-  m_content->installEventFilter(this);
-  m_scrollArea->viewport()->installEventFilter(this);
+  NearViewRows::Delegate rows;
+  rows.create = [this](QWidget* parent) { return new CTelegraphWidgetItem(m_services, parent); };
+  rows.kept = [this](int row) -> QWidget* {
+    const auto at = RowAt(row);
+    return at.second < 0 ? at.first->GetSeparateItem() : nullptr;
+  };
+  rows.fill = [this](int row, QWidget* widget) {
+    const auto at = RowAt(row);
+    if (at.second >= 0) at.first->FillRow(at.second, static_cast<CTelegraphWidgetItem*>(widget));
+  };
+  rows.estimate = [this](int row, int width) {
+    const auto at = RowAt(row);
+    return at.second < 0 ? kHeaderHeight : at.first->EstimateRow(at.second, width);
+  };
+  rows.giveBack = [](QWidget* widget) {
+    auto* item = static_cast<CTelegraphWidgetItem*>(widget);
+    if (TelegraphWidgetDay* day = item->OwningDay()) day->KeepWhatTheRowLearnt(item);
+    return true;
+  };
+  rows.shown = [](int, QWidget* widget) {
+    // The text sized itself while its document still had the old width; its
+    // height for the width it now has is known only after the resize.
+    if (auto* item = qobject_cast<CTelegraphWidgetItem*>(widget)) item->Text()->ResetHeight();
+  };
+  rows.measured = [this](int row, QWidget* widget, int height) {
+    const auto at = RowAt(row);
+    if (at.second < 0) return;
+    at.first->RowMeasured(static_cast<CTelegraphWidgetItem*>(widget), height);
+    // A first shown row (or a new width of its text) calibrates the guesses
+    // of every row not made yet.
+    if (TelegraphWidgetDay::EstimateGeneration() == m_estimatedFor) return;
+    m_estimatedFor = TelegraphWidgetDay::EstimateGeneration();
+    m_rows->Reestimate();
+  };
+  m_rows = new NearViewRows(m_scrollArea, std::move(rows));
+  m_rows->SetRowsKeptAhead(kKeptRows);
+  m_rows->SetFollowsLayoutRequests(true);
+  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    m_rows->Scrolled();
+    ShowDayOfTheTop();
+  });
   m_scrollArea->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
   m_scrollArea->horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
   QVBoxLayout* frameLayout = new QVBoxLayout;
@@ -104,6 +128,10 @@ void CTelegraphWidget::InitializeUI() {
   m_refresh->Start();
 }
 
+void CTelegraphWidget::SetIdleClockForTest(IdleSlice::Clock clock) {
+  if (m_rows) m_rows->SetIdleClockForTest(clock);
+}
+
 void CTelegraphWidget::resizeEvent(QResizeEvent* event) {
   if (m_refresh) m_refresh->move(width() - 28, 2);
   QWidget::resizeEvent(event);
@@ -115,11 +143,10 @@ void CTelegraphWidget::OnStartUpdate() {
   lumisk::PostToGui(m_gui, [this] { StartRefreshAnimation(); });
 }
 
-void CTelegraphWidget::OnUpdate(int error, const void* data) {
+void CTelegraphWidget::OnFlashes(int error, const ResponseTelegraphData* data) {
   if (!data) return;
   lumisk::PostToGui(m_gui, [this, error] { StopRefreshLater(error); });
-  const ResponseTelegraphData copy = *static_cast<const ResponseTelegraphData*>(data);
-  lumisk::PostToGui(m_gui, [this, copy] { UpdateTelegraphData(copy); });
+  lumisk::PostToGui(m_gui, [this, copy = *data] { UpdateTelegraphData(copy); });
 }
 
 void CTelegraphWidget::OnUpdateCountInfo(CountInfoMap counts) {
@@ -156,56 +183,85 @@ void CTelegraphWidget::RefreshSlots() {
 }
 
 void CTelegraphWidget::UpdateTelegraphData(const ResponseTelegraphData& data) {
-  if (!m_dayLayout) return;
-  // Nothing paints between these inserts (one GUI-thread task), so updates
-  // are not switched off: that would walk every widget of the page twice.
+  if (!m_rows) return;
+  // Nothing paints between these inserts (one GUI-thread task), and the
+  // column places its rows once, after them.
   for (const TelegraphItem& item : data.added) InsertTelegraph(item);
   for (unsigned long id : data.removed) RemoveTelegraph(static_cast<int>(id));
   for (const TelegraphItem& item : data.modified) ModifyTelegraph(item);
-  MakeRowsLater();
+  m_rows->Place();
+  ShowDayOfTheTop();
 }
-
-int CTelegraphWidget::DayCount() const { return m_dayLayout ? m_dayLayout->count() : 0; }
 
 TelegraphWidgetDay* CTelegraphWidget::DayAt(int index) const {
-  if (!m_dayLayout) return nullptr;
-  QLayoutItem* entry = m_dayLayout->itemAt(index);
-  return entry ? qobject_cast<TelegraphWidgetDay*>(entry->widget()) : nullptr;
+  return index >= 0 && index < DayCount() ? m_days[index] : nullptr;
 }
+
+int CTelegraphWidget::IndexOfDay(const TelegraphWidgetDay* day) const {
+  const auto it = std::find(m_days.begin(), m_days.end(), day);
+  return it == m_days.end() ? -1 : static_cast<int>(it - m_days.begin());
+}
+
+int CTelegraphWidget::FirstFlashRow(int day) const {
+  int row = day;  // the headers of the days 1 to `day`
+  for (int i = 0; i < day; ++i) row += m_days[i]->Count();
+  return row;
+}
+
+std::pair<TelegraphWidgetDay*, int> CTelegraphWidget::RowAt(int row) const {
+  int first = 0;
+  for (int i = 0; i < DayCount(); ++i) {
+    if (i > 0) {
+      if (row == first) return {m_days[i], -1};
+      ++first;
+    }
+    if (row < first + m_days[i]->Count()) return {m_days[i], row - first};
+    first += m_days[i]->Count();
+  }
+  return {nullptr, -1};
+}
+
+QRect CTelegraphWidget::DayArea(int index) const {
+  if (!m_rows || index < 0 || index >= DayCount()) return QRect();
+  const int first = FirstFlashRow(index) - (index > 0 ? 1 : 0);
+  const int last = FirstFlashRow(index) + m_days[index]->Count() - 1;
+  if (last < first) return QRect();
+  const int top = m_rows->Top(first);
+  return QRect(0, top, m_content->width(), m_rows->Top(last) + m_rows->Height(last) - top);
+}
+
+TelegraphWidgetDay* CTelegraphWidget::DayOfFlash(int id) const { return m_dayOfFlash.value(id, nullptr); }
 
 void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
   // One row per flash id: a flash that comes back with another time moves
   // to that time instead of being shown twice.
-  for (int i = 0; i < DayCount(); ++i) {
-    TelegraphWidgetDay* day = DayAt(i);
-    const TelegraphItem* shown = day ? day->FindFlash(item.id) : nullptr;
-    if (!shown) continue;
-    if (telegraph::FlashTime(shown->sort_score) != telegraph::FlashTime(item.sort_score)) TakeTelegraph(item.id);
-    break;
+  if (TelegraphWidgetDay* holder = DayOfFlash(item.id)) {
+    const TelegraphItem* shown = holder->FindFlash(item.id);
+    if (shown && telegraph::FlashTime(shown->sort_score) != telegraph::FlashTime(item.sort_score)) TakeTelegraph(item.id);
   }
   if (m_earliest > item.sort_score || m_earliest == 0) m_earliest = item.sort_score;
   const QDate d = telegraph::FlashTime(item.sort_score).date();
   int index = 0;
   for (; index < DayCount(); ++index) {
-    TelegraphWidgetDay* day = DayAt(index);
-    if (!day) continue;
+    TelegraphWidgetDay* day = m_days[index];
     if (day->GetDate() < d) break;
     if (day->GetDate() == d) {
       day->AddTelegraph(item);
+      m_dayOfFlash.insert(item.id, day);
       return;
     }
   }
-  TelegraphWidgetDay* day = new TelegraphWidgetDay(m_services, d, nullptr);
-  day->SetSpareSource([this](TelegraphWidgetDay* asking) { return TakeSpareRow(asking); });
+  // The day is data beside the column; its header is a row of it.
+  TelegraphWidgetDay* day = new TelegraphWidgetDay(m_services, d, m_content);
+  day->hide();
+  day->SetRows(m_rows, [this, day] { return FirstFlashRow(IndexOfDay(day)); });
   connect(day, &TelegraphWidgetDay::MessageEmpty, this, &CTelegraphWidget::RemoveDayWidget);
-  day->installEventFilter(this);
+  m_days.insert(m_days.begin() + index, day);
+  // Every day but the first has its header's row: the new one's, or, for a
+  // new first day, the old first day's.
+  if (DayCount() > 1) m_rows->Insert(FirstFlashRow(index == 0 ? 1 : index) - 1);
   day->AddTelegraph(item);
-  m_dayLayout->insertWidget(index, day);
-  // Every day's rows share the content as parent, above all days: rows
-  // handed between days are not restyled, and the days take no clicks
-  // meant for them.
-  day->SetRowsParent(m_content);
-  day->lower();
+  m_dayOfFlash.insert(item.id, day);
   MarkFirstGroup();
 }
 
@@ -220,17 +276,11 @@ void CTelegraphWidget::RemoveTelegraph(int id) {
 }
 
 bool CTelegraphWidget::TakeTelegraph(int id) {
-  TelegraphWidgetDay* holder = nullptr;
-  int index = 0;
-  for (; index < DayCount(); ++index) {
-    TelegraphWidgetDay* day = DayAt(index);
-    if (day && day->RemoveTelegraph(id)) {
-      holder = day;
-      break;
-    }
-  }
-  if (!holder) return false;
-  const int at = m_dayLayout->indexOf(holder);
+  TelegraphWidgetDay* holder = DayOfFlash(id);
+  const int index = IndexOfDay(holder);
+  if (index < 0 || !holder->RemoveTelegraph(id)) return false;
+  m_dayOfFlash.remove(id);
+  const int at = IndexOfDay(holder);
   if (at < 0) {
     // The group went with its last flash: when it was the last group, the
     // earliest flash is now the last flash of the group before it.
@@ -246,42 +296,33 @@ void CTelegraphWidget::ResetEarliestSortScore() {
     m_earliest = 0;
     return;
   }
-  TelegraphWidgetDay* last = DayAt(DayCount() - 1);
-  m_earliest = last ? last->GetEarliestTime() : 0;
+  m_earliest = m_days.back()->GetEarliestTime();
 }
 
 void CTelegraphWidget::ModifyTelegraph(const TelegraphItem& item) {
   WriteProgramLogNoMask(L"修改电报条目ID：%d", item.id);
-  for (int i = 0; i < DayCount(); ++i) {
-    TelegraphWidgetDay* day = DayAt(i);
-    if (day && day->ModifyTelegraph(item)) return;
-  }
+  if (TelegraphWidgetDay* day = DayOfFlash(item.id)) day->ModifyTelegraph(item);
 }
 
 void CTelegraphWidget::UpdateCountInfoInMainThread(const CountInfoMap& counts) {
   for (const auto& entry : counts) {
-    for (int i = 0; i < DayCount(); ++i) {
-      TelegraphWidgetDay* day = DayAt(i);
-      if (day && day->UpdateCountInfo(entry.first, entry.second)) break;
-    }
+    if (TelegraphWidgetDay* day = DayOfFlash(static_cast<int>(entry.first))) day->UpdateCountInfo(entry.first, entry.second);
   }
 }
 
 void CTelegraphWidget::OnCollectionStatusUpdate(CollectionStatusUpdateMsg* message) {
-  for (int i = 0; i < DayCount(); ++i) {
-    TelegraphWidgetDay* day = DayAt(i);
-    if (day && day->UpdateCollectionStatus(message)) return;
-  }
+  if (!message) return;
+  if (TelegraphWidgetDay* day = DayOfFlash(message->GetArticleId())) day->UpdateCollectionStatus(message);
 }
 
 void CTelegraphWidget::RemoveDayWidget() {
   TelegraphWidgetDay* day = qobject_cast<TelegraphWidgetDay*>(sender());
-  if (!day || !m_dayLayout) return;
-  const int at = m_dayLayout->indexOf(day);
-  if (at >= 0) delete m_dayLayout->takeAt(at);
-  // Its widgets wait for the next rows made, as a removed flash's do: gone
-  // with the day, the rows made next would be made and styled anew.
-  while (CTelegraphWidgetItem* widget = day->TakeSpare()) m_spareRows.push_back(widget);
+  const int at = IndexOfDay(day);
+  if (at < 0) return;
+  // The row of the day's header goes (for the first day: the next day's,
+  // which becomes first).
+  if (DayCount() > 1) m_rows->Remove(FirstFlashRow(at == 0 ? 1 : at) - 1);
+  m_days.erase(m_days.begin() + at);
   day->close();
   day->deleteLater();
   if (at == 0) MarkFirstGroup();
@@ -324,174 +365,47 @@ void CTelegraphWidget::RequestEarlier() {
 void CTelegraphWidget::AppendEarlierTelegraph(int, const std::list<TelegraphItem>& items) {
   for (const TelegraphItem& item : items) InsertTelegraph(item);
   m_loading = false;
-  MakeRowsLater();
+  if (m_rows) m_rows->Place();
 }
 
-// ---- rows near the view ----
-
-bool CTelegraphWidget::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type == QEvent::Resize || type == QEvent::Show || (type == QEvent::Move && watched != m_content)) {
-    MakeRowsLater();
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void CTelegraphWidget::MakeRowsLater() {
-  if (m_makePosted) return;
-  m_makePosted = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_makePosted = false;
-        MakeRowsNearView();
-      },
-      Qt::QueuedConnection);
-}
-
-// Makes the rows of `area` (the content widget's coordinates), at most
-// `limit` when it is not negative; returns how many it made.
-int CTelegraphWidget::MakeRowsIn(const QRect& area, int limit) {
-  const QScopedValueRollback<bool> making(m_makingNearView, true);
-  int made = 0;
-  for (int i = 0; i < DayCount() && made != limit; ++i) {
-    TelegraphWidgetDay* day = DayAt(i);
-    if (!day || !day->isVisible()) continue;  // not placed yet
-    const QRect geometry = day->geometry();
-    if (geometry.top() > area.bottom()) break;
-    if (geometry.intersects(area)) {
-      made += day->MakeRowsIn(area.translated(-geometry.topLeft()), limit < 0 ? -1 : limit - made);
-    }
-  }
-  return made;
-}
-
-int CTelegraphWidget::MadeRowCount() const {
-  int made = 0;
-  for (int i = 0; i < DayCount(); ++i) {
-    if (TelegraphWidgetDay* day = DayAt(i)) made += day->MadeRowCount();
-  }
-  return made;
-}
-
-CTelegraphWidgetItem* CTelegraphWidget::TakeSpareRow(TelegraphWidgetDay* asking) {
-  while (!m_spareRows.empty()) {
-    CTelegraphWidgetItem* widget = m_spareRows.back();
-    m_spareRows.pop_back();
-    if (widget) return widget;
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < DayCount(); ++i) {
-      TelegraphWidgetDay* day = DayAt(i);
-      if (!day || (day == asking && pass == 0)) continue;  // the asking day has looked at its own
-      if (CTelegraphWidgetItem* widget = day->TakeSpare()) return widget;
-    }
-    // Only rows made for the view take a far row's widget: one a caller
-    // just asked for stays its flash's meanwhile.
-    if (pass == 0 && (!m_makingNearView || MadeRowCount() < kKeptRows || ReleaseFarRows(1) == 0)) break;
-  }
-  return nullptr;
-}
-
-// Rows more than two screens above the view or three below it give their
-// widgets back, at most `limit` of them; returns how many did.
-int CTelegraphWidget::ReleaseFarRows(int limit) {
-  if (!m_scrollArea) return 0;
-  const int height = m_scrollArea->viewport()->height();
-  return ReleaseRowsOutside(QRect(0, -m_content->y() - 2 * height, m_content->width(), 5 * height), limit);
-}
-
-// `keep` in the content's coordinates.
-int CTelegraphWidget::ReleaseRowsOutside(const QRect& keep, int limit) {
-  if (limit <= 0) return 0;
-  int released = 0;
-  for (int i = 0; i < DayCount() && released < limit; ++i) {
-    TelegraphWidgetDay* day = DayAt(i);
-    if (day) released += day->ReleaseRowsOutside(keep.translated(-day->pos()), limit - released);
-  }
-  return released;
-}
-
-void CTelegraphWidget::MakeRowsNearView() {
-  if (!m_scrollArea || !m_dayLayout) return;
-  const int height = m_scrollArea->viewport()->height();
-  MakeRowsIn(QRect(0, -m_content->y(), m_content->width(), height), -1);
-  if (!m_aheadTimer) {
-    m_aheadTimer = new QTimer(this);
-    m_aheadTimer->setSingleShot(true);
-    m_aheadTimer->setInterval(0);
-    connect(m_aheadTimer, &QTimer::timeout, this, &CTelegraphWidget::MakeRowsAhead);
-  }
-  m_aheadTimer->start(0);
-}
-
-// A row costs up to a millisecond or two to make: rows are made a few
-// milliseconds' worth per turn of the event loop.  First a screen below the
-// view (where scrolling goes) and one above, then, while the page has fewer
-// rows than it keeps, screens further out: a scroll then re-fills widgets
-// made while idle instead of making new ones in its frame.  A slice that
-// ran out (its rows dearer than it, or the thread pre-empted) leaves the
-// rest to the next turn; only finding nothing left to make ends the work.
-void CTelegraphWidget::MakeRowsAhead() {
-  constexpr qint64 kSliceNs = 2'000'000;
-  const int top = -m_content->y();
-  const int height = m_scrollArea->viewport()->height();
-  const int width = m_content->width();
-  // The viewport's resize posts a pass again.
-  if (height <= 0) return;
-  IdleSlice slice(kSliceNs, m_rowCostNs, m_idleClock);
-  // Counted once: rows made here add to it (no far row gives its widget
-  // while idle).
-  const int already = MadeRowCount();
-  for (int k = 1; !slice.Spent(); ++k) {
-    const QRect below(0, top + k * height, width, height), above(0, top - k * height, width, height);
-    if (below.top() >= m_content->height() && above.bottom() < 0) break;
-    for (const QRect& area : {below, above}) {
-      while ((k == 1 || already + slice.Made() < kKeptRows) && slice.TryStartStep()) {
-        if (slice.Step([&] { return MakeRowsIn(area, 1); }) == 0) break;
-      }
-    }
-    if (already + slice.Made() >= kKeptRows) break;
-  }
-  m_rowCostNs = slice.StepNs();
-  if (slice.Spent()) m_aheadTimer->start(0);
+void CTelegraphWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The rows around the view again, and those made ahead while idle.
+  if (m_rows) m_rows->Scrolled();
 }
 
 // Out of sight the page keeps only the rows of the screens around its view,
 // as when it first showed; those made while idle come back after it shows.
 void CTelegraphWidget::hideEvent(QHideEvent* event) {
-  if (m_scrollArea && m_dayLayout) {
-    const int height = m_scrollArea->viewport()->height();
-    ReleaseRowsOutside(QRect(0, -m_content->y() - height, m_content->width(), 3 * height), INT_MAX);
-    for (int i = 0; i < DayCount(); ++i) {
-      if (TelegraphWidgetDay* day = DayAt(i)) day->DropSpares();
-    }
-    for (auto& widget : m_spareRows) delete widget.data();
-    m_spareRows.clear();
-  }
+  if (m_rows) m_rows->KeepOnlyNearView();
   QWidget::hideEvent(event);
 }
 
 // ---- fixed header ----
 
-void CTelegraphWidget::paintEvent(QPaintEvent* event) {
-  if (m_header && m_dayLayout) {
-    // The fixed header shows the day of the last header scrolled past the
-    // top, or the newest day at the top; set once, as a new text lays the
-    // header out again.
-    const int pageY = mapToGlobal(QPoint(0, 0)).y();
-    QDate shown;
-    for (int i = 0; i < DayCount(); ++i) {
-      TelegraphWidgetDay* day = DayAt(i);
-      if (!day) continue;
-      CTelegraphSeparateItem* header = day->GetSeparateItem();
-      if (header->mapToGlobal(QPoint(0, 0)).y() - pageY <= 0) shown = day->GetDate();
-      if (i == 0) {
-        day->SetHeaderVisible(false);
-        if (m_scrollArea->verticalScrollBar()->value() <= 3) shown = day->GetDate();
-      }
+// The fixed header shows the day of the last header scrolled past the top
+// of the page, or the newest day at the top; set once, as a new text lays
+// the header out again.
+void CTelegraphWidget::ShowDayOfTheTop() {
+  if (!m_header || !m_rows || DayCount() == 0) return;
+  const int value = m_scrollArea->verticalScrollBar()->value();
+  // Where the content's top lies in the page.
+  const int offset = m_scrollArea->viewport()->mapTo(this, QPoint(0, 0)).y() - value;
+  QDate shown;
+  for (int i = 0; i < DayCount(); ++i) {
+    const int headerRow = FirstFlashRow(i) - (i > 0 ? 1 : 0);
+    const int top = i > 0 || headerRow < m_rows->Count() ? m_rows->Top(headerRow) : 0;
+    if (offset + top <= 0) shown = m_days[i]->GetDate();
+    if (i == 0) {
+      m_days[i]->SetHeaderVisible(false);
+      if (value <= 3) shown = m_days[i]->GetDate();
     }
-    if (shown.isValid() && shown != m_header->GetDate()) m_header->SetDate(shown);
+    if (top > value) break;  // later headers are further down
   }
+  if (shown.isValid() && shown != m_header->GetDate()) m_header->SetDate(shown);
+}
+
+void CTelegraphWidget::paintEvent(QPaintEvent* event) {
+  ShowDayOfTheTop();
   QWidget::paintEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMoveEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -263,10 +264,16 @@ CTelegraphWidgetItem::~CTelegraphWidgetItem() = default;
 QDateTime CTelegraphWidgetItem::GetTelegraphTime() const { return telegraph::FlashTime(m_item.sort_score); }
 
 void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item) {
+  // A row re-filled with the flash it showed before keeps its laid-out text:
+  // setting rich text parses and lays it out anew.
+  const bool sameText = m_textSet && item.content == m_item.content;
   m_item = item;
   m_time->setText(telegraph::FlashTime(item.sort_score).toString("HH:mm"));
-  const QString content = FennimorUtil::TranslationContent(QString::fromStdWString(item.content));
-  m_text->setText(QString("<p style='line-height:23px'>%1</p>").arg(content));
+  if (!sameText) {
+    const QString content = FennimorUtil::TranslationContent(QString::fromStdWString(item.content));
+    m_text->setText(QString("<p style='line-height:23px'>%1</p>").arg(content));
+    m_textSet = true;
+  }
   const bool red = item.bold || item.recommend;
   // Restyling is the dear part of filling a row: done only when the colour
   // changes (a row is re-filled with other flashes as the page scrolls).
@@ -399,366 +406,217 @@ TelegraphWidgetDay::TelegraphWidgetDay(const shell::Services& services, QDate da
   m_header = new CTelegraphSeparateItem(nullptr, 0);
   m_header->SetDate(date);
   outer->addWidget(m_header);
-  m_rowsHost = new QWidget(this);
-  m_rowsHost->setFixedHeight(0);
-  m_rowsHost->installEventFilter(this);
-  outer->addWidget(m_rowsHost);
 }
 
 TelegraphWidgetDay::~TelegraphWidgetDay() {
-  // Rows kept beside the day go with it.
-  for (Row& row : m_rows) delete row.widget.data();
-  for (auto& widget : m_spare) delete widget.data();
+  // On the page the header is a row of the page's column, beside the day.
+  delete m_header.data();
 }
 
-void TelegraphWidgetDay::SetRowsParent(QWidget* parent) { m_rowsParent = parent; }
-
-void TelegraphWidgetDay::setVisible(bool visible) {
-  QWidget::setVisible(visible);
-  if (RowsParent() == m_rowsHost) return;
-  for (Row& row : m_rows) {
-    if (row.widget) row.widget->setVisible(visible);
-  }
+void TelegraphWidgetDay::SetRows(NearViewRows* rows, std::function<int()> firstRow) {
+  m_rowsView = rows;
+  m_firstRow = std::move(firstRow);
 }
 
-QPoint TelegraphWidgetDay::RowsOrigin() const {
-  QPoint origin;
-  for (const QWidget* w = m_rowsHost; w && w != RowsParent(); w = w->parentWidget()) origin += w->pos();
-  return origin;
+// The page's column, or the day's own, made on first use.
+NearViewRows* TelegraphWidgetDay::Rows() const {
+  if (m_rowsView) return m_rowsView;
+  auto* self = const_cast<TelegraphWidgetDay*>(this);
+  self->m_ownArea = new QScrollArea(self);
+  self->m_ownArea->setFrameShape(QFrame::NoFrame);
+  self->m_ownArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  self->m_ownArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  self->m_ownArea->setWidget(new QWidget);
+  // No view until the day is laid out: a caller's row is made alone.
+  self->m_ownArea->resize(800, 0);
+  self->layout()->addWidget(self->m_ownArea);
+  NearViewRows::Delegate delegate;
+  delegate.create = [self](QWidget* parent) { return new CTelegraphWidgetItem(self->m_services, parent); };
+  delegate.fill = [self](int index, QWidget* widget) {
+    self->FillRow(index, static_cast<CTelegraphWidgetItem*>(widget));
+  };
+  delegate.estimate = [self](int index, int width) { return self->EstimateRow(index, width); };
+  delegate.giveBack = [self](QWidget* widget) {
+    self->KeepWhatTheRowLearnt(static_cast<CTelegraphWidgetItem*>(widget));
+    return true;
+  };
+  delegate.shown = [](int, QWidget* widget) { static_cast<CTelegraphWidgetItem*>(widget)->Text()->ResetHeight(); };
+  self->m_rowsView = new NearViewRows(self->m_ownArea, std::move(delegate));
+  self->m_rowsView->SetFollowsLayoutRequests(true);
+  return self->m_rowsView;
 }
-
-void TelegraphWidgetDay::moveEvent(QMoveEvent* event) {
-  MoveRows();
-  QWidget::moveEvent(event);
-}
-
-void TelegraphWidgetDay::MoveRows() {
-  if (RowsParent() == m_rowsHost) return;
-  const QPoint origin = RowsOrigin();
-  for (Row& row : m_rows) {
-    if (row.widget) row.widget->move(origin.x(), origin.y() + row.top);
-  }
-}
-
-int TelegraphWidgetDay::Count() const { return static_cast<int>(m_rows.size()); }
 
 int TelegraphWidgetDay::MadeRowCount() const {
-  return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const Row& row) { return row.widget; }));
+  if (m_rows.empty()) return 0;
+  NearViewRows* rows = Rows();
+  const int first = FirstRow();
+  int made = 0;
+  for (int i = 0; i < Count(); ++i) made += rows->WidgetAt(first + i) ? 1 : 0;
+  return made;
 }
 
 CTelegraphWidgetItem* TelegraphWidgetDay::ItemAt(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  return const_cast<TelegraphWidgetDay*>(this)->Make(index);
+  return static_cast<CTelegraphWidgetItem*>(Rows()->Make(FirstRow() + index));
 }
 
-const TelegraphItem* TelegraphWidgetDay::FindFlash(int id) const {
-  for (const Row& row : m_rows) {
-    if (row.item.id == id) return &row.item;
-  }
-  return nullptr;
-}
-
-CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) const {
+int TelegraphWidgetDay::IndexOf(int id) const {
   for (int i = 0; i < Count(); ++i) {
-    if (m_rows[i].item.id == id) return ItemAt(i);
-  }
-  return nullptr;
-}
-
-int TelegraphWidgetDay::IndexOfWidget(const QObject* widget) const {
-  for (int i = 0; i < Count(); ++i) {
-    if (m_rows[i].widget.data() == widget) return i;
+    if (m_rows[i].item.id == id) return i;
   }
   return -1;
 }
 
-CTelegraphWidgetItem* TelegraphWidgetDay::Make(int index) {
-  Row& row = m_rows[index];
-  if (row.widget) return row.widget;
-  // A row given back far from the view is re-filled: far cheaper than
-  // making and styling a new one.
-  CTelegraphWidgetItem* widget = nullptr;
-  while (!widget && !m_spare.empty()) {
-    widget = m_spare.back();
-    m_spare.pop_back();
-  }
-  if (!widget && m_spareSource) {
-    widget = m_spareSource(this);
-    // Another day's widget: under a shared parent it keeps its styling.
-    if (widget && widget->parentWidget() != RowsParent()) widget->setParent(RowsParent());
-  }
-  if (!widget) widget = new CTelegraphWidgetItem(m_services, RowsParent());
+const TelegraphItem* TelegraphWidgetDay::FindFlash(int id) const {
+  const int index = IndexOf(id);
+  return index < 0 ? nullptr : &m_rows[index].item;
+}
+
+CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) const {
+  const int index = IndexOf(id);
+  return index < 0 ? nullptr : ItemAt(index);
+}
+
+void TelegraphWidgetDay::FillRow(int index, CTelegraphWidgetItem* widget) {
   widget->m_day = this;
-  widget->SetTelegraphData(row.item);
+  widget->SetTelegraphData(m_rows[index].item);
   widget->SetTopState(index != 0);
-  const QPoint origin = RowsOrigin();
-  widget->setGeometry(origin.x(), origin.y() + row.top, m_rowsHost->width(), row.height);
-  widget->installEventFilter(this);
-  row.widget = widget;
-  // Rows beside the day show with it.
-  if (RowsParent() == m_rowsHost || !isHidden()) widget->show();
-  // The text sized itself while its document still had the old width; its
-  // height for the width it now has is known only after the resize.
-  widget->Text()->ResetHeight();
-  Measure(index, true);
-  return widget;
 }
 
-void TelegraphWidgetDay::Measure(int index, bool made) {
-  Row& row = m_rows[index];
-  CTelegraphWidgetItem* widget = row.widget;
-  // A row just made or re-filled still holds its text's old height in its
-  // nested layouts: asked afresh.  Not on a layout request, which asking
-  // afresh would post again.
-  const int height = made ? NearViewRows::MeasureRow(widget, m_rowsHost->width()) : widget->sizeHint().height();
-  if (widget->isVisible() && m_rowsHost->width() > 0 && widget->width() == m_rowsHost->width()) {
-    RowMetrics& metrics = Metrics();
-    const int inset = m_rowsHost->width() - widget->Text()->viewport()->width();
-    if (metrics.generation == 0 || metrics.inset != inset) {
-      metrics.inset = inset;
-      // A pixel less: an empty text's line lays out a pixel shorter, and a
-      // guess above a row's height would shrink the page as it scrolls.
-      metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kDayLineHeight - 1;
-      metrics.text.SetFont(widget->Text()->document()->defaultFont());
-      ++metrics.generation;
-    }
-  }
-  if (height != row.height) {
-    row.height = height;
-    // The row itself too: it still has the height it was made with (an
-    // estimate), and a row shorter than its contents squeezes its bar away.
-    PlaceLater(index);
-  }
+void TelegraphWidgetDay::KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget) {
+  // A collect click answered while the row showed the flash.
+  const int index = IndexOf(widget->GetTelegraphId());
+  if (index >= 0) m_rows[index].item.collection = widget->IsCollected();
 }
 
-int TelegraphWidgetDay::Estimate(const TelegraphItem& item) const {
+void TelegraphWidgetDay::RowMeasured(CTelegraphWidgetItem* widget, int height) {
+  const int width = widget->width();
+  if (!widget->isVisible() || width <= 0) return;
   RowMetrics& metrics = Metrics();
-  const int width = m_rowsHost->width() - metrics.inset;
+  const int inset = width - widget->Text()->viewport()->width();
+  if (metrics.generation == 0 || metrics.inset != inset) {
+    metrics.inset = inset;
+    // A pixel less: an empty text's line lays out a pixel shorter, and a
+    // guess above a row's height would shrink the page as it scrolls.
+    metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kDayLineHeight - 1;
+    metrics.text.SetFont(widget->Text()->document()->defaultFont());
+    ++metrics.generation;
+  }
+}
+
+int TelegraphWidgetDay::EstimateGeneration() { return Metrics().generation; }
+
+int TelegraphWidgetDay::EstimateRow(int index, int rowWidth) const {
+  RowMetrics& metrics = Metrics();
+  const int width = rowWidth - metrics.inset;
   if (metrics.generation == 0 || width <= 0) return kGuessedRowHeight;
-  const int lines = TextAdvances::Lines(metrics.text.Of(QString::fromStdWString(item.content)), width);
+  const int lines = TextAdvances::Lines(metrics.text.Of(QString::fromStdWString(m_rows[index].item.content)), width);
   return metrics.base + lines * kDayLineHeight;
 }
 
-void TelegraphWidgetDay::Reestimate() {
-  m_estimatedFor = Metrics().generation;
-  m_estimatedWidth = m_rowsHost->width();
-  for (Row& row : m_rows) {
-    // A row that was shown at this width keeps the height it measured.
-    if (!row.widget && row.measuredWidth != m_estimatedWidth) row.height = Estimate(row.item);
-  }
-  if (!m_rows.empty()) m_placeFrom = 0;
-}
-
-void TelegraphWidgetDay::PlaceLater(int from) {
-  m_placeFrom = m_placeFrom < 0 ? from : std::min(m_placeFrom, from);
-  if (m_placePosted) return;
-  m_placePosted = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_placePosted = false;
-        Place();
-      },
-      Qt::QueuedConnection);
-}
-
-// Places the rows from the first changed one down; the rows above it and
-// the other days do not move.
-void TelegraphWidgetDay::Place() {
-  const int width = m_rowsHost->width();
-  if (m_estimatedFor != Metrics().generation || m_estimatedWidth != width) Reestimate();
-  if (m_placeFrom < 0) return;
-  const int n = Count();
-  const int from = std::min(m_placeFrom, n);
-  m_placeFrom = -1;
-  int top = from > 0 ? m_rows[from - 1].top + m_rows[from - 1].height : 0;
-  const QPoint origin = RowsOrigin();
-  for (int i = from; i < n; ++i) {
-    Row& row = m_rows[i];
-    row.top = top;
-    if (row.widget) {
-      const QRect geometry(origin.x(), origin.y() + top, width, row.height);
-      if (row.widget->geometry() != geometry) row.widget->setGeometry(geometry);
-    }
-    top += row.height;
-  }
-  if (m_rowsHost->height() != top || m_rowsHost->minimumHeight() != top) m_rowsHost->setFixedHeight(top);
-}
-
 int TelegraphWidgetDay::ReleaseRowsOutside(const QRect& keep, int limit) {
-  const int from = keep.top() - m_rowsHost->y();
-  const int to = keep.bottom() - m_rowsHost->y();
+  if (m_rows.empty()) return 0;
+  NearViewRows* rows = Rows();
+  const int first = FirstRow();
   int released = 0;
-  for (Row& row : m_rows) {
-    if (released == limit) break;
-    if (!row.widget || (row.top + row.height > from && row.top <= to)) continue;
-    CTelegraphWidgetItem* widget = row.widget;
-    // What the row learnt since it was filled (a collect click) stays with
-    // the flash.
-    row.item.collection = widget->IsCollected();
-    row.widget = nullptr;
-    row.measuredWidth = widget->width();
-    widget->hide();
-    m_spare.push_back(widget);
+  for (int i = 0; i < Count() && released != limit; ++i) {
+    const int row = first + i;
+    if (!rows->WidgetAt(row)) continue;
+    if (rows->Top(row) + rows->Height(row) > keep.top() && rows->Top(row) <= keep.bottom()) continue;
+    rows->GiveBackRow(row);
     ++released;
   }
   return released;
 }
 
-CTelegraphWidgetItem* TelegraphWidgetDay::TakeSpare() {
-  while (!m_spare.empty()) {
-    CTelegraphWidgetItem* widget = m_spare.back();
-    m_spare.pop_back();
-    if (!widget) continue;
-    widget->removeEventFilter(this);
-    return widget;
-  }
-  return nullptr;
-}
-
-void TelegraphWidgetDay::DropSpares() {
-  for (auto& widget : m_spare) delete widget.data();
-  m_spare.clear();
-}
-
-void TelegraphWidgetDay::SetSpareSource(std::function<CTelegraphWidgetItem*(TelegraphWidgetDay*)> source) {
-  m_spareSource = std::move(source);
-}
-
-int TelegraphWidgetDay::MakeRowsIn(const QRect& area, int limit) {
-  Place();
-  int count = 0;
-  const int from = area.top() - m_rowsHost->y();
-  const int to = area.bottom() - m_rowsHost->y();
-  // Made rows measure themselves; a row that turns out shorter than its
-  // estimate pulls more rows into the area.
-  for (int pass = 0; pass < 4; ++pass) {
-    auto first = std::upper_bound(m_rows.begin(), m_rows.end(), from,
-                                  [](int y, const Row& row) { return y < row.top + row.height; });
-    bool made = false;
-    for (auto it = first; it != m_rows.end() && it->top <= to && count != limit; ++it) {
-      if (it->widget) continue;
-      Make(static_cast<int>(it - m_rows.begin()));
-      made = true;
-      ++count;
-    }
-    if (!made) break;
-    Place();
-  }
-  return count;
-}
-
-bool TelegraphWidgetDay::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_rowsHost) {
-    if (event->type() == QEvent::Resize && m_rowsHost->width() != m_estimatedWidth) PlaceLater(0);
-    if (event->type() == QEvent::Move) MoveRows();  // the header shown or hidden
-  } else if (event->type() == QEvent::LayoutRequest) {
-    // A made row whose text changed height.
-    const int index = IndexOfWidget(watched);
-    if (index >= 0) Measure(index);
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void TelegraphWidgetDay::InsertRow(int index, const TelegraphItem& item, int64_t seconds) {
-  Row row;
-  row.item = item;
-  row.seconds = seconds;
-  row.height = Estimate(item);
-  m_rows.insert(m_rows.begin() + index, row);
-  if (index == 0 && Count() > 1 && m_rows[1].widget) m_rows[1].widget->SetTopState(true);
-  PlaceLater(index);
-}
-
 void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) {
   const QDateTime t = telegraph::FlashTime(item.sort_score);
   const int64_t seconds = t.toSecsSinceEpoch();
-  int at = Count();
-  for (int i = 0; i < Count(); ++i) {
-    const Row& shown = m_rows[i];
-    if (shown.seconds < seconds) {
-      at = i;
-      break;
-    }
-    if (shown.seconds == seconds && shown.item.id == item.id) {
+  // Newest first; a flash goes after those of its time, and one of its time
+  // and id is shown already.
+  const auto sameTime =
+      std::partition_point(m_rows.begin(), m_rows.end(), [&](const Row& row) { return row.seconds > seconds; });
+  const auto after =
+      std::partition_point(sameTime, m_rows.end(), [&](const Row& row) { return row.seconds >= seconds; });
+  for (auto it = sameTime; it != after; ++it) {
+    if (it->item.id == item.id) {
       WriteProgramLogNoMask(L"新增电报条目ID：%d时，该条目已存在", item.id);
       return;
     }
   }
-  InsertRow(at, item, seconds);
+  const int at = static_cast<int>(after - m_rows.begin());
+  NearViewRows* rows = Rows();
+  m_rows.insert(after, Row{item, seconds});
+  const int first = FirstRow();
+  rows->Insert(first + at);
+  // The row that was first gets its line above.
+  if (at == 0 && Count() > 1) {
+    if (QWidget* widget = rows->WidgetAt(first + 1)) static_cast<CTelegraphWidgetItem*>(widget)->SetTopState(true);
+  }
   m_lastRemoved = false;
   if (!m_earliest.isValid() || m_earliest > t) m_earliest = t;
 }
 
 bool TelegraphWidgetDay::RemoveTelegraph(int id) {
+  const int i = IndexOf(id);
+  if (i < 0) return false;
   const int n = Count();
-  for (int i = 0; i < n; ++i) {
-    if (m_rows[i].item.id != id) continue;
-    // The widget waits for the next row made (a new flash takes it),
-    // far cheaper than making and styling a new one.
-    if (CTelegraphWidgetItem* widget = m_rows[i].widget) {
-      widget->hide();
-      m_spare.push_back(widget);
-    }
-    m_rows.erase(m_rows.begin() + i);
-    if (i == 0 && n > 1 && m_rows[0].widget) m_rows[0].widget->SetTopState(false);
-    if (i == n - 1) {
-      m_lastRemoved = true;
-      if (!m_rows.empty()) m_earliest = telegraph::FlashTime(m_rows.back().item.sort_score);
-    }
-    PlaceLater(i);
-    if (Count() == 0) emit MessageEmpty();
-    return true;
+  NearViewRows* rows = Rows();
+  const int first = FirstRow();
+  // The widget waits for the next row made (a new flash takes it), far
+  // cheaper than making and styling a new one.
+  m_rows.erase(m_rows.begin() + i);
+  rows->Remove(first + i);
+  if (i == 0 && n > 1) {
+    if (QWidget* widget = rows->WidgetAt(first)) static_cast<CTelegraphWidgetItem*>(widget)->SetTopState(false);
   }
-  return false;
+  if (i == n - 1) {
+    m_lastRemoved = true;
+    if (!m_rows.empty()) m_earliest = telegraph::FlashTime(m_rows.back().item.sort_score);
+  }
+  if (Count() == 0) emit MessageEmpty();
+  return true;
 }
 
 bool TelegraphWidgetDay::ModifyTelegraph(const TelegraphItem& item) {
-  for (int i = 0; i < Count(); ++i) {
-    Row& row = m_rows[i];
-    if (row.item.id != item.id) continue;
-    row.item = item;
-    if (row.widget) {
-      row.widget->SetTelegraphData(item);
-    } else {
-      row.height = Estimate(item);
-      row.measuredWidth = -1;
-      PlaceLater(i);
-    }
-    return true;
-  }
-  return false;
+  const int i = IndexOf(item.id);
+  if (i < 0) return false;
+  m_rows[i].item = item;
+  Rows()->Update(FirstRow() + i);
+  return true;
 }
 
 bool TelegraphWidgetDay::UpdateCountInfo(unsigned long id, const CountInfo& counts) {
-  for (Row& row : m_rows) {
-    if (row.item.id != static_cast<int>(id)) continue;
-    row.item.reading_num = counts.reading_num;
-    row.item.comment_num = counts.comment_num;
-    if (row.widget) {
-      row.widget->SetReadNumber(counts.reading_num);
-      row.widget->SetCommentNumber(counts.comment_num);
-    }
-    return true;
+  const int i = IndexOf(static_cast<int>(id));
+  if (i < 0) return false;
+  Row& row = m_rows[i];
+  row.item.reading_num = counts.reading_num;
+  row.item.comment_num = counts.comment_num;
+  if (auto* widget = static_cast<CTelegraphWidgetItem*>(Rows()->WidgetAt(FirstRow() + i))) {
+    widget->SetReadNumber(counts.reading_num);
+    widget->SetCommentNumber(counts.comment_num);
   }
-  return false;
+  return true;
 }
 
 bool TelegraphWidgetDay::UpdateCollectionStatus(CollectionStatusUpdateMsg* message) {
   if (!message) return false;
-  for (Row& row : m_rows) {
-    if (row.item.id != message->GetArticleId()) continue;
-    row.item.collection = message->GetStatus() != 0;
-    if (row.widget) row.widget->SetCollected(message->GetStatus());
-    return true;
-  }
-  return false;
+  const int i = IndexOf(message->GetArticleId());
+  if (i < 0) return false;
+  m_rows[i].item.collection = message->GetStatus() != 0;
+  if (auto* widget = static_cast<CTelegraphWidgetItem*>(Rows()->WidgetAt(FirstRow() + i)))
+    widget->SetCollected(message->GetStatus());
+  return true;
 }
 
 unsigned int TelegraphWidgetDay::GetEarliestTime() const {
   return m_earliest.isValid() ? static_cast<unsigned int>(m_earliest.toSecsSinceEpoch()) : 0u;
 }
 
-void TelegraphWidgetDay::SetHeaderVisible(bool visible) { m_header->setVisible(visible); }
+void TelegraphWidgetDay::SetHeaderVisible(bool visible) {
+  if (m_header) m_header->setVisible(visible);
+}
 
-void TelegraphWidgetDay::SetFirst(bool first) { m_header->SetFirst(first); }
+void TelegraphWidgetDay::SetFirst(bool first) {
+  if (m_header) m_header->SetFirst(first);
+}

@@ -20,6 +20,7 @@
 #include "newscenter/Observer.h"
 #include "newscenter/TelegraphTypes.h"
 #include "qtservices/GuiThread.h"
+#include "widgets/controls/FlashRow.h"
 
 class NearViewRows;
 class QLabel;
@@ -27,7 +28,9 @@ class QScrollArea;
 class QScrollBar;
 class QTimer;
 
-class CHARVELLA_EXPORT CPanoramaTelegraphItem : public QWidget {
+// One flash of the tile: a date strip over the first flash of each day, the
+// time laid over the first line of the text.
+class CHARVELLA_EXPORT CPanoramaTelegraphItem : public FlashRow {
   Q_OBJECT
 
  public:
@@ -44,44 +47,23 @@ class CHARVELLA_EXPORT CPanoramaTelegraphItem : public QWidget {
   QDate GetDate() const { return m_date; }
   void SetDateVisible(bool visible);
 
-  QLabel* DateLabel() const { return m_dateLabel; }
-  QLabel* TimeLabel() const { return m_timeLabel; }
-  QLabel* ContentLabel() const { return m_contentLabel; }
-
   // The flash's text with every tag shown as text except links to http and
   // https addresses.
   static QString EscapeContent(const QString& text);
 
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void enterEvent(QEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
-  int TextHeight(int width) const;
-  void Arrange();
-
   stock::InfoServices m_services;
-  QWidget* m_inner = nullptr;
-  QWidget* m_stackHost = nullptr;
-  QLabel* m_contentLabel = nullptr;
-  QLabel* m_dateLabel = nullptr;
-  QLabel* m_timeLabel = nullptr;
-  QWidget* m_background = nullptr;
   uint64_t m_sortScore = 0;
   uint64_t m_time = 0;
   QDate m_date;
   int m_id = 0;
   std::wstring m_showUrl;
   bool m_highlight = false;
-  mutable QFont m_timeFont;
-  mutable int m_timeHeight = -1;
 };
 
 class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {

@@ -19,7 +19,8 @@ class BackgroundProgram {
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
-  // Runs the event loop until the program printed `line` (a whole line), WaitLimit() at most.
+  // Runs the event loop until the program printed `line` (a whole line), or
+  // ended, WaitLimit() at most.
   bool WaitForLine(const QString& line);
   QProcess& process() { return process_; }
   const QString& output() const { return output_; }
@@ -48,5 +49,36 @@ QString ErrorTail(QProcess& process, int lines = 100);
 // below (suppressed) or our own code (reported).  No session bus is
 // started for it (a fork from a sanitized program's D-Bus thread could spin).
 QProcessEnvironment UnderRealDisplay(QProcessEnvironment environment);
+
+// A virtual X server of the test's own (tests/support/x-server.sh, as the
+// end-to-end run starts its own), with a notification area (trayer) when
+// `tray`: started at construction, where it waits until the display answers
+// as its own server's (another display is tried when not) and the tray's
+// window shows; ended with the object.  A helper that ends makes the start
+// fail at once, its standard error in error().
+class XServer {
+ public:
+  explicit XServer(bool tray = false);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // ":N", or empty when the start failed.
+  const QString& display() const { return display_; }
+  // The server (and the tray) still run.
+  bool running() const { return !display_.isEmpty() && process_.state() == QProcess::Running; }
+  // Why it failed (or a display it passed over, or why the server or the
+  // tray ended since): what the script and its helpers wrote to standard
+  // error.
+  QString error();
+  // The programs it needs that this machine lacks (Xvfb, xdotool, trayer
+  // with `tray`), for a test's skip; empty when all are there.
+  static QString Missing(bool tray);
+
+ private:
+  QProcess process_;
+  QString display_;
+  QString error_;
+};
 
 }  // namespace testsupport

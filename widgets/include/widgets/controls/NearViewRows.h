@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -40,6 +41,17 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
     // Readies a widget leaving the view for another row; false lets it go
     // instead.  Unset: every widget is re-filled.
     std::function<bool(QWidget* widget)> giveBack;
+    // A widget the owner keeps for row `index` (a header), or null: the row
+    // takes a made or given-back widget.  A kept widget is filled, placed
+    // and shown as any other, and only hidden when it leaves.
+    std::function<QWidget*(int index)> kept;
+    // Row `index`'s widget, just placed and shown: parts that size
+    // themselves by their shown width settle here, before the row is
+    // measured again (with SetFollowsLayoutRequests).
+    std::function<void(int index, QWidget* widget)> shown;
+    // Row `index` was measured in `widget` at `height` (made, or its layout
+    // asked again).
+    std::function<void(int index, QWidget* widget, int height)> measured;
   };
 
   // The rows live in `area`'s widget, which the column sizes.
@@ -53,6 +65,8 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   // The data of row `index` changed: its widget is re-filled and measured,
   // or its height estimated again.
   void Update(int index);
+  // Gives the widget of row `index` back, as a scroll far away would.
+  void GiveBackRow(int index);
   // The widget of row `index`, or null while it is far from the view.
   QWidget* WidgetAt(int index) const { return m_rows[index].widget; }
   // The widget of row `index`, made on the way (the rows below it settle).
@@ -66,6 +80,9 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   void Place();
   // Every height again (the width or the rows' looks changed).
   void Relayout();
+  // The rows without a widget are estimated again (the owner's guesses
+  // changed); made rows keep their measured heights.
+  void Reestimate();
   // The owner's answer to a scroll: far rows are given back, those coming
   // into view made.  Ignored while the column moves the view itself.
   void Scrolled();
@@ -77,6 +94,19 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   // The scroll area's widget is at least as tall as the view (its background
   // fills it); otherwise as tall as the rows.
   void SetFillsView(bool on) { m_fillsView = on; }
+  // While idle, rows beyond the screens around the view are made too, until
+  // `rows` are made; that many are kept, and a row coming into view then
+  // takes a far row's widget; made rows further than a screen from the view
+  // wait hidden until they come near it.  0 (the default): the screens
+  // around the view, and 150 kept.
+  void SetRowsKeptAhead(int rows) { m_keptAhead = rows; }
+  // A made row whose layout asks again (its parts changed size) is measured
+  // again by its size hint, and the rows below it move.
+  void SetFollowsLayoutRequests(bool on) { m_followsLayout = on; }
+  // Gives back the widgets more than a screen from the view and deletes the
+  // widgets given back (a hidden owner); the next scroll or Place makes the
+  // rows around the view again.
+  void KeepOnlyNearView();
 
   // The clock of the idle slices (null: the monotonic clock).
   void SetIdleClockForTest(IdleSlice::Clock clock) { m_idleClock = clock; }
@@ -89,6 +119,7 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
     int y = 0;
     int height = 0;
     QWidget* widget = nullptr;
+    bool kept = false;  // the owner's widget
   };
 
   int Width() const;
@@ -97,15 +128,21 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   void MakeNearView();
   void MakeAhead();
   int MakeRowsIn(int top, int bottom, IdleSlice* slice);
+  int KeptRows() const { return m_keptAhead > 0 ? m_keptAhead : 150; }
   void ReleaseFarRows();
-  void GiveBack(QWidget* widget);
+  void ShowNearRows();
+  bool ReleaseOneFarRow();
+  void GiveBack(Row& row);
+  int RowAt(int y) const;
+  void Remeasure(QWidget* widget);
 
   QScrollBar* m_scrollBar;
   QWidget* m_viewport;
   QWidget* m_host;
   Delegate m_delegate;
-  std::vector<Row> m_rows;
-  int m_madeCount = 0;
+  // New flashes go in at the top: a deque moves only the rows before them.
+  std::deque<Row> m_rows;
+  int m_madeCount = 0;  // made widgets, the owner's kept ones left out
   std::vector<QWidget*> m_spare;  // hidden widgets given back, to re-fill
   QTimer* m_aheadTimer = nullptr;
   IdleSlice::Clock m_idleClock = nullptr;
@@ -114,6 +151,9 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   int m_placedWidth = -1;
   bool m_placing = false;
   bool m_fillsView = false;
+  bool m_makingForView = false;
+  bool m_followsLayout = false;
+  int m_keptAhead = 0;
 };
 
 // The width of a text outside its tags, summed a character at a time from
