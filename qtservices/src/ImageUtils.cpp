@@ -338,16 +338,15 @@ QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& show
   if (path.isEmpty()) return QImage();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QImage();
+  // Read, never mapped: a file cut short by another program while it is
+  // read (a cache entry replaced, the user's own file) would end the client
+  // with SIGBUS through a mapping.  A file past what the decoder takes is
+  // refused unread; one that grew past it while read, once read.
   const qint64 length = file.size();
-  QByteArray copy;
-  const uchar* bytes = length > 0 ? file.map(0, length) : nullptr;
-  // A compressed resource has no mapping; a file larger than the decoder
-  // reads is refused unread.
-  if (!bytes && length > 0 && length <= picturedecoder::kMaxBytes) {
-    copy = file.readAll();
-    bytes = reinterpret_cast<const uchar*>(copy.constData());
-  }
-  return Decode(bytes, length, header, shownAt, path);
+  if (length > picturedecoder::kMaxBytes) return QImage();
+  const QByteArray bytes = file.read(length + 1);
+  if (bytes.size() > picturedecoder::kMaxBytes) return QImage();
+  return ReadPictureBytes(bytes, path, shownAt, header);
 }
 
 QImage ReadPictureBytes(const QByteArray& bytes, const QString& name, const QSize& shownAt, PictureHeader* header) {
