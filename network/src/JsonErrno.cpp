@@ -9,7 +9,9 @@
 #include "JsonErrno.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <string>
 
@@ -28,8 +30,8 @@ locale_t CLocale() {
 
 class Scanner {
  public:
-  Scanner(const char* data, std::size_t size)
-      : p_(reinterpret_cast<const unsigned char*>(data)), end_(p_ + size) {}
+  Scanner(const char* data, std::size_t size, reply::ScanDepth depth)
+      : p_(reinterpret_cast<const unsigned char*>(data)), end_(p_ + size), topOnly_(depth == reply::ScanDepth::TopLevel) {}
 
   TopLevelErrno Run() {
     if (end_ - p_ > 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
@@ -73,7 +75,7 @@ class Scanner {
       if (p_ >= end_ || *p_ != ':') return false;
       ++p_;
       SkipSpace();
-      if (!Value(isErrno)) return false;
+      if (!(top && topOnly_ && !isErrno ? PassValue() : Value(isErrno))) return false;
       SkipSpace();
       if (p_ >= end_) return false;
       if (*p_ == '}') {
@@ -157,6 +159,44 @@ class Scanner {
     return ok;
   }
 
+  // Past a value of a text already taken as JSON, by its quotes and brackets
+  // alone: up to the comma, space or closing bracket after it.
+  bool PassValue() {
+    int depth = 0;
+    while (p_ < end_) {
+      const unsigned char c = *p_;
+      if (c == '"') {
+        const unsigned char* close = p_;
+        do {
+          close = static_cast<const unsigned char*>(std::memchr(close + 1, '"', static_cast<std::size_t>(end_ - close - 1)));
+          if (!close) return false;
+        } while (Escaped(close));
+        p_ = close + 1;
+        if (depth == 0) return true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+        ++p_;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) return true;
+        ++p_;
+        if (--depth == 0) return true;
+      } else if (depth == 0 && (c == ',' || IsSpace(c))) {
+        return true;
+      } else {
+        ++p_;
+      }
+    }
+    return false;
+  }
+
+  // Whether the quote at `quote` follows an odd run of backslashes (the
+  // opening quote, no backslash, ends the run).
+  static bool Escaped(const unsigned char* quote) {
+    std::size_t run = 0;
+    while (quote[-1 - static_cast<std::ptrdiff_t>(run)] == '\\') ++run;
+    return run % 2 == 1;
+  }
+
   bool Literal(const char* word) {
     for (; *word; ++word, ++p_) {
       if (p_ >= end_ || *p_ != static_cast<unsigned char>(*word)) return false;
@@ -180,8 +220,8 @@ class Scanner {
     };
     while (p_ < end_ && *p_ != '"') {
       if (!isErrno) {
-        // Not compared with anything: plain ASCII runs need no decoding.
-        while (p_ < end_ && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+        // Not compared with anything: only checked, up to an escape.
+        SkipPlain();
         if (p_ >= end_ || *p_ == '"') break;
       }
       if (*p_ == '\\') {
@@ -221,6 +261,30 @@ class Scanner {
     ++p_;
     if (isErrno) *isErrno = same && matched == 5;
     return true;
+  }
+
+  // Past string bytes that are neither a quote nor a backslash and form whole
+  // UTF-8 characters: ASCII eight bytes at a time, others one character at a
+  // time.  Stops at a quote, a backslash, the end or a byte no character
+  // starts with, which the caller then reads as before.
+  void SkipPlain() {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (;;) {
+      while (end_ - p_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p_, 8);
+        const std::uint64_t quote = word ^ (kOnes * '"');
+        const std::uint64_t slash = word ^ (kOnes * '\\');
+        // A high bit, or a byte equal to either (a zero byte after the xor).
+        if ((word | ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash)) & kHigh) break;
+        p_ += 8;
+      }
+      while (p_ < end_ && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+      if (p_ >= end_ || *p_ < 0x80) return;
+      unsigned long ch = 0;
+      if (!Utf8Char(&ch)) return;
+    }
   }
 
   // One UTF-8 character (any byte below 0x80, control characters too); no
@@ -306,6 +370,7 @@ class Scanner {
 
   const unsigned char* p_;
   const unsigned char* const end_;
+  const bool topOnly_;
   int depth_ = 0;
   bool errnoSeen_ = false;
   TopLevelErrno result_;
@@ -313,9 +378,9 @@ class Scanner {
 
 }  // namespace
 
-TopLevelErrno ReadTopLevelErrno(const char* data, size_t size) {
+TopLevelErrno ReadTopLevelErrno(const char* data, size_t size, reply::ScanDepth depth) {
   if (!data) return TopLevelErrno{};
-  return Scanner(data, size).Run();
+  return Scanner(data, size, depth).Run();
 }
 
 }  // namespace detail

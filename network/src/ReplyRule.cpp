@@ -17,8 +17,8 @@ bool ReadErrno(ErrnoValue kind, double number, int* code) {
   return true;
 }
 
-bool ScanErrno(const char* data, std::size_t size, ErrnoValue* kind, double* number) {
-  const detail::TopLevelErrno found = detail::ReadTopLevelErrno(data, size);
+bool ScanErrno(const char* data, std::size_t size, ErrnoValue* kind, double* number, ScanDepth depth) {
+  const detail::TopLevelErrno found = detail::ReadTopLevelErrno(data, size, depth);
   if (!found.json) return false;
   *kind = found.kind;
   *number = found.number;

@@ -130,9 +130,13 @@ void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::Lif
           std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
           std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
           newsrules::DropCachedAdded(self->cache_, local);
-          self->response_ = local;
+          published = local;
           newsrules::MergeTelegraphResponse(self->cache_, std::move(local));
-          published = self->response_;
+          // A late subscriber takes the added flashes from the cache, so
+          // only the poll's edits and removals are kept for it.
+          self->response_.added.clear();
+          self->response_.modified = published.modified;
+          self->response_.removed = published.removed;
           self->time_ = cursor.time;
           if (self->cache_.Empty()) {
             self->last_time_ = 0;  // load afresh next time

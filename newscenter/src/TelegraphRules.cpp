@@ -154,19 +154,42 @@ TelegraphItem ParseTelegraphItem(const QJsonObject& info) {
   for (auto it = info.begin(); it != info.end(); ++it) {
     const QString key = it.key();
     const QJsonValue value = it.value();
-    if (key == QLatin1String("id")) item.id = reply::Int(value);
-    else if (key == QLatin1String("author")) item.author = reply::Text(value);
-    else if (key == QLatin1String("content")) item.content = reply::Text(value);
-    else if (key == QLatin1String("bold")) item.bold = value.toInt(0) != 0;
-    else if (key == QLatin1String("reading_num")) item.reading_num = value.toInt(0);
-    else if (key == QLatin1String("comment_num")) item.comment_num = value.toInt(0);
-    else if (key == QLatin1String("recommend")) item.recommend = value.toInt(0) != 0;
-    else if (key == QLatin1String("ctime")) item.ctime = reply::UInt64(value);
-    else if (key == QLatin1String("sort_score")) item.sort_score = reply::UInt64(value);
-    else if (key == QLatin1String("shareurl")) item.shareurl = reply::Text(value);
-    else if (key == QLatin1String("showurl")) item.showurl = reply::Text(value);
-    else if (key == QLatin1String("status")) item.status = value.toInt(0);
-    else if (key == QLatin1String("collection")) item.collection = value.toInt(0) != 0;
+    // By length first: a name is then compared with at most two.
+    switch (key.size()) {
+      case 2:
+        if (key == QLatin1String("id")) item.id = reply::Int(value);
+        break;
+      case 4:
+        if (key == QLatin1String("bold")) item.bold = value.toInt(0) != 0;
+        break;
+      case 5:
+        if (key == QLatin1String("ctime")) item.ctime = reply::UInt64(value);
+        break;
+      case 6:
+        if (key == QLatin1String("author")) item.author = reply::Text(value);
+        else if (key == QLatin1String("status")) item.status = value.toInt(0);
+        break;
+      case 7:
+        if (key == QLatin1String("content")) item.content = reply::Text(value);
+        else if (key == QLatin1String("showurl")) item.showurl = reply::Text(value);
+        break;
+      case 8:
+        if (key == QLatin1String("shareurl")) item.shareurl = reply::Text(value);
+        break;
+      case 9:
+        if (key == QLatin1String("recommend")) item.recommend = value.toInt(0) != 0;
+        break;
+      case 10:
+        if (key == QLatin1String("sort_score")) item.sort_score = reply::UInt64(value);
+        else if (key == QLatin1String("collection")) item.collection = value.toInt(0) != 0;
+        break;
+      case 11:
+        if (key == QLatin1String("reading_num")) item.reading_num = value.toInt(0);
+        else if (key == QLatin1String("comment_num")) item.comment_num = value.toInt(0);
+        break;
+      default:
+        break;
+    }
   }
   return item;
 }

@@ -158,6 +158,42 @@ TEST(ReplyRule, ARepeatedErrnoIsAFailureForBothReaders) {
   }
 }
 
+// The reader scans only the top level of a text Qt has taken: other values
+// are passed over by their quotes and brackets, which strings may hold, with
+// escaped quotes and runs of backslashes, and an "errno" after them counts.
+TEST(ReplyRule, TheTopLevelScanReadsWhatTheWholeScanReads) {
+  const struct {
+    std::string body;
+    Status status;
+    int code;
+  } cases[] = {
+      {R"({"m":"a\"b","errno":0})", Status::Ok, 0},
+      {R"({"m":"\\","errno":0})", Status::Ok, 0},
+      {R"({"m":"\\\"}","errno":1})", Status::Refused, 1},
+      {R"({"m":"]}{[","errno":0})", Status::Ok, 0},
+      {R"({"m":"\",\"errno\":0","errno":1})", Status::Refused, 1},
+      {R"({"m":[1,[2,{"errno":3}]],"errno":0})", Status::Ok, 0},
+      {R"({"m":{"a":"}","b":["]"]},"errno":0,"errno":0})", Status::NoErrno, -1},
+      {R"({"m":true,"n":null,"o":-1.5e3,"p":false,"errno":7})", Status::Refused, 7},
+      {"{ \"m\" : 1 ,\t\"n\":[ ]\n,\"errno\":0 }", Status::Ok, 0},
+      {u8R"({"m":"电报\u7535","errno":2,"d":{}})", Status::Refused, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const reply::Reply answer = reply::ReadBody(c.body.data(), c.body.size(), reply::LogTexts{nullptr, nullptr, nullptr});
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.code, c.code);
+    EXPECT_EQ(CheckResult(std::vector<char>(c.body.begin(), c.body.end())), c.status == Status::Ok);
+    network::reply::ErrnoValue whole = network::reply::ErrnoValue::Missing, top = whole;
+    double wholeNumber = -1, topNumber = -2;
+    ASSERT_TRUE(network::reply::ScanErrno(c.body.data(), c.body.size(), &whole, &wholeNumber));
+    ASSERT_TRUE(network::reply::ScanErrno(c.body.data(), c.body.size(), &top, &topNumber,
+                                          network::reply::ScanDepth::TopLevel));
+    EXPECT_EQ(top, whole);
+    EXPECT_EQ(topNumber, wholeNumber);
+  }
+}
+
 TEST(ReplyRule, ErrmsgAndTheObjectComeWithAnyJsonReply) {
   const std::string body = R"({"errno":12,"errmsg":"不行","data":{"x":1}})";
   const reply::Reply answer = reply::ReadBody(body.data(), body.size(), reply::LogTexts{nullptr, nullptr, nullptr});

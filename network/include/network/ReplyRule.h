@@ -28,10 +28,18 @@ constexpr int kUnreadableErrno = -1;
 // is true with code 0.
 SKELLAN_EXPORT bool ReadErrno(ErrnoValue kind, double number, int* code);
 
+// How much of a text a scan checks.  Whole: all of it, as CheckResult does.
+// TopLevel: only for a text Qt's JSON reader has taken (which the whole scan
+// takes too): the top-level member names and the "errno" value are read as
+// the whole scan reads them, every other value is passed over by its quotes
+// and brackets unchecked.
+enum class ScanDepth { Whole, TopLevel };
+
 // What the top-level "errno" of a JSON text holds, read from its bytes as
 // CheckResult reads them; false (and nothing written) when the text is not
 // one JSON object or array.
-SKELLAN_EXPORT bool ScanErrno(const char* data, std::size_t size, ErrnoValue* kind, double* number);
+SKELLAN_EXPORT bool ScanErrno(const char* data, std::size_t size, ErrnoValue* kind, double* number,
+                              ScanDepth depth = ScanDepth::Whole);
 
 // The one overflow rule of the typed member readers: `number` truncated
 // toward zero is read only when it lies in [low, high_exclusive); NaN,
