@@ -467,10 +467,13 @@ class PushServer {
     {
       std::lock_guard<std::mutex> guard(conn.lock);
       conn.connId = request.conn_id();
-      conn.signedIn = step.mode.empty() ? valid : (step.mode == "empty" || step.code == im::OK);
     }
     const std::string envelope = Envelope(0, "connect", content);
-    conn.SendAll(Header(static_cast<uint32_t>(envelope.size())) + envelope);
+    // Signed in only once the answer is on its way: a test that closes the
+    // link as soon as it reads "signed_in" must not cut the answer off.
+    if (!conn.SendAll(Header(static_cast<uint32_t>(envelope.size())) + envelope)) return;
+    std::lock_guard<std::mutex> guard(conn.lock);
+    conn.signedIn = step.mode.empty() ? valid : (step.mode == "empty" || step.code == im::OK);
   }
 
   void Record(const Conn& conn, const im::Msg& msg, const std::string& raw) {
