@@ -468,3 +468,12 @@ TEST_F(PixmapCacheTest, ARoundPixmapAskedForLaterIsCachedAsToPixmapCachesIt) {
   ImageUtils::ToRoundPixmapLater(path, QSize(20, 20), &asker, [&](const QPixmap& pixmap) { second = pixmap; });
   EXPECT_EQ(second.cacheKey(), first.cacheKey());
 }
+
+// The GUI thread's direct reader takes our own resources only: a file on
+// disk, a picture as it may be, is never read there.
+TEST(OwnPicture, AFileThatIsNoResourceOfOursIsNotRead) {
+  const QString file = WritePicture("own.png", 8, 8, Qt::red);
+  ASSERT_FALSE(QImage(file).isNull());
+  EXPECT_TRUE(ImageUtils::OwnPicture(file).isNull());
+  EXPECT_TRUE(ImageUtils::OwnPicture(QString()).isNull());
+}

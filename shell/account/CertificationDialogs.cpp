@@ -85,7 +85,7 @@ QString FormStyle() {
 
 // One of our own pictures as a circle of `size` (read here, by Qt's reader).
 QPixmap RoundPicture(const QString& path, const QSize& size) {
-  return ImageUtils::ToPixmapFrom(path, QImage(path), size, std::min(size.width(), size.height()) / 2);
+  return ImageUtils::ToPixmapFrom(path, ImageUtils::OwnPicture(path), size, std::min(size.width(), size.height()) / 2);
 }
 
 // The work card's thumbnail.

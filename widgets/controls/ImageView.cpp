@@ -49,7 +49,7 @@ void ImageView::SetBackgroundImage(QString& path) {
   m_wanted = path;
   // Our own pictures are read here, by Qt's reader.
   if (ImageUtils::IsOwnResource(path)) {
-    SetBackgroundImage(QPixmap(path));
+    SetBackgroundImage(QPixmap::fromImage(ImageUtils::OwnPicture(path)));
     return;
   }
   // Another file is decoded off the GUI thread; the picture shown so far
@@ -149,7 +149,7 @@ void WindowImageView::SetBackImage(const QString& path, int width, int height) {
   };
   // Our own pictures are read here, by Qt's reader.
   if (ImageUtils::IsOwnResource(path)) {
-    show(QImage(path));
+    show(ImageUtils::OwnPicture(path));
     return;
   }
   // Another file is decoded off the GUI thread; the background shown so far stays until then.

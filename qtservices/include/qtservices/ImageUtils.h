@@ -203,6 +203,9 @@ LUMISK_EXPORT QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, c
 // A picture of our own resources (":/..."), which the GUI thread may read
 // with Qt's reader (QImage, QPixmap) instead of asking the decoder.
 inline bool IsOwnResource(const QString& path) { return path.startsWith(QLatin1String(":/")); }
+// One of our own resources read with Qt's reader; null for any other path,
+// so a file from outside never reaches a reader without limits by mistake.
+inline QImage OwnPicture(const QString& path) { return IsOwnResource(path) ? QImage(path) : QImage(); }
 
 // How a picture file is read: a download kept in a cache
 // (ReadDownloadedPicture, which removes a file past the limits), or a file
