@@ -23,6 +23,7 @@
 #include "ShellTestSupport.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
+#include "testsupport/ScopedSkin.h"
 #include "base/Dispatcher.h"
 #include "messages/CollectionMessages.h"
 #include "shell/FrameWork.h"
@@ -184,6 +185,53 @@ TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
   EXPECT_NE(-1, row->Text()->styleSheet().indexOf("#ff9a00"));
   QApplication::sendEvent(row, &leave);
   EXPECT_NE(-1, row->Text()->styleSheet().indexOf("#ffcc33"));
+}
+
+// The row's and the headers' labels paint from text laid out once: under
+// the client's skin each paints as a plain QLabel of its name, text, place
+// and alignment does, pixel for pixel (colours and fonts from the skin,
+// alignments to the right and centre, the header's padding).
+TEST_F(TelegraphTest, RowAndHeaderLabelsPaintAsPlainLabels) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  MakePage();
+  TelegraphItem item = Flash(5, China(2026, 12, 16, 9, 7));
+  item.reading_num = 12345;
+  item.comment_num = 7;
+  Added({item, Flash(6, China(2026, 12, 15, 9, 0))});
+  CTelegraphWidgetItem* row = page->DayAt(0)->ItemAt(0);
+  CTelegraphSeparateItem* dayHeader = page->DayAt(1)->GetSeparateItem();
+  ASSERT_TRUE(WaitGui([&] { return row->isVisible() && dayHeader->isVisible(); }));
+  const struct {
+    QWidget* holder;
+    const char* name;
+  } cases[] = {{row, "TelegraphTime"},
+               {row, "TelegraphReadLabel"},
+               {row, "TelegraphReadNumber"},
+               {row, "TelegraphCollectionLabel"},
+               {row, "TelegraphCommentNumber"},
+               {dayHeader, "CTelegraphSeparateItem_DateLabel"},
+               {page->FixedHeader(), "CTelegraphSeparateItem_DateLabel"},
+               {page->FixedHeader(), "CTelegraphSeparateItem_TitleLabel"},
+               {page->FixedHeader(), "CTelegraphSeparateItem_FrushTitle"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLabel* label = c.holder->findChild<QLabel*>(c.name);
+    ASSERT_TRUE(label);
+    ASSERT_FALSE(label->text().isEmpty());
+    QLabel twin(label->parentWidget());
+    twin.setObjectName(label->objectName());
+    twin.setProperty("fontColor", label->property("fontColor"));
+    twin.setText(label->text());
+    twin.setAlignment(label->alignment());
+    twin.setGeometry(label->geometry());
+    twin.ensurePolished();
+    // After the skin's padding set its frame's width.
+    twin.setContentsMargins(label->contentsMargins());
+    EXPECT_EQ(label->font(), twin.font());
+    const QImage painted = label->grab().toImage();
+    EXPECT_EQ(twin.grab().toImage(), painted);
+  }
 }
 
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {

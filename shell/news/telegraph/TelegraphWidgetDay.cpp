@@ -3,11 +3,16 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMoveEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextLayout>
+#include <QtMath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -27,6 +32,7 @@
 #include "widgets/framework/FennimorUtil.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace telegraph {
 QDateTime FlashTime(uint64_t seconds) {
@@ -67,15 +73,97 @@ RowMetrics& Metrics() {
   return metrics;
 }
 
+// A label of one plain line that lays its text out once per text and font
+// and paints from that layout: QLabel lays the text out and shapes it anew
+// on every paint, most of what painting a row's labels cost.  It draws as
+// QLabel does (its frame, the text aligned in its contents, indent and
+// margin, the colour of its palette's foreground); a label under the mouse
+// or disabled, rich or wrapped text and mnemonics are left to QLabel, as
+// the colours a style sheet gives by state are found only there.
+template <class Label>
+class LaidOutLabel : public Label {
+ public:
+  using Label::Label;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QTextLine line = LaidOut();
+    if (!line.isValid()) {
+      Label::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    Label::drawFrame(&painter);
+    const int margin = Label::margin();
+    QRect r = Label::contentsRect().adjusted(margin, margin, -margin, -margin);
+    const int align = QStyle::visualAlignment(Qt::LeftToRight, Label::alignment());
+    int indent = Label::indent();
+    if (indent < 0 && Label::frameWidth()) indent = Label::fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    if (indent > 0) {
+      if (align & Qt::AlignLeft) r.setLeft(r.left() + indent);
+      if (align & Qt::AlignRight) r.setRight(r.right() - indent);
+      if (align & Qt::AlignTop) r.setTop(r.top() + indent);
+      if (align & Qt::AlignBottom) r.setBottom(r.bottom() - indent);
+    }
+    const qreal height = line.ascent() + line.descent();
+    qreal yoff = 0;
+    if (align & Qt::AlignBottom) {
+      yoff = r.height() - height;
+    } else if (align & Qt::AlignVCenter) {
+      yoff = (r.height() - height) / 2;
+    }
+    qreal xoff = 0;
+    if (align & Qt::AlignRight) {
+      xoff = r.width() - line.horizontalAdvance();
+    } else if (align & Qt::AlignHCenter) {
+      xoff = (r.width() - line.horizontalAdvance()) / 2;
+    }
+    const QRectF bounds(r.x() + xoff, r.y() + yoff, line.naturalTextWidth(), height);
+    painter.setPen(QPen(Label::palette().brush(Label::foregroundRole()), painter.pen().widthF()));
+    if (!QRectF(r).contains(bounds)) painter.setClipRect(r, Qt::IntersectClip);
+    line.draw(&painter, QPointF(r.x() + xoff, r.y() + yoff));
+  }
+
+ private:
+  // The text's one line, laid out for its text and font, or an invalid line
+  // when QLabel paints it.
+  QTextLine LaidOut() {
+    const QString& text = Label::text();
+    if (text.isEmpty() || Label::underMouse() || !Label::isEnabled() || Label::wordWrap() || Label::buddy() ||
+        text.contains(QLatin1Char('\n')) || Label::textFormat() == Qt::RichText ||
+        (Label::textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+      return QTextLine();
+    if (!m_layout || m_laidOut != text || m_font != Label::font()) {
+      // Laid out as QPainter::drawText lays out a label's line, its glyphs kept.
+      m_laidOut = text;
+      m_font = Label::font();
+      m_layout.reset(new QTextLayout(text, m_font, this));
+      QTextOption option;
+      option.setTextDirection(Qt::LeftToRight);
+      m_layout->setTextOption(option);
+      m_layout->setCacheEnabled(true);
+      m_layout->beginLayout();
+      QTextLine first = m_layout->createLine();
+      if (first.isValid()) first.setLineWidth(0x01000000);
+      m_layout->endLayout();
+    }
+    return m_layout->lineCount() == 1 ? m_layout->lineAt(0) : QTextLine();
+  }
+
+  std::unique_ptr<QTextLayout> m_layout;
+  QString m_laidOut;
+  QFont m_font;
+};
+
 // A fixed-width label of one line whose text (a time, a count) never
 // changes its height: its size hints are asked once per font and margins.
 // QLabel measures its text again after each change, and the row's layout
 // asks as it is shown; a row re-filled as the page scrolls changes three
 // such texts, and their measuring was most of showing it.
 template <class Label>
-class OneLineLabel : public Label {
+class OneLineLabel : public LaidOutLabel<Label> {
  public:
-  using Label::Label;
+  using LaidOutLabel<Label>::LaidOutLabel;
 
   QSize sizeHint() const override {
     Refresh();
@@ -119,16 +207,16 @@ CTelegraphSeparateItem::CTelegraphSeparateItem(QWidget* parent, int showTitle)
   QHBoxLayout* row = new QHBoxLayout;
   row->setContentsMargins(0, 2, 0, 0);
   row->setSpacing(0);
-  m_dateLabel = new QLabel(this);
+  m_dateLabel = new LaidOutLabel<QLabel>(this);
   m_dateLabel->setFixedWidth(160);
   m_dateLabel->setAlignment(Qt::AlignCenter);
   m_dateLabel->setObjectName("CTelegraphSeparateItem_DateLabel");
-  QLabel* title = new QLabel(this);
+  QLabel* title = new LaidOutLabel<QLabel>(this);
   title->setFixedWidth(100);
   title->setAlignment(Qt::AlignCenter);
   title->setObjectName("CTelegraphSeparateItem_TitleLabel");
   title->setText(QString::fromUtf8("Quorvane快讯"));
-  QLabel* rhythm = new QLabel(this);
+  QLabel* rhythm = new LaidOutLabel<QLabel>(this);
   rhythm->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   rhythm->setObjectName("CTelegraphSeparateItem_FrushTitle");
   rhythm->setText(QString::fromUtf8("10秒自动刷新"));
@@ -195,7 +283,7 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWid
   top->addWidget(m_text);
   top->addSpacing(34);
 
-  QLabel* read = new QLabel(QString::fromUtf8("阅"), m_frame);
+  QLabel* read = new LaidOutLabel<QLabel>(QString::fromUtf8("阅"), m_frame);
   read->setObjectName("TelegraphReadLabel");
   m_readNumber = new OneLineLabel<QLabel>(m_frame);
   m_readNumber->setObjectName("TelegraphReadNumber");
@@ -208,7 +296,7 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWid
   m_collectButton->setFixedSize(18, 18);
   m_collectButton->setStyleSheet(ButtonSheet(kNotCollected));
   connect(m_collectButton, &QPushButton::clicked, this, [this] { ToggleCollection(); });
-  m_collectLabel = new LabelLink(collectBox);
+  m_collectLabel = new LaidOutLabel<LabelLink>(collectBox);
   m_collectLabel->setObjectName("TelegraphCollectionLabel");
   m_collectLabel->setText(QString::fromUtf8("收藏"));
   connect(m_collectLabel, &LabelLink::ClickLabel, this, [this] { ToggleCollection(); });
@@ -272,6 +360,10 @@ void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item) {
   if (!sameText) {
     const QString content = FennimorUtil::TranslationContent(QString::fromStdWString(item.content));
     m_text->setText(QString("<p style='line-height:23px'>%1</p>").arg(content));
+    // The lines keep their glyphs: a paint would otherwise shape the text
+    // again each time.
+    for (QTextBlock block = m_text->document()->begin(); block.isValid(); block = block.next())
+      block.layout()->setCacheEnabled(true);
     m_textSet = true;
   }
   const bool red = item.bold || item.recommend;
