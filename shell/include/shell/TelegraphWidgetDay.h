@@ -124,12 +124,13 @@ class TelegraphWidgetDay : public QWidget {
   Q_OBJECT
 
  public:
+  // A day on its own: its header above a column of its own.
   TelegraphWidgetDay(const shell::Services& services, QDate date, QWidget* parent = nullptr);
+  // A day of the page's column `rows`, whose widget is `parent`: the day's
+  // flashes are its rows from `firstRow(day)` on.
+  TelegraphWidgetDay(const shell::Services& services, QDate date, NearViewRows* rows,
+                     std::function<int(const TelegraphWidgetDay*)> firstRow, QWidget* parent);
   ~TelegraphWidgetDay() override;
-
-  // The page's column: this day's flashes are its rows from `firstRow()` on.
-  // Set before the first flash is added.
-  void SetRows(NearViewRows* rows, std::function<int()> firstRow);
 
   void AddTelegraph(const TelegraphItem& item);
   bool RemoveTelegraph(int id);
@@ -145,7 +146,8 @@ class TelegraphWidgetDay : public QWidget {
   bool IsLastRemoved() const { return m_lastRemoved; }
   void SetHeaderVisible(bool visible);
   void SetFirst(bool first);
-  CTelegraphSeparateItem* GetSeparateItem() const { return m_header; }
+  // Made on first use.
+  CTelegraphSeparateItem* GetSeparateItem() const { return Header(); }
   int Count() const { return static_cast<int>(m_rows.size()); }
   // The row of the flash at `index`, made on the way.
   CTelegraphWidgetItem* ItemAt(int index) const;
@@ -180,17 +182,18 @@ class TelegraphWidgetDay : public QWidget {
   };
 
   int IndexOf(int id) const;
+  CTelegraphSeparateItem* Header() const;
   NearViewRows* Rows() const;
-  int FirstRow() const { return m_firstRow ? m_firstRow() : 0; }
+  int FirstRow() const { return m_firstRow ? m_firstRow(this) : 0; }
 
   bool m_lastRemoved = false;
   QDate m_date;
   QDateTime m_earliest;
-  QPointer<CTelegraphSeparateItem> m_header;
+  mutable QPointer<CTelegraphSeparateItem> m_header;
   // New flashes go in at the top: a deque moves only the rows before them.
   std::deque<Row> m_rows;
   NearViewRows* m_rowsView = nullptr;
-  std::function<int()> m_firstRow;
+  std::function<int(const TelegraphWidgetDay*)> m_firstRow;
   // The column of a day on its own, made with its first row.
   QScrollArea* m_ownArea = nullptr;
 };

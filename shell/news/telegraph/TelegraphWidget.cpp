@@ -252,9 +252,9 @@ void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
     }
   }
   // The day is data beside the column; its header is a row of it.
-  TelegraphWidgetDay* day = new TelegraphWidgetDay(m_services, d, m_content);
+  TelegraphWidgetDay* day = new TelegraphWidgetDay(
+      m_services, d, m_rows, [this](const TelegraphWidgetDay* of) { return FirstFlashRow(IndexOfDay(of)); }, m_content);
   day->hide();
-  day->SetRows(m_rows, [this, day] { return FirstFlashRow(IndexOfDay(day)); });
   connect(day, &TelegraphWidgetDay::MessageEmpty, this, &CTelegraphWidget::RemoveDayWidget);
   m_days.insert(m_days.begin() + index, day);
   // Every day but the first has its header's row: the new one's, or, for a

@@ -495,19 +495,29 @@ TelegraphWidgetDay::TelegraphWidgetDay(const shell::Services& services, QDate da
   QVBoxLayout* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  m_header = new CTelegraphSeparateItem(nullptr, 0);
-  m_header->SetDate(date);
-  outer->addWidget(m_header);
+  outer->addWidget(Header());
 }
+
+TelegraphWidgetDay::TelegraphWidgetDay(const shell::Services& services, QDate date, NearViewRows* rows,
+                                       std::function<int(const TelegraphWidgetDay*)> firstRow, QWidget* parent)
+    : QWidget(parent), m_services(services), m_date(date), m_rowsView(rows), m_firstRow(std::move(firstRow)) {}
 
 TelegraphWidgetDay::~TelegraphWidgetDay() {
   // On the page the header is a row of the page's column, beside the day.
   delete m_header.data();
 }
 
-void TelegraphWidgetDay::SetRows(NearViewRows* rows, std::function<int()> firstRow) {
-  m_rowsView = rows;
-  m_firstRow = std::move(firstRow);
+CTelegraphSeparateItem* TelegraphWidgetDay::Header() const {
+  if (!m_header) {
+    // On the page, made in the column's widget when its row is first made
+    // (the first day's never is): a header made and styled for each new
+    // day was most of taking in a new day's flashes.
+    m_header = new CTelegraphSeparateItem(m_rowsView ? parentWidget() : nullptr, 0);
+    m_header->SetDate(m_date);
+    // Shown by the column only, as its row.
+    if (m_rowsView) m_header->hide();
+  }
+  return m_header;
 }
 
 // The page's column, or the day's own, made on first use.
