@@ -103,7 +103,7 @@ void NearViewRows::GiveBack(Row& row) {
   QWidget* widget = row.widget;
   if (!widget) return;
   row.widget = nullptr;
-  widget->hide();
+  Park(widget);
   if (row.kept) {
     row.kept = false;
     return;
@@ -114,6 +114,19 @@ void NearViewRows::GiveBack(Row& row) {
   } else {
     widget->deleteLater();
   }
+}
+
+// A hidden row also takes no updates: a grab or a paint of the column walks
+// every descendant, hidden ones too, and one whose updates are on is turned
+// off and on again on the way, a dozen parts a row.
+void NearViewRows::Park(QWidget* widget) {
+  widget->hide();
+  widget->setUpdatesEnabled(false);
+}
+
+void NearViewRows::Unpark(QWidget* widget) {
+  widget->setUpdatesEnabled(true);
+  widget->show();
 }
 
 int NearViewRows::MeasureRow(QWidget* widget, int width) {
@@ -158,7 +171,7 @@ QWidget* NearViewRows::Make(int index) {
     // once shown, at the row's width.
     int height = m_followsLayout ? row.height : MeasureRow(widget, Width());
     widget->setGeometry(0, row.y, Width(), height);
-    widget->show();
+    Unpark(widget);
     if (m_delegate.shown) m_delegate.shown(index, widget);
     if (m_followsLayout) {
       height = MeasureRow(widget, Width());
@@ -241,9 +254,9 @@ void NearViewRows::ShowNearRows() {
     if (!row.widget) continue;
     const bool hidden = row.widget->isHidden();
     if (hidden && row.y + row.height > value - view && row.y < value + 2 * view) {
-      row.widget->show();
+      Unpark(row.widget);
     } else if (!hidden && (row.y + row.height <= value - 2 * view || row.y >= value + 3 * view)) {
-      row.widget->hide();
+      Park(row.widget);
     }
   }
 }

@@ -359,11 +359,14 @@ void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item) {
   m_time->setText(telegraph::FlashTime(item.sort_score).toString("HH:mm"));
   if (!sameText) {
     const QString content = FennimorUtil::TranslationContent(QString::fromStdWString(item.content));
-    m_text->setText(QString("<p style='line-height:23px'>%1</p>").arg(content));
+    // Into the document itself: the text edit's own setter also lays out
+    // the text again to bring its cursor into view, which a label never
+    // shows.
+    QTextDocument* doc = m_text->document();
+    doc->setHtml(QString("<p style='line-height:23px'>%1</p>").arg(content));
     // The lines keep their glyphs: a paint would otherwise shape the text
     // again each time.
-    for (QTextBlock block = m_text->document()->begin(); block.isValid(); block = block.next())
-      block.layout()->setCacheEnabled(true);
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
     m_textSet = true;
   }
   const bool red = item.bold || item.recommend;

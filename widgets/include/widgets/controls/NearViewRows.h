@@ -133,6 +133,8 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   void ShowNearRows();
   bool ReleaseOneFarRow();
   void GiveBack(Row& row);
+  static void Park(QWidget* widget);
+  static void Unpark(QWidget* widget);
   int RowAt(int y) const;
   void Remeasure(QWidget* widget);
 
