@@ -226,11 +226,22 @@ void NearViewRows::Place() {
     const int from = std::min(m_placeFrom, n);
     m_placeFrom = -1;
     int y = from > 0 ? m_rows[from - 1].y + m_rows[from - 1].height : 0;
+    const int view = ViewHeight();
+    const int value = m_scrollBar->value();
     for (int i = from; i < n; ++i) {
       Row& row = m_rows[i];
       row.y = y;
-      if (row.widget && row.widget->geometry() != QRect(0, y, width, row.height))
-        row.widget->setGeometry(0, y, width, row.height);
+      // A hidden row is placed as it shows: moved while hidden, it would
+      // take its move and resize events in the next paint or grab.  A shown
+      // row going far from the view hides first, as ShowNearRows would
+      // after the move.
+      if (row.widget && !row.widget->isHidden()) {
+        if (m_keptAhead > 0 && (y + row.height <= value - 2 * view || y >= value + 3 * view)) {
+          Park(row.widget);
+        } else if (row.widget->geometry() != QRect(0, y, width, row.height)) {
+          row.widget->setGeometry(0, y, width, row.height);
+        }
+      }
       y += row.height;
     }
     const QSize size(width, m_fillsView ? std::max(y, ViewHeight()) : y);
@@ -254,6 +265,8 @@ void NearViewRows::ShowNearRows() {
     if (!row.widget) continue;
     const bool hidden = row.widget->isHidden();
     if (hidden && row.y + row.height > value - view && row.y < value + 2 * view) {
+      const QRect place(0, row.y, Width(), row.height);
+      if (row.widget->geometry() != place) row.widget->setGeometry(place);
       Unpark(row.widget);
     } else if (!hidden && (row.y + row.height <= value - 2 * view || row.y >= value + 3 * view)) {
       Park(row.widget);

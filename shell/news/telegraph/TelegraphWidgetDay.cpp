@@ -275,6 +275,15 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWid
   m_text->setObjectName("TelegraphContent");
   m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   m_text->setMinimumHeight(30);
+  // The text's lines keep their glyphs from their layout on: a paint would
+  // otherwise shape the text again each time.  Told before the document
+  // lays out what changed.
+  QTextDocument* doc = m_text->document();
+  connect(doc, &QTextDocument::contentsChange, this, [doc](int from, int, int added) {
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + added;
+         block = block.next())
+      block.layout()->setCacheEnabled(true);
+  });
 
   QHBoxLayout* top = new QHBoxLayout;
   top->setContentsMargins(0, 10, 0, 0);
@@ -364,9 +373,6 @@ void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item) {
     // shows.
     QTextDocument* doc = m_text->document();
     doc->setHtml(QString("<p style='line-height:23px'>%1</p>").arg(content));
-    // The lines keep their glyphs: a paint would otherwise shape the text
-    // again each time.
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
     m_textSet = true;
   }
   const bool red = item.bold || item.recommend;
