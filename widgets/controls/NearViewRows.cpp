@@ -233,8 +233,8 @@ void NearViewRows::Place() {
       row.y = y;
       // A hidden row is placed as it shows: moved while hidden, it would
       // take its move and resize events in the next paint or grab.  A shown
-      // row going far from the view hides first, as ShowNearRows would
-      // after the move.
+      // row going far from the view hides first: a shown row's move sends
+      // its events at once, and more when it then hides.
       if (row.widget && !row.widget->isHidden()) {
         if (m_keptAhead > 0 && (y + row.height <= value - 2 * view || y >= value + 3 * view)) {
           Park(row.widget);
@@ -248,14 +248,15 @@ void NearViewRows::Place() {
     if (m_host->size() != size) m_host->resize(size);
     MakeNearView();
   }
-  ShowNearRows();
+  ShowNearRows(false);
   m_placing = false;
 }
 
 // Rows made ahead further than a screen from the view wait hidden: a shown
-// widget costs each paint of the column (a grab walks every shown child)
-// and each move of the rows above it.
-void NearViewRows::ShowNearRows() {
+// widget costs each move of the rows above it.  Those a scroll took far
+// from the view hide while the event loop is idle (`hideFar`): out of the
+// view, shown or hidden looks the same, and a scroll moves none of them.
+void NearViewRows::ShowNearRows(bool hideFar) {
   if (m_keptAhead <= 0) return;
   // Shown within a screen of the view, hidden past two: a row whose height
   // changes as it shows or hides does not go back and forth.
@@ -268,7 +269,7 @@ void NearViewRows::ShowNearRows() {
       const QRect place(0, row.y, Width(), row.height);
       if (row.widget->geometry() != place) row.widget->setGeometry(place);
       Unpark(row.widget);
-    } else if (!hidden && (row.y + row.height <= value - 2 * view || row.y >= value + 3 * view)) {
+    } else if (hideFar && !hidden && (row.y + row.height <= value - 2 * view || row.y >= value + 3 * view)) {
       Park(row.widget);
     }
   }
@@ -341,7 +342,7 @@ void NearViewRows::MakeAhead() {
     Place();
   }
   m_rowCostNs = slice.StepNs();
-  ShowNearRows();
+  ShowNearRows(true);
   if (left) m_aheadTimer->start();
 }
 

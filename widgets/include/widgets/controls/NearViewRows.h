@@ -130,7 +130,7 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   int MakeRowsIn(int top, int bottom, IdleSlice* slice);
   int KeptRows() const { return m_keptAhead > 0 ? m_keptAhead : 150; }
   void ReleaseFarRows();
-  void ShowNearRows();
+  void ShowNearRows(bool hideFar);
   bool ReleaseOneFarRow();
   void GiveBack(Row& row);
   static void Park(QWidget* widget);
