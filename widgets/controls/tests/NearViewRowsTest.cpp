@@ -19,17 +19,22 @@ std::int64_t PreemptedClock() {
   return now += 10'000'000;
 }
 
-}  // namespace
-
-TEST(NearViewRows, RowsBelowTheViewAreMadeWhenEverySliceFindsItsTimeSpent) {
-  QScrollArea area;
+// A column of labels 20 pixels high, each showing its index, in `area`.
+NearViewRows* LabelRows(QScrollArea& area) {
   area.resize(300, 200);
   area.setWidget(new QWidget);
   NearViewRows::Delegate delegate;
   delegate.create = [](QWidget* parent) { return new QLabel(parent); };
   delegate.fill = [](int index, QWidget* row) { static_cast<QLabel*>(row)->setText(QString::number(index)); };
   delegate.estimate = [](int, int) { return 20; };
-  auto* rows = new NearViewRows(&area, delegate);
+  return new NearViewRows(&area, delegate);
+}
+
+}  // namespace
+
+TEST(NearViewRows, RowsBelowTheViewAreMadeWhenEverySliceFindsItsTimeSpent) {
+  QScrollArea area;
+  NearViewRows* rows = LabelRows(area);
   rows->SetIdleClockForTest(&PreemptedClock);
   for (int i = 0; i < 200; ++i) rows->Insert(i);
   area.show();
@@ -50,13 +55,7 @@ TEST(NearViewRows, RowsBelowTheViewAreMadeWhenEverySliceFindsItsTimeSpent) {
 // come and go.
 TEST(NearViewRows, HiddenRowsTakeNoUpdatesAndShownRowsDo) {
   QScrollArea area;
-  area.resize(300, 200);
-  area.setWidget(new QWidget);
-  NearViewRows::Delegate delegate;
-  delegate.create = [](QWidget* parent) { return new QLabel(parent); };
-  delegate.fill = [](int index, QWidget* row) { static_cast<QLabel*>(row)->setText(QString::number(index)); };
-  delegate.estimate = [](int, int) { return 20; };
-  auto* rows = new NearViewRows(&area, delegate);
+  NearViewRows* rows = LabelRows(area);
   rows->SetRowsKeptAhead(60);
   for (int i = 0; i < 400; ++i) rows->Insert(i);
   area.show();
