@@ -127,14 +127,19 @@ Reply Read(bool ok, const char* data, unsigned long long size, const LogTexts& t
   if (error.error != QJsonParseError::NoError) return Unreadable(error.error, texts);
 
   // The errno as the raw bytes hold it, so that this reader and CheckResult
-  // agree on a member the object keeps only once.  Qt has taken the text,
-  // so only its top level is scanned.
+  // agree on a member the object keeps only once.  A text that cannot name
+  // it twice holds it as Qt has read it; otherwise, Qt having taken the
+  // text, only its top level is scanned.
   network::reply::ErrnoValue kind = network::reply::ErrnoValue::Missing;
   double number = 0;
-  reply = network::reply::ScanErrno(data, static_cast<std::size_t>(size), &kind, &number,
-                                    network::reply::ScanDepth::TopLevel)
-              ? JudgeErrno(document.object(), kind, number)
-              : Judge(document.object());
+  if (network::reply::NamesErrnoAtMostOnce(data, static_cast<std::size_t>(size))) {
+    reply = Judge(document.object());
+  } else {
+    reply = network::reply::ScanErrno(data, static_cast<std::size_t>(size), &kind, &number,
+                                      network::reply::ScanDepth::TopLevel)
+                ? JudgeErrno(document.object(), kind, number)
+                : Judge(document.object());
+  }
   if (reply.status != Status::Ok && texts.error) WriteProgramLogNoMask(texts.error, reply.code);
   return reply;
 }

@@ -126,8 +126,9 @@ TEST(ReplyRule, BothReadersTakeTheSameTextsAsJson) {
 }
 
 // A top-level "errno" written more than once is read by neither reader,
-// whatever the copies hold and however the name is spelt; one in a nested
-// object does not count.
+// whatever the copies hold and however the name is spelt (each escape that
+// may stand for a letter of it); one in a nested object or a text does not
+// count.
 TEST(ReplyRule, ARepeatedErrnoIsAFailureForBothReaders) {
   std::string many = "{";
   for (int i = 0; i < 16; ++i) many += R"("errno":1,)";
@@ -143,11 +144,18 @@ TEST(ReplyRule, ARepeatedErrnoIsAFailureForBothReaders) {
       {R"({"errno":"0","errno":0})", Status::NoErrno},
       {R"({"errno":0,"\u0065rrno":0})", Status::NoErrno},
       {R"({"errn\o":0,"errno":0})", Status::NoErrno},
+      {R"({"\errno":1,"errno":0})", Status::NoErrno},
+      {R"({"err\u006eo":1,"errno":0})", Status::NoErrno},
+      {R"({"errno":0,"err\u006Eo":0})", Status::NoErrno},
+      {R"({"errn\u006f":0,"errno":0})", Status::NoErrno},
+      {R"({"e\u0072rno":0,"errno":0})", Status::NoErrno},
       {R"({"errno":0,"errno":0,"errno":0})", Status::NoErrno},
       {many, Status::NoErrno},
       {R"({"errno":0,"data":{"errno":1,"errno":0}})", Status::Ok},
       {R"({"errno":0,"data":[{"errno":1},{"errno":2}]})", Status::Ok},
       {R"({"errno":0,"errnos":1,"errn":2})", Status::Ok},
+      {R"({"errno":0,"m":"\\errno","n":"\u4e2d\/"})", Status::Ok},
+      {R"({"errno":0,"m":"\"errno\":1"})", Status::Ok},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body.size() > 80 ? c.body.substr(0, 80) : c.body);
@@ -155,6 +163,34 @@ TEST(ReplyRule, ARepeatedErrnoIsAFailureForBothReaders) {
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.code, c.status == Status::Ok ? 0 : network::reply::kUnreadableErrno);
     EXPECT_EQ(CheckResult(std::vector<char>(c.body.begin(), c.body.end())), c.status == Status::Ok);
+  }
+}
+
+// Which texts the reader takes the parsed "errno" of without a scan: the
+// name's bytes once at most, and no escape of one of its letters (escapes
+// pair up from the left).
+TEST(ReplyRule, OnlyATextThatCannotNameErrnoTwiceGoesUnscanned) {
+  const struct {
+    std::string body;
+    bool once;
+  } cases[] = {
+      {R"({"errno":0,"data":{"m":"errnos"}})", true},
+      {R"({"data":{}})", true},
+      {R"({"errno":0,"m":"\\e\\o\\\\u0065","n":"\u4e2d\/\"\n"})", true},
+      {R"({"errno":0,"data":{"errno":1}})", false},
+      {R"({"errno":0,"m":"errno"})", false},
+      {R"({"\errno":0})", false},
+      {R"({"errn\o":0})", false},
+      {R"({"\u0065rrno":0})", false},
+      {R"({"err\u006Eo":0})", false},
+      {R"({"e\u0072rno":0})", false},
+      {R"({"m":"\\\e"})", false},
+      {R"({"m":"\u00)", false},
+      {"{\"m\":\"\\", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(c.once, network::reply::NamesErrnoAtMostOnce(c.body.data(), c.body.size()));
   }
 }
 
@@ -177,6 +213,8 @@ TEST(ReplyRule, TheTopLevelScanReadsWhatTheWholeScanReads) {
       {R"({"m":true,"n":null,"o":-1.5e3,"p":false,"errno":7})", Status::Refused, 7},
       {"{ \"m\" : 1 ,\t\"n\":[ ]\n,\"errno\":0 }", Status::Ok, 0},
       {u8R"({"m":"电报\u7535","errno":2,"d":{}})", Status::Refused, 2},
+      {R"({"\u0065rrno":3,"d":{"m":"errno"}})", Status::Refused, 3},
+      {R"({"m":"\\\errno","errno":4})", Status::Refused, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
