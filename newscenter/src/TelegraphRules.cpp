@@ -346,7 +346,11 @@ bool TelegraphCache::Insert(TelegraphItem item) {
   const auto slot = index_.try_emplace(item.id);
   if (!slot.second) return false;
   try {
-    slot.first->second = items_.emplace(Key{item.sort_score, seq_++}, std::move(item)).first;
+    // A new flash is mostly the newest, whose place is the front: there the
+    // tree is not searched from its root.
+    const Key key{item.sort_score, seq_++};
+    const auto hint = items_.empty() || KeyOrder()(key, items_.begin()->first) ? items_.begin() : items_.end();
+    slot.first->second = items_.emplace_hint(hint, key, std::move(item));
   } catch (...) {
     index_.erase(slot.first);
     throw;
