@@ -19,8 +19,8 @@ namespace {
 
 QString Op(const QJsonObject& entry) { return entry.value(QStringLiteral("operation")).toString(); }
 
-// A member name against one of ours of the same length, unit by unit: no
-// call into the library for each compare.
+// A text against one of ours, unit by unit: no call into the library for
+// each compare.
 template <std::size_t N>
 bool Named(const QString& text, const char (&name)[N]) {
   if (text.size() != static_cast<int>(N - 1)) return false;
@@ -33,7 +33,8 @@ bool Named(const QString& text, const char (&name)[N]) {
 
 // Tells the members of an object by name without making a QString of each
 // name (an allocation a member): Qt keeps a parsed JSON object in the
-// container a CBOR map reads, whose keys compare with texts of ours as they
+// container a CBOR map reads (the map shares it, so its keys come in the
+// object's order), and the map's keys compare with texts of ours as they
 // stand.  The names are listed in the order a parsed object holds them, so
 // a walk over an object with the usual members compares each once.
 class MemberNames {
@@ -238,9 +239,9 @@ TelegraphItem ParseTelegraphItem(const QJsonObject& info) {
     kAuthor, kBold, kCollection, kCommentNum, kContent, kCtime, kId,
     kReadingNum, kRecommend, kShareUrl, kShowUrl, kSortScore, kStatus,
   };
-  static const MemberNames names{"author",      "bold",      "collection", "comment_num", "content",
-                                 "ctime",       "id",        "reading_num", "recommend",  "shareurl",
-                                 "showurl",     "sort_score", "status"};
+  static const MemberNames names{"author",  "bold",      "collection", "comment_num", "content",
+                                 "ctime",   "id",        "reading_num", "recommend", "shareurl",
+                                 "showurl", "sort_score", "status"};
   TelegraphItem item;
   // One pass over the members (each name once in a parsed object): a lookup
   // by name searches the object again for each field.  A member that is not

@@ -54,22 +54,19 @@ constexpr double kExactIntegers = 9007199254740992.0;
 template <class T>
 T Whole(const QJsonValue& value, T fallback) {
   if (!value.isDouble()) return fallback;
-  if (std::fabs(value.toDouble()) < kExactIntegers) {
-    const double number = value.toDouble();
-    T out = fallback;
-    return std::trunc(number) == number && Fit(number, &out) ? out : fallback;
-  }
-  // Integers beyond 2^53 keep every digit in the variant.
-  const QVariant variant = value.toVariant();
-  if (variant.userType() == QMetaType::LongLong) {
-    const qlonglong whole = variant.toLongLong();
-    static_assert(std::numeric_limits<T>::is_signed && sizeof(T) <= sizeof(qlonglong), "signed readers only");
-    if (whole < static_cast<qlonglong>(std::numeric_limits<T>::min()) ||
-        whole > static_cast<qlonglong>(std::numeric_limits<T>::max()))
-      return fallback;
-    return static_cast<T>(whole);
-  }
   const double number = value.toDouble();
+  if (std::fabs(number) >= kExactIntegers) {
+    // Integers from 2^53 on keep every digit in the variant.
+    const QVariant variant = value.toVariant();
+    if (variant.userType() == QMetaType::LongLong) {
+      const qlonglong whole = variant.toLongLong();
+      static_assert(std::numeric_limits<T>::is_signed && sizeof(T) <= sizeof(qlonglong), "signed readers only");
+      if (whole < static_cast<qlonglong>(std::numeric_limits<T>::min()) ||
+          whole > static_cast<qlonglong>(std::numeric_limits<T>::max()))
+        return fallback;
+      return static_cast<T>(whole);
+    }
+  }
   T out = fallback;
   return std::trunc(number) == number && Fit(number, &out) ? out : fallback;
 }
@@ -159,7 +156,7 @@ uint32_t UInt32(const QJsonValue& value, uint32_t fallback) { return Truncated(v
 uint64_t UInt64(const QJsonValue& value, uint64_t fallback) {
   if (!value.isDouble()) return fallback;
   if (std::fabs(value.toDouble()) >= kExactIntegers) {
-    // Integers beyond 2^53 keep every digit in the variant.
+    // Integers from 2^53 on keep every digit in the variant.
     const QVariant variant = value.toVariant();
     if (variant.userType() == QMetaType::LongLong) {
       const qlonglong whole = variant.toLongLong();
