@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "marketviews/Format.h"
+#include "marketviews/charts/GlyphText.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void DrawBoxNow(QCPPainter* painter, const QRectF& box, const QRectF& text_box, 
   painter->setBrush(Qt::NoBrush);
   painter->setPen(QPen(kLabelText));
   painter->drawRect(box);
-  painter->drawText(text_box, align, text);
+  GlyphText::Of(painter->font()).Draw(painter, text_box, align, text);
   painter->restore();
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "marketviews/Format.h"
+#include "marketviews/charts/GlyphText.h"
 
 namespace {
 
@@ -24,19 +25,38 @@ struct Row {
   QColor color;
 };
 
-QFont ValueFont(const QFont& base) {
-  QFont value = base;
-  value.setPixelSize(10);
-  value.setBold(true);
-  return value;
+// The block's fonts made from the plot's: kept, so that a move neither
+// makes nor resolves a font.
+struct BlockFonts {
+  QFont base, caption, value;
+  int row_height = 0;
+};
+
+const BlockFonts& FontsOf(const QFont& base) {
+  static BlockFonts fonts;
+  static bool made = false;
+  if (!made || !(fonts.base == base)) {
+    made = true;
+    fonts.base = base;
+    fonts.caption = base;
+    fonts.caption.setPixelSize(12);
+    fonts.value = fonts.caption;
+    fonts.value.setPixelSize(10);
+    fonts.value.setBold(true);
+    fonts.row_height = QFontMetrics(fonts.caption).height();
+  }
+  return fonts;
 }
 
 // The value column is as wide as its widest text (an index's monthly
 // amount runs to seven digits of 亿), the block as much wider.
 int BlockWidth(const QFont& base, const std::vector<Row>& rows) {
-  const QFontMetrics metrics(ValueFont(base));
+  const QFont& font = FontsOf(base).value;
+  GlyphText& glyphs = GlyphText::Of(font);
   int widest = kValueWidth;
-  for (const Row& r : rows) widest = std::max(widest, metrics.horizontalAdvance(r.value));
+  for (const Row& r : rows)
+    widest = std::max(widest, glyphs.Covers(r.value) ? glyphs.Advance(r.value)
+                                                     : QFontMetrics(font).horizontalAdvance(r.value));
   return kWidth + widest - kValueWidth;
 }
 
@@ -66,31 +86,31 @@ void DrawBlock(QPainter* painter, int left, int width, int height, const QString
   }
 
   painter->setPen(kNeutral);
-  QFont caption = painter->font();
-  caption.setPixelSize(12);
-  const QFont value = ValueFont(caption);
+  const BlockFonts& fonts = FontsOf(painter->font());
   const int value_width = width - kWidth + kValueWidth;
-  const int h = QFontMetrics(caption).height();
+  const int h = fonts.row_height;
   int row = 0;
-  painter->setFont(caption);
+  painter->setFont(fonts.caption);
   if (!head.isNull()) {
     if (parts & kHeadAndValues)
-      painter->drawText(QRect(left + 8, 8, width, h), Qt::AlignLeft | Qt::AlignVCenter, head);
+      GlyphText::Of(fonts.caption).Draw(painter, QRect(left + 8, 8, width, h), Qt::AlignLeft | Qt::AlignVCenter, head);
     ++row;
   }
+  GlyphText& values = GlyphText::Of(fonts.value);
   for (const Row& r : rows) {
     const int y = 8 + (row++) * h;
     if (parts & kFrameAndCaptions) {
-      painter->setFont(caption);
+      painter->setFont(fonts.caption);
       painter->setPen(kNeutral);
       painter->drawText(QRect(left + 8, y, 40, h), Qt::AlignLeft | Qt::AlignVCenter, r.caption);
     }
     if (parts & kHeadAndValues) {
-      painter->setFont(value);
+      painter->setFont(fonts.value);
       painter->setPen(r.color);
-      painter->drawText(QRect(left + 48, y, value_width, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
+      values.Draw(painter, QRect(left + 48, y, value_width, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
     }
   }
+  painter->setFont(fonts.base);
 }
 
 // The frame and captions of a block, drawn once and put down on each move.
