@@ -394,6 +394,48 @@ TEST(ItemLayerTest, MinuteMoveShowsWhatAFullReplotShows) {
   }
 }
 
+// The value labels' boxes are put down from a picture and their texts from
+// kept glyphs: the same pixels as the box filled, framed and its text drawn
+// with drawText, on either side, for a text running out of its box too,
+// over a transparent layer and over the chart's background.
+TEST(CrossLineTest, LabelBoxesMatchBoxesDrawnStraight) {
+  const char* const texts[] = {"25.16", "-0.12", "4082209.72亿", "12.34%"};
+  const QColor backgrounds[] = {Qt::transparent, QColor(20, 22, 23)};
+  const QPointF at(80, 20);
+  for (bool left : {true, false})
+    for (const char* t : texts)
+      for (const QColor& background : backgrounds) {
+        const QString text = QString::fromUtf8(t);
+        QFont font;
+        font.setPixelSize(10);
+        font.setBold(true);
+        QImage kept(160, 40, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(background);
+        QImage straight = kept;
+        {
+          QCPPainter p(&kept);
+          p.setRenderHint(QPainter::HighQualityAntialiasing);
+          p.setFont(font);
+          left ? DrawLeftAxisLabel(&p, at, text) : DrawRightAxisLabel(&p, at, text);
+        }
+        {
+          QCPPainter p(&straight);
+          p.setRenderHint(QPainter::HighQualityAntialiasing);
+          p.setFont(font);
+          const QRectF box = left ? QRectF(at.x() - 63, at.y() - 10, 62, 20) : QRectF(at.x() + 2, at.y() - 10, 62, 20);
+          p.fillRect(box, QColor(35, 39, 45));
+          p.setPen(QColor(204, 204, 204));
+          p.drawRect(box);
+          p.drawText(box.translated(left ? -6 : 6, 0), (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
+        }
+        EXPECT_TRUE(kept == straight) << t << (left ? " left" : " right");
+        if (kept != straight) {
+          KeepGrab(kept, QStringLiteral("label-kept"));
+          KeepGrab(straight, QStringLiteral("label-straight"));
+        }
+      }
+}
+
 TEST(AxisTextTest, ValuesAndPercents) {
   const struct {
     QString got;
