@@ -19,7 +19,8 @@ class QPainter;
 
 class CHARVELLA_EXPORT GlyphText {
  public:
-  // The glyphs of this font, kept for the program's run (a few fonts).
+  // The glyphs of this font, kept for the program's run (the last few
+  // fonts asked for); the reference holds until the next call.
   static GlyphText& Of(const QFont& font);
   explicit GlyphText(const QFont& font);
 
