@@ -2,13 +2,14 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSplitter>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "marketviews/Format.h"
 #include "marketviews/charts/GlyphText.h"
@@ -126,13 +127,11 @@ class BlockFrames {
   // The picture for this width, these captions, font and hints (null: draw
   // it all).
   const QImage& Picture(const QPainter* painter, int width, int height, bool has_head, const std::vector<Row>& rows) {
-    QString key = QString::number(width) + QLatin1Char('x') + QString::number(height) +
-                  (has_head ? QLatin1Char('h') : QLatin1Char('-')) + painter->font().key() + QLatin1Char('|') +
-                  QString::number(static_cast<int>(painter->renderHints()));
-    for (const Row& r : rows) key += QLatin1Char('|') + r.caption;
-    auto found = pictures_.find(key);
-    if (found != pictures_.end()) return *found;
-    if (pictures_.size() >= 8) pictures_.clear();
+    for (const Entry& e : pictures_)
+      if (e.Is(painter, width, height, has_head, rows)) return e.picture;
+    if (pictures_.size() >= 8) pictures_.erase(pictures_.begin());
+    Entry entry{width, height, has_head, painter->font(), painter->renderHints(), {}, QImage()};
+    for (const Row& r : rows) entry.captions.push_back(r.caption);
     constexpr int kMargin = 16;
     QImage picture(width + 1 + 2 * kMargin, height + 1 + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
@@ -147,16 +146,36 @@ class BlockFrames {
     // The frame's stroke may shade the pixels just outside it; the picture
     // keeps that much.
     const QRect frame(kMargin - 1, kMargin - 1, width + 3, height + 3);
-    for (int y = 0; y < picture.height(); ++y) {
+    bool within = true;
+    for (int y = 0; y < picture.height() && within; ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-      for (int x = 0; x < picture.width(); ++x)
-        if (line[x] != 0 && !frame.contains(x, y)) return *pictures_.insert(key, QImage());
+      for (int x = 0; x < picture.width() && within; ++x)
+        if (line[x] != 0 && !frame.contains(x, y)) within = false;
     }
-    return *pictures_.insert(key, picture.copy(frame));
+    if (within) entry.picture = picture.copy(frame);
+    pictures_.push_back(std::move(entry));
+    return pictures_.back().picture;
   }
 
  private:
-  QHash<QString, QImage> pictures_;
+  struct Entry {
+    int width, height;
+    bool has_head;
+    QFont font;
+    QPainter::RenderHints hints;
+    std::vector<QString> captions;
+    QImage picture;
+
+    bool Is(const QPainter* painter, int w, int h, bool head, const std::vector<Row>& rows) const {
+      if (w != width || h != height || head != has_head || painter->renderHints() != hints ||
+          rows.size() != captions.size() || !(painter->font() == font))
+        return false;
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].caption != captions[i]) return false;
+      return true;
+    }
+  };
+  std::vector<Entry> pictures_;
 };
 
 // DrawBlock, the frame and captions put down from their picture.
