@@ -91,15 +91,22 @@ std::u16string WideToUtf16(const std::wstring& text) {
   return out;
 }
 
-std::wstring Utf16ToWide(const std::u16string& text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      out += static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+std::wstring Utf16ToWide(const std::u16string& text) { return Utf16ToWide(text.data(), text.size()); }
+
+std::wstring Utf16ToWide(const char16_t* units, std::size_t size) {
+  auto surrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; };
+  // Up to the first surrogate each unit is one character: widened in one copy.
+  std::size_t i = 0;
+  while (i < size && !surrogate(units[i])) ++i;
+  std::wstring out(units, units + i);
+  if (i == size) return out;
+  out.reserve(size);
+  for (; i < size; ++i) {
+    const char16_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < size && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      out += static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (surrogate(c)) {
       out += static_cast<wchar_t>(kReplacement);
     } else {
       out += static_cast<wchar_t>(c);

@@ -37,6 +37,28 @@ TEST(Utf, BadInputBecomesReplacementCharacters) {
   EXPECT_EQ(L"\uFFFDx", base::Utf16ToWide(std::u16string(u"\xDC00x")));
 }
 
+// Units held elsewhere read as the string form does: pairs anywhere,
+// unpaired surrogates (first, last, between pairs) replaced one by one.
+TEST(Utf, Utf16UnitsReadAsTheStringForm) {
+  const struct {
+    std::u16string units;
+    std::wstring wide;
+  } cases[] = {
+      {u"", L""},
+      {u"plain 中文", L"plain 中文"},
+      {u"ab\U0001F600", L"ab\U0001F600"},
+      {u"\U0001F600\U0010FFFF", L"\U0001F600\U0010FFFF"},
+      {std::u16string(u"\xD800"), L"\uFFFD"},
+      {std::u16string(u"x\xDBFF"), L"x\uFFFD"},
+      {std::u16string(u"\xDC00\xD800y"), L"\uFFFD\uFFFDy"},
+      {std::u16string(u"\U0001F600\xDE00z\U0001F600"), L"\U0001F600\uFFFDz\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.wide, base::Utf16ToWide(c.units.data(), c.units.size()));
+    EXPECT_EQ(c.wide, base::Utf16ToWide(c.units));
+  }
+}
+
 TEST(Utf, Utf16UsesSurrogatePairs) {
   const std::wstring text = L"a中\U0001F600";
   EXPECT_EQ(u"a中\U0001F600", base::WideToUtf16(text));

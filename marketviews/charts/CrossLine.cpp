@@ -1,13 +1,14 @@
 #include "marketviews/charts/CrossLine.h"
 
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "marketviews/Format.h"
+#include "marketviews/charts/GlyphText.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void DrawBoxNow(QCPPainter* painter, const QRectF& box, const QRectF& text_box, 
   painter->setBrush(Qt::NoBrush);
   painter->setPen(QPen(kLabelText));
   painter->drawRect(box);
-  painter->drawText(text_box, align, text);
+  if (!text.isEmpty()) GlyphText::Of(painter->font()).Draw(painter, text_box, align, text);
   painter->restore();
 }
 
@@ -39,83 +40,71 @@ bool Whole(const QRectF& r) {
          r.height() == std::floor(r.height());
 }
 
-// Pictures of the label boxes drawn lately.  A box on whole pixels is
-// opaque inside (the fill, its frame, the text over the fill) and only its
-// frame's stroke shades the pixels just outside, which the raster engine
-// puts down from a picture with the blend it strokes with: the picture puts
-// down the box's pixels over anything.  A text running out of its box is
-// drawn each time.
+// Pictures of the label boxes without their texts, one for each size and
+// painter look.  A box on whole pixels is opaque inside (the fill and its
+// frame) and only its frame's stroke shades the pixels just outside, which
+// the raster engine puts down from a picture with the blend it strokes
+// with: the picture puts down the box's pixels over anything, and the text
+// is drawn over it as over the box drawn afresh.
 class BoxPictures {
  public:
   // Null where the box is drawn each time.
-  QImage Picture(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
-    const Look look{align,          box.size(),           text_box.topLeft() - box.topLeft(),
-                    painter->font(), painter->renderHints(), painter->modes()};
-    auto found = pictures_.find(text);
-    if (found != pictures_.end() && found->look == look) return found->picture;
-    // A box is pictured when it comes again (a value label while the mouse
-    // moves along, a date it goes back to), not for each new date.
-    auto seen = seen_.find(text);
-    if (seen == seen_.end() || !(*seen == look)) {
-      if (seen_.size() >= 256) seen_.clear();
-      seen_.insert(text, look);
-      return QImage();
-    }
-    // Enough for the crosshair's labels as it goes to and fro.
-    if (pictures_.size() >= 64) pictures_.clear();
+  const QImage& Picture(QCPPainter* painter, const QSizeF& size) {
+    const Look look{size, painter->renderHints(), painter->modes()};
+    for (const Entry& e : pictures_)
+      if (e.look == look) return e.picture;
+    // The few sizes of the labels of both charts.
+    if (pictures_.size() >= 8) pictures_.erase(pictures_.begin());
     constexpr int kMargin = 8;
-    const QPointF shift = QPointF(kMargin, kMargin) - box.topLeft();
-    QImage picture(static_cast<int>(box.width()) + 2 * kMargin + 1, static_cast<int>(box.height()) + 2 * kMargin + 1,
+    const QRectF box(kMargin, kMargin, size.width(), size.height());
+    QImage picture(static_cast<int>(size.width()) + 2 * kMargin + 1, static_cast<int>(size.height()) + 2 * kMargin + 1,
                    QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {
       QCPPainter p(&picture);
       p.setRenderHints(painter->renderHints());
       p.setModes(painter->modes());
-      p.setFont(painter->font());
-      DrawBoxNow(&p, box.translated(shift), text_box.translated(shift), align, text);
+      DrawBoxNow(&p, box, box, Qt::AlignCenter, QString());
     }
-    const QRect kept(kMargin - 1, kMargin - 1, static_cast<int>(box.width()) + 3, static_cast<int>(box.height()) + 3);
+    const QRect kept(kMargin - 1, kMargin - 1, static_cast<int>(size.width()) + 3, static_cast<int>(size.height()) + 3);
     for (int y = 0; y < picture.height() && !picture.isNull(); ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
       for (int x = 0; x < picture.width(); ++x) {
-        if (line[x] != 0 && (x < kept.left() || x > kept.right() || y < kept.top() || y > kept.bottom())) {
+        if (line[x] != 0 && !kept.contains(x, y)) {
           picture = QImage();
           break;
         }
       }
     }
-    return pictures_.insert(text, {look, picture.isNull() ? picture : picture.copy(kept)})->picture;
+    pictures_.push_back({look, picture.isNull() ? picture : picture.copy(kept)});
+    return pictures_.back().picture;
   }
 
  private:
   struct Look {
-    int align;
     QSizeF size;
-    QPointF text_offset;
-    QFont font;
     QPainter::RenderHints hints;
     QCPPainter::PainterModes modes;
-    bool operator==(const Look& o) const {
-      return align == o.align && size == o.size && text_offset == o.text_offset && hints == o.hints &&
-             modes == o.modes && font == o.font;
-    }
+    bool operator==(const Look& o) const { return size == o.size && hints == o.hints && modes == o.modes; }
   };
   struct Entry {
     Look look;
     QImage picture;
   };
-  QHash<QString, Entry> pictures_;
-  QHash<QString, Look> seen_;
+  std::vector<Entry> pictures_;
 };
 
 void DrawBox(QCPPainter* painter, const QRectF& box, const QRectF& text_box, int align, const QString& text) {
-  if (Whole(box) && Whole(text_box) && painter->transform().isIdentity() &&
-      painter->device()->devicePixelRatioF() == 1 && painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+  if (Whole(box) && painter->transform().isIdentity() && painter->device()->devicePixelRatioF() == 1 &&
+      painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
     static BoxPictures pictures;
-    const QImage picture = pictures.Picture(painter, box, text_box, align, text);
+    const QImage& picture = pictures.Picture(painter, box.size());
     if (!picture.isNull()) {
       painter->drawImage(box.topLeft().toPoint() - QPoint(1, 1), picture);
+      const QPen pen = painter->pen();
+      painter->setPen(QPen(kLabelText));
+      GlyphText::Of(painter->font()).Draw(painter, text_box, align, text);
+      painter->setPen(pen);
       return;
     }
   }

@@ -2,15 +2,17 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSplitter>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "marketviews/Format.h"
+#include "marketviews/charts/GlyphText.h"
 
 namespace {
 
@@ -24,19 +26,38 @@ struct Row {
   QColor color;
 };
 
-QFont ValueFont(const QFont& base) {
-  QFont value = base;
-  value.setPixelSize(10);
-  value.setBold(true);
-  return value;
+// The block's fonts made from the plot's: kept, so that a move neither
+// makes nor resolves a font.
+struct BlockFonts {
+  QFont base, caption, value;
+  int row_height = 0;
+};
+
+const BlockFonts& FontsOf(const QFont& base) {
+  static BlockFonts fonts;
+  static bool made = false;
+  if (!made || !(fonts.base == base)) {
+    made = true;
+    fonts.base = base;
+    fonts.caption = base;
+    fonts.caption.setPixelSize(12);
+    fonts.value = fonts.caption;
+    fonts.value.setPixelSize(10);
+    fonts.value.setBold(true);
+    fonts.row_height = QFontMetrics(fonts.caption).height();
+  }
+  return fonts;
 }
 
 // The value column is as wide as its widest text (an index's monthly
 // amount runs to seven digits of 亿), the block as much wider.
 int BlockWidth(const QFont& base, const std::vector<Row>& rows) {
-  const QFontMetrics metrics(ValueFont(base));
+  const QFont& font = FontsOf(base).value;
+  GlyphText& glyphs = GlyphText::Of(font);
   int widest = kValueWidth;
-  for (const Row& r : rows) widest = std::max(widest, metrics.horizontalAdvance(r.value));
+  for (const Row& r : rows)
+    widest = std::max(widest, glyphs.Covers(r.value) ? glyphs.Advance(r.value)
+                                                     : QFontMetrics(font).horizontalAdvance(r.value));
   return kWidth + widest - kValueWidth;
 }
 
@@ -66,31 +87,31 @@ void DrawBlock(QPainter* painter, int left, int width, int height, const QString
   }
 
   painter->setPen(kNeutral);
-  QFont caption = painter->font();
-  caption.setPixelSize(12);
-  const QFont value = ValueFont(caption);
+  const BlockFonts& fonts = FontsOf(painter->font());
   const int value_width = width - kWidth + kValueWidth;
-  const int h = QFontMetrics(caption).height();
+  const int h = fonts.row_height;
   int row = 0;
-  painter->setFont(caption);
+  painter->setFont(fonts.caption);
   if (!head.isNull()) {
     if (parts & kHeadAndValues)
-      painter->drawText(QRect(left + 8, 8, width, h), Qt::AlignLeft | Qt::AlignVCenter, head);
+      GlyphText::Of(fonts.caption).Draw(painter, QRect(left + 8, 8, width, h), Qt::AlignLeft | Qt::AlignVCenter, head);
     ++row;
   }
+  GlyphText& values = GlyphText::Of(fonts.value);
   for (const Row& r : rows) {
     const int y = 8 + (row++) * h;
     if (parts & kFrameAndCaptions) {
-      painter->setFont(caption);
+      painter->setFont(fonts.caption);
       painter->setPen(kNeutral);
       painter->drawText(QRect(left + 8, y, 40, h), Qt::AlignLeft | Qt::AlignVCenter, r.caption);
     }
     if (parts & kHeadAndValues) {
-      painter->setFont(value);
+      painter->setFont(fonts.value);
       painter->setPen(r.color);
-      painter->drawText(QRect(left + 48, y, value_width, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
+      values.Draw(painter, QRect(left + 48, y, value_width, h), Qt::AlignRight | Qt::AlignVCenter, r.value);
     }
   }
+  painter->setFont(fonts.base);
 }
 
 // The frame and captions of a block, drawn once and put down on each move.
@@ -106,13 +127,11 @@ class BlockFrames {
   // The picture for this width, these captions, font and hints (null: draw
   // it all).
   const QImage& Picture(const QPainter* painter, int width, int height, bool has_head, const std::vector<Row>& rows) {
-    QString key = QString::number(width) + QLatin1Char('x') + QString::number(height) +
-                  (has_head ? QLatin1Char('h') : QLatin1Char('-')) + painter->font().key() + QLatin1Char('|') +
-                  QString::number(static_cast<int>(painter->renderHints()));
-    for (const Row& r : rows) key += QLatin1Char('|') + r.caption;
-    auto found = pictures_.find(key);
-    if (found != pictures_.end()) return *found;
-    if (pictures_.size() >= 8) pictures_.clear();
+    for (const Entry& e : pictures_)
+      if (e.Is(painter, width, height, has_head, rows)) return e.picture;
+    if (pictures_.size() >= 8) pictures_.erase(pictures_.begin());
+    Entry entry{width, height, has_head, painter->font(), painter->renderHints(), {}, QImage()};
+    for (const Row& r : rows) entry.captions.push_back(r.caption);
     constexpr int kMargin = 16;
     QImage picture(width + 1 + 2 * kMargin, height + 1 + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
@@ -127,16 +146,36 @@ class BlockFrames {
     // The frame's stroke may shade the pixels just outside it; the picture
     // keeps that much.
     const QRect frame(kMargin - 1, kMargin - 1, width + 3, height + 3);
-    for (int y = 0; y < picture.height(); ++y) {
+    bool within = true;
+    for (int y = 0; y < picture.height() && within; ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-      for (int x = 0; x < picture.width(); ++x)
-        if (line[x] != 0 && !frame.contains(x, y)) return *pictures_.insert(key, QImage());
+      for (int x = 0; x < picture.width() && within; ++x)
+        if (line[x] != 0 && !frame.contains(x, y)) within = false;
     }
-    return *pictures_.insert(key, picture.copy(frame));
+    if (within) entry.picture = picture.copy(frame);
+    pictures_.push_back(std::move(entry));
+    return pictures_.back().picture;
   }
 
  private:
-  QHash<QString, QImage> pictures_;
+  struct Entry {
+    int width, height;
+    bool has_head;
+    QFont font;
+    QPainter::RenderHints hints;
+    std::vector<QString> captions;
+    QImage picture;
+
+    bool Is(const QPainter* painter, int w, int h, bool head, const std::vector<Row>& rows) const {
+      if (w != width || h != height || head != has_head || painter->renderHints() != hints ||
+          rows.size() != captions.size() || !(painter->font() == font))
+        return false;
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].caption != captions[i]) return false;
+      return true;
+    }
+  };
+  std::vector<Entry> pictures_;
 };
 
 // DrawBlock, the frame and captions put down from their picture.

@@ -4,4 +4,5 @@ quorvane_add_test(charvella_charts_test GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/charts/ChartSyncTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/charts/AxesTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/charts/ItemsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/charts/GlyphTextTest.cpp
   LIBS Charvella_internal charvella_technique Qt5::Test)

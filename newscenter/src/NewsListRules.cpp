@@ -113,28 +113,17 @@ void DedupeInformModifyList(std::vector<QJsonObject>& list) {
   list.resize(out);
 }
 
+void LogBeyondServerTime(const wchar_t* stream, uint64_t time, int id, uint64_t server_time) {
+  WriteProgramLogNoMask(L"%s: operation_time %llu of id %d lies beyond the server time %llu", stream,
+                        static_cast<unsigned long long>(time), id, static_cast<unsigned long long>(server_time));
+}
+
 uint64_t BoundCursor(uint64_t cursor, uint64_t server_time, const std::vector<QJsonObject>& entries,
                      const wchar_t* stream) {
-  if (server_time == 0 || server_time > (std::numeric_limits<uint64_t>::max() - kCursorMarginMs) / 1000) {
-    return cursor;
-  }
-  const uint64_t now_ms = server_time * 1000;
-  const uint64_t bound = now_ms + kCursorMarginMs;
-  uint64_t within = 0;
-  bool any_within = false;
-  for (const QJsonObject& entry : entries) {
-    const uint64_t time = reply::UInt64(entry.value(QStringLiteral("operation_time")));
-    if (time <= bound) {
-      within = std::max(within, time);
-      any_within = true;
-    } else {
-      WriteProgramLogNoMask(L"%s: operation_time %llu of id %d lies beyond the server time %llu", stream,
-                            static_cast<unsigned long long>(time), reply::Int(entry.value(QStringLiteral("id"))),
-                            static_cast<unsigned long long>(server_time));
-    }
-  }
-  if (cursor <= bound) return cursor;
-  return any_within ? within : now_ms;
+  return BoundCursorOver(
+      cursor, server_time, entries.size(),
+      [&entries](size_t i) { return reply::UInt64(entries[i].value(QStringLiteral("operation_time"))); },
+      [&entries](size_t i) { return reply::Int(entries[i].value(QStringLiteral("id"))); }, stream);
 }
 
 void LogInformModifyFailure(const newscenter::ReplyLogTexts& log, const std::wstring& url) {

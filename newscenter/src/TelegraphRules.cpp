@@ -1,8 +1,12 @@
 #include "newscenter/TelegraphRules.h"
 
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QDebug>
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -15,36 +19,117 @@ namespace {
 
 QString Op(const QJsonObject& entry) { return entry.value(QStringLiteral("operation")).toString(); }
 
-// A roll entry with the members the filter, the compaction and the parse
-// ask for, read in one pass over the entry (each lookup by name searches the
-// object again).
-struct RollEntry {
-  QJsonObject entry;
-  QString op;
-  int id = 0;
-  int type = 0;
-  QJsonObject info;
-  int status = 0;  // info's
+// A text against one of ours, unit by unit: no call into the library for
+// each compare.
+template <std::size_t N>
+bool Named(const QString& text, const char (&name)[N]) {
+  if (text.size() != static_cast<int>(N - 1)) return false;
+  const QChar* units = text.constData();
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    if (units[i].unicode() != static_cast<unsigned char>(name[i])) return false;
+  }
+  return true;
+}
+
+// Tells the members of an object by name without making a QString of each
+// name (an allocation a member): Qt keeps a parsed JSON object in the
+// container a CBOR map reads (the map shares it, so its keys come in the
+// object's order), and the map's keys compare with texts of ours as they
+// stand.  The names are listed in the order a parsed object holds them, so
+// a walk over an object with the usual members compares each once.
+class MemberNames {
+ public:
+  static constexpr int kNone = -1;
+
+  MemberNames(std::initializer_list<const char*> names) {
+    for (const char* name : names) names_.emplace_back(QLatin1String(name));
+  }
+
+  // Calls `read(index, value)` for each member of `object` whose name is
+  // listed, with the name's index in the list.
+  template <class Read>
+  void Walk(const QJsonObject& object, Read&& read) const {
+    const QCborMap keys = QCborMap::fromJsonObject(object);
+    std::size_t next = 0;
+    auto key = keys.constBegin();
+    const auto keys_end = keys.constEnd();
+    for (auto it = object.constBegin(), end = object.constEnd(); it != end && key != keys_end; ++it, ++key) {
+      const int index = Find(key.key(), next);
+      if (index != kNone) read(index, it.value());
+    }
+  }
+
+ private:
+  int Find(const QCborValue& key, std::size_t& next) const {
+    if (next < names_.size() && names_[next] == key) return static_cast<int>(next++);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == key) {
+        next = i + 1;
+        return static_cast<int>(i);
+      }
+    }
+    return kNone;
+  }
+
+  std::vector<QCborValue> names_;
 };
 
-RollEntry ReadEntry(QJsonObject entry) {
-  RollEntry e;
-  for (auto it = entry.constBegin(); it != entry.constEnd(); ++it) {
-    const QString key = it.key();
-    if (key == QLatin1String("operation")) e.op = it.value().toString();
-    else if (key == QLatin1String("id")) e.id = it.value().toInt();
-    else if (key == QLatin1String("type")) e.type = it.value().toInt(0);
-    else if (key == QLatin1String("info")) e.info = it.value().toObject();
+enum class RollOp { kOther, kAdd, kShow, kModify, kDel, kHidden };
+
+RollOp OpOf(const QString& op) {
+  if (Named(op, "add")) return RollOp::kAdd;
+  if (Named(op, "show")) return RollOp::kShow;
+  if (Named(op, "modify")) return RollOp::kModify;
+  if (Named(op, "del")) return RollOp::kDel;
+  if (Named(op, "hidden")) return RollOp::kHidden;
+  return RollOp::kOther;
+}
+
+bool Removes(RollOp op) { return op == RollOp::kDel || op == RollOp::kHidden; }
+bool Carries(RollOp op) { return op == RollOp::kAdd || op == RollOp::kShow || op == RollOp::kModify; }
+
+// A roll entry with the members the filter, the compaction, the cursor and
+// the parse ask for, read in one pass over the entry (each lookup by name
+// searches the object again).  The flash of an entry that carries one is
+// read in the same go, its status with it.
+struct RollEntry {
+  QJsonObject entry;
+  RollOp op = RollOp::kOther;
+  int id = 0;
+  int type = 0;
+  uint64_t time = 0;  // operation_time
+  QJsonObject info;
+  int status = 0;  // info's
+  bool parsed = false;
+  TelegraphItem item;  // info read, when parsed
+};
+
+void ReadEntry(QJsonObject entry, bool parse, RollEntry& e) {
+  enum Member { kId, kInfo, kOperation, kOperationTime, kType };
+  static const MemberNames names{"id", "info", "operation", "operation_time", "type"};
+  names.Walk(entry, [&e](int member, const QJsonValue& value) {
+    switch (member) {
+      case kId: e.id = value.toInt(); break;
+      case kInfo: e.info = value.toObject(); break;
+      case kOperation: e.op = OpOf(value.toString()); break;
+      case kOperationTime: e.time = reply::UInt64(value); break;
+      case kType: e.type = value.toInt(0); break;
+      default: break;
+    }
+  });
+  if (parse && Carries(e.op)) {
+    e.item = ParseTelegraphItem(e.info);
+    e.status = e.item.status;
+    e.parsed = true;
+  } else {
+    e.status = e.info.value(QStringLiteral("status")).toInt(0);
   }
-  e.status = e.info.value(QStringLiteral("status")).toInt(0);
   e.entry = std::move(entry);
-  return e;
 }
 
 std::vector<RollEntry> ReadEntries(std::vector<QJsonObject> list) {
-  std::vector<RollEntry> entries;
-  entries.reserve(list.size());
-  for (QJsonObject& entry : list) entries.push_back(ReadEntry(std::move(entry)));
+  std::vector<RollEntry> entries(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) ReadEntry(std::move(list[i]), false, entries[i]);
   return entries;
 }
 
@@ -56,18 +141,26 @@ std::vector<QJsonObject> Objects(std::vector<RollEntry> entries) {
 }
 
 void FilterEntries(std::vector<RollEntry>& list) {
-  std::vector<RollEntry> kept;
-  kept.reserve(list.size());
-  for (RollEntry& entry : list) {
-    const QString& op = entry.op;
-    if (op == QLatin1String("add") || op == QLatin1String("show") || op == QLatin1String("modify")) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const RollEntry& entry = list[i];
+    if (Carries(entry.op)) {
       if (entry.status != 1) continue;
-    } else if (op == QLatin1String("del") || op == QLatin1String("hidden")) {
+    } else if (Removes(entry.op)) {
       if (entry.status == 1) continue;
     }
-    kept.push_back(std::move(entry));
+    if (kept != i) list[kept] = std::move(list[i]);
+    ++kept;
   }
-  list.swap(kept);
+  list.erase(list.begin() + static_cast<long>(kept), list.end());
+}
+
+// The later entry's flash taken over by the earlier one.
+void TakeFlash(RollEntry& into, RollEntry& from) {
+  into.info = from.info;
+  into.status = from.status;
+  into.parsed = from.parsed;
+  into.item = std::move(from.item);
 }
 
 void CompactEntries(std::vector<RollEntry>& list) {
@@ -80,35 +173,33 @@ void CompactEntries(std::vector<RollEntry>& list) {
       ++d;
       continue;
     }
-    const QString& e = list[d].op;
-    const QString& later = list[l].op;
-    if (e == QLatin1String("del") || e == QLatin1String("hidden")) {
-      if (later == QLatin1String("show")) {
+    const RollOp e = list[d].op;
+    const RollOp later = list[l].op;
+    if (Removes(e)) {
+      if (later == RollOp::kShow) {
         erase(d);
       } else {
         erase(l);
         ++d;
       }
-    } else if (e == QLatin1String("add")) {
-      if (later == QLatin1String("modify")) {
+    } else if (e == RollOp::kAdd) {
+      if (later == RollOp::kModify) {
         // The flash is new to the client either way; show its latest text.
         list[d].entry.insert(QStringLiteral("info"), list[l].entry.value(QStringLiteral("info")));
-        list[d].info = list[l].info;
-        list[d].status = list[l].status;
+        TakeFlash(list[d], list[l]);
         erase(l);
         ++d;
-      } else if (later == QLatin1String("show")) {
+      } else if (later == RollOp::kShow) {
         erase(l);
         ++d;
       } else {
         erase(d);
       }
-    } else if (e == QLatin1String("show") && later == QLatin1String("modify")) {
+    } else if (e == RollOp::kShow && later == RollOp::kModify) {
       // A flash shown again and edited: added with its latest text when the
       // client does not hold it, edited in place when it does.
       FoldModifyIntoShow(list[d].entry, list[l].entry);
-      list[d].info = list[l].info;
-      list[d].status = list[l].status;
+      TakeFlash(list[d], list[l]);
       erase(l);
     } else {
       erase(d);
@@ -116,23 +207,20 @@ void CompactEntries(std::vector<RollEntry>& list) {
   }
 }
 
-void ParseEntries(const std::vector<RollEntry>& list, uint64_t oldest, ResponseTelegraphData& out) {
-  for (const RollEntry& entry : list) {
+void ParseEntries(std::vector<RollEntry>& list, uint64_t oldest, ResponseTelegraphData& out) {
+  for (RollEntry& entry : list) {
     if (entry.type != -1) continue;
-    const QString& op = entry.op;
-    if (op == QLatin1String("del") || op == QLatin1String("hidden")) {
+    if (Removes(entry.op)) {
       AddIdOnce(out.removed, static_cast<unsigned long>(entry.id));
       continue;
     }
-    const bool add = op == QLatin1String("add");
-    const bool show = op == QLatin1String("show");
-    const bool modify = op == QLatin1String("modify");
-    if (!add && !show && !modify) continue;
-    TelegraphItem item = ParseTelegraphItem(entry.info);
+    if (!Carries(entry.op)) continue;
+    const bool show = entry.op == RollOp::kShow;
+    TelegraphItem item = entry.parsed ? std::move(entry.item) : ParseTelegraphItem(entry.info);
     // The trace is built only where debug output is on.
     if (QLoggingCategory::defaultCategory()->isDebugEnabled()) qDebug() << "item.id" << item.id;
-    const bool to_modified = modify || (show && ShowCarriesModify(entry.entry));
-    const bool to_added = add || (show && item.sort_score >= oldest);
+    const bool to_modified = entry.op == RollOp::kModify || (show && ShowCarriesModify(entry.entry));
+    const bool to_added = entry.op == RollOp::kAdd || (show && item.sort_score >= oldest);
     // The item is copied only when both lists take it.
     if (to_modified) {
       if (to_added)
@@ -147,50 +235,35 @@ void ParseEntries(const std::vector<RollEntry>& list, uint64_t oldest, ResponseT
 }  // namespace
 
 TelegraphItem ParseTelegraphItem(const QJsonObject& info) {
+  enum Member {
+    kAuthor, kBold, kCollection, kCommentNum, kContent, kCtime, kId,
+    kReadingNum, kRecommend, kShareUrl, kShowUrl, kSortScore, kStatus,
+  };
+  static const MemberNames names{"author",  "bold",      "collection", "comment_num", "content",
+                                 "ctime",   "id",        "reading_num", "recommend", "shareurl",
+                                 "showurl", "sort_score", "status"};
   TelegraphItem item;
   // One pass over the members (each name once in a parsed object): a lookup
   // by name searches the object again for each field.  A member that is not
   // there leaves the item's default, which is what reading it gives.
-  for (auto it = info.begin(); it != info.end(); ++it) {
-    const QString key = it.key();
-    const QJsonValue value = it.value();
-    // By length first: a name is then compared with at most two.
-    switch (key.size()) {
-      case 2:
-        if (key == QLatin1String("id")) item.id = reply::Int(value);
-        break;
-      case 4:
-        if (key == QLatin1String("bold")) item.bold = value.toInt(0) != 0;
-        break;
-      case 5:
-        if (key == QLatin1String("ctime")) item.ctime = reply::UInt64(value);
-        break;
-      case 6:
-        if (key == QLatin1String("author")) item.author = reply::Text(value);
-        else if (key == QLatin1String("status")) item.status = value.toInt(0);
-        break;
-      case 7:
-        if (key == QLatin1String("content")) item.content = reply::Text(value);
-        else if (key == QLatin1String("showurl")) item.showurl = reply::Text(value);
-        break;
-      case 8:
-        if (key == QLatin1String("shareurl")) item.shareurl = reply::Text(value);
-        break;
-      case 9:
-        if (key == QLatin1String("recommend")) item.recommend = value.toInt(0) != 0;
-        break;
-      case 10:
-        if (key == QLatin1String("sort_score")) item.sort_score = reply::UInt64(value);
-        else if (key == QLatin1String("collection")) item.collection = value.toInt(0) != 0;
-        break;
-      case 11:
-        if (key == QLatin1String("reading_num")) item.reading_num = value.toInt(0);
-        else if (key == QLatin1String("comment_num")) item.comment_num = value.toInt(0);
-        break;
-      default:
-        break;
+  names.Walk(info, [&item](int member, const QJsonValue& value) {
+    switch (member) {
+      case kAuthor: item.author = reply::Text(value); break;
+      case kBold: item.bold = value.toInt(0) != 0; break;
+      case kCollection: item.collection = value.toInt(0) != 0; break;
+      case kCommentNum: item.comment_num = value.toInt(0); break;
+      case kContent: item.content = reply::Text(value); break;
+      case kCtime: item.ctime = reply::UInt64(value); break;
+      case kId: item.id = reply::Int(value); break;
+      case kReadingNum: item.reading_num = value.toInt(0); break;
+      case kRecommend: item.recommend = value.toInt(0) != 0; break;
+      case kShareUrl: item.shareurl = reply::Text(value); break;
+      case kShowUrl: item.showurl = reply::Text(value); break;
+      case kSortScore: item.sort_score = reply::UInt64(value); break;
+      case kStatus: item.status = value.toInt(0); break;
+      default: break;
     }
-  }
+  });
   return item;
 }
 
@@ -207,7 +280,8 @@ void CompactRollList(std::vector<QJsonObject>& list) {
 }
 
 void ParseRollList(const std::vector<QJsonObject>& list, uint64_t oldest, ResponseTelegraphData& out) {
-  ParseEntries(ReadEntries(list), oldest, out);
+  std::vector<RollEntry> entries = ReadEntries(list);
+  ParseEntries(entries, oldest, out);
 }
 
 std::list<TelegraphItem> ParseEarlierTelegraphs(const QJsonObject& root) {
@@ -239,27 +313,27 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
   const QJsonArray array =
       root.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray();
   page.page_size = static_cast<size_t>(array.size());
-  std::vector<QJsonObject> list;
-  list.reserve(page.page_size);
-  for (const QJsonValue& v : array) list.push_back(v.toObject());
+  std::vector<RollEntry> entries(page.page_size);
+  for (size_t i = 0; i < page.page_size; ++i) ReadEntry(array.at(static_cast<int>(i)).toObject(), true, entries[i]);
   // The largest time the server has answered: a server clock that steps back
   // must not pull the position behind operations it stamped before.
   const uint64_t server_time = cursor.time;
-  if (!list.empty()) {
+  if (!entries.empty()) {
     if (first_load) {
-      cursor.last_time = reply::UInt64(list.front().value(QStringLiteral("operation_time")));
+      cursor.last_time = entries.front().time;
     } else {
-      const uint64_t last = reply::UInt64(list.back().value(QStringLiteral("operation_time")));
+      const uint64_t last = entries.back().time;
       if (last > cursor.last_time) cursor.last_time = last;
     }
   }
-  cursor.last_time = BoundCursor(cursor.last_time, server_time, list, L"telegraph roll");
+  cursor.last_time = BoundCursorOver(
+      cursor.last_time, server_time, entries.size(), [&entries](size_t i) { return entries[i].time; },
+      [&entries](size_t i) { return reply::Int(entries[i].entry.value(QStringLiteral("id"))); }, L"telegraph roll");
   // Never back to operations already read: asked for again, they fill the
   // page and the ones after them never come.
   if (cursor.last_time < before && BoundCursor(before, server_time, {}, L"telegraph roll") == before) {
     cursor.last_time = before;
   }
-  std::vector<RollEntry> entries = ReadEntries(std::move(list));
   if (!entries.empty() && !first_load) {
     FilterEntries(entries);
     CompactEntries(entries);
@@ -269,10 +343,19 @@ RollPage ReadRollPage(const char* data, size_t size, RollCursor& cursor, uint64_
 }
 
 bool TelegraphCache::Insert(TelegraphItem item) {
-  if (Contains(item.id)) return false;
-  const int id = item.id;
-  auto it = items_.emplace(Key{item.sort_score, seq_++}, std::move(item)).first;
-  index_.emplace(id, it);
+  // One hash of the id: its slot is taken first and filled once the item is in.
+  const auto slot = index_.try_emplace(item.id);
+  if (!slot.second) return false;
+  try {
+    // A new flash is mostly the newest, whose place is the front: there the
+    // tree is not searched from its root.
+    const Key key{item.sort_score, seq_++};
+    const auto hint = items_.empty() || KeyOrder()(key, items_.begin()->first) ? items_.begin() : items_.end();
+    slot.first->second = items_.emplace_hint(hint, key, std::move(item));
+  } catch (...) {
+    index_.erase(slot.first);
+    throw;
+  }
   return true;
 }
 

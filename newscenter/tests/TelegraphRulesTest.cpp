@@ -222,6 +222,10 @@ TEST(TelegraphRulesTest, CacheKeepsScoreOrderInsertionOrderForTiesAndUniqueIds) 
   EXPECT_EQ(Ids(cache.ToList()), std::vector<int>({4, 1, 3}));
   EXPECT_TRUE(cache.Insert(Item(2, 300)));  // an erased id may come back
   EXPECT_EQ(cache.Size(), 4u);
+  // The newest goes first; one as new as the first goes after it.
+  EXPECT_TRUE(cache.Insert(Item(6, 400)));
+  EXPECT_TRUE(cache.Insert(Item(5, 400)));
+  EXPECT_EQ(Ids(cache.ToList()), std::vector<int>({6, 5, 2, 4, 1, 3}));
 }
 
 TEST(TelegraphRulesTest, MergeNeverAddsACachedIdTwice) {

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "base/ProgramLog.h"
+#include "base/Utf.h"
 #include "network/ReplyRule.h"
 
 namespace reply {
@@ -46,20 +47,26 @@ T Truncated(const QJsonValue& value, T fallback) {
   return value.isDouble() && Fit(value.toDouble(), &out) ? out : fallback;
 }
 
+// Below 2^53 a double holds every integer exactly, so the variant (which
+// keeps an integer's digits beyond it) has nothing more to tell.
+constexpr double kExactIntegers = 9007199254740992.0;
+
 template <class T>
 T Whole(const QJsonValue& value, T fallback) {
   if (!value.isDouble()) return fallback;
-  // Integers beyond 2^53 keep every digit in the variant.
-  const QVariant variant = value.toVariant();
-  if (variant.userType() == QMetaType::LongLong) {
-    const qlonglong whole = variant.toLongLong();
-    static_assert(std::numeric_limits<T>::is_signed && sizeof(T) <= sizeof(qlonglong), "signed readers only");
-    if (whole < static_cast<qlonglong>(std::numeric_limits<T>::min()) ||
-        whole > static_cast<qlonglong>(std::numeric_limits<T>::max()))
-      return fallback;
-    return static_cast<T>(whole);
-  }
   const double number = value.toDouble();
+  if (std::fabs(number) >= kExactIntegers) {
+    // Integers from 2^53 on keep every digit in the variant.
+    const QVariant variant = value.toVariant();
+    if (variant.userType() == QMetaType::LongLong) {
+      const qlonglong whole = variant.toLongLong();
+      static_assert(std::numeric_limits<T>::is_signed && sizeof(T) <= sizeof(qlonglong), "signed readers only");
+      if (whole < static_cast<qlonglong>(std::numeric_limits<T>::min()) ||
+          whole > static_cast<qlonglong>(std::numeric_limits<T>::max()))
+        return fallback;
+      return static_cast<T>(whole);
+    }
+  }
   T out = fallback;
   return std::trunc(number) == number && Fit(number, &out) ? out : fallback;
 }
@@ -117,14 +124,19 @@ Reply Read(bool ok, const char* data, unsigned long long size, const LogTexts& t
   if (error.error != QJsonParseError::NoError) return Unreadable(error.error, texts);
 
   // The errno as the raw bytes hold it, so that this reader and CheckResult
-  // agree on a member the object keeps only once.  Qt has taken the text,
-  // so only its top level is scanned.
+  // agree on a member the object keeps only once.  A text that cannot name
+  // it twice holds it as Qt has read it; otherwise, Qt having taken the
+  // text, only its top level is scanned.
   network::reply::ErrnoValue kind = network::reply::ErrnoValue::Missing;
   double number = 0;
-  reply = network::reply::ScanErrno(data, static_cast<std::size_t>(size), &kind, &number,
-                                    network::reply::ScanDepth::TopLevel)
-              ? JudgeErrno(document.object(), kind, number)
-              : Judge(document.object());
+  if (network::reply::NamesErrnoAtMostOnce(data, static_cast<std::size_t>(size))) {
+    reply = Judge(document.object());
+  } else {
+    reply = network::reply::ScanErrno(data, static_cast<std::size_t>(size), &kind, &number,
+                                      network::reply::ScanDepth::TopLevel)
+                ? JudgeErrno(document.object(), kind, number)
+                : Judge(document.object());
+  }
   if (reply.status != Status::Ok && texts.error) WriteProgramLogNoMask(texts.error, reply.code);
   return reply;
 }
@@ -142,10 +154,14 @@ int64_t Int64(const QJsonValue& value, int64_t fallback) { return Whole(value, f
 int32_t TruncatedInt(const QJsonValue& value, int32_t fallback) { return Truncated(value, fallback); }
 uint32_t UInt32(const QJsonValue& value, uint32_t fallback) { return Truncated(value, fallback); }
 uint64_t UInt64(const QJsonValue& value, uint64_t fallback) {
-  // Integers beyond 2^53 keep every digit in the variant.
-  if (value.isDouble() && value.toVariant().userType() == QMetaType::LongLong) {
-    const qlonglong whole = value.toVariant().toLongLong();
-    return whole < 0 ? fallback : static_cast<uint64_t>(whole);
+  if (!value.isDouble()) return fallback;
+  if (std::fabs(value.toDouble()) >= kExactIntegers) {
+    // Integers from 2^53 on keep every digit in the variant.
+    const QVariant variant = value.toVariant();
+    if (variant.userType() == QMetaType::LongLong) {
+      const qlonglong whole = variant.toLongLong();
+      return whole < 0 ? fallback : static_cast<uint64_t>(whole);
+    }
   }
   return Truncated(value, fallback);
 }
@@ -164,7 +180,12 @@ double Double(const QJsonValue& value, double fallback) { return value.isDouble(
 float Float(const QJsonValue& value, float fallback) {
   return value.isDouble() ? static_cast<float>(value.toDouble()) : fallback;
 }
-std::wstring Text(const QJsonValue& value) { return value.isString() ? value.toString().toStdWString() : std::wstring(); }
+std::wstring Text(const QJsonValue& value) {
+  if (!value.isString()) return std::wstring();
+  // Straight from Qt's UTF-16 units into the wide text, in one pass.
+  const QString text = value.toString();
+  return base::Utf16ToWide(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
 bool Bool(const QJsonValue& value) { return value.toVariant().toBool(); }
 int32_t DecimalTextInt(const QJsonValue& value, int32_t fallback) { return DecimalText(value, fallback); }
 int64_t DecimalTextInt64(const QJsonValue& value, int64_t fallback) { return DecimalText(value, fallback); }

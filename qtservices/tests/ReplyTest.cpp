@@ -126,8 +126,9 @@ TEST(ReplyRule, BothReadersTakeTheSameTextsAsJson) {
 }
 
 // A top-level "errno" written more than once is read by neither reader,
-// whatever the copies hold and however the name is spelt; one in a nested
-// object does not count.
+// whatever the copies hold and however the name is spelt (each escape that
+// may stand for a letter of it); one in a nested object or a text does not
+// count.
 TEST(ReplyRule, ARepeatedErrnoIsAFailureForBothReaders) {
   std::string many = "{";
   for (int i = 0; i < 16; ++i) many += R"("errno":1,)";
@@ -143,11 +144,18 @@ TEST(ReplyRule, ARepeatedErrnoIsAFailureForBothReaders) {
       {R"({"errno":"0","errno":0})", Status::NoErrno},
       {R"({"errno":0,"\u0065rrno":0})", Status::NoErrno},
       {R"({"errn\o":0,"errno":0})", Status::NoErrno},
+      {R"({"\errno":1,"errno":0})", Status::NoErrno},
+      {R"({"err\u006eo":1,"errno":0})", Status::NoErrno},
+      {R"({"errno":0,"err\u006Eo":0})", Status::NoErrno},
+      {R"({"errn\u006f":0,"errno":0})", Status::NoErrno},
+      {R"({"e\u0072rno":0,"errno":0})", Status::NoErrno},
       {R"({"errno":0,"errno":0,"errno":0})", Status::NoErrno},
       {many, Status::NoErrno},
       {R"({"errno":0,"data":{"errno":1,"errno":0}})", Status::Ok},
       {R"({"errno":0,"data":[{"errno":1},{"errno":2}]})", Status::Ok},
       {R"({"errno":0,"errnos":1,"errn":2})", Status::Ok},
+      {R"({"errno":0,"m":"\\errno","n":"\u4e2d\/"})", Status::Ok},
+      {R"({"errno":0,"m":"\"errno\":1"})", Status::Ok},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body.size() > 80 ? c.body.substr(0, 80) : c.body);
@@ -155,6 +163,34 @@ TEST(ReplyRule, ARepeatedErrnoIsAFailureForBothReaders) {
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.code, c.status == Status::Ok ? 0 : network::reply::kUnreadableErrno);
     EXPECT_EQ(CheckResult(std::vector<char>(c.body.begin(), c.body.end())), c.status == Status::Ok);
+  }
+}
+
+// Which texts the reader takes the parsed "errno" of without a scan: the
+// name's bytes once at most, and no escape of one of its letters (escapes
+// pair up from the left).
+TEST(ReplyRule, OnlyATextThatCannotNameErrnoTwiceGoesUnscanned) {
+  const struct {
+    std::string body;
+    bool once;
+  } cases[] = {
+      {R"({"errno":0,"data":{"m":"errnos"}})", true},
+      {R"({"data":{}})", true},
+      {R"({"errno":0,"m":"\\e\\o\\\\u0065","n":"\u4e2d\/\"\n"})", true},
+      {R"({"errno":0,"data":{"errno":1}})", false},
+      {R"({"errno":0,"m":"errno"})", false},
+      {R"({"\errno":0})", false},
+      {R"({"errn\o":0})", false},
+      {R"({"\u0065rrno":0})", false},
+      {R"({"err\u006Eo":0})", false},
+      {R"({"e\u0072rno":0})", false},
+      {R"({"m":"\\\e"})", false},
+      {R"({"m":"\u00)", false},
+      {"{\"m\":\"\\", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(c.once, network::reply::NamesErrnoAtMostOnce(c.body.data(), c.body.size()));
   }
 }
 
@@ -177,6 +213,8 @@ TEST(ReplyRule, TheTopLevelScanReadsWhatTheWholeScanReads) {
       {R"({"m":true,"n":null,"o":-1.5e3,"p":false,"errno":7})", Status::Refused, 7},
       {"{ \"m\" : 1 ,\t\"n\":[ ]\n,\"errno\":0 }", Status::Ok, 0},
       {u8R"({"m":"电报\u7535","errno":2,"d":{}})", Status::Refused, 2},
+      {R"({"\u0065rrno":3,"d":{"m":"errno"}})", Status::Refused, 3},
+      {R"({"m":"\\\errno","errno":4})", Status::Refused, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -293,6 +331,10 @@ TEST(ReplyMembers, NumbersThatDoNotFitAreNotRead) {
       {"-2147483649", 0, -2147483649ll, 0, 0, 0, -2147483649.0},
       {"4294967296", 0, 4294967296ll, 0, 0, 4294967296ull, 4294967296.0},
       {"1499985600008", 0, 1499985600008ll, 0, 0, 1499985600008ull, 1499985600008.0},
+      {"4503599627370495.5", 0, 0, 0, 0, 4503599627370495ull, 4503599627370495.5},
+      {"9007199254740992", 0, 9007199254740992ll, 0, 0, 9007199254740992ull, 9007199254740992.0},
+      {"9007199254740993", 0, 9007199254740993ll, 0, 0, 9007199254740993ull, 9007199254740992.0},
+      {"-9007199254740993", 0, -9007199254740993ll, 0, 0, 0, -9007199254740992.0},
       {"9223372036854775807", 0, 9223372036854775807ll, 0, 0, 9223372036854775807ull, 9223372036854775807.0},
       {"1e30", 0, 0, 0, 0, 0, 1e30},
       {"\"2\"", 0, 0, 0, 0, 0, 0},
@@ -343,6 +385,8 @@ TEST(ReplyMembers, TextsFlagsAndNumbersSentAsText) {
       {"\"0\"", L"0", false, 0, 0, 0},
       {"\"FALSE\"", L"FALSE", false, 0, 0, 0},
       {"\"上证 \\ud83d\\ude00\"", L"上证 \U0001F600", true, 0, 0, 0},
+      {"\"\\ud800\"", L"\uFFFD", true, 0, 0, 0},
+      {"\"上\\ud83d\\ude00\\udc00x\\udbff\"", L"上\U0001F600\uFFFDx\uFFFD", true, 0, 0, 0},
       {"5", L"", true, 0, 0, 0},
       {"0", L"", false, 0, 0, 0},
       {"true", L"", true, 0, 0, 0},

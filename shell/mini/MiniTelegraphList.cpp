@@ -75,8 +75,11 @@ const char kListStyle[] =
 // Set on a parent whose style sheet styles the items made in it.
 const char kStylesItems[] = "quorvaneStylesItems";
 
-// Re-evaluates the property selectors of a widget's style sheet rules.
+// Re-evaluates the property selectors of a widget's style sheet rules.  A
+// widget not polished yet (an item being filled for the first time) reads
+// them when it is.
 void Repolish(QWidget* widget) {
+  if (!widget->testAttribute(Qt::WA_WState_Polished)) return;
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
   widget->update();
@@ -224,6 +227,19 @@ void MiniTelegraphItem::SetBroad(bool on) {
   if (isVisible()) Arrange();
 }
 
+void MiniTelegraphItem::SetStripForm(bool everNarrow, bool broad) {
+  // The property's value tells the form (none: wide, as born), and with it
+  // the stored value and the height.
+  const QVariant form = everNarrow ? QVariant(broad) : QVariant();
+  if (DateLabel()->property("broad") == form) return;
+  DateLabel()->setProperty("broad", form);
+  DateLabel()->setProperty("today", everNarrow ? QVariant(m_date == Today()) : QVariant());
+  Repolish(DateLabel());
+  DateLabel()->setFixedHeight(broad ? 30 : 24);
+  m_broad = broad;
+  if (isVisible()) Arrange();
+}
+
 void MiniTelegraphItem::SetHovered(bool on) {
   ContentLabel()->setProperty("enter", on);
   Repolish(ContentLabel());
@@ -276,11 +292,11 @@ void MiniTelegraphList::InitializeUI() {
   rows.create = [this](QWidget* parent) { return MakeItem(parent); };
   rows.fill = [this](int index, QWidget* item) { FillItem(index, static_cast<MiniTelegraphItem*>(item)); };
   rows.estimate = [this](int index, int width) { return Estimate(m_rows[index], width); };
-  // Items that ever showed a date strip are let go: a spare looks like a new
-  // item.  A hover it never saw the end of belongs to the flash it showed.
+  // Every item is re-filled, a day's first too (its strip is set for the
+  // row it shows).  A hover it never saw the end of belongs to the flash it
+  // showed.
   rows.giveBack = [](QWidget* widget) {
     auto* item = static_cast<MiniTelegraphItem*>(widget);
-    if (!item->DateLabel()->isHidden() || item->DateLabel()->property("broad").isValid()) return false;
     if (item->ContentLabel()->property("enter").toBool()) item->SetHovered(false);
     return true;
   };
@@ -304,9 +320,15 @@ MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) const {
 }
 
 int MiniTelegraphList::FindRow(int id) const {
-  if (!m_ids.contains(id)) return -1;
-  for (int i = 0; i < ItemCount(); ++i) {
-    if (m_rows[i].id == id) return i;
+  const auto found = m_ids.constFind(id);
+  if (found == m_ids.cend()) return -1;
+  const RowKey& key = found.value();
+  // The first row of its day and score, then the rows of the same.
+  auto it = std::partition_point(m_rows.begin(), m_rows.end(), [&key](const Row& row) {
+    return row.date > key.date || (row.date == key.date && row.sortScore > key.score);
+  });
+  for (; it != m_rows.end() && it->date == key.date && it->sortScore == key.score; ++it) {
+    if (it->id == id) return static_cast<int>(it - m_rows.begin());
   }
   return -1;
 }
@@ -352,10 +374,27 @@ void MiniTelegraphList::FillItem(int index, MiniTelegraphItem* item) const {
   item->SetSortScore(row.sortScore);
   item->SetRed(row.red);
   item->ShowDate(row.showDate);
-  if (row.showDate) item->SetBroad(row.broad);
+  if (row.showDate) item->SetStripForm(row.narrowed, row.broad);
 }
 
-void MiniTelegraphList::InsertRow(const TelegraphItem& flash) {
+void MiniTelegraphList::Touched::Inserted(int at) {
+  // The rows from `at` on move down one.
+  if (from >= at) ++from;
+  if (to >= at) ++to;
+  // The new row and the one below it.
+  from = from < 0 ? at : std::min(from, at);
+  to = std::max(to, at + 1);
+}
+
+void MiniTelegraphList::Touched::Removed(int at) {
+  if (from > at) --from;
+  if (to > at) --to;
+  // The row that takes its place.
+  from = from < 0 ? at : std::min(from, at);
+  to = std::max(to, at);
+}
+
+void MiniTelegraphList::InsertRow(const TelegraphItem& flash, Touched* touched) {
   // A flash is shown once, whatever day or place a repeat would take.
   if (m_ids.contains(flash.id)) return;
   Row fresh;
@@ -365,36 +404,25 @@ void MiniTelegraphList::InsertRow(const TelegraphItem& flash) {
   fresh.content = QString::fromStdWString(flash.content);
   fresh.readCount = flash.reading_num;
   fresh.red = flash.recommend || flash.bold;
-  const int n = ItemCount();
-  int at = n;
-  if (n > 0 && !(m_rows[n - 1].date > fresh.date)) {
-    for (int i = 0; i < n; ++i) {
-      if (m_rows[i].date == fresh.date) {
-        // Within the day, before the first flash of an earlier day or with
-        // a lower score; the end when there is none.
-        for (int j = i; j < n; ++j) {
-          if (m_rows[j].date < fresh.date || m_rows[j].sortScore < fresh.sortScore) {
-            at = j;
-            break;
-          }
-        }
-        break;
-      }
-      if (m_rows[i].date < fresh.date) {
-        at = i;
-        break;
-      }
-    }
-  }
-  m_rows.insert(m_rows.begin() + at, std::move(fresh));
-  m_ids.insert(flash.id, true);
+  // Within its day before the first flash with a lower score, before the
+  // first flash of an earlier day, or at the end.
+  const RowKey key{fresh.date, fresh.sortScore};
+  const auto place =
+      std::partition_point(m_rows.begin(), m_rows.end(), [&key](const Row& row) { return key.After(row); });
+  const int at = static_cast<int>(place - m_rows.begin());
+  if (fresh.sortScore < m_oldest) m_oldest = fresh.sortScore;
+  m_rows.insert(place, std::move(fresh));
+  m_ids.insert(flash.id, key);
   m_view->Insert(at);
+  touched->Inserted(at);
 }
 
-void MiniTelegraphList::RemoveRow(int index) {
+void MiniTelegraphList::RemoveRow(int index, Touched* touched) {
+  if (m_rows[index].sortScore == m_oldest) touched->oldestGone = true;
   m_ids.remove(m_rows[index].id);
   m_rows.erase(m_rows.begin() + index);
   m_view->Remove(index);
+  touched->Removed(index);
 }
 
 void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
@@ -406,7 +434,8 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
     if (data->added.front().sort_score > m_newest) m_newest = data->added.front().sort_score;
     m_firstUpdate = false;
   }
-  for (const TelegraphItem& flash : data->added) InsertRow(flash);
+  Touched touched;
+  for (const TelegraphItem& flash : data->added) InsertRow(flash, &touched);
   for (const TelegraphItem& flash : data->modified) {
     const int index = FindRow(flash.id);
     if (index < 0) continue;
@@ -418,9 +447,9 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
   }
   for (unsigned long id : data->removed) {
     const int index = FindRow(static_cast<int>(id));
-    if (index >= 0) RemoveRow(index);
+    if (index >= 0) RemoveRow(index, &touched);
   }
-  UpdateDateLabels();
+  UpdateDateLabels(touched);
   m_view->Place();
 }
 
@@ -446,19 +475,27 @@ void MiniTelegraphList::ShowPopNew(const ResponseTelegraphData& data, bool marke
   toast->show();
 }
 
-// Only rows whose strip comes or goes, or changes its width, are touched.
-void MiniTelegraphList::UpdateDateLabels() {
-  m_oldest = ~0ull;
-  QDate previous;
-  for (int i = 0; i < ItemCount(); ++i) {
-    Row& row = m_rows[i];
+// A row's strip depends only on the row above it: only the rows an update
+// put in or moved next to another are looked at, and only those whose strip
+// comes or goes, or changes its width, are touched.
+void MiniTelegraphList::UpdateDateLabels(const Touched& touched) {
+  if (touched.oldestGone) {
+    m_oldest = ~0ull;
+    for (const Row& row : m_rows) m_oldest = std::min(m_oldest, row.sortScore);
+  }
+  const int last = std::min(touched.to, ItemCount() - 1);
+  if (touched.from < 0 || touched.from > last) return;
+  QDate previous = touched.from > 0 ? m_rows[touched.from - 1].date : QDate();
+  auto it = m_rows.begin() + touched.from;
+  for (int i = touched.from; i <= last; ++i, ++it) {
+    Row& row = *it;
     const bool showDate = row.date != previous;
     const bool broad = showDate ? i != 0 : row.broad;
     previous = row.date;
-    if (row.sortScore < m_oldest) m_oldest = row.sortScore;
     if (showDate == row.showDate && broad == row.broad) continue;
     row.showDate = showDate;
     row.broad = broad;
+    if (showDate && !broad) row.narrowed = true;
     m_view->Update(i);
   }
 }
@@ -503,11 +540,9 @@ void MiniTelegraphList::wheelEvent(QWheelEvent* event) {
 void MiniTelegraphList::OnEarlierTelegraph(int, const std::list<TelegraphItem>& flashes) {
   m_loadingEarlier = false;
   if (flashes.empty()) return;
-  for (const TelegraphItem& flash : flashes) {
-    InsertRow(flash);
-    if (flash.sort_score < m_oldest) m_oldest = flash.sort_score;
-  }
-  UpdateDateLabels();
+  Touched touched;
+  for (const TelegraphItem& flash : flashes) InsertRow(flash, &touched);
+  UpdateDateLabels(touched);
   m_view->Place();
 }
 

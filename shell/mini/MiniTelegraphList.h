@@ -41,6 +41,10 @@ class MiniTelegraphItem : public FlashRow {
   unsigned long long GetSortScore() const { return m_sortScore; }
   void SetRed(bool on);
   void ShowDate(bool on);
+  // The strip's form for a flash, whatever the item showed before: while
+  // the flash never topped the column, the wide form a new item has (no
+  // "broad" property); after that, the form SetBroad gives.
+  void SetStripForm(bool everNarrow, bool broad);
   // The text's hover colour, as the mouse entering and leaving sets it.
   void SetHovered(bool on);
   void SetBroad(bool on);
@@ -124,19 +128,41 @@ class MiniTelegraphList : public QWidget {
     bool red = false;
     bool showDate = false;
     bool broad = true;
+    // The strip was once the narrow one (the flash topped the column): its
+    // wide form is then the one the "broad" property gives.
+    bool narrowed = false;
   };
-  void InsertRow(const TelegraphItem& flash);
+  // The rows whose strips may have changed, [from, to], kept across the
+  // inserts and removals of one update; and whether the oldest flash went.
+  struct Touched {
+    int from = -1;
+    int to = -1;
+    bool oldestGone = false;
+    void Inserted(int at);
+    void Removed(int at);
+  };
+  // Where a flash of `date` and `score` goes: after the rows of later days
+  // and those of its day with a score as high or higher.
+  struct RowKey {
+    QDate date;
+    uint64_t score = 0;
+    bool After(const Row& row) const { return row.date > date || (row.date == date && row.sortScore >= score); }
+  };
+  void InsertRow(const TelegraphItem& flash, Touched* touched);
   int FindRow(int id) const;
-  void RemoveRow(int index);
+  void RemoveRow(int index, Touched* touched);
   MiniTelegraphItem* MakeItem(QWidget* parent);
   void FillItem(int index, MiniTelegraphItem* item) const;
   int Estimate(const Row& row, int width) const;
-  void UpdateDateLabels();
+  void UpdateDateLabels(const Touched& touched);
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& flashes);
 
-  // New flashes go in at the top: a deque moves only the rows before them.
+  // Newest day first, and within a day the highest score first: a flash's
+  // place is found by halving.  New flashes go in at the top: a deque moves
+  // only the rows before them.
   std::deque<Row> m_rows;
-  QHash<int, bool> m_ids;
+  // The shown flashes' places by id: a row is found by its place.
+  QHash<int, RowKey> m_ids;
   NearViewRows* m_view = nullptr;
   QScrollArea* m_scrollArea = nullptr;
   QScrollBar* m_scrollBar = nullptr;

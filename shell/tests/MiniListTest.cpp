@@ -218,6 +218,43 @@ TEST_F(MiniListTest, NewestDayFirstHighestScoreFirstAndEachFlashOnce) {
   EXPECT_EQ(list->OldestSortScore(), day1 + 100);
 }
 
+// Removals, changes and counts find their flash among many of the same day
+// and score; the day strips and the oldest score follow the removals.
+TEST_F(MiniListTest, UpdatesFindTheirFlashAmongFlashesOfTheSameScore) {
+  std::list<TelegraphItem> page;
+  for (int i = 0; i < 300; ++i) page.push_back(Flash(i + 1, kNine - (i / 5) * 2400ull));  // five a score, three days
+  Added(page);
+  std::vector<TelegraphItem> kept;
+  const std::set<int> removed = {1, 3, 150, 296, 297, 298, 299, 300};  // the oldest score's five among them
+  for (const TelegraphItem& flash : page) {
+    if (!removed.count(flash.id)) kept.push_back(flash);
+  }
+  ResponseTelegraphData update;
+  update.removed.assign(removed.begin(), removed.end());
+  update.modified = {Flash(152, kNine, L"changed")};
+  list->UpdateData(&update);
+  CountInfoMap counts{{153, {42, 0}}};
+  list->UpdateCountInfo(&counts);
+  Layout();
+
+  std::vector<int> ids, strips;
+  QDate previous;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    ids.push_back(kept[i].id);
+    const QDate date = telegraph::FlashTime(kept[i].sort_score).date();
+    if (date != previous) strips.push_back(static_cast<int>(i));
+    previous = date;
+  }
+  ASSERT_EQ(strips.size(), 3u);
+  EXPECT_EQ(Ids(), ids);
+  EXPECT_EQ(Strips(), strips);
+  EXPECT_EQ(list->OldestSortScore(), kept.back().sort_score);
+  const auto at = [&](int id) { return list->ItemAt(static_cast<int>(std::find(ids.begin(), ids.end(), id) - ids.begin())); };
+  EXPECT_TRUE(at(152)->ContentLabel()->text().contains("changed"));
+  EXPECT_FALSE(at(151)->ContentLabel()->text().contains("changed"));
+  EXPECT_EQ(at(153)->ReadCountLabel()->text(), QString::fromUtf8("阅：42"));
+}
+
 TEST_F(MiniListTest, DayStripsNarrowAtTheTopFullBelow) {
   const uint64_t day1 = China(2024, 3, 4, 23, 30), day2 = China(2024, 3, 5, 0, 10);
   Added({Flash(4, day2 + 600), Flash(3, day2), Flash(2, day1 + 60), Flash(1, day1)});
@@ -488,6 +525,71 @@ TEST_F(MiniListTest, ItemsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
   shelltest::ScrollCheckingEachStep(bar, step, wrongItems);
   EXPECT_LT(rows->findChildren<MiniTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly).size(), 400);
   shelltest::ScrollCheckingEachStep(bar, -step, wrongItems);
+}
+
+// Items are re-filled for any row, a day's first too, and a day's strip
+// keeps its own form whichever item shows it: narrow at the top, the wide
+// form of a strip that once was at the top (a newer day came), and that of
+// one born below it (no "broad" property: a darker top border).
+TEST_F(MiniListTest, DayStripsKeepTheirFormOnRefilledItems) {
+  std::set<int> dayFirsts;
+  std::list<TelegraphItem> page;
+  QDate previous;
+  for (int i = 0; i < 600; ++i) {
+    const TelegraphItem item = Flash(i, kNine - i * 600ull);  // every ten minutes: four days
+    const QDate date = telegraph::FlashTime(item.sort_score).date();
+    if (date != previous) dayFirsts.insert(i);
+    previous = date;
+    page.push_back(item);
+  }
+  ASSERT_GE(dayFirsts.size(), 4u);
+  Added(page);
+  Layout();
+  const int newest = 1000;
+  Added({Flash(newest, kNine + 24 * 3600ull)});
+  dayFirsts.insert(newest);
+  Layout();
+
+  struct Form {
+    int height;
+    QVariant broad;
+    std::function<bool(const QColor&)> top;  // the strip's top border, 3 px down
+  };
+  const auto formOf = [&](int id) -> Form {
+    if (id == newest) return {24, false, [](const QColor& c) { return c.red() > 0x80 && c.green() < 0x20; }};
+    if (id == 0) return {30, true, [](const QColor& c) { return c == QColor("#23272d"); }};
+    return {30, QVariant(), [](const QColor& c) { return c == QColor("#1d1d1d"); }};
+  };
+  QScrollArea* area = list->ScrollArea();
+  QWidget* viewport = area->viewport();
+  std::set<int> seen;
+  auto wrongStrips = [&] {
+    QStringList wrong;
+    for (auto* item : area->widget()->findChildren<MiniTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!item->isVisible()) continue;
+      if (!QRect(item->mapTo(viewport, QPoint(0, 0)), item->size()).intersects(viewport->rect())) continue;
+      const bool strip = item->DateLabel()->isVisibleTo(item);
+      if (strip != (dayFirsts.count(item->GetId()) > 0)) wrong << QString::number(item->GetId());
+      if (!strip) continue;
+      const Form form = formOf(item->GetId());
+      const QColor top = item->grab().toImage().pixelColor(5, 3);
+      if (item->DateLabel()->height() != form.height || item->DateLabel()->property("broad") != form.broad ||
+          !form.top(top))
+        wrong << QString("%1 %2 h%3 %4")
+                     .arg(item->GetId())
+                     .arg(top.name())
+                     .arg(item->DateLabel()->height())
+                     .arg(item->DateLabel()->property("broad").toString());
+      else
+        seen.insert(item->GetId());
+    }
+    return wrong;
+  };
+  QScrollBar* bar = area->verticalScrollBar();
+  const int step = viewport->height() / 2;
+  shelltest::ScrollCheckingEachStep(bar, step, wrongStrips);
+  shelltest::ScrollCheckingEachStep(bar, -step, wrongStrips);
+  EXPECT_EQ(seen, dayFirsts);
 }
 
 // Rows a screen below the view are made while the event loop is idle, so a

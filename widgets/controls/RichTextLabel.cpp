@@ -48,17 +48,22 @@ const QTextDocument* RichTextLabel::LaidOut(int width) const {
     m_doc->setDocumentMargin(0);
   }
   // A new text goes in last, laid out once at the settings below; these
-  // lay out whatever text is there, so they come only on a change.
-  if (text() != m_text) m_doc->clear();
-  if (m_doc->defaultFont() != font()) m_doc->setDefaultFont(font());
+  // lay out whatever text is there, so they come only on a change, and
+  // before a new text the old one goes first.  A new text at the same
+  // settings (a row re-filled) replaces the old one in one step.
+  const bool newText = text() != m_text;
   QTextOption option(alignment());
   option.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
   const QTextOption& now = m_doc->defaultTextOption();
-  if (now.alignment() != option.alignment() || now.wrapMode() != option.wrapMode())
-    m_doc->setDefaultTextOption(option);
+  const bool newFont = m_doc->defaultFont() != font();
+  const bool newOption = now.alignment() != option.alignment() || now.wrapMode() != option.wrapMode();
   const qreal textWidth = wordWrap() ? std::max(0, width) : -1;
-  if (m_doc->textWidth() != textWidth) m_doc->setTextWidth(textWidth);
-  if (text() != m_text) {
+  const bool newWidth = m_doc->textWidth() != textWidth;
+  if (newText && (newFont || newOption || newWidth)) m_doc->clear();
+  if (newFont) m_doc->setDefaultFont(font());
+  if (newOption) m_doc->setDefaultTextOption(option);
+  if (newWidth) m_doc->setTextWidth(textWidth);
+  if (newText) {
     m_text = text();
     m_doc->setHtml(m_text);
   }

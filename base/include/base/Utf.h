@@ -3,6 +3,7 @@
 // Unicode conversions of wide text (UTF-32 on Linux), shared by every library
 // so that each encodes and decodes the same way.  Values that are no Unicode
 // scalar value become U+FFFD.
+#include <cstddef>
 #include <string>
 
 #include "base/Export.h"
@@ -36,6 +37,8 @@ inline void PutUtf16(wchar_t wc, Put&& put) {
 }
 // Unpaired surrogates become U+FFFD.
 FENDREL_EXPORT std::wstring Utf16ToWide(const std::u16string& text);
+// The same over `size` units held elsewhere (a QString's, say), in one pass.
+FENDREL_EXPORT std::wstring Utf16ToWide(const char16_t* units, std::size_t size);
 
 // ASCII case folding: only A-Z become a-z, whatever locale the process has.
 FENDREL_EXPORT std::string AsciiLower(const std::string& text);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "ChartHosts.h"
@@ -393,6 +394,48 @@ TEST(ItemLayerTest, MinuteMoveShowsWhatAFullReplotShows) {
   }
 }
 
+// The value labels' boxes are put down from a picture and their texts from
+// kept glyphs: the same pixels as the box filled, framed and its text drawn
+// with drawText, on either side, for a text running out of its box too,
+// over a transparent layer and over the chart's background.
+TEST(CrossLineTest, LabelBoxesMatchBoxesDrawnStraight) {
+  const char* const texts[] = {"25.16", "-0.12", "4082209.72亿", "12.34%"};
+  const QColor backgrounds[] = {Qt::transparent, QColor(20, 22, 23)};
+  const QPointF at(80, 20);
+  for (bool left : {true, false})
+    for (const char* t : texts)
+      for (const QColor& background : backgrounds) {
+        const QString text = QString::fromUtf8(t);
+        QFont font;
+        font.setPixelSize(10);
+        font.setBold(true);
+        QImage kept(160, 40, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(background);
+        QImage straight = kept;
+        {
+          QCPPainter p(&kept);
+          p.setRenderHint(QPainter::HighQualityAntialiasing);
+          p.setFont(font);
+          left ? DrawLeftAxisLabel(&p, at, text) : DrawRightAxisLabel(&p, at, text);
+        }
+        {
+          QCPPainter p(&straight);
+          p.setRenderHint(QPainter::HighQualityAntialiasing);
+          p.setFont(font);
+          const QRectF box = left ? QRectF(at.x() - 63, at.y() - 10, 62, 20) : QRectF(at.x() + 2, at.y() - 10, 62, 20);
+          p.fillRect(box, QColor(35, 39, 45));
+          p.setPen(QColor(204, 204, 204));
+          p.drawRect(box);
+          p.drawText(box.translated(left ? -6 : 6, 0), (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
+        }
+        EXPECT_TRUE(kept == straight) << t << (left ? " left" : " right");
+        if (kept != straight) {
+          KeepGrab(kept, QStringLiteral("label-kept"));
+          KeepGrab(straight, QStringLiteral("label-straight"));
+        }
+      }
+}
+
 TEST(AxisTextTest, ValuesAndPercents) {
   const struct {
     QString got;
@@ -470,6 +513,69 @@ TEST(InfoBlockTest, TheWidestValueKeepsEveryDigit) {
     ASSERT_GE(first, 0) << c.mouse_x;
     EXPECT_GE(last - first + 1, advance - 4) << c.mouse_x;  // less the bearings
     EXPECT_LE(last, c.left + width - 8) << c.mouse_x;
+  }
+}
+
+// The block's date and values are put down from kept glyphs: they look as
+// the same texts drawn with drawText over the block's fill, on either side.
+TEST(InfoBlockTest, TextsLookAsDrawnAsText) {
+  QFont caption;
+  caption.setPixelSize(12);
+  QFont value = caption;
+  value.setPixelSize(10);
+  value.setBold(true);
+  const int h = QFontMetrics(caption).height();
+  const QString amount = QString::fromUtf8("4082209.72亿");
+  const int advance = QFontMetrics(value).horizontalAdvance(amount);
+  ASSERT_GT(advance, 59);
+  const int width = 115 + advance - 59;
+  const int lefts[] = {kRectLeft + 480 - width, kRectLeft};
+  const int mice[] = {KeyPixel(-100), KeyPixel(-10)};
+  for (int side = 0; side < 2; ++side) {
+    KChart chart;
+    StockKLineData data = DailyBars(360);
+    for (KLineItem& bar : data.bars) bar.amt = 408220972000000.0;
+    chart.controller.container.Update(data);
+    chart.plot->ShowLayerItems(kItemKInfoBlock);
+    chart.MouseAt(mice[side], 100);
+    stock::KLineInfo info;
+    ASSERT_TRUE(chart.controller.container.GetInfo(chart.host.hub.CurrentKey(), info));
+    const QImage shown = Shown(chart.plot);
+    const int left = lefts[side];
+    const struct {
+      QRect rect;   // where the text is drawn
+      QRect inner;  // the part of it inside the frame
+      int align;
+      QFont font;
+      QString text;
+    } texts[] = {
+        {QRect(left + 8, 8, width, h), QRect(left + 8, 8, width - 9, h), Qt::AlignLeft | Qt::AlignVCenter, caption,
+         info.date},
+        {QRect(left + 48, 8 + 8 * h, advance, h), QRect(left + 48, 8 + 8 * h, advance, h),
+         Qt::AlignRight | Qt::AlignVCenter, value, amount},
+    };
+    for (const auto& t : texts) {
+      ASSERT_FALSE(t.text.isEmpty());
+      QImage plain = shown;
+      {
+        QPainter p(&plain);
+        p.fillRect(t.inner, QColor(20, 22, 23));
+        p.setClipRect(t.inner);
+        p.setFont(t.font);
+        p.setPen(QColor("#8fa2ad"));
+        p.drawText(t.rect, t.align, t.text);
+      }
+      ASSERT_NE(CountColour(plain, t.inner, 20, 22, 23, 0), t.inner.width() * t.inner.height()) << side;
+      int apart = 0;
+      for (int y = t.inner.top(); y <= t.inner.bottom(); ++y)
+        for (int x = t.inner.left(); x <= t.inner.right(); ++x) {
+          const QColor a = shown.pixelColor(x, y), b = plain.pixelColor(x, y);
+          if (std::abs(a.red() - b.red()) > 8 || std::abs(a.green() - b.green()) > 8 ||
+              std::abs(a.blue() - b.blue()) > 8)
+            ++apart;
+        }
+      EXPECT_EQ(apart, 0) << side << " " << t.text.toStdString();
+    }
   }
 }
 

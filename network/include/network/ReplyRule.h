@@ -41,6 +41,13 @@ enum class ScanDepth { Whole, TopLevel };
 SKELLAN_EXPORT bool ScanErrno(const char* data, std::size_t size, ErrnoValue* kind, double* number,
                               ScanDepth depth = ScanDepth::Whole);
 
+// True when no two members of the text can be named "errno": its bytes hold
+// "errno" (quotes included) at most once, and no escape that may stand for a
+// letter of the name ("\e", "\o", "\u006.", "\u007.").  For such a text a
+// parser that keeps one member of a name has read the top-level "errno" as
+// the scans read it, so a reader that has parsed it needs no scan.
+SKELLAN_EXPORT bool NamesErrnoAtMostOnce(const char* data, std::size_t size);
+
 // The one overflow rule of the typed member readers: `number` truncated
 // toward zero is read only when it lies in [low, high_exclusive); NaN,
 // infinities and anything outside are not read.

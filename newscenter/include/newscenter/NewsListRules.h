@@ -2,6 +2,7 @@
 // Merge rules shared by the list publishers (telegraph, depth, exclusive
 // columns): JSON number conversions, ordered insertion and the reading of
 // the inform-modify stream.  Pure functions, no network and no locks.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,35 @@ constexpr uint64_t kCursorMarginMs = 5 * 60 * 1000;
 // poll ask for what comes after it, which is nothing.
 uint64_t BoundCursor(uint64_t cursor, uint64_t server_time, const std::vector<QJsonObject>& entries,
                      const wchar_t* stream);
+
+// Writes the line of an entry whose operation_time lies beyond the bound.
+void LogBeyondServerTime(const wchar_t* stream, uint64_t time, int id, uint64_t server_time);
+
+// BoundCursor over `count` entries whose operation times a reader has
+// already taken: `time_of(i)` of entry i, and `id_of(i)` for the line of one
+// beyond the bound.
+template <class TimeOf, class IdOf>
+uint64_t BoundCursorOver(uint64_t cursor, uint64_t server_time, size_t count, TimeOf time_of, IdOf id_of,
+                         const wchar_t* stream) {
+  if (server_time == 0 || server_time > (std::numeric_limits<uint64_t>::max() - kCursorMarginMs) / 1000) {
+    return cursor;
+  }
+  const uint64_t now_ms = server_time * 1000;
+  const uint64_t bound = now_ms + kCursorMarginMs;
+  uint64_t within = 0;
+  bool any_within = false;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t time = time_of(i);
+    if (time <= bound) {
+      within = std::max(within, time);
+      any_within = true;
+    } else {
+      LogBeyondServerTime(stream, time, id_of(i), server_time);
+    }
+  }
+  if (cursor <= bound) return cursor;
+  return any_within ? within : now_ms;
+}
 
 // The next page is requested only after a full page that moved the position on.
 inline bool WantNextPage(size_t page_size, uint64_t before, uint64_t after, int pages_read) {
