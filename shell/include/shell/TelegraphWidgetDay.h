@@ -30,6 +30,8 @@ class TelegraphWidgetDay;
 namespace telegraph {
 // A flash's time: the low 32 bits of a seconds field, in China time.
 QDateTime FlashTime(uint64_t seconds);
+// The same time as seconds since 1970: what ordering and comparing need.
+int64_t FlashSeconds(uint64_t sortScore);
 }  // namespace telegraph
 
 // The 30-pixel day header: date and weekday; with the title shown (the
@@ -188,7 +190,7 @@ class TelegraphWidgetDay : public QWidget {
 
   bool m_lastRemoved = false;
   QDate m_date;
-  QDateTime m_earliest;
+  int64_t m_earliest = -1;  // the earliest flash's seconds, -1 with none
   mutable QPointer<CTelegraphSeparateItem> m_header;
   // New flashes go in at the top: a deque moves only the rows before them.
   std::deque<Row> m_rows;

@@ -237,7 +237,7 @@ void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
   // to that time instead of being shown twice.
   if (TelegraphWidgetDay* holder = DayOfFlash(item.id)) {
     const TelegraphItem* shown = holder->FindFlash(item.id);
-    if (shown && telegraph::FlashTime(shown->sort_score) != telegraph::FlashTime(item.sort_score)) TakeTelegraph(item.id);
+    if (shown && telegraph::FlashSeconds(shown->sort_score) != telegraph::FlashSeconds(item.sort_score)) TakeTelegraph(item.id);
   }
   if (m_earliest > item.sort_score || m_earliest == 0) m_earliest = item.sort_score;
   const QDate d = telegraph::FlashTime(item.sort_score).date();

@@ -35,9 +35,9 @@
 #include <memory>
 
 namespace telegraph {
-QDateTime FlashTime(uint64_t seconds) {
-  return FennimorUtil::ChinaTime(static_cast<std::int64_t>(seconds & 0xffffffffull));
-}
+int64_t FlashSeconds(uint64_t sortScore) { return static_cast<int64_t>(sortScore & 0xffffffffull); }
+
+QDateTime FlashTime(uint64_t seconds) { return FennimorUtil::ChinaTime(FlashSeconds(seconds)); }
 }  // namespace telegraph
 
 namespace {
@@ -641,8 +641,7 @@ int TelegraphWidgetDay::ReleaseRowsOutside(const QRect& keep, int limit) {
 }
 
 void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) {
-  const QDateTime t = telegraph::FlashTime(item.sort_score);
-  const int64_t seconds = t.toSecsSinceEpoch();
+  const int64_t seconds = telegraph::FlashSeconds(item.sort_score);
   // Newest first; a flash goes after those of its time, and one of its time
   // and id is shown already.
   const auto sameTime =
@@ -665,7 +664,7 @@ void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) {
     if (QWidget* widget = rows->WidgetAt(first + 1)) static_cast<CTelegraphWidgetItem*>(widget)->SetTopState(true);
   }
   m_lastRemoved = false;
-  if (!m_earliest.isValid() || m_earliest > t) m_earliest = t;
+  if (m_earliest < 0 || m_earliest > seconds) m_earliest = seconds;
 }
 
 bool TelegraphWidgetDay::RemoveTelegraph(int id) {
@@ -683,7 +682,7 @@ bool TelegraphWidgetDay::RemoveTelegraph(int id) {
   }
   if (i == n - 1) {
     m_lastRemoved = true;
-    if (!m_rows.empty()) m_earliest = telegraph::FlashTime(m_rows.back().item.sort_score);
+    if (!m_rows.empty()) m_earliest = m_rows.back().seconds;
   }
   if (Count() == 0) emit MessageEmpty();
   return true;
@@ -721,7 +720,7 @@ bool TelegraphWidgetDay::UpdateCollectionStatus(CollectionStatusUpdateMsg* messa
 }
 
 unsigned int TelegraphWidgetDay::GetEarliestTime() const {
-  return m_earliest.isValid() ? static_cast<unsigned int>(m_earliest.toSecsSinceEpoch()) : 0u;
+  return m_earliest >= 0 ? static_cast<unsigned int>(m_earliest) : 0u;
 }
 
 void TelegraphWidgetDay::SetHeaderVisible(bool visible) {
