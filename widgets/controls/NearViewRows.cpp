@@ -168,9 +168,8 @@ QWidget* NearViewRows::Make(int index) {
     m_delegate.fill(index, widget);
     widget->ensurePolished();
     // A row whose parts size themselves by their shown width is measured
-    // once shown, at the row's width; a widget that has that width already
-    // (one re-filled) is measured first, so it is laid out once, at its height.
-    int height = m_followsLayout && widget->width() != Width() ? row.height : MeasureRow(widget, Width());
+    // once shown, at the row's width.
+    int height = m_followsLayout ? row.height : MeasureRow(widget, Width());
     widget->setGeometry(0, row.y, Width(), height);
     Unpark(widget);
     if (m_delegate.shown) m_delegate.shown(index, widget);
