@@ -465,7 +465,7 @@ TEST(UnusualEventPlot, AnswersAfterThePlotIsGoneAreDropped) {
   MonitorMLine mline;
   MonitorEvents events;
   {
-    UnusualEventSources sources{&mline, &events, [] { return kToday; }};
+    UnusualEventSources sources{&mline, &events, [] { return kToday; }, nullptr};
     CustomUnusualEventPlot plot(1, sources);
     plot.SetDate(kPastDay);
     plot.SetDate(kToday);

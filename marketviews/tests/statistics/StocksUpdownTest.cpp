@@ -201,7 +201,9 @@ TEST(StocksUpdown, TheLimitLabelsNeverRunIntoTheNines) {
       ASSERT_FALSE(blank(eight - 1, eight + 1)) << side;
       const int after_limit = limit + inward * (limit_half + 1);
       const bool nine_shown = !blank(nine - 1, nine + 1);
-      if (c.nine != kEither) EXPECT_EQ(nine_shown, c.nine == kShown) << side;
+      if (c.nine != kEither) {
+        EXPECT_EQ(nine_shown, c.nine == kShown) << side;
+      }
       if (nine_shown) {
         // Some blank column between the limit label and the 9.
         bool gap = false;
