@@ -24,6 +24,10 @@
 // blocked.  Beside it: the steps' 95th percentile and the longest step by
 // the thread's own CPU clock, which preemption on a loaded machine does not
 // lengthen.  The machine's load is printed before and after.
+//
+// Under `valgrind --tool=callgrind --collect-atstart=no` only the timed
+// steps of the updates are counted; QUORVANE_BENCH_ITERATIONS=n fixes
+// their number.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
@@ -49,6 +53,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <valgrind/callgrind.h>
 
 #include "BenchRatio.h"
 #include "base/MainThread.h"
@@ -194,10 +199,12 @@ void Updates(benchmark::State& state, bool removal) {
       const long before = counter.paints;
       QElapsedTimer split;
       split.start();
+      if (!removal) CALLGRIND_TOGGLE_COLLECT;
       Subject::Turn();
       turnPaints += counter.paints - before;
       turnNs += split.nsecsElapsed();
       benchmark::DoNotOptimize(subject.Widget()->grab());
+      if (!removal) CALLGRIND_TOGGLE_COLLECT;
       grabNs += split.nsecsElapsed();
       if (removal) {
         FinishIdleWork();
@@ -207,10 +214,12 @@ void Updates(benchmark::State& state, bool removal) {
       }
       ResponseTelegraphData gone;
       for (const TelegraphItem& item : update.added) gone.removed.push_back(item.id);
+      if (removal) CALLGRIND_TOGGLE_COLLECT;
       subject.Apply(gone);
       Subject::Turn();
       if (removal) {
         benchmark::DoNotOptimize(subject.Widget()->grab());
+        CALLGRIND_TOGGLE_COLLECT;
         state.PauseTiming();
       }
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -250,6 +259,7 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
   int next = shownCount + 1;
   for (auto _ : state) {
     if (removal) state.PauseTiming();
+    if (!removal) CALLGRIND_TOGGLE_COLLECT;
     model.insertRows(0, updateCount);
     for (int i = 0; i < updateCount; ++i) {
       model.setData(model.index(i), QString::fromUtf8("【快讯】第 %1 条").arg(next + i));
@@ -262,12 +272,15 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
       FinishIdleWork();
       state.ResumeTiming();
     } else {
+      CALLGRIND_TOGGLE_COLLECT;
       state.PauseTiming();
     }
+    if (removal) CALLGRIND_TOGGLE_COLLECT;
     model.removeRows(0, updateCount);
     Settle();
     if (removal) {
       benchmark::DoNotOptimize(view.grab());
+      CALLGRIND_TOGGLE_COLLECT;
       state.PauseTiming();
     }
     FinishIdleWork();
@@ -392,6 +405,8 @@ void BM_MiniScrollOlder(benchmark::State& state) { BM_ScrollOlder<Column>(state)
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({500, 1})->Args({2000, 1})->Args({5000, 100})->Unit(benchmark::kMillisecond);
+  // A fixed count, for instruction counts a step.
+  if (const char* iterations = std::getenv("QUORVANE_BENCH_ITERATIONS")) b->Iterations(std::atoi(iterations));
 }
 
 BENCHMARK(BM_TelegraphPage)->Apply(Sizes);

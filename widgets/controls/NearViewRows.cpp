@@ -125,7 +125,8 @@ void NearViewRows::Park(QWidget* widget) {
 }
 
 void NearViewRows::Unpark(QWidget* widget) {
-  widget->setUpdatesEnabled(true);
+  // Turning updates on walks every part, even when they are on.
+  if (!widget->updatesEnabled()) widget->setUpdatesEnabled(true);
   widget->show();
 }
 
@@ -151,7 +152,12 @@ QWidget* NearViewRows::Make(int index) {
       // than making and styling a new one.  Past the rows kept, a row made
       // for the view takes a far row's; one a caller asks for stays its
       // row's until the column moves.
-      if (m_spare.empty() && m_makingForView && m_madeCount >= KeptRows()) ReleaseOneFarRow();
+      if (m_makingForView && TakePushedFar()) {
+        // A shown widget that an insert or removal took far from the view:
+        // re-filled where it is, without the hide and show.
+      } else if (m_spare.empty() && m_makingForView && m_madeCount >= KeptRows()) {
+        ReleaseOneFarRow();
+      }
       if (!m_spare.empty()) {
         widget = m_spare.back();
         m_spare.pop_back();
@@ -226,18 +232,22 @@ void NearViewRows::Place() {
     const int from = std::min(m_placeFrom, n);
     m_placeFrom = -1;
     int y = from > 0 ? m_rows[from - 1].y + m_rows[from - 1].height : 0;
-    const int view = ViewHeight();
-    const int value = m_scrollBar->value();
     for (int i = from; i < n; ++i) {
       Row& row = m_rows[i];
       row.y = y;
       // A hidden row is placed as it shows: moved while hidden, it would
       // take its move and resize events in the next paint or grab.  A shown
-      // row going far from the view hides first: a shown row's move sends
+      // row going far from the view hides instead: a shown row's move sends
       // its events at once, and more when it then hides.
       if (row.widget && !row.widget->isHidden()) {
-        if (m_keptAhead > 0 && (y + row.height <= value - 2 * view || y >= value + 3 * view)) {
-          Park(row.widget);
+        if (m_keptAhead > 0 && IsFar(row)) {
+          // Parked after this round, unless a row coming into view takes
+          // its widget first, shown as it is.
+          if (!row.kept) {
+            m_pushedFar.push_back(i);
+          } else {
+            Park(row.widget);
+          }
         } else if (row.widget->geometry() != QRect(0, y, width, row.height)) {
           row.widget->setGeometry(0, y, width, row.height);
         }
@@ -247,6 +257,10 @@ void NearViewRows::Place() {
     const QSize size(width, m_fillsView ? std::max(y, ViewHeight()) : y);
     if (m_host->size() != size) m_host->resize(size);
     MakeNearView();
+    for (int i : m_pushedFar) {
+      if (m_rows[i].widget && !m_rows[i].widget->isHidden() && IsFar(m_rows[i])) Park(m_rows[i].widget);
+    }
+    m_pushedFar.clear();
   }
   ShowNearRows(false);
   m_placing = false;
@@ -359,6 +373,33 @@ void NearViewRows::ReleaseFarRows() {
     if (!row.widget || row.kept || (row.y + row.height > top && row.y < bottom)) continue;
     GiveBack(row);
   }
+}
+
+bool NearViewRows::IsFar(const Row& row) const {
+  const int view = ViewHeight();
+  const int value = m_scrollBar->value();
+  return row.y + row.height <= value - 2 * view || row.y >= value + 3 * view;
+}
+
+// A row this placing took far from the view, still shown, gives its widget
+// to the spares' end as it is; false when there is none.
+bool NearViewRows::TakePushedFar() {
+  while (!m_pushedFar.empty()) {
+    Row& row = m_rows[m_pushedFar.back()];
+    m_pushedFar.pop_back();
+    if (!row.widget || row.kept || row.widget->isHidden() || !IsFar(row)) continue;
+    QWidget* widget = row.widget;
+    row.widget = nullptr;
+    --m_madeCount;
+    if (m_delegate.giveBack && !m_delegate.giveBack(widget)) {
+      Park(widget);
+      widget->deleteLater();
+      continue;
+    }
+    m_spare.push_back(widget);
+    return true;
+  }
+  return false;
 }
 
 // The made row farthest from the view, outside the screens around it, gives

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 
 #include <cstdint>
+#include <deque>
 
 #include "testsupport/QtWait.h"
 #include "widgets/controls/NearViewRows.h"
@@ -83,4 +85,72 @@ TEST(NearViewRows, HiddenRowsTakeNoUpdatesAndShownRowsDo) {
   check("at the end");
   bar->setValue(0);
   check("back at the top");
+}
+
+// A hundred rows put in above the view take the shown widgets of the rows
+// they push far from it, re-filled where they are: no widget shows anew for
+// them (each show and hide reaches every part of a row), and every row in
+// view shows its own data.
+TEST(NearViewRows, RowsPushedFarGiveTheirShownWidgetsToTheRowsComingIntoView) {
+  QScrollArea area;
+  area.resize(300, 200);
+  area.setWidget(new QWidget);
+  std::deque<QString> data;
+  for (int i = 0; i < 400; ++i) data.push_back(QString("old %1").arg(i));
+  NearViewRows::Delegate delegate;
+  delegate.create = [](QWidget* parent) { return new QLabel(parent); };
+  delegate.fill = [&data](int index, QWidget* row) { static_cast<QLabel*>(row)->setText(data[index]); };
+  delegate.estimate = [](int, int) { return 20; };
+  auto* rows = new NearViewRows(&area, delegate);
+  rows->SetRowsKeptAhead(60);
+  for (int i = 0; i < 400; ++i) rows->Insert(i);
+  area.show();
+  rows->Place();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return rows->MadeCount() >= 60; }));
+  const int view = area.viewport()->height();
+  ASSERT_GT(view, 0);
+
+  struct Shows : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Show) ++count;
+      return false;
+    }
+    int count = 0;
+  } shows;
+  QSet<QWidget*> shownBefore;
+  for (QLabel* widget : area.widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    widget->installEventFilter(&shows);
+    if (!widget->isHidden()) shownBefore.insert(widget);
+  }
+  ASSERT_FALSE(shownBefore.isEmpty());
+
+  for (int i = 0; i < 100; ++i) {
+    data.push_front(QString("new %1").arg(i));
+    rows->Insert(0);
+  }
+  rows->Place();
+
+  EXPECT_EQ(shows.count, 0);
+  int inView = 0;
+  for (int i = 0; i < rows->Count() && rows->Top(i) < view; ++i) {
+    ++inView;
+    auto* label = qobject_cast<QLabel*>(rows->WidgetAt(i));
+    ASSERT_NE(label, nullptr) << i;
+    EXPECT_TRUE(shownBefore.contains(label)) << i;
+    EXPECT_FALSE(label->isHidden()) << i;
+    EXPECT_TRUE(label->updatesEnabled()) << i;
+    EXPECT_EQ(label->text(), data[i]) << i;
+    EXPECT_EQ(label->geometry(), QRect(0, rows->Top(i), area.viewport()->width(), rows->Height(i))) << i;
+  }
+  EXPECT_GE(inView, view / 20);
+  // What the insert left far from the view waits hidden, taking no updates.
+  int far = 0;
+  for (int i = 0; i < rows->Count(); ++i) {
+    QWidget* widget = rows->WidgetAt(i);
+    if (!widget || rows->Top(i) < 3 * view) continue;
+    ++far;
+    EXPECT_TRUE(widget->isHidden()) << i;
+    EXPECT_FALSE(widget->updatesEnabled()) << i;
+  }
+  EXPECT_GT(far, 0);
 }

@@ -132,6 +132,8 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   void ReleaseFarRows();
   void ShowNearRows(bool hideFar);
   bool ReleaseOneFarRow();
+  bool IsFar(const Row& row) const;
+  bool TakePushedFar();
   void GiveBack(Row& row);
   static void Park(QWidget* widget);
   static void Unpark(QWidget* widget);
@@ -146,6 +148,9 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   std::deque<Row> m_rows;
   int m_madeCount = 0;  // made widgets, the owner's kept ones left out
   std::vector<QWidget*> m_spare;  // hidden widgets given back, to re-fill
+  // Shown rows the current placing took far from the view, parked once the
+  // rows in view are made.
+  std::vector<int> m_pushedFar;
   QTimer* m_aheadTimer = nullptr;
   IdleSlice::Clock m_idleClock = nullptr;
   std::int64_t m_rowCostNs = 0;  // what the last row made while idle cost
