@@ -241,8 +241,8 @@ void NearViewRows::Place() {
       // its events at once, and more when it then hides.
       if (row.widget && !row.widget->isHidden()) {
         if (m_keptAhead > 0 && IsFar(row)) {
-          // Parked after this round, unless a row coming into view takes
-          // its widget first, shown as it is.
+          // Left to the end of this round, when a row coming into view
+          // may take its widget, shown as it is.
           if (!row.kept) {
             m_pushedFar.push_back(i);
           } else {
@@ -257,8 +257,13 @@ void NearViewRows::Place() {
     const QSize size(width, m_fillsView ? std::max(y, ViewHeight()) : y);
     if (m_host->size() != size) m_host->resize(size);
     MakeNearView();
+    // The rest move to their places, shown, and hide while the event loop
+    // is idle, as rows a scroll takes far do: a hide reaches every part of
+    // a row, a move only the row.
     for (int i : m_pushedFar) {
-      if (m_rows[i].widget && !m_rows[i].widget->isHidden() && IsFar(m_rows[i])) Park(m_rows[i].widget);
+      Row& row = m_rows[i];
+      const QRect place(0, row.y, width, row.height);
+      if (row.widget && !row.widget->isHidden() && row.widget->geometry() != place) row.widget->setGeometry(place);
     }
     m_pushedFar.clear();
   }

@@ -89,8 +89,8 @@ TEST(NearViewRows, HiddenRowsTakeNoUpdatesAndShownRowsDo) {
 
 // A hundred rows put in above the view take the shown widgets of the rows
 // they push far from it, re-filled where they are: no widget shows anew for
-// them (each show and hide reaches every part of a row), and every row in
-// view shows its own data.
+// them and none hides within the insert (each show and hide reaches every
+// part of a row), and every row in view shows its own data.
 TEST(NearViewRows, RowsPushedFarGiveTheirShownWidgetsToTheRowsComingIntoView) {
   QScrollArea area;
   area.resize(300, 200);
@@ -110,9 +110,9 @@ TEST(NearViewRows, RowsPushedFarGiveTheirShownWidgetsToTheRowsComingIntoView) {
   const int view = area.viewport()->height();
   ASSERT_GT(view, 0);
 
-  struct Shows : QObject {
+  struct ShowsAndHides : QObject {
     bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Show) ++count;
+      if (event->type() == QEvent::Show || event->type() == QEvent::Hide) ++count;
       return false;
     }
     int count = 0;
@@ -143,14 +143,28 @@ TEST(NearViewRows, RowsPushedFarGiveTheirShownWidgetsToTheRowsComingIntoView) {
     EXPECT_EQ(label->geometry(), QRect(0, rows->Top(i), area.viewport()->width(), rows->Height(i))) << i;
   }
   EXPECT_GE(inView, view / 20);
-  // What the insert left far from the view waits hidden, taking no updates.
-  int far = 0;
-  for (int i = 0; i < rows->Count(); ++i) {
+  // What the insert left far from the view is at its own place, never over
+  // the rows in view, and hides while the event loop is idle.
+  auto farRows = [&] {
+    QList<int> far;
+    for (int i = 0; i < rows->Count(); ++i) {
+      if (rows->WidgetAt(i) && rows->Top(i) >= 3 * view) far << i;
+    }
+    return far;
+  };
+  const QList<int> far = farRows();
+  ASSERT_FALSE(far.isEmpty());
+  for (int i : far) {
     QWidget* widget = rows->WidgetAt(i);
-    if (!widget || rows->Top(i) < 3 * view) continue;
-    ++far;
-    EXPECT_TRUE(widget->isHidden()) << i;
-    EXPECT_FALSE(widget->updatesEnabled()) << i;
+    if (!widget->isHidden()) {
+      EXPECT_EQ(widget->geometry(), QRect(0, rows->Top(i), area.viewport()->width(), rows->Height(i))) << i;
+    }
   }
-  EXPECT_GT(far, 0);
+  EXPECT_TRUE(testsupport::QtWaitFor([&] {
+    for (int i : farRows()) {
+      if (!rows->WidgetAt(i)->isHidden()) return false;
+    }
+    return true;
+  }));
+  for (int i : farRows()) EXPECT_FALSE(rows->WidgetAt(i)->updatesEnabled()) << i;
 }

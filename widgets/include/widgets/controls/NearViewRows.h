@@ -148,8 +148,8 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   std::deque<Row> m_rows;
   int m_madeCount = 0;  // made widgets, the owner's kept ones left out
   std::vector<QWidget*> m_spare;  // hidden widgets given back, to re-fill
-  // Shown rows the current placing took far from the view, parked once the
-  // rows in view are made.
+  // Shown rows the current placing took far from the view, moved to their
+  // places once the rows in view are made, and hidden while idle.
   std::vector<int> m_pushedFar;
   QTimer* m_aheadTimer = nullptr;
   IdleSlice::Clock m_idleClock = nullptr;
