@@ -78,7 +78,21 @@ void NearViewRows::Insert(int index) {
 }
 
 void NearViewRows::Remove(int index) {
-  GiveBack(m_rows[index]);
+  Row& row = m_rows[index];
+  if (m_keptAhead > 0 && row.widget && !row.kept && !row.widget->isHidden() &&
+      (!m_delegate.giveBack || m_delegate.giveBack(row.widget))) {
+    // Shown, moved above the rows and hidden while idle: a hide reaches
+    // every part of a row, a move only the row, and a row coming into view
+    // may take it first.
+    QWidget* widget = row.widget;
+    row.widget = nullptr;
+    --m_madeCount;
+    widget->move(0, -widget->height());
+    m_spare.push_back(widget);
+    m_aheadTimer->start();
+  } else {
+    GiveBack(row);
+  }
   m_rows.erase(m_rows.begin() + index);
   Changed(index);
 }
@@ -334,6 +348,10 @@ void NearViewRows::MakeNearView() {
 void NearViewRows::MakeAhead() {
   constexpr qint64 kSliceNs = 3'000'000;
   IdleSlice slice(kSliceNs, m_rowCostNs, m_idleClock);
+  // Removed rows' widgets left shown for the turn that removed them.
+  for (QWidget* widget : m_spare) {
+    if (!widget->isHidden()) Park(widget);
+  }
   const int view = ViewHeight();
   const int value = m_scrollBar->value();
   bool left = true;

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 
@@ -87,64 +88,91 @@ TEST(NearViewRows, HiddenRowsTakeNoUpdatesAndShownRowsDo) {
   check("back at the top");
 }
 
+// A column of 400 labels showing texts of `data`, 60 rows kept ahead and
+// made, in an area of 300 x 200; and a count of the shows and hides its
+// row widgets take from now on.
+struct DataColumn : QObject {
+  DataColumn() {
+    area.resize(300, 200);
+    area.setWidget(new QWidget);
+    for (int i = 0; i < 400; ++i) data.push_back(QString("old %1").arg(i));
+    NearViewRows::Delegate delegate;
+    delegate.create = [](QWidget* parent) { return new QLabel(parent); };
+    delegate.fill = [this](int index, QWidget* row) { static_cast<QLabel*>(row)->setText(data[index]); };
+    delegate.estimate = [](int, int) { return 20; };
+    rows = new NearViewRows(&area, delegate);
+    rows->SetRowsKeptAhead(60);
+    for (int i = 0; i < 400; ++i) rows->Insert(i);
+    area.show();
+    rows->Place();
+  }
+  QList<QLabel*> Widgets() const {
+    return area.widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  }
+  void CountShowsAndHides() {
+    for (QLabel* widget : Widgets()) widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) ++showsAndHides;
+    return false;
+  }
+  int View() const { return area.viewport()->height(); }
+  // Every row in view shows its own text at its place, and no other widget
+  // shows over them.
+  void ExpectTheViewShowsItsRows() const {
+    const QRect view(0, area.verticalScrollBar()->value(), area.viewport()->width(), View());
+    QSet<QWidget*> inView;
+    for (int i = 0; i < rows->Count() && rows->Top(i) < view.bottom(); ++i) {
+      if (rows->Top(i) + rows->Height(i) <= view.top()) continue;
+      auto* label = qobject_cast<QLabel*>(rows->WidgetAt(i));
+      ASSERT_NE(label, nullptr) << i;
+      inView.insert(label);
+      EXPECT_FALSE(label->isHidden()) << i;
+      EXPECT_TRUE(label->updatesEnabled()) << i;
+      EXPECT_EQ(label->text(), data[i]) << i;
+      EXPECT_EQ(label->geometry(), QRect(0, rows->Top(i), view.width(), rows->Height(i))) << i;
+    }
+    EXPECT_GE(inView.size(), View() / 20);
+    for (QLabel* widget : Widgets()) {
+      if (!inView.contains(widget) && !widget->isHidden()) {
+        EXPECT_FALSE(widget->geometry().intersects(view)) << widget->text().toStdString();
+      }
+    }
+  }
+
+  QScrollArea area;
+  std::deque<QString> data;
+  NearViewRows* rows = nullptr;
+  int showsAndHides = 0;
+};
+
 // A hundred rows put in above the view take the shown widgets of the rows
 // they push far from it, re-filled where they are: no widget shows anew for
 // them and none hides within the insert (each show and hide reaches every
-// part of a row), and every row in view shows its own data.
+// part of a row); what the insert leaves far from the view hides while the
+// event loop is idle.
 TEST(NearViewRows, RowsPushedFarGiveTheirShownWidgetsToTheRowsComingIntoView) {
-  QScrollArea area;
-  area.resize(300, 200);
-  area.setWidget(new QWidget);
-  std::deque<QString> data;
-  for (int i = 0; i < 400; ++i) data.push_back(QString("old %1").arg(i));
-  NearViewRows::Delegate delegate;
-  delegate.create = [](QWidget* parent) { return new QLabel(parent); };
-  delegate.fill = [&data](int index, QWidget* row) { static_cast<QLabel*>(row)->setText(data[index]); };
-  delegate.estimate = [](int, int) { return 20; };
-  auto* rows = new NearViewRows(&area, delegate);
-  rows->SetRowsKeptAhead(60);
-  for (int i = 0; i < 400; ++i) rows->Insert(i);
-  area.show();
-  rows->Place();
+  DataColumn column;
+  NearViewRows* rows = column.rows;
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return rows->MadeCount() >= 60; }));
-  const int view = area.viewport()->height();
+  const int view = column.View();
   ASSERT_GT(view, 0);
-
-  struct ShowsAndHides : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Show || event->type() == QEvent::Hide) ++count;
-      return false;
-    }
-    int count = 0;
-  } shows;
   QSet<QWidget*> shownBefore;
-  for (QLabel* widget : area.widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-    widget->installEventFilter(&shows);
+  for (QLabel* widget : column.Widgets()) {
     if (!widget->isHidden()) shownBefore.insert(widget);
   }
   ASSERT_FALSE(shownBefore.isEmpty());
+  column.CountShowsAndHides();
 
   for (int i = 0; i < 100; ++i) {
-    data.push_front(QString("new %1").arg(i));
+    column.data.push_front(QString("new %1").arg(i));
     rows->Insert(0);
   }
   rows->Place();
 
-  EXPECT_EQ(shows.count, 0);
-  int inView = 0;
-  for (int i = 0; i < rows->Count() && rows->Top(i) < view; ++i) {
-    ++inView;
-    auto* label = qobject_cast<QLabel*>(rows->WidgetAt(i));
-    ASSERT_NE(label, nullptr) << i;
-    EXPECT_TRUE(shownBefore.contains(label)) << i;
-    EXPECT_FALSE(label->isHidden()) << i;
-    EXPECT_TRUE(label->updatesEnabled()) << i;
-    EXPECT_EQ(label->text(), data[i]) << i;
-    EXPECT_EQ(label->geometry(), QRect(0, rows->Top(i), area.viewport()->width(), rows->Height(i))) << i;
-  }
-  EXPECT_GE(inView, view / 20);
-  // What the insert left far from the view is at its own place, never over
-  // the rows in view, and hides while the event loop is idle.
+  EXPECT_EQ(column.showsAndHides, 0);
+  column.ExpectTheViewShowsItsRows();
+  for (int i = 0; rows->Top(i) < view; ++i) EXPECT_TRUE(shownBefore.contains(rows->WidgetAt(i))) << i;
   auto farRows = [&] {
     QList<int> far;
     for (int i = 0; i < rows->Count(); ++i) {
@@ -152,14 +180,7 @@ TEST(NearViewRows, RowsPushedFarGiveTheirShownWidgetsToTheRowsComingIntoView) {
     }
     return far;
   };
-  const QList<int> far = farRows();
-  ASSERT_FALSE(far.isEmpty());
-  for (int i : far) {
-    QWidget* widget = rows->WidgetAt(i);
-    if (!widget->isHidden()) {
-      EXPECT_EQ(widget->geometry(), QRect(0, rows->Top(i), area.viewport()->width(), rows->Height(i))) << i;
-    }
-  }
+  ASSERT_FALSE(farRows().isEmpty());
   EXPECT_TRUE(testsupport::QtWaitFor([&] {
     for (int i : farRows()) {
       if (!rows->WidgetAt(i)->isHidden()) return false;
@@ -167,4 +188,48 @@ TEST(NearViewRows, RowsPushedFarGiveTheirShownWidgetsToTheRowsComingIntoView) {
     return true;
   }));
   for (int i : farRows()) EXPECT_FALSE(rows->WidgetAt(i)->updatesEnabled()) << i;
+}
+
+// The hundred rows at the top removed, with the view on them: their shown
+// widgets go out of sight without a hide, the rows coming into view show
+// their own texts, and the removed rows' widgets hide while idle.
+TEST(NearViewRows, RowsRemovedFromTheViewHideTheirWidgetsWhileIdle) {
+  DataColumn column;
+  NearViewRows* rows = column.rows;
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return rows->MadeCount() >= 60; }));
+  QList<QWidget*> removed;
+  for (int i = 0; i < 100; ++i) {
+    if (rows->WidgetAt(i) && !rows->WidgetAt(i)->isHidden()) removed << rows->WidgetAt(i);
+  }
+  ASSERT_FALSE(removed.isEmpty());
+  int hides = 0;
+  struct Hides : QObject {
+    explicit Hides(int& count) : count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Hide) ++count;
+      return false;
+    }
+    int& count;
+  } removedHides(hides);
+  for (QWidget* widget : removed) widget->installEventFilter(&removedHides);
+
+  for (int i = 0; i < 100; ++i) {
+    column.data.pop_front();
+    rows->Remove(0);
+  }
+  rows->Place();
+
+  EXPECT_EQ(hides, 0);
+  column.ExpectTheViewShowsItsRows();
+  // Each is hidden, or a row's again.
+  auto isRow = [&](QWidget* widget) {
+    for (int i = 0; i < rows->Count(); ++i) {
+      if (rows->WidgetAt(i) == widget) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(testsupport::QtWaitFor([&] {
+    return std::all_of(removed.begin(), removed.end(), [&](QWidget* widget) { return widget->isHidden() || isRow(widget); });
+  }));
+  column.ExpectTheViewShowsItsRows();
 }
