@@ -79,19 +79,13 @@ void NearViewRows::Insert(int index) {
 
 void NearViewRows::Remove(int index) {
   Row& row = m_rows[index];
-  if (m_keptAhead > 0 && row.widget && !row.kept && !row.widget->isHidden() &&
-      (!m_delegate.giveBack || m_delegate.giveBack(row.widget))) {
-    // Shown, moved above the rows and hidden while idle: a hide reaches
-    // every part of a row, a move only the row, and a row coming into view
-    // may take it first.
-    QWidget* widget = row.widget;
-    row.widget = nullptr;
-    --m_madeCount;
-    widget->move(0, -widget->height());
-    m_spare.push_back(widget);
+  // A shown row's widget moves above the rows and hides while idle: a hide
+  // reaches every part of a row, a move only the row, and a row coming
+  // into view may take it first.
+  const bool shown = m_keptAhead > 0 && row.widget && !row.widget->isHidden();
+  if (QWidget* spare = GiveBack(row, shown); spare && shown) {
+    spare->move(0, -spare->height());
     m_aheadTimer->start();
-  } else {
-    GiveBack(row);
   }
   m_rows.erase(m_rows.begin() + index);
   Changed(index);
@@ -111,23 +105,27 @@ void NearViewRows::Update(int index) {
   Changed(index);
 }
 
-// Hidden, and kept to be re-filled for another row unless the owner lets it
-// go; the owner's own widget is only hidden.
-void NearViewRows::GiveBack(Row& row) {
+// Hidden (unless `keepShown`), and kept to be re-filled for another row
+// unless the owner lets it go; the owner's own widget is only hidden.
+// Returns the widget when it went to the spares.
+QWidget* NearViewRows::GiveBack(Row& row, bool keepShown) {
   QWidget* widget = row.widget;
-  if (!widget) return;
+  if (!widget) return nullptr;
   row.widget = nullptr;
-  Park(widget);
   if (row.kept) {
     row.kept = false;
-    return;
+    Park(widget);
+    return nullptr;
   }
   --m_madeCount;
   if (!m_delegate.giveBack || m_delegate.giveBack(widget)) {
+    if (!keepShown) Park(widget);
     m_spare.push_back(widget);
-  } else {
-    widget->deleteLater();
+    return widget;
   }
+  Park(widget);
+  widget->deleteLater();
+  return nullptr;
 }
 
 // A hidden row also takes no updates: a grab or a paint of the column walks
@@ -251,12 +249,10 @@ void NearViewRows::Place() {
       row.y = y;
       // A hidden row is placed as it shows: moved while hidden, it would
       // take its move and resize events in the next paint or grab.  A shown
-      // row going far from the view hides instead: a shown row's move sends
-      // its events at once, and more when it then hides.
+      // row going far from the view is left to the end of the round, when
+      // a row coming into view may take its widget, shown as it is.
       if (row.widget && !row.widget->isHidden()) {
         if (m_keptAhead > 0 && IsFar(row)) {
-          // Left to the end of this round, when a row coming into view
-          // may take its widget, shown as it is.
           if (!row.kept) {
             m_pushedFar.push_back(i);
           } else {
@@ -411,16 +407,7 @@ bool NearViewRows::TakePushedFar() {
     Row& row = m_rows[m_pushedFar.back()];
     m_pushedFar.pop_back();
     if (!row.widget || row.kept || row.widget->isHidden() || !IsFar(row)) continue;
-    QWidget* widget = row.widget;
-    row.widget = nullptr;
-    --m_madeCount;
-    if (m_delegate.giveBack && !m_delegate.giveBack(widget)) {
-      Park(widget);
-      widget->deleteLater();
-      continue;
-    }
-    m_spare.push_back(widget);
-    return true;
+    if (GiveBack(row, true)) return true;
   }
   return false;
 }

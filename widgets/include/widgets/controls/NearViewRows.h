@@ -134,7 +134,7 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   bool ReleaseOneFarRow();
   bool IsFar(const Row& row) const;
   bool TakePushedFar();
-  void GiveBack(Row& row);
+  QWidget* GiveBack(Row& row, bool keepShown = false);
   static void Park(QWidget* widget);
   static void Unpark(QWidget* widget);
   int RowAt(int y) const;
