@@ -33,64 +33,9 @@ NearViewRows* LabelRows(QScrollArea& area) {
   return new NearViewRows(&area, delegate);
 }
 
-}  // namespace
-
-TEST(NearViewRows, RowsBelowTheViewAreMadeWhenEverySliceFindsItsTimeSpent) {
-  QScrollArea area;
-  NearViewRows* rows = LabelRows(area);
-  rows->SetIdleClockForTest(&PreemptedClock);
-  for (int i = 0; i < 200; ++i) rows->Insert(i);
-  area.show();
-  rows->Place();
-  const int view = area.viewport()->height();
-  ASSERT_GT(view, 0);
-  auto madeBelow = [&] {
-    for (int i = 0; i < rows->Count(); ++i) {
-      if (rows->Top(i) >= view && rows->Top(i) < 2 * view && !rows->WidgetAt(i)) return false;
-    }
-    return true;
-  };
-  EXPECT_TRUE(testsupport::QtWaitFor(madeBelow));
-}
-
-// Rows waiting hidden (made ahead, or given back) take no updates, and every
-// row the column shows takes them again, wherever the view goes and as rows
-// come and go.
-TEST(NearViewRows, HiddenRowsTakeNoUpdatesAndShownRowsDo) {
-  QScrollArea area;
-  NearViewRows* rows = LabelRows(area);
-  rows->SetRowsKeptAhead(60);
-  for (int i = 0; i < 400; ++i) rows->Insert(i);
-  area.show();
-  rows->Place();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return rows->MadeCount() >= 60; }));
-  QScrollBar* bar = area.verticalScrollBar();
-  auto check = [&](const char* step) {
-    SCOPED_TRACE(step);
-    int shown = 0, hidden = 0;
-    for (QLabel* row : area.widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-      (row->isHidden() ? hidden : shown) += 1;
-      EXPECT_EQ(!row->isHidden(), row->updatesEnabled()) << row->text().toStdString();
-    }
-    EXPECT_GT(shown, 0);
-    EXPECT_GT(hidden, 0);
-  };
-  check("made ahead");
-  bar->setValue(bar->maximum() / 2);
-  check("scrolled to the middle");
-  rows->Remove(rows->Count() - 1);
-  for (int i = 0; i < 10; ++i) rows->Remove(0);
-  rows->Place();
-  check("rows removed");
-  bar->setValue(bar->maximum());
-  check("at the end");
-  bar->setValue(0);
-  check("back at the top");
-}
-
-// A column of 400 labels showing texts of `data`, 60 rows kept ahead and
-// made, in an area of 300 x 200; and a count of the shows and hides its
-// row widgets take from now on.
+// A shown column of 400 labels showing the texts of `data`, 60 rows kept
+// ahead, in an area of 300 x 200; and a count of the shows and hides its
+// row widgets take once asked to count.
 struct DataColumn : QObject {
   DataColumn() {
     area.resize(300, 200);
@@ -145,6 +90,62 @@ struct DataColumn : QObject {
   NearViewRows* rows = nullptr;
   int showsAndHides = 0;
 };
+
+}  // namespace
+
+TEST(NearViewRows, RowsBelowTheViewAreMadeWhenEverySliceFindsItsTimeSpent) {
+  QScrollArea area;
+  NearViewRows* rows = LabelRows(area);
+  rows->SetIdleClockForTest(&PreemptedClock);
+  for (int i = 0; i < 200; ++i) rows->Insert(i);
+  area.show();
+  rows->Place();
+  const int view = area.viewport()->height();
+  ASSERT_GT(view, 0);
+  auto madeBelow = [&] {
+    for (int i = 0; i < rows->Count(); ++i) {
+      if (rows->Top(i) >= view && rows->Top(i) < 2 * view && !rows->WidgetAt(i)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(testsupport::QtWaitFor(madeBelow));
+}
+
+// Rows waiting hidden (made ahead, or given back) take no updates, and every
+// row the column shows takes them again, wherever the view goes and as rows
+// come and go.
+TEST(NearViewRows, HiddenRowsTakeNoUpdatesAndShownRowsDo) {
+  DataColumn column;
+  NearViewRows* rows = column.rows;
+  QScrollArea& area = column.area;
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return rows->MadeCount() >= 60; }));
+  QScrollBar* bar = area.verticalScrollBar();
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    int shown = 0, hidden = 0;
+    for (QLabel* row : area.widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      (row->isHidden() ? hidden : shown) += 1;
+      EXPECT_EQ(!row->isHidden(), row->updatesEnabled()) << row->text().toStdString();
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(hidden, 0);
+  };
+  check("made ahead");
+  bar->setValue(bar->maximum() / 2);
+  check("scrolled to the middle");
+  column.data.pop_back();
+  rows->Remove(rows->Count() - 1);
+  for (int i = 0; i < 10; ++i) {
+    column.data.pop_front();
+    rows->Remove(0);
+  }
+  rows->Place();
+  check("rows removed");
+  bar->setValue(bar->maximum());
+  check("at the end");
+  bar->setValue(0);
+  check("back at the top");
+}
 
 // A hundred rows put in above the view take the shown widgets of the rows
 // they push far from it, re-filled where they are: no widget shows anew for
