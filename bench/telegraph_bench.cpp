@@ -27,7 +27,8 @@
 //
 // Under `valgrind --tool=callgrind --collect-atstart=no` only the timed
 // steps of the updates are counted; QUORVANE_BENCH_ITERATIONS=n fixes
-// their number.
+// their number.  So under `perf record --control fd:C,A -D -1` with
+// QUORVANE_BENCH_PERF_CTL=C,A (the control and acknowledgement fds).
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
@@ -45,6 +46,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
 
 #include "BenchRatio.h"
@@ -98,6 +101,25 @@ class BenchPublisher : public ITelegraphPublisher {
   int older_id = -1;
 };
 
+// Starts or stops the profilers' counting at a timed step's bounds.
+void ToggleProfilers() {
+  CALLGRIND_TOGGLE_COLLECT;
+  static int control = -1, ack = -1;
+  static bool parsed = false, counting = false;
+  if (!parsed) {
+    parsed = true;
+    if (const char* fds = std::getenv("QUORVANE_BENCH_PERF_CTL")) std::sscanf(fds, "%d,%d", &control, &ack);
+  }
+  if (control < 0) return;
+  counting = !counting;
+  const char* command = counting ? "enable\n" : "disable\n";
+  // perf counts from its answer on.
+  char answer[8];
+  if (write(control, command, std::strlen(command)) > 0 && ack >= 0 && read(ack, answer, sizeof answer) < 0) {
+    std::perror("perf's answer");
+  }
+}
+
 void Settle() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
@@ -105,13 +127,16 @@ void Settle() {
 
 // Runs the event loop until a turn of it finds nothing to do: the idle
 // work a change started (rows made ahead of the view, a slice a turn) is
-// done.  At most 10 s, for a subject that never rests.
+// done.  At most 10 s, for a subject that never rests; under valgrind,
+// fifty times slower, 10 minutes: cut short, the idle work left would run
+// in the timed steps.
 void FinishIdleWork() {
   Settle();
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  const qint64 boundMs = RUNNING_ON_VALGRIND ? 600000 : 10000;
   QElapsedTimer bound;
   bound.start();
-  while (dispatcher->processEvents(QEventLoop::AllEvents) && bound.elapsed() < 10000) {
+  while (dispatcher->processEvents(QEventLoop::AllEvents) && bound.elapsed() < boundMs) {
   }
 }
 
@@ -199,12 +224,12 @@ void Updates(benchmark::State& state, bool removal) {
       const long before = counter.paints;
       QElapsedTimer split;
       split.start();
-      if (!removal) CALLGRIND_TOGGLE_COLLECT;
+      if (!removal) ToggleProfilers();
       Subject::Turn();
       turnPaints += counter.paints - before;
       turnNs += split.nsecsElapsed();
       benchmark::DoNotOptimize(subject.Widget()->grab());
-      if (!removal) CALLGRIND_TOGGLE_COLLECT;
+      if (!removal) ToggleProfilers();
       grabNs += split.nsecsElapsed();
       if (removal) {
         FinishIdleWork();
@@ -214,12 +239,12 @@ void Updates(benchmark::State& state, bool removal) {
       }
       ResponseTelegraphData gone;
       for (const TelegraphItem& item : update.added) gone.removed.push_back(item.id);
-      if (removal) CALLGRIND_TOGGLE_COLLECT;
+      if (removal) ToggleProfilers();
       subject.Apply(gone);
       Subject::Turn();
       if (removal) {
         benchmark::DoNotOptimize(subject.Widget()->grab());
-        CALLGRIND_TOGGLE_COLLECT;
+        ToggleProfilers();
         state.PauseTiming();
       }
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -259,7 +284,7 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
   int next = shownCount + 1;
   for (auto _ : state) {
     if (removal) state.PauseTiming();
-    if (!removal) CALLGRIND_TOGGLE_COLLECT;
+    if (!removal) ToggleProfilers();
     model.insertRows(0, updateCount);
     for (int i = 0; i < updateCount; ++i) {
       model.setData(model.index(i), QString::fromUtf8("【快讯】第 %1 条").arg(next + i));
@@ -272,15 +297,15 @@ void PlainList(benchmark::State& state, bool uniform, int width, bool removal) {
       FinishIdleWork();
       state.ResumeTiming();
     } else {
-      CALLGRIND_TOGGLE_COLLECT;
+      ToggleProfilers();
       state.PauseTiming();
     }
-    if (removal) CALLGRIND_TOGGLE_COLLECT;
+    if (removal) ToggleProfilers();
     model.removeRows(0, updateCount);
     Settle();
     if (removal) {
       benchmark::DoNotOptimize(view.grab());
-      CALLGRIND_TOGGLE_COLLECT;
+      ToggleProfilers();
       state.PauseTiming();
     }
     FinishIdleWork();
