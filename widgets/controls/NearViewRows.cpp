@@ -164,12 +164,10 @@ QWidget* NearViewRows::Make(int index) {
       // than making and styling a new one.  Past the rows kept, a row made
       // for the view takes a far row's; one a caller asks for stays its
       // row's until the column moves.
-      if (m_makingForView && TakePushedFar()) {
-        // A shown widget that an insert or removal took far from the view:
-        // re-filled where it is, without the hide and show.
-      } else if (m_spare.empty() && m_makingForView && m_madeCount >= KeptRows()) {
-        ReleaseOneFarRow();
-      }
+      // A shown widget that an insert or removal took far from the view is
+      // re-filled where it is, without the hide and show.
+      const bool pushed = m_makingForView && TakePushedFar();
+      if (!pushed && m_spare.empty() && m_makingForView && m_madeCount >= KeptRows()) ReleaseOneFarRow();
       if (!m_spare.empty()) {
         widget = m_spare.back();
         m_spare.pop_back();
@@ -298,7 +296,7 @@ void NearViewRows::ShowNearRows(bool hideFar) {
       const QRect place(0, row.y, Width(), row.height);
       if (row.widget->geometry() != place) row.widget->setGeometry(place);
       Unpark(row.widget);
-    } else if (hideFar && !hidden && (row.y + row.height <= value - 2 * view || row.y >= value + 3 * view)) {
+    } else if (hideFar && !hidden && IsFar(row)) {
       Park(row.widget);
     }
   }
@@ -384,16 +382,14 @@ void NearViewRows::MakeAhead() {
 // go over the mark, so each scroll gives back about what it makes.
 void NearViewRows::ReleaseFarRows() {
   if (m_madeCount <= KeptRows()) return;
-  const int view = ViewHeight();
-  const int top = m_scrollBar->value() - 2 * view;
-  const int bottom = m_scrollBar->value() + 3 * view;
   for (Row& row : m_rows) {
     if (m_madeCount <= KeptRows()) break;
-    if (!row.widget || row.kept || (row.y + row.height > top && row.y < bottom)) continue;
-    GiveBack(row);
+    if (row.widget && !row.kept && IsFar(row)) GiveBack(row);
   }
 }
 
+// More than two screens above the view or three below it: where made rows
+// give their widgets back and hide.
 bool NearViewRows::IsFar(const Row& row) const {
   const int view = ViewHeight();
   const int value = m_scrollBar->value();
@@ -418,7 +414,7 @@ bool NearViewRows::ReleaseOneFarRow() {
   const int view = ViewHeight();
   const int top = m_scrollBar->value() - 2 * view;
   const int bottom = m_scrollBar->value() + 3 * view;
-  auto far = [&](const Row& row) { return row.widget && !row.kept && (row.y + row.height <= top || row.y >= bottom); };
+  auto far = [this](const Row& row) { return row.widget && !row.kept && IsFar(row); };
   auto first = std::find_if(m_rows.begin(), m_rows.end(), far);
   auto last = std::find_if(m_rows.rbegin(), m_rows.rend(), far);
   if (first == m_rows.end()) return false;

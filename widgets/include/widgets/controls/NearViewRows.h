@@ -147,7 +147,9 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   // New flashes go in at the top: a deque moves only the rows before them.
   std::deque<Row> m_rows;
   int m_madeCount = 0;  // made widgets, the owner's kept ones left out
-  std::vector<QWidget*> m_spare;  // hidden widgets given back, to re-fill
+  // Widgets given back, to re-fill: hidden, but for a removed row's,
+  // left shown above the rows until the next idle slice.
+  std::vector<QWidget*> m_spare;
   // Shown rows the current placing took far from the view, moved to their
   // places once the rows in view are made, and hidden while idle.
   std::vector<int> m_pushedFar;
