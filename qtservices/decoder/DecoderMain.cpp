@@ -20,6 +20,7 @@
 #include <QImageReader>
 
 #include "DecoderProtocol.h"
+#include "FileFixes.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ QSize Cover(const QSize& size, const QSize& shown) {
 
 Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   Reply reply{kNoPicture, 0, 0, 0, 0, kRgb32};
+  decoderfixes::Rgb16Key key;
   QBuffer device;
-  device.setData(bytes);
+  device.setData(decoderfixes::WithoutRgb16Key(bytes, &key));
   device.open(QIODevice::ReadOnly);
   QImageReader reader(&device);
   reader.setDecideFormatFromContent(true);
@@ -100,12 +102,14 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
     return reply;
   }
   const QSize shown(request.shownWidth, request.shownHeight);
+  reply.status = kBroken;
+  if (reader.format() == "bmp" && !decoderfixes::BmpHoldsItsRows(bytes)) return reply;
   // A JPEG is scaled while it is decoded.
   const QSize cover = Cover(declared, shown);
   if (cover != declared && reader.format() == "jpeg") reader.setScaledSize(cover);
   QImage image = reader.read();
-  reply.status = kBroken;
   if (image.isNull()) return reply;
+  decoderfixes::ApplyRgb16Key(key, &image);
   // An icon or a GIF may come out larger than its header said.
   if (!WithinLimits(image.size(), request)) {
     reply.status = kTooLarge;

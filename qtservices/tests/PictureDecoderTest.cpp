@@ -104,7 +104,9 @@ TEST(PictureDecoder, CostlyFormsComeBackAsEightBitPixelsOfTheShownSizeOrNotAtAll
     const QImage read = ImageUtils::ReadPicture(path, nullptr, shown);
     EXPECT_LT(watch.Bytes(), std::size_t(1) << 20);
     EXPECT_LT(watch.PeakBytes(), std::size_t(4) << 20);
-    if (c.decoded) EXPECT_FALSE(read.isNull());
+    if (c.decoded) {
+      EXPECT_FALSE(read.isNull());
+    }
     if (read.isNull()) continue;
     EXPECT_TRUE(read.format() == QImage::Format_RGB32 || read.format() == QImage::Format_ARGB32) << read.format();
     EXPECT_EQ(std::min(read.width(), read.height()), 100);

@@ -29,11 +29,12 @@ quorvane_add_test(qtservices_image_cache_test QT
   LIBS lumisk Tallomir Fendrel quorvane_allocation_watch)
 add_dependencies(qtservices_image_cache_test quorvane-localservice)
 
-# The picture decoder (quorvane-decoder) through ImageUtils; its time limit
-# set to 5 ms.
+# The picture decoder (quorvane-decoder) through ImageUtils and driven
+# directly; the time test's limit set to 5 ms.
 quorvane_add_test(qtservices_picture_decoder_test QT
-  SOURCES ${_qs}/PictureDecoderTest.cpp
-  LIBS lumisk Fendrel quorvane_allocation_watch)
+  SOURCES ${_qs}/PictureDecoderTest.cpp ${_qs}/DecoderProcessTest.cpp
+  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch)
+add_dependencies(qtservices_picture_decoder_test quorvane-decoder)
 quorvane_add_test(qtservices_picture_time_test QT
   SOURCES ${_qs}/PictureTimeTest.cpp
   LIBS lumisk Fendrel
