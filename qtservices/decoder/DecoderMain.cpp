@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include "DecoderProtocol.h"
 #include "FileFixes.h"
@@ -151,6 +153,16 @@ int main(int argc, char** argv) {
     empty.open(QIODevice::ReadOnly);
     QImageReader(&empty, format).canRead();
   }
+  // Qt scales and converts on its global pool, by default a thread a
+  // processor, each with a stack of its own: one thread, started now and kept,
+  // so that its stack is inside what the allowance is counted from and no
+  // answer depends on the processor count or on the pictures before it.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(1);
+  pool->setExpiryTimeout(-1);
+  QSemaphore started;
+  pool->start([&started] { started.release(); });
+  started.acquire();
   // The picture libraries' own complaints about a file are no news.
   const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);

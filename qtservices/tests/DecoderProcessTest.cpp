@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -93,6 +94,15 @@ class DecoderProcess {
     }
     answer.status = reply.status;
     return answer;
+  }
+
+  // Its threads, as the kernel counts them.
+  int Threads() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
   }
 
  private:
@@ -237,6 +247,46 @@ TEST(DecoderProcess, APictureIsItsOwnPixelsOrRefusedEveryTimeItIsAsked) {
         EXPECT_TRUE(SamePixels(answer.image.convertToFormat(QImage::Format_ARGB32), c.expected));
       }
       ASSERT_EQ(decoder.Decode(between).status, decoderprotocol::kDecoded);
+    }
+  }
+}
+
+// A picture's answer is the same in a fresh decoder and after a picture
+// shown smaller (which Qt scales on its thread pool), with the processor
+// count the decoder sees as it is and far higher: no thread is started for
+// a picture, and none costs a later picture its allowance.
+TEST(DecoderProcess, AnAnswerIsTheSameInAFreshDecoderAfterOthersAndOnAnyProcessorCount) {
+  using namespace decoderprocess;
+  const QByteArray scaled = Saved(Gradient(2000, 2000), "PNG");
+  // The coefficients of every block kept: near the allowance.
+  const QByteArray heavy = testsupport::ProgressiveCmykJpeg(6000, 6666, 1);
+  const QSize shown(100, 100);
+  DecoderAnswer scaledFresh, heavyFresh;
+  {
+    DecoderProcess fresh;
+    ASSERT_TRUE(fresh.ready());
+    scaledFresh = fresh.Decode(scaled, shown);
+  }
+  {
+    DecoderProcess fresh;
+    ASSERT_TRUE(fresh.ready());
+    heavyFresh = fresh.Decode(heavy, shown);
+  }
+  ASSERT_EQ(scaledFresh.status, decoderprotocol::kDecoded);
+  EXPECT_EQ(scaledFresh.image.size(), shown);
+  EXPECT_EQ(heavyFresh.status, decoderprotocol::kDecoded);
+
+  const std::string manyProcessors = testsupport::BinDir() + "/libquorvane_sixty_four_processors.so";
+  for (const std::string& preload : {std::string(), manyProcessors}) {
+    SCOPED_TRACE(preload.empty() ? "this machine's processors" : "64 processors");
+    DecoderProcess decoder(preload);
+    ASSERT_TRUE(decoder.ready());
+    const int threads = decoder.Threads();
+    ASSERT_GT(threads, 0);
+    for (int time = 0; time < 2; ++time) {
+      EXPECT_EQ(decoder.Decode(scaled, shown), scaledFresh);
+      EXPECT_EQ(decoder.Threads(), threads);
+      EXPECT_EQ(decoder.Decode(heavy, shown), heavyFresh);
     }
   }
 }

@@ -31,10 +31,19 @@ add_dependencies(qtservices_image_cache_test quorvane-localservice)
 
 # The picture decoder (quorvane-decoder) through ImageUtils and driven
 # directly; the time test's limit set to 5 ms.
+# DecoderProcessTest drives one decoder itself, and preloads into one the
+# library below, through which Qt's thread pool sees 64 processors (built
+# without a sanitizer, as the decoder is).
+add_library(quorvane_sixty_four_processors SHARED ${_qs}/SixtyFourProcessors.cpp)
+target_link_libraries(quorvane_sixty_four_processors PRIVATE ${CMAKE_DL_LIBS})
+if(QUORVANE_SANITIZE)
+  target_compile_options(quorvane_sixty_four_processors PRIVATE -fno-sanitize=all)
+  target_link_options(quorvane_sixty_four_processors PRIVATE -fno-sanitize=all)
+endif()
 quorvane_add_test(qtservices_picture_decoder_test QT
   SOURCES ${_qs}/PictureDecoderTest.cpp ${_qs}/DecoderProcessTest.cpp
   LIBS lumisk Fendrel Tallomir quorvane_allocation_watch)
-add_dependencies(qtservices_picture_decoder_test quorvane-decoder)
+add_dependencies(qtservices_picture_decoder_test quorvane_sixty_four_processors quorvane-decoder)
 quorvane_add_test(qtservices_picture_time_test QT
   SOURCES ${_qs}/PictureTimeTest.cpp
   LIBS lumisk Fendrel
