@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -119,11 +120,18 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
     reply.declaredHeight = image.height();
     return reply;
   }
-  const QSize target = Cover(image.size(), shown);
-  if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  // Eight bits a channel whatever the file held (16-bit, CMYK, a palette).
+  // Eight bits a channel whatever the file held (16-bit, CMYK, a palette),
+  // before any scaling: Qt scales a 16-bit picture through a 16-bit copy of
+  // it, which would make a picture shown smaller cost more than shown whole.
   const bool alpha = image.hasAlphaChannel();
-  image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const QSize target = Cover(image.size(), shown);
+  if (target != image.size()) {
+    // Premultiplied, as Qt's smooth scaling takes it, so it makes no copy of
+    // its own; in place where Qt can (a 16-bit picture's own memory).
+    image = std::move(image).convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (!image.isNull()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  image = std::move(image).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) return reply;
   reply.status = kDecoded;
   reply.width = image.width();

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -204,6 +205,29 @@ bool SamePixels(const QImage& made, const QImage& expected) {
   return true;
 }
 
+// A 16-bit RGBA PNG of width x height, every row of its data there (zero
+// pixels: a few hundred KB of file for 8 bytes a pixel decoded).
+QByteArray WholePng16(int width, int height) {
+  z_stream stream{};
+  deflateInit(&stream, 1);
+  const QByteArray row(1 + width * 8, '\0');
+  QByteArray out;
+  QByteArray buffer(1 << 16, '\0');
+  for (int y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+    stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer.constData(), buffer.size() - static_cast<int>(stream.avail_out));
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  return PngOf(testsupport::PngHeader(width, height, 16, 6), QByteArray(), out);
+}
+
 }  // namespace decoderprocess
 
 // Pictures Qt's readers on this system would hand back partly unwritten:
@@ -289,4 +313,27 @@ TEST(DecoderProcess, AnAnswerIsTheSameInAFreshDecoderAfterOthersAndOnAnyProcesso
       EXPECT_EQ(decoder.Decode(heavy, shown), heavyFresh);
     }
   }
+}
+
+// A 16-bit picture within the limits at its full size decodes at a smaller
+// shown size too: it is made 8-bit before it is scaled.
+TEST(DecoderProcess, APictureShownSmallerIsDecodedWhereItsFullSizeIs) {
+  using namespace decoderprocess;
+  // 8 bytes a pixel: 288 MB decoded, its 8-bit form half that.
+  const QByteArray png = WholePng16(6000, 6000);
+  DecoderAnswer whole, smaller;
+  {
+    DecoderProcess decoder;
+    ASSERT_TRUE(decoder.ready());
+    whole = decoder.Decode(png, QSize(), false);
+  }
+  {
+    DecoderProcess decoder;
+    ASSERT_TRUE(decoder.ready());
+    smaller = decoder.Decode(png, QSize(100, 100));
+  }
+  EXPECT_EQ(whole.status, decoderprotocol::kDecoded);
+  ASSERT_EQ(smaller.status, decoderprotocol::kDecoded);
+  EXPECT_EQ(smaller.image.size(), QSize(100, 100));
+  EXPECT_EQ(smaller.image.pixel(50, 50), 0u);  // transparent black, as the file holds
 }

@@ -42,7 +42,7 @@ if(QUORVANE_SANITIZE)
 endif()
 quorvane_add_test(qtservices_picture_decoder_test QT
   SOURCES ${_qs}/PictureDecoderTest.cpp ${_qs}/DecoderProcessTest.cpp
-  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch)
+  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch ZLIB::ZLIB)
 add_dependencies(qtservices_picture_decoder_test quorvane_sixty_four_processors quorvane-decoder)
 quorvane_add_test(qtservices_picture_time_test QT
   SOURCES ${_qs}/PictureTimeTest.cpp
