@@ -95,9 +95,13 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   device.open(QIODevice::ReadOnly);
   QImageReader reader(&device);
   reader.setDecideFormatFromContent(true);
+  // A photo's orientation: every size below, the limits and the cover, is the turned one.
+  reader.setAutoTransform(true);
   if (!IsDecodedFormat(reader.format())) return reply;
-  const QSize declared = reader.size();
+  QSize declared = reader.size();
   if (!declared.isValid()) return reply;
+  const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+  if (turned) declared.transpose();
   reply.declaredWidth = declared.width();
   reply.declaredHeight = declared.height();
   if (!WithinLimits(declared, request)) {
@@ -107,9 +111,9 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   const QSize shown(request.shownWidth, request.shownHeight);
   reply.status = kBroken;
   if (reader.format() == "bmp" && !decoderfixes::BmpHoldsItsRows(bytes)) return reply;
-  // A JPEG is scaled while it is decoded.
+  // A JPEG is scaled while it is decoded, before it is turned.
   const QSize cover = Cover(declared, shown);
-  if (cover != declared && reader.format() == "jpeg") reader.setScaledSize(cover);
+  if (cover != declared && reader.format() == "jpeg") reader.setScaledSize(turned ? cover.transposed() : cover);
   QImage image = reader.read();
   if (image.isNull()) return reply;
   decoderfixes::ApplyRgb16Key(key, &image);

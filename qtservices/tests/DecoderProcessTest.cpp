@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPointF>
 #include <QtEndian>
 
 #include "../decoder/DecoderProtocol.h"
@@ -228,6 +229,22 @@ QByteArray WholePng16(int width, int height) {
   return PngOf(testsupport::PngHeader(width, height, 16, 6), QByteArray(), out);
 }
 
+// A JPEG with an Exif segment whose orientation is `orientation` (1 upright,
+// 3 turned 180°, 6 turned 90° clockwise, 8 turned 270°), its pixels stored
+// as `stored`.
+QByteArray OrientedJpeg(const QImage& stored, int orientation) {
+  const QByteArray jpeg = Saved(stored, "JPEG");
+  // Little-endian TIFF: one entry, the orientation (0x0112) as one SHORT.
+  QByteArray tiff("II\x2a\x00\x08\x00\x00\x00", 8);
+  tiff += QByteArray("\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00", 10);
+  tiff += QByteArray(1, static_cast<char>(orientation)) + QByteArray(3, '\0');
+  tiff += QByteArray(4, '\0');  // no further entries
+  const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+  QByteArray segment("\xFF\xE1", 2);
+  segment += Be16(static_cast<quint16>(body.size() + 2));
+  return jpeg.left(2) + segment + body + jpeg.mid(2);
+}
+
 }  // namespace decoderprocess
 
 // Pictures Qt's readers on this system would hand back partly unwritten:
@@ -336,4 +353,47 @@ TEST(DecoderProcess, APictureShownSmallerIsDecodedWhereItsFullSizeIs) {
   ASSERT_EQ(smaller.status, decoderprotocol::kDecoded);
   EXPECT_EQ(smaller.image.size(), QSize(100, 100));
   EXPECT_EQ(smaller.image.pixel(50, 50), 0u);  // transparent black, as the file holds
+}
+
+// A photo tagged with an orientation comes back turned, at the size that
+// covers the size shown in its turned form, and declares its turned size.
+TEST(DecoderProcess, APhotoComesBackTurnedAsItsOrientationSays) {
+  using namespace decoderprocess;
+  // Stored 400 x 200: the left half red, the right half blue.
+  QImage stored(400, 200, QImage::Format_RGB32);
+  stored.fill(Qt::blue);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) stored.setPixel(x, y, qRgb(255, 0, 0));
+  }
+  const struct {
+    const char* name;
+    int orientation;
+    QSize shown;
+    QSize made;
+    QSize declared;
+    QPointF red, blue;  // where each half is seen, as parts of the width and height
+  } cases[] = {
+      {"upright", 1, QSize(), QSize(400, 200), QSize(400, 200), {0.25, 0.5}, {0.75, 0.5}},
+      {"turned_180", 3, QSize(), QSize(400, 200), QSize(400, 200), {0.75, 0.5}, {0.25, 0.5}},
+      {"turned_90", 6, QSize(), QSize(200, 400), QSize(200, 400), {0.5, 0.25}, {0.5, 0.75}},
+      {"turned_270", 8, QSize(), QSize(200, 400), QSize(200, 400), {0.5, 0.75}, {0.5, 0.25}},
+      {"turned_90_shown_smaller", 6, QSize(50, 100), QSize(50, 100), QSize(200, 400), {0.5, 0.25}, {0.5, 0.75}},
+      {"upright_shown_smaller", 1, QSize(50, 100), QSize(200, 100), QSize(400, 200), {0.25, 0.5}, {0.75, 0.5}},
+  };
+  DecoderProcess decoder;
+  ASSERT_TRUE(decoder.ready());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecoderAnswer answer = decoder.Decode(OrientedJpeg(stored, c.orientation), c.shown);
+    ASSERT_EQ(answer.status, decoderprotocol::kDecoded);
+    ASSERT_EQ(answer.image.size(), c.made);
+    EXPECT_EQ(answer.declared, c.declared);
+    const auto at = [&](const QPointF& part) {
+      return answer.image.pixel(static_cast<int>(part.x() * c.made.width()), static_cast<int>(part.y() * c.made.height()));
+    };
+    EXPECT_GT(qRed(at(c.red)), 200);
+    EXPECT_LT(qBlue(at(c.red)), 60);
+    EXPECT_GT(qBlue(at(c.blue)), 200);
+    EXPECT_LT(qRed(at(c.blue)), 60);
+  }
 }
