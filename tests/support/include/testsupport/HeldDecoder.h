@@ -36,6 +36,7 @@ class HeldDecoder {
     s.waiting.clear();
     s.threads.clear();
     s.lastShownAt = QSize();
+    s.gui = gui_;
     lumisk::testing::SetPictureDecoderForTest(&Decode);
   }
   ~HeldDecoder() {
@@ -122,6 +123,7 @@ class HeldDecoder {
     std::multiset<QString> waiting;
     std::vector<std::thread::id> threads;
     QSize lastShownAt;
+    std::thread::id gui;
   };
   static State& TheState() {
     static State state;
@@ -132,9 +134,13 @@ class HeldDecoder {
     std::unique_lock<std::mutex> lock(s.mutex);
     s.threads.push_back(std::this_thread::get_id());
     s.lastShownAt = shownAt;
-    const auto waiting = s.waiting.insert(path);
-    s.changed.wait(lock, [&] { return !s.holdAll && s.held.count(path) == 0; });
-    s.waiting.erase(waiting);
+    // Noted, never held there: a held decode on the GUI thread would stop
+    // the test that is to let it go.
+    if (std::this_thread::get_id() != s.gui) {
+      const auto waiting = s.waiting.insert(path);
+      s.changed.wait(lock, [&] { return !s.holdAll && s.held.count(path) == 0; });
+      s.waiting.erase(waiting);
+    }
     QImage picture(shownAt.isValid() && !shownAt.isEmpty() ? shownAt : QSize(8, 8), QImage::Format_ARGB32);
     picture.fill(ColourOf(path));
     return picture;
