@@ -17,6 +17,7 @@
 
 #include "base/ProgramLog.h"
 #include "PictureDecoder.h"
+#include "TestSeam.h"
 #include "qtservices/PixmapCache.h"
 
 namespace ImageGaussian {
@@ -336,6 +337,7 @@ QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSiz
 QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& shownAt) {
   if (header) *header = PictureHeader();
   if (path.isEmpty()) return QImage();
+  if (const lumisk::seam::PictureDecoder decoder = lumisk::seam::TestPictureDecoder()) return decoder(path, shownAt);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QImage();
   // Read, never mapped: a file cut short by another program while it is
@@ -346,10 +348,14 @@ QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& show
   if (length > picturedecoder::kMaxBytes) return QImage();
   const QByteArray bytes = file.read(length + 1);
   if (bytes.size() > picturedecoder::kMaxBytes) return QImage();
-  return ReadPictureBytes(bytes, path, shownAt, header);
+  return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, path);
 }
 
 QImage ReadPictureBytes(const QByteArray& bytes, const QString& name, const QSize& shownAt, PictureHeader* header) {
+  if (const lumisk::seam::PictureDecoder decoder = lumisk::seam::TestPictureDecoder()) {
+    if (header) *header = PictureHeader();
+    return decoder(name, shownAt);
+  }
   return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, name);
 }
 
@@ -489,14 +495,6 @@ QPixmap PixmapToRound(const QPixmap& pixmap, int radius, int factor) {
   return scaled.scaled(pixmap.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QPixmap ToPixmap(const QString& path, const QSize& size, int radius) {
-  const PixmapKey key(size, radius, 0, 0);
-  QPixmap cached = CImageCache::Instance()->Find(path, key);
-  if (!cached.isNull()) return cached;
-
-  return ToPixmapFrom(path, ReadPicture(path, nullptr, size), size, radius);
-}
-
 QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, const QSize& size, int radius) {
   if (decoded.isNull()) return QPixmap();
   const QPixmap rounded = PixmapToRound(
@@ -504,14 +502,6 @@ QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, const QSize& si
   if (rounded.isNull()) return QPixmap();
   QPixmap stored = CImageCache::Instance()->Insert(path, PixmapKey(size, radius, 0, 0), rounded);
   return stored;
-}
-
-QPixmap ToRoundPixmap(const QString& path, const QSize& size) {
-  return ToPixmap(path, size, std::min(size.width(), size.height()) / 2);
-}
-
-QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size) {
-  return QPixmap::fromImage(MaskedImage(ReadPicture(path, nullptr, size), maskPath, size));
 }
 
 QImage MaskedImage(const QImage& decoded, const QString& maskPath, const QSize& size) {
@@ -530,12 +520,6 @@ QImage MaskedImage(const QImage& decoded, const QString& maskPath, const QSize& 
     painter.drawImage(0, 0, decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   }
   return result;
-}
-
-QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
-  // A user without a picture has no path; the reader would warn on the terminal.
-  if (path.isEmpty()) return QImage();
-  return RingRoundImage(ReadPicture(path, nullptr, size), size, ringWidth, ringAlpha);
 }
 
 QImage RingRoundImage(const QImage& loaded, const QSize& size, int ringWidth, int ringAlpha) {
@@ -571,16 +555,6 @@ QImage RingRoundImage(const QImage& loaded, const QSize& size, int ringWidth, in
     }
   }
   return shaped.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
-  const PixmapKey key(size, size.height() / 2, ringWidth, ringAlpha);
-  QPixmap cached = CImageCache::Instance()->Find(path, key);
-  if (!cached.isNull()) return cached;
-  const QPixmap result = QPixmap::fromImage(ToRingRoundImage(path, size, ringWidth, ringAlpha));
-  if (result.isNull()) return QPixmap();
-  QPixmap stored = CImageCache::Instance()->Insert(path, key, result);
-  return stored;
 }
 
 }  // namespace ImageUtils

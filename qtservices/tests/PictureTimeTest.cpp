@@ -25,23 +25,28 @@ TEST(PictureTime, ADecodePastItsTimeIsRefusedWhileTheCallerGoesOn) {
     QFile file(slow);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
   }
+  std::atomic<bool> asked{false};
   std::atomic<bool> answered{false};
   QImage read(1, 1, QImage::Format_RGB32);
   const auto start = std::chrono::steady_clock::now();
   std::thread worker([&] {
+    asked = true;
     read = ImageUtils::ReadPicture(slow, nullptr, QSize(100, 100));
     answered = true;
   });
-  // The caller's thread goes on meanwhile: it counts turns while it waits.
-  long long turns = 0;
+  // The caller's thread goes on meanwhile: it counts the turns it takes
+  // while the decode is under way (the decoders start with this picture,
+  // so that is longer than a turn).
+  long long turnsWhileDecoding = 0;
   ASSERT_TRUE(testsupport::WaitFor([&] {
-    ++turns;
-    return answered.load();
+    const bool done = answered.load();
+    if (asked.load() && !done) ++turnsWhileDecoding;
+    return done;
   }));
   worker.join();
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(read.isNull());
-  EXPECT_GT(turns, 0);
+  EXPECT_GT(turnsWhileDecoding, 0);
   // The processor limit would have ended it only after 4 s.
   EXPECT_LT(took, std::chrono::seconds(4));
   FlushProgramLog();

@@ -7,14 +7,13 @@
 #include <QSize>
 #include <QString>
 
-#include "qtservices/ImageUtils.h"
-
 namespace lumisk {
 namespace testing {
 
-// Replaces what ImageUtils::ReadPictureLater's task decodes with (null: the
-// real ReadDownloadedPicture and ReadPicture).
-typedef QImage (*PictureDecoder)(const QString& path, const QSize& shownAt, ImageUtils::PictureFrom from);
+// Replaces the picture decoder behind every read (ImageUtils::ReadPicture,
+// and ReadPictureBytes with the name it is given) on whatever thread it is
+// called; null puts the real one back.
+typedef QImage (*PictureDecoder)(const QString& name, const QSize& shownAt);
 void SetPictureDecoderForTest(PictureDecoder decoder);
 
 }  // namespace testing
