@@ -1174,6 +1174,75 @@ TEST_F(KLinePage, TheInfoBlockShowsEveryRowWholeWithAPaneBelow) {
   }
 }
 
+// The crosshair's info block lies over the cross lines: on the time share
+// and on the day K-line, at the size the default window gives the page, the
+// dashed horizontal line stops at the block's frame and goes on beside it,
+// also after the display menu turned the crosshair off and on again.
+TEST_F(KLinePage, TheInfoBlockLiesOverTheCrossLines) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const char* name;
+    int tab;
+    bool shown_again;
+  } cases[] = {{"time share", 1, false},
+               {"time share, crosshair shown again", 1, true},
+               {"day K", 3, false},
+               {"day K, crosshair shown again", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(charvellatest::kKLinePageInDefaultWindow);
+    Page p(0, charvellatest::kKLinePageInDefaultWindow, &window);
+    KLineWidget& w = *p.page;
+    CustomPlotBase* plot = nullptr;
+    if (c.tab == 1) {
+      p.Current(L"sh000001", L"上证指数");
+      p.mline.DeliverFromThread(StockMLineData{L"sh000001", {charttest::MinuteDay(kPageToday, 242, 3000)}});
+      TCustomPlot* tplot = w.THost()->Plot();
+      ASSERT_TRUE(testsupport::QtWaitFor([&] { return tplot->graph(0) && tplot->graph(0)->dataCount() == 242; }));
+      plot = tplot;
+    } else {
+      ShowIndexDayChart(p, charvellatest::kKLinePageInDefaultWindow);
+      plot = w.KHost()->Plot();
+    }
+    if (c.shown_again) {
+      QAction* cross = w.ShowMenu()->actions().front();  // 十字线
+      ASSERT_TRUE(cross->isChecked());
+      cross->trigger();
+      cross->trigger();
+      ASSERT_TRUE(cross->isChecked());
+    }
+    RunPosted();
+    // The pointer over the right half, at two heights of the block's rows:
+    // the block stands at the rect's left both times and shows the same bar.
+    const QRect rect = plot->axisRect()->rect();
+    const int x = rect.left() + rect.width() * 3 / 4;
+    auto grabAt = [&](int y) {
+      const QPoint at(x, y);
+      QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(plot, &move);
+      RunPosted();
+      return w.grab().toImage();
+    };
+    const int y = rect.top() + 40;
+    const QImage line_here = grabAt(y);
+    const QImage line_lower = grabAt(y + 30);
+    // Pixels of rows y - 1 .. y + 1 between x0 and x1 that differ between the grabs.
+    const QPoint origin = plot->mapTo(&w, QPoint());
+    auto differing = [&](int x0, int x1) {
+      int n = 0;
+      for (int row = y - 1; row <= y + 1; ++row)
+        for (int col = x0; col <= x1; ++col)
+          n += line_here.pixel(origin + QPoint(col, row)) != line_lower.pixel(origin + QPoint(col, row));
+      return n;
+    };
+    ASSERT_GT(differing(rect.left() + 130, x - 4) + differing(x + 4, rect.right() - 2), 20)
+        << "no line beside the block";
+    EXPECT_EQ(differing(rect.left() + 1, rect.left() + 114), 0) << "the line runs over the block";
+  }
+}
+
 // Pixels of `image` inside `area` close to one of the value axes' label
 // colours (grey, rising red, falling green).
 int LabelPixels(const QImage& image, const QRect& area) {
