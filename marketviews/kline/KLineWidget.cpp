@@ -290,8 +290,7 @@ void KLineWidget::Build() {
   for (QWidget* page : page_widgets_) pages_->addWidget(page);
   // Before today's open the monitor shows the last session, as the time
   // share and the overview's monitor do, and moves on when today's opens.
-  monitor_traded_day_ = LatestTradedDay();
-  unusual_event_plot_->SetDate(monitor_traded_day_);
+  unusual_event_plot_->SetDate(monitor_day_.Restart());
   auto* latest_day = new WhileShownTimer(unusual_event_plot_, base::ScaledMs(kTradedDayCheckMs),
                                          [this] { FollowLatestTradedDay(); });
   latest_day->setObjectName(QStringLiteral("LatestTradedDayTimer"));
@@ -629,13 +628,11 @@ int KLineWidget::LatestTradedDay() const {
 }
 
 void KLineWidget::FollowLatestTradedDay() {
-  const int latest = LatestTradedDay();
-  if (latest == monitor_traded_day_) return;
-  const bool follow = unusual_event_plot_ && unusual_event_plot_->Date() == monitor_traded_day_;
-  monitor_traded_day_ = latest;
-  if (!follow) return;  // a day picked in the date control stays
-  unusual_event_plot_->SetDate(latest);
-  emit UnusualEventDayFollowed(latest);
+  if (!unusual_event_plot_) return;
+  const int day = monitor_day_.Next(unusual_event_plot_->Date());
+  if (day == 0) return;
+  unusual_event_plot_->SetDate(day);
+  emit UnusualEventDayFollowed(day);
 }
 
 void KLineWidget::SetUnusualEventDate(int date) {
