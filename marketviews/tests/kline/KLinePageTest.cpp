@@ -13,7 +13,9 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "ChartFakes.h"
@@ -728,7 +730,14 @@ TEST_F(KLinePage, TheIndicatorRowNeverCutsATab) {
     QScrollArea* area = w.KQuotaArea();
     ASSERT_NE(area, nullptr);
     QWidget* view = area->viewport();
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return view->width() == c.width; }));
+    // The row's view leaves room for "更多" while a tab is left out.
+    auto* more = w.findChild<QPushButton*>(QStringLiteral("bar_btn_more"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      return area->parentWidget()->width() == c.width &&
+             view->width() + (more->isVisible() ? more->width() : 0) == c.width;
+    })) << area->parentWidget()->width() << " " << view->width() << " " << more->isVisible() << " " << more->width();
+    EXPECT_EQ(more->isVisible(), !c.all);
     std::vector<QAbstractButton*> tabs;
     for (int flag : {1024, 1, 2, 4, 8, 16, 32, 64, 256, 512}) tabs.push_back(w.KQuotaButton(flag));
     tabs.push_back(w.MaButton());
@@ -789,6 +798,90 @@ TEST_F(KLinePage, TheIndicatorRowNeverCutsATab) {
     }
     EXPECT_TRUE(tabs.front()->isVisible());
     EXPECT_TRUE(p.current.switches.empty()) << "the wheel over the row scrolls it, not the stocks";
+  }
+}
+
+// Every indicator the row offers can be picked at the size the client's
+// default window gives the page: a tab that shows takes a click at its
+// middle, and "更多" beside the row offers every tab, checked as the tab
+// is; picking one the row leaves out turns it on or off as a click on the
+// tab does.  Maximised, every tab shows and "更多" does not.
+TEST_F(KLinePage, EveryIndicatorCanBePickedAtTheDefaultSize) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const char* name;
+    QSize size;
+    bool all;  // every tab shows
+  } cases[] = {{"default window", charvellatest::kKLinePageInDefaultWindow, false},
+               {"maximised", charvellatest::kKLinePageMaximised, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(charvellatest::kKLinePageMaximised);
+    Page p(0, c.size, &window);
+    KLineWidget& w = *p.page;
+    p.Current(L"sh000001", L"上证指数");
+    p.Click(w.PeriodButton(3));
+    QScrollArea* area = w.KQuotaArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return area->parentWidget()->width() == c.size.width(); }));
+    RunPosted();
+    auto* more = w.findChild<QPushButton*>(QStringLiteral("bar_btn_more"));
+    std::vector<QAbstractButton*> tabs;
+    for (int flag : {1024, 1, 2, 4, 8, 16, 32, 64, 256, 512}) tabs.push_back(w.KQuotaButton(flag));
+    tabs.push_back(w.MaButton());
+    int hidden = 0;
+    for (QAbstractButton* tab : tabs) {
+      ASSERT_NE(tab, nullptr);
+      hidden += tab->isHidden();
+    }
+    EXPECT_EQ(hidden == 0, c.all) << hidden << " tabs left out";
+    if (hidden == 0) {
+      EXPECT_TRUE(more == nullptr || more->isHidden());
+    } else {
+      ASSERT_NE(more, nullptr) << "nothing offers the tabs the row leaves out";
+      ASSERT_TRUE(more->isVisible());
+      EXPECT_EQ(window.childAt(more->mapTo(&window, more->rect().center())), more);
+      EXPECT_TRUE(window.rect().contains(QRect(more->mapTo(&window, QPoint()), more->size())));
+      EXPECT_GE(more->width(), more->fontMetrics().horizontalAdvance(more->text()));
+    }
+    // What the menu offers now, by text.
+    auto offered = [&]() -> std::map<QString, QAction*> {
+      std::map<QString, QAction*> actions;
+      if (!more || !more->menu()) return actions;
+      emit more->menu()->aboutToShow();
+      for (QAction* action : more->menu()->actions()) actions[action->text()] = action;
+      return actions;
+    };
+    if (hidden > 0) {
+      EXPECT_EQ(offered().size(), tabs.size());
+    }
+    for (QAbstractButton* tab : tabs) {
+      SCOPED_TRACE(tab->text().toStdString());
+      if (tab->isVisible()) {
+        EXPECT_EQ(window.childAt(tab->mapTo(&window, tab->rect().center())), tab);
+        continue;
+      }
+      const bool was = tab->isChecked();
+      std::map<QString, QAction*> actions = offered();
+      ASSERT_EQ(actions.count(tab->text()), 1u) << "not offered";
+      EXPECT_EQ(actions[tab->text()]->isChecked(), was);
+      actions[tab->text()]->trigger();
+      RunPosted();
+      EXPECT_NE(tab->isChecked(), was) << "picking it did nothing";
+      const std::vector<int> panes = p.ShownPanes();
+      if (tab == w.MaButton())
+        EXPECT_EQ(w.KHost()->GetQuota(), was ? 0 : 2048);
+      else
+        EXPECT_EQ(std::count(panes.begin(), panes.end(), tab->property("tab_id").toInt()), was ? 0 : 1);
+      actions = offered();
+      ASSERT_EQ(actions.count(tab->text()), 1u);
+      EXPECT_NE(actions[tab->text()]->isChecked(), was);
+      actions[tab->text()]->trigger();  // back as it was, so no more than three panes ask
+      RunPosted();
+      EXPECT_EQ(tab->isChecked(), was);
+    }
   }
 }
 
