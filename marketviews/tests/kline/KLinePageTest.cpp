@@ -1336,6 +1336,55 @@ TEST_F(KLinePage, TheInfoBlockLiesOverTheCrossLines) {
   }
 }
 
+// Monthly bars of the index since 2019/02, fewer than a maximised chart
+// holds at its default spacing: at every size the window ends at the newest
+// bar, at the chart's right edge, and starts at the oldest.
+TEST_F(KLinePage, TheMonthChartFillsItsWidthAtEverySize) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  constexpr int kMonths = 95;
+  const struct {
+    const char* name;
+    QSize size;
+  } cases[] = {{"default window", charvellatest::kKLinePageInDefaultWindow},
+               {"maximised", charvellatest::kKLinePageMaximised},
+               {"maximised on 1920 x 1080", charvellatest::kKLinePageMaximisedFullHd}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(charvellatest::kKLinePageMaximisedFullHd);
+    Page p(0, c.size, &window);
+    KLineWidget& w = *p.page;
+    p.Current(L"sh000001", L"上证指数");
+    p.Click(w.PeriodButton(5));
+    ASSERT_FALSE(p.kline.Requests().empty());
+    const charttest::KLineRequest asked = p.kline.Requests().back();
+    StockKLineData bars = IndexBars(kMonths);
+    bars.period = asked.period;
+    bars.rights = asked.rights;
+    p.kline.DeliverFromThread(bars);
+    ASSERT_TRUE(testsupport::QtWaitFor(
+        [&] { return w.KHost()->Container() && w.GetChartSync()->GetRange().size() > 0; }));
+    RunPosted();
+    KCustomPlot* plot = w.KHost()->Plot();
+    plot->replot();
+    const QRect rect = plot->Rect()->rect();
+    const QCPRange range = plot->KeyAxis()->range();
+    EXPECT_DOUBLE_EQ(range.upper, 0.5) << "the newest bar is the last";
+    if (plot->DefaultBarCount() > kMonths) {
+      EXPECT_DOUBLE_EQ(range.lower, 0.5 - kMonths) << "the oldest is the first";
+    }
+    const QImage image = plot->grab().toImage();
+    // Candle pixels (rising red, falling green) in the last 3 % of the rect.
+    const int strip = std::max(6, rect.width() / 33);
+    const QRect edge(rect.right() - strip, rect.top(), strip, rect.height());
+    const int candles = charttest::CountColour(image, edge, 255, 55, 88, 10) +
+                        charttest::CountColour(image, edge, 8, 243, 179, 10);
+    EXPECT_GT(candles, 0) << "no bar within " << strip << " px of the right edge, " << plot->DefaultBarCount()
+                          << " bars wide";
+  }
+}
+
 // Pixels of `image` inside `area` close to one of the value axes' label
 // colours (grey, rising red, falling green).
 int LabelPixels(const QImage& image, const QRect& area) {
