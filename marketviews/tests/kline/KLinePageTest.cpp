@@ -801,6 +801,18 @@ TEST_F(KLinePage, TheIndicatorRowNeverCutsATab) {
   }
 }
 
+// The Shanghai index on period tab `tab` of a page of `size`, the child of
+// a window of `window_size`.
+struct IndexPage {
+  IndexPage(QSize size, QSize window_size, int tab) : page(0, size, &window) {
+    window.resize(window_size);
+    page.Current(L"sh000001", L"上证指数");
+    page.Click(page.page->PeriodButton(tab));
+  }
+  QWidget window;
+  Page page;
+};
+
 // Every indicator the row offers can be picked at the size the client's
 // default window gives the page: a tab that shows takes a click at its
 // middle, and "更多" beside the row offers every tab, checked as the tab
@@ -817,12 +829,10 @@ TEST_F(KLinePage, EveryIndicatorCanBePickedAtTheDefaultSize) {
                {"maximised", charvellatest::kKLinePageMaximised, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QWidget window;
-    window.resize(charvellatest::kKLinePageMaximised);
-    Page p(0, c.size, &window);
+    IndexPage shown(c.size, charvellatest::kKLinePageMaximised, 3);
+    Page& p = shown.page;
+    QWidget& window = shown.window;
     KLineWidget& w = *p.page;
-    p.Current(L"sh000001", L"上证指数");
-    p.Click(w.PeriodButton(3));
     QScrollArea* area = w.KQuotaArea();
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return area->parentWidget()->width() == c.size.width(); }));
@@ -1351,12 +1361,9 @@ TEST_F(KLinePage, TheMonthChartFillsItsWidthAtEverySize) {
                {"maximised on 1920 x 1080", charvellatest::kKLinePageMaximisedFullHd}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QWidget window;
-    window.resize(charvellatest::kKLinePageMaximisedFullHd);
-    Page p(0, c.size, &window);
+    IndexPage shown(c.size, charvellatest::kKLinePageMaximisedFullHd, 5);
+    Page& p = shown.page;
     KLineWidget& w = *p.page;
-    p.Current(L"sh000001", L"上证指数");
-    p.Click(w.PeriodButton(5));
     ASSERT_FALSE(p.kline.Requests().empty());
     const charttest::KLineRequest asked = p.kline.Requests().back();
     StockKLineData bars = IndexBars(kMonths);
