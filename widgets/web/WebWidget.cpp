@@ -422,8 +422,9 @@ void WebWidget::ShowNotice(const QUrl& outside) {
     m_view->show();
     return;
   }
-  // Shown as text, never as markup.
-  m_noticeLink->setText(outside.toString(QUrl::FullyEncoded));
+  // Shown as text, never as markup, and as it will open: a button reads
+  // "&" as its shortcut's mark unless doubled.
+  m_noticeLink->setText(outside.toString(QUrl::FullyEncoded).replace('&', QStringLiteral("&&")));
   m_view->load(QUrl("about:blank"));
   m_view->hide();
   m_notice->show();

@@ -1069,10 +1069,11 @@ TEST_F(Signed, BlankWindowsAreFreedAndFew) {
   EXPECT_EQ(open(1), 1);
 }
 
-// An outside address loaded without the user shows a notice with its link
-// and opens nothing; the user's click on the link opens it, once.
+// An outside address loaded without the user shows a notice with its link,
+// exactly as it opens (an "&" is no shortcut mark), and opens nothing; the
+// user's click on the link opens it, once.
 TEST_F(Signed, AnOutsideAddressLoadedWithoutTheUserShowsANoticeWithItsLink) {
-  const QString outside = OtherOrigin() + "/web/page/outside?id=7";
+  const QString outside = OtherOrigin() + "/web/page/outside?id=7&kind=deep";
   View v;
   v.owner.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.owner));
@@ -1083,7 +1084,10 @@ TEST_F(Signed, AnOutsideAddressLoadedWithoutTheUserShowsANoticeWithItsLink) {
   ASSERT_NE(link, nullptr);
   EXPECT_TRUE(notice->isVisible());
   EXPECT_FALSE(v.view()->isVisible());
-  EXPECT_EQ(link->text(), outside);
+  // What the button draws of its text is the address, whole.
+  const QFontMetrics metrics(link->font());
+  EXPECT_EQ(metrics.size(Qt::TextShowMnemonic, link->text()).width(), metrics.horizontalAdvance(outside));
+  EXPECT_TRUE(link->shortcut().isEmpty()) << link->shortcut().toString().toStdString();
   EXPECT_TRUE(v.opened.empty());
   QTest::mouseClick(link, Qt::LeftButton);
   ASSERT_EQ(v.opened, std::vector<QUrl>{QUrl(outside)});
