@@ -371,32 +371,37 @@ namespace {
 
 // `head` as one byte a character (ASCII as it is, anything else as 0x80),
 // read as the engine reads a text: in its byte-order mark's encoding, else
-// in the reply's charset, else in UTF-16 or UTF-32 when its first '<'
-// shows one, else as bytes.
+// in the charset the reply names (when known), else in UTF-16 or UTF-32
+// when its first '<' shows one, else as bytes.
 QByteArray NarrowText(const QByteArray& head, const QByteArray& charset) {
-  static const struct {
+  struct Encoding {
     const char* start;
     int length;
     const char* codec;
-    bool mark;
-  } kEncodings[] = {
-      {"\xEF\xBB\xBF", 3, "UTF-8", true},     {"\x00\x00\xFE\xFF", 4, "UTF-32BE", true},
-      {"\xFF\xFE\x00\x00", 4, "UTF-32LE", true}, {"\xFE\xFF", 2, "UTF-16BE", true},
-      {"\xFF\xFE", 2, "UTF-16LE", true},         {"\x00\x00\x00<", 4, "UTF-32BE", false},
-      {"<\x00\x00\x00", 4, "UTF-32LE", false},    {"\x00<", 2, "UTF-16BE", false},
-      {"<\x00", 2, "UTF-16LE", false},
+  };
+  static const Encoding kMarks[] = {
+      {"\xEF\xBB\xBF", 3, "UTF-8"},         {"\x00\x00\xFE\xFF", 4, "UTF-32BE"}, {"\xFF\xFE\x00\x00", 4, "UTF-32LE"},
+      {"\xFE\xFF", 2, "UTF-16BE"},          {"\xFF\xFE", 2, "UTF-16LE"},
+  };
+  static const Encoding kUnmarked[] = {
+      {"\x00\x00\x00<", 4, "UTF-32BE"}, {"<\x00\x00\x00", 4, "UTF-32LE"}, {"\x00<", 2, "UTF-16BE"}, {"<\x00", 2, "UTF-16LE"},
+  };
+  const auto starts = [&head](const Encoding& e) {
+    return head.size() >= e.length && std::memcmp(head.constData(), e.start, static_cast<std::size_t>(e.length)) == 0;
   };
   QTextCodec* codec = nullptr;
   int skip = 0;
-  for (const auto& e : kEncodings) {
-    if (!e.mark && !charset.isEmpty()) break;
-    if (head.size() >= e.length && std::memcmp(head.constData(), e.start, static_cast<std::size_t>(e.length)) == 0) {
-      codec = QTextCodec::codecForName(e.codec);
-      skip = e.mark ? e.length : 0;
-      break;
-    }
+  for (const Encoding& e : kMarks) {
+    if (!starts(e)) continue;
+    codec = QTextCodec::codecForName(e.codec);
+    skip = e.length;
+    break;
   }
   if (!codec && !charset.isEmpty()) codec = QTextCodec::codecForName(charset);
+  for (const Encoding& e : kUnmarked) {
+    if (codec) break;
+    if (starts(e)) codec = QTextCodec::codecForName(e.codec);
+  }
   if (!codec) return head;
   const QString text = codec->toUnicode(head.constData() + skip, head.size() - skip);
   QByteArray narrow(text.size(), '\x80');

@@ -142,6 +142,8 @@ TEST(WebPictures, SvgPicturesAreRefusedWhateverTheyClaim) {
       {"object", svg, "image/svg+xml", "<object data=\"SRC\" type=\"image/svg+xml\" width=\"30\"></object>"},
       {"embed", svg, "image/svg+xml", "<embed src=\"SRC\" width=\"30\">"},
       {"frame", svg, "text/xml", "<iframe src=\"SRC\"></iframe>"},
+      {"ebcdic_frame", QTextCodec::codecForName("IBM037")->fromUnicode(QString::fromStdString(svg)).toStdString(),
+       "text/xml; charset=IBM037", "<iframe src=\"SRC\"></iframe>"},
   };
   std::string page =
       "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"/files/own.css\">"
