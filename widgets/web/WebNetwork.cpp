@@ -55,11 +55,37 @@ constexpr qint64 kHeldBytes = static_cast<qint64>(network::kPictureLimitBytes);
 // A reply is first looked at once this many bytes have come (or it ended).
 constexpr int kFirstLook = 64;
 
+// The media type a reply declares, in lower case, without its parameters.
+QByteArray MediaType(const QNetworkReply& reply) {
+  return reply.rawHeader("Content-Type").split(';').front().trimmed().toLower();
+}
+
+// The charset a reply's Content-Type names, if any.
+QByteArray Charset(const QNetworkReply& reply) {
+  for (const QByteArray& parameter : reply.rawHeader("Content-Type").split(';').mid(1)) {
+    const QByteArray p = parameter.trimmed();
+    if (p.toLower().startsWith("charset=")) return p.mid(8).replace('"', "").replace('\'', "").trimmed();
+  }
+  return QByteArray();
+}
+
+// What the engine would draw with its own SVG renderer by its name or
+// type alone, whatever its bytes: a reply declaring an SVG type, or one
+// whose address ends as an SVG file does (the type the engine takes when
+// none is declared).
+bool NamedVector(const QNetworkReply& reply) {
+  const QString path = reply.url().path().toLower();
+  return MediaType(reply).contains("svg") || path.endsWith(".svg") || path.endsWith(".svgz");
+}
+
 // Holds a reply back until its first bytes show whether it is a picture.
 // Any other reply goes on unchanged (headers, attributes, bytes, error); a
 // picture goes on as ImageUtils::PictureForView makes it (decoded off the
 // GUI thread), within what is left of its page's budget, or fails with
-// nothing of it handed on.
+// nothing of it handed on.  An SVG (told by its bytes, its type or its
+// name) never goes on: the engine would draw it itself, as a picture
+// (<img>, a CSS background) or as a document (<object>, <embed>, a frame),
+// with no bound on its work.
 class CheckedReply : public QNetworkReply {
  public:
   // `charge` takes a picture's decoded pixels from its page's budget; false
@@ -137,9 +163,10 @@ class CheckedReply : public QNetworkReply {
     m_bytes += m_inner->readAll();
     if (m_state == State::kPassing) {
       emit readyRead();
-    } else if (m_state == State::kHolding) {
-      if (m_bytes.size() > kHeldBytes) Refuse();
-    } else if (m_bytes.size() >= m_nextLook) {
+    } else if (m_bytes.size() > kHeldBytes) {
+      // A picture, or text whose first element has not come by then.
+      Refuse();
+    } else if (m_state == State::kJudging && m_bytes.size() >= m_nextLook) {
       Look(false);
     }
   }
@@ -173,13 +200,20 @@ class CheckedReply : public QNetworkReply {
   }
 
   void Look(bool complete) {
-    switch (ImageUtils::SniffPicture(m_bytes, complete)) {
+    if (NamedVector(*m_inner)) {
+      Refuse();
+      return;
+    }
+    switch (ImageUtils::SniffPicture(m_bytes, complete, Charset(*m_inner))) {
       case ImageUtils::PictureBytes::kNeedMore:
         // Looked at again once twice as much has come.
         m_nextLook = std::max(kFirstLook, m_bytes.size() * 2);
         return;
       case ImageUtils::PictureBytes::kPicture:
         m_state = State::kHolding;
+        return;
+      case ImageUtils::PictureBytes::kVector:
+        Refuse();
         return;
       case ImageUtils::PictureBytes::kOther:
         m_state = State::kPassing;

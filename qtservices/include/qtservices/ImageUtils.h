@@ -154,9 +154,11 @@ LUMISK_EXPORT QImage ReadPictureBytes(const QByteArray& bytes, const QString& na
 
 // Whether a reply's first bytes are those of a picture an engine would
 // decode (a raster format: PNG, JPEG, GIF, BMP, ICO, CUR, WebP or another
-// Qt reads), or tell nothing yet.
-enum class PictureBytes { kNeedMore, kPicture, kOther };
-LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& head, bool complete);
+// Qt reads), of an SVG picture (an XML or HTML text whose first element is
+// `svg`, in UTF-8, UTF-16 or UTF-32, or in `charset` when the reply names
+// one), or tell nothing yet.
+enum class PictureBytes { kNeedMore, kPicture, kVector, kOther };
+LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& head, bool complete, const QByteArray& charset = {});
 // What a web view's engine may be handed of a picture: an animated GIF
 // whose frames x pixels the walk bounds, as it is; any other picture as
 // the decoder's single-frame 8-bit PNG; nothing (empty bytes) when it is

@@ -1,11 +1,15 @@
 // A trusted page's pictures in the embedded view, decoded by the picture
-// decoder at its own time limit, against the local service.
+// decoder at its own time limit (and SVG pictures, which it does not draw,
+// refused), against the local service.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTextCodec>
+#include <QWebFrame>
 #include <QWebView>
+#include <iterator>
 #include <string>
 
 #include "base/ProgramLog.h"
@@ -23,10 +27,43 @@ using testsupport::ServiceEnvironment;
 
 QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 
-int PictureRefusals() {
+int PictureRefusals(const std::wstring& url = std::wstring()) {
   FlushProgramLog();
   const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
-  return testsupport::CountOf(log, L"WebWidget::Picture refused: ");
+  return testsupport::CountOf(log, L"WebWidget::Picture refused: " + url);
+}
+
+// An SVG of nested <use> elements: `fanOut` to the power of `depth` squares
+// for whoever draws it, in a few hundred bytes.
+std::string UseBomb(int fanOut, int depth) {
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"30\" "
+      "height=\"20\"><defs><rect id=\"u0\" width=\"1\" height=\"1\"/>";
+  for (int level = 1; level <= depth; ++level) {
+    svg += "<g id=\"u" + std::to_string(level) + "\">";
+    for (int i = 0; i < fanOut; ++i) svg += "<use xlink:href=\"#u" + std::to_string(level - 1) + "\"/>";
+    svg += "</g>";
+  }
+  return svg + "</defs><use xlink:href=\"#u" + std::to_string(depth) + "\"/></svg>";
+}
+
+// `text` as a gzip file (an SVGZ picture): Qt's deflate stream, framed.
+std::string Gzipped(const std::string& text) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char c : text) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  const auto le = [](quint32 v) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  // qCompress: the length (4 bytes), zlib's header (2), the stream, its Adler-32 (4).
+  const QByteArray zlib = qCompress(QByteArray::fromStdString(text));
+  const QByteArray deflated = zlib.mid(6, zlib.size() - 10);
+  return std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) + deflated.toStdString() + le(~crc) +
+         le(static_cast<quint32>(text.size()));
 }
 
 }  // namespace
@@ -74,5 +111,91 @@ TEST(WebPictures, APagesPicturesShareOneBudgetOfDecodedPixels) {
   }
   EXPECT_EQ(shown, 4);
   EXPECT_EQ(PictureRefusals() - before, kPictures - 4);
+  CloseProgramLog();
+}
+
+// Nothing the engine would draw with its own SVG renderer reaches it from a
+// trusted page's elements, whatever the reply declares or the engine would
+// sniff: each is refused (logged), and the client allocates nothing of it.
+// The page's own script, style sheet, raster picture and inline SVG stay.
+TEST(WebPictures, SvgPicturesAreRefusedWhateverTheyClaim) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  const std::string svg = UseBomb(10, 4);
+  const QByteArray utf16 = QTextCodec::codecForName("UTF-16LE")->fromUnicode(QString::fromStdString(svg));
+  struct Case {
+    const char* name;  // served at /files/<name>
+    std::string bytes;
+    const char* type;     // as Content-Type; empty: the service's octet-stream
+    const char* element;  // SRC: the file's address
+  } cases[] = {
+      {"typed.svg", svg, "image/svg+xml", "<img src=\"SRC\">"},
+      {"untyped", svg, "", "<img src=\"SRC\">"},
+      {"named_as_png", svg, "image/png", "<img src=\"SRC\">"},
+      {"xml", "<?xml version=\"1.0\"?>\n<!-- a picture -->\n<!DOCTYPE svg [<!ENTITY e \"']>\">]>" + svg, "text/xml",
+       "<img src=\"SRC\">"},
+      {"utf16", std::string("\xFF\xFE", 2) + utf16.toStdString(), "", "<img src=\"SRC\">"},
+      {"declared_utf16", utf16.toStdString(), "text/plain; charset=UTF-16LE", "<img src=\"SRC\">"},
+      {"prefixed", "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"/>", "", "<img src=\"SRC\">"},
+      {"compressed", Gzipped(svg), "", "<img src=\"SRC\">"},
+      {"background", svg, "", "<div style=\"width:30px;height:20px;background-image:url(SRC)\"></div>"},
+      {"object", svg, "image/svg+xml", "<object data=\"SRC\" type=\"image/svg+xml\" width=\"30\"></object>"},
+      {"embed", svg, "image/svg+xml", "<embed src=\"SRC\" width=\"30\">"},
+      {"frame", svg, "text/xml", "<iframe src=\"SRC\"></iframe>"},
+      {"ebcdic_frame", QTextCodec::codecForName("IBM037")->fromUnicode(QString::fromStdString(svg)).toStdString(),
+       "text/xml; charset=IBM037", "<iframe src=\"SRC\"></iframe>"},
+  };
+  std::string page =
+      "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"/files/own.css\">"
+      "<script src=\"/files/own.js\"></script></head><body><img id=\"own\" src=\"/pic/gen/4x3.png\">"
+      "<svg id=\"inline\" width=\"6\" height=\"5\"><rect width=\"6\" height=\"5\"/></svg>";
+  for (const Case& c : cases) {
+    const std::string path = std::string("/files/") + c.name;
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(path, c.bytes, c.type));
+    page += QString(c.element).replace("SRC", QString::fromStdString(path)).toStdString();
+  }
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/own.css", "#own { border: 2px solid red; }", "text/css"));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/own.js", "window.own = 'ran';", "text/javascript"));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/svgpage.html", page + "</body></html>"));
+  WebWidget web{testsupport::UserServices()};
+  web.resize(400, 300);
+  auto* view = web.findChild<QWebView*>();
+  QSignalSpy loaded(view, &QWebView::loadFinished);
+  testsupport::LargestAllocation watch;
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  web.LoadUrl(base + "/files/svgpage.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); }));
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(std::string("/files/") + c.name, 1)) << c.name;
+  }
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
+  }));
+  // Drawn: whatever the engine was handed it lays out and paints.
+  EXPECT_FALSE(view->grab().isNull());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PictureRefusals((base + "/files/" + c.name).toStdWString()), 1);
+  }
+  // No picture the page showed is an SVG, nor is any frame's document.
+  EXPECT_EQ(web.ExecuteJS("[].filter.call(document.images, function (i) { return i.naturalWidth > 0; }).length")
+                .toInt(), 1);
+  std::vector<QWebFrame*> frames;
+  for (QWebFrame* frame : view->page()->mainFrame()->childFrames()) frames.push_back(frame);
+  ASSERT_FALSE(frames.empty());
+  for (QWebFrame* frame : frames) {
+    EXPECT_NE(frame->evaluateJavaScript("document.documentElement ? document.documentElement.localName : ''")
+                  .toString()
+                  .toStdString(),
+              "svg");
+  }
+  // The page held a few MB at most; the engine drawing these asks for
+  // hundreds.
+  EXPECT_LT(watch.PeakBytes(), std::size_t(48) << 20);
+  // The page's own parts.
+  EXPECT_EQ(web.ExecuteJS("document.getElementById('own').naturalWidth").toInt(), 4);
+  EXPECT_EQ(web.ExecuteJS("getComputedStyle(document.getElementById('own')).borderTopWidth").toString(), "2px");
+  EXPECT_EQ(web.ExecuteJS("window.own").toString(), "ran");
+  EXPECT_EQ(web.ExecuteJS("document.getElementById('inline').getBBox().width").toInt(), 6);
   CloseProgramLog();
 }
