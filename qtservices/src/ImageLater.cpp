@@ -2,10 +2,13 @@
 // thread against the object that asked.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
+#include "PictureDecoder.h"
 #include "base/TaskManager.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
+#include "qtservices/PictureAsk.h"
 #include "qtservices/PixmapCache.h"
 #include "TestSeam.h"
 
@@ -28,7 +31,10 @@ QImage Decode(const QString& path, const QSize& shownAt, PictureFrom from) {
 void ReadPictureLater(const QString& path, const QSize& shownAt, QObject* context, std::function<void(QImage)> done,
                       PictureFrom from, std::function<QImage(const QImage&)> shape) {
   auto deliver = lumisk::OnGui(context, [done = std::move(done)](QImage picture) { done(std::move(picture)); });
-  base::TaskManagerInstance().AddTask([path, shownAt, from, shape = std::move(shape), deliver] {
+  // Dropped before its decoding begins once the asker is gone.
+  auto ask = std::make_shared<const PictureAsk>(nullptr, context);
+  base::TaskManagerInstance().AddTask([path, shownAt, from, shape = std::move(shape), deliver, ask] {
+    const picturedecoder::AskScope scope(ask.get());
     QImage picture = Decode(path, shownAt, from);
     if (shape && !picture.isNull()) picture = shape(picture);
     deliver(std::move(picture));

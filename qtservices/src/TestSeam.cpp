@@ -10,6 +10,9 @@ namespace {
 
 constexpr lumisk::seam::TestSeam kLumiskTestSeam = {
     &lumisk::seam::SetPictureDecoder,
+    &lumisk::seam::SetDecodeHook,
+    &lumisk::seam::WaitingPictures,
+    &lumisk::seam::SetDecoderProgram,
 };
 
 // At load, lumisk hands its seam to the test library when the program

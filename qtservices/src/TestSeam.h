@@ -14,14 +14,25 @@ namespace lumisk {
 namespace seam {
 
 typedef QImage (*PictureDecoder)(const QString& path, const QSize& shownAt, ImageUtils::PictureFrom from);
+typedef void (*DecodeHook)(const QString& name);
 
 struct TestSeam {
   void (*set_picture_decoder)(PictureDecoder decoder);
+  void (*set_decode_hook)(DecodeHook hook);
+  int (*waiting_pictures)();
+  void (*set_decoder_program)(const char* path);
 };
 
 // lumisk's own end of the seam (hidden, like all of lumisk's internals):
 // null puts back ReadDownloadedPicture and ReadPicture.
 void SetPictureDecoder(PictureDecoder decoder);
+// Called with a picture's name once it has a decoder, before the decoder is
+// asked (a test holds it there); null: none.
+void SetDecodeHook(DecodeHook hook);
+// The pictures waiting for a decoder now.
+int WaitingPictures();
+// The program started as the next decoder; null or empty: quorvane-decoder.
+void SetDecoderProgram(const char* path);
 
 }  // namespace seam
 }  // namespace lumisk
