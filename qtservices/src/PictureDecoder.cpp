@@ -355,9 +355,10 @@ class Decoders {
     return outcome;
   }
 
+  // Each waiting picture looks again whether it is still wanted.
   void Wake() {
-    { std::lock_guard<std::mutex> lock(m_lock); }
-    m_changed.notify_all();
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (Waiter& waiter : m_waiting) waiter.turn.notify_one();
   }
 
   int Waiting() {
@@ -367,8 +368,11 @@ class Decoders {
 
  private:
   struct Waiter {
-    const ImageUtils::PictureAsk* ask;
+    explicit Waiter(const ImageUtils::PictureAsk* a) : ask(a) {}
+    const ImageUtils::PictureAsk* const ask;
     Decoder* granted = nullptr;
+    // Woken alone when it is given a decoder.
+    std::condition_variable turn;
   };
 
   // Whether `a` goes before `b`, which came earlier.
@@ -394,10 +398,10 @@ class Decoders {
       m_idle.pop_back();
       return decoder;
     }
-    m_waiting.push_back(Waiter{ask});
+    m_waiting.emplace_back(ask);
     const auto me = std::prev(m_waiting.end());
     const Clock::time_point deadline = Clock::now() + WaitLimit();
-    m_changed.wait_until(lock, deadline, [&] { return me->granted || Dropped(ask); });
+    me->turn.wait_until(lock, deadline, [&] { return me->granted || Dropped(ask); });
     Decoder* decoder = me->granted;
     m_waiting.erase(me);
     if (decoder || Dropped(ask)) return decoder;
@@ -408,25 +412,24 @@ class Decoders {
   }
 
   void Give(Decoder* decoder) {
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      auto next = m_waiting.end();
-      for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
-        if (it->granted || Dropped(it->ask)) continue;
-        if (next == m_waiting.end() || Before(*it, *next)) next = it;
-      }
-      if (next != m_waiting.end()) {
-        next->granted = decoder;
-      } else {
-        m_idle.push_back(decoder);
-      }
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto next = m_waiting.end();
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+      // A dropped one that was passed over leaves at once.
+      if (!it->granted && Dropped(it->ask)) it->turn.notify_one();
+      if (it->granted || Dropped(it->ask)) continue;
+      if (next == m_waiting.end() || Before(*it, *next)) next = it;
     }
-    m_changed.notify_all();
+    if (next == m_waiting.end()) {
+      m_idle.push_back(decoder);
+      return;
+    }
+    next->granted = decoder;
+    next->turn.notify_one();
   }
 
   Decoder m_decoders[kDecoders];
   std::mutex m_lock;
-  std::condition_variable m_changed;
   std::vector<Decoder*> m_idle;
   std::list<Waiter> m_waiting;
   bool m_started = false;
