@@ -137,7 +137,8 @@ TEST(PictureQueue, AnOlderPagesHeldPicturesDoNotDelayANewPagesOrTheClientsOwn) {
     later.push_back(std::make_unique<Asked>("new_0", png, AskOf(newPage)));
     later.push_back(std::make_unique<Asked>("new_1", png, AskOf(newPage)));
     later.push_back(std::make_unique<Asked>("own", png, nullptr));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return lumisk::testing::WaitingPicturesForTest() >= 3; }));
+    // All three wait, beside the older page's four while it is shown.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == (c.gone ? 3 : 7); }));
     hook.Release(2);
     EXPECT_TRUE(testsupport::WaitFor([&] {
       for (const auto& asked : later) {
