@@ -35,6 +35,8 @@ class StoppedDecoders {
  public:
   StoppedDecoders() {
     EXPECT_FALSE(ImageUtils::ReadPicture(decodertest::Written("start.png", decodertest::SmallPng(Qt::red))).isNull());
+    // A decoder ended before (a picture refused) may still be going.
+    EXPECT_TRUE(testsupport::WaitFor([] { return decodertest::DecoderChildren().size() == 2; }));
     for (const decodertest::Child& child : decodertest::DecoderChildren()) {
       m_pids.push_back(child.pid);
       kill(child.pid, SIGSTOP);
