@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QObject>
 
+#include "base/TaskManager.h"
 #include "PictureTestSupport.h"
 #include "base/ProgramLog.h"
 #include "qtservices/ImageUtils.h"
@@ -233,5 +235,29 @@ TEST(PictureQueue, APicturePastItsPagesBudgetByItsDeclaredSizeIsRefusedUndecoded
   EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: png_past holds 1200 pixels, more than its page has left"), 1);
   EXPECT_EQ(
       testsupport::CountOf(log, L"Picture refused: gif_frames_past holds 1200 pixels, more than its page has left"), 1);
+  CloseProgramLog();
+}
+
+// A place that asked for a picture later and went while the picture waited
+// for a decoder: the picture is never decoded.
+TEST(PictureQueue, APictureAskedLaterIsDroppedWithItsAsker) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_queue_test");
+  const QByteArray png = decodertest::SmallPng(Qt::blue);
+  const QString path = decodertest::Written("later.png", png);
+  std::vector<std::unique_ptr<Asked>> holding;
+  HoldingHook hook;
+  for (int i = 0; i < 2; ++i) holding.push_back(std::make_unique<Asked>(QString("held_%1").arg(i), png, nullptr));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return hook.Held() == 2; }));
+  auto place = std::make_unique<QObject>();
+  bool answered = false;
+  ImageUtils::ReadPictureLater(path, QSize(), place.get(), [&](QImage) { answered = true; });
+  ASSERT_TRUE(testsupport::WaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == 1; }));
+  place.reset();
+  hook.Release(2);
+  // Its task has ended, and what it posted has run.
+  base::TaskManagerInstance().RevokeAllTasks(false);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(hook.Started(path));
+  EXPECT_FALSE(answered);
   CloseProgramLog();
 }
