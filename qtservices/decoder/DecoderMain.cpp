@@ -88,7 +88,7 @@ QSize Cover(const QSize& size, const QSize& shown) {
 }
 
 Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
-  Reply reply{kNoPicture, 0, 0, 0, 0, kRgb32};
+  Reply reply{request.id, kNoPicture, 0, 0, 0, 0, kRgb32};
   decoderfixes::Rgb16Key key;
   QBuffer device;
   device.setData(decoderfixes::WithoutRgb16Key(bytes, &key));

@@ -1,17 +1,23 @@
 // Pictures for the GUI thread: decoded on a task, delivered on the GUI
 // thread against the object that asked.
 #include <algorithm>
+#include <memory>
 
+#include "PictureDecoder.h"
 #include "base/TaskManager.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
+#include "qtservices/PictureAsk.h"
 #include "qtservices/PixmapCache.h"
 
 namespace ImageUtils {
 
-void DecodeOnTask(const QString& path, const QSize& shownAt, PictureFrom from,
+void DecodeOnTask(const QString& path, const QSize& shownAt, PictureFrom from, QObject* context,
                   std::function<void(const QImage&)> then) {
-  base::TaskManagerInstance().AddTask([path, shownAt, from, then = std::move(then)] {
+  // Dropped before its decoding begins once the asker is gone.
+  auto ask = std::make_shared<const PictureAsk>(nullptr, context);
+  base::TaskManagerInstance().AddTask([path, shownAt, from, ask, then = std::move(then)] {
+    const picturedecoder::AskScope scope(ask.get());
     then(from == PictureFrom::kDownload ? ReadDownloadedPicture(path, shownAt)
                                         : ReadPicture(path, nullptr, shownAt));
   });
@@ -20,7 +26,7 @@ void DecodeOnTask(const QString& path, const QSize& shownAt, PictureFrom from,
 void ReadPictureLater(const QString& path, const QSize& shownAt, QObject* context, std::function<void(QImage)> done,
                       PictureFrom from, std::function<QImage(const QImage&)> shape) {
   auto deliver = lumisk::OnGui(context, [done = std::move(done)](QImage picture) { done(std::move(picture)); });
-  DecodeOnTask(path, shownAt, from, [shape = std::move(shape), deliver](const QImage& decoded) {
+  DecodeOnTask(path, shownAt, from, context, [shape = std::move(shape), deliver](const QImage& decoded) {
     deliver(shape && !decoded.isNull() ? shape(decoded) : decoded);
   });
 }

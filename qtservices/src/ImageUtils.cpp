@@ -325,7 +325,8 @@ QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSiz
     if (header) *header = found;
     if (found.tooLarge) return QImage();
   }
-  const picturedecoder::Outcome outcome = picturedecoder::Decode(bytes, size, shownAt, name);
+  const picturedecoder::Outcome outcome = picturedecoder::Decode(
+      bytes, size, shownAt, name, walked.status == PictureExtent::kKnown ? walked.size : QSize());
   if (walked.status != PictureExtent::kKnown) found.declared = outcome.declared;
   found.tooLarge = outcome.status == picturedecoder::Outcome::kTooLarge;
   if (found.tooLarge) found.declared = outcome.declared;
@@ -521,10 +522,11 @@ ViewPicture PictureForView(const QByteArray& bytes, const QString& name) {
   const PictureExtent walked = WalkPicture(bytes, true);
   // The engine keeps every frame of an animation: bounded by all of them.
   if (walked.status == PictureExtent::kKnown && walked.frames > 1 && bytes.startsWith("GIF")) {
-    if (!AnimationWithinLimits(walked)) return view;
+    const long long pixels = walked.frames * walked.size.width() * walked.size.height();
+    if (!AnimationWithinLimits(walked) || !picturedecoder::WithinPageBudget(pixels, name)) return view;
     view.bytes = bytes;
     view.mimeType = "image/gif";
-    view.pixels = walked.frames * walked.size.width() * walked.size.height();
+    view.pixels = pixels;
     return view;
   }
   const QImage still = ReadPictureBytes(bytes, name);

@@ -14,6 +14,9 @@ std::atomic<lumisk::seam::PictureDecoder> g_decoder{nullptr};
 
 constexpr lumisk::seam::TestSeam kLumiskTestSeam = {
     &lumisk::seam::SetPictureDecoder,
+    &lumisk::seam::SetDecodeHook,
+    &lumisk::seam::WaitingPictures,
+    &lumisk::seam::SetDecoderProgram,
 };
 
 // At load, lumisk hands its seam to the test library when the program

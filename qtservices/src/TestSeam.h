@@ -14,9 +14,13 @@ namespace seam {
 
 // `name` is the file's path (or the name bytes in memory are read under).
 typedef QImage (*PictureDecoder)(const QString& name, const QSize& shownAt);
+typedef void (*DecodeHook)(const QString& name);
 
 struct TestSeam {
   void (*set_picture_decoder)(PictureDecoder decoder);
+  void (*set_decode_hook)(DecodeHook hook);
+  int (*waiting_pictures)();
+  void (*set_decoder_program)(const char* path);
 };
 
 // lumisk's own end of the seam (hidden, like all of lumisk's internals):
@@ -24,6 +28,13 @@ struct TestSeam {
 void SetPictureDecoder(PictureDecoder decoder);
 // The decoder a test put in; null but in tests.
 PictureDecoder TestPictureDecoder();
+// Called with a picture's name once it has a decoder, before the decoder is
+// asked (a test holds it there); null: none.
+void SetDecodeHook(DecodeHook hook);
+// The pictures waiting for a decoder now.
+int WaitingPictures();
+// The program started as the next decoder; null or empty: quorvane-decoder.
+void SetDecoderProgram(const char* path);
 
 }  // namespace seam
 }  // namespace lumisk

@@ -223,11 +223,12 @@ template <class Made>
 void ReadPictureLater(const QString& path, const QSize& shownAt, QObject* context, std::function<void(Made)> done,
                       PictureFrom from, std::function<Made(const QImage&)> make) {
   auto deliver = lumisk::OnGui(context, std::move(done));
-  DecodeOnTask(path, shownAt, from,
+  DecodeOnTask(path, shownAt, from, context,
                [deliver, make = std::move(make)](const QImage& picture) { deliver(make(picture)); });
 }
-// The task behind both forms: `then` runs there with the decoded picture.
-LUMISK_EXPORT void DecodeOnTask(const QString& path, const QSize& shownAt, PictureFrom from,
+// The task behind both forms: `then` runs there with the decoded picture;
+// the decode is dropped before it starts once `context` is gone.
+LUMISK_EXPORT void DecodeOnTask(const QString& path, const QSize& shownAt, PictureFrom from, QObject* context,
                                 std::function<void(const QImage&)> then);
 
 // The shaped pixmaps, made through ReadPictureLater of the file as it stays

@@ -9,11 +9,18 @@
 #include <QTextCodec>
 #include <QWebFrame>
 #include <QWebView>
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/ProgramLog.h"
+#include "qtservices/TestHooks.h"
 #include "testsupport/AllocationWatch.h"
+#include "testsupport/HugePicture.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/TestEnvironment.h"
@@ -26,6 +33,33 @@ namespace {
 using testsupport::ServiceEnvironment;
 
 QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
+
+// The pictures that reached a decoder, by address; those named "slow_" are
+// held there until the test lets them go.
+struct ViewDecodes {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<QString> started;
+  int held = 0;
+  bool released = false;
+};
+ViewDecodes g_viewDecodes;
+
+void HoldSlow(const QString& name) {
+  std::unique_lock<std::mutex> lock(g_viewDecodes.lock);
+  g_viewDecodes.started.push_back(name);
+  if (!name.contains("slow_")) return;
+  ++g_viewDecodes.held;
+  g_viewDecodes.changed.wait(lock, [] { return g_viewDecodes.released; });
+}
+
+void ReleaseSlow() {
+  {
+    std::lock_guard<std::mutex> lock(g_viewDecodes.lock);
+    g_viewDecodes.released = true;
+  }
+  g_viewDecodes.changed.notify_all();
+}
 
 int PictureRefusals(const std::wstring& url = std::wstring()) {
   FlushProgramLog();
@@ -197,5 +231,65 @@ TEST(WebPictures, SvgPicturesAreRefusedWhateverTheyClaim) {
   EXPECT_EQ(web.ExecuteJS("getComputedStyle(document.getElementById('own')).borderTopWidth").toString(), "2px");
   EXPECT_EQ(web.ExecuteJS("window.own").toString(), "ran");
   EXPECT_EQ(web.ExecuteJS("document.getElementById('inline').getBBox().width").toInt(), 6);
+  CloseProgramLog();
+}
+
+// A page's slow pictures hold both decoders and four more wait; the view
+// goes to another page.  The first page's waiting pictures go undecoded,
+// and the next page's are shown as soon as the two held ones end.
+TEST(WebPictures, AGonePagesPicturesGiveWayToTheNextPages) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  std::string slow = "<!DOCTYPE html><html><body>";
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "/files/slow_" + std::to_string(i) + ".png";
+    const QByteArray bytes = testsupport::SolidPng(QSize(30, 20), QColor(30 * i, 0, 0));
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(name, bytes.toStdString()));
+    slow += "<img src=\"" + name + "\">";
+  }
+  std::string quick = "<!DOCTYPE html><html><body>";
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "/files/quick_" + std::to_string(i) + ".png";
+    const QByteArray bytes = testsupport::SolidPng(QSize(40, 30), QColor(0, 90 * i, 200));
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(name, bytes.toStdString()));
+    quick += "<img src=\"" + name + "\">";
+  }
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/slow.html", slow + "</body></html>"));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/quick.html", quick + "</body></html>"));
+  lumisk::testing::SetDecodeHookForTest(&HoldSlow);
+  struct Release {
+    ~Release() {
+      ReleaseSlow();
+      lumisk::testing::SetDecodeHookForTest(nullptr);
+    }
+  } release;
+  auto held = [] {
+    std::lock_guard<std::mutex> lock(g_viewDecodes.lock);
+    return g_viewDecodes.held;
+  };
+
+  WebWidget web{testsupport::UserServices()};
+  web.resize(400, 300);
+  auto* view = web.findChild<QWebView*>();
+  QSignalSpy loaded(view, &QWebView::loadFinished);
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  web.LoadUrl(base + "/files/slow.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return held() == 2 && lumisk::testing::WaitingPicturesForTest() == 4; }));
+  web.LoadUrl(base + "/files/quick.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == 2; }));
+  ReleaseSlow();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return !loaded.isEmpty() && view->url().path() == "/files/quick.html" &&
+           web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
+  }));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(web.ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), 40);
+  std::lock_guard<std::mutex> lock(g_viewDecodes.lock);
+  const auto slowStarted = std::count_if(g_viewDecodes.started.begin(), g_viewDecodes.started.end(),
+                                         [](const QString& name) { return name.contains("slow_"); });
+  EXPECT_EQ(slowStarted, 2);
+  // Dropped with their page, not refused for waiting too long.
+  FlushProgramLog();
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  EXPECT_EQ(testsupport::CountOf(log, L"for a decoder"), 0);
   CloseProgramLog();
 }
