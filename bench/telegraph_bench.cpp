@@ -87,8 +87,8 @@ TelegraphItem Flash(int id, uint64_t seconds) {
 // Answers a request for older flashes at once with the next page below it.
 class BenchPublisher : public ITelegraphPublisher {
  public:
-  void Subscribe(ISubscriber*) override {}
-  void Unsubscribe(ISubscriber*) override {}
+  void Subscribe(FlashSubscriber*) override {}
+  void Unsubscribe(FlashSubscriber*) override {}
   void Refresh() override {}
   void RequestEarlierTelegraph(uint64_t last_time, const TelegraphPageCallback& callback) override {
     ++requests;

@@ -94,9 +94,9 @@ void TestBase() {
 
 namespace {
 
-class CTestTeleraphSubscriber : public ISubscriber {
+class CTestTeleraphSubscriber : public FlashSubscriber {
  public:
-  void OnUpdate(int, const void*) override {}
+  void OnUpdate(int, const ResponseTelegraphData*) override {}
   virtual ~CTestTeleraphSubscriber() {}
   void OnEarlierTelegraph(int, std::list<TelegraphItem>*) {}
 };

@@ -16,9 +16,9 @@ namespace {
 QUORVANE_TEST_ENVIRONMENT(new testsupport::ServiceEnvironment);
 const wchar_t kSeparator[] = L"-------------------------------------------------";
 
-class PageLoaded : public ISubscriber {
+class PageLoaded : public DepthNewsSubscriber {
  public:
-  void OnUpdate(int, const void*) override { ++updates; }
+  void OnUpdate(int, const ResponseDepthData*) override { ++updates; }
   std::atomic<int> updates{0};
 };
 

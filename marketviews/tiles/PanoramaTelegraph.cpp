@@ -402,11 +402,10 @@ CPanoramaTelegraphWidget::~CPanoramaTelegraphWidget() {
   if (m_publisher && m_services.flashes() == m_publisher) m_publisher->Unsubscribe(this);
 }
 
-void CPanoramaTelegraphWidget::OnUpdate(int error, const void* data) {
+void CPanoramaTelegraphWidget::OnUpdate(int error, const ResponseTelegraphData* data) {
   (void)error;
   if (!data) return;
-  const ResponseTelegraphData copy = *static_cast<const ResponseTelegraphData*>(data);
-  lumisk::PostToGui(m_gui, [this, copy] { UpdateTLGData(copy); });
+  lumisk::PostToGui(m_gui, [this, copy = *data] { UpdateTLGData(copy); });
 }
 
 void CPanoramaTelegraphWidget::UpdateTLGData(const ResponseTelegraphData& data) {

@@ -45,13 +45,13 @@ int CDepthPublisher::GetRefreshInterval() { return 600000; }
 
 std::wstring CDepthPublisher::GetRefreshUrl() { return CNewsUrlBuilder::GetInstance()->GetDepthUrl(true, 0, true); }
 
-void CDepthPublisher::Subscribe(ISubscriber* subscriber) {
+void CDepthPublisher::Subscribe(DepthNewsSubscriber* subscriber) {
   if (!subscriber) return;
   std::lock_guard<std::mutex> lock(subscriber_mutex_);
   subscribers_.Add(subscriber);
 }
 
-void CDepthPublisher::Unsubscribe(ISubscriber* subscriber) {
+void CDepthPublisher::Unsubscribe(DepthNewsSubscriber* subscriber) {
   std::unique_lock<std::mutex> lock(subscriber_mutex_);
   subscribers_.Remove(lock, subscriber);
 }
@@ -97,7 +97,7 @@ void CDepthPublisher::NotifySubscriber(CDepthPublisher* self, const newscenter::
   if (!life->Run([&] {
         {
           std::lock_guard<std::recursive_mutex> order(self->subscribers_.order);
-          self->subscribers_.Deliver(self->subscriber_mutex_, [](ISubscriber* s) { s->OnStartUpdate(); });
+          self->subscribers_.Deliver(self->subscriber_mutex_, [](DepthNewsSubscriber* s) { s->OnStartUpdate(); });
         }
         std::lock_guard<std::mutex> data_lock(self->data_mutex_);
         self->response_ = ResponseDepthData();
@@ -176,7 +176,8 @@ void CDepthPublisher::NotifySubscriber(CDepthPublisher* self, const newscenter::
           if (tail != newsrules::kNoScore) self->oldest_ = std::min(self->oldest_, tail);
         }
         const int error = ok ? 0 : 1;
-        self->subscribers_.Deliver(self->subscriber_mutex_, [&](ISubscriber* s) { s->OnUpdate(error, &published); });
+        self->subscribers_.Deliver(self->subscriber_mutex_,
+                                   [&](DepthNewsSubscriber* s) { s->OnUpdate(error, &published); });
         std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
         self->busy_ = false;
       })) {

@@ -5,22 +5,18 @@
 
 namespace newscenter {
 
-void RequestCountsForSubscribers(const std::vector<unsigned long>& ids, const LifelinePtr& life,
-                                 std::mutex& subscriber_mutex, Subscribers& subscribers) {
+void RequestCounts(const std::vector<unsigned long>& ids, const LifelinePtr& life,
+                   const boost::function<void(const CountInfoMap&)>& publish) {
   if (ids.empty()) return;
   // Held for the call: a teardown under way deletes the counts service only
-  // once the request is out (this runs on a task the teardown does not join).
+  // once the request is out, whichever thread asks (a refresh task is not
+  // joined).
   const Registry::Held<CCommonPublisher> counts_service = Services().Hold<CCommonPublisher>(ServiceSlot::Common);
   if (!counts_service) return;  // after the teardown
   LifelinePtr keep = life;
-  std::mutex* mutex = &subscriber_mutex;
-  Subscribers* list = &subscribers;
-  counts_service->RequestCountInfo(ids, [keep, mutex, list](CountInfoMap* counts) {
+  counts_service->RequestCountInfo(ids, [keep, publish](CountInfoMap* counts) {
     if (!counts) return;
-    keep->Run([&] {
-      std::lock_guard<std::recursive_mutex> order(list->order);
-      list->Deliver(*mutex, [&](ISubscriber* s) { s->OnUpdateCountInfo(*counts); });
-    });
+    keep->Run([&] { publish(*counts); });
   });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <boost/function.hpp>
 
 #include "network/Http.h"
 #include "newscenter/NewsReply.h"
@@ -33,10 +34,23 @@ void GetAsynWhileAlive(const std::wstring& url, const LifelinePtr& life, Handler
       ParamMap(), kRequestTimeoutSeconds);
 }
 
-// Asks the read and comment counts of `ids` (nothing when there are none) and
-// hands a copy to every subscriber while `life` says the publisher is there.
+// Asks the read and comment counts of `ids` (nothing when there are none);
+// publish(counts) runs on the transport's thread while `life` says the
+// publisher is there.
+void RequestCounts(const std::vector<unsigned long>& ids, const LifelinePtr& life,
+                   const boost::function<void(const CountInfoMap&)>& publish);
+
+// RequestCounts that hands a copy to every subscriber.
+template <class Subscriber>
 void RequestCountsForSubscribers(const std::vector<unsigned long>& ids, const LifelinePtr& life,
-                                 std::mutex& subscriber_mutex, Subscribers& subscribers);
+                                 std::mutex& subscriber_mutex, Subscribers<Subscriber>& subscribers) {
+  std::mutex* mutex = &subscriber_mutex;
+  Subscribers<Subscriber>* list = &subscribers;
+  RequestCounts(ids, life, [mutex, list](const CountInfoMap& counts) {
+    std::lock_guard<std::recursive_mutex> order(list->order);
+    list->Deliver(*mutex, [&](Subscriber* s) { s->OnUpdateCountInfo(counts); });
+  });
+}
 
 // The entries of "data"."list" of a notice reply (announcements, land mines),
 // in reply order: `key` is read into `key_field`, the other fields from keys

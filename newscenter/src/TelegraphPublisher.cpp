@@ -41,7 +41,7 @@ std::wstring CTelegraphPublisher::GetRefreshUrl(uint64_t last_time, uint64_t tim
   return CNewsUrlBuilder::GetInstance()->GetRollUrl(last_time, time, true);
 }
 
-void CTelegraphPublisher::Subscribe(ISubscriber* subscriber) {
+void CTelegraphPublisher::Subscribe(FlashSubscriber* subscriber) {
   if (!subscriber) return;
   std::lock_guard<std::recursive_mutex> order(subscribers_.order);
   ResponseTelegraphData record;
@@ -56,13 +56,13 @@ void CTelegraphPublisher::Subscribe(ISubscriber* subscriber) {
     record.removed = response_.removed;
   }
   // A late subscriber gets everything known so far at once.
-  subscribers_.deliveries.Deliver(subscriber_mutex_, subscribers_.members, subscriber, [&](ISubscriber* s) {
+  subscribers_.deliveries.Deliver(subscriber_mutex_, subscribers_.members, subscriber, [&](FlashSubscriber* s) {
     s->OnStartUpdate();
     s->OnUpdate(0, &record);
   });
 }
 
-void CTelegraphPublisher::Unsubscribe(ISubscriber* subscriber) {
+void CTelegraphPublisher::Unsubscribe(FlashSubscriber* subscriber) {
   std::unique_lock<std::mutex> lock(subscriber_mutex_);
   subscribers_.Remove(lock, subscriber);
 }
@@ -102,7 +102,7 @@ void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::Lif
 
   if (!life->Run([&] {
         std::lock_guard<std::recursive_mutex> order(self->subscribers_.order);
-        self->subscribers_.Deliver(self->subscriber_mutex_, [](ISubscriber* s) { s->OnStartUpdate(); });
+        self->subscribers_.Deliver(self->subscriber_mutex_, [](FlashSubscriber* s) { s->OnStartUpdate(); });
         std::lock_guard<std::mutex> cache_lock(self->cache_mutex_);
         self->response_ = ResponseTelegraphData();
       })) {
@@ -146,7 +146,8 @@ void CTelegraphPublisher::Fetch(CTelegraphPublisher* self, const newscenter::Lif
           }
         }
         const int error = some_request_succeeded ? 0 : 1;
-        self->subscribers_.Deliver(self->subscriber_mutex_, [&](ISubscriber* s) { s->OnUpdate(error, &published); });
+        self->subscribers_.Deliver(self->subscriber_mutex_,
+                                   [&](FlashSubscriber* s) { s->OnUpdate(error, &published); });
         std::lock_guard<std::mutex> lock(self->subscriber_mutex_);
         self->busy_ = false;
       })) {

@@ -6,13 +6,14 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "NewsRulesTestUtil.h"
 #include "NewsTestSupport.h"
 #include "SubscriberRecorder.h"
 #include "newscenter/DepthPublisher.h"
 #include "newscenter/ExclusivePublisher.h"
-#include "newscenter/FlashSubscriber.h"
 #include "newscenter/TelegraphPublisher.h"
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
@@ -69,8 +70,8 @@ template <class Record, class Publisher>
 class LeavingSubscriber : public Subscriber<Record> {
  public:
   explicit LeavingSubscriber(Publisher* publisher) : publisher_(publisher) {}
-  void OnUpdate(int error, const void* data) override {
-    Subscriber<Record>::OnUpdate(error, data);
+  void OnUpdate(int error, const Record* record) override {
+    Subscriber<Record>::OnUpdate(error, record);
     publisher_->Unsubscribe(this);
   }
 
@@ -138,69 +139,55 @@ TEST_F(TelegraphTest, FirstSubscriberGetsNewestThenCountsAndALateOneTheWholeCach
 
 namespace {
 
-// What the publisher hands a subscriber of flashes, as the list of its
-// records in the order they came.
-class TypedFlashes : public FlashSubscriber {
+// A publisher takes only the subscribers of its own record.
+template <class Publisher, class Subscriber>
+constexpr bool kTakes = std::is_invocable_v<decltype(&Publisher::Subscribe), Publisher&, Subscriber*>;
+static_assert(kTakes<ITelegraphPublisher, FlashSubscriber> && !kTakes<ITelegraphPublisher, DepthNewsSubscriber>);
+static_assert(kTakes<IDepthPublisher, DepthNewsSubscriber> && !kTakes<IDepthPublisher, FlashSubscriber>);
+
+// Subscribed to both lists: the records it was handed, each list's through
+// its own OnUpdate.
+class BothLists : public FlashSubscriber, public DepthNewsSubscriber {
  public:
-  void OnFlashes(int error, const ResponseTelegraphData* flashes) override {
+  void OnUpdate(int error, const ResponseTelegraphData* flashes) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    errors_.push_back(error);
-    records_.push_back(flashes ? *flashes : ResponseTelegraphData());
+    flashes_.push_back({error, flashes->added.size()});
   }
-  std::vector<ResponseTelegraphData> Records() {
+  void OnUpdate(int error, const ResponseDepthData* articles) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    return records_;
+    articles_.push_back({error, articles->added.size()});
   }
-  std::vector<int> Errors() {
+  typedef std::vector<std::pair<int, size_t>> Updates;  // error, added items
+  Updates Flashes() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return errors_;
+    return flashes_;
+  }
+  Updates Articles() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return articles_;
   }
 
  private:
   std::mutex mutex_;
-  std::vector<int> errors_;
-  std::vector<ResponseTelegraphData> records_;
+  Updates flashes_;
+  Updates articles_;
 };
-
-// A record as text: its flashes' ids, scores and texts, and the removed ids.
-std::string Describe(const ResponseTelegraphData& record) {
-  std::string text;
-  for (const auto* list : {&record.added, &record.modified}) {
-    for (const TelegraphItem& item : *list) {
-      text += std::to_string(item.id) + "@" + std::to_string(item.sort_score) + ":" +
-              std::string(item.content.begin(), item.content.end()) + ";";
-    }
-    text += "|";
-  }
-  for (unsigned long id : record.removed) text += std::to_string(id) + ",";
-  return text;
-}
 
 }  // namespace
 
-// The typed subscriber is handed the records a raw one reads from its
-// pointer: the whole cache when it subscribes, then each refresh's.
-TEST_F(TelegraphTest, ASubscriberOfFlashesGetsTheRecordsAPlainSubscriberGets) {
-  TelegraphSubscriber plain;
-  ITelegraphPublisher* publisher = GetTelegraphPublisher();
-  publisher->Subscribe(&plain);
-  ASSERT_TRUE(plain.WaitFor(TEvent::Counts, 1));
-  TypedFlashes typed;
-  publisher->Subscribe(&typed);
-  ASSERT_EQ(typed.Records().size(), 1u);
-  const ResponseTelegraphData cache = plain.Nth(TEvent::Update, 0).record;
-  ASSERT_EQ(cache.added.size(), 15u);
-  EXPECT_EQ(Describe(ResponseTelegraphData{cache.added, {}, {}}),
-            Describe(ResponseTelegraphData{typed.Records()[0].added, {}, {}}));
-
-  const size_t before = plain.CountOf(TEvent::Update);
-  publisher->Refresh();
-  ASSERT_TRUE(plain.WaitFor(TEvent::Update, before + 1));
-  ASSERT_TRUE(testsupport::WaitFor([&] { return typed.Records().size() >= 2u; }));
-  EXPECT_EQ(Describe(plain.Nth(TEvent::Update, before).record), Describe(typed.Records()[1]));
-  EXPECT_EQ(plain.Nth(TEvent::Update, before).error, typed.Errors()[1]);
-  publisher->Unsubscribe(&typed);
-  publisher->Unsubscribe(&plain);
+// Each publisher hands its own record to its own subscribers: one object
+// subscribed to both gets the newest flashes and the depth articles, each
+// list through the OnUpdate of its record.
+TEST_F(TelegraphTest, EachPublisherHandsItsOwnRecordToItsSubscribers) {
+  BothLists both;
+  GetTelegraphPublisher()->Subscribe(&both);
+  GetDepthPublisher()->Subscribe(&both);
+  GetDepthPublisher()->Refresh();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !both.Flashes().empty() && !both.Articles().empty(); }));
+  EXPECT_EQ(both.Flashes().front(), std::make_pair(0, size_t{15}));
+  EXPECT_EQ(both.Articles().front(), std::make_pair(0, size_t{23}));  // 3 stickies, 20 others
+  GetDepthPublisher()->Unsubscribe(&both);
+  GetTelegraphPublisher()->Unsubscribe(&both);
 }
 
 // Subscribers are called outside the publisher's locks: one may leave from

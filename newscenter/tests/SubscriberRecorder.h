@@ -19,11 +19,11 @@ struct Event {
 };
 
 template <class Record>
-class Subscriber : public ISubscriber {
+class Subscriber : public ListSubscriber<Record> {
  public:
   void OnStartUpdate() override { Push(Event<Record>{Event<Record>::Start, 0, Record(), {}}); }
-  void OnUpdate(int error, const void* data) override {
-    Push(Event<Record>{Event<Record>::Update, error, *static_cast<const Record*>(data), {}});
+  void OnUpdate(int error, const Record* record) override {
+    Push(Event<Record>{Event<Record>::Update, error, *record, {}});
   }
   void OnUpdateCountInfo(CountInfoMap counts) override {
     Push(Event<Record>{Event<Record>::Counts, 0, Record(), counts});

@@ -166,11 +166,10 @@ void MiniTelegraphDialog::ShowMiniTelegraphSlots() {
 
 void MiniTelegraphDialog::OnStartUpdate() {}
 
-void MiniTelegraphDialog::OnUpdate(int error, const void* data) {
+void MiniTelegraphDialog::OnUpdate(int error, const ResponseTelegraphData* data) {
   lumisk::PostToGui(m_gui, [this, error] { ProcessNetworkError(error); });
   if (!data) return;
-  const ResponseTelegraphData copy = *static_cast<const ResponseTelegraphData*>(data);
-  lumisk::PostToGui(m_gui, [this, copy] { UpdateTLGData(copy); });
+  lumisk::PostToGui(m_gui, [this, copy = *data] { UpdateTLGData(copy); });
 }
 
 void MiniTelegraphDialog::OnUpdateCountInfo(CountInfoMap counts) {

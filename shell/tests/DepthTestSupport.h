@@ -12,8 +12,8 @@ namespace depthtest {
 
 class FakeDepthPublisher : public IDepthPublisher {
  public:
-  void Subscribe(ISubscriber* subscriber) override { subscribers.push_back(subscriber); }
-  void Unsubscribe(ISubscriber* subscriber) override { subscribers.remove(subscriber); }
+  void Subscribe(DepthNewsSubscriber* subscriber) override { subscribers.push_back(subscriber); }
+  void Unsubscribe(DepthNewsSubscriber* subscriber) override { subscribers.remove(subscriber); }
   void Refresh() override { ++refreshes; }
   void RequestEarlierDepth(const DepthPageCallback& callback) override {
     ++requests;
@@ -25,7 +25,7 @@ class FakeDepthPublisher : public IDepthPublisher {
     std::thread([callback, articles]() mutable { callback(&articles); }).join();
   }
 
-  std::list<ISubscriber*> subscribers;
+  std::list<DepthNewsSubscriber*> subscribers;
   DepthPageCallback pending;
   int refreshes = 0;
   int requests = 0;

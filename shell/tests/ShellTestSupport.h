@@ -40,8 +40,8 @@ QString ClientSkin();
 
 class FakePublisher : public ITelegraphPublisher {
  public:
-  void Subscribe(ISubscriber* subscriber) override { subscribers.push_back(subscriber); }
-  void Unsubscribe(ISubscriber* subscriber) override { subscribers.remove(subscriber); }
+  void Subscribe(FlashSubscriber* subscriber) override { subscribers.push_back(subscriber); }
+  void Unsubscribe(FlashSubscriber* subscriber) override { subscribers.remove(subscriber); }
   void Refresh() override { ++refreshes; }
   void RequestEarlierTelegraph(uint64_t last_time, const TelegraphPageCallback& callback) override {
     requests.push_back(last_time);
@@ -50,7 +50,7 @@ class FakePublisher : public ITelegraphPublisher {
   // Answers the last request for earlier flashes from another thread.
   void AnswerEarlier(std::list<TelegraphItem> items);
 
-  std::list<ISubscriber*> subscribers;
+  std::list<FlashSubscriber*> subscribers;
   std::vector<uint64_t> requests;
   TelegraphPageCallback pending;
   int refreshes = 0;

@@ -333,7 +333,7 @@ TEST_F(TelegraphTile, DoubleClickOpensTheArticleWithItsChinaTime) {
 TEST(TelegraphTileLife, LeavesThePublisherAndDropsLateUpdates) {
   Fakes fakes;
   auto tile = std::make_unique<CPanoramaTelegraphWidget>(nullptr, fakes.Services());
-  ISubscriber* subscriber = tile.get();
+  FlashSubscriber* subscriber = tile.get();
   const ResponseTelegraphData data = Added({Flash(1, China(2026, 12, 17, 9, 0))});
   FromThread([&] { subscriber->OnUpdate(0, &data); });
   tile.reset();  // the posted update is still queued

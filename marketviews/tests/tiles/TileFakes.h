@@ -57,8 +57,8 @@ struct Observers {
 
 class FakeFlashes : public ITelegraphPublisher {
  public:
-  void Subscribe(ISubscriber* s) override { subscribers.push_back(s); }
-  void Unsubscribe(ISubscriber* s) override { subscribers.remove(s); }
+  void Subscribe(FlashSubscriber* s) override { subscribers.push_back(s); }
+  void Unsubscribe(FlashSubscriber* s) override { subscribers.remove(s); }
   void Refresh() override {}
   void RequestEarlierTelegraph(uint64_t last_time, const TelegraphPageCallback& callback) override {
     requests.push_back(last_time);
@@ -66,7 +66,7 @@ class FakeFlashes : public ITelegraphPublisher {
   }
   void Push(const ResponseTelegraphData& data) {
     FromThread([&] {
-      for (ISubscriber* s : subscribers) s->OnUpdate(0, &data);
+      for (FlashSubscriber* s : subscribers) s->OnUpdate(0, &data);
     });
     Settle();
   }
@@ -75,7 +75,7 @@ class FakeFlashes : public ITelegraphPublisher {
     FromThread([&] { callback(0, &items); });
     Settle();
   }
-  std::list<ISubscriber*> subscribers;
+  std::list<FlashSubscriber*> subscribers;
   std::vector<uint64_t> requests;
   TelegraphPageCallback pending;
 };

@@ -18,8 +18,8 @@
 class CDepthPublisher : public IDepthPublisher {
  public:
   CDepthPublisher();
-  void Subscribe(ISubscriber* subscriber) override;
-  void Unsubscribe(ISubscriber* subscriber) override;
+  void Subscribe(DepthNewsSubscriber* subscriber) override;
+  void Unsubscribe(DepthNewsSubscriber* subscriber) override;
   void Refresh() override;
   void RequestEarlierDepth(const DepthPageCallback& callback) override;
   virtual ~CDepthPublisher();
@@ -34,7 +34,7 @@ class CDepthPublisher : public IDepthPublisher {
   static void RequestCounts(CDepthPublisher* self, const newscenter::LifelinePtr& life);
   void QueueRefresh();
 
-  newscenter::Subscribers subscribers_;
+  newscenter::Subscribers<DepthNewsSubscriber> subscribers_;
   boost::thread thread_;
   std::mutex subscriber_mutex_;  // subscribers_, server_time_, modify_time_, oldest_, busy_
   uint64_t server_time_ = 0;

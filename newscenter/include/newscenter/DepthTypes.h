@@ -9,7 +9,8 @@
 
 #include "newscenter/Export.h"
 
-class ISubscriber;
+template <class Record>
+class ListSubscriber;
 
 struct DepthArticleRec {
   int article_id = 0;
@@ -43,7 +44,7 @@ struct DepthBannerItem {
   std::wstring jump;
 };
 
-// What one refresh changed, handed to ISubscriber::OnUpdate.  Also used
+// What one refresh changed, handed to DepthNewsSubscriber::OnUpdate.  Also used
 // inside the publisher as the record of server-side modifications (then
 // `banners` stays empty).
 struct ResponseDepthData {
@@ -53,12 +54,15 @@ struct ResponseDepthData {
   std::list<unsigned long> removed;      // in the order they were removed
 };
 
+// A subscriber of the depth articles (newscenter/Observer.h).
+typedef ListSubscriber<ResponseDepthData> DepthNewsSubscriber;
+
 typedef boost::function<void(std::list<DepthArticleItem>*)> DepthPageCallback;
 
 class BRATHEON_EXPORT IDepthPublisher {
  public:
-  virtual void Subscribe(ISubscriber* subscriber) = 0;
-  virtual void Unsubscribe(ISubscriber* subscriber) = 0;
+  virtual void Subscribe(DepthNewsSubscriber* subscriber) = 0;
+  virtual void Unsubscribe(DepthNewsSubscriber* subscriber) = 0;
   virtual void Refresh() = 0;
   virtual void RequestEarlierDepth(const DepthPageCallback& callback) = 0;
 };

@@ -8,13 +8,21 @@
 #include "newscenter/Export.h"
 #include "newscenter/NewsTypes.h"
 
-// Observer of the list publishers (telegraph, depth).
+// Observer of the list publishers (telegraph, depth): what every subscriber
+// is told.  A subscriber is a ListSubscriber of its publisher's record.
 class BRATHEON_EXPORT ISubscriber {
  public:
   virtual ~ISubscriber() = default;
   virtual void OnStartUpdate() {}
-  // error: 1 when the refresh's requests failed at the transport level.
-  // data: the publisher's response record, valid during the call only.
-  virtual void OnUpdate(int error, const void* data) = 0;
   virtual void OnUpdateCountInfo(CountInfoMap counts) { (void)counts; }
+};
+
+// A subscriber of the publisher whose refreshes hand `Record`
+// (FlashSubscriber, DepthNewsSubscriber): each publisher takes only its own.
+template <class Record>
+class ListSubscriber : public ISubscriber {
+ public:
+  // error: 1 when the refresh's requests failed at the transport level.
+  // record: the publisher's response record, valid during the call only.
+  virtual void OnUpdate(int error, const Record* record) = 0;
 };

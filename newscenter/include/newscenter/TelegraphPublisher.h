@@ -19,8 +19,8 @@
 class CTelegraphPublisher : public ITelegraphPublisher {
  public:
   CTelegraphPublisher();
-  void Subscribe(ISubscriber* subscriber) override;
-  void Unsubscribe(ISubscriber* subscriber) override;
+  void Subscribe(FlashSubscriber* subscriber) override;
+  void Unsubscribe(FlashSubscriber* subscriber) override;
   void Refresh() override;
   void RequestEarlierTelegraph(uint64_t last_time, const TelegraphPageCallback& callback) override;
   virtual ~CTelegraphPublisher();
@@ -35,7 +35,7 @@ class CTelegraphPublisher : public ITelegraphPublisher {
   static void Fetch(CTelegraphPublisher* self, const newscenter::LifelinePtr& life, bool on_poll_thread);
   static void RequestCounts(CTelegraphPublisher* self, const newscenter::LifelinePtr& life);
 
-  newscenter::Subscribers subscribers_;
+  newscenter::Subscribers<FlashSubscriber> subscribers_;
   boost::thread thread_;
   std::mutex subscriber_mutex_;  // subscribers_, time_, last_time_, oldest_, busy_
   uint64_t time_ = 0;

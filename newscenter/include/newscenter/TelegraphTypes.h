@@ -8,7 +8,8 @@
 
 #include "newscenter/Export.h"
 
-class ISubscriber;
+template <class Record>
+class ListSubscriber;
 
 struct TelegraphItem {
   int id = 0;
@@ -26,12 +27,15 @@ struct TelegraphItem {
   bool collection = false;
 };
 
-// What one refresh changed, handed to ISubscriber::OnUpdate.
+// What one refresh changed, handed to FlashSubscriber::OnUpdate.
 struct ResponseTelegraphData {
   std::list<TelegraphItem> added;     // sort_score descending
   std::list<TelegraphItem> modified;  // sort_score descending
   std::list<unsigned long> removed;   // in reported order, each id once
 };
+
+// A subscriber of the flashes (newscenter/Observer.h).
+typedef ListSubscriber<ResponseTelegraphData> FlashSubscriber;
 
 // (1 when the request failed at the transport, else 0; the page's flashes)
 typedef boost::function<void(int, std::list<TelegraphItem>*)> TelegraphPageCallback;
@@ -39,8 +43,8 @@ typedef boost::function<void(int, std::list<TelegraphItem>*)> TelegraphPageCallb
 class BRATHEON_EXPORT ITelegraphPublisher {
  public:
   virtual ~ITelegraphPublisher() = default;
-  virtual void Subscribe(ISubscriber* subscriber) = 0;
-  virtual void Unsubscribe(ISubscriber* subscriber) = 0;
+  virtual void Subscribe(FlashSubscriber* subscriber) = 0;
+  virtual void Unsubscribe(FlashSubscriber* subscriber) = 0;
   virtual void Refresh() = 0;
   virtual void RequestEarlierTelegraph(uint64_t last_time, const TelegraphPageCallback& callback) = 0;
 };

@@ -22,7 +22,7 @@ Q_DECLARE_INTERFACE(ISubscriber, "ISubscriber")
 // failed fetch.  It keeps its place and size per user and can be pinned
 // above all other windows.  A close only hides it; TelegraphControls owns
 // the one instance.
-class MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber {
+class MiniTelegraphDialog : public ResizableFramelessWidget, public FlashSubscriber {
   Q_OBJECT
   Q_INTERFACES(ISubscriber)
 
@@ -39,7 +39,7 @@ class MiniTelegraphDialog : public ResizableFramelessWidget, public ISubscriber 
 
   // Publisher threads: copy and post to the GUI thread.
   void OnStartUpdate() override;
-  void OnUpdate(int error, const void* data) override;
+  void OnUpdate(int error, const ResponseTelegraphData* data) override;
   void OnUpdateCountInfo(CountInfoMap counts) override;
 
   virtual void OnUpdateCountInfoInMainThread(CountInfoMap counts);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "newscenter/FlashSubscriber.h"
+#include "newscenter/Observer.h"
 #include "newscenter/TelegraphTypes.h"
 #include "shell/Export.h"
 #include "widgets/controls/IdleSlice.h"
@@ -41,7 +41,7 @@ class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane
 
   // Publisher threads: copy and post to the GUI thread.
   void OnStartUpdate() override;
-  using FlashSubscriber::OnUpdate;
+  void OnUpdate(int error, const ResponseTelegraphData* data) override;
   void OnUpdateCountInfo(CountInfoMap counts) override;
 
   // What the page shows, for its owner and tests.
@@ -75,7 +75,6 @@ class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane
  private:
   const shell::Services m_services;
 
-  void OnFlashes(int error, const ResponseTelegraphData* data) override;
   void UpdateTelegraphData(const ResponseTelegraphData& data);
   void InsertTelegraph(const TelegraphItem& item);
   void RemoveTelegraph(int id);

@@ -96,10 +96,9 @@ DepthNewsMainWidget::~DepthNewsMainWidget() {
   if (IDepthPublisher* publisher = m_services.depthArticles()) publisher->Unsubscribe(this);
 }
 
-void DepthNewsMainWidget::OnUpdate(int, const void* data) {
+void DepthNewsMainWidget::OnUpdate(int, const ResponseDepthData* data) {
   if (!data) return;
-  const ResponseDepthData copy = *static_cast<const ResponseDepthData*>(data);
-  lumisk::PostToGui(m_gui, [this, copy] { OnUpdateInMainThread(copy); });
+  lumisk::PostToGui(m_gui, [this, copy = *data] { OnUpdateInMainThread(copy); });
 }
 
 void DepthNewsMainWidget::OnUpdateCountInfo(CountInfoMap counts) {

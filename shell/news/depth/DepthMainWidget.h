@@ -53,14 +53,14 @@ class DepthWebWidget : public QWidget {
   CWebBridge* m_bridge = nullptr;
 };
 
-class DepthNewsMainWidget : public QWidget, public ISubscriber {
+class DepthNewsMainWidget : public QWidget, public DepthNewsSubscriber {
   Q_OBJECT
 
  public:
   DepthNewsMainWidget(const shell::Services& services, QWidget* parent);
   ~DepthNewsMainWidget() override;
 
-  void OnUpdate(int error, const void* data) override;
+  void OnUpdate(int error, const ResponseDepthData* data) override;
   void OnUpdateCountInfo(CountInfoMap counts) override;
   void OnUpdateInMainThread(ResponseDepthData response);
   void OnUpdateCountInfoInMainThread(std::map<unsigned long, CountInfo> counts);

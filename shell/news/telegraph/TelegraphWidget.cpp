@@ -143,7 +143,7 @@ void CTelegraphWidget::OnStartUpdate() {
   lumisk::PostToGui(m_gui, [this] { StartRefreshAnimation(); });
 }
 
-void CTelegraphWidget::OnFlashes(int error, const ResponseTelegraphData* data) {
+void CTelegraphWidget::OnUpdate(int error, const ResponseTelegraphData* data) {
   if (!data) return;
   lumisk::PostToGui(m_gui, [this, error] { StopRefreshLater(error); });
   lumisk::PostToGui(m_gui, [this, copy = *data] { UpdateTelegraphData(copy); });

@@ -137,7 +137,7 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   QSet<int> m_ids;
 };
 
-class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public ISubscriber {
+class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public FlashSubscriber {
   Q_OBJECT
 
  public:
@@ -147,7 +147,7 @@ class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public ISubscr
 
   // The publisher's thread (or the subscribing one): copies and posts.
   void OnStartUpdate() override {}
-  void OnUpdate(int error, const void* data) override;
+  void OnUpdate(int error, const ResponseTelegraphData* data) override;
   void OnUpdateCountInfo(CountInfoMap counts) override { (void)counts; }
   virtual void OnUpdateCountInfoInMainThread(CountInfoMap counts) { (void)counts; }
 
