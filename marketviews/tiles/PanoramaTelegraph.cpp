@@ -180,7 +180,7 @@ CPanoramaTelegraphList::~CPanoramaTelegraphList() = default;
 
 int CPanoramaTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
 
-CPanoramaTelegraphItem* CPanoramaTelegraphList::ItemAt(int index) const {
+CPanoramaTelegraphItem* CPanoramaTelegraphList::ItemAt(int index) {
   if (index < 0 || index >= ItemCount()) return nullptr;
   return static_cast<CPanoramaTelegraphItem*>(m_view->Make(index));
 }

@@ -314,7 +314,7 @@ void MiniTelegraphList::LoadStyle() { setStyleSheet(kListStyle); }
 
 int MiniTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
 
-MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) const {
+MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) {
   if (index < 0 || index >= ItemCount()) return nullptr;
   return static_cast<MiniTelegraphItem*>(m_view->Make(index));
 }

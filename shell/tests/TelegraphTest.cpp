@@ -319,24 +319,35 @@ TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
   const Case cases[] = {{"collect", false, "add 8"}, {"remove", true, "remove 8"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TelegraphWidgetDay day(services, QDate(2026, 12, 16));
-    for (int id : {8, 9}) {
-      TelegraphItem item = Flash(id, China(2026, 12, 16, 9, id));
+    MakePage();
+    // Flash 8 the newest of many: once the page has made the rows it keeps,
+    // a scroll to the oldest gives the farthest row's widget to a row coming
+    // into view.
+    std::list<TelegraphItem> many;
+    for (int i = 0; i < 400; ++i) {
+      TelegraphItem item = Flash(8 + i, China(2026, 12, 16, 23, 0) - i * 60);
       item.collection = c.collected;
-      day.AddTelegraph(item);
+      many.push_back(item);
     }
-    CTelegraphWidgetItem* asker = day.FindTelegraph(8);
+    Added(many);
+    TelegraphWidgetDay* day = page->DayAt(0);
+    CTelegraphWidgetItem* asker = day->FindTelegraph(8);
     asker->CollectButton()->click();
     ASSERT_EQ(c.call, collection.calls.back());
-    EXPECT_EQ(1, day.ReleaseRowsOutside(QRect()));
-    ASSERT_EQ(asker, day.FindTelegraph(9));
+    ASSERT_TRUE(WaitGui([&] { return page->findChildren<CTelegraphWidgetItem*>().size() >= 120; }));
+    QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(WaitGui([&] {
+      bar->setValue(bar->maximum());
+      return asker->GetTelegraphId() != 8;
+    }));
     collection.Answer(0);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(c.collected, asker->IsCollected());
     EXPECT_EQ(QString::fromUtf8(c.collected ? "已收藏" : "收藏"), asker->CollectLabel()->text());
     // The flash asked about keeps the outcome for when it is shown again.
-    CTelegraphWidgetItem* again = day.FindTelegraph(8);
+    bar->setValue(0);
+    CTelegraphWidgetItem* again = day->FindTelegraph(8);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(!c.collected, again->IsCollected());
     EXPECT_EQ(QString::fromUtf8(c.collected ? "收藏" : "已收藏"), again->CollectLabel()->text());
@@ -572,9 +583,10 @@ TEST_F(TelegraphTest, RowsAreMadeNearTheViewAndTileWithoutGaps) {
   for (int i = 0; i < 300; ++i) many.push_back(Flash(1000 + i, evening - i * 60));
   Added(many);
   TelegraphWidgetDay* day = page->DayAt(0);
-  ASSERT_TRUE(WaitGui([&] { return day->MadeRowCount() > 0; }));
+  auto made = [&] { return page->findChildren<CTelegraphWidgetItem*>().size(); };
+  ASSERT_TRUE(WaitGui([&] { return made() > 0; }));
   // A screen or so around the view, not the whole day.
-  EXPECT_LT(day->MadeRowCount(), 60);
+  EXPECT_LT(made(), 60);
   EXPECT_EQ(300, day->Count());
   // Rows lie one under the other, the top row's line hidden.
   for (int i = 0; i < 3; ++i) {
@@ -600,7 +612,7 @@ TEST_F(TelegraphTest, RowsAreMadeNearTheViewAndTileWithoutGaps) {
     const QRect inView(row->mapTo(page->ScrollArea()->viewport(), QPoint(0, 0)), row->size());
     return page->ScrollArea()->viewport()->rect().contains(inView);
   }));
-  EXPECT_LT(day->MadeRowCount(), 300);
+  EXPECT_LT(made(), 300);
   EXPECT_EQ(1u, publisher.requests.size());
 }
 
@@ -735,7 +747,6 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
   std::list<TelegraphItem> many;
   for (int i = 0; i < 200; ++i) many.push_back(Flash(1000 + i, evening - i * 60));
   Added(many);
-  TelegraphWidgetDay* day = page->DayAt(0);
   QWidget* viewport = page->ScrollArea()->viewport();
   QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
   const int screen = viewport->height();
@@ -757,9 +768,9 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
   for (int round = 0; round < 3; ++round) {
     bar->setValue(bar->value() + screen);
     ASSERT_TRUE(WaitGui([&] { return covered(screen, 2 * screen); })) << "round " << round;
-    const int made = day->MadeRowCount();
+    const int made = page->findChildren<CTelegraphWidgetItem*>().size();
     bar->setValue(bar->value() + screen);
-    EXPECT_EQ(made, day->MadeRowCount()) << "round " << round;
+    EXPECT_EQ(made, page->findChildren<CTelegraphWidgetItem*>().size()) << "round " << round;
     EXPECT_TRUE(covered(0, screen)) << "round " << round;
   }
 }

@@ -207,11 +207,6 @@ void NearViewRows::Changed(int from) {
   if (m_placeFrom < 0 || from < m_placeFrom) m_placeFrom = from;
 }
 
-void NearViewRows::Relayout() {
-  m_placedWidth = -1;
-  Place();
-}
-
 void NearViewRows::Reestimate() {
   const int width = Width();
   for (int i = 0; i < Count(); ++i) {

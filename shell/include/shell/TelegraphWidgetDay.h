@@ -140,7 +140,7 @@ class TelegraphWidgetDay : public QWidget {
   bool UpdateCountInfo(unsigned long id, const CountInfo& counts);
   bool UpdateCollectionStatus(CollectionStatusUpdateMsg* message);
   // The shown flash with this id, or null (its row is made on the way).
-  CTelegraphWidgetItem* FindTelegraph(int id) const;
+  CTelegraphWidgetItem* FindTelegraph(int id);
   // The flash with this id as last set, or null; makes no row.
   const TelegraphItem* FindFlash(int id) const;
   QDate GetDate() const { return m_date; }
@@ -149,17 +149,10 @@ class TelegraphWidgetDay : public QWidget {
   void SetHeaderVisible(bool visible);
   void SetFirst(bool first);
   // Made on first use.
-  CTelegraphSeparateItem* GetSeparateItem() const { return Header(); }
+  CTelegraphSeparateItem* GetSeparateItem() { return Header(); }
   int Count() const { return static_cast<int>(m_rows.size()); }
   // The row of the flash at `index`, made on the way.
-  CTelegraphWidgetItem* ItemAt(int index) const;
-  int MadeRowCount() const;
-  // Made rows outside `keep` (the column's coordinates), at most `limit` of
-  // them when it is not negative, give their widgets back, hidden, to be
-  // re-filled with the flashes that come into view; a widget returned by
-  // ItemAt before may then show another flash.  Returns how many were given
-  // back.
-  int ReleaseRowsOutside(const QRect& keep, int limit = -1);
+  CTelegraphWidgetItem* ItemAt(int index);
 
   // The column's side: the flash at `index` shown in `widget`, a height for
   // it without a widget, what a measured row tells about rows not made yet,
@@ -184,14 +177,14 @@ class TelegraphWidgetDay : public QWidget {
   };
 
   int IndexOf(int id) const;
-  CTelegraphSeparateItem* Header() const;
-  NearViewRows* Rows() const;
+  CTelegraphSeparateItem* Header();
+  NearViewRows* Rows();
   int FirstRow() const { return m_firstRow ? m_firstRow(this) : 0; }
 
   bool m_lastRemoved = false;
   QDate m_date;
   int64_t m_earliest = -1;  // the earliest flash's seconds, -1 with none
-  mutable QPointer<CTelegraphSeparateItem> m_header;
+  QPointer<CTelegraphSeparateItem> m_header;
   // New flashes go in at the top: a deque moves only the rows before them.
   std::deque<Row> m_rows;
   NearViewRows* m_rowsView = nullptr;

@@ -516,7 +516,7 @@ TelegraphWidgetDay::~TelegraphWidgetDay() {
   delete m_header.data();
 }
 
-CTelegraphSeparateItem* TelegraphWidgetDay::Header() const {
+CTelegraphSeparateItem* TelegraphWidgetDay::Header() {
   if (!m_header) {
     // On the page, made in the column's widget when its row is first made
     // (the first day's never is): a header made and styled for each new
@@ -530,9 +530,9 @@ CTelegraphSeparateItem* TelegraphWidgetDay::Header() const {
 }
 
 // The page's column, or the day's own, made on first use.
-NearViewRows* TelegraphWidgetDay::Rows() const {
+NearViewRows* TelegraphWidgetDay::Rows() {
   if (m_rowsView) return m_rowsView;
-  auto* self = const_cast<TelegraphWidgetDay*>(this);
+  TelegraphWidgetDay* self = this;
   self->m_ownArea = new QScrollArea(self);
   self->m_ownArea->setFrameShape(QFrame::NoFrame);
   self->m_ownArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -557,16 +557,7 @@ NearViewRows* TelegraphWidgetDay::Rows() const {
   return self->m_rowsView;
 }
 
-int TelegraphWidgetDay::MadeRowCount() const {
-  if (m_rows.empty()) return 0;
-  NearViewRows* rows = Rows();
-  const int first = FirstRow();
-  int made = 0;
-  for (int i = 0; i < Count(); ++i) made += rows->WidgetAt(first + i) ? 1 : 0;
-  return made;
-}
-
-CTelegraphWidgetItem* TelegraphWidgetDay::ItemAt(int index) const {
+CTelegraphWidgetItem* TelegraphWidgetDay::ItemAt(int index) {
   if (index < 0 || index >= Count()) return nullptr;
   return static_cast<CTelegraphWidgetItem*>(Rows()->Make(FirstRow() + index));
 }
@@ -583,7 +574,7 @@ const TelegraphItem* TelegraphWidgetDay::FindFlash(int id) const {
   return index < 0 ? nullptr : &m_rows[index].item;
 }
 
-CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) const {
+CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) {
   const int index = IndexOf(id);
   return index < 0 ? nullptr : ItemAt(index);
 }
@@ -623,21 +614,6 @@ int TelegraphWidgetDay::EstimateRow(int index, int rowWidth) const {
   if (metrics.generation == 0 || width <= 0) return kGuessedRowHeight;
   const int lines = TextAdvances::Lines(metrics.text.Of(QString::fromStdWString(m_rows[index].item.content)), width);
   return metrics.base + lines * kDayLineHeight;
-}
-
-int TelegraphWidgetDay::ReleaseRowsOutside(const QRect& keep, int limit) {
-  if (m_rows.empty()) return 0;
-  NearViewRows* rows = Rows();
-  const int first = FirstRow();
-  int released = 0;
-  for (int i = 0; i < Count() && released != limit; ++i) {
-    const int row = first + i;
-    if (!rows->WidgetAt(row)) continue;
-    if (rows->Top(row) + rows->Height(row) > keep.top() && rows->Top(row) <= keep.bottom()) continue;
-    rows->GiveBackRow(row);
-    ++released;
-  }
-  return released;
 }
 
 void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) {

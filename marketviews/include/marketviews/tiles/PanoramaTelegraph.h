@@ -80,7 +80,7 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   // The row of the flash at `index`, made on the way: rows are made only
   // near the view, and once the list scrolls one may be re-filled with
   // another flash.
-  CPanoramaTelegraphItem* ItemAt(int index) const;
+  CPanoramaTelegraphItem* ItemAt(int index);
   // The row of the flash at `index` if it is made, else null.
   CPanoramaTelegraphItem* MadeItemAt(int index) const;
   QWidget* BackBar() const { return m_backWidget; }

@@ -42,7 +42,6 @@ class FENNIMOR_EXPORT FlashRow : public QWidget {
  protected:
   QWidget* Background() const { return m_background; }
   QWidget* Inner() const { return m_inner; }
-  QWidget* TextHost() const { return m_textHost; }
   // Below the inner part, inside the background: its height, and its parts
   // placed from `top` (the background's coordinates).
   virtual int FooterHeight() const { return 0; }

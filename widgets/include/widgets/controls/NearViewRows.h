@@ -78,15 +78,12 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
 
   // Places the rows whose place may be stale and makes those in view.
   void Place();
-  // Every height again (the width or the rows' looks changed).
-  void Relayout();
   // The rows without a widget are estimated again (the owner's guesses
   // changed); made rows keep their measured heights.
   void Reestimate();
   // The owner's answer to a scroll: far rows are given back, those coming
   // into view made.  Ignored while the column moves the view itself.
   void Scrolled();
-  bool IsPlacing() const { return m_placing; }
 
   // The height `row` takes at `width`, its nested layouts asked afresh.
   static int MeasureRow(QWidget* row, int width);
