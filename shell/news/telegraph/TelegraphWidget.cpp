@@ -102,7 +102,8 @@ void CTelegraphWidget::InitializeUI() {
     m_rows->Reestimate();
   };
   m_rows = new NearViewRows(m_scrollArea, std::move(rows));
-  m_rows->SetRowsKeptAhead(kKeptRows);
+  m_rows->SetRowsMadeAhead(kKeptRows);
+  m_rows->SetRowsKept(kKeptRows);
   m_rows->SetFollowsLayoutRequests(true);
   connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     m_rows->Scrolled();

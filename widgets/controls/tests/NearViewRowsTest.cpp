@@ -46,7 +46,8 @@ struct DataColumn : QObject {
     delegate.fill = [this](int index, QWidget* row) { static_cast<QLabel*>(row)->setText(data[index]); };
     delegate.estimate = [](int, int) { return 20; };
     rows = new NearViewRows(&area, delegate);
-    rows->SetRowsKeptAhead(60);
+    rows->SetRowsMadeAhead(60);
+    rows->SetRowsKept(60);
     for (int i = 0; i < 400; ++i) rows->Insert(i);
     area.show();
     rows->Place();
