@@ -52,6 +52,20 @@ QString TopState(TelegraphWidgetDay* day, int index) {
   return day->ItemAt(index)->Frame()->property("WidgetState").toString();
 }
 
+// A day alone, built as the page builds its days: in the page's rows, over
+// an area of its own with no view, where a row asked for is made alone.
+struct LoneDay {
+  LoneDay(const shell::Services& services, QDate date) {
+    area.setWidget(new QWidget);
+    area.resize(800, 0);
+    rows = new TelegraphRows(services, &area, 0);
+    day = rows->Day(date);
+  }
+  QScrollArea area;
+  TelegraphRows* rows = nullptr;  // the area's
+  TelegraphWidgetDay* day = nullptr;
+};
+
 class TelegraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,7 +130,8 @@ TEST(TelegraphHeader, ShowsDateAndWeekdayAndIgnoresAnInvalidDate) {
 
 TEST(TelegraphDay, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
   InitGuiThread();
-  TelegraphWidgetDay day(shell::FactoryServices(), QDate(2026, 12, 16));
+  LoneDay lone(shell::FactoryServices(), QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   const uint64_t nine = China(2026, 12, 16, 9, 0);
   day.AddTelegraph(Flash(1, nine));
   EXPECT_EQ("top", TopState(&day, 0));
@@ -148,7 +163,8 @@ TEST(TelegraphDay, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
 TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
   InitGuiThread();
   OpenLog();
-  TelegraphWidgetDay day(shell::FactoryServices(), QDate(2026, 12, 16));
+  LoneDay lone(shell::FactoryServices(), QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   const uint64_t t = China(2026, 12, 16, 10, 0);
   day.AddTelegraph(Flash(7, t));
   day.AddTelegraph(Flash(7, t));
@@ -158,7 +174,8 @@ TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
 }
 
 TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
-  TelegraphWidgetDay day(services, QDate(2026, 12, 16));
+  LoneDay lone(services, QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   TelegraphItem item = Flash(5, China(2026, 12, 16, 9, 7), L"<b>x</b><a href='http://127.0.0.1/u'>y</a>");
   item.reading_num = 12345;
   item.comment_num = 7;
@@ -235,7 +252,8 @@ TEST_F(TelegraphTest, RowAndHeaderLabelsPaintAsPlainLabels) {
 }
 
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {
-  TelegraphWidgetDay day(services, QDate(2026, 12, 16));
+  LoneDay lone(services, QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   day.AddTelegraph(Flash(8, China(2026, 12, 16, 9, 0)));
   CTelegraphWidgetItem* row = day.ItemAt(0);
   EXPECT_EQ(QString::fromUtf8("收藏"), row->CollectLabel()->text());
@@ -457,7 +475,8 @@ TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
       }
     }
   } restore{hosts};
-  TelegraphWidgetDay day(services, QDate(2026, 12, 16));
+  LoneDay lone(services, QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   TelegraphItem item = Flash(10, China(2026, 12, 16, 9, 5));
   const QString page = QString::fromStdString(service.BaseUrl() + "/echo?flash=10");
   item.showurl = page.toStdWString();
@@ -495,7 +514,7 @@ TEST_F(TelegraphTest, TwoDaysInTwoGroupsNewestFirst) {
   // The fixed header shows the first day while the list is at the top.
   page->repaint();
   EXPECT_EQ(QDate(2026, 12, 16), page->FixedHeader()->GetDate());
-  EXPECT_FALSE(page->DayAt(0)->GetSeparateItem()->isVisibleTo(page->DayAt(0)));
+  EXPECT_FALSE(page->DayAt(0)->GetSeparateItem()->isVisibleTo(page.get()));
 }
 
 TEST_F(TelegraphTest, FlashThatReturnsWithAnotherTimeMovesAndRemovalLeavesNoCopy) {
