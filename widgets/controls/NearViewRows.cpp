@@ -492,10 +492,23 @@ int TextAdvances::Lines(int advance, int width) {
   return std::max(1, (advance + width - 1) / width);
 }
 
-OneLineRow::OneLineRow(QWidget* row, const QLabel* label, const QString& indentText) {
+void RowEstimate::Calibrate(int height, int lines, int lineHeight, int inset, int indent, const QFont& font) {
+  m_base = height - lines * lineHeight;
+  m_lineHeight = lineHeight;
+  m_inset = inset;
+  m_text.SetFont(font);
+  m_indent = indent;
+  ++m_generation;
+}
+
+void RowEstimate::Calibrate(QWidget* row, const QLabel* text, const QString& indent, int lineHeight, int inset) {
   row->ensurePolished();
   const int measured = row->heightForWidth(1000);
-  height = measured > 0 ? measured : row->sizeHint().height();
-  text.SetFont(label->font());
-  indent = text.Of(indentText);
+  m_text.SetFont(text->font());
+  Calibrate(measured > 0 ? measured : row->sizeHint().height(), 1, lineHeight, inset, m_text.Of(indent), text->font());
+}
+
+int RowEstimate::Height(const QString& text, int width, int guess) {
+  if (m_generation == 0) return guess;
+  return m_base + TextAdvances::Lines(m_indent + m_text.Of(text), width - m_inset) * m_lineHeight;
 }

@@ -61,16 +61,9 @@ QString TextSheet(const char* color) {
 // What a shown row tells about all rows: the width it leaves for its text,
 // the height it adds to the text's lines and the text's font.  Rows not made
 // yet are given a height from these; a made row measures itself.
-struct RowMetrics {
-  int generation = 0;  // 0: no row shown yet
-  int inset = 0;
-  int base = 0;
-  TextAdvances text;  // in the text's font
-};
-
-RowMetrics& Metrics() {
-  static RowMetrics metrics;
-  return metrics;
+RowEstimate& Estimates() {
+  static RowEstimate estimate;
+  return estimate;
 }
 
 // A label of one plain line that lays its text out once per text and font
@@ -802,28 +795,24 @@ void TelegraphRows::KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget) {
 void TelegraphRows::Measured(CTelegraphWidgetItem* widget, int height) {
   const int width = widget->width();
   if (!widget->isVisible() || width <= 0) return;
-  RowMetrics& metrics = Metrics();
+  RowEstimate& estimate = Estimates();
   const int inset = width - widget->Text()->viewport()->width();
-  if (metrics.generation == 0 || metrics.inset != inset) {
-    metrics.inset = inset;
+  if (estimate.Generation() == 0 || estimate.Inset() != inset) {
     // A pixel less: an empty text's line lays out a pixel shorter, and a
     // guess above a row's height would shrink the page as it scrolls.
-    metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kDayLineHeight - 1;
-    metrics.text.SetFont(widget->Text()->document()->defaultFont());
-    ++metrics.generation;
+    estimate.Calibrate(height - 1, std::max(1, widget->Text()->document()->lineCount()), kDayLineHeight, inset, 0,
+                       widget->Text()->document()->defaultFont());
   }
   // A first shown row (or a new width of its text) calibrates the guesses
   // of every row not made yet.
-  if (metrics.generation == m_estimatedFor) return;
-  m_estimatedFor = metrics.generation;
+  if (estimate.Generation() == m_estimatedFor) return;
+  m_estimatedFor = estimate.Generation();
   m_column->Reestimate();
 }
 
-int TelegraphRows::Estimate(int row, int rowWidth) const {
+int TelegraphRows::Estimate(int row, int width) const {
   if (m_rows[row].header) return kHeaderHeight;
-  RowMetrics& metrics = Metrics();
-  const int width = rowWidth - metrics.inset;
-  if (metrics.generation == 0 || width <= 0) return kGuessedRowHeight;
-  const int lines = TextAdvances::Lines(metrics.text.Of(QString::fromStdWString(m_rows[row].item.content)), width);
-  return metrics.base + lines * kDayLineHeight;
+  RowEstimate& estimate = Estimates();
+  if (width - estimate.Inset() <= 0) return kGuessedRowHeight;
+  return estimate.Height(QString::fromStdWString(m_rows[row].item.content), width, kGuessedRowHeight);
 }

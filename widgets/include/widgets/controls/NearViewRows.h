@@ -210,12 +210,30 @@ class FENNIMOR_EXPORT TextAdvances {
   QHash<ushort, int> m_advances;
 };
 
-// What a real row tells about rows not made yet: its height with one line of
-// text and its text's font, with the width of `indent` in that font.  Taken
-// from a row filled with a one-character text, polished on the way.
-struct FENNIMOR_EXPORT OneLineRow {
-  OneLineRow(QWidget* row, const QLabel* text, const QString& indent);
-  int height = 0;
-  int indent = 0;
-  TextAdvances text;
+// A height for a flash row not made yet: its text's lines, wrapped by the
+// advances of its characters at the width the row leaves for them, and what
+// the row adds above and below them.  Calibrated from a real row, so the
+// estimates match the fonts at hand; each calibration that changes them
+// gives a new generation.
+class FENNIMOR_EXPORT RowEstimate {
+ public:
+  // `height` of a row with `lines` lines of `lineHeight` in `font`, whose
+  // text is `inset` narrower than the row and starts `indent` in.
+  void Calibrate(int height, int lines, int lineHeight, int inset, int indent, const QFont& font);
+  // From a real row filled with a one-character text, polished on the way:
+  // `text` its label, `indent` what comes before the text in it.
+  void Calibrate(QWidget* row, const QLabel* text, const QString& indent, int lineHeight, int inset);
+  int Generation() const { return m_generation; }
+  int Inset() const { return m_inset; }
+  // Row `text`'s height at `width` (one line where the text has no room),
+  // or `guess` before a calibration.
+  int Height(const QString& text, int width, int guess = 0);
+
+ private:
+  int m_generation = 0;
+  int m_base = 0;
+  int m_lineHeight = 0;
+  int m_inset = 0;
+  int m_indent = 0;
+  TextAdvances m_text;
 };
