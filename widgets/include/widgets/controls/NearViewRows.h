@@ -231,9 +231,11 @@ class FENNIMOR_EXPORT RowEstimate {
 
  private:
   int m_generation = 0;
+  // A row's height: m_base + lines * m_lineHeight.
   int m_base = 0;
   int m_lineHeight = 0;
+  // The text's room: the row's width less m_inset, its first line m_indent.
+  TextAdvances m_text;
   int m_inset = 0;
   int m_indent = 0;
-  TextAdvances m_text;
 };
