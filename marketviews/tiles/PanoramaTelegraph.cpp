@@ -25,6 +25,7 @@
 #include "qtservices/Utils.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/controls/NearViewRows.h"
+#include "widgets/controls/RowEstimate.h"
 #include "widgets/controls/RichTextLabel.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"

@@ -21,6 +21,7 @@
 #include "shell/TelegraphPopNew.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "widgets/controls/NearViewRows.h"
+#include "widgets/controls/RowEstimate.h"
 #include "widgets/controls/RichTextLabel.h"
 #include "widgets/framework/ChinaTime.h"
 #include "widgets/framework/FennimorUtil.h"

@@ -23,6 +23,7 @@
 #include "qtservices/GuiThread.h"
 #include "qtservices/Utils.h"
 #include "widgets/controls/NearViewRows.h"
+#include "widgets/controls/RowEstimate.h"
 #include "widgets/controls/OneLineLabel.h"
 #include "widgets/web/CWebLocalView.h"
 #include "usercenter/UserCollection.h"
