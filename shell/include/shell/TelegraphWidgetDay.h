@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
+#include <memory>
 #include <vector>
 
 #include "newscenter/NewsTypes.h"
@@ -196,7 +196,8 @@ class TelegraphRows : public QObject {
   TelegraphWidgetDay* DayOfFlash(int id) const;
   // The row of the flash with this id, made on the way, or null.
   CTelegraphWidgetItem* FlashWidget(int id);
-  bool RemoveFlash(int id);
+  // The day the flash was taken from, or null when it is not shown.
+  TelegraphWidgetDay* RemoveFlash(int id);
   bool ModifyFlash(const TelegraphItem& item);
   bool SetCounts(int id, const CountInfo& counts);
   bool SetCollected(int id, int status);
@@ -208,7 +209,8 @@ class TelegraphRows : public QObject {
     bool header = false;
     int id = 0;              // the flash's; 0 for a header
     int64_t seconds = 0;     // the time the flash is ordered by
-    TelegraphItem item;      // a flash's
+    // A flash's, apart: a flash put in moves the rows before or after it.
+    std::unique_ptr<TelegraphItem> item;
     FlashPlace Place() const;
   };
 

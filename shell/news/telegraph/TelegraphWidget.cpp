@@ -192,14 +192,13 @@ void CTelegraphWidget::RemoveTelegraph(int id) {
 }
 
 bool CTelegraphWidget::TakeTelegraph(int id) {
-  TelegraphWidgetDay* holder = m_list->DayOfFlash(id);
-  const int index = m_list->IndexOfDay(holder);
-  if (index < 0 || !holder->RemoveTelegraph(id)) return false;
+  TelegraphWidgetDay* holder = m_list->RemoveFlash(id);
+  if (!holder) return false;
   const int at = m_list->IndexOfDay(holder);
   if (at < 0) {
     // The group went with its last flash: when it was the last group, the
     // earliest flash is now the last flash of the group before it.
-    if (index == DayCount()) ResetEarliestSortScore();
+    if (DayCount() == 0 || DayAt(DayCount() - 1)->GetDate() > holder->GetDate()) ResetEarliestSortScore();
   } else if (holder->IsLastRemoved() && at == DayCount() - 1) {
     m_earliest = holder->GetEarliestTime();
   }

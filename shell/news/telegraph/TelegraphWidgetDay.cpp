@@ -407,7 +407,9 @@ CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) {
 
 void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) { m_rows->AddFlash(this, item); }
 
-bool TelegraphWidgetDay::RemoveTelegraph(int id) { return m_rows->DayOfFlash(id) == this && m_rows->RemoveFlash(id); }
+bool TelegraphWidgetDay::RemoveTelegraph(int id) {
+  return m_rows->DayOfFlash(id) == this && m_rows->RemoveFlash(id) != nullptr;
+}
 
 bool TelegraphWidgetDay::ModifyTelegraph(const TelegraphItem& item) {
   return m_rows->DayOfFlash(item.id) == this && m_rows->ModifyFlash(item);
@@ -529,7 +531,7 @@ void TelegraphRows::AddHeaderRow(TelegraphWidgetDay* day) {
   row.day = day;
   row.header = true;
   const int at = FirstRow(day);
-  m_rows.insert(m_rows.begin() + at, row);
+  m_rows.insert(m_rows.begin() + at, std::move(row));
   m_column->Insert(at);
   // Its first flash is no longer the column's first row.
   if (at + 1 < static_cast<int>(m_rows.size())) SetTopStateOf(at + 1);
@@ -563,7 +565,7 @@ int TelegraphRows::DaysAbove(int y) const {
 
 const TelegraphItem* TelegraphRows::FindFlash(int id) const {
   const int row = m_places.Find(m_rows, id);
-  return row < 0 ? nullptr : &m_rows[row].item;
+  return row < 0 ? nullptr : m_rows[row].item.get();
 }
 
 TelegraphWidgetDay* TelegraphRows::DayOfFlash(int id) const {
@@ -591,7 +593,7 @@ void TelegraphRows::AddFlash(TelegraphWidgetDay* day, const TelegraphItem& item)
   fresh.day = day;
   fresh.id = item.id;
   fresh.seconds = telegraph::FlashSeconds(item.sort_score);
-  fresh.item = item;
+  fresh.item = std::make_unique<TelegraphItem>(item);
   // Newest first; a flash goes after those of its time, and one of its time
   // and id is shown already.
   const FlashPlace place = fresh.Place();
@@ -612,9 +614,9 @@ void TelegraphRows::AddFlash(TelegraphWidgetDay* day, const TelegraphItem& item)
   if (day->m_earliest < 0 || day->m_earliest > m_rows[at].seconds) day->m_earliest = m_rows[at].seconds;
 }
 
-bool TelegraphRows::RemoveFlash(int id) {
+TelegraphWidgetDay* TelegraphRows::RemoveFlash(int id) {
   const int at = m_places.Find(m_rows, id);
-  if (at < 0) return false;
+  if (at < 0) return nullptr;
   TelegraphWidgetDay* day = m_rows[at].day;
   const bool last = at + 1 == static_cast<int>(m_rows.size()) || m_rows[at + 1].day != day;
   m_places.Remove(id);
@@ -629,14 +631,14 @@ bool TelegraphRows::RemoveFlash(int id) {
     if (day->m_count > 0) day->m_earliest = m_rows[at - 1].seconds;
   }
   if (day->m_count == 0) emit day->MessageEmpty();
-  return true;
+  return day;
 }
 
 bool TelegraphRows::ModifyFlash(const TelegraphItem& item) {
   const int at = m_places.Find(m_rows, item.id);
   if (at < 0) return false;
   // Its place does not change, whatever its time now.
-  m_rows[at].item = item;
+  *m_rows[at].item = item;
   m_column->Update(at);
   return true;
 }
@@ -645,8 +647,8 @@ bool TelegraphRows::SetCounts(int id, const CountInfo& counts) {
   const int at = m_places.Find(m_rows, id);
   if (at < 0) return false;
   Row& row = m_rows[at];
-  row.item.reading_num = counts.reading_num;
-  row.item.comment_num = counts.comment_num;
+  row.item->reading_num = counts.reading_num;
+  row.item->comment_num = counts.comment_num;
   if (CTelegraphWidgetItem* widget = WidgetOf(at)) {
     widget->SetReadNumber(counts.reading_num);
     widget->SetCommentNumber(counts.comment_num);
@@ -657,21 +659,21 @@ bool TelegraphRows::SetCounts(int id, const CountInfo& counts) {
 bool TelegraphRows::SetCollected(int id, int status) {
   const int at = m_places.Find(m_rows, id);
   if (at < 0) return false;
-  m_rows[at].item.collection = status != 0;
+  m_rows[at].item->collection = status != 0;
   if (CTelegraphWidgetItem* widget = WidgetOf(at)) widget->SetCollected(status);
   return true;
 }
 
 void TelegraphRows::Fill(int row, CTelegraphWidgetItem* widget) {
   widget->m_day = m_rows[row].day;
-  widget->SetTelegraphData(m_rows[row].item);
+  widget->SetTelegraphData(*m_rows[row].item);
   widget->SetTopState(!IsFirstOfDay(row));
 }
 
 void TelegraphRows::KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget) {
   // A collect click answered while the row showed the flash.
   const int at = m_places.Find(m_rows, widget->GetTelegraphId());
-  if (at >= 0) m_rows[at].item.collection = widget->IsCollected();
+  if (at >= 0) m_rows[at].item->collection = widget->IsCollected();
 }
 
 void TelegraphRows::Measured(CTelegraphWidgetItem* widget, int height) {
@@ -696,5 +698,5 @@ int TelegraphRows::Estimate(int row, int width) const {
   if (m_rows[row].header) return kHeaderHeight;
   RowEstimate& estimate = Estimates();
   if (width - estimate.Inset() <= 0) return kGuessedRowHeight;
-  return estimate.Height(QString::fromStdWString(m_rows[row].item.content), width, kGuessedRowHeight);
+  return estimate.Height(QString::fromStdWString(m_rows[row].item->content), width, kGuessedRowHeight);
 }
