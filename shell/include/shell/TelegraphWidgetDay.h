@@ -3,12 +3,12 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "newscenter/NewsTypes.h"
@@ -209,12 +209,11 @@ class TelegraphRows : public QObject {
     bool header = false;
     int id = 0;              // the flash's; 0 for a header
     int64_t seconds = 0;     // the time the flash is ordered by
-    // A flash's, apart: a flash put in moves the rows before or after it.
-    std::unique_ptr<TelegraphItem> item;
     FlashPlace Place() const;
   };
 
   void AddFlash(TelegraphWidgetDay* day, const TelegraphItem& item);
+  const TelegraphItem& FlashOf(int row) const { return m_flashes.constFind(m_rows[row].id).value(); }
   // The first row of `day` (its header's when it has one), and whether the
   // day has a header's row.
   int FirstRow(const TelegraphWidgetDay* day) const;
@@ -235,6 +234,9 @@ class TelegraphRows : public QObject {
   // New flashes go in at the top: a deque moves only the rows before them.
   std::deque<Row> m_rows;
   FlashPlaces m_places;
+  // The flashes' records by id, apart from the rows: a flash put in moves
+  // the small rows before or after it.
+  QHash<int, TelegraphItem> m_flashes;
   std::vector<TelegraphWidgetDay*> m_days;  // newest first
   int m_estimatedFor = 0;  // the estimates' generation the rows' heights use
 };

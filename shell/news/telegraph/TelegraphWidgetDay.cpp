@@ -564,13 +564,15 @@ int TelegraphRows::DaysAbove(int y) const {
 }
 
 const TelegraphItem* TelegraphRows::FindFlash(int id) const {
-  const int row = m_places.Find(m_rows, id);
-  return row < 0 ? nullptr : m_rows[row].item.get();
+  const auto found = m_flashes.constFind(id);
+  return found == m_flashes.cend() ? nullptr : &found.value();
 }
 
 TelegraphWidgetDay* TelegraphRows::DayOfFlash(int id) const {
-  const int row = m_places.Find(m_rows, id);
-  return row < 0 ? nullptr : m_rows[row].day;
+  const FlashPlace* place = m_places.Of(id);
+  if (!place) return nullptr;
+  const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(place->date));
+  return it != m_days.end() && (*it)->GetDate() == place->date ? *it : nullptr;
 }
 
 CTelegraphWidgetItem* TelegraphRows::FlashWidget(int id) {
@@ -593,7 +595,6 @@ void TelegraphRows::AddFlash(TelegraphWidgetDay* day, const TelegraphItem& item)
   fresh.day = day;
   fresh.id = item.id;
   fresh.seconds = telegraph::FlashSeconds(item.sort_score);
-  fresh.item = std::make_unique<TelegraphItem>(item);
   // Newest first; a flash goes after those of its time, and one of its time
   // and id is shown already.
   const FlashPlace place = fresh.Place();
@@ -606,6 +607,7 @@ void TelegraphRows::AddFlash(TelegraphWidgetDay* day, const TelegraphItem& item)
   }
   m_rows.insert(m_rows.begin() + at, std::move(fresh));
   m_places.Insert(item.id, place);
+  m_flashes.insert(item.id, item);
   m_column->Insert(at);
   ++day->m_count;
   // The row that was first of its day gets its line above.
@@ -620,6 +622,7 @@ TelegraphWidgetDay* TelegraphRows::RemoveFlash(int id) {
   TelegraphWidgetDay* day = m_rows[at].day;
   const bool last = at + 1 == static_cast<int>(m_rows.size()) || m_rows[at + 1].day != day;
   m_places.Remove(id);
+  m_flashes.remove(id);
   // The widget waits for the next row made (a new flash takes it), far
   // cheaper than making and styling a new one.
   m_rows.erase(m_rows.begin() + at);
@@ -638,7 +641,7 @@ bool TelegraphRows::ModifyFlash(const TelegraphItem& item) {
   const int at = m_places.Find(m_rows, item.id);
   if (at < 0) return false;
   // Its place does not change, whatever its time now.
-  *m_rows[at].item = item;
+  m_flashes[item.id] = item;
   m_column->Update(at);
   return true;
 }
@@ -646,9 +649,9 @@ bool TelegraphRows::ModifyFlash(const TelegraphItem& item) {
 bool TelegraphRows::SetCounts(int id, const CountInfo& counts) {
   const int at = m_places.Find(m_rows, id);
   if (at < 0) return false;
-  Row& row = m_rows[at];
-  row.item->reading_num = counts.reading_num;
-  row.item->comment_num = counts.comment_num;
+  TelegraphItem& flash = m_flashes[id];
+  flash.reading_num = counts.reading_num;
+  flash.comment_num = counts.comment_num;
   if (CTelegraphWidgetItem* widget = WidgetOf(at)) {
     widget->SetReadNumber(counts.reading_num);
     widget->SetCommentNumber(counts.comment_num);
@@ -659,21 +662,21 @@ bool TelegraphRows::SetCounts(int id, const CountInfo& counts) {
 bool TelegraphRows::SetCollected(int id, int status) {
   const int at = m_places.Find(m_rows, id);
   if (at < 0) return false;
-  m_rows[at].item->collection = status != 0;
+  m_flashes[id].collection = status != 0;
   if (CTelegraphWidgetItem* widget = WidgetOf(at)) widget->SetCollected(status);
   return true;
 }
 
 void TelegraphRows::Fill(int row, CTelegraphWidgetItem* widget) {
   widget->m_day = m_rows[row].day;
-  widget->SetTelegraphData(*m_rows[row].item);
+  widget->SetTelegraphData(FlashOf(row));
   widget->SetTopState(!IsFirstOfDay(row));
 }
 
 void TelegraphRows::KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget) {
   // A collect click answered while the row showed the flash.
-  const int at = m_places.Find(m_rows, widget->GetTelegraphId());
-  if (at >= 0) m_rows[at].item->collection = widget->IsCollected();
+  const auto flash = m_flashes.find(widget->GetTelegraphId());
+  if (flash != m_flashes.end()) flash->collection = widget->IsCollected();
 }
 
 void TelegraphRows::Measured(CTelegraphWidgetItem* widget, int height) {
@@ -698,5 +701,5 @@ int TelegraphRows::Estimate(int row, int width) const {
   if (m_rows[row].header) return kHeaderHeight;
   RowEstimate& estimate = Estimates();
   if (width - estimate.Inset() <= 0) return kGuessedRowHeight;
-  return estimate.Height(QString::fromStdWString(m_rows[row].item->content), width, kGuessedRowHeight);
+  return estimate.Height(QString::fromStdWString(FlashOf(row).content), width, kGuessedRowHeight);
 }

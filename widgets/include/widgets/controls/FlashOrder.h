@@ -29,6 +29,11 @@ class FlashPlaces {
   void Insert(int id, const FlashPlace& place) { m_places.insert(id, place); }
   void Remove(int id) { m_places.remove(id); }
   void Clear() { m_places.clear(); }
+  // The place of flash `id`, or null.
+  const FlashPlace* Of(int id) const {
+    const auto found = m_places.constFind(id);
+    return found == m_places.cend() ? nullptr : &found.value();
+  }
 
   // Where a flash coming to `place` goes in `rows`.
   template <class Rows>
