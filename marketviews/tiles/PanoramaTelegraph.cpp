@@ -25,6 +25,7 @@
 #include "qtservices/Utils.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/controls/NearViewRows.h"
+#include "widgets/controls/RowEstimate.h"
 #include "widgets/controls/RichTextLabel.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
@@ -180,7 +181,7 @@ CPanoramaTelegraphList::~CPanoramaTelegraphList() = default;
 
 int CPanoramaTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
 
-CPanoramaTelegraphItem* CPanoramaTelegraphList::ItemAt(int index) const {
+CPanoramaTelegraphItem* CPanoramaTelegraphList::ItemAt(int index) {
   if (index < 0 || index >= ItemCount()) return nullptr;
   return static_cast<CPanoramaTelegraphItem*>(m_view->Make(index));
 }
@@ -211,31 +212,24 @@ void CPanoramaTelegraphList::FillItem(int index, CPanoramaTelegraphItem* item) c
 // list's width, and the day strip.  The one-line height and the text's font
 // are taken once from a real row, so estimates match the fonts at hand; the
 // lines are never more than the row will have.
-int CPanoramaTelegraphList::Estimate(const Row& row, int width) const {
+int CPanoramaTelegraphList::Estimate(const Row& row, int width) {
   constexpr int kTextInset = 12;  // the text's left and right margins
   constexpr int kLineHeight = 18;
   constexpr int kDateHeight = 20;
-  static OneLineRow metrics = [] {
+  static RowEstimate estimate = [] {
     CPanoramaTelegraphItem item(stock::InfoServices{}, nullptr);
     item.SetTime(0);
     item.SetContent(QStringLiteral("0"));
     item.SetDateVisible(false);
-    return OneLineRow(&item, item.ContentLabel(), QString(10, QChar(0x00a0)));
+    RowEstimate one;
+    one.Calibrate(&item, item.ContentLabel(), QString(10, QChar(0x00a0)), kLineHeight, kTextInset);
+    return one;
   }();
-  const int lines = TextAdvances::Lines(metrics.indent + metrics.text.Of(row.content), width - kTextInset);
-  return metrics.height + (lines - 1) * kLineHeight + (row.showDate ? kDateHeight : 0);
-}
-
-int CPanoramaTelegraphList::FindRow(int id) const {
-  if (!m_ids.contains(id)) return -1;
-  for (int i = 0; i < ItemCount(); ++i) {
-    if (m_rows[i].id == id) return i;
-  }
-  return -1;
+  return estimate.Height(row.content, width) + (row.showDate ? kDateHeight : 0);
 }
 
 void CPanoramaTelegraphList::RemoveRow(int index) {
-  m_ids.remove(m_rows[index].id);
+  m_places.Remove(m_rows[index].id);
   m_rows.erase(m_rows.begin() + index);
   m_view->Remove(index);
 }
@@ -247,7 +241,7 @@ void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& dat
   }
   for (const TelegraphItem& item : data.added) InsertRow(item);
   for (const TelegraphItem& item : data.modified) {
-    const int index = FindRow(item.id);
+    const int index = m_places.Find(m_rows, item.id);
     if (index < 0) continue;
     Row& row = m_rows[index];
     row.highlight = item.recommend;
@@ -256,7 +250,7 @@ void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& dat
     m_view->Update(index);
   }
   for (unsigned long id : data.removed) {
-    const int index = FindRow(static_cast<int>(id));
+    const int index = m_places.Find(m_rows, static_cast<int>(id));
     if (index >= 0) RemoveRow(index);
   }
   RefreshDateLabels();
@@ -267,7 +261,7 @@ void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& dat
 
 void CPanoramaTelegraphList::InsertRow(const TelegraphItem& item) {
   // A flash that comes back (a later page, a new time) replaces its row.
-  const int old = FindRow(item.id);
+  const int old = m_places.Find(m_rows, item.id);
   if (old >= 0) RemoveRow(old);
   Row fresh;
   fresh.id = item.id;
@@ -276,22 +270,10 @@ void CPanoramaTelegraphList::InsertRow(const TelegraphItem& item) {
   fresh.content = QString::fromStdWString(item.content);
   fresh.showUrl = item.showurl;
   fresh.highlight = fresh.timeHighlight = item.recommend;
-  const int count = ItemCount();
-  int position = count;
-  // Newest day first, within a day the highest score first; equal scores
-  // keep their arrival order.
-  if (count > 0 && !(m_rows[count - 1].date > fresh.date)) {
-    for (int i = 0; i < count; ++i) {
-      const Row& at = m_rows[i];
-      if (at.date > fresh.date) continue;
-      if (at.date < fresh.date || at.sortScore < fresh.sortScore) {
-        position = i;
-        break;
-      }
-    }
-  }
+  const FlashPlace place = fresh.Place();
+  const int position = FlashPlaces::InsertionRow(m_rows, place);
   m_rows.insert(m_rows.begin() + position, std::move(fresh));
-  m_ids.insert(item.id);
+  m_places.Insert(item.id, place);
   m_view->Insert(position);
 }
 

@@ -127,19 +127,6 @@ void ReadEntry(QJsonObject entry, bool parse, RollEntry& e) {
   e.entry = std::move(entry);
 }
 
-std::vector<RollEntry> ReadEntries(std::vector<QJsonObject> list) {
-  std::vector<RollEntry> entries(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) ReadEntry(std::move(list[i]), false, entries[i]);
-  return entries;
-}
-
-std::vector<QJsonObject> Objects(std::vector<RollEntry> entries) {
-  std::vector<QJsonObject> list;
-  list.reserve(entries.size());
-  for (RollEntry& e : entries) list.push_back(std::move(e.entry));
-  return list;
-}
-
 void FilterEntries(std::vector<RollEntry>& list) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -265,23 +252,6 @@ TelegraphItem ParseTelegraphItem(const QJsonObject& info) {
     }
   });
   return item;
-}
-
-void FilterRollList(std::vector<QJsonObject>& list) {
-  std::vector<RollEntry> entries = ReadEntries(std::move(list));
-  FilterEntries(entries);
-  list = Objects(std::move(entries));
-}
-
-void CompactRollList(std::vector<QJsonObject>& list) {
-  std::vector<RollEntry> entries = ReadEntries(std::move(list));
-  CompactEntries(entries);
-  list = Objects(std::move(entries));
-}
-
-void ParseRollList(const std::vector<QJsonObject>& list, uint64_t oldest, ResponseTelegraphData& out) {
-  std::vector<RollEntry> entries = ReadEntries(list);
-  ParseEntries(entries, oldest, out);
 }
 
 std::list<TelegraphItem> ParseEarlierTelegraphs(const QJsonObject& root) {

@@ -9,9 +9,27 @@
 #include "newscenter/TelegraphRules.h"
 
 using newstest::Op;
-using newstest::Summary;
 
 namespace {
+
+// What an incremental page of `entries` delivers: "add", "modify" and
+// "remove" with the id and any text, in the response's order.
+std::string Delivered(const std::vector<QJsonObject>& entries) {
+  newsrules::RollCursor cursor{5000, 900};
+  ResponseTelegraphData out;
+  const std::string body = newstest::RollPage(entries, 900);
+  newsrules::ReadRollPage(body.data(), body.size(), cursor, 0, out);
+  std::string summary;
+  auto add = [&summary](const char* op, int id, const std::wstring& text) {
+    if (!summary.empty()) summary += ",";
+    summary += std::string(op) + " " + std::to_string(id);
+    if (!text.empty()) summary += ":" + QString::fromStdWString(text).toStdString();
+  };
+  for (const TelegraphItem& item : out.added) add("add", item.id, item.content);
+  for (const TelegraphItem& item : out.modified) add("modify", item.id, item.content);
+  for (unsigned long id : out.removed) add("remove", static_cast<int>(id), std::wstring());
+  return summary;
+}
 
 struct CompactCase {
   const char* name;
@@ -19,43 +37,40 @@ struct CompactCase {
   const char* expected;
 };
 
+// Removals carry status 0, which the filter keeps.
 TEST(TelegraphRulesTest, CompactionReducesTwoOperationsOnOneId) {
   const std::vector<CompactCase> cases = {
-      {"hidden then show keeps show", {Op("hidden", 7), Op("show", 7, -1, 1, 0, "b")}, "show 7:b"},
-      {"del then modify keeps del", {Op("del", 7), Op("modify", 7, -1, 1, 0, "b")}, "del 7"},
-      {"del then add keeps del", {Op("del", 7), Op("add", 7, -1, 1, 0, "b")}, "del 7"},
+      {"hidden then show keeps show", {Op("hidden", 7, -1, 0), Op("show", 7, -1, 1, 0, "b")}, "add 7:b"},
+      {"del then modify keeps del", {Op("del", 7, -1, 0), Op("modify", 7, -1, 1, 0, "b")}, "remove 7"},
+      {"del then add keeps del", {Op("del", 7, -1, 0), Op("add", 7, -1, 1, 0, "b")}, "remove 7"},
       {"add then modify keeps add with the modified text",
        {Op("add", 7, -1, 1, 0, "old"), Op("modify", 7, -1, 1, 0, "new")},
        "add 7:new"},
       {"add then show keeps add", {Op("add", 7, -1, 1, 0, "a"), Op("show", 7, -1, 1, 0, "b")}, "add 7:a"},
-      {"add then del keeps del", {Op("add", 7, -1, 1, 0, "a"), Op("del", 7)}, "del 7"},
-      {"modify then show keeps show", {Op("modify", 7, -1, 1, 0, "a"), Op("show", 7, -1, 1, 0, "b")}, "show 7:b"},
+      {"add then del keeps del", {Op("add", 7, -1, 1, 0, "a"), Op("del", 7, -1, 0)}, "remove 7"},
+      {"modify then show keeps show", {Op("modify", 7, -1, 1, 0, "a"), Op("show", 7, -1, 1, 0, "b")}, "add 7:b"},
       {"show then modify keeps show with the modified text, delivered as a modify too",
        {Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b")},
-       "show 7:b+modify"},
+       "add 7:b,modify 7:b"},
       {"hidden, show, modify keeps the show with the modified text",
-       {Op("hidden", 7), Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b")},
-       "show 7:b+modify"},
+       {Op("hidden", 7, -1, 0), Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b")},
+       "add 7:b,modify 7:b"},
       {"show, modify, hidden keeps hidden",
-       {Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b"), Op("hidden", 7)},
-       "hidden 7"},
+       {Op("show", 7, -1, 1, 0, "a"), Op("modify", 7, -1, 1, 0, "b"), Op("hidden", 7, -1, 0)},
+       "remove 7"},
       {"other ids are untouched",
-       {Op("add", 1, -1, 1, 0, "x"), Op("hidden", 7), Op("add", 2, -1, 1, 0, "y"), Op("show", 7, -1, 1, 0, "s")},
-       "add 1:x,add 2:y,show 7:s"},
+       {Op("add", 1, -1, 1, 300, "x"), Op("hidden", 7, -1, 0), Op("add", 2, -1, 1, 200, "y"),
+        Op("show", 7, -1, 1, 100, "s")},
+       "add 1:x,add 2:y,add 7:s"},
   };
-  for (const CompactCase& c : cases) {
-    std::vector<QJsonObject> list = c.page;
-    newsrules::CompactRollList(list);
-    EXPECT_EQ(Summary(list), c.expected) << c.name;
-  }
+  for (const CompactCase& c : cases) EXPECT_EQ(Delivered(c.page), c.expected) << c.name;
 }
 
 TEST(TelegraphRulesTest, FilterDropsOperationsThatContradictTheStatus) {
-  std::vector<QJsonObject> list = {Op("add", 1, -1, 0),  Op("add", 2, -1, 1),    Op("show", 3, -1, 2),
-                                   Op("modify", 4, -1, 1), Op("del", 5, -1, 1),  Op("del", 6, -1, 0),
-                                   Op("hidden", 7, -1, 1), Op("hidden", 8, -1, 3), Op("other", 9, -1, 0)};
-  newsrules::FilterRollList(list);
-  EXPECT_EQ(Summary(list), "add 2,modify 4,del 6,hidden 8,other 9");
+  const std::vector<QJsonObject> page = {Op("add", 1, -1, 0),    Op("add", 2, -1, 1),    Op("show", 3, -1, 2),
+                                         Op("modify", 4, -1, 1), Op("del", 5, -1, 1),    Op("del", 6, -1, 0),
+                                         Op("hidden", 7, -1, 1), Op("hidden", 8, -1, 3), Op("other", 9, -1, 0)};
+  EXPECT_EQ(Delivered(page), "add 2,modify 4,remove 6,remove 8");
 }
 
 TEST(TelegraphRulesTest, FirstPageTakesTheNewestPositionAndAddsEverything) {

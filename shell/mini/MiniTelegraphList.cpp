@@ -21,6 +21,7 @@
 #include "shell/TelegraphPopNew.h"
 #include "shell/TelegraphWidgetDay.h"
 #include "widgets/controls/NearViewRows.h"
+#include "widgets/controls/RowEstimate.h"
 #include "widgets/controls/RichTextLabel.h"
 #include "widgets/framework/ChinaTime.h"
 #include "widgets/framework/FennimorUtil.h"
@@ -314,23 +315,9 @@ void MiniTelegraphList::LoadStyle() { setStyleSheet(kListStyle); }
 
 int MiniTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
 
-MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) const {
+MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) {
   if (index < 0 || index >= ItemCount()) return nullptr;
   return static_cast<MiniTelegraphItem*>(m_view->Make(index));
-}
-
-int MiniTelegraphList::FindRow(int id) const {
-  const auto found = m_ids.constFind(id);
-  if (found == m_ids.cend()) return -1;
-  const RowKey& key = found.value();
-  // The first row of its day and score, then the rows of the same.
-  auto it = std::partition_point(m_rows.begin(), m_rows.end(), [&key](const Row& row) {
-    return row.date > key.date || (row.date == key.date && row.sortScore > key.score);
-  });
-  for (; it != m_rows.end() && it->date == key.date && it->sortScore == key.score; ++it) {
-    if (it->id == id) return static_cast<int>(it - m_rows.begin());
-  }
-  return -1;
 }
 
 namespace {
@@ -342,17 +329,19 @@ constexpr int kLineHeight = 20;
 // column's width, and the day strip.  The one-line height and the text's
 // font are taken once from a real item, so estimates match the fonts at
 // hand; the lines are never more than the item will have.
-int MiniTelegraphList::Estimate(const Row& row, int width) const {
-  static OneLineRow metrics = [] {
+int MiniTelegraphList::Estimate(const Row& row, int width) {
+  static RowEstimate estimate = [] {
     MiniTelegraphItem item(nullptr);
     item.SetTime(0);
     item.SetContent(QStringLiteral("0"));
     item.SetReadCount(0);
     item.ShowDate(false);
-    return OneLineRow(&item, item.ContentLabel(), QString(MiniTelegraphItem::IndentSpaces(), QChar(0x00a0)));
+    RowEstimate one;
+    one.Calibrate(&item, item.ContentLabel(), QString(MiniTelegraphItem::IndentSpaces(), QChar(0x00a0)), kLineHeight,
+                  kTextInset);
+    return one;
   }();
-  const int lines = TextAdvances::Lines(metrics.indent + metrics.text.Of(row.content), width - kTextInset);
-  int height = metrics.height + (lines - 1) * kLineHeight;
+  int height = estimate.Height(row.content, width);
   // The strip's height, less the text's smaller top margin under it.
   if (row.showDate) height += (row.broad ? 30 : 24) - 6;
   return height;
@@ -396,7 +385,7 @@ void MiniTelegraphList::Touched::Removed(int at) {
 
 void MiniTelegraphList::InsertRow(const TelegraphItem& flash, Touched* touched) {
   // A flash is shown once, whatever day or place a repeat would take.
-  if (m_ids.contains(flash.id)) return;
+  if (m_places.Contains(flash.id)) return;
   Row fresh;
   fresh.id = flash.id;
   fresh.sortScore = flash.sort_score;
@@ -404,22 +393,18 @@ void MiniTelegraphList::InsertRow(const TelegraphItem& flash, Touched* touched) 
   fresh.content = QString::fromStdWString(flash.content);
   fresh.readCount = flash.reading_num;
   fresh.red = flash.recommend || flash.bold;
-  // Within its day before the first flash with a lower score, before the
-  // first flash of an earlier day, or at the end.
-  const RowKey key{fresh.date, fresh.sortScore};
-  const auto place =
-      std::partition_point(m_rows.begin(), m_rows.end(), [&key](const Row& row) { return key.After(row); });
-  const int at = static_cast<int>(place - m_rows.begin());
+  const FlashPlace place = fresh.Place();
+  const int at = FlashPlaces::InsertionRow(m_rows, place);
   if (fresh.sortScore < m_oldest) m_oldest = fresh.sortScore;
-  m_rows.insert(place, std::move(fresh));
-  m_ids.insert(flash.id, key);
+  m_rows.insert(m_rows.begin() + at, std::move(fresh));
+  m_places.Insert(flash.id, place);
   m_view->Insert(at);
   touched->Inserted(at);
 }
 
 void MiniTelegraphList::RemoveRow(int index, Touched* touched) {
   if (m_rows[index].sortScore == m_oldest) touched->oldestGone = true;
-  m_ids.remove(m_rows[index].id);
+  m_places.Remove(m_rows[index].id);
   m_rows.erase(m_rows.begin() + index);
   m_view->Remove(index);
   touched->Removed(index);
@@ -437,7 +422,7 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
   Touched touched;
   for (const TelegraphItem& flash : data->added) InsertRow(flash, &touched);
   for (const TelegraphItem& flash : data->modified) {
-    const int index = FindRow(flash.id);
+    const int index = m_places.Find(m_rows, flash.id);
     if (index < 0) continue;
     Row& row = m_rows[index];
     row.content = QString::fromStdWString(flash.content);
@@ -446,7 +431,7 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
     m_view->Update(index);
   }
   for (unsigned long id : data->removed) {
-    const int index = FindRow(static_cast<int>(id));
+    const int index = m_places.Find(m_rows, static_cast<int>(id));
     if (index >= 0) RemoveRow(index, &touched);
   }
   UpdateDateLabels(touched);
@@ -503,7 +488,7 @@ void MiniTelegraphList::UpdateDateLabels(const Touched& touched) {
 void MiniTelegraphList::UpdateCountInfo(const CountInfoMap* counts) {
   if (!counts) return;
   for (const auto& entry : *counts) {
-    const int index = FindRow(static_cast<int>(entry.first));
+    const int index = m_places.Find(m_rows, static_cast<int>(entry.first));
     if (index < 0) continue;
     m_rows[index].readCount = entry.second.reading_num;
     if (QWidget* item = m_view->WidgetAt(index))

@@ -14,6 +14,7 @@
 
 #include "newscenter/NewsTypes.h"
 #include "newscenter/TelegraphTypes.h"
+#include "widgets/controls/FlashOrder.h"
 #include "widgets/controls/FlashRow.h"
 #include "widgets/framework/ShellServices.h"
 
@@ -96,7 +97,7 @@ class MiniTelegraphList : public QWidget {
   int ItemCount() const;
   // The item of the flash at `index`, made on the way; once the column
   // scrolls it may be re-filled with another flash.
-  MiniTelegraphItem* ItemAt(int index) const;
+  MiniTelegraphItem* ItemAt(int index);
   QScrollArea* ScrollArea() const { return m_scrollArea; }
   bool IsLoadingEarlier() const { return m_loadingEarlier; }
   uint64_t OldestSortScore() const { return m_oldest; }
@@ -131,6 +132,7 @@ class MiniTelegraphList : public QWidget {
     // The strip was once the narrow one (the flash topped the column): its
     // wide form is then the one the "broad" property gives.
     bool narrowed = false;
+    FlashPlace Place() const { return FlashPlace{date, sortScore}; }
   };
   // The rows whose strips may have changed, [from, to], kept across the
   // inserts and removals of one update; and whether the oldest flash went.
@@ -141,28 +143,18 @@ class MiniTelegraphList : public QWidget {
     void Inserted(int at);
     void Removed(int at);
   };
-  // Where a flash of `date` and `score` goes: after the rows of later days
-  // and those of its day with a score as high or higher.
-  struct RowKey {
-    QDate date;
-    uint64_t score = 0;
-    bool After(const Row& row) const { return row.date > date || (row.date == date && row.sortScore >= score); }
-  };
   void InsertRow(const TelegraphItem& flash, Touched* touched);
-  int FindRow(int id) const;
   void RemoveRow(int index, Touched* touched);
   MiniTelegraphItem* MakeItem(QWidget* parent);
   void FillItem(int index, MiniTelegraphItem* item) const;
-  int Estimate(const Row& row, int width) const;
+  int Estimate(const Row& row, int width);
   void UpdateDateLabels(const Touched& touched);
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& flashes);
 
-  // Newest day first, and within a day the highest score first: a flash's
-  // place is found by halving.  New flashes go in at the top: a deque moves
-  // only the rows before them.
+  // In flash order (FlashOrder.h).  New flashes go in at the top: a deque
+  // moves only the rows before them.
   std::deque<Row> m_rows;
-  // The shown flashes' places by id: a row is found by its place.
-  QHash<int, RowKey> m_ids;
+  FlashPlaces m_places;
   NearViewRows* m_view = nullptr;
   QScrollArea* m_scrollArea = nullptr;
   QScrollBar* m_scrollBar = nullptr;

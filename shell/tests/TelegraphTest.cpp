@@ -52,6 +52,20 @@ QString TopState(TelegraphWidgetDay* day, int index) {
   return day->ItemAt(index)->Frame()->property("WidgetState").toString();
 }
 
+// A day alone, built as the page builds its days: in the page's rows, over
+// an area of its own with no view, where a row asked for is made alone.
+struct LoneDay {
+  LoneDay(const shell::Services& services, QDate date) {
+    area.setWidget(new QWidget);
+    area.resize(800, 0);
+    rows = new TelegraphRows(services, &area, 0);
+    day = rows->Day(date);
+  }
+  QScrollArea area;
+  TelegraphRows* rows = nullptr;  // the area's
+  TelegraphWidgetDay* day = nullptr;
+};
+
 class TelegraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,7 +130,8 @@ TEST(TelegraphHeader, ShowsDateAndWeekdayAndIgnoresAnInvalidDate) {
 
 TEST(TelegraphDay, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
   InitGuiThread();
-  TelegraphWidgetDay day(shell::FactoryServices(), QDate(2026, 12, 16));
+  LoneDay lone(shell::FactoryServices(), QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   const uint64_t nine = China(2026, 12, 16, 9, 0);
   day.AddTelegraph(Flash(1, nine));
   EXPECT_EQ("top", TopState(&day, 0));
@@ -148,7 +163,8 @@ TEST(TelegraphDay, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
 TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
   InitGuiThread();
   OpenLog();
-  TelegraphWidgetDay day(shell::FactoryServices(), QDate(2026, 12, 16));
+  LoneDay lone(shell::FactoryServices(), QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   const uint64_t t = China(2026, 12, 16, 10, 0);
   day.AddTelegraph(Flash(7, t));
   day.AddTelegraph(Flash(7, t));
@@ -158,7 +174,8 @@ TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
 }
 
 TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
-  TelegraphWidgetDay day(services, QDate(2026, 12, 16));
+  LoneDay lone(services, QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   TelegraphItem item = Flash(5, China(2026, 12, 16, 9, 7), L"<b>x</b><a href='http://127.0.0.1/u'>y</a>");
   item.reading_num = 12345;
   item.comment_num = 7;
@@ -235,7 +252,8 @@ TEST_F(TelegraphTest, RowAndHeaderLabelsPaintAsPlainLabels) {
 }
 
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {
-  TelegraphWidgetDay day(services, QDate(2026, 12, 16));
+  LoneDay lone(services, QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   day.AddTelegraph(Flash(8, China(2026, 12, 16, 9, 0)));
   CTelegraphWidgetItem* row = day.ItemAt(0);
   EXPECT_EQ(QString::fromUtf8("收藏"), row->CollectLabel()->text());
@@ -319,24 +337,35 @@ TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
   const Case cases[] = {{"collect", false, "add 8"}, {"remove", true, "remove 8"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TelegraphWidgetDay day(services, QDate(2026, 12, 16));
-    for (int id : {8, 9}) {
-      TelegraphItem item = Flash(id, China(2026, 12, 16, 9, id));
+    MakePage();
+    // Flash 8 the newest of many: once the page has made the rows it keeps,
+    // a scroll to the oldest gives the farthest row's widget to a row coming
+    // into view.
+    std::list<TelegraphItem> many;
+    for (int i = 0; i < 400; ++i) {
+      TelegraphItem item = Flash(8 + i, China(2026, 12, 16, 23, 0) - i * 60);
       item.collection = c.collected;
-      day.AddTelegraph(item);
+      many.push_back(item);
     }
-    CTelegraphWidgetItem* asker = day.FindTelegraph(8);
+    Added(many);
+    TelegraphWidgetDay* day = page->DayAt(0);
+    CTelegraphWidgetItem* asker = day->FindTelegraph(8);
     asker->CollectButton()->click();
     ASSERT_EQ(c.call, collection.calls.back());
-    EXPECT_EQ(1, day.ReleaseRowsOutside(QRect()));
-    ASSERT_EQ(asker, day.FindTelegraph(9));
+    ASSERT_TRUE(WaitGui([&] { return page->findChildren<CTelegraphWidgetItem*>().size() >= 120; }));
+    QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(WaitGui([&] {
+      bar->setValue(bar->maximum());
+      return asker->GetTelegraphId() != 8;
+    }));
     collection.Answer(0);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(c.collected, asker->IsCollected());
     EXPECT_EQ(QString::fromUtf8(c.collected ? "已收藏" : "收藏"), asker->CollectLabel()->text());
     // The flash asked about keeps the outcome for when it is shown again.
-    CTelegraphWidgetItem* again = day.FindTelegraph(8);
+    bar->setValue(0);
+    CTelegraphWidgetItem* again = day->FindTelegraph(8);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(!c.collected, again->IsCollected());
     EXPECT_EQ(QString::fromUtf8(c.collected ? "收藏" : "已收藏"), again->CollectLabel()->text());
@@ -446,7 +475,8 @@ TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
       }
     }
   } restore{hosts};
-  TelegraphWidgetDay day(services, QDate(2026, 12, 16));
+  LoneDay lone(services, QDate(2026, 12, 16));
+  TelegraphWidgetDay& day = *lone.day;
   TelegraphItem item = Flash(10, China(2026, 12, 16, 9, 5));
   const QString page = QString::fromStdString(service.BaseUrl() + "/echo?flash=10");
   item.showurl = page.toStdWString();
@@ -484,7 +514,7 @@ TEST_F(TelegraphTest, TwoDaysInTwoGroupsNewestFirst) {
   // The fixed header shows the first day while the list is at the top.
   page->repaint();
   EXPECT_EQ(QDate(2026, 12, 16), page->FixedHeader()->GetDate());
-  EXPECT_FALSE(page->DayAt(0)->GetSeparateItem()->isVisibleTo(page->DayAt(0)));
+  EXPECT_FALSE(page->DayAt(0)->GetSeparateItem()->isVisibleTo(page.get()));
 }
 
 TEST_F(TelegraphTest, FlashThatReturnsWithAnotherTimeMovesAndRemovalLeavesNoCopy) {
@@ -572,9 +602,10 @@ TEST_F(TelegraphTest, RowsAreMadeNearTheViewAndTileWithoutGaps) {
   for (int i = 0; i < 300; ++i) many.push_back(Flash(1000 + i, evening - i * 60));
   Added(many);
   TelegraphWidgetDay* day = page->DayAt(0);
-  ASSERT_TRUE(WaitGui([&] { return day->MadeRowCount() > 0; }));
+  auto made = [&] { return page->findChildren<CTelegraphWidgetItem*>().size(); };
+  ASSERT_TRUE(WaitGui([&] { return made() > 0; }));
   // A screen or so around the view, not the whole day.
-  EXPECT_LT(day->MadeRowCount(), 60);
+  EXPECT_LT(made(), 60);
   EXPECT_EQ(300, day->Count());
   // Rows lie one under the other, the top row's line hidden.
   for (int i = 0; i < 3; ++i) {
@@ -600,7 +631,7 @@ TEST_F(TelegraphTest, RowsAreMadeNearTheViewAndTileWithoutGaps) {
     const QRect inView(row->mapTo(page->ScrollArea()->viewport(), QPoint(0, 0)), row->size());
     return page->ScrollArea()->viewport()->rect().contains(inView);
   }));
-  EXPECT_LT(day->MadeRowCount(), 300);
+  EXPECT_LT(made(), 300);
   EXPECT_EQ(1u, publisher.requests.size());
 }
 
@@ -735,7 +766,6 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
   std::list<TelegraphItem> many;
   for (int i = 0; i < 200; ++i) many.push_back(Flash(1000 + i, evening - i * 60));
   Added(many);
-  TelegraphWidgetDay* day = page->DayAt(0);
   QWidget* viewport = page->ScrollArea()->viewport();
   QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
   const int screen = viewport->height();
@@ -757,9 +787,9 @@ TEST_F(TelegraphTest, RowsBelowTheViewAreMadeWhileIdle) {
   for (int round = 0; round < 3; ++round) {
     bar->setValue(bar->value() + screen);
     ASSERT_TRUE(WaitGui([&] { return covered(screen, 2 * screen); })) << "round " << round;
-    const int made = day->MadeRowCount();
+    const int made = page->findChildren<CTelegraphWidgetItem*>().size();
     bar->setValue(bar->value() + screen);
-    EXPECT_EQ(made, day->MadeRowCount()) << "round " << round;
+    EXPECT_EQ(made, page->findChildren<CTelegraphWidgetItem*>().size()) << "round " << round;
     EXPECT_TRUE(covered(0, screen)) << "round " << round;
   }
 }

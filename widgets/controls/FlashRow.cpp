@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "widgets/controls/OneLineLabel.h"
 #include "widgets/controls/RichTextLabel.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
@@ -20,7 +21,9 @@ FlashRow::FlashRow(QWidget* parent, Insets insets) : QWidget(parent), m_insets(i
   m_textHost = new QWidget(m_inner);
   m_contentLabel = new RichTextLabel(m_textHost);
   m_contentLabel->setWordWrap(true);
-  m_timeLabel = new RichTextLabel(m_textHost);
+  // The time is one unwrapped line whose markup is the same on every row:
+  // its digits never change its height, asked once per font.
+  m_timeLabel = new OneLineLabel<RichTextLabel>(m_textHost);
   m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // The time lies above the text.
   m_timeLabel->raise();
@@ -36,17 +39,9 @@ int FlashRow::StripHeight() const { return m_dateLabel->isHidden() ? 0 : m_dateL
 
 int FlashRow::TextTop() const { return m_dateLabel->isHidden() ? m_insets.topAlone : m_insets.topUnderStrip; }
 
-int FlashRow::TimeHeight(int width) const {
-  if (m_timeHeight < 0 || m_timeLabel->font() != m_timeFont) {
-    m_timeFont = m_timeLabel->font();
-    m_timeHeight = m_timeLabel->heightForWidth(width);
-  }
-  return m_timeHeight;
-}
-
 int FlashRow::heightForWidth(int width) const {
   const int textWidth = std::max(0, width - m_insets.left - m_insets.right);
-  const int text = std::max(m_contentLabel->heightForWidth(textWidth), TimeHeight(textWidth));
+  const int text = std::max(m_contentLabel->heightForWidth(textWidth), m_timeLabel->heightForWidth(textWidth));
   return StripHeight() + TextTop() + text + m_insets.bottom + FooterHeight();
 }
 

@@ -1,8 +1,6 @@
 #include "widgets/controls/NearViewRows.h"
 
 #include <QEvent>
-#include <QFontMetrics>
-#include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,6 +8,13 @@
 #include <QWidget>
 
 #include <algorithm>
+
+namespace {
+// Making rows near the view corrects their heights; a few rounds settle it.
+constexpr int kPlaceRounds = 4;
+// What a slice of idle row making may take.
+constexpr qint64 kSliceNs = 3'000'000;
+}  // namespace
 
 NearViewRows::NearViewRows(QScrollArea* area, Delegate delegate)
     : QObject(area),
@@ -70,6 +75,23 @@ int NearViewRows::Width() const { return m_viewport->width(); }
 
 int NearViewRows::ViewHeight() const { return m_viewport->height(); }
 
+NearViewRows::Band NearViewRows::View() const {
+  const int value = m_scrollBar->value();
+  return Band{value, value + ViewHeight()};
+}
+
+NearViewRows::Band NearViewRows::Near() const {
+  const Band view = View();
+  const int screen = ViewHeight();
+  return Band{view.top - screen, view.bottom + screen};
+}
+
+bool NearViewRows::IsFar(const Row& row) const {
+  const Band near = Near();
+  const int screen = ViewHeight();
+  return !Band{near.top - screen, near.bottom + screen}.Meets(row);
+}
+
 void NearViewRows::Insert(int index) {
   Row row;
   row.height = m_delegate.estimate(index, Width());
@@ -82,16 +104,15 @@ void NearViewRows::Remove(int index) {
   // A shown row's widget moves above the rows and hides while idle: a hide
   // reaches every part of a row, a move only the row, and a row coming
   // into view may take it first.
-  const bool shown = m_keptAhead > 0 && row.widget && !row.widget->isHidden();
-  if (QWidget* spare = GiveBack(row, shown); spare && shown) {
+  const bool shown = row.widget && row.stand != Stand::kWaiting;
+  if (GiveBack(row, shown ? Stand::kLeaving : Stand::kWaiting) && shown) {
+    QWidget* spare = m_spare.back().widget;
     spare->move(0, -spare->height());
     m_aheadTimer->start();
   }
   m_rows.erase(m_rows.begin() + index);
   Changed(index);
 }
-
-void NearViewRows::GiveBackRow(int index) { GiveBack(m_rows[index]); }
 
 void NearViewRows::Update(int index) {
   Row& row = m_rows[index];
@@ -105,27 +126,30 @@ void NearViewRows::Update(int index) {
   Changed(index);
 }
 
-// Hidden (unless `keepShown`), and kept to be re-filled for another row
-// unless the owner lets it go; the owner's own widget is only hidden.
-// Returns the widget when it went to the spares.
-QWidget* NearViewRows::GiveBack(Row& row, bool keepShown) {
+// To the spares, to be re-filled for another row, standing as `stand`
+// (hidden unless leaving), unless the owner lets it go; the owner's own
+// widget is only hidden.  True when it went to the spares.
+bool NearViewRows::GiveBack(Row& row, Stand stand) {
   QWidget* widget = row.widget;
-  if (!widget) return nullptr;
+  if (!widget) return false;
+  const bool shown = row.stand != Stand::kWaiting;
   row.widget = nullptr;
+  row.stand = Stand::kWaiting;
   if (row.kept) {
     row.kept = false;
-    Park(widget);
-    return nullptr;
+    if (shown) Park(widget);
+    return false;
   }
   --m_madeCount;
-  if (!m_delegate.giveBack || m_delegate.giveBack(widget)) {
-    if (!keepShown) Park(widget);
-    m_spare.push_back(widget);
-    return widget;
+  if (m_delegate.giveBack && !m_delegate.giveBack(widget)) {
+    if (shown) Park(widget);
+    widget->deleteLater();
+    return false;
   }
-  Park(widget);
-  widget->deleteLater();
-  return nullptr;
+  const bool leaving = shown && stand == Stand::kLeaving;
+  if (shown && !leaving) Park(widget);
+  m_spare.push_back(Spare{widget, leaving ? Stand::kLeaving : Stand::kWaiting});
+  return true;
 }
 
 // A hidden row also takes no updates: a grab or a paint of the column walks
@@ -136,10 +160,16 @@ void NearViewRows::Park(QWidget* widget) {
   widget->setUpdatesEnabled(false);
 }
 
-void NearViewRows::Unpark(QWidget* widget) {
+// A waiting row shows at its place, `height` high: placed while hidden, it
+// would take its move and resize events in the next paint or grab.
+void NearViewRows::Show(Row& row, int height) {
+  QWidget* widget = row.widget;
+  const QRect place(0, row.y, Width(), height);
+  if (widget->geometry() != place) widget->setGeometry(place);
   // Turning updates on walks every part, even when they are on.
   if (!widget->updatesEnabled()) widget->setUpdatesEnabled(true);
   widget->show();
+  row.stand = Stand::kShown;
 }
 
 int NearViewRows::MeasureRow(QWidget* widget, int width) {
@@ -154,62 +184,63 @@ int NearViewRows::MeasureRow(QWidget* widget, int width) {
 }
 
 QWidget* NearViewRows::Make(int index) {
-  if (!m_rows[index].widget) {
-    QWidget* widget = m_delegate.kept ? m_delegate.kept(index) : nullptr;
-    const bool kept = widget != nullptr;
-    if (kept) {
-      if (widget->parentWidget() != m_host) widget->setParent(m_host);
-    } else {
-      // A widget given back far from the view is re-filled: far cheaper
-      // than making and styling a new one.  Past the rows kept, a row made
-      // for the view takes a far row's; one a caller asks for stays its
-      // row's until the column moves.
-      // A shown widget that an insert or removal took far from the view is
-      // re-filled where it is, without the hide and show.
-      const bool pushed = m_makingForView && TakePushedFar();
-      if (!pushed && m_spare.empty() && m_makingForView && m_madeCount >= KeptRows()) ReleaseOneFarRow();
-      if (!m_spare.empty()) {
-        widget = m_spare.back();
-        m_spare.pop_back();
-      } else {
-        widget = m_delegate.create(m_host);
-        if (m_followsLayout) widget->installEventFilter(this);
-      }
-      ++m_madeCount;
-    }
-    Row& row = m_rows[index];
-    row.widget = widget;
-    row.kept = kept;
-    if (kept && m_followsLayout) widget->installEventFilter(this);
-    m_delegate.fill(index, widget);
-    widget->ensurePolished();
-    // A row whose parts size themselves by their shown width is measured
-    // once shown, at the row's width.
-    int height = m_followsLayout ? row.height : MeasureRow(widget, Width());
-    widget->setGeometry(0, row.y, Width(), height);
-    Unpark(widget);
-    if (m_delegate.shown) m_delegate.shown(index, widget);
-    if (m_followsLayout) {
-      height = MeasureRow(widget, Width());
-      if (height != widget->height()) widget->resize(Width(), height);
-    }
-    if (m_delegate.measured) m_delegate.measured(index, widget, height);
-    if (height != row.height) {
-      row.height = height;
-      Changed(index + 1);
-    }
-  }
+  if (!m_rows[index].widget) MakeRow(index, false);
+  // The rows below it settle.
   Place();
   return m_rows[index].widget;
 }
 
-void NearViewRows::Changed(int from) {
-  if (m_placeFrom < 0 || from < m_placeFrom) m_placeFrom = from;
+// A widget for a row, and whether it stands shown: one a placing just took
+// far from the view, as it is, for a row coming into view; else a spare
+// (past the rows kept, a far row's, for a row coming into view), else a new
+// one.  One a caller asks for stays its row's until the column moves.
+QWidget* NearViewRows::TakeWidget(bool forView) {
+  const bool leaving = forView && TakeLeaving();
+  if (!leaving && m_spare.empty() && forView && m_madeCount >= m_kept) ReleaseOneFarRow();
+  if (m_spare.empty()) {
+    QWidget* widget = m_delegate.create(m_host);
+    if (m_followsLayout) widget->installEventFilter(this);
+    return widget;
+  }
+  QWidget* widget = m_spare.back().widget;
+  m_spare.pop_back();
+  return widget;
 }
 
-void NearViewRows::Relayout() {
-  m_placedWidth = -1;
-  Place();
+void NearViewRows::MakeRow(int index, bool forView) {
+  QWidget* widget = m_delegate.kept ? m_delegate.kept(index) : nullptr;
+  const bool kept = widget != nullptr;
+  if (kept) {
+    if (widget->parentWidget() != m_host) widget->setParent(m_host);
+    if (m_followsLayout) widget->installEventFilter(this);
+  } else {
+    widget = TakeWidget(forView);
+    ++m_madeCount;
+  }
+  Row& row = m_rows[index];
+  row.widget = widget;
+  row.kept = kept;
+  row.stand = Stand::kWaiting;
+  m_delegate.fill(index, widget);
+  widget->ensurePolished();
+  // A row whose parts size themselves by their shown width is measured
+  // once shown, at the row's width.
+  int height = m_followsLayout ? row.height : MeasureRow(widget, Width());
+  Show(row, height);
+  if (m_delegate.shown) m_delegate.shown(index, widget);
+  if (m_followsLayout) {
+    height = MeasureRow(widget, Width());
+    if (height != widget->height()) widget->resize(Width(), height);
+  }
+  if (m_delegate.measured) m_delegate.measured(index, widget, height);
+  if (height != row.height) {
+    row.height = height;
+    Changed(index + 1);
+  }
+}
+
+void NearViewRows::Changed(int from) {
+  if (m_placeFrom < 0 || from < m_placeFrom) m_placeFrom = from;
 }
 
 void NearViewRows::Reestimate() {
@@ -222,7 +253,7 @@ void NearViewRows::Reestimate() {
 }
 
 // Places the rows from the first changed one down; the rows above it keep
-// their places and only made rows are moved.
+// their places and only shown rows are moved.
 void NearViewRows::Place() {
   if (m_placing) return;
   m_placing = true;
@@ -236,8 +267,7 @@ void NearViewRows::Place() {
       row.height = row.widget ? MeasureRow(row.widget, Width()) : m_delegate.estimate(i, width);
     }
   }
-  // Making rows near the view corrects their heights; a few rounds settle it.
-  for (int round = 0; round < 4 && m_placeFrom >= 0; ++round) {
+  for (int round = 0; round < kPlaceRounds && m_placeFrom >= 0; ++round) {
     const int n = Count();
     const int from = std::min(m_placeFrom, n);
     m_placeFrom = -1;
@@ -245,22 +275,22 @@ void NearViewRows::Place() {
     for (int i = from; i < n; ++i) {
       Row& row = m_rows[i];
       row.y = y;
-      // A hidden row is placed as it shows: moved while hidden, it would
-      // take its move and resize events in the next paint or grab.  A shown
-      // row going far from the view is left to the end of the round, when
-      // a row coming into view may take its widget, shown as it is.
-      if (row.widget && !row.widget->isHidden()) {
-        if (m_keptAhead > 0 && IsFar(row)) {
-          if (!row.kept) {
-            m_pushedFar.push_back(i);
-          } else {
-            Park(row.widget);
-          }
-        } else if (row.widget->geometry() != QRect(0, y, width, row.height)) {
-          row.widget->setGeometry(0, y, width, row.height);
-        }
-      }
       y += row.height;
+      // A waiting row is placed as it shows.  A shown row going far from
+      // the view is left to the end of the round, when a row coming into
+      // view may take its widget, shown as it is.
+      if (!row.widget || row.stand == Stand::kWaiting) continue;
+      if (IsFar(row)) {
+        if (row.kept) {
+          Park(row.widget);
+          row.stand = Stand::kWaiting;
+        } else {
+          row.stand = Stand::kLeaving;
+          m_leaving.push_back(i);
+        }
+      } else if (row.widget->geometry() != QRect(0, row.y, width, row.height)) {
+        row.widget->setGeometry(0, row.y, width, row.height);
+      }
     }
     const QSize size(width, m_fillsView ? std::max(y, ViewHeight()) : y);
     if (m_host->size() != size) m_host->resize(size);
@@ -268,57 +298,52 @@ void NearViewRows::Place() {
     // The rest move to their places, shown, and hide while the event loop
     // is idle, as rows a scroll takes far do: a hide reaches every part of
     // a row, a move only the row.
-    for (int i : m_pushedFar) {
+    for (int i : m_leaving) {
       Row& row = m_rows[i];
       const QRect place(0, row.y, width, row.height);
-      if (row.widget && !row.widget->isHidden() && row.widget->geometry() != place) row.widget->setGeometry(place);
+      if (row.stand == Stand::kLeaving && row.widget->geometry() != place) row.widget->setGeometry(place);
     }
-    m_pushedFar.clear();
+    m_leaving.clear();
   }
   ShowNearRows(false);
   m_placing = false;
 }
 
-// Rows made ahead further than a screen from the view wait hidden: a shown
-// widget costs each move of the rows above it.  Those a scroll took far
-// from the view hide while the event loop is idle (`hideFar`): out of the
-// view, shown or hidden looks the same, and a scroll moves none of them.
+// Made rows far from the view wait hidden: a shown widget costs each move of
+// the rows above it.  Those a scroll or a placing took far hide while the
+// event loop is idle (`hideFar`): out of the view, shown or hidden looks the
+// same, and a scroll moves none of them.  A waiting row near the view shows.
 void NearViewRows::ShowNearRows(bool hideFar) {
-  if (m_keptAhead <= 0) return;
-  // Shown within a screen of the view, hidden past two: a row whose height
-  // changes as it shows or hides does not go back and forth.
-  const int view = ViewHeight();
-  const int value = m_scrollBar->value();
-  for (Row& row : m_rows) {
+  const Band near = Near();
+  // Without hiding, only the rows near the view have anything to do.
+  auto it = hideFar ? m_rows.begin()
+                    : std::lower_bound(m_rows.begin(), m_rows.end(), near.top,
+                                       [](const Row& row, int at) { return row.y + row.height <= at; });
+  for (; it != m_rows.end() && (hideFar || it->y < near.bottom); ++it) {
+    Row& row = *it;
     if (!row.widget) continue;
-    const bool hidden = row.widget->isHidden();
-    if (hidden && row.y + row.height > value - view && row.y < value + 2 * view) {
-      const QRect place(0, row.y, Width(), row.height);
-      if (row.widget->geometry() != place) row.widget->setGeometry(place);
-      Unpark(row.widget);
-    } else if (hideFar && !hidden && IsFar(row)) {
+    if (row.stand == Stand::kWaiting) {
+      if (near.Meets(row)) Show(row, row.height);
+    } else if (hideFar && IsFar(row)) {
       Park(row.widget);
+      row.stand = Stand::kWaiting;
+    } else if (row.stand == Stand::kLeaving && !IsFar(row)) {
+      row.stand = Stand::kShown;
     }
   }
 }
 
-// Makes the rows in [top, bottom) not made yet, while `slice` (when given)
-// lets another start; returns how many it made.
-int NearViewRows::MakeRowsIn(int top, int bottom, IdleSlice* slice) {
-  auto first = std::lower_bound(m_rows.begin(), m_rows.end(), top,
+// Makes the rows in `band` not made yet, while `slice` (when given) lets
+// another start; returns how many it made.
+int NearViewRows::MakeRowsIn(Band band, IdleSlice* slice) {
+  auto first = std::lower_bound(m_rows.begin(), m_rows.end(), band.top,
                                 [](const Row& row, int at) { return row.y + row.height <= at; });
   int made = 0;
-  for (int i = static_cast<int>(first - m_rows.begin()); i < Count() && m_rows[i].y < bottom; ++i) {
+  for (int i = static_cast<int>(first - m_rows.begin()); i < Count() && m_rows[i].y < band.bottom; ++i) {
     if (m_rows[i].widget) continue;
     if (slice && !slice->TryStartStep()) break;
     const auto make = [&] {
-      const bool placing = m_placing, forView = m_makingForView;
-      // Placing waits for the caller's round.
-      m_placing = true;
-      m_makingForView = true;
-      Make(i);
-      m_placing = placing;
-      m_makingForView = forView;
+      MakeRow(i, true);
       return 1;
     };
     made += slice ? slice->Step(make) : make();
@@ -327,12 +352,11 @@ int NearViewRows::MakeRowsIn(int top, int bottom, IdleSlice* slice) {
 }
 
 // Makes the rows in view at once and, a slice at a time while the event
-// loop is idle, those within a screen of it.
+// loop is idle, the rest near it.
 void NearViewRows::MakeNearView() {
   // Out of sight no row is in view; showing makes them.
   if (!m_viewport->isVisible()) return;
-  const int value = m_scrollBar->value();
-  MakeRowsIn(value, value + ViewHeight(), nullptr);
+  MakeRowsIn(View(), nullptr);
   m_aheadTimer->start();
 }
 
@@ -340,29 +364,32 @@ void NearViewRows::MakeNearView() {
 // (where scrolling goes) first, then the one above.  Only a round that finds
 // nothing to make ends the work; a slice that ran out leaves it to the next.
 void NearViewRows::MakeAhead() {
-  constexpr qint64 kSliceNs = 3'000'000;
   IdleSlice slice(kSliceNs, m_rowCostNs, m_idleClock);
   // Removed rows' widgets left shown for the turn that removed them.
-  for (QWidget* widget : m_spare) {
-    if (!widget->isHidden()) Park(widget);
+  for (Spare& spare : m_spare) {
+    if (spare.stand == Stand::kLeaving) {
+      Park(spare.widget);
+      spare.stand = Stand::kWaiting;
+    }
   }
-  const int view = ViewHeight();
-  const int value = m_scrollBar->value();
+  const int screen = ViewHeight();
   bool left = true;
-  if (view <= 0) return;  // the viewport's resize places again
-  for (int round = 0; round < 4 && !slice.Spent(); ++round) {
+  if (screen <= 0) return;  // the viewport's resize places again
+  for (int round = 0; round < kPlaceRounds && !slice.Spent(); ++round) {
     const int before = slice.Made();
-    MakeRowsIn(value + view, value + 2 * view, &slice);
-    MakeRowsIn(value - view, value, &slice);
-    // Then screens further out, while fewer rows are made than are kept: a
+    const Band view = View(), near = Near();
+    MakeRowsIn(Band{view.bottom, near.bottom}, &slice);
+    MakeRowsIn(Band{near.top, view.top}, &slice);
+    // Then screens further out, while fewer rows are made than asked: a
     // scroll re-fills widgets made while idle instead of making new ones in
     // its frame.
     const int end = Count() > 0 ? m_rows.back().y + m_rows.back().height : 0;
-    for (int k = 2; m_keptAhead > 0 && m_madeCount < m_keptAhead && !slice.Spent(); ++k) {
-      const int below = value + k * view, above = value - (k - 1) * view;
-      if (below >= end && above <= 0) break;
-      MakeRowsIn(below, below + view, &slice);
-      if (m_madeCount < m_keptAhead) MakeRowsIn(above - view, above, &slice);
+    Band below{near.bottom, near.bottom + screen}, above{near.top - screen, near.top};
+    while (m_madeCount < m_madeAhead && !slice.Spent() && (below.top < end || above.bottom > 0)) {
+      MakeRowsIn(below, &slice);
+      if (m_madeCount < m_madeAhead) MakeRowsIn(above, &slice);
+      below = Band{below.bottom, below.bottom + screen};
+      above = Band{above.top - screen, above.top};
     }
     if (slice.Made() == before && !slice.Spent()) {
       left = false;
@@ -373,65 +400,56 @@ void NearViewRows::MakeAhead() {
     Place();
   }
   m_rowCostNs = slice.StepNs();
-  ShowNearRows(true);
+  // Rows made ahead are far from the view: they, and those a scroll takes
+  // far, wait hidden.  Without them far rows stay shown and move with the
+  // rows above them.
+  ShowNearRows(m_madeAhead > 0);
   if (left) m_aheadTimer->start();
 }
 
-// Past a few screens' worth of made rows, widgets more than two screens from
-// the view are given back, hidden, for the rows scrolling into it: as many as
-// go over the mark, so each scroll gives back about what it makes.
+// Past the rows kept, far rows' widgets are given back, hidden, for the rows
+// scrolling into the view: as many as go over the mark, so each scroll gives
+// back about what it makes.
 void NearViewRows::ReleaseFarRows() {
-  if (m_madeCount <= KeptRows()) return;
   for (Row& row : m_rows) {
-    if (m_madeCount <= KeptRows()) break;
+    if (m_madeCount <= m_kept) break;
     if (row.widget && !row.kept && IsFar(row)) GiveBack(row);
   }
 }
 
-// More than two screens above the view or three below it: where made rows
-// give their widgets back and hide.
-bool NearViewRows::IsFar(const Row& row) const {
-  const int view = ViewHeight();
-  const int value = m_scrollBar->value();
-  return row.y + row.height <= value - 2 * view || row.y >= value + 3 * view;
-}
-
 // A row this placing took far from the view, still shown, gives its widget
 // to the spares' end as it is; false when there is none.
-bool NearViewRows::TakePushedFar() {
-  while (!m_pushedFar.empty()) {
-    Row& row = m_rows[m_pushedFar.back()];
-    m_pushedFar.pop_back();
-    if (!row.widget || row.kept || row.widget->isHidden() || !IsFar(row)) continue;
-    if (GiveBack(row, true)) return true;
+bool NearViewRows::TakeLeaving() {
+  while (!m_leaving.empty()) {
+    Row& row = m_rows[m_leaving.back()];
+    m_leaving.pop_back();
+    if (row.stand != Stand::kLeaving || row.kept || !IsFar(row)) continue;
+    GiveBack(row, Stand::kLeaving);
+    if (!m_spare.empty() && m_spare.back().stand == Stand::kLeaving) return true;
   }
   return false;
 }
 
-// The made row farthest from the view, outside the screens around it, gives
-// its widget back; false when there is none.
+// The made row farthest from the view, of those far from it, gives its
+// widget back; false when there is none.
 bool NearViewRows::ReleaseOneFarRow() {
-  const int view = ViewHeight();
-  const int top = m_scrollBar->value() - 2 * view;
-  const int bottom = m_scrollBar->value() + 3 * view;
   auto far = [this](const Row& row) { return row.widget && !row.kept && IsFar(row); };
   auto first = std::find_if(m_rows.begin(), m_rows.end(), far);
   auto last = std::find_if(m_rows.rbegin(), m_rows.rend(), far);
   if (first == m_rows.end()) return false;
   // Of the two ends, the one farther from the view.
-  Row& row = (top - first->y >= last->y - bottom) ? *first : *last;
+  const Band view = View();
+  Row& row = (view.top - first->y >= last->y - view.bottom) ? *first : *last;
   GiveBack(row);
   return true;
 }
 
 void NearViewRows::KeepOnlyNearView() {
-  const int view = ViewHeight();
-  const int top = m_scrollBar->value() - view;
-  const int bottom = m_scrollBar->value() + 2 * view;
+  const Band near = Near();
   for (Row& row : m_rows) {
-    if (row.widget && !row.kept && (row.y + row.height <= top || row.y >= bottom)) GiveBack(row);
+    if (row.widget && !row.kept && !near.Meets(row)) GiveBack(row);
   }
-  for (QWidget* widget : m_spare) delete widget;
+  for (const Spare& spare : m_spare) delete spare.widget;
   m_spare.clear();
   m_aheadTimer->stop();
 }
@@ -443,39 +461,4 @@ void NearViewRows::Scrolled() {
   ReleaseFarRows();
   MakeNearView();
   Place();
-}
-
-void TextAdvances::SetFont(const QFont& font) {
-  if (font == m_font) return;
-  m_font = font;
-  m_advances.clear();
-}
-
-int TextAdvances::Of(const QString& text) {
-  const QFontMetrics metrics(m_font);
-  int advance = 0;
-  bool inTag = false;
-  for (QChar c : text) {
-    if (c == '<') inTag = true;
-    if (!inTag) {
-      auto it = m_advances.find(c.unicode());
-      if (it == m_advances.end()) it = m_advances.insert(c.unicode(), metrics.horizontalAdvance(c));
-      advance += it.value();
-    }
-    if (c == '>') inTag = false;
-  }
-  return advance;
-}
-
-int TextAdvances::Lines(int advance, int width) {
-  if (width <= 0) return 1;
-  return std::max(1, (advance + width - 1) / width);
-}
-
-OneLineRow::OneLineRow(QWidget* row, const QLabel* label, const QString& indentText) {
-  row->ensurePolished();
-  const int measured = row->heightForWidth(1000);
-  height = measured > 0 ? measured : row->sizeHint().height();
-  text.SetFont(label->font());
-  indent = text.Of(indentText);
 }

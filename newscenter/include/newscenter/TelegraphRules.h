@@ -16,16 +16,6 @@ namespace newsrules {
 
 TelegraphItem ParseTelegraphItem(const QJsonObject& info);
 
-// Incremental pages only: drops operations whose status contradicts them.
-void FilterRollList(std::vector<QJsonObject>& list);
-// Incremental pages only: reduces two operations on one id to one.  An "add"
-// followed by a "modify" stays an "add" carrying the modified contents; a
-// "show" followed by a "modify" stays a "show" carrying them, delivered as a
-// modification as well (FoldModifyIntoShow).
-void CompactRollList(std::vector<QJsonObject>& list);
-// Adds the operations of type -1 to `out`; a "show" only at or above `oldest`.
-void ParseRollList(const std::vector<QJsonObject>& list, uint64_t oldest, ResponseTelegraphData& out);
-
 // A page of earlier flashes: the "add" and "modify" entries of type -1, in
 // answer order (no filter, no compaction).
 std::list<TelegraphItem> ParseEarlierTelegraphs(const QJsonObject& root);

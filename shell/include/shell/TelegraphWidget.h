@@ -24,6 +24,7 @@ class RefreshLable;
 class CTelegraphSeparateItem;
 class CTelegraphWidgetItem;
 class TelegraphWidgetDay;
+class TelegraphRows;
 class CollectionStatusUpdateMsg;
 
 // The telegraph page (module 1): the live flashes grouped by day, newest
@@ -45,7 +46,7 @@ class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane
   void OnUpdateCountInfo(CountInfoMap counts) override;
 
   // What the page shows, for its owner and tests.
-  int DayCount() const { return static_cast<int>(m_days.size()); }
+  int DayCount() const;
   TelegraphWidgetDay* DayAt(int index) const;
   // Where the rows of day `index` lie (its header's row included), in the
   // scroll area's widget.
@@ -90,13 +91,6 @@ class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane
   void MarkFirstGroup();
   void ShowDayOfTheTop();
   void InitializeUI();
-  // The column's rows: the first day's flashes, then each later day's
-  // header and flashes.
-  int IndexOfDay(const TelegraphWidgetDay* day) const;
-  int FirstFlashRow(int day) const;
-  // The day of row `row` and the flash's index in it (-1: its header).
-  std::pair<TelegraphWidgetDay*, int> RowAt(int row) const;
-  TelegraphWidgetDay* DayOfFlash(int id) const;
 
   bool m_loading = false;
   uint64_t m_earliest = ~0ull;
@@ -106,10 +100,9 @@ class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane
   QWidget* m_content = nullptr;
   QWidget* m_frame = nullptr;
   CTelegraphSeparateItem* m_header = nullptr;
+  // The days' headers and the flashes, and the column of their widgets.
+  TelegraphRows* m_list = nullptr;
   NearViewRows* m_rows = nullptr;
-  std::vector<TelegraphWidgetDay*> m_days;  // newest first
-  QHash<int, TelegraphWidgetDay*> m_dayOfFlash;
-  int m_estimatedFor = 0;  // the estimates' generation the rows' heights use
   bool m_subscribed = false;
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.

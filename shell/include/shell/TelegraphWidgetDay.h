@@ -3,12 +3,12 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <vector>
 
 #include "newscenter/NewsTypes.h"
@@ -16,6 +16,7 @@
 #include "widgets/framework/ShellServices.h"
 #include "shell/Export.h"
 #include "usercenter/UserTypes.h"
+#include "widgets/controls/FlashOrder.h"
 
 class QLabel;
 class QPushButton;
@@ -103,8 +104,8 @@ class CTelegraphWidgetItem : public QWidget {
   void OnRemoveCollectionResult(AccessError error);
   void ShowFailure(const QString& text);
 
-  friend class TelegraphWidgetDay;
-  QPointer<TelegraphWidgetDay> m_day;  // set by the day that shows the row
+  friend class TelegraphRows;
+  QPointer<TelegraphWidgetDay> m_day;  // the day of the flash the row shows
   TelegraphItem m_item;
   QLabel* m_readNumber = nullptr;
   LabelLink* m_commentNumber = nullptr;
@@ -118,20 +119,17 @@ class CTelegraphWidgetItem : public QWidget {
   bool m_textSet = false;  // the text shows m_item's content
 };
 
-// The flashes of one day under its header, newest first.  A flash is kept
-// as data; its row is one of the rows a `NearViewRows` makes near its view:
-// on the page the page's column, where the day's header is a row too, above
-// the day's flashes; on its own, a column of the day's own below its header.
-class TelegraphWidgetDay : public QWidget {
+class TelegraphRows;
+
+// One day of the page: its date, its header (made on first use, a row of
+// the page's column above the day's flashes but for the first day's) and
+// what the page asks of its flashes.  The flashes themselves are rows of the
+// page's `TelegraphRows`, which makes and deletes its days.
+class TelegraphWidgetDay : public QObject {
   Q_OBJECT
 
  public:
-  // A day on its own: its header above a column of its own.
-  TelegraphWidgetDay(const shell::Services& services, QDate date, QWidget* parent = nullptr);
-  // A day of the page's column `rows`, whose widget is `parent`: the day's
-  // flashes are its rows from `firstRow(day)` on.
-  TelegraphWidgetDay(const shell::Services& services, QDate date, NearViewRows* rows,
-                     std::function<int(const TelegraphWidgetDay*)> firstRow, QWidget* parent);
+  TelegraphWidgetDay(TelegraphRows* rows, QDate date);
   ~TelegraphWidgetDay() override;
 
   void AddTelegraph(const TelegraphItem& item);
@@ -140,62 +138,105 @@ class TelegraphWidgetDay : public QWidget {
   bool UpdateCountInfo(unsigned long id, const CountInfo& counts);
   bool UpdateCollectionStatus(CollectionStatusUpdateMsg* message);
   // The shown flash with this id, or null (its row is made on the way).
-  CTelegraphWidgetItem* FindTelegraph(int id) const;
-  // The flash with this id as last set, or null; makes no row.
-  const TelegraphItem* FindFlash(int id) const;
+  CTelegraphWidgetItem* FindTelegraph(int id);
   QDate GetDate() const { return m_date; }
   unsigned int GetEarliestTime() const;
   bool IsLastRemoved() const { return m_lastRemoved; }
   void SetHeaderVisible(bool visible);
   void SetFirst(bool first);
   // Made on first use.
-  CTelegraphSeparateItem* GetSeparateItem() const { return Header(); }
-  int Count() const { return static_cast<int>(m_rows.size()); }
+  CTelegraphSeparateItem* GetSeparateItem();
+  int Count() const { return m_count; }
   // The row of the flash at `index`, made on the way.
-  CTelegraphWidgetItem* ItemAt(int index) const;
-  int MadeRowCount() const;
-  // Made rows outside `keep` (the column's coordinates), at most `limit` of
-  // them when it is not negative, give their widgets back, hidden, to be
-  // re-filled with the flashes that come into view; a widget returned by
-  // ItemAt before may then show another flash.  Returns how many were given
-  // back.
-  int ReleaseRowsOutside(const QRect& keep, int limit = -1);
-
-  // The column's side: the flash at `index` shown in `widget`, a height for
-  // it without a widget, what a measured row tells about rows not made yet,
-  // and what a widget going to another row learnt of its flash.
-  void FillRow(int index, CTelegraphWidgetItem* widget);
-  int EstimateRow(int index, int width) const;
-  void RowMeasured(CTelegraphWidgetItem* widget, int height);
-  void KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget);
-  // Changes each time a shown row gives the estimates new metrics: the
-  // column's heights are estimated again.
-  static int EstimateGeneration();
+  CTelegraphWidgetItem* ItemAt(int index);
 
  signals:
   void MessageEmpty();
 
  private:
-  const shell::Services m_services;
+  friend class TelegraphRows;
 
+  TelegraphRows* const m_rows;
+  const QDate m_date;
+  int m_count = 0;
+  bool m_lastRemoved = false;
+  int64_t m_earliest = -1;  // the earliest flash's seconds, -1 with none
+  QPointer<CTelegraphSeparateItem> m_header;
+};
+
+// The page's rows as one list, newest first: each day's header (but the
+// first day's, which the page's fixed header stands in for) above the day's
+// flashes.  A flash is kept as data and found by its id and time; its row's
+// widget is one of those a `NearViewRows` column makes near its view.
+class TelegraphRows : public QObject {
+  Q_OBJECT
+
+ public:
+  // The rows live in `area`'s widget; past `keptRows` widgets a row coming
+  // into view takes a far row's (0: the column's default, none made ahead).
+  TelegraphRows(const shell::Services& services, QScrollArea* area, int keptRows);
+  ~TelegraphRows() override;
+
+  NearViewRows* Column() const { return m_column; }
+  int DayCount() const { return static_cast<int>(m_days.size()); }
+  TelegraphWidgetDay* DayAt(int index) const;
+  int IndexOfDay(const TelegraphWidgetDay* day) const;
+  // The day of `date`, made when there is none.
+  TelegraphWidgetDay* Day(QDate date);
+  // Takes a day that has no flash left away.
+  void RemoveDay(TelegraphWidgetDay* day);
+  // The rows of day `index`, its header's included, in the column's widget.
+  QRect DayArea(int index) const;
+  // How many days' headers (the first day's: its first row) lie at or
+  // above `y`.
+  int DaysAbove(int y) const;
+
+  // The flash with this id, as last set, and its day; null when not shown.
+  const TelegraphItem* FindFlash(int id) const;
+  TelegraphWidgetDay* DayOfFlash(int id) const;
+  // The row of the flash with this id, made on the way, or null.
+  CTelegraphWidgetItem* FlashWidget(int id);
+  // The day the flash was taken from, or null when it is not shown.
+  TelegraphWidgetDay* RemoveFlash(int id);
+  bool ModifyFlash(const TelegraphItem& item);
+  bool SetCounts(int id, const CountInfo& counts);
+  bool SetCollected(int id, int status);
+
+ private:
+  friend class TelegraphWidgetDay;
   struct Row {
-    TelegraphItem item;
-    int64_t seconds = 0;  // the time the row is ordered by
+    TelegraphWidgetDay* day = nullptr;
+    bool header = false;
+    int id = 0;              // the flash's; 0 for a header
+    int64_t seconds = 0;     // the time the flash is ordered by
+    FlashPlace Place() const;
   };
 
-  int IndexOf(int id) const;
-  CTelegraphSeparateItem* Header() const;
-  NearViewRows* Rows() const;
-  int FirstRow() const { return m_firstRow ? m_firstRow(this) : 0; }
+  void AddFlash(TelegraphWidgetDay* day, const TelegraphItem& item);
+  const TelegraphItem& FlashOf(int row) const { return m_flashes.constFind(m_rows[row].id).value(); }
+  // The first row of `day` (its header's when it has one), and whether the
+  // day has a header's row.
+  int FirstRow(const TelegraphWidgetDay* day) const;
+  bool HasHeaderRow(const TelegraphWidgetDay* day) const;
+  void AddHeaderRow(TelegraphWidgetDay* day);
+  void RemoveHeaderRow(TelegraphWidgetDay* day);
+  bool IsFirstOfDay(int row) const;
+  void SetTopStateOf(int row);
+  CTelegraphWidgetItem* WidgetOf(int row) const;
+  void Fill(int row, CTelegraphWidgetItem* widget);
+  int Estimate(int row, int width) const;
+  void Measured(CTelegraphWidgetItem* widget, int height);
+  void KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget);
 
-  bool m_lastRemoved = false;
-  QDate m_date;
-  int64_t m_earliest = -1;  // the earliest flash's seconds, -1 with none
-  mutable QPointer<CTelegraphSeparateItem> m_header;
+  const shell::Services m_services;
+  QWidget* m_host = nullptr;
+  NearViewRows* m_column = nullptr;
   // New flashes go in at the top: a deque moves only the rows before them.
   std::deque<Row> m_rows;
-  NearViewRows* m_rowsView = nullptr;
-  std::function<int(const TelegraphWidgetDay*)> m_firstRow;
-  // The column of a day on its own, made with its first row.
-  QScrollArea* m_ownArea = nullptr;
+  FlashPlaces m_places;
+  // The flashes' records by id, apart from the rows: a flash put in moves
+  // the small rows before or after it.
+  QHash<int, TelegraphItem> m_flashes;
+  std::vector<TelegraphWidgetDay*> m_days;  // newest first
+  int m_estimatedFor = 0;  // the estimates' generation the rows' heights use
 };

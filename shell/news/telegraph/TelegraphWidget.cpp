@@ -25,7 +25,6 @@ namespace {
 // into it: a re-fill costs a fraction of a new widget, which must be styled
 // part by part.
 constexpr int kKeptRows = 120;
-constexpr int kHeaderHeight = 30;
 }  // namespace
 
 CTelegraphWidget::CTelegraphWidget(const shell::Services& services, QWidget* parent)
@@ -67,43 +66,8 @@ void CTelegraphWidget::InitializeUI() {
   // The rows, the days' headers among them, are placed by hand in the
   // content, which the column sizes: a change moves only the rows below it.
   m_scrollArea->setWidget(m_content);
-  NearViewRows::Delegate rows;
-  rows.create = [this](QWidget* parent) { return new CTelegraphWidgetItem(m_services, parent); };
-  rows.kept = [this](int row) -> QWidget* {
-    const auto at = RowAt(row);
-    return at.second < 0 ? at.first->GetSeparateItem() : nullptr;
-  };
-  rows.fill = [this](int row, QWidget* widget) {
-    const auto at = RowAt(row);
-    if (at.second >= 0) at.first->FillRow(at.second, static_cast<CTelegraphWidgetItem*>(widget));
-  };
-  rows.estimate = [this](int row, int width) {
-    const auto at = RowAt(row);
-    return at.second < 0 ? kHeaderHeight : at.first->EstimateRow(at.second, width);
-  };
-  rows.giveBack = [](QWidget* widget) {
-    auto* item = static_cast<CTelegraphWidgetItem*>(widget);
-    if (TelegraphWidgetDay* day = item->OwningDay()) day->KeepWhatTheRowLearnt(item);
-    return true;
-  };
-  rows.shown = [](int, QWidget* widget) {
-    // The text sized itself while its document still had the old width; its
-    // height for the width it now has is known only after the resize.
-    if (auto* item = qobject_cast<CTelegraphWidgetItem*>(widget)) item->Text()->ResetHeight();
-  };
-  rows.measured = [this](int row, QWidget* widget, int height) {
-    const auto at = RowAt(row);
-    if (at.second < 0) return;
-    at.first->RowMeasured(static_cast<CTelegraphWidgetItem*>(widget), height);
-    // A first shown row (or a new width of its text) calibrates the guesses
-    // of every row not made yet.
-    if (TelegraphWidgetDay::EstimateGeneration() == m_estimatedFor) return;
-    m_estimatedFor = TelegraphWidgetDay::EstimateGeneration();
-    m_rows->Reestimate();
-  };
-  m_rows = new NearViewRows(m_scrollArea, std::move(rows));
-  m_rows->SetRowsKeptAhead(kKeptRows);
-  m_rows->SetFollowsLayoutRequests(true);
+  m_list = new TelegraphRows(m_services, m_scrollArea, kKeptRows);
+  m_rows = m_list->Column();
   connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     m_rows->Scrolled();
     ShowDayOfTheTop();
@@ -193,76 +157,28 @@ void CTelegraphWidget::UpdateTelegraphData(const ResponseTelegraphData& data) {
   ShowDayOfTheTop();
 }
 
-TelegraphWidgetDay* CTelegraphWidget::DayAt(int index) const {
-  return index >= 0 && index < DayCount() ? m_days[index] : nullptr;
-}
+int CTelegraphWidget::DayCount() const { return m_list ? m_list->DayCount() : 0; }
 
-int CTelegraphWidget::IndexOfDay(const TelegraphWidgetDay* day) const {
-  const auto it = std::find(m_days.begin(), m_days.end(), day);
-  return it == m_days.end() ? -1 : static_cast<int>(it - m_days.begin());
-}
+TelegraphWidgetDay* CTelegraphWidget::DayAt(int index) const { return m_list ? m_list->DayAt(index) : nullptr; }
 
-int CTelegraphWidget::FirstFlashRow(int day) const {
-  int row = day;  // the headers of the days 1 to `day`
-  for (int i = 0; i < day; ++i) row += m_days[i]->Count();
-  return row;
-}
-
-std::pair<TelegraphWidgetDay*, int> CTelegraphWidget::RowAt(int row) const {
-  int first = 0;
-  for (int i = 0; i < DayCount(); ++i) {
-    if (i > 0) {
-      if (row == first) return {m_days[i], -1};
-      ++first;
-    }
-    if (row < first + m_days[i]->Count()) return {m_days[i], row - first};
-    first += m_days[i]->Count();
-  }
-  return {nullptr, -1};
-}
-
-QRect CTelegraphWidget::DayArea(int index) const {
-  if (!m_rows || index < 0 || index >= DayCount()) return QRect();
-  const int first = FirstFlashRow(index) - (index > 0 ? 1 : 0);
-  const int last = FirstFlashRow(index) + m_days[index]->Count() - 1;
-  if (last < first) return QRect();
-  const int top = m_rows->Top(first);
-  return QRect(0, top, m_content->width(), m_rows->Top(last) + m_rows->Height(last) - top);
-}
-
-TelegraphWidgetDay* CTelegraphWidget::DayOfFlash(int id) const { return m_dayOfFlash.value(id, nullptr); }
+QRect CTelegraphWidget::DayArea(int index) const { return m_list ? m_list->DayArea(index) : QRect(); }
 
 void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
   // One row per flash id: a flash that comes back with another time moves
   // to that time instead of being shown twice.
-  if (TelegraphWidgetDay* holder = DayOfFlash(item.id)) {
-    const TelegraphItem* shown = holder->FindFlash(item.id);
-    if (shown && telegraph::FlashSeconds(shown->sort_score) != telegraph::FlashSeconds(item.sort_score)) TakeTelegraph(item.id);
+  if (const TelegraphItem* shown = m_list->FindFlash(item.id)) {
+    if (telegraph::FlashSeconds(shown->sort_score) != telegraph::FlashSeconds(item.sort_score)) TakeTelegraph(item.id);
   }
   if (m_earliest > item.sort_score || m_earliest == 0) m_earliest = item.sort_score;
-  const QDate d = telegraph::FlashTime(item.sort_score).date();
-  int index = 0;
-  for (; index < DayCount(); ++index) {
-    TelegraphWidgetDay* day = m_days[index];
-    if (day->GetDate() < d) break;
-    if (day->GetDate() == d) {
-      day->AddTelegraph(item);
-      m_dayOfFlash.insert(item.id, day);
-      return;
-    }
+  const int days = DayCount();
+  TelegraphWidgetDay* day = m_list->Day(telegraph::FlashTime(item.sort_score).date());
+  if (DayCount() != days) {
+    connect(day, &TelegraphWidgetDay::MessageEmpty, this, &CTelegraphWidget::RemoveDayWidget);
+    day->AddTelegraph(item);
+    MarkFirstGroup();
+    return;
   }
-  // The day is data beside the column; its header is a row of it.
-  TelegraphWidgetDay* day = new TelegraphWidgetDay(
-      m_services, d, m_rows, [this](const TelegraphWidgetDay* of) { return FirstFlashRow(IndexOfDay(of)); }, m_content);
-  day->hide();
-  connect(day, &TelegraphWidgetDay::MessageEmpty, this, &CTelegraphWidget::RemoveDayWidget);
-  m_days.insert(m_days.begin() + index, day);
-  // Every day but the first has its header's row: the new one's, or, for a
-  // new first day, the old first day's.
-  if (DayCount() > 1) m_rows->Insert(FirstFlashRow(index == 0 ? 1 : index) - 1);
   day->AddTelegraph(item);
-  m_dayOfFlash.insert(item.id, day);
-  MarkFirstGroup();
 }
 
 void CTelegraphWidget::MarkFirstGroup() {
@@ -276,15 +192,13 @@ void CTelegraphWidget::RemoveTelegraph(int id) {
 }
 
 bool CTelegraphWidget::TakeTelegraph(int id) {
-  TelegraphWidgetDay* holder = DayOfFlash(id);
-  const int index = IndexOfDay(holder);
-  if (index < 0 || !holder->RemoveTelegraph(id)) return false;
-  m_dayOfFlash.remove(id);
-  const int at = IndexOfDay(holder);
+  TelegraphWidgetDay* holder = m_list->RemoveFlash(id);
+  if (!holder) return false;
+  const int at = m_list->IndexOfDay(holder);
   if (at < 0) {
     // The group went with its last flash: when it was the last group, the
     // earliest flash is now the last flash of the group before it.
-    if (index == DayCount()) ResetEarliestSortScore();
+    if (DayCount() == 0 || DayAt(DayCount() - 1)->GetDate() > holder->GetDate()) ResetEarliestSortScore();
   } else if (holder->IsLastRemoved() && at == DayCount() - 1) {
     m_earliest = holder->GetEarliestTime();
   }
@@ -296,35 +210,27 @@ void CTelegraphWidget::ResetEarliestSortScore() {
     m_earliest = 0;
     return;
   }
-  m_earliest = m_days.back()->GetEarliestTime();
+  m_earliest = DayAt(DayCount() - 1)->GetEarliestTime();
 }
 
 void CTelegraphWidget::ModifyTelegraph(const TelegraphItem& item) {
   WriteProgramLogNoMask(L"修改电报条目ID：%d", item.id);
-  if (TelegraphWidgetDay* day = DayOfFlash(item.id)) day->ModifyTelegraph(item);
+  m_list->ModifyFlash(item);
 }
 
 void CTelegraphWidget::UpdateCountInfoInMainThread(const CountInfoMap& counts) {
-  for (const auto& entry : counts) {
-    if (TelegraphWidgetDay* day = DayOfFlash(static_cast<int>(entry.first))) day->UpdateCountInfo(entry.first, entry.second);
-  }
+  for (const auto& entry : counts) m_list->SetCounts(static_cast<int>(entry.first), entry.second);
 }
 
 void CTelegraphWidget::OnCollectionStatusUpdate(CollectionStatusUpdateMsg* message) {
-  if (!message) return;
-  if (TelegraphWidgetDay* day = DayOfFlash(message->GetArticleId())) day->UpdateCollectionStatus(message);
+  if (message) m_list->SetCollected(message->GetArticleId(), message->GetStatus());
 }
 
 void CTelegraphWidget::RemoveDayWidget() {
-  TelegraphWidgetDay* day = qobject_cast<TelegraphWidgetDay*>(sender());
-  const int at = IndexOfDay(day);
+  auto* day = qobject_cast<TelegraphWidgetDay*>(sender());
+  const int at = m_list->IndexOfDay(day);
   if (at < 0) return;
-  // The row of the day's header goes (for the first day: the next day's,
-  // which becomes first).
-  if (DayCount() > 1) m_rows->Remove(FirstFlashRow(at == 0 ? 1 : at) - 1);
-  m_days.erase(m_days.begin() + at);
-  day->close();
-  day->deleteLater();
+  m_list->RemoveDay(day);
   if (at == 0) MarkFirstGroup();
 }
 
@@ -391,17 +297,10 @@ void CTelegraphWidget::ShowDayOfTheTop() {
   const int value = m_scrollArea->verticalScrollBar()->value();
   // Where the content's top lies in the page.
   const int offset = m_scrollArea->viewport()->mapTo(this, QPoint(0, 0)).y() - value;
-  QDate shown;
-  for (int i = 0; i < DayCount(); ++i) {
-    const int headerRow = FirstFlashRow(i) - (i > 0 ? 1 : 0);
-    const int top = i > 0 || headerRow < m_rows->Count() ? m_rows->Top(headerRow) : 0;
-    if (offset + top <= 0) shown = m_days[i]->GetDate();
-    if (i == 0) {
-      m_days[i]->SetHeaderVisible(false);
-      if (value <= 3) shown = m_days[i]->GetDate();
-    }
-    if (top > value) break;  // later headers are further down
-  }
+  const int above = m_list->DaysAbove(-offset);
+  QDate shown = above > 0 ? DayAt(above - 1)->GetDate() : QDate();
+  DayAt(0)->SetHeaderVisible(false);
+  if (value <= 3 && above <= 1) shown = DayAt(0)->GetDate();
   if (shown.isValid() && shown != m_header->GetDate()) m_header->SetDate(shown);
 }
 

@@ -23,6 +23,8 @@
 #include "qtservices/GuiThread.h"
 #include "qtservices/Utils.h"
 #include "widgets/controls/NearViewRows.h"
+#include "widgets/controls/RowEstimate.h"
+#include "widgets/controls/OneLineLabel.h"
 #include "widgets/web/CWebLocalView.h"
 #include "usercenter/UserCollection.h"
 #include "widgets/controls/CLabelBrowser.h"
@@ -61,140 +63,14 @@ QString TextSheet(const char* color) {
 // What a shown row tells about all rows: the width it leaves for its text,
 // the height it adds to the text's lines and the text's font.  Rows not made
 // yet are given a height from these; a made row measures itself.
-struct RowMetrics {
-  int generation = 0;  // 0: no row shown yet
-  int inset = 0;
-  int base = 0;
-  TextAdvances text;  // in the text's font
-};
-
-RowMetrics& Metrics() {
-  static RowMetrics metrics;
-  return metrics;
+RowEstimate& Estimates() {
+  static RowEstimate estimate;
+  return estimate;
 }
-
-// A label of one plain line that lays its text out once per text and font
-// and paints from that layout: QLabel lays the text out and shapes it anew
-// on every paint, most of what painting a row's labels cost.  It draws as
-// QLabel does (its frame, the text aligned in its contents, indent and
-// margin, the colour of its palette's foreground); a label under the mouse
-// or disabled, rich or wrapped text and mnemonics are left to QLabel, as
-// the colours a style sheet gives by state are found only there.
-template <class Label>
-class LaidOutLabel : public Label {
- public:
-  using Label::Label;
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    const QTextLine line = LaidOut();
-    if (!line.isValid()) {
-      Label::paintEvent(event);
-      return;
-    }
-    QPainter painter(this);
-    Label::drawFrame(&painter);
-    const int margin = Label::margin();
-    QRect r = Label::contentsRect().adjusted(margin, margin, -margin, -margin);
-    const int align = QStyle::visualAlignment(Qt::LeftToRight, Label::alignment());
-    int indent = Label::indent();
-    if (indent < 0 && Label::frameWidth()) indent = Label::fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
-    if (indent > 0) {
-      if (align & Qt::AlignLeft) r.setLeft(r.left() + indent);
-      if (align & Qt::AlignRight) r.setRight(r.right() - indent);
-      if (align & Qt::AlignTop) r.setTop(r.top() + indent);
-      if (align & Qt::AlignBottom) r.setBottom(r.bottom() - indent);
-    }
-    const qreal height = line.ascent() + line.descent();
-    qreal yoff = 0;
-    if (align & Qt::AlignBottom) {
-      yoff = r.height() - height;
-    } else if (align & Qt::AlignVCenter) {
-      yoff = (r.height() - height) / 2;
-    }
-    qreal xoff = 0;
-    if (align & Qt::AlignRight) {
-      xoff = r.width() - line.horizontalAdvance();
-    } else if (align & Qt::AlignHCenter) {
-      xoff = (r.width() - line.horizontalAdvance()) / 2;
-    }
-    const QRectF bounds(r.x() + xoff, r.y() + yoff, line.naturalTextWidth(), height);
-    painter.setPen(QPen(Label::palette().brush(Label::foregroundRole()), painter.pen().widthF()));
-    if (!QRectF(r).contains(bounds)) painter.setClipRect(r, Qt::IntersectClip);
-    line.draw(&painter, QPointF(r.x() + xoff, r.y() + yoff));
-  }
-
- private:
-  // The text's one line, laid out for its text and font, or an invalid line
-  // when QLabel paints it.
-  QTextLine LaidOut() {
-    const QString& text = Label::text();
-    if (text.isEmpty() || Label::underMouse() || !Label::isEnabled() || Label::wordWrap() || Label::buddy() ||
-        text.contains(QLatin1Char('\n')) || Label::textFormat() == Qt::RichText ||
-        (Label::textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
-      return QTextLine();
-    if (!m_layout || m_laidOut != text || m_font != Label::font()) {
-      // Laid out as QPainter::drawText lays out a label's line, its glyphs kept.
-      m_laidOut = text;
-      m_font = Label::font();
-      m_layout.reset(new QTextLayout(text, m_font, this));
-      QTextOption option;
-      option.setTextDirection(Qt::LeftToRight);
-      m_layout->setTextOption(option);
-      m_layout->setCacheEnabled(true);
-      m_layout->beginLayout();
-      QTextLine first = m_layout->createLine();
-      if (first.isValid()) first.setLineWidth(0x01000000);
-      m_layout->endLayout();
-    }
-    return m_layout->lineCount() == 1 ? m_layout->lineAt(0) : QTextLine();
-  }
-
-  std::unique_ptr<QTextLayout> m_layout;
-  QString m_laidOut;
-  QFont m_font;
-};
-
-// A fixed-width label of one line whose text (a time, a count) never
-// changes its height: its size hints are asked once per font and margins.
-// QLabel measures its text again after each change, and the row's layout
-// asks as it is shown; a row re-filled as the page scrolls changes three
-// such texts, and their measuring was most of showing it.
-template <class Label>
-class OneLineLabel : public LaidOutLabel<Label> {
- public:
-  using LaidOutLabel<Label>::LaidOutLabel;
-
-  QSize sizeHint() const override {
-    Refresh();
-    return m_hint;
-  }
-  QSize minimumSizeHint() const override {
-    Refresh();
-    return m_minimumHint;
-  }
-
- private:
-  void Refresh() const {
-    const bool empty = Label::text().isEmpty();
-    if (m_hint.isValid() && Label::font() == m_font && Label::contentsMargins() == m_margins && empty == m_empty)
-      return;
-    m_font = Label::font();
-    m_margins = Label::contentsMargins();
-    m_empty = empty;
-    m_hint = Label::sizeHint();
-    m_minimumHint = Label::minimumSizeHint();
-  }
-
-  mutable QSize m_hint;
-  mutable QSize m_minimumHint;
-  mutable QFont m_font;
-  mutable QMargins m_margins;
-  mutable bool m_empty = false;
-};
 
 constexpr int kDayLineHeight = 23;  // the text's line-height
 constexpr int kGuessedRowHeight = 78;
+constexpr int kHeaderHeight = 30;
 
 }  // namespace
 
@@ -499,224 +375,53 @@ void CTelegraphWidgetItem::ShowCommentWidget() {
 
 // ---- TelegraphWidgetDay ----
 
-TelegraphWidgetDay::TelegraphWidgetDay(const shell::Services& services, QDate date, QWidget* parent)
-    : QWidget(parent), m_services(services), m_date(date) {
-  QVBoxLayout* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  outer->addWidget(Header());
-}
-
-TelegraphWidgetDay::TelegraphWidgetDay(const shell::Services& services, QDate date, NearViewRows* rows,
-                                       std::function<int(const TelegraphWidgetDay*)> firstRow, QWidget* parent)
-    : QWidget(parent), m_services(services), m_date(date), m_rowsView(rows), m_firstRow(std::move(firstRow)) {}
+TelegraphWidgetDay::TelegraphWidgetDay(TelegraphRows* rows, QDate date) : QObject(rows), m_rows(rows), m_date(date) {}
 
 TelegraphWidgetDay::~TelegraphWidgetDay() {
-  // On the page the header is a row of the page's column, beside the day.
+  // The header is a row of the page's column, beside the day.
   delete m_header.data();
 }
 
-CTelegraphSeparateItem* TelegraphWidgetDay::Header() const {
+CTelegraphSeparateItem* TelegraphWidgetDay::GetSeparateItem() {
   if (!m_header) {
-    // On the page, made in the column's widget when its row is first made
-    // (the first day's never is): a header made and styled for each new
-    // day was most of taking in a new day's flashes.
-    m_header = new CTelegraphSeparateItem(m_rowsView ? parentWidget() : nullptr, 0);
+    // Made in the column's widget when its row is first made (the first
+    // day's never is): a header made and styled for each new day was most
+    // of taking in a new day's flashes.
+    m_header = new CTelegraphSeparateItem(m_rows->m_host, 0);
     m_header->SetDate(m_date);
     // Shown by the column only, as its row.
-    if (m_rowsView) m_header->hide();
+    m_header->hide();
   }
   return m_header;
 }
 
-// The page's column, or the day's own, made on first use.
-NearViewRows* TelegraphWidgetDay::Rows() const {
-  if (m_rowsView) return m_rowsView;
-  auto* self = const_cast<TelegraphWidgetDay*>(this);
-  self->m_ownArea = new QScrollArea(self);
-  self->m_ownArea->setFrameShape(QFrame::NoFrame);
-  self->m_ownArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  self->m_ownArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  self->m_ownArea->setWidget(new QWidget);
-  // No view until the day is laid out: a caller's row is made alone.
-  self->m_ownArea->resize(800, 0);
-  self->layout()->addWidget(self->m_ownArea);
-  NearViewRows::Delegate delegate;
-  delegate.create = [self](QWidget* parent) { return new CTelegraphWidgetItem(self->m_services, parent); };
-  delegate.fill = [self](int index, QWidget* widget) {
-    self->FillRow(index, static_cast<CTelegraphWidgetItem*>(widget));
-  };
-  delegate.estimate = [self](int index, int width) { return self->EstimateRow(index, width); };
-  delegate.giveBack = [self](QWidget* widget) {
-    self->KeepWhatTheRowLearnt(static_cast<CTelegraphWidgetItem*>(widget));
-    return true;
-  };
-  delegate.shown = [](int, QWidget* widget) { static_cast<CTelegraphWidgetItem*>(widget)->Text()->ResetHeight(); };
-  self->m_rowsView = new NearViewRows(self->m_ownArea, std::move(delegate));
-  self->m_rowsView->SetFollowsLayoutRequests(true);
-  return self->m_rowsView;
-}
-
-int TelegraphWidgetDay::MadeRowCount() const {
-  if (m_rows.empty()) return 0;
-  NearViewRows* rows = Rows();
-  const int first = FirstRow();
-  int made = 0;
-  for (int i = 0; i < Count(); ++i) made += rows->WidgetAt(first + i) ? 1 : 0;
-  return made;
-}
-
-CTelegraphWidgetItem* TelegraphWidgetDay::ItemAt(int index) const {
+CTelegraphWidgetItem* TelegraphWidgetDay::ItemAt(int index) {
   if (index < 0 || index >= Count()) return nullptr;
-  return static_cast<CTelegraphWidgetItem*>(Rows()->Make(FirstRow() + index));
+  const int first = m_rows->FirstRow(this) + (m_rows->HasHeaderRow(this) ? 1 : 0);
+  return static_cast<CTelegraphWidgetItem*>(m_rows->m_column->Make(first + index));
 }
 
-int TelegraphWidgetDay::IndexOf(int id) const {
-  for (int i = 0; i < Count(); ++i) {
-    if (m_rows[i].item.id == id) return i;
-  }
-  return -1;
+CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) {
+  return m_rows->DayOfFlash(id) == this ? m_rows->FlashWidget(id) : nullptr;
 }
 
-const TelegraphItem* TelegraphWidgetDay::FindFlash(int id) const {
-  const int index = IndexOf(id);
-  return index < 0 ? nullptr : &m_rows[index].item;
-}
-
-CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) const {
-  const int index = IndexOf(id);
-  return index < 0 ? nullptr : ItemAt(index);
-}
-
-void TelegraphWidgetDay::FillRow(int index, CTelegraphWidgetItem* widget) {
-  widget->m_day = this;
-  widget->SetTelegraphData(m_rows[index].item);
-  widget->SetTopState(index != 0);
-}
-
-void TelegraphWidgetDay::KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget) {
-  // A collect click answered while the row showed the flash.
-  const int index = IndexOf(widget->GetTelegraphId());
-  if (index >= 0) m_rows[index].item.collection = widget->IsCollected();
-}
-
-void TelegraphWidgetDay::RowMeasured(CTelegraphWidgetItem* widget, int height) {
-  const int width = widget->width();
-  if (!widget->isVisible() || width <= 0) return;
-  RowMetrics& metrics = Metrics();
-  const int inset = width - widget->Text()->viewport()->width();
-  if (metrics.generation == 0 || metrics.inset != inset) {
-    metrics.inset = inset;
-    // A pixel less: an empty text's line lays out a pixel shorter, and a
-    // guess above a row's height would shrink the page as it scrolls.
-    metrics.base = height - std::max(1, widget->Text()->document()->lineCount()) * kDayLineHeight - 1;
-    metrics.text.SetFont(widget->Text()->document()->defaultFont());
-    ++metrics.generation;
-  }
-}
-
-int TelegraphWidgetDay::EstimateGeneration() { return Metrics().generation; }
-
-int TelegraphWidgetDay::EstimateRow(int index, int rowWidth) const {
-  RowMetrics& metrics = Metrics();
-  const int width = rowWidth - metrics.inset;
-  if (metrics.generation == 0 || width <= 0) return kGuessedRowHeight;
-  const int lines = TextAdvances::Lines(metrics.text.Of(QString::fromStdWString(m_rows[index].item.content)), width);
-  return metrics.base + lines * kDayLineHeight;
-}
-
-int TelegraphWidgetDay::ReleaseRowsOutside(const QRect& keep, int limit) {
-  if (m_rows.empty()) return 0;
-  NearViewRows* rows = Rows();
-  const int first = FirstRow();
-  int released = 0;
-  for (int i = 0; i < Count() && released != limit; ++i) {
-    const int row = first + i;
-    if (!rows->WidgetAt(row)) continue;
-    if (rows->Top(row) + rows->Height(row) > keep.top() && rows->Top(row) <= keep.bottom()) continue;
-    rows->GiveBackRow(row);
-    ++released;
-  }
-  return released;
-}
-
-void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) {
-  const int64_t seconds = telegraph::FlashSeconds(item.sort_score);
-  // Newest first; a flash goes after those of its time, and one of its time
-  // and id is shown already.
-  const auto sameTime =
-      std::partition_point(m_rows.begin(), m_rows.end(), [&](const Row& row) { return row.seconds > seconds; });
-  const auto after =
-      std::partition_point(sameTime, m_rows.end(), [&](const Row& row) { return row.seconds >= seconds; });
-  for (auto it = sameTime; it != after; ++it) {
-    if (it->item.id == item.id) {
-      WriteProgramLogNoMask(L"新增电报条目ID：%d时，该条目已存在", item.id);
-      return;
-    }
-  }
-  const int at = static_cast<int>(after - m_rows.begin());
-  NearViewRows* rows = Rows();
-  m_rows.insert(after, Row{item, seconds});
-  const int first = FirstRow();
-  rows->Insert(first + at);
-  // The row that was first gets its line above.
-  if (at == 0 && Count() > 1) {
-    if (QWidget* widget = rows->WidgetAt(first + 1)) static_cast<CTelegraphWidgetItem*>(widget)->SetTopState(true);
-  }
-  m_lastRemoved = false;
-  if (m_earliest < 0 || m_earliest > seconds) m_earliest = seconds;
-}
+void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) { m_rows->AddFlash(this, item); }
 
 bool TelegraphWidgetDay::RemoveTelegraph(int id) {
-  const int i = IndexOf(id);
-  if (i < 0) return false;
-  const int n = Count();
-  NearViewRows* rows = Rows();
-  const int first = FirstRow();
-  // The widget waits for the next row made (a new flash takes it), far
-  // cheaper than making and styling a new one.
-  m_rows.erase(m_rows.begin() + i);
-  rows->Remove(first + i);
-  if (i == 0 && n > 1) {
-    if (QWidget* widget = rows->WidgetAt(first)) static_cast<CTelegraphWidgetItem*>(widget)->SetTopState(false);
-  }
-  if (i == n - 1) {
-    m_lastRemoved = true;
-    if (!m_rows.empty()) m_earliest = m_rows.back().seconds;
-  }
-  if (Count() == 0) emit MessageEmpty();
-  return true;
+  return m_rows->DayOfFlash(id) == this && m_rows->RemoveFlash(id) != nullptr;
 }
 
 bool TelegraphWidgetDay::ModifyTelegraph(const TelegraphItem& item) {
-  const int i = IndexOf(item.id);
-  if (i < 0) return false;
-  m_rows[i].item = item;
-  Rows()->Update(FirstRow() + i);
-  return true;
+  return m_rows->DayOfFlash(item.id) == this && m_rows->ModifyFlash(item);
 }
 
 bool TelegraphWidgetDay::UpdateCountInfo(unsigned long id, const CountInfo& counts) {
-  const int i = IndexOf(static_cast<int>(id));
-  if (i < 0) return false;
-  Row& row = m_rows[i];
-  row.item.reading_num = counts.reading_num;
-  row.item.comment_num = counts.comment_num;
-  if (auto* widget = static_cast<CTelegraphWidgetItem*>(Rows()->WidgetAt(FirstRow() + i))) {
-    widget->SetReadNumber(counts.reading_num);
-    widget->SetCommentNumber(counts.comment_num);
-  }
-  return true;
+  return m_rows->DayOfFlash(static_cast<int>(id)) == this && m_rows->SetCounts(static_cast<int>(id), counts);
 }
 
 bool TelegraphWidgetDay::UpdateCollectionStatus(CollectionStatusUpdateMsg* message) {
-  if (!message) return false;
-  const int i = IndexOf(message->GetArticleId());
-  if (i < 0) return false;
-  m_rows[i].item.collection = message->GetStatus() != 0;
-  if (auto* widget = static_cast<CTelegraphWidgetItem*>(Rows()->WidgetAt(FirstRow() + i)))
-    widget->SetCollected(message->GetStatus());
-  return true;
+  if (!message || m_rows->DayOfFlash(message->GetArticleId()) != this) return false;
+  return m_rows->SetCollected(message->GetArticleId(), message->GetStatus());
 }
 
 unsigned int TelegraphWidgetDay::GetEarliestTime() const {
@@ -729,4 +434,272 @@ void TelegraphWidgetDay::SetHeaderVisible(bool visible) {
 
 void TelegraphWidgetDay::SetFirst(bool first) {
   if (m_header) m_header->SetFirst(first);
+}
+
+// ---- TelegraphRows ----
+
+FlashPlace TelegraphRows::Row::Place() const {
+  // A day's header lies above its flashes.
+  return FlashPlace{day->GetDate(), header ? ~0ull : static_cast<uint64_t>(seconds)};
+}
+
+TelegraphRows::TelegraphRows(const shell::Services& services, QScrollArea* area, int keptRows)
+    : QObject(area), m_services(services), m_host(area->widget()) {
+  NearViewRows::Delegate delegate;
+  delegate.create = [this](QWidget* parent) { return new CTelegraphWidgetItem(m_services, parent); };
+  delegate.kept = [this](int row) -> QWidget* {
+    return m_rows[row].header ? m_rows[row].day->GetSeparateItem() : nullptr;
+  };
+  delegate.fill = [this](int row, QWidget* widget) {
+    if (!m_rows[row].header) Fill(row, static_cast<CTelegraphWidgetItem*>(widget));
+  };
+  delegate.estimate = [this](int row, int width) { return Estimate(row, width); };
+  delegate.giveBack = [this](QWidget* widget) {
+    KeepWhatTheRowLearnt(static_cast<CTelegraphWidgetItem*>(widget));
+    return true;
+  };
+  delegate.shown = [](int, QWidget* widget) {
+    // The text sized itself while its document still had the old width; its
+    // height for the width it now has is known only after the resize.
+    if (auto* item = qobject_cast<CTelegraphWidgetItem*>(widget)) item->Text()->ResetHeight();
+  };
+  delegate.measured = [this](int row, QWidget* widget, int height) {
+    if (!m_rows[row].header) Measured(static_cast<CTelegraphWidgetItem*>(widget), height);
+  };
+  m_column = new NearViewRows(area, std::move(delegate));
+  if (keptRows > 0) {
+    m_column->SetRowsMadeAhead(keptRows);
+    m_column->SetRowsKept(keptRows);
+  }
+  m_column->SetFollowsLayoutRequests(true);
+}
+
+TelegraphRows::~TelegraphRows() = default;
+
+TelegraphWidgetDay* TelegraphRows::DayAt(int index) const {
+  return index >= 0 && index < DayCount() ? m_days[index] : nullptr;
+}
+
+namespace {
+// Days are kept newest first.
+auto DayAfter(QDate date) {
+  return [date](const TelegraphWidgetDay* day) { return day->GetDate() > date; };
+}
+}  // namespace
+
+int TelegraphRows::IndexOfDay(const TelegraphWidgetDay* day) const {
+  if (!day) return -1;
+  const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(day->GetDate()));
+  return it != m_days.end() && *it == day ? static_cast<int>(it - m_days.begin()) : -1;
+}
+
+TelegraphWidgetDay* TelegraphRows::Day(QDate date) {
+  const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(date));
+  if (it != m_days.end() && (*it)->GetDate() == date) return *it;
+  auto* day = new TelegraphWidgetDay(this, date);
+  const bool first = it == m_days.begin();
+  m_days.insert(it, day);
+  // Every day but the first has its header's row: the new one's, or, for a
+  // new first day, the old first day's.
+  if (DayCount() > 1) AddHeaderRow(first ? m_days[1] : day);
+  return day;
+}
+
+void TelegraphRows::RemoveDay(TelegraphWidgetDay* day) {
+  const int at = IndexOfDay(day);
+  if (at < 0) return;
+  // The row of the day's header goes (for the first day: the next day's,
+  // which becomes first).
+  if (DayCount() > 1) RemoveHeaderRow(at == 0 ? m_days[1] : day);
+  m_days.erase(m_days.begin() + at);
+  day->deleteLater();
+}
+
+int TelegraphRows::FirstRow(const TelegraphWidgetDay* day) const {
+  const QDate date = day->GetDate();
+  const auto it = std::partition_point(m_rows.begin(), m_rows.end(), [date](const Row& row) { return row.day->GetDate() > date; });
+  return static_cast<int>(it - m_rows.begin());
+}
+
+bool TelegraphRows::HasHeaderRow(const TelegraphWidgetDay* day) const {
+  const int first = FirstRow(day);
+  return first < static_cast<int>(m_rows.size()) && m_rows[first].header && m_rows[first].day == day;
+}
+
+void TelegraphRows::AddHeaderRow(TelegraphWidgetDay* day) {
+  Row row;
+  row.day = day;
+  row.header = true;
+  const int at = FirstRow(day);
+  m_rows.insert(m_rows.begin() + at, std::move(row));
+  m_column->Insert(at);
+  // Its first flash is no longer the column's first row.
+  if (at + 1 < static_cast<int>(m_rows.size())) SetTopStateOf(at + 1);
+}
+
+void TelegraphRows::RemoveHeaderRow(TelegraphWidgetDay* day) {
+  if (!HasHeaderRow(day)) return;
+  const int at = FirstRow(day);
+  m_rows.erase(m_rows.begin() + at);
+  m_column->Remove(at);
+}
+
+QRect TelegraphRows::DayArea(int index) const {
+  TelegraphWidgetDay* day = DayAt(index);
+  if (!day) return QRect();
+  const int first = FirstRow(day);
+  const int last = first + (HasHeaderRow(day) ? 1 : 0) + day->Count() - 1;
+  if (last < first) return QRect();
+  const int top = m_column->Top(first);
+  return QRect(0, top, m_host->width(), m_column->Top(last) + m_column->Height(last) - top);
+}
+
+int TelegraphRows::DaysAbove(int y) const {
+  // Their rows lie in the days' order.
+  const auto it = std::partition_point(m_days.begin(), m_days.end(), [this, y](const TelegraphWidgetDay* day) {
+    const int first = FirstRow(day);
+    return (first < m_column->Count() ? m_column->Top(first) : 0) <= y;
+  });
+  return static_cast<int>(it - m_days.begin());
+}
+
+const TelegraphItem* TelegraphRows::FindFlash(int id) const {
+  const auto found = m_flashes.constFind(id);
+  return found == m_flashes.cend() ? nullptr : &found.value();
+}
+
+TelegraphWidgetDay* TelegraphRows::DayOfFlash(int id) const {
+  const FlashPlace* place = m_places.Of(id);
+  if (!place) return nullptr;
+  const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(place->date));
+  return it != m_days.end() && (*it)->GetDate() == place->date ? *it : nullptr;
+}
+
+CTelegraphWidgetItem* TelegraphRows::FlashWidget(int id) {
+  const int row = m_places.Find(m_rows, id);
+  return row < 0 ? nullptr : static_cast<CTelegraphWidgetItem*>(m_column->Make(row));
+}
+
+CTelegraphWidgetItem* TelegraphRows::WidgetOf(int row) const {
+  return m_rows[row].header ? nullptr : static_cast<CTelegraphWidgetItem*>(m_column->WidgetAt(row));
+}
+
+bool TelegraphRows::IsFirstOfDay(int row) const { return row == 0 || m_rows[row - 1].header; }
+
+void TelegraphRows::SetTopStateOf(int row) {
+  if (CTelegraphWidgetItem* widget = WidgetOf(row)) widget->SetTopState(!IsFirstOfDay(row));
+}
+
+void TelegraphRows::AddFlash(TelegraphWidgetDay* day, const TelegraphItem& item) {
+  Row fresh;
+  fresh.day = day;
+  fresh.id = item.id;
+  fresh.seconds = telegraph::FlashSeconds(item.sort_score);
+  // Newest first; a flash goes after those of its time, and one of its time
+  // and id is shown already.
+  const FlashPlace place = fresh.Place();
+  const int at = FlashPlaces::InsertionRow(m_rows, place);
+  for (int i = at - 1; i >= 0 && m_rows[i].Place() == place; --i) {
+    if (m_rows[i].id == item.id) {
+      WriteProgramLogNoMask(L"新增电报条目ID：%d时，该条目已存在", item.id);
+      return;
+    }
+  }
+  m_rows.insert(m_rows.begin() + at, std::move(fresh));
+  m_places.Insert(item.id, place);
+  m_flashes.insert(item.id, item);
+  m_column->Insert(at);
+  ++day->m_count;
+  // The row that was first of its day gets its line above.
+  if (at + 1 < static_cast<int>(m_rows.size()) && m_rows[at + 1].day == day) SetTopStateOf(at + 1);
+  day->m_lastRemoved = false;
+  if (day->m_earliest < 0 || day->m_earliest > m_rows[at].seconds) day->m_earliest = m_rows[at].seconds;
+}
+
+TelegraphWidgetDay* TelegraphRows::RemoveFlash(int id) {
+  const int at = m_places.Find(m_rows, id);
+  if (at < 0) return nullptr;
+  TelegraphWidgetDay* day = m_rows[at].day;
+  const bool last = at + 1 == static_cast<int>(m_rows.size()) || m_rows[at + 1].day != day;
+  m_places.Remove(id);
+  m_flashes.remove(id);
+  // The widget waits for the next row made (a new flash takes it), far
+  // cheaper than making and styling a new one.
+  m_rows.erase(m_rows.begin() + at);
+  m_column->Remove(at);
+  --day->m_count;
+  if (at < static_cast<int>(m_rows.size()) && m_rows[at].day == day) SetTopStateOf(at);
+  if (last) {
+    day->m_lastRemoved = true;
+    if (day->m_count > 0) day->m_earliest = m_rows[at - 1].seconds;
+  }
+  if (day->m_count == 0) emit day->MessageEmpty();
+  return day;
+}
+
+bool TelegraphRows::ModifyFlash(const TelegraphItem& item) {
+  const int at = m_places.Find(m_rows, item.id);
+  if (at < 0) return false;
+  // Its place does not change, whatever its time now.
+  m_flashes[item.id] = item;
+  m_column->Update(at);
+  return true;
+}
+
+bool TelegraphRows::SetCounts(int id, const CountInfo& counts) {
+  const int at = m_places.Find(m_rows, id);
+  if (at < 0) return false;
+  TelegraphItem& flash = m_flashes[id];
+  flash.reading_num = counts.reading_num;
+  flash.comment_num = counts.comment_num;
+  if (CTelegraphWidgetItem* widget = WidgetOf(at)) {
+    widget->SetReadNumber(counts.reading_num);
+    widget->SetCommentNumber(counts.comment_num);
+  }
+  return true;
+}
+
+bool TelegraphRows::SetCollected(int id, int status) {
+  const int at = m_places.Find(m_rows, id);
+  if (at < 0) return false;
+  m_flashes[id].collection = status != 0;
+  if (CTelegraphWidgetItem* widget = WidgetOf(at)) widget->SetCollected(status);
+  return true;
+}
+
+void TelegraphRows::Fill(int row, CTelegraphWidgetItem* widget) {
+  widget->m_day = m_rows[row].day;
+  widget->SetTelegraphData(FlashOf(row));
+  widget->SetTopState(!IsFirstOfDay(row));
+}
+
+void TelegraphRows::KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget) {
+  // A collect click answered while the row showed the flash.
+  const auto flash = m_flashes.find(widget->GetTelegraphId());
+  if (flash != m_flashes.end()) flash->collection = widget->IsCollected();
+}
+
+void TelegraphRows::Measured(CTelegraphWidgetItem* widget, int height) {
+  const int width = widget->width();
+  if (!widget->isVisible() || width <= 0) return;
+  RowEstimate& estimate = Estimates();
+  const int inset = width - widget->Text()->viewport()->width();
+  if (estimate.Generation() == 0 || estimate.Inset() != inset) {
+    // A pixel less: an empty text's line lays out a pixel shorter, and a
+    // guess above a row's height would shrink the page as it scrolls.
+    estimate.Calibrate(height - 1, std::max(1, widget->Text()->document()->lineCount()), kDayLineHeight, inset, 0,
+                       widget->Text()->document()->defaultFont());
+  }
+  // A first shown row (or a new width of its text) calibrates the guesses
+  // of every row not made yet.
+  if (estimate.Generation() == m_estimatedFor) return;
+  m_estimatedFor = estimate.Generation();
+  m_column->Reestimate();
+}
+
+int TelegraphRows::Estimate(int row, int width) const {
+  if (m_rows[row].header) return kHeaderHeight;
+  RowEstimate& estimate = Estimates();
+  if (width - estimate.Inset() <= 0) return kGuessedRowHeight;
+  return estimate.Height(QString::fromStdWString(FlashOf(row).content), width, kGuessedRowHeight);
 }

@@ -46,7 +46,8 @@ struct DataColumn : QObject {
     delegate.fill = [this](int index, QWidget* row) { static_cast<QLabel*>(row)->setText(data[index]); };
     delegate.estimate = [](int, int) { return 20; };
     rows = new NearViewRows(&area, delegate);
-    rows->SetRowsKeptAhead(60);
+    rows->SetRowsMadeAhead(60);
+    rows->SetRowsKept(60);
     for (int i = 0; i < 400; ++i) rows->Insert(i);
     area.show();
     rows->Place();
@@ -174,21 +175,28 @@ TEST(NearViewRows, RowsPushedFarGiveTheirShownWidgetsToTheRowsComingIntoView) {
   EXPECT_EQ(column.showsAndHides, 0);
   column.ExpectTheViewShowsItsRows();
   for (int i = 0; rows->Top(i) < view; ++i) EXPECT_TRUE(shownBefore.contains(rows->WidgetAt(i))) << i;
-  auto farRows = [&] {
-    QList<int> far;
-    for (int i = 0; i < rows->Count(); ++i) {
-      if (rows->WidgetAt(i) && rows->Top(i) >= 3 * view) far << i;
+  // The widgets the insert left far from the view, taken once: each must
+  // hide (and take no updates) or become the widget of a row that is not
+  // far, not just leave its row.
+  QList<QWidget*> far;
+  for (int i = 0; i < rows->Count(); ++i) {
+    if (rows->WidgetAt(i) && rows->Top(i) >= 3 * view) far << rows->WidgetAt(i);
+  }
+  ASSERT_FALSE(far.isEmpty());
+  auto aRowsNotFar = [&](QWidget* widget) {
+    for (int i = 0; i < rows->Count() && rows->Top(i) < 3 * view; ++i) {
+      if (rows->WidgetAt(i) == widget) return true;
     }
-    return far;
+    return false;
   };
-  ASSERT_FALSE(farRows().isEmpty());
   EXPECT_TRUE(testsupport::QtWaitFor([&] {
-    for (int i : farRows()) {
-      if (!rows->WidgetAt(i)->isHidden()) return false;
-    }
-    return true;
+    return std::all_of(far.begin(), far.end(), [&](QWidget* widget) { return widget->isHidden() || aRowsNotFar(widget); });
   }));
-  for (int i : farRows()) EXPECT_FALSE(rows->WidgetAt(i)->updatesEnabled()) << i;
+  for (QWidget* widget : far) {
+    if (widget->isHidden()) {
+      EXPECT_FALSE(widget->updatesEnabled());
+    }
+  }
 }
 
 // The hundred rows at the top removed, with the view on them: their shown

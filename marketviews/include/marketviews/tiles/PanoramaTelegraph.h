@@ -3,7 +3,6 @@
 // by day (China time), newest first, one row per flash id; older pages come
 // when the list is scrolled to its end, and a newer flash arriving while the
 // reader is further down raises a bar back to the top.
-#include <QSet>
 #include <QWidget>
 
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "newscenter/Observer.h"
 #include "newscenter/TelegraphTypes.h"
 #include "qtservices/GuiThread.h"
+#include "widgets/controls/FlashOrder.h"
 #include "widgets/controls/FlashRow.h"
 
 class NearViewRows;
@@ -80,7 +80,7 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   // The row of the flash at `index`, made on the way: rows are made only
   // near the view, and once the list scrolls one may be re-filled with
   // another flash.
-  CPanoramaTelegraphItem* ItemAt(int index) const;
+  CPanoramaTelegraphItem* ItemAt(int index);
   // The row of the flash at `index` if it is made, else null.
   CPanoramaTelegraphItem* MadeItemAt(int index) const;
   QWidget* BackBar() const { return m_backWidget; }
@@ -109,12 +109,12 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
     bool highlight = false;
     bool timeHighlight = false;  // the time keeps the flag the flash came with
     bool showDate = false;
+    FlashPlace Place() const { return FlashPlace{date, sortScore}; }
   };
   CPanoramaTelegraphItem* MakeItem(QWidget* parent);
   void FillItem(int index, CPanoramaTelegraphItem* item) const;
-  int Estimate(const Row& row, int width) const;
+  int Estimate(const Row& row, int width);
   void InsertRow(const TelegraphItem& item);
-  int FindRow(int id) const;
   void RemoveRow(int index);
   void RefreshDateLabels();
   void ShowBackToTopBar();
@@ -132,9 +132,10 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   bool m_earlierInFlight = false;
   bool m_newFlash = false;
   QTimer* m_barTimer = nullptr;
-  // New flashes go in at the top: a deque moves only the rows before them.
+  // In flash order (FlashOrder.h).  New flashes go in at the top: a deque
+  // moves only the rows before them.
   std::deque<Row> m_rows;
-  QSet<int> m_ids;
+  FlashPlaces m_places;
 };
 
 class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public FlashSubscriber {

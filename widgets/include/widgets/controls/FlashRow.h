@@ -7,7 +7,6 @@
 // asking lays the text out anew (most of what making or re-filling a row
 // cost).  A column's own row sets the parts' names, styles and texts, and may
 // keep a footer below the inner part.
-#include <QFont>
 #include <QWidget>
 
 #include "widgets/Export.h"
@@ -42,7 +41,6 @@ class FENNIMOR_EXPORT FlashRow : public QWidget {
  protected:
   QWidget* Background() const { return m_background; }
   QWidget* Inner() const { return m_inner; }
-  QWidget* TextHost() const { return m_textHost; }
   // Below the inner part, inside the background: its height, and its parts
   // placed from `top` (the background's coordinates).
   virtual int FooterHeight() const { return 0; }
@@ -56,9 +54,6 @@ class FENNIMOR_EXPORT FlashRow : public QWidget {
  private:
   int StripHeight() const;
   int TextTop() const;
-  // The time is one unwrapped line whose markup is the same on every row:
-  // its digits never change its height, asked once per font.
-  int TimeHeight(int width) const;
 
   const Insets m_insets;
   QLabel* m_dateLabel = nullptr;
@@ -67,6 +62,4 @@ class FENNIMOR_EXPORT FlashRow : public QWidget {
   QWidget* m_textHost = nullptr;
   QLabel* m_contentLabel = nullptr;
   QLabel* m_timeLabel = nullptr;
-  mutable QFont m_timeFont;
-  mutable int m_timeHeight = -1;
 };

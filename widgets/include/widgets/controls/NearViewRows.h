@@ -6,11 +6,16 @@
 // rows below it.  A row far from the view is only its data (kept by the
 // owner, index for index) and an estimated height; when it comes into view a
 // widget is made for it, or one given back far from the view is re-filled,
-// and measured.  The rows a screen above and below the view are made a few
-// milliseconds at a time while the event loop is idle, so a scroll finds them
-// ready.
-#include <QFont>
-#include <QHash>
+// and measured.
+//
+// Near the view is the view and a screen above and below it: those rows are
+// made (the view's at once, the rest a few milliseconds at a time while the
+// event loop is idle, so a scroll finds them ready) and shown.  Far is past
+// another screen on either side: a made row there gives its widget to a row
+// coming into view once more rows are made than the column keeps, and in a
+// column that makes rows ahead it hides while idle.  Between the two a row
+// keeps what it has, so a row whose height changes as it shows does not go
+// back and forth.
 #include <QObject>
 
 #include <deque>
@@ -20,9 +25,7 @@
 #include "widgets/Export.h"
 #include "widgets/controls/IdleSlice.h"
 
-class QLabel;
 class QScrollArea;
-class QString;
 class QScrollBar;
 class QTimer;
 class QWidget;
@@ -65,8 +68,6 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   // The data of row `index` changed: its widget is re-filled and measured,
   // or its height estimated again.
   void Update(int index);
-  // Gives the widget of row `index` back, as a scroll far away would.
-  void GiveBackRow(int index);
   // The widget of row `index`, or null while it is far from the view.
   QWidget* WidgetAt(int index) const { return m_rows[index].widget; }
   // The widget of row `index`, made on the way (the rows below it settle).
@@ -78,15 +79,12 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
 
   // Places the rows whose place may be stale and makes those in view.
   void Place();
-  // Every height again (the width or the rows' looks changed).
-  void Relayout();
   // The rows without a widget are estimated again (the owner's guesses
   // changed); made rows keep their measured heights.
   void Reestimate();
   // The owner's answer to a scroll: far rows are given back, those coming
   // into view made.  Ignored while the column moves the view itself.
   void Scrolled();
-  bool IsPlacing() const { return m_placing; }
 
   // The height `row` takes at `width`, its nested layouts asked afresh.
   static int MeasureRow(QWidget* row, int width);
@@ -94,12 +92,13 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   // The scroll area's widget is at least as tall as the view (its background
   // fills it); otherwise as tall as the rows.
   void SetFillsView(bool on) { m_fillsView = on; }
-  // While idle, rows beyond the screens around the view are made too, until
-  // `rows` are made; that many are kept, and a row coming into view then
-  // takes a far row's widget; made rows further than a screen from the view
-  // wait hidden until they come near it.  0 (the default): the screens
-  // around the view, and 150 kept.
-  void SetRowsKeptAhead(int rows) { m_keptAhead = rows; }
+  // While idle, rows beyond those near the view are made too, until `rows`
+  // are made (0, the default: only the rows near the view); made rows far
+  // from the view then wait hidden until they come near it.
+  void SetRowsMadeAhead(int rows) { m_madeAhead = rows; }
+  // Past `rows` made widgets (150 by default), a row coming into view takes
+  // a far row's widget, and a scroll gives back far rows' widgets.
+  void SetRowsKept(int rows) { m_kept = rows; }
   // A made row whose layout asks again (its parts changed size) is measured
   // again by its size hint, and the rows below it move.
   void SetFollowsLayoutRequests(bool on) { m_followsLayout = on; }
@@ -115,28 +114,53 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Where a made widget stands: shown at its row's place; waiting hidden
+  // (it takes no updates and is placed as it shows); or leaving: still
+  // shown, but a placing took its row far from the view, or its row went
+  // (a spare's, moved above the rows).  A leaving widget may go to a row
+  // coming into view as it is, with no hide and show; what is left hides
+  // while the event loop is idle.
+  enum class Stand { kShown, kWaiting, kLeaving };
   struct Row {
     int y = 0;
     int height = 0;
     QWidget* widget = nullptr;
+    Stand stand = Stand::kWaiting;
     bool kept = false;  // the owner's widget
+  };
+  struct Spare {
+    QWidget* widget = nullptr;
+    Stand stand = Stand::kWaiting;
+  };
+  // A span of the column's coordinates, and whether a row meets it.
+  struct Band {
+    int top = 0;
+    int bottom = 0;
+    bool Meets(const Row& row) const { return row.y + row.height > top && row.y < bottom; }
   };
 
   int Width() const;
   int ViewHeight() const;
+  Band View() const;
+  // The view with a screen above and below it.
+  Band Near() const;
+  bool IsFar(const Row& row) const;
   void Changed(int from);
+  // Makes or re-fills the widget of row `index` and measures it; the rows
+  // below it are left to the next Place.  `forView`: a row coming into
+  // view, which may take a leaving or a far row's widget.
+  void MakeRow(int index, bool forView);
+  QWidget* TakeWidget(bool forView);
   void MakeNearView();
   void MakeAhead();
-  int MakeRowsIn(int top, int bottom, IdleSlice* slice);
-  int KeptRows() const { return m_keptAhead > 0 ? m_keptAhead : 150; }
+  int MakeRowsIn(Band band, IdleSlice* slice);
   void ReleaseFarRows();
   void ShowNearRows(bool hideFar);
   bool ReleaseOneFarRow();
-  bool IsFar(const Row& row) const;
-  bool TakePushedFar();
-  QWidget* GiveBack(Row& row, bool keepShown = false);
-  static void Park(QWidget* widget);
-  static void Unpark(QWidget* widget);
+  bool TakeLeaving();
+  bool GiveBack(Row& row, Stand stand = Stand::kWaiting);
+  void Show(Row& row, int height);
+  void Park(QWidget* widget);
   int RowAt(int y) const;
   void Remeasure(QWidget* widget);
 
@@ -147,12 +171,10 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   // New flashes go in at the top: a deque moves only the rows before them.
   std::deque<Row> m_rows;
   int m_madeCount = 0;  // made widgets, the owner's kept ones left out
-  // Widgets given back, to re-fill: hidden, but for a removed row's,
-  // left shown above the rows until the next idle slice.
-  std::vector<QWidget*> m_spare;
-  // Shown rows the current placing took far from the view, moved to their
-  // places once the rows in view are made, and hidden while idle.
-  std::vector<int> m_pushedFar;
+  // Widgets given back, to re-fill.
+  std::vector<Spare> m_spare;
+  // The rows the current placing took far from the view while shown.
+  std::vector<int> m_leaving;
   QTimer* m_aheadTimer = nullptr;
   IdleSlice::Clock m_idleClock = nullptr;
   std::int64_t m_rowCostNs = 0;  // what the last row made while idle cost
@@ -160,36 +182,7 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   int m_placedWidth = -1;
   bool m_placing = false;
   bool m_fillsView = false;
-  bool m_makingForView = false;
   bool m_followsLayout = false;
-  int m_keptAhead = 0;
-};
-
-// The width of a text outside its tags, summed a character at a time from
-// the font's advances as met: enough to give a row not made yet its wrapped
-// lines, and far cheaper than laying the text out.  Tags and the room that
-// wrapping at word ends leaves are not counted, so the lines it gives are
-// never more than the laid-out text's, and a column's height only grows as
-// its rows are made.
-class FENNIMOR_EXPORT TextAdvances {
- public:
-  void SetFont(const QFont& font);
-  const QFont& Font() const { return m_font; }
-  int Of(const QString& text);
-  // Lines of `advance` wrapped at `width`, at least one.
-  static int Lines(int advance, int width);
-
- private:
-  QFont m_font;
-  QHash<ushort, int> m_advances;
-};
-
-// What a real row tells about rows not made yet: its height with one line of
-// text and its text's font, with the width of `indent` in that font.  Taken
-// from a row filled with a one-character text, polished on the way.
-struct FENNIMOR_EXPORT OneLineRow {
-  OneLineRow(QWidget* row, const QLabel* text, const QString& indent);
-  int height = 0;
-  int indent = 0;
-  TextAdvances text;
+  int m_madeAhead = 0;
+  int m_kept = 150;
 };
