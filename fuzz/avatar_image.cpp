@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include <QDir>
@@ -19,6 +18,7 @@
 #include "account/AccountSupport.h"
 #include "account/ChangeHeadPortrait.h"
 #include "account/CropShapes.h"
+#include "base/TaskManager.h"
 #include "qtservices/ImageUtils.h"
 
 namespace {
@@ -30,13 +30,6 @@ bool WithinLimits(const QImage& image) {
 }
 
 }  // namespace
-
-// The circle is made at once, not on a task thread.
-static accountui::Services InlineTasks() {
-  accountui::Services services;
-  services.runTask = [](std::function<void()> work) { work(); };
-  return services;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Application();
@@ -51,14 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   fuzz::Expect(WithinLimits(ImageUtils::ReadPicture(path)));
-  ImageUtils::ToRingRoundImage(path, QSize(120, 120), 15, 80);
+  ImageUtils::RingRoundImage(ImageUtils::ReadPicture(path, nullptr, QSize(120, 120)), QSize(120, 120), 15, 80);
 
   CPicturePreviewPanel panel(nullptr);
   panel.resize(350, 300);
   panel.SetPicture(path);
 
-  CChangeHeadPortrait change(InlineTasks(), nullptr);
+  CChangeHeadPortrait change(accountui::Services(), nullptr);
   change.SetHeadPortrait(path);
+  // The circle is made on a task: waited for before the next input.
+  base::TaskManagerInstance().RevokeAllTasks(false);
   fuzz::RunPosted();
   return 0;
 }

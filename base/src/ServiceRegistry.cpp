@@ -41,6 +41,8 @@ void ServiceRegistryGate::Refused() {
   if (!logged_.exchange(true)) WriteProgramLogNoMask(L"%s: service requested after teardown.", name_);
 }
 
+void ServiceRegistryGate::Waiting() { WriteProgramLogNoMask(L"%s: teardown waits for a call under way.", name_); }
+
 namespace testing {
 void ReopenServiceRegistries() {
   Gates& gates = AllGates();

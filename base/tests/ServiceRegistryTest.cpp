@@ -87,6 +87,31 @@ TEST_F(ServiceRegistryTest, WithExistingNeverMakesAnObject) {
   registry_.TearDown();
 }
 
+// A call holding an object keeps it until the call is done: the teardown
+// waits for it (and logs that it does), deleting nothing of that slot or
+// after it meanwhile; an object already deleted is held by nobody.
+TEST_F(ServiceRegistryTest, TheTeardownWaitsForAHeldObject) {
+  InitLog(L"Hollorin", L"Quorvane", L"registry");
+  Make(registry_, Slot::First, "first");
+  Make(registry_, Slot::Third, "third");
+  std::thread teardown;
+  {
+    const Registry::Held<Service> held = registry_.Hold<Service>(Slot::Second);  // made on first use
+    ASSERT_TRUE(held);
+    EXPECT_EQ("service", held->name);
+    teardown = std::thread([this] { registry_.TearDown(); });
+    EXPECT_TRUE(testsupport::WaitFor(
+        [] { return testsupport::CountInLog(L"TestServices: teardown waits for a call under way.") == 1; }));
+    EXPECT_EQ((std::vector<std::string>{"quiesce first", "quiesce third", "delete first"}), Events());
+    EXPECT_FALSE(registry_.Hold<Service>(Slot::First));
+  }
+  teardown.join();
+  EXPECT_EQ((std::vector<std::string>{"quiesce first", "quiesce third", "delete first", "delete service",
+                                      "delete third"}),
+            Events());
+  CloseProgramLog();
+}
+
 // Racing first calls make one object per slot; a constructor that reaches
 // another slot's factory meanwhile neither deadlocks nor makes two.
 TEST_F(ServiceRegistryTest, RacingFirstCallsShareOneObject) {

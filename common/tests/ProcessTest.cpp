@@ -115,6 +115,31 @@ TEST(Process, TerminateOnlyTouchesTheGivenFolder) {
   common::testing::SetAppDirForTest(L"");
 }
 
+// A child is signalled while it is ours, and never once it has been reaped:
+// in a PID namespace of the probe's own, its number then goes to a later
+// process, which the signal must not reach.
+TEST(Process, AChildIsSignalledOnlyUntilItIsReaped) {
+  const std::shared_ptr<platform::process::Child> child =
+      platform::process::SpawnChild("/bin/sleep", {"30"}, platform::process::SpawnOptions());
+  ASSERT_TRUE(child);
+  EXPECT_FALSE(child->Ended());
+  EXPECT_GE(child->ProcessorNs(), 0);
+  EXPECT_TRUE(child->Signal(SIGKILL));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return child->Ended(); }));
+  EXPECT_FALSE(child->Signal(SIGKILL));
+  EXPECT_EQ(child->ProcessorNs(), -1);
+
+  platform::process::SpawnOptions wait;
+  wait.wait = true;
+  int code = -1;
+  ASSERT_TRUE(platform::process::Spawn(
+      "unshare", {"--user", "--map-root-user", "--pid", "--fork", testsupport::BinDir() + "/common_pid_reuse_probe"},
+      wait, &code));
+  // unshare's own failure (1): no user namespaces here.
+  if (code == 1 || code == 77) GTEST_SKIP() << "no PID namespace of our own here (" << code << ")";
+  EXPECT_EQ(code, 0);
+}
+
 TEST(Process, TerminateIgnoreSelfSparesTheCaller) {
   std::wstring self = common::AppPath();
   EXPECT_TRUE(common::TerminateAppIgnoreSelf(self.c_str()));

@@ -116,7 +116,7 @@ void ChartSync::ShowCrossLine(bool show) {
   // needs one).
   const QList<QPointer<CustomLayer>> layers = layers_;
   for (const QPointer<CustomLayer>& layer : layers)
-    if (layer && layer->parentPlot()) layer->Replot();
+    if (layer && layer->parentPlot()) layer->RedrawMarkedRects();
 }
 
 void ChartSync::ReplotAll() {

@@ -51,6 +51,7 @@ void CustomLayer::HideItems(int flags) {
 }
 
 void CustomLayer::UpdateItems() {
+  bool made = false;
   for (int flag = 1; flag <= 2048; flag <<= 1) {
     const QList<QCPLayerable*> list = items_.value(flag);
     const bool set = (flags_ & flag) != 0;
@@ -65,7 +66,22 @@ void CustomLayer::UpdateItems() {
       if (QCPLayerable* item = CreateItem(flag)) {
         items_.insert(flag, QList<QCPLayerable*>{item});
         AttachItem(item);
+        made = true;
       }
+    }
+  }
+  if (made) RaiseInfoBlocks();
+}
+
+// A layer draws its children in the order they joined it, and the items join
+// in the order their flags were shown: the info blocks go last, so that the
+// box covers the cross lines that run under it whichever came first.
+void CustomLayer::RaiseInfoBlocks() {
+  for (int flag : {kItemTInfoBlock, kItemKInfoBlock}) {
+    for (QCPLayerable* item : items_.value(flag)) {
+      if (mChildren.isEmpty() || mChildren.last() == item || item->layer() != this) continue;
+      removeChild(item);
+      addChild(item, false);
     }
   }
 }
@@ -186,25 +202,27 @@ void KCustomLayer::AttachItem(QCPLayerable* item) {
   AddControllerDetach(item, [controller, observer] { controller->Detach(observer); });
 }
 
-bool CustomLayer::ForeignDrawing() {
-  bool now = false;
-  for (QCPLayerable* child : children()) {
+bool CustomLayer::ForeignDrawsNow() const {
+  for (QCPLayerable* child : mChildren) {
     if (dynamic_cast<UpdateLayerableBase*>(child) || !child->realVisibility()) continue;
     auto* selection = qobject_cast<QCPSelectionRect*>(child);
     if (selection && !selection->isActive()) continue;  // draws nothing
-    now = true;
+    return true;
   }
-  const bool whole = now || foreign_;
-  foreign_ = now;
-  return whole;
+  return false;
 }
 
-void CustomLayer::Replot() {
+void CustomLayer::RedrawMarkedRects() {
   auto* plot = dynamic_cast<CustomPlotBase*>(parentPlot());
   const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
+  // What another layerable drew, now or at the last redraw, only a whole
+  // clear takes away.
+  const bool foreign_now = ForeignDrawsNow();
+  const bool foreign = foreign_now || foreign_drew_;
+  foreign_drew_ = foreign_now;
   // A layerable added to or taken off the layer invalidates its buffer, so
   // an item that went leaves nothing behind either.
-  if (ForeignDrawing() || !plot || mode() != lmBuffered || !buffer || plot->PaintBuffersInvalidated()) {
+  if (foreign || !plot || mode() != lmBuffered || !buffer || plot->PaintBuffersInvalidated()) {
     QCPLayer::replot();
     return;
   }

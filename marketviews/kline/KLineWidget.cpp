@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "base/TimeScale.h"
 #include "common/MarketStatus.h"
@@ -191,7 +194,9 @@ class RowWheel : public QObject {
 // button at a time; a row that fits leaves the wheel to the page.
 class WholeButtonRow : public RowWheel {
  public:
-  WholeButtonRow(QScrollArea* area, QWidget* row) : RowWheel(area, row, false) {
+  // `placed` runs after each pass.
+  WholeButtonRow(QScrollArea* area, QWidget* row, std::function<void()> placed)
+      : RowWheel(area, row, false), placed_(std::move(placed)) {
     for (QAbstractButton* button : row_->findChildren<QAbstractButton*>()) {
       QSizePolicy policy = button->sizePolicy();
       policy.setRetainSizeWhenHidden(true);
@@ -224,7 +229,10 @@ class WholeButtonRow : public RowWheel {
       const bool whole = left.x() >= shown.left() && left.x() + button->width() - 1 <= shown.right();
       if (button->isHidden() == whole) button->setVisible(whole);
     }
+    if (placed_) placed_();
   }
+
+  std::function<void()> placed_;
 };
 
 QAbstractButton* FindButton(TabBar* bar, int id, const char* name) {
@@ -290,8 +298,7 @@ void KLineWidget::Build() {
   for (QWidget* page : page_widgets_) pages_->addWidget(page);
   // Before today's open the monitor shows the last session, as the time
   // share and the overview's monitor do, and moves on when today's opens.
-  monitor_traded_day_ = LatestTradedDay();
-  unusual_event_plot_->SetDate(monitor_traded_day_);
+  unusual_event_plot_->SetDate(monitor_day_.Restart());
   auto* latest_day = new WhileShownTimer(unusual_event_plot_, base::ScaledMs(kTradedDayCheckMs),
                                          [this] { FollowLatestTradedDay(); });
   latest_day->setObjectName(QStringLiteral("LatestTradedDayTimer"));
@@ -480,13 +487,67 @@ QWidget* KLineWidget::BuildKLinePage() {
 
   ma_bar_ = new TabBar([this](int mask, bool) { SetMainQuota(mask); }, bar, 1, true, QBoxLayout::LeftToRight);
   ma_button_ = AddBottomButton(ma_bar_, kMaFlag, QStringLiteral("MA"));
+  ma_button_->setProperty("tab_id", kMaFlag);
   bar_layout->addWidget(ma_bar_);
   bar_layout->addStretch(1);
   area->setWidget(bar);
-  new WholeButtonRow(area, bar);
   kquota_area_ = area;
-  layout->addWidget(area);
+
+  // Where the row has no room for every tab, "更多" beside it offers them
+  // all; the wheel over the row still brings the others in.
+  auto* row = new QWidget(page);
+  row->setObjectName(QStringLiteral("kquotarow"));
+  row->setFixedHeight(25);
+  auto* row_layout = new QHBoxLayout(row);
+  row_layout->setSpacing(0);
+  row_layout->setContentsMargins(0, 0, 0, 0);
+  area->setParent(row);
+  row_layout->addWidget(area, 1);
+  more_button_ = new QPushButton(QStringLiteral("更多"), row);
+  more_button_->setObjectName(QStringLiteral("bar_btn_more"));
+  more_button_->setFixedHeight(25);
+  more_menu_ = new QMenu(more_button_);
+  connect(more_menu_, &QMenu::aboutToShow, this, [this] { FillMoreMenu(); });
+  more_button_->setMenu(more_menu_);
+  more_button_->hide();
+  row_layout->addWidget(more_button_);
+  // By the room the whole row has, which the button does not change: its
+  // own width never turns it off again.  Put off to the next turn, as the
+  // row's pass runs inside a layout pass.
+  const QPointer<QPushButton> more = more_button_;
+  const QPointer<QWidget> tabs = bar;
+  new WholeButtonRow(area, bar, [more, tabs, row] {
+    QMetaObject::invokeMethod(
+        row,
+        [more, tabs, row] {
+          if (!more || !tabs) return;
+          const bool wanted = tabs->minimumSizeHint().width() > row->width();
+          if (more->isHidden() == wanted) more->setVisible(wanted);
+        },
+        Qt::QueuedConnection);
+  });
+  layout->addWidget(row);
   return page;
+}
+
+void KLineWidget::FillMoreMenu() {
+  if (!more_menu_) return;
+  more_menu_->clear();
+  std::vector<std::pair<TabBar*, int>> tabs;
+  for (int flag : kKQuotaOrder) tabs.emplace_back(kquota_bar_, flag);
+  tabs.emplace_back(ma_bar_, kMaFlag);
+  for (const auto& [bar, flag] : tabs) {
+    QAbstractButton* tab = FindButton(bar, flag, "bar_btn_bottom");
+    if (!tab) continue;
+    QAction* action = more_menu_->addAction(tab->text());
+    action->setCheckable(true);
+    action->setChecked(tab->isChecked());
+    action->setData(flag);
+    QPointer<TabBar> guard(bar);
+    connect(action, &QAction::triggered, this, [guard, flag] {
+      if (guard) guard->ClickButton(flag);
+    });
+  }
 }
 
 QString KLineWidget::PeriodText(int id) {
@@ -629,13 +690,11 @@ int KLineWidget::LatestTradedDay() const {
 }
 
 void KLineWidget::FollowLatestTradedDay() {
-  const int latest = LatestTradedDay();
-  if (latest == monitor_traded_day_) return;
-  const bool follow = unusual_event_plot_ && unusual_event_plot_->Date() == monitor_traded_day_;
-  monitor_traded_day_ = latest;
-  if (!follow) return;  // a day picked in the date control stays
-  unusual_event_plot_->SetDate(latest);
-  emit UnusualEventDayFollowed(latest);
+  if (!unusual_event_plot_) return;
+  const int day = monitor_day_.Next(unusual_event_plot_->Date());
+  if (day == 0) return;
+  unusual_event_plot_->SetDate(day);
+  emit UnusualEventDayFollowed(day);
 }
 
 void KLineWidget::SetUnusualEventDate(int date) {

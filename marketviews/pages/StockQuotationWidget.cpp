@@ -54,7 +54,9 @@ void AttachQuotationKey(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std:
 }  // namespace
 
 StockQuotationWidget::StockQuotationWidget(const shell::Services& services, QWidget* parent)
-    : QWidget(parent), m_services(services) {
+    : QWidget(parent),
+      m_services(services),
+      m_statisticsDay([] { return static_cast<int>(stock::GetLatestTradedDate()); }) {
   setAutoFillBackground(true);
   RegisterPluginManager();
 }
@@ -352,19 +354,25 @@ void StockQuotationWidget::CrateIndexPlateShortKey(QWidget* widget) {
          Qt::WindowShortcut);
 }
 
+namespace {
+
+QDate DateOfDay(int day) { return QDate::fromString(QString::number(day), QStringLiteral("yyyyMMdd")); }
+int DayOfDate(const QDate& date) {
+  return date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
+}
+
+}  // namespace
+
 void StockQuotationWidget::ResetDateToLatest() {
   if (!m_dateTile || !m_dateTile->IsDateEnabled()) return;
   // Before the open today has no statistics yet: the day before shows.
-  const QDate date = QDate::fromString(QString::number(stock::GetLatestTradedDate()), "yyyyMMdd");
-  m_latestShown = date;
-  m_dateTile->SetDate(date);
+  m_dateTile->SetDate(DateOfDay(m_statisticsDay.Restart()));
 }
 
 void StockQuotationWidget::FollowLatestTradedDay() {
-  if (!m_latestShown.isValid() || m_statisticsDate != m_latestShown) return;  // a picked day stays
   if (!m_panorama || !m_panorama->isVisible()) return;
-  const QDate latest = QDate::fromString(QString::number(stock::GetLatestTradedDate()), "yyyyMMdd");
-  if (latest != m_latestShown) ResetDateToLatest();
+  if (!m_dateTile || !m_dateTile->IsDateEnabled()) return;
+  if (const int day = m_statisticsDay.Next(DayOfDate(m_statisticsDate))) m_dateTile->SetDate(DateOfDay(day));
 }
 
 void StockQuotationWidget::OnPageShow(bool shown) {

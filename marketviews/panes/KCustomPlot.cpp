@@ -204,13 +204,16 @@ KCustomPlot::~KCustomPlot() {
 
 int KCustomPlot::DefaultBarCount() const { return rect_ ? (width() - 80) / 8 : 0; }
 
-QCPRange KCustomPlot::DefaultWindow() const {
-  const int n = DefaultBarCount();
+QCPRange KCustomPlot::DefaultWindow(int bars) const {
+  int n = DefaultBarCount();
+  // Fewer bars than the width holds (a month chart maximised) take the
+  // whole window, rather than end part way across it.
+  if (bars > 0) n = std::min(n, bars - 1);
   return QCPRange(-0.5 - n, 0.5);
 }
 
 void KCustomPlot::ResetRange() {
-  const QCPRange window = DefaultWindow();
+  const QCPRange window = DefaultWindow(candles_ ? candles_->data()->size() : 0);
   if (candles_ && QCPRange::validRange(window)) candles_->keyAxis()->setRange(window);
   replot(rpRefreshHint);
 }
@@ -288,7 +291,7 @@ void KCustomPlot::OnUpdate(stock::KLineDataContainer* container) {
     key_axis_->SetFirstAdjust(auto_range_);
   }
   QCPRange window(0, 0);
-  if (auto_range_ && count > 0) window = DefaultWindow();
+  if (auto_range_ && count > 0) window = DefaultWindow(count);
   if (candles_) {
     candles_->setData(candles);
     if (QCPRange::validRange(window)) candles_->keyAxis()->setRange(window);

@@ -13,6 +13,8 @@ namespace charvellatest {
 constexpr QSize kKLinePageInDefaultWindow(403, 286);
 // The same page in the window maximised on a 1600 x 1000 screen.
 constexpr QSize kKLinePageMaximised(1014, 693);
+// And maximised on a 1920 x 1080 screen.
+constexpr QSize kKLinePageMaximisedFullHd(1334, 773);
 
 // The skin helper sets the client's type as well.
 using ScopedClientLook = ScopedSkin;

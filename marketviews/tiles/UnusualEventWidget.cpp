@@ -17,7 +17,7 @@ constexpr long long kLatestDayCheckMs = 60000;
 }  // namespace
 
 UnusualEventWidget::UnusualEventWidget(IIndexMarket* index, const UnusualEventSources& sources, QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent), m_day([] { return static_cast<int>(stock::GetLatestTradedDate()); }) {
   setObjectName(QStringLiteral("UnusualEvent"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -30,7 +30,7 @@ UnusualEventWidget::UnusualEventWidget(IIndexMarket* index, const UnusualEventSo
   m_plot = new CustomUnusualEventPlot(2, sources, this);
   m_plot->setBackground(QBrush(QColor("#000000")));
   // A past day's line and events are fetched by the plot; today is live.
-  m_plot->SetDate(static_cast<int>(stock::GetLatestTradedDate()));
+  m_plot->SetDate(m_day.Restart());
   layout->addWidget(m_plot, 0);
   connect(m_plot, &QCustomPlot::mouseDoubleClick, this, &UnusualEventWidget::mouseDoubleClick);
 
@@ -39,8 +39,8 @@ UnusualEventWidget::UnusualEventWidget(IIndexMarket* index, const UnusualEventSo
 }
 
 void UnusualEventWidget::FollowLatestTradedDay() {
-  const int latest = static_cast<int>(stock::GetLatestTradedDate());
-  if (m_plot && m_plot->Date() != latest) m_plot->SetDate(latest);
+  if (!m_plot) return;
+  if (const int day = m_day.Next(m_plot->Date())) m_plot->SetDate(day);
 }
 
 UnusualEventWidget::~UnusualEventWidget() = default;

@@ -1,14 +1,16 @@
 #include "PublisherSupport.h"
 
+#include "ServiceSlots.h"
 #include "newscenter/CommonPublisher.h"
-#include "newscenter/NewsCenter.h"
 
 namespace newscenter {
 
 void RequestCountsForSubscribers(const std::vector<unsigned long>& ids, const LifelinePtr& life,
                                  std::mutex& subscriber_mutex, Subscribers& subscribers) {
   if (ids.empty()) return;
-  ICommonPublisher* counts_service = GetCommonPublisher();
+  // Held for the call: a teardown under way deletes the counts service only
+  // once the request is out (this runs on a task the teardown does not join).
+  const Registry::Held<CCommonPublisher> counts_service = Services().Hold<CCommonPublisher>(ServiceSlot::Common);
   if (!counts_service) return;  // after the teardown
   LifelinePtr keep = life;
   std::mutex* mutex = &subscriber_mutex;

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
+#include "../src/ServiceSlots.h"
 #include "NewsTestSupport.h"
 #include "SubscriberRecorder.h"
 #include "base/TimeScale.h"
+#include "newscenter/CommonPublisher.h"
 #include "newscenter/DepthPublisher.h"
 #include "newscenter/TelegraphPublisher.h"
+#include "testsupport/HoldPoint.h"
 #include "testsupport/TestEnvironment.h"
 
 using namespace newstest;
@@ -111,6 +116,69 @@ TEST_F(FirstFetchTest, DepthArticlesComeFromRefreshNotFromTheSubscription) {
   ExpectFirstData(subscriber, true);
   EXPECT_EQ(Service().RequestCount(kDepth), 1);
   GetDepthPublisher()->Unsubscribe(&subscriber);
+}
+
+// The read counts, with a hold point at the start of every count request.
+class HeldCounts : public CCommonPublisher {
+ public:
+  explicit HeldCounts(testsupport::HoldPoint* point) : point_(point) { point_->Made(); }
+  ~HeldCounts() override { point_->Gone(); }
+  void RequestCountInfo(const std::vector<unsigned long>& ids, CountInfoCallback callback) override {
+    if (point_->Reach()) CCommonPublisher::RequestCountInfo(ids, callback);
+  }
+
+ private:
+  testsupport::HoldPoint* const point_;
+};
+
+class CountsTeardownTest : public FirstFetchTest {
+ protected:
+  static constexpr wchar_t kWaits[] = L"NewsCenter: teardown waits for a call under way.";
+  testsupport::HoldPoint point_;
+};
+
+// A list publisher asks the counts from a refresh task, which nothing joins:
+// the teardown, having deleted the publishers before it, waits for that
+// call before it deletes the counts.
+TEST_F(CountsTeardownTest, TheTeardownWaitsForACountRequestUnderWay) {
+  TelegraphSubscriber flashes;
+  DepthSubscriber articles;
+  const struct {
+    const char* publisher;
+    std::function<bool()> subscribe;  // and the first poll's pass done, where there is one
+    std::function<void()> refresh;
+  } cases[] = {
+      {"telegraph",
+       [&] {
+         GetTelegraphPublisher()->Subscribe(&flashes);
+         return flashes.WaitFor(TEvent::Counts, 1);
+       },
+       [] { GetTelegraphPublisher()->Refresh(); }},
+      {"depth",
+       [&] {
+         GetDepthPublisher()->Subscribe(&articles);
+         return true;
+       },
+       [] { GetDepthPublisher()->Refresh(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.publisher);
+    newscenter::Services().Acquire<CCommonPublisher>(newscenter::ServiceSlot::Common, 0,
+                                                     [this] { return new HeldCounts(&point_); });
+    ASSERT_TRUE(c.subscribe());
+    point_.Arm();
+    c.refresh();
+    ASSERT_TRUE(point_.WaitReached());
+    const int waits = CountInLog(kWaits);
+    std::thread teardown([] { DestroyAllPublisher(); });
+    // Past the publishers, the teardown comes to the counts.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return CountInLog(kWaits) > waits || point_.IsGone(); }));
+    point_.Release();
+    teardown.join();
+    EXPECT_FALSE(point_.WentWhileHeld()) << "the counts were deleted under the call";
+    base::testing::ReopenServiceRegistries();
+    DrainTasks();
+  }
 }
 
 }  // namespace

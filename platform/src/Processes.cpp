@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 #include "base/Utf.h"
@@ -56,8 +57,11 @@ std::string ExeOf(int pid) {
 
 }  // namespace
 
-bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
-           int* exit_code, int* pid_out) {
+namespace {
+
+// Starts the program; its number in `pid`.
+bool Launch(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
+            pid_t* pid) {
   if (program.empty()) return false;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -84,13 +88,60 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, con
   sigaddset(&defaults, SIGCHLD);
   posix_spawnattr_setsigdefault(&attr, &defaults);
 
-  pid_t pid = 0;
   const int rc = program.find('/') == std::string::npos
-                     ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
-                     : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+                     ? posix_spawnp(pid, program.c_str(), &actions, &attr, argv.data(), environ)
+                     : posix_spawn(pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return false;
+  return rc == 0;
+}
+
+}  // namespace
+
+// Waits for the end without reaping, marks it ended under the child's lock,
+// and only then reaps it: until then its number is still the child's.
+void Reap(const std::shared_ptr<Child>& child) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(child->pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  std::lock_guard<std::mutex> lock(child->lock_);
+  child->ended_ = true;
+  int status = 0;
+  while (waitpid(child->pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool Child::Signal(int signal) {
+  std::lock_guard<std::mutex> lock(lock_);
+  return !ended_ && ::kill(pid_, signal) == 0;
+}
+
+bool Child::Ended() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return ended_;
+}
+
+long long Child::ProcessorNs() {
+  std::lock_guard<std::mutex> lock(lock_);
+  clockid_t clock;
+  timespec used{};
+  if (ended_ || clock_getcpuclockid(pid_, &clock) != 0 || clock_gettime(clock, &used) != 0) return -1;
+  return static_cast<long long>(used.tv_sec) * 1000000000LL + used.tv_nsec;
+}
+
+std::shared_ptr<Child> SpawnChild(const std::string& program, const std::vector<std::string>& args,
+                                  const SpawnOptions& options) {
+  pid_t pid = 0;
+  if (!Launch(program, args, options, &pid)) return nullptr;
+  auto child = std::make_shared<Child>(pid);
+  std::thread([child] { Reap(child); }).detach();
+  return child;
+}
+
+bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
+           int* exit_code, int* pid_out) {
+  pid_t pid = 0;
+  if (!Launch(program, args, options, &pid)) return false;
   if (pid_out) *pid_out = pid;
   if (options.wait) {
     int status = 0;

@@ -12,14 +12,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include "DecoderProtocol.h"
+#include "FileFixes.h"
 
 namespace {
 
@@ -84,15 +88,20 @@ QSize Cover(const QSize& size, const QSize& shown) {
 }
 
 Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
-  Reply reply{kNoPicture, 0, 0, 0, 0, kRgb32};
+  Reply reply{request.id, kNoPicture, 0, 0, 0, 0, kRgb32};
+  decoderfixes::Rgb16Key key;
   QBuffer device;
-  device.setData(bytes);
+  device.setData(decoderfixes::WithoutRgb16Key(bytes, &key));
   device.open(QIODevice::ReadOnly);
   QImageReader reader(&device);
   reader.setDecideFormatFromContent(true);
+  // A photo's orientation: every size below, the limits and the cover, is the turned one.
+  reader.setAutoTransform(true);
   if (!IsDecodedFormat(reader.format())) return reply;
-  const QSize declared = reader.size();
+  QSize declared = reader.size();
   if (!declared.isValid()) return reply;
+  const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+  if (turned) declared.transpose();
   reply.declaredWidth = declared.width();
   reply.declaredHeight = declared.height();
   if (!WithinLimits(declared, request)) {
@@ -100,12 +109,14 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
     return reply;
   }
   const QSize shown(request.shownWidth, request.shownHeight);
-  // A JPEG is scaled while it is decoded.
-  const QSize cover = Cover(declared, shown);
-  if (cover != declared && reader.format() == "jpeg") reader.setScaledSize(cover);
-  QImage image = reader.read();
   reply.status = kBroken;
+  if (reader.format() == "bmp" && !decoderfixes::BmpHoldsItsRows(bytes)) return reply;
+  // A JPEG is scaled while it is decoded, before it is turned.
+  const QSize cover = Cover(declared, shown);
+  if (cover != declared && reader.format() == "jpeg") reader.setScaledSize(turned ? cover.transposed() : cover);
+  QImage image = reader.read();
   if (image.isNull()) return reply;
+  decoderfixes::ApplyRgb16Key(key, &image);
   // An icon or a GIF may come out larger than its header said.
   if (!WithinLimits(image.size(), request)) {
     reply.status = kTooLarge;
@@ -113,11 +124,18 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
     reply.declaredHeight = image.height();
     return reply;
   }
-  const QSize target = Cover(image.size(), shown);
-  if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  // Eight bits a channel whatever the file held (16-bit, CMYK, a palette).
+  // Eight bits a channel whatever the file held (16-bit, CMYK, a palette),
+  // before any scaling: Qt scales a 16-bit picture through a 16-bit copy of
+  // it, which would make a picture shown smaller cost more than shown whole.
   const bool alpha = image.hasAlphaChannel();
-  image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const QSize target = Cover(image.size(), shown);
+  if (target != image.size()) {
+    // Premultiplied, as Qt's smooth scaling takes it, so it makes no copy of
+    // its own; in place where Qt can (a 16-bit picture's own memory).
+    image = std::move(image).convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (!image.isNull()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  image = std::move(image).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) return reply;
   reply.status = kDecoded;
   reply.width = image.width();
@@ -147,6 +165,16 @@ int main(int argc, char** argv) {
     empty.open(QIODevice::ReadOnly);
     QImageReader(&empty, format).canRead();
   }
+  // Qt scales and converts on its global pool, by default a thread a
+  // processor, each with a stack of its own: one thread, started now and kept,
+  // so that its stack is inside what the allowance is counted from and no
+  // answer depends on the processor count or on the pictures before it.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(1);
+  pool->setExpiryTimeout(-1);
+  QSemaphore started;
+  pool->start([&started] { started.release(); });
+  started.acquire();
   // The picture libraries' own complaints about a file are no news.
   const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);

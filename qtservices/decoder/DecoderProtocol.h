@@ -22,6 +22,7 @@ constexpr std::uint64_t kMemoryAllowance = std::uint64_t(512) << 20;
 constexpr int kCpuSecondsPerPicture = 4;
 
 struct Request {
+  std::uint32_t id;         // the reply names it again
   std::int32_t shownWidth;  // 0 x 0: no smaller than the picture itself
   std::int32_t shownHeight;
   std::int32_t maxSide;      // the limits the picture must be within
@@ -42,6 +43,7 @@ enum PixelFormat : std::int32_t {
 };
 
 struct Reply {
+  std::uint32_t id;  // the request's it answers
   std::int32_t status;
   std::int32_t declaredWidth;
   std::int32_t declaredHeight;

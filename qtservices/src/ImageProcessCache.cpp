@@ -151,8 +151,13 @@ void ImageProcessCache::RunDownload(const Key& key, const QString& savePath) {
   QString result;
   bool processed = false;
   if (downloaded) {
-    processed = ImageProcessing(savePath, result, key.width, key.height);
-    if (!processed) WriteProgramLogNoMask(L"Process error");
+    const QImage picture = Process(savePath, result, key.width, key.height);
+    processed = !picture.isNull();
+    if (processed) {
+      Keep(result, picture);
+    } else {
+      WriteProgramLogNoMask(L"Process error");
+    }
   }
 
   std::list<Waiter> waiting;
@@ -198,14 +203,57 @@ QString ImageProcessCache::CreatePersistentImagePath(const QString& name) {
   return path;
 }
 
+void ImageProcessCache::Keep(const QString& path, const QImage& picture) {
+  const long long bytes = picture.sizeInBytes();
+  std::lock_guard<std::mutex> lock(lock_);
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->first == path) {
+      keptBytes_ -= it->second.sizeInBytes();
+      kept_.erase(it);
+      break;
+    }
+  }
+  if (bytes > kKeptBytes) return;
+  kept_.emplace_front(path, picture);
+  keptBytes_ += bytes;
+  while (keptBytes_ > kKeptBytes) {
+    keptBytes_ -= kept_.back().second.sizeInBytes();
+    kept_.pop_back();
+  }
+}
+
+void ImageProcessCache::PictureLater(const QString& path, const QSize& shownAt, QObject* context,
+                                     std::function<void(QImage)> done, ImageUtils::PictureFrom from) {
+  QImage kept;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->first == path) {
+        kept = it->second;
+        kept_.splice(kept_.begin(), kept_, it);
+        break;
+      }
+    }
+  }
+  if (!kept.isNull()) {
+    done(kept);
+    return;
+  }
+  ImageUtils::ReadPictureLater(path, shownAt, context, std::move(done), from);
+}
+
 bool ImageProcessCache::ImageProcessing(const QString& source, QString& result, int width, int height) {
+  return !Process(source, result, width, height).isNull();
+}
+
+QImage ImageProcessCache::Process(const QString& source, QString& result, int width, int height) {
   // Decoded no larger than it takes to cover the size it is shown at.
   const QImage image = ImageUtils::ReadDownloadedPicture(source, QSize(width, height));
   if (image.isNull()) {
     WriteProgramLogNoMask(L"Process Load  Error");
-    return false;
+    return QImage();
   }
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0) return QImage();
 
   const double W = image.width();
   const double H = image.height();
@@ -225,16 +273,16 @@ bool ImageProcessCache::ImageProcessing(const QString& source, QString& result, 
                             ? cropped
                             : cropped.scaled(4 * width, 4 * height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                                   .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  if (scaled.isNull()) return false;
+  if (scaled.isNull()) return QImage();
 
   const QFileInfo info(source);
   QString name = info.completeBaseName();
-  if (!RenameImage(name)) return false;
+  if (!RenameImage(name)) return QImage();
   const QString target = info.absoluteDir().absoluteFilePath(name + QLatin1String(".png"));
-  if (!scaled.save(target, "png")) return false;
+  if (!scaled.save(target, "png")) return QImage();
   result = target;
   QFile::remove(source);
-  return true;
+  return scaled;
 }
 
 QString ImageProcessCache::GetImageFormat(const QString& path) {

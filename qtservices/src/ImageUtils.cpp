@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QTextCodec>
 
 #include "base/ProgramLog.h"
 #include "PictureDecoder.h"
+#include "TestSeam.h"
 #include "qtservices/PixmapCache.h"
 
 namespace ImageGaussian {
@@ -323,7 +325,8 @@ QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSiz
     if (header) *header = found;
     if (found.tooLarge) return QImage();
   }
-  const picturedecoder::Outcome outcome = picturedecoder::Decode(bytes, size, shownAt, name);
+  const picturedecoder::Outcome outcome = picturedecoder::Decode(
+      bytes, size, shownAt, name, walked.status == PictureExtent::kKnown ? walked.size : QSize());
   if (walked.status != PictureExtent::kKnown) found.declared = outcome.declared;
   found.tooLarge = outcome.status == picturedecoder::Outcome::kTooLarge;
   if (found.tooLarge) found.declared = outcome.declared;
@@ -336,6 +339,7 @@ QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSiz
 QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& shownAt) {
   if (header) *header = PictureHeader();
   if (path.isEmpty()) return QImage();
+  if (const lumisk::seam::PictureDecoder decoder = lumisk::seam::TestPictureDecoder()) return decoder(path, shownAt);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QImage();
   // Read, never mapped: a file cut short by another program while it is
@@ -346,10 +350,14 @@ QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& show
   if (length > picturedecoder::kMaxBytes) return QImage();
   const QByteArray bytes = file.read(length + 1);
   if (bytes.size() > picturedecoder::kMaxBytes) return QImage();
-  return ReadPictureBytes(bytes, path, shownAt, header);
+  return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, path);
 }
 
 QImage ReadPictureBytes(const QByteArray& bytes, const QString& name, const QSize& shownAt, PictureHeader* header) {
+  if (const lumisk::seam::PictureDecoder decoder = lumisk::seam::TestPictureDecoder()) {
+    if (header) *header = PictureHeader();
+    return decoder(name, shownAt);
+  }
   return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, name);
 }
 
@@ -366,7 +374,118 @@ QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
   return picture;
 }
 
-PictureBytes SniffPicture(const QByteArray& head, bool complete) {
+namespace {
+
+// `head` as one byte a character (ASCII as it is, anything else as 0x80),
+// read as the engine reads a text: in its byte-order mark's encoding, else
+// in the charset the reply names (when known), else in UTF-16 or UTF-32
+// when its first '<' shows one, else as bytes.
+QByteArray NarrowText(const QByteArray& head, const QByteArray& charset) {
+  struct Encoding {
+    const char* start;
+    int length;
+    const char* codec;
+  };
+  static const Encoding kMarks[] = {
+      {"\xEF\xBB\xBF", 3, "UTF-8"},         {"\x00\x00\xFE\xFF", 4, "UTF-32BE"}, {"\xFF\xFE\x00\x00", 4, "UTF-32LE"},
+      {"\xFE\xFF", 2, "UTF-16BE"},          {"\xFF\xFE", 2, "UTF-16LE"},
+  };
+  static const Encoding kUnmarked[] = {
+      {"\x00\x00\x00<", 4, "UTF-32BE"}, {"<\x00\x00\x00", 4, "UTF-32LE"}, {"\x00<", 2, "UTF-16BE"}, {"<\x00", 2, "UTF-16LE"},
+  };
+  const auto starts = [&head](const Encoding& e) {
+    return head.size() >= e.length && std::memcmp(head.constData(), e.start, static_cast<std::size_t>(e.length)) == 0;
+  };
+  QTextCodec* codec = nullptr;
+  int skip = 0;
+  for (const Encoding& e : kMarks) {
+    if (!starts(e)) continue;
+    codec = QTextCodec::codecForName(e.codec);
+    skip = e.length;
+    break;
+  }
+  if (!codec && !charset.isEmpty()) codec = QTextCodec::codecForName(charset);
+  for (const Encoding& e : kUnmarked) {
+    if (codec) break;
+    if (starts(e)) codec = QTextCodec::codecForName(e.codec);
+  }
+  if (!codec) return head;
+  const QString text = codec->toUnicode(head.constData() + skip, head.size() - skip);
+  QByteArray narrow(text.size(), '\x80');
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i].unicode() < 0x80) narrow[i] = static_cast<char>(text[i].unicode());
+  }
+  return narrow;
+}
+
+bool IsMarkupSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Where the declaration (a DOCTYPE) starting at `at` ends, past its '>';
+// -1 when the text ends first.  Its internal subset may hold quotes,
+// brackets and comments.
+int DeclarationEnd(const QByteArray& t, int at) {
+  char quote = 0;
+  int depth = 0;
+  for (int i = at + 2; i < t.size(); ++i) {
+    const char c = t[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '<' && t.mid(i, 4) == "<!--") {
+      const int end = t.indexOf("-->", i + 4);
+      if (end < 0) return -1;
+      i = end + 2;
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      depth = std::max(0, depth - 1);
+    } else if (c == '>' && depth == 0) {
+      return i + 1;
+    }
+  }
+  return -1;
+}
+
+// Whether the first element of the markup `t` is `svg` (with any prefix,
+// in any case): past white space, processing instructions, comments and a
+// DOCTYPE, however long.  kNeedMore while `t` ends before that element's
+// name does.
+PictureBytes FirstElement(const QByteArray& t, bool complete) {
+  const PictureBytes more = complete ? PictureBytes::kOther : PictureBytes::kNeedMore;
+  int i = 0;
+  for (;;) {
+    while (i < t.size() && IsMarkupSpace(t[i])) ++i;
+    if (i == t.size()) return more;
+    if (t[i] != '<') return PictureBytes::kOther;
+    const QByteArray rest = t.mid(i, 4);
+    int end = 0;
+    if (rest.size() < 4 && QByteArray("<!--").startsWith(rest)) {
+      return more;
+    } else if (rest.startsWith("<?")) {
+      end = t.indexOf("?>", i + 2);
+      if (end >= 0) end += 2;
+    } else if (rest == "<!--") {
+      end = t.indexOf("-->", i + 4);
+      if (end >= 0) end += 3;
+    } else if (rest.startsWith("<!")) {
+      end = DeclarationEnd(t, i);
+    } else {
+      int name = i + 1;
+      while (name < t.size() && !IsMarkupSpace(t[name]) && t[name] != '/' && t[name] != '>') ++name;
+      if (name == t.size() && !complete) return PictureBytes::kNeedMore;
+      const QByteArray element = t.mid(i + 1, name - i - 1).toLower();
+      const bool svg = element == "svg" || element.endsWith(":svg");
+      return svg ? PictureBytes::kVector : PictureBytes::kOther;
+    }
+    if (end < 0) return more;
+    i = end;
+  }
+}
+
+}  // namespace
+
+PictureBytes SniffPicture(const QByteArray& head, bool complete, const QByteArray& charset) {
   // Enough to tell the raster formats apart.
   constexpr int kSniffBytes = 64;
   static const struct {
@@ -382,14 +501,20 @@ PictureBytes SniffPicture(const QByteArray& head, bool complete) {
     }
   }
   if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return PictureBytes::kPicture;
-  if (!enough) return PictureBytes::kNeedMore;
-  // Any other format a reader of Qt's knows (the engine may hand it to one);
-  // vector pictures are drawn, not decoded to a bitmap of a declared size.
+  // An SVG picture may come after any length of prolog.
+  const PictureBytes vector = FirstElement(NarrowText(head, charset), complete);
+  if (vector == PictureBytes::kVector) return vector;
+  if (!enough || vector == PictureBytes::kNeedMore) return PictureBytes::kNeedMore;
+  // Any other format a reader of Qt's knows (the engine may hand it to
+  // one): a gzip stream is read as a compressed SVG.  Qt's SVG reader
+  // claims any text that starts with a comment or an XML declaration, but
+  // draws only a document whose first element is svg, told above.
   QByteArray copy = head;
   QBuffer device(&copy);
   device.open(QIODevice::ReadOnly);
   const QByteArray format = QImageReader::imageFormat(&device);
-  return format.isEmpty() || format.startsWith("svg") ? PictureBytes::kOther : PictureBytes::kPicture;
+  if (format == "svgz") return PictureBytes::kVector;
+  return format.isEmpty() || format == "svg" ? PictureBytes::kOther : PictureBytes::kPicture;
 }
 
 ViewPicture PictureForView(const QByteArray& bytes, const QString& name) {
@@ -397,10 +522,11 @@ ViewPicture PictureForView(const QByteArray& bytes, const QString& name) {
   const PictureExtent walked = WalkPicture(bytes, true);
   // The engine keeps every frame of an animation: bounded by all of them.
   if (walked.status == PictureExtent::kKnown && walked.frames > 1 && bytes.startsWith("GIF")) {
-    if (!AnimationWithinLimits(walked)) return view;
+    const long long pixels = walked.frames * walked.size.width() * walked.size.height();
+    if (!AnimationWithinLimits(walked) || !picturedecoder::WithinPageBudget(pixels, name)) return view;
     view.bytes = bytes;
     view.mimeType = "image/gif";
-    view.pixels = walked.frames * walked.size.width() * walked.size.height();
+    view.pixels = pixels;
     return view;
   }
   const QImage still = ReadPictureBytes(bytes, name);
@@ -489,14 +615,6 @@ QPixmap PixmapToRound(const QPixmap& pixmap, int radius, int factor) {
   return scaled.scaled(pixmap.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QPixmap ToPixmap(const QString& path, const QSize& size, int radius) {
-  const PixmapKey key(size, radius, 0, 0);
-  QPixmap cached = CImageCache::Instance()->Find(path, key);
-  if (!cached.isNull()) return cached;
-
-  return ToPixmapFrom(path, ReadPicture(path, nullptr, size), size, radius);
-}
-
 QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, const QSize& size, int radius) {
   if (decoded.isNull()) return QPixmap();
   const QPixmap rounded = PixmapToRound(
@@ -504,14 +622,6 @@ QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, const QSize& si
   if (rounded.isNull()) return QPixmap();
   QPixmap stored = CImageCache::Instance()->Insert(path, PixmapKey(size, radius, 0, 0), rounded);
   return stored;
-}
-
-QPixmap ToRoundPixmap(const QString& path, const QSize& size) {
-  return ToPixmap(path, size, std::min(size.width(), size.height()) / 2);
-}
-
-QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size) {
-  return QPixmap::fromImage(MaskedImage(ReadPicture(path, nullptr, size), maskPath, size));
 }
 
 QImage MaskedImage(const QImage& decoded, const QString& maskPath, const QSize& size) {
@@ -530,12 +640,6 @@ QImage MaskedImage(const QImage& decoded, const QString& maskPath, const QSize& 
     painter.drawImage(0, 0, decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   }
   return result;
-}
-
-QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
-  // A user without a picture has no path; the reader would warn on the terminal.
-  if (path.isEmpty()) return QImage();
-  return RingRoundImage(ReadPicture(path, nullptr, size), size, ringWidth, ringAlpha);
 }
 
 QImage RingRoundImage(const QImage& loaded, const QSize& size, int ringWidth, int ringAlpha) {
@@ -571,16 +675,6 @@ QImage RingRoundImage(const QImage& loaded, const QSize& size, int ringWidth, in
     }
   }
   return shaped.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
-  const PixmapKey key(size, size.height() / 2, ringWidth, ringAlpha);
-  QPixmap cached = CImageCache::Instance()->Find(path, key);
-  if (!cached.isNull()) return cached;
-  const QPixmap result = QPixmap::fromImage(ToRingRoundImage(path, size, ringWidth, ringAlpha));
-  if (result.isNull()) return QPixmap();
-  QPixmap stored = CImageCache::Instance()->Insert(path, key, result);
-  return stored;
 }
 
 }  // namespace ImageUtils

@@ -6,20 +6,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "../decoder/DecoderProtocol.h"
+#include "TestSeam.h"
 #include "base/ProgramLog.h"
 #include "platform/Processes.h"
 #include "qtservices/ImageUtils.h"
+#include "qtservices/PictureAsk.h"
 
 namespace picturedecoder {
 namespace {
@@ -29,21 +35,38 @@ namespace protocol = decoderprotocol;
 
 // Pictures decode at once side by side, each in its own decoder.
 constexpr int kDecoders = 2;
-// The most a picture's decoding may last, from its request to its pixels:
-// 5 s, or the milliseconds the setting QUORVANE_PICTURE_TIME_MS gives.
-std::chrono::milliseconds DecodeLimit() {
+
+// The processor time a picture may take in the decoder: its own limit
+// (RLIMIT_CPU, whole seconds), or the milliseconds the setting
+// QUORVANE_PICTURE_TIME_MS gives, which the watchdog reads off the decoder.
+std::chrono::milliseconds ProcessorLimit() {
   static const std::chrono::milliseconds limit = [] {
     const char* text = std::getenv("QUORVANE_PICTURE_TIME_MS");
     char* end = nullptr;
     const long long value = text ? std::strtoll(text, &end, 10) : 0;
-    return std::chrono::milliseconds(text && end != text && *end == '\0' && value > 0 ? value : 5000);
+    const bool set = text && end != text && *end == '\0' && value > 0 && value <= INT_MAX / 16;
+    return std::chrono::milliseconds(set ? value : protocol::kCpuSecondsPerPicture * 1000LL);
   }();
   return limit;
 }
+// A decoder that waits (asleep, stopped, starved of the processor) is ended
+// only well past the time its work may take on a loaded machine.
+std::chrono::milliseconds WallLimit() { return ProcessorLimit() * 8; }
+// Past the wall limit of the two decodes ahead of it.
+std::chrono::milliseconds WaitLimit() { return WallLimit() * 2; }
 // A decoder that has not said it is ready by then never will.
 constexpr std::chrono::seconds kStartLimit{30};
 
+// Test seams (TestSeam.h): null or empty but in tests.
+std::atomic<lumisk::seam::DecodeHook> g_decodeHook{nullptr};
+std::mutex g_programLock;
+std::string g_program;
+
 std::string DecoderProgram() {
+  {
+    std::lock_guard<std::mutex> lock(g_programLock);
+    if (!g_program.empty()) return g_program;
+  }
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&Decode), &info) == 0 || !info.dli_fname) return std::string();
   std::string library = info.dli_fname;
@@ -52,22 +75,134 @@ std::string DecoderProgram() {
   return folder + "/" + protocol::kProgramName;
 }
 
-// Moves `size` bytes within the deadline; false on its end, or when the
-// other side is gone.
-bool Transfer(int fd, bool sending, void* data, std::size_t size, Clock::time_point deadline, bool* late) {
-  auto* at = static_cast<char*>(data);
-  while (size > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      *late = true;
+thread_local const ImageUtils::PictureAsk* t_ask = nullptr;
+
+bool Dropped(const ImageUtils::PictureAsk* ask) { return ask && ask->IsDropped(); }
+
+long long Pixels(const QSize& size) { return static_cast<long long>(size.width()) * size.height(); }
+
+// What a PNG, JPEG or BMP header declares (the walk reads the others);
+// invalid where it cannot tell. Only a first judgement: the decoder reads
+// the header again.
+QSize HeaderSize(const uchar* b, qint64 size) {
+  auto be16 = [b](qint64 at) { return (b[at] << 8) | b[at + 1]; };
+  auto be32 = [b](qint64 at) {
+    return (quint32(b[at]) << 24) | (quint32(b[at + 1]) << 16) | (quint32(b[at + 2]) << 8) | quint32(b[at + 3]);
+  };
+  auto le32 = [b](qint64 at) {
+    return quint32(b[at]) | (quint32(b[at + 1]) << 8) | (quint32(b[at + 2]) << 16) | (quint32(b[at + 3]) << 24);
+  };
+  auto valid = [](qint64 w, qint64 h) { return w > 0 && h > 0 && w <= INT_MAX && h <= INT_MAX; };
+  if (size >= 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+    const qint64 w = be32(16);
+    const qint64 h = be32(20);
+    return valid(w, h) ? QSize(int(w), int(h)) : QSize();
+  }
+  if (size >= 26 && b[0] == 'B' && b[1] == 'M') {
+    const quint32 header = le32(14);
+    if (header == 12) {
+      const int w = b[18] | (b[19] << 8);
+      const int h = b[20] | (b[21] << 8);
+      return valid(w, h) ? QSize(w, h) : QSize();
+    }
+    const qint64 w = qint32(le32(18));
+    const qint64 h = std::abs(qint64(qint32(le32(22))));
+    return header >= 16 && valid(w, h) ? QSize(int(w), int(h)) : QSize();
+  }
+  if (size >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    // Markers up to the first frame header, as the JPEG library reads them.
+    qint64 at = 2;
+    while (at + 1 < size) {
+      if (b[at] != 0xFF) {
+        ++at;
+        continue;
+      }
+      const uchar marker = b[at + 1];
+      at += 2;
+      if (marker == 0xFF) {
+        --at;
+      } else if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        continue;
+      } else if (marker == 0xD9 || marker == 0xDA || at + 2 > size) {
+        return QSize();
+      } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (at + 7 > size) return QSize();
+        const int h = be16(at + 3);
+        const int w = be16(at + 5);
+        return valid(w, h) ? QSize(w, h) : QSize();
+      } else {
+        const int length = be16(at);
+        if (length < 2) return QSize();
+        at += length;
+      }
+    }
+  }
+  return QSize();
+}
+
+// Whether an answer of `made` is what the picture may come back as: within
+// what it declares (turned, where its orientation turns it) and no larger
+// than it takes to cover the size shown (either way round).
+bool AnswerFits(const QSize& made, const QSize& declared, const QSize& shownAt) {
+  if (!ImageUtils::PictureSizeWithinLimits(made)) return false;
+  if (declared.isValid() && !(made.width() <= declared.width() && made.height() <= declared.height()) &&
+      !(made.width() <= declared.height() && made.height() <= declared.width())) {
+    return false;
+  }
+  if (!shownAt.isValid() || shownAt.isEmpty()) return true;
+  return std::min(made.width(), made.height()) <= std::max(shownAt.width(), shownAt.height());
+}
+
+// What ends a decode: its wall time, and the decoder's processor time
+// since the request.
+struct Watchdog {
+  enum Verdict { kNone, kLate, kCostly };
+  Clock::time_point deadline;
+  platform::process::Child* child = nullptr;  // null: the wall time only
+  long long startNs = 0;
+  long long limitNs = 0;
+  Clock::time_point nextLook{};
+  Verdict verdict = kNone;
+
+  bool Holds() {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      verdict = kLate;
       return false;
     }
+    if (child && now >= nextLook) {
+      nextLook = now + LookEvery();
+      const long long used = child->ProcessorNs();
+      if (used >= 0 && used - startNs > limitNs) {
+        verdict = kCostly;
+        return false;
+      }
+    }
+    return true;
+  }
+  std::chrono::milliseconds Wait() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto wait = std::min(left, std::chrono::milliseconds(1000));
+    if (child) wait = std::min(wait, LookEvery());
+    return std::max(wait, std::chrono::milliseconds(1));
+  }
+  static std::chrono::milliseconds LookEvery() {
+    return std::clamp(ProcessorLimit() / 8, std::chrono::milliseconds(1), std::chrono::milliseconds(100));
+  }
+};
+
+// Moves `size` bytes while the watchdog holds; false on its verdict, or
+// when the other side is gone.
+bool Transfer(int fd, bool sending, void* data, std::size_t size, Watchdog* dog) {
+  auto* at = static_cast<char*>(data);
+  while (size > 0) {
+    if (!dog->Holds()) return false;
     pollfd ready{fd, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
-    const int n = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    const int n = ::poll(&ready, 1, static_cast<int>(dog->Wait().count()));
     if (n < 0 && errno != EINTR) return false;
     if (n <= 0) continue;
-    const ssize_t moved = sending ? ::send(fd, at, size, MSG_NOSIGNAL | MSG_DONTWAIT)
-                                  : ::recv(fd, at, size, MSG_DONTWAIT);
+    const ssize_t moved =
+        sending ? ::send(fd, at, size, MSG_NOSIGNAL | MSG_DONTWAIT) : ::recv(fd, at, size, MSG_DONTWAIT);
     if (moved < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (moved <= 0) return false;
     at += moved;
@@ -90,11 +225,15 @@ class Decoder {
     return m_fd >= 0 || Start();
   }
 
-  Outcome Run(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name) {
+  Outcome Run(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& declared) {
     Outcome outcome;
-    const auto limit = DecodeLimit();
-    const Clock::time_point deadline = Clock::now() + limit;
+    Watchdog dog;
+    dog.deadline = Clock::now() + WallLimit();
+    dog.child = m_child.get();
+    dog.startNs = std::max(m_child->ProcessorNs(), 0LL);
+    dog.limitNs = std::chrono::nanoseconds(ProcessorLimit()).count();
     protocol::Request request{};
+    request.id = ++m_requests;
     if (shownAt.isValid() && !shownAt.isEmpty()) {
       request.shownWidth = shownAt.width();
       request.shownHeight = shownAt.height();
@@ -102,11 +241,15 @@ class Decoder {
     request.maxSide = ImageUtils::kMaxPictureSide;
     request.maxPixels = ImageUtils::kMaxPicturePixels;
     request.length = static_cast<std::uint32_t>(size);
-    bool late = false;
     protocol::Reply reply{};
-    bool ok = Transfer(m_fd, true, &request, sizeof request, deadline, &late) &&
-              Transfer(m_fd, true, const_cast<uchar*>(bytes), static_cast<std::size_t>(size), deadline, &late) &&
-              Transfer(m_fd, false, &reply, sizeof reply, deadline, &late);
+    bool ok = Transfer(m_fd, true, &request, sizeof request, &dog) &&
+              Transfer(m_fd, true, const_cast<uchar*>(bytes), static_cast<std::size_t>(size), &dog) &&
+              Transfer(m_fd, false, &reply, sizeof reply, &dog);
+    const wchar_t* fault = L"ended the decoder";
+    if (ok && reply.id != request.id) {
+      ok = false;
+      fault = L"came back as the answer to another request";
+    }
     if (ok) {
       outcome.declared = QSize(reply.declaredWidth, reply.declaredHeight);
       if (reply.status == protocol::kNoPicture) {
@@ -124,13 +267,17 @@ class Decoder {
         return outcome;
       }
       const QSize made(reply.width, reply.height);
-      // Only what the limits allow is allocated here, whatever the decoder says.
-      ok = reply.status == protocol::kDecoded && ImageUtils::PictureSizeWithinLimits(made) &&
-           (reply.format == protocol::kRgb32 || reply.format == protocol::kArgb32);
+      // Only what this picture may come back as is allocated here, whatever the decoder says.
+      ok =
+          reply.status == protocol::kDecoded && (reply.format == protocol::kRgb32 || reply.format == protocol::kArgb32);
+      if (ok && !AnswerFits(made, declared, shownAt)) {
+        ok = false;
+        fault = L"came back larger than it declares or is shown";
+      }
       if (ok) {
         QImage image(made, reply.format == protocol::kArgb32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         ok = !image.isNull() && image.bytesPerLine() == made.width() * 4 &&
-             Transfer(m_fd, false, image.bits(), static_cast<std::size_t>(image.sizeInBytes()), deadline, &late);
+             Transfer(m_fd, false, image.bits(), static_cast<std::size_t>(image.sizeInBytes()), &dog);
         if (ok) {
           outcome.status = Outcome::kDecoded;
           outcome.image = image;
@@ -138,11 +285,14 @@ class Decoder {
         }
       }
     }
-    if (late) {
+    if (dog.verdict == Watchdog::kLate) {
       WriteProgramLogNoMask(L"Picture refused: %s took longer than %lld ms to decode; decoder ended",
-                            name.toStdWString().c_str(), static_cast<long long>(limit.count()));
+                            name.toStdWString().c_str(), static_cast<long long>(WallLimit().count()));
+    } else if (dog.verdict == Watchdog::kCostly) {
+      WriteProgramLogNoMask(L"Picture refused: %s took more than %lld ms of processor time to decode; decoder ended",
+                            name.toStdWString().c_str(), static_cast<long long>(ProcessorLimit().count()));
     } else {
-      WriteProgramLogNoMask(L"Picture refused: %s ended the decoder", name.toStdWString().c_str());
+      WriteProgramLogNoMask(L"Picture refused: %s %s", name.toStdWString().c_str(), fault);
     }
     End();
     return outcome;
@@ -156,15 +306,13 @@ class Decoder {
     options.new_session = false;
     options.channel_fd = pair[1];
     const std::string program = DecoderProgram();
-    int pid = 0;
-    const bool started = !program.empty() && platform::process::Spawn(program, {}, options, nullptr, &pid);
+    m_child = program.empty() ? nullptr : platform::process::SpawnChild(program, {}, options);
     ::close(pair[1]);
     m_fd = pair[0];
-    m_pid = started ? pid : 0;
     std::uint32_t hello = 0;
-    bool late = false;
-    if (!started || !Transfer(m_fd, false, &hello, sizeof hello, Clock::now() + kStartLimit, &late) ||
-        hello != protocol::kHello) {
+    Watchdog dog;
+    dog.deadline = Clock::now() + kStartLimit;
+    if (!m_child || !Transfer(m_fd, false, &hello, sizeof hello, &dog) || hello != protocol::kHello) {
       WriteProgramLogNoMask(L"Picture decoder did not start: %s", std::wstring(program.begin(), program.end()).c_str());
       End();
       return false;
@@ -173,62 +321,129 @@ class Decoder {
   }
 
   void End() {
-    // Its reaper (platform::process::Spawn's) collects it.
-    if (m_pid > 0) ::kill(m_pid, SIGKILL);
+    // Signalled only while it is ours: its reaper (SpawnChild's) collects it.
+    if (m_child) m_child->Signal(SIGKILL);
+    m_child.reset();
     if (m_fd >= 0) ::close(m_fd);
-    m_pid = 0;
     m_fd = -1;
   }
 
   int m_fd = -1;
-  int m_pid = 0;
+  std::shared_ptr<platform::process::Child> m_child;
+  std::uint32_t m_requests = 0;
 };
 
+// The decoders and the pictures waiting for one: the client's own first,
+// then the newest page's, each in the order they came.
 class Decoders {
  public:
   Decoders() {
     for (Decoder& decoder : m_decoders) m_idle.push_back(&decoder);
   }
 
-  Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name) {
-    Decoder* decoder = Take();
+  Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& declared) {
     Outcome outcome;
-    if (decoder->Ready()) outcome = decoder->Run(bytes, size, shownAt, name);
+    const ImageUtils::PictureAsk* ask = t_ask;
+    Decoder* decoder = Take(ask, name);
+    if (!decoder) return outcome;
+    // It waited: its page's budget may be spent meanwhile, or it is no longer wanted.
+    if (!Dropped(ask) && (!declared.isValid() || WithinPageBudget(Pixels(declared), name))) {
+      if (const lumisk::seam::DecodeHook hook = g_decodeHook.load()) hook(name);
+      if (decoder->Ready()) outcome = decoder->Run(bytes, size, shownAt, name, declared);
+    }
     Give(decoder);
     return outcome;
   }
 
+  // Each waiting picture looks again whether it is still wanted.
+  void Wake() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (Waiter& waiter : m_waiting) waiter.turn.notify_one();
+  }
+
+  int Waiting() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return static_cast<int>(m_waiting.size());
+  }
+
  private:
-  Decoder* Take() {
+  struct Waiter {
+    explicit Waiter(const ImageUtils::PictureAsk* a) : ask(a) {}
+    const ImageUtils::PictureAsk* const ask;
+    Decoder* granted = nullptr;
+    // Woken alone when it is given a decoder.
+    std::condition_variable turn;
+  };
+
+  // Whether `a` goes before `b`, which came earlier.
+  static bool Before(const Waiter& a, const Waiter& b) {
+    const ImageUtils::PicturePage* pa = a.ask ? a.ask->Page() : nullptr;
+    const ImageUtils::PicturePage* pb = b.ask ? b.ask->Page() : nullptr;
+    if (!pb) return false;
+    return !pa || pa->Order() > pb->Order();
+  }
+
+  // A decoder for the picture, or null when it is dropped or waited too long.
+  Decoder* Take(const ImageUtils::PictureAsk* ask, const QString& name) {
     std::unique_lock<std::mutex> lock(m_lock);
     // All of them start with the first picture: a page's pictures come together.
     if (!m_started) {
       m_started = true;
       for (Decoder& decoder : m_decoders) decoder.Ready();
     }
-    m_freed.wait(lock, [this] { return !m_idle.empty(); });
-    Decoder* decoder = m_idle.back();
-    m_idle.pop_back();
-    return decoder;
-  }
-  void Give(Decoder* decoder) {
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_idle.push_back(decoder);
+    if (Dropped(ask)) return nullptr;
+    // A decoder is idle only while nobody waits.
+    if (!m_idle.empty()) {
+      Decoder* decoder = m_idle.back();
+      m_idle.pop_back();
+      return decoder;
     }
-    m_freed.notify_one();
+    m_waiting.emplace_back(ask);
+    const auto me = std::prev(m_waiting.end());
+    const Clock::time_point deadline = Clock::now() + WaitLimit();
+    me->turn.wait_until(lock, deadline, [&] { return me->granted || Dropped(ask); });
+    Decoder* decoder = me->granted;
+    m_waiting.erase(me);
+    if (decoder || Dropped(ask)) return decoder;
+    lock.unlock();
+    WriteProgramLogNoMask(L"Picture refused: %s waited longer than %lld ms for a decoder", name.toStdWString().c_str(),
+                          static_cast<long long>(WaitLimit().count()));
+    return nullptr;
+  }
+
+  void Give(Decoder* decoder) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto next = m_waiting.end();
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+      // A dropped one that was passed over leaves at once.
+      if (!it->granted && Dropped(it->ask)) it->turn.notify_one();
+      if (it->granted || Dropped(it->ask)) continue;
+      if (next == m_waiting.end() || Before(*it, *next)) next = it;
+    }
+    if (next == m_waiting.end()) {
+      m_idle.push_back(decoder);
+      return;
+    }
+    next->granted = decoder;
+    next->turn.notify_one();
   }
 
   Decoder m_decoders[kDecoders];
   std::mutex m_lock;
-  std::condition_variable m_freed;
   std::vector<Decoder*> m_idle;
+  std::list<Waiter> m_waiting;
   bool m_started = false;
 };
 
+// Never destroyed: a worker may still decode while the process ends.
+Decoders& Instance() {
+  static Decoders* decoders = new Decoders;
+  return *decoders;
+}
+
 }  // namespace
 
-Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name) {
+Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& walked) {
   static_assert(kMaxBytes == decoderprotocol::kMaxRequestBytes, "the decoder reads what the client sends");
   Outcome outcome;
   if (size > kMaxBytes) {
@@ -240,9 +455,69 @@ Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QStr
     outcome.status = Outcome::kNoPicture;
     return outcome;
   }
-  // Never destroyed: a worker may still decode while the process ends.
-  static Decoders* decoders = new Decoders;
-  return decoders->Decode(bytes, size, shownAt, name);
+  const QSize declared = walked.isValid() ? walked : HeaderSize(bytes, size);
+  if (Dropped(t_ask) || (declared.isValid() && !WithinPageBudget(Pixels(declared), name))) return outcome;
+  return Instance().Decode(bytes, size, shownAt, name, declared);
+}
+
+AskScope::AskScope(const ImageUtils::PictureAsk* ask) : m_outer(t_ask) { t_ask = ask; }
+AskScope::~AskScope() { t_ask = m_outer; }
+
+bool WithinPageBudget(long long pixels, const QString& name) {
+  const ImageUtils::PicturePage* page = t_ask ? t_ask->Page() : nullptr;
+  if (!page || pixels <= page->PixelsLeft()) return true;
+  WriteProgramLogNoMask(L"Picture refused: %s holds %lld pixels, more than its page has left",
+                        name.toStdWString().c_str(), pixels);
+  return false;
 }
 
 }  // namespace picturedecoder
+
+namespace ImageUtils {
+namespace {
+std::atomic<std::uint64_t> g_pages{0};
+}  // namespace
+
+PicturePage::PicturePage(long long budgetPixels) : m_order(++g_pages), m_left(std::max(budgetPixels, 0LL)) {}
+
+PicturePage::~PicturePage() { Close(); }
+
+void PicturePage::Close() {
+  if (!m_closed.exchange(true)) picturedecoder::Instance().Wake();
+}
+
+bool PicturePage::Charge(long long pixels) {
+  long long left = m_left.load();
+  do {
+    if (IsClosed() || pixels < 0 || pixels > left) return false;
+  } while (!m_left.compare_exchange_weak(left, left - pixels));
+  return true;
+}
+
+PictureAsk::PictureAsk(std::shared_ptr<PicturePage> page, QObject* asker)
+    : m_page(std::move(page)), m_asker(asker), m_hasAsker(asker != nullptr) {}
+
+void PictureAsk::Cancel() {
+  if (!m_cancelled.exchange(true)) picturedecoder::Instance().Wake();
+}
+
+bool PictureAsk::IsDropped() const {
+  return m_cancelled.load() || (m_page && m_page->IsClosed()) || (m_hasAsker && m_asker.isNull());
+}
+
+ViewPicture PictureForView(const QByteArray& bytes, const QString& name, const std::shared_ptr<const PictureAsk>& ask) {
+  const picturedecoder::AskScope scope(ask.get());
+  if (ask && ask->IsDropped()) return ViewPicture();
+  return PictureForView(bytes, name);
+}
+
+}  // namespace ImageUtils
+
+void lumisk::seam::SetDecodeHook(DecodeHook hook) { picturedecoder::g_decodeHook.store(hook); }
+
+int lumisk::seam::WaitingPictures() { return picturedecoder::Instance().Waiting(); }
+
+void lumisk::seam::SetDecoderProgram(const char* path) {
+  std::lock_guard<std::mutex> lock(picturedecoder::g_programLock);
+  picturedecoder::g_program = path ? path : "";
+}

@@ -1,5 +1,7 @@
 #include "TestSeam.h"
 
+#include <atomic>
+
 // Weak, so a program without the test library loads (the address is null);
 // of default visibility, so a test program's definition binds to the
 // reference in liblumisk.so.
@@ -8,8 +10,13 @@ extern "C" __attribute__((weak, visibility("default"))) void quorvane_lumisk_tes
 
 namespace {
 
+std::atomic<lumisk::seam::PictureDecoder> g_decoder{nullptr};
+
 constexpr lumisk::seam::TestSeam kLumiskTestSeam = {
     &lumisk::seam::SetPictureDecoder,
+    &lumisk::seam::SetDecodeHook,
+    &lumisk::seam::WaitingPictures,
+    &lumisk::seam::SetDecoderProgram,
 };
 
 // At load, lumisk hands its seam to the test library when the program
@@ -21,3 +28,7 @@ const bool kLumiskTestSeamOffered = [] {
 }();
 
 }  // namespace
+
+void lumisk::seam::SetPictureDecoder(PictureDecoder decoder) { g_decoder.store(decoder); }
+
+lumisk::seam::PictureDecoder lumisk::seam::TestPictureDecoder() { return g_decoder.load(); }

@@ -28,6 +28,9 @@ namespace lumisk {
 namespace testing {
 
 void SetPictureDecoderForTest(PictureDecoder decoder) { Seam().set_picture_decoder(decoder); }
+void SetDecodeHookForTest(DecodeHook hook) { Seam().set_decode_hook(hook); }
+int WaitingPicturesForTest() { return Seam().waiting_pictures(); }
+void SetDecoderProgramForTest(const std::string& path) { Seam().set_decoder_program(path.c_str()); }
 
 }  // namespace testing
 }  // namespace lumisk

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 #include <QMap>
 
 #include "base/ProgramLog.h"
+#include "base/TaskManager.h"
 #include "common/Paths.h"
 #include "qtservices/ImageProcessCache.h"
 #include "testsupport/AllocationWatch.h"
@@ -282,6 +284,31 @@ TEST_F(ImageCacheTest, PicturesOfEarlierRunsAreRemovedWhenTheCacheStarts) {
   ASSERT_TRUE(answers.WaitFor(2));
   EXPECT_TRUE(QFileInfo::exists(answers.All()[0].text));
   EXPECT_TRUE(QFileInfo::exists(answers.All()[1].text));
+}
+
+// What the cache processed last is handed to a place at once, as it made
+// it, within a bound: past it the oldest goes, and its file is read anew.
+TEST_F(ImageCacheTest, ThePicturesProcessedLastAreHandedOverAtOnceWithinABound) {
+  ImageProcessCache cache;
+  Answers answers;
+  constexpr int kPictures = 9;  // 450 x 300 x 4 bytes each: 4.9 MB together
+  for (int i = 0; i < kPictures; ++i) {
+    cache.AsynImageCache(Url("/pic/gen/450x300.png?kept=" + std::to_string(i)), 450, 300, answers.Plain(i));
+    // One at a time: the first is the oldest.
+    ASSERT_TRUE(answers.WaitFor(static_cast<std::size_t>(i) + 1));
+    ASSERT_TRUE(answers.All()[static_cast<std::size_t>(i)].ok);
+  }
+  QObject asker;
+  auto handedAtOnce = [&](const QString& path) {
+    // Shared: a later answer (on a turn of the GUI thread) outlives the call.
+    auto picture = std::make_shared<QImage>();
+    cache.PictureLater(path, QSize(450, 300), &asker, [picture](const QImage& p) { *picture = p; });
+    return picture->size() == QSize(450, 300);
+  };
+  EXPECT_FALSE(handedAtOnce(answers.All().front().text));
+  EXPECT_TRUE(handedAtOnce(answers.All().back().text));
+  // The oldest is decoded from its file on a task: done before the test ends.
+  base::TaskManagerInstance().RevokeAllTasks(false);
 }
 
 TEST_F(ImageCacheTest, ManyThreadsManyUrlsOneDownloadEach) {

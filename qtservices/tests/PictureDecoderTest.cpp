@@ -4,20 +4,14 @@
 // picture with it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <csignal>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include <QBuffer>
-#include <QFile>
 #include <QImage>
 
+#include "PictureTestSupport.h"
 #include "base/ProgramLog.h"
 #include "qtservices/ImageUtils.h"
 #include "testsupport/AllocationWatch.h"
@@ -26,55 +20,11 @@
 
 namespace {
 
-// `bytes` as a file under the test's home, as a download lands.
-QString Written(const QString& name, const QByteArray& bytes) {
-  const QString path = QString::fromStdString(testsupport::TestHome()) + "/" + name;
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-  return path;
-}
+using decodertest::SmallPng;
+using decodertest::Written;
+using decodertest::Child;
 
-QByteArray SmallPng(QColor colour) {
-  QImage image(40, 30, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
-struct Child {
-  int pid;
-  char state;  // as /proc/<pid>/stat says: R running, S waiting, ...
-};
-
-// The decoders this process started.
-std::vector<Child> Decoders() {
-  std::vector<Child> out;
-  DIR* proc = opendir("/proc");
-  if (!proc) return out;
-  while (dirent* entry = readdir(proc)) {
-    const int pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t close = stat.rfind(')');
-    const std::size_t open = stat.find('(');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    const std::string name = stat.substr(open + 1, close - open - 1);
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    int parent = 0;
-    rest >> state >> parent;
-    // The kernel keeps 15 characters of a program's name.
-    if (parent == getpid() && name == std::string("quorvane-decoder").substr(0, 15) && state != 'Z') {
-      out.push_back({pid, state});
-    }
-  }
-  closedir(proc);
-  return out;
-}
+std::vector<Child> Decoders() { return decodertest::DecoderChildren(); }
 
 }  // namespace
 
@@ -104,7 +54,9 @@ TEST(PictureDecoder, CostlyFormsComeBackAsEightBitPixelsOfTheShownSizeOrNotAtAll
     const QImage read = ImageUtils::ReadPicture(path, nullptr, shown);
     EXPECT_LT(watch.Bytes(), std::size_t(1) << 20);
     EXPECT_LT(watch.PeakBytes(), std::size_t(4) << 20);
-    if (c.decoded) EXPECT_FALSE(read.isNull());
+    if (c.decoded) {
+      EXPECT_FALSE(read.isNull());
+    }
     if (read.isNull()) continue;
     EXPECT_TRUE(read.format() == QImage::Format_RGB32 || read.format() == QImage::Format_ARGB32) << read.format();
     EXPECT_EQ(std::min(read.width(), read.height()), 100);

@@ -1,53 +1,182 @@
-// The picture decoder's wall-time limit, set to 5 ms for a picture
-// (QUORVANE_PICTURE_TIME_MS=5).
+// The picture decoder's time limits, with 200 ms of processor time a picture
+// (QUORVANE_PICTURE_TIME_MS=200): a wall-clock backstop of 1.6 s, and 3.2 s
+// for the wait for a decoder.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
-#include <QFile>
 #include <QImage>
 
+#include "PictureTestSupport.h"
 #include "base/ProgramLog.h"
 #include "qtservices/ImageUtils.h"
+#include "qtservices/TestHooks.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/TestEnv.h"
 
-// A picture that takes seconds to decode is refused once its time is out,
-// long before the decoder's processor limit would end it: the thread that
-// asked gets its answer, and the caller's own thread never waits.
-TEST(PictureTime, ADecodePastItsTimeIsRefusedWhileTheCallerGoesOn) {
-  InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
-  const QString slow = QString::fromStdString(testsupport::TestHome()) + "/slow.jpg";
-  {
-    const QByteArray bytes = testsupport::ProgressiveCmykJpeg(4000, 4000, 3000);
-    QFile file(slow);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-  }
-  std::atomic<bool> answered{false};
-  QImage read(1, 1, QImage::Format_RGB32);
-  const auto start = std::chrono::steady_clock::now();
-  std::thread worker([&] {
-    read = ImageUtils::ReadPicture(slow, nullptr, QSize(100, 100));
-    answered = true;
-  });
-  // The caller's thread goes on meanwhile: it counts turns while it waits.
-  long long turns = 0;
-  ASSERT_TRUE(testsupport::WaitFor([&] {
-    ++turns;
-    return answered.load();
-  }));
-  worker.join();
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(read.isNull());
-  EXPECT_GT(turns, 0);
-  // The processor limit would have ended it only after 4 s.
-  EXPECT_LT(took, std::chrono::seconds(4));
+namespace {
+
+constexpr std::chrono::milliseconds kProcessorLimit(200);
+
+int LogCount(const std::wstring& line) {
   FlushProgramLog();
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
-  EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + slow.toStdWString() +
-                                           L" took longer than 5 ms to decode; decoder ended"),
+  return testsupport::CountOf(testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath())), line);
+}
+
+// Both decoders started, idle, and stopped (as a machine too loaded to run
+// them would leave them); continued when it goes.
+class StoppedDecoders {
+ public:
+  StoppedDecoders() {
+    EXPECT_FALSE(ImageUtils::ReadPicture(decodertest::Written("start.png", decodertest::SmallPng(Qt::red))).isNull());
+    // A decoder ended before (a picture refused) may still be going.
+    EXPECT_TRUE(testsupport::WaitFor([] { return decodertest::DecoderChildren().size() == 2; }));
+    for (const decodertest::Child& child : decodertest::DecoderChildren()) {
+      m_pids.push_back(child.pid);
+      kill(child.pid, SIGSTOP);
+    }
+    EXPECT_EQ(m_pids.size(), 2u);
+  }
+  ~StoppedDecoders() { Continue(); }
+  void Continue() {
+    for (int pid : m_pids) kill(pid, SIGCONT);
+  }
+
+ private:
+  std::vector<int> m_pids;
+};
+
+// A picture read on a thread of its own.
+class Reader {
+ public:
+  Reader(const QString& path, QSize shownAt = QSize())
+      : m_thread([this, path, shownAt] {
+          m_started = true;
+          m_read = ImageUtils::ReadPicture(path, nullptr, shownAt);
+          m_answered = true;
+        }) {}
+  ~Reader() { m_thread.join(); }
+  bool Started() const { return m_started.load(); }
+  bool Answered() const { return m_answered.load(); }
+  // Once answered.
+  const QImage& Read() const { return m_read; }
+
+ private:
+  QImage m_read;
+  std::atomic<bool> m_started{false};
+  std::atomic<bool> m_answered{false};
+  std::thread m_thread;
+};
+
+}  // namespace
+
+// A picture that takes seconds of processor time is refused once it has
+// used its allowance, long before the decoder's own limit of whole seconds
+// would end it: the thread that asked gets its answer, and the caller's own
+// thread never waits.
+TEST(PictureTime, ADecodePastItsProcessorTimeIsRefusedWhileTheCallerGoesOn) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
+  const QString slow = decodertest::Written("slow.jpg", testsupport::ProgressiveCmykJpeg(4000, 4000, 3000));
+  const auto start = std::chrono::steady_clock::now();
+  Reader reader(slow, QSize(100, 100));
+  // The caller's thread goes on meanwhile: it counts the turns it takes
+  // while the decode is under way (the decoders start with this picture,
+  // so that is longer than a turn).
+  long long turnsWhileDecoding = 0;
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    const bool done = reader.Answered();
+    if (reader.Started() && !done) ++turnsWhileDecoding;
+    return done;
+  }));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(reader.Read().isNull());
+  EXPECT_GT(turnsWhileDecoding, 0);
+  // The decoder's own processor limit would have ended it only after 4 s.
+  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_EQ(LogCount(L"Picture refused: " + slow.toStdWString() +
+                     L" took more than 200 ms of processor time to decode; decoder ended"),
             1);
+  CloseProgramLog();
+}
+
+// A decoder that gets no processor time for a while (stopped here, as a
+// loaded machine would starve it) is not judged by the wall clock: its
+// picture is shown once it runs again.  Only a decoder that waits past the
+// backstop is ended.
+TEST(PictureTime, ADecoderStarvedOfTheProcessorIsEndedOnlyPastTheBackstop) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
+  const struct {
+    const char* name;
+    bool resumed;  // continued after twice its processor limit
+  } cases[] = {{"resumed", true}, {"never_resumed", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = decodertest::Written(QString(c.name) + ".png", decodertest::SmallPng(Qt::blue));
+    StoppedDecoders stopped;
+    Reader reader(path);
+    if (c.resumed) {
+      // Nothing is to happen meanwhile.
+      EXPECT_FALSE(testsupport::WaitFor([&] { return reader.Answered(); }, kProcessorLimit * 2));
+      stopped.Continue();
+    }
+    ASSERT_TRUE(testsupport::WaitFor([&] { return reader.Answered(); }));
+    EXPECT_EQ(reader.Read().isNull(), !c.resumed);
+    EXPECT_EQ(
+        LogCount(L"Picture refused: " + path.toStdWString() + L" took longer than 1600 ms to decode; decoder ended"),
+        c.resumed ? 0 : 1);
+  }
+  CloseProgramLog();
+}
+
+namespace {
+
+std::mutex g_holdLock;
+std::condition_variable g_holdChanged;
+int g_holding = 0;
+bool g_holdReleased = false;
+
+// Holds every picture named "held" on its decoder until released.
+void HoldHeld(const QString& name) {
+  if (!name.contains("held")) return;
+  std::unique_lock<std::mutex> lock(g_holdLock);
+  ++g_holding;
+  g_holdChanged.notify_all();
+  g_holdChanged.wait(lock, [] { return g_holdReleased; });
+}
+
+}  // namespace
+
+// While both decoders stay busy, a picture waits for one only so long.
+TEST(PictureTime, TheWaitForADecoderHasABound) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
+  lumisk::testing::SetDecodeHookForTest(&HoldHeld);
+  const QString held = decodertest::Written("held.png", decodertest::SmallPng(Qt::red));
+  const QString waiting = decodertest::Written("waiting.png", decodertest::SmallPng(Qt::green));
+  {
+    Reader first(held);
+    Reader second(held);
+    ASSERT_TRUE(testsupport::WaitFor([] {
+      std::lock_guard<std::mutex> lock(g_holdLock);
+      return g_holding == 2;
+    }));
+    Reader third(waiting);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return third.Answered(); }));
+    EXPECT_TRUE(third.Read().isNull());
+    {
+      std::lock_guard<std::mutex> lock(g_holdLock);
+      g_holdReleased = true;
+    }
+    g_holdChanged.notify_all();
+  }
+  lumisk::testing::SetDecodeHookForTest(nullptr);
+  EXPECT_EQ(LogCount(L"Picture refused: " + waiting.toStdWString() + L" waited longer than 3200 ms for a decoder"), 1);
+  // Once they are free, a picture is shown again.
+  EXPECT_FALSE(ImageUtils::ReadPicture(waiting).isNull());
   CloseProgramLog();
 }

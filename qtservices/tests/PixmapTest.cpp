@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -50,6 +51,44 @@ QString WritePicture(const QString& name, int w, int h, QColor colour, const cha
   image.fill(colour);
   EXPECT_TRUE(image.save(path, format));
   return path;
+}
+
+// What a pixmap helper hands back to an asker of its own, at once or on a
+// later turn of the GUI thread.
+QPixmap PixmapAnswer(const std::function<void(QObject*, std::function<void(QPixmap)>)>& ask) {
+  QObject asker;
+  bool answered = false;
+  QPixmap got;
+  ask(&asker, [&](const QPixmap& pixmap) {
+    answered = true;
+    got = pixmap;
+  });
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return answered; }));
+  return got;
+}
+
+QPixmap RoundAnswer(const QString& path, const QSize& size) {
+  return PixmapAnswer([&](QObject* asker, std::function<void(QPixmap)> done) {
+    ImageUtils::ToRoundPixmap(path, size, asker, std::move(done));
+  });
+}
+
+QPixmap RoundedAnswer(const QString& path, const QSize& size, int radius) {
+  return PixmapAnswer([&](QObject* asker, std::function<void(QPixmap)> done) {
+    ImageUtils::ToPixmap(path, size, radius, asker, std::move(done));
+  });
+}
+
+QPixmap RingAnswer(const QString& path, const QSize& size, int ringWidth, int ringAlpha) {
+  return PixmapAnswer([&](QObject* asker, std::function<void(QPixmap)> done) {
+    ImageUtils::ToRingRoundPixmap(path, size, ringWidth, ringAlpha, asker, std::move(done));
+  });
+}
+
+QPixmap MaskedAnswer(const QString& path, const QString& mask, const QSize& size) {
+  return PixmapAnswer([&](QObject* asker, std::function<void(QPixmap)> done) {
+    ImageUtils::ToRoundPixmap(path, mask, size, asker, std::move(done));
+  });
 }
 
 class PixmapCacheTest : public ::testing::Test {
@@ -131,27 +170,27 @@ TEST(PixmapToRound, CornersTransparentCentreOpaque) {
 
 TEST_F(PixmapCacheTest, ToPixmapIsServedFromTheCacheAfterTheFirstLoad) {
   const QString path = WritePicture("face.png", 80, 80, QColor(200, 100, 50));
-  const QPixmap first = ImageUtils::ToRoundPixmap(path, QSize(42, 42));
+  const QPixmap first = RoundAnswer(path, QSize(42, 42));
   ASSERT_FALSE(first.isNull());
   EXPECT_EQ(first.size(), QSize(42, 42));
   EXPECT_FALSE(cache->Find(path, PixmapKey(QSize(42, 42), 21, 0, 0)).isNull());
 
   // Without the file only the cached shape can still be answered.
   ASSERT_TRUE(QFile::remove(path));
-  EXPECT_EQ(ImageUtils::ToPixmap(path, QSize(42, 42), 21).cacheKey(), first.cacheKey());
-  EXPECT_TRUE(ImageUtils::ToPixmap(path, QSize(42, 42), 5).isNull());
+  EXPECT_EQ(RoundedAnswer(path, QSize(42, 42), 21).cacheKey(), first.cacheKey());
+  EXPECT_TRUE(RoundedAnswer(path, QSize(42, 42), 5).isNull());
 
   const QString wide = WritePicture("wide.png", 60, 40, Qt::blue);
-  EXPECT_FALSE(ImageUtils::ToRoundPixmap(wide, QSize(60, 40)).isNull());
+  EXPECT_FALSE(RoundAnswer(wide, QSize(60, 40)).isNull());
   EXPECT_FALSE(cache->Find(wide, PixmapKey(QSize(60, 40), 20, 0, 0)).isNull());
-  EXPECT_FALSE(ImageUtils::ToPixmap(wide, QSize(60, 40), 5).isNull());
+  EXPECT_FALSE(RoundedAnswer(wide, QSize(60, 40), 5).isNull());
   EXPECT_FALSE(cache->Find(wide, PixmapKey(QSize(60, 40), 5, 0, 0)).isNull());
 }
 
 TEST_F(PixmapCacheTest, PictureWithMisleadingNameIsReadByContent) {
   const QString path = WritePicture("photo.gif", 20, 20, Qt::red, "JPG");
-  EXPECT_FALSE(ImageUtils::ToRoundPixmap(path, QSize(20, 20)).isNull());
-  EXPECT_TRUE(ImageUtils::ToRoundPixmap(path + ".missing", QSize(20, 20)).isNull());
+  EXPECT_FALSE(RoundAnswer(path, QSize(20, 20)).isNull());
+  EXPECT_TRUE(RoundAnswer(path + ".missing", QSize(20, 20)).isNull());
 
   EXPECT_EQ(ImageProcessCache::GetLoadeImage(path).size(), QSize(20, 20));
   const QString text = QString::fromStdString(testsupport::TestHome()) + "/note.png";
@@ -165,7 +204,7 @@ TEST_F(PixmapCacheTest, PictureWithMisleadingNameIsReadByContent) {
 TEST_F(PixmapCacheTest, RingedPixmapHasTransparentCornersOpaqueCentreAndGreyRing) {
   const QString path = WritePicture("avatar.png", 100, 100, QColor(250, 0, 0));
   const QSize size(100, 100);
-  const QImage ringed = ImageUtils::ToRingRoundPixmap(path, size, 15, 110).toImage().convertToFormat(
+  const QImage ringed = RingAnswer(path, size, 15, 110).toImage().convertToFormat(
       QImage::Format_ARGB32);
   ASSERT_EQ(ringed.size(), size);
   EXPECT_EQ(qAlpha(ringed.pixel(0, 0)), 0);
@@ -178,7 +217,7 @@ TEST_F(PixmapCacheTest, RingedPixmapHasTransparentCornersOpaqueCentreAndGreyRing
   EXPECT_NEAR(qBlue(ring), 115, 2);
   EXPECT_NEAR(qAlpha(ring), 110, 2);
 
-  const QPixmap other = ImageUtils::ToRingRoundPixmap(path, size, 10, 110);
+  const QPixmap other = RingAnswer(path, size, 10, 110);
   ASSERT_FALSE(other.isNull());
   EXPECT_NE(cache->Find(path, PixmapKey(size, 50, 15, 110)).cacheKey(),
             cache->Find(path, PixmapKey(size, 50, 10, 110)).cacheKey());
@@ -191,7 +230,7 @@ TEST_F(PixmapCacheTest, RingedPixmapOfNoPathIsNullWithoutAWarning) {
   messages.clear();
   const QtMessageHandler previous = qInstallMessageHandler(
       [](QtMsgType, const QMessageLogContext&, const QString& text) { messages.append(text); });
-  const QPixmap none = ImageUtils::ToRingRoundPixmap(QString(), QSize(42, 42), 10, 110);
+  const QPixmap none = RingAnswer(QString(), QSize(42, 42), 10, 110);
   qInstallMessageHandler(previous);
   EXPECT_TRUE(none.isNull());
   EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
@@ -203,16 +242,16 @@ TEST(MaskCutOut, PictureShowsWhereTheMaskIsTransparent) {
   const QString solid = WritePicture("solid.png", 30, 30, Qt::black);
   const QSize size(24, 24);
 
-  const QImage whole = ImageUtils::ToRoundPixmap(picture, clear, size).toImage();
+  const QImage whole = MaskedAnswer(picture, clear, size).toImage();
   ASSERT_EQ(whole.size(), size);
   EXPECT_EQ(whole.pixel(0, 0), qRgba(0, 0, 255, 255));
   EXPECT_EQ(whole.pixel(12, 12), qRgba(0, 0, 255, 255));
 
-  const QImage none = ImageUtils::ToRoundPixmap(picture, solid, size).toImage();
+  const QImage none = MaskedAnswer(picture, solid, size).toImage();
   EXPECT_EQ(qAlpha(none.pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(none.pixel(12, 12)), 0);
 
-  EXPECT_TRUE(ImageUtils::ToRoundPixmap(picture + ".gone", clear, size).isNull());
+  EXPECT_TRUE(MaskedAnswer(picture + ".gone", clear, size).isNull());
 }
 
 // A picture file is decoded only when the size its header declares is within
@@ -242,7 +281,7 @@ TEST(ReadPicture, DecodesOnlyPicturesWithinTheLimits) {
     if (c.decoded) {
       EXPECT_EQ(c.size, read.size());
     }
-    EXPECT_EQ(c.decoded, !ImageUtils::ToRingRoundImage(path, QSize(40, 40), 4, 80).isNull());
+    EXPECT_EQ(c.decoded, !ImageUtils::ReadPicture(path, nullptr, QSize(40, 40)).isNull());
   }
   QFile broken(dir + "/broken.png");
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -451,13 +490,14 @@ TEST(ReadPictureLater, DecodesOnATaskAndAnswersOnTheGuiThreadWhileTheAskerLives)
   EXPECT_FALSE(decoder.AnyOnGuiThread());
 }
 
-// A rounded picture is made from the task's decode and kept in the cache
-// under ToPixmap's key: the next ask is answered at once, before it returns.
-TEST_F(PixmapCacheTest, ARoundPixmapAskedForLaterIsCachedAsToPixmapCachesIt) {
+// A rounded picture is made from the task's decode, answered on a later
+// turn and kept in the cache under ToPixmap's key: the next ask is answered
+// at once, before it returns.
+TEST_F(PixmapCacheTest, ARoundPixmapComesLaterThenAtOnceFromTheCache) {
   const QString path = WritePicture("round-later.png", 40, 40, Qt::blue);
   QObject asker;
   QPixmap first;
-  ImageUtils::ToRoundPixmapLater(path, QSize(20, 20), &asker, [&](const QPixmap& pixmap) { first = pixmap; });
+  ImageUtils::ToRoundPixmap(path, QSize(20, 20), &asker, [&](const QPixmap& pixmap) { first = pixmap; });
   EXPECT_TRUE(first.isNull());
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !first.isNull(); }));
   EXPECT_EQ(first.size(), QSize(20, 20));
@@ -465,7 +505,7 @@ TEST_F(PixmapCacheTest, ARoundPixmapAskedForLaterIsCachedAsToPixmapCachesIt) {
   EXPECT_EQ(first.toImage().pixelColor(0, 0).alpha(), 0);
   EXPECT_EQ(cache->Find(path, PixmapKey(QSize(20, 20), 10, 0, 0)).cacheKey(), first.cacheKey());
   QPixmap second;
-  ImageUtils::ToRoundPixmapLater(path, QSize(20, 20), &asker, [&](const QPixmap& pixmap) { second = pixmap; });
+  ImageUtils::ToRoundPixmap(path, QSize(20, 20), &asker, [&](const QPixmap& pixmap) { second = pixmap; });
   EXPECT_EQ(second.cacheKey(), first.cacheKey());
 }
 

@@ -29,12 +29,32 @@ quorvane_add_test(qtservices_image_cache_test QT
   LIBS lumisk Tallomir Fendrel quorvane_allocation_watch)
 add_dependencies(qtservices_image_cache_test quorvane-localservice)
 
-# The picture decoder (quorvane-decoder) through ImageUtils; its time limit
-# set to 5 ms.
+# The picture decoder (quorvane-decoder) through ImageUtils and driven
+# directly.
+# DecoderProcessTest drives one decoder itself, and preloads into one the
+# library below, through which Qt's thread pool sees 64 processors (built
+# without a sanitizer, as the decoder is).
+add_library(quorvane_sixty_four_processors SHARED ${_qs}/SixtyFourProcessors.cpp)
+target_link_libraries(quorvane_sixty_four_processors PRIVATE ${CMAKE_DL_LIBS})
+if(QUORVANE_SANITIZE)
+  target_compile_options(quorvane_sixty_four_processors PRIVATE -fno-sanitize=all)
+  target_link_options(quorvane_sixty_four_processors PRIVATE -fno-sanitize=all)
+endif()
 quorvane_add_test(qtservices_picture_decoder_test QT
-  SOURCES ${_qs}/PictureDecoderTest.cpp
-  LIBS lumisk Fendrel quorvane_allocation_watch)
+  SOURCES ${_qs}/PictureDecoderTest.cpp ${_qs}/DecoderProcessTest.cpp
+  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch ZLIB::ZLIB)
+add_dependencies(qtservices_picture_decoder_test quorvane_sixty_four_processors quorvane-decoder)
+# 200 ms of processor time a picture: its backstops 1.6 s and 3.2 s.
 quorvane_add_test(qtservices_picture_time_test QT
   SOURCES ${_qs}/PictureTimeTest.cpp
-  LIBS lumisk Fendrel
-  ENV QUORVANE_PICTURE_TIME_MS=5)
+  LIBS lumisk Fendrel lumisk_testhooks
+  ENV QUORVANE_PICTURE_TIME_MS=200)
+quorvane_add_test(qtservices_picture_queue_test QT
+  SOURCES ${_qs}/PictureQueueTest.cpp
+  LIBS lumisk Fendrel lumisk_testhooks)
+# Against a stand-in decoder that answers as each picture tells it.
+add_executable(qtservices_hostile_decoder ${_qs}/HostileDecoder.cpp)
+quorvane_add_test(qtservices_picture_reply_test QT
+  SOURCES ${_qs}/PictureReplyTest.cpp
+  LIBS lumisk Fendrel lumisk_testhooks)
+add_dependencies(qtservices_picture_reply_test qtservices_hostile_decoder)

@@ -258,7 +258,7 @@ void EditUserAuthenticationInfo::ShowHead(const QString& path) {
     m_head->setPixmap(RoundPicture(path, m_head->size()));
     return;
   }
-  ImageUtils::ToRoundPixmapLater(path, m_head->size(), this, [this, path](const QPixmap& head) {
+  ImageUtils::ToRoundPixmap(path, m_head->size(), this, [this, path](const QPixmap& head) {
     if (path == m_headPath) m_head->setPixmap(head);
   });
 }

@@ -66,30 +66,28 @@ int CChangeHeadPortrait::SelectPicture() {
 void CChangeHeadPortrait::SetHeadPortrait(const QString& path) {
   if (!m_picture || !m_updatable) return;
   const QSize size = m_picture->size();
-  auto show = lumisk::OnGui(this, [this](QImage picture) {
-    if (picture.isNull()) {
-      WriteProgramLogString(0, L"个人资料头像拉取失败");
-      return;
-    }
-    m_picture->setPixmap(QPixmap::fromImage(picture));
-  });
-  m_services.runTask([path, size, show] {
-    // A circle of the picture, made as an image off the GUI thread.
-    QImage round;
-    QImage source = ImageUtils::ReadPicture(path, nullptr, size);
-    if (!source.isNull()) {
-      source = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-      round = QImage(size, QImage::Format_ARGB32_Premultiplied);
-      round.fill(Qt::transparent);
-      QPainter painter(&round);
-      painter.setRenderHint(QPainter::Antialiasing);
-      QPainterPath circle;
-      circle.addEllipse(QRectF(0, 0, size.width(), size.height()));
-      painter.setClipPath(circle);
-      painter.drawImage(0, 0, source);
-    }
-    show(round);
-  });
+  ImageUtils::ReadPictureLater(
+      path, size, this,
+      [this](const QImage& picture) {
+        if (picture.isNull()) {
+          WriteProgramLogString(0, L"个人资料头像拉取失败");
+          return;
+        }
+        m_picture->setPixmap(QPixmap::fromImage(picture));
+      },
+      ImageUtils::PictureFrom::kKeptFile,
+      [size](const QImage& decoded) {
+        // A circle of the picture, made as an image off the GUI thread.
+        QImage round(size, QImage::Format_ARGB32_Premultiplied);
+        round.fill(Qt::transparent);
+        QPainter painter(&round);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(0, 0, size.width(), size.height()));
+        painter.setClipPath(circle);
+        painter.drawImage(0, 0, decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        return round;
+      });
 }
 
 QString CChangeHeadPortrait::GetAvatarUrl() const { return m_upload ? m_upload->GetAvatarUrl() : QString(); }

@@ -246,30 +246,31 @@ QImage ShadedForWhiteText(QImage picture) {
   return picture;
 }
 
+// What the avatar's one decode makes, on its task.
+struct AvatarPictures {
+  QImage ring;
+  QImage background;
+};
+
 }  // namespace
 
 void CAbstractInformationPanel::UpdateAvatar(const QString& path, int ringOpacity, bool fromRefresh) {
   if (fromRefresh) WriteProgramLogString(0, L"Begin Update Avatar.");
   const quint64 generation = ++m_avatarGeneration;
   const QSize size = m_avatar->size();
-  auto show = lumisk::OnGui(this, [this](quint64 generation, QImage ring, QImage background) {
-    ShowAvatar(generation, ring, background);
-  });
-  m_services.runTask([path, size, ringOpacity, generation, show] {
-    QImage ring;
-    QImage background;
-    if (!path.isEmpty()) {
-      ring = ImageUtils::ToRingRoundImage(path, size, 15, ringOpacity);
-      // Decoded no larger than the background it is blurred into.
-      QImage picture = ImageUtils::ReadPicture(path, nullptr, QSize(360, 158));
-      if (!picture.isNull()) {
-        picture = picture.scaled(360, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        background = ShadedForWhiteText(ImageUtils::GaussFilter(picture, 50).scaled(
-            230, 108, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-      }
-    }
-    show(generation, ring, background);
-  });
+  // One decode, no larger than the ring and the background it is blurred into need.
+  ImageUtils::ReadPictureLater<AvatarPictures>(
+      path, size.expandedTo(QSize(360, 158)), this,
+      [this, generation](const AvatarPictures& made) { ShowAvatar(generation, made.ring, made.background); },
+      ImageUtils::PictureFrom::kKeptFile, [size, ringOpacity](const QImage& picture) {
+        AvatarPictures made;
+        if (picture.isNull()) return made;
+        made.ring = ImageUtils::RingRoundImage(picture, size, 15, ringOpacity);
+        made.background = ShadedForWhiteText(
+            ImageUtils::GaussFilter(picture.scaled(360, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation), 50)
+                .scaled(230, 108, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        return made;
+      });
 }
 
 void CAbstractInformationPanel::ShowAvatar(quint64 generation, const QImage& ring, const QImage& background) {

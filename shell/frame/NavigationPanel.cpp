@@ -67,7 +67,7 @@ void CNavigationButton::SetText(bool visible, const QString& text) {
 
 void CNavigationButton::SetAvatar(const QString& path) {
   m_avatar = path;
-  ImageUtils::ToRingRoundPixmapLater(path, QSize(42, 42), 10, 110, this, [this, path](const QPixmap& avatar) {
+  ImageUtils::ToRingRoundPixmap(path, QSize(42, 42), 10, 110, this, [this, path](const QPixmap& avatar) {
     if (path == m_avatar) m_icon->setPixmap(avatar);
   });
 }

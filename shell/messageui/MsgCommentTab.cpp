@@ -211,7 +211,7 @@ void MsgCommentTabItem::SetTime(uint64_t minute, bool visible) {
 
 void MsgCommentTabItem::SetAvatar(const QString& path) {
   m_avatarPath = path;
-  ImageUtils::ToRoundPixmapLater(path, m_avatar->size(), this, [this, path](const QPixmap& avatar) {
+  ImageUtils::ToRoundPixmap(path, m_avatar->size(), this, [this, path](const QPixmap& avatar) {
     if (path == m_avatarPath) m_avatar->setPixmap(avatar);
   });
 }

@@ -205,7 +205,7 @@ void MiniTelegraphTitleBar::OnUserAvatarDownloaded(UserAvatarDownloadedMsg* mess
 
 void MiniTelegraphTitleBar::ShowPortrait(const QString& path) {
   m_portraitPath = path;
-  ImageUtils::ToRoundPixmapLater(path, m_portrait->size(), this, [this, path](const QPixmap& portrait) {
+  ImageUtils::ToRoundPixmap(path, m_portrait->size(), this, [this, path](const QPixmap& portrait) {
     if (path == m_portraitPath) m_portrait->setPixmap(portrait);
   });
 }

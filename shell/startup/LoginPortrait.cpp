@@ -169,15 +169,10 @@ void LoginPortraitView::updateView() {
   m_picture = picture;
   // Decoded and masked off the GUI thread; a later account's picture wins.
   const QSize size = m_portrait->size();
-  ImageUtils::ReadPictureLater(
-      picture, size, this,
-      [this, picture](const QImage& masked) {
-        if (picture == m_picture) m_portrait->setPixmap(QPixmap::fromImage(masked));
-      },
-      ImageUtils::PictureFrom::kKeptFile,
-      [size](const QImage& decoded) {
-        return ImageUtils::MaskedImage(decoded, ":/startup/Resources/startup/login/portrait_mask.png", size);
-      });
+  ImageUtils::ToRoundPixmap(picture, ":/startup/Resources/startup/login/portrait_mask.png", size, this,
+                            [this, picture](const QPixmap& masked) {
+                              if (picture == m_picture) m_portrait->setPixmap(masked);
+                            });
   // The nickname the service gave.
   FennimorUtil::SetPlainText(m_name, m_model->data(0).toString());
 }

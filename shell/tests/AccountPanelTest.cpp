@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -25,6 +22,7 @@
 #include "AccountFakes.h"
 #include "AccountTestSupport.h"
 #include "testsupport/AllocationWatch.h"
+#include "testsupport/HeldDecoder.h"
 #include "testsupport/HostileMarkup.h"
 #include "testsupport/HugePicture.h"
 #include "ShellTestSupport.h"
@@ -243,39 +241,35 @@ TEST_F(PanelTest, AccountMessagesRefreshWhatTheyConcern) {
 }
 
 TEST_F(PanelTest, AnOlderAvatarTaskFinishingLastDoesNotCoverTheNewerPicture) {
-  // Tasks are held and then run newest first.
-  std::mutex mutex;
-  std::deque<std::function<void()>> held;
-  services.runTask = [&](std::function<void()> work) {
-    std::lock_guard<std::mutex> lock(mutex);
-    held.push_back(std::move(work));
-  };
+  // The decodes are held and then let go newest first.
+  testsupport::HeldDecoder decoder;
+  decoder.Hold(red);
+  decoder.Hold(blue);
   Make();  // a refresh with the red picture
   UserAvatarChangedMsg avatar(red.toStdWString(), blue.toStdWString());
   base::DispatcherInstance().onMessage(&avatar);
-  ASSERT_EQ(held.size(), 2u);
-  std::thread([&] { held.back()(); }).join();
+  ASSERT_TRUE(WaitGui([&] { return decoder.Waiting(red) == 1 && decoder.Waiting(blue) == 1; }));
+  decoder.Release(blue);
   ASSERT_TRUE(WaitGui([&] { return Near(AvatarCentre(), QColor(20, 40, 220)); }));
-  std::thread([&] { held.front()(); }).join();
-  bool passed = false;
-  QTimer::singleShot(0, [&] { passed = true; });
-  ASSERT_TRUE(WaitGui([&] { return passed; }));
-  QCoreApplication::processEvents();
+  decoder.Release(red);
+  decoder.Settle();
   EXPECT_TRUE(Near(AvatarCentre(), QColor(20, 40, 220)));
+  EXPECT_EQ(decoder.Decodes(), 2) << "one decode a picture, for the ring and the background alike";
+  EXPECT_FALSE(decoder.AnyOnGuiThread());
 }
 
 TEST_F(PanelTest, AResultForADestroyedPanelIsDropped) {
-  std::function<void()> heldWork;
-  services.runTask = [&](std::function<void()> work) { heldWork = std::move(work); };
+  testsupport::HeldDecoder decoder;
+  decoder.Hold(red);
   Make();
+  ASSERT_TRUE(WaitGui([&] { return decoder.Waiting(red) == 1; }));
   panel.reset();
-  std::thread([&] { heldWork(); }).join();
-  Make();  // a new panel, maybe at the old address; its own task is held
-  bool passed = false;
-  QTimer::singleShot(0, [&] { passed = true; });
-  ASSERT_TRUE(WaitGui([&] { return passed; }));
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(Label("LogoIcon")->pixmap(Qt::ReturnByValue).isNull());
+  users.detail.avatarPath = blue.toStdWString();
+  Make();  // a new panel, maybe at the old address, showing its own picture
+  ASSERT_TRUE(WaitGui([&] { return Near(AvatarCentre(), QColor(20, 40, 220)); }));
+  decoder.Release(red);
+  decoder.Settle();
+  EXPECT_TRUE(Near(AvatarCentre(), QColor(20, 40, 220)));
 }
 
 }  // namespace

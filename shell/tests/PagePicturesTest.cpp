@@ -219,4 +219,52 @@ TEST_F(PagePicturesTest, PlacesShowTheLastPictureAskedForOnceItIsDecodedOffTheGu
   }
 }
 
+// A picture the image cache fetches for a place is decoded once: the place
+// shows what the cache's processing made of it, in memory, with no second
+// decode of the file it stored.
+TEST_F(PagePicturesTest, APictureFetchedForAPlaceIsDecodedOnce) {
+  struct Place {
+    const char* what;
+    QSize size;  // asked of the image cache
+    std::function<QWidget*()> make;
+    std::function<void(QWidget*, const QString& url)> load;
+    std::function<QPixmap(QWidget*)> shown;
+  } places[] = {
+      {"depth banner", {450, 300}, [] { return new CarouselBackImage(nullptr); },
+       [](QWidget* w, const QString& url) {
+         static_cast<CarouselBackImage*>(w)->SetData(
+             DepthBannerItem{L"Banner", url.toStdWString(), L"http://127.0.0.1:9/banner"});
+       },
+       [](QWidget* w) { return static_cast<CarouselBackImage*>(w)->Picture()->pixmap(Qt::ReturnByValue); }},
+      {"depth article", {120, 80}, [this] { return new DepthNormalText(services, nullptr); },
+       [](QWidget* w, const QString& url) {
+         DepthArticleItem item;
+         item.id = 11;
+         item.title = L"Article";
+         item.img = url.toStdWString();
+         static_cast<DepthNormalText*>(w)->SetData(item);
+       },
+       [](QWidget* w) { return static_cast<DepthNormalText*>(w)->Picture()->pixmap(Qt::ReturnByValue); }},
+      {"reference card", {281, 136}, [] { return new IntRefSubjectItem(nullptr); },
+       [](QWidget* w, const QString& url) { static_cast<IntRefSubjectItem*>(w)->SetImage(url); },
+       [](QWidget* w) { return w->findChild<ImageView*>()->pixmap(Qt::ReturnByValue); }},
+  };
+  const QColor grey = testsupport::HeldDecoder::ColourOf(QString());
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    testsupport::HeldDecoder decoder;
+    // An address of its own: the cache has processed no picture of it yet.
+    const QString url =
+        QString::fromStdString(service.BaseUrl() + "/pic/gen/64x64.png?once=") + QString(place.what).replace(' ', '_');
+    std::unique_ptr<QWidget> widget(place.make());
+    place.load(widget.get(), url);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return Near(Centre(place.shown(widget.get())), grey); }));
+    decoder.Settle();
+    EXPECT_EQ(decoder.Decodes(), 1);
+    EXPECT_EQ(decoder.LastShownAt(), place.size);
+    EXPECT_EQ(place.shown(widget.get()).size(), place.size);
+    EXPECT_FALSE(decoder.AnyOnGuiThread());
+  }
+}
+
 }  // namespace

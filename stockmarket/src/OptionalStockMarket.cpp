@@ -7,6 +7,8 @@
 #include "MarketReply.h"
 #include "MarketUrls.h"
 #include "QuoteRules.h"
+#include "Services.h"
+#include "StockCommonImpl.h"
 #include "base/TaskManager.h"
 #include "common/Strings.h"
 #include "stockmarket/StockCommon.h"
@@ -223,7 +225,8 @@ void COptionalStockMarket::OnReply(bool ok, const char* data, unsigned long long
   OptionalMarketItems rows = stock::watch::ReadRows(
       root.value(QStringLiteral("data")).toObject(), [](const std::wstring& symbol) {
         std::vector<StockItem> plates;
-        IStockCommon* common = GetStockCommon();
+        const stock::Registry::Held<CStockCommon> common =
+            stock::Services().Hold<CStockCommon>(stock::ServiceSlot::StockCommon);
         if (common && common->GetStockPlates(symbol.c_str(), &plates) && !plates.empty()) return plates.front().name;
         return std::wstring();
       });

@@ -8,6 +8,8 @@
 #include "KLineRules.h"
 #include "MarketReply.h"
 #include "MarketUrls.h"
+#include "Services.h"
+#include "StockCommonImpl.h"
 #include "SymbolRules.h"
 #include "VersionRules.h"
 #include "base/ProgramLog.h"
@@ -39,8 +41,6 @@ void CStockKLine::EndReplies() {
   IStockKLine::EndReplies();
   store_->Stop();
 }
-
-IStockCommon* CStockKLine::Common() { return common_ ? common_ : GetStockCommon(); }
 
 int CStockKLine::GetInterval() { return stock::MarketPhaseInterval(); }
 
@@ -93,10 +93,16 @@ void CStockKLine::FetchKLine(const wchar_t* symbol, int period, int rights, int 
 }
 
 bool CStockKLine::PackageInfo(const std::wstring& symbol, int code, KLinePackageInfo* info) {
-  IStockCommon* common = Common();
-  if (!common) return false;  // after the teardown
-  *info = common->GetKLinePackageInfo(symbol.c_str(), KLineCodePeriod(code), KLineCodeRights(code));
-  return true;
+  const auto ask = [&](IStockCommon* common) {
+    *info = common->GetKLinePackageInfo(symbol.c_str(), KLineCodePeriod(code), KLineCodeRights(code));
+    return true;
+  };
+  if (common_) return ask(common_);
+  // Held for the call: LoadHistory asks outside the lifeline that the
+  // teardown waits out.
+  const stock::Registry::Held<CStockCommon> common =
+      stock::Services().Hold<CStockCommon>(stock::ServiceSlot::StockCommon);
+  return common && ask(common.get());  // none after the teardown
 }
 
 void CStockKLine::Publish(const std::wstring& symbol, int code, std::vector<KLineItem> bars) {

@@ -62,7 +62,7 @@ class KLineStore {
 
 class CStockKLine : public IStockKLine {
  public:
-  // `common` answers the package versions and counts; null: GetStockCommon().
+  // `common` answers the package versions and counts; null: the registry's.
   explicit CStockKLine(IStockCommon* common = nullptr);
   ~CStockKLine() override;
 
@@ -79,7 +79,6 @@ class CStockKLine : public IStockKLine {
   // The package versions and counts of a request; false without reference data.
   bool PackageInfo(const std::wstring& symbol, int code, KLinePackageInfo* info);
   void Publish(const std::wstring& symbol, int code, std::vector<KLineItem> bars);
-  IStockCommon* Common();
 
   IStockCommon* common_;
   std::mutex data_mutex_;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KLinePackageIndex.h"
@@ -11,6 +12,7 @@
 #include "StockCommonImpl.h"
 #include "StockKLineImpl.h"
 #include "common/CppSQLite3.h"
+#include "base/ProgramLog.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
 #include "stockmarket/StockMarket.h"
@@ -18,6 +20,7 @@
 #include "common/Process.h"
 #include "common/Strings.h"
 #include "common/TimeUtils.h"
+#include "testsupport/HoldPoint.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/Recorder.h"
 #include "testsupport/TestEnv.h"
@@ -337,12 +340,51 @@ TEST_F(StockKLineTest, BarsAreHeldForTheSymbolsLoadedLastOnly) {
 
 class KLineTeardownTest : public StockKLineTest {
  protected:
+  void SetUp() override { InitLog(L"Hollorin", L"Quorvane", L"klinetest"); }
   void TearDown() override {
     DestroyStockMarket();
     base::TaskManagerInstance().RevokeAllTasks(false);  // every late reply has called back
     base::testing::ReopenServiceRegistries();
+    CloseProgramLog();
   }
+  testsupport::HoldPoint point_;
 };
+
+// The reference data with a hold point in its package counts.
+class HeldReference : public CStockCommon {
+ public:
+  explicit HeldReference(testsupport::HoldPoint* point) : point_(point) { point_->Made(); }
+  ~HeldReference() override { point_->Gone(); }
+  KLinePackageInfo GetKLinePackageInfo(const wchar_t* symbol, int period, int rights) override {
+    return point_->Reach() ? CStockCommon::GetKLinePackageInfo(symbol, period, rights) : KLinePackageInfo();
+  }
+
+ private:
+  testsupport::HoldPoint* const point_;
+};
+
+// A history load asks the registry's reference data outside the lifeline
+// the teardown waits out: the teardown waits for that call before it
+// deletes the reference data.
+TEST_F(KLineTeardownTest, TheTeardownWaitsForACallIntoTheReferenceData) {
+  stock::Services().Acquire<CStockCommon>(stock::ServiceSlot::StockCommon, 0,
+                                          [this] { return new HeldReference(&point_); });
+  std::unique_ptr<CStockKLine, void (*)(CStockKLine*)> subject(stock::StartPolling<CStockKLine>(),
+                                                               [](CStockKLine* s) { delete s; });
+  point_.Arm();
+  std::vector<KLineItem> bars;
+  const unsigned long load =
+      base::TaskManagerInstance().AddTask([&] { subject->LoadHistory(&bars, L"sh600000", 257, 10); });
+  ASSERT_TRUE(point_.WaitReached());
+  std::thread teardown([] { DestroyStockMarket(); });
+  EXPECT_TRUE(testsupport::WaitFor([this] {
+    return testsupport::CountInLog(L"StockMarket: teardown waits for a call under way.") == 1 || point_.IsGone();
+  }));
+  point_.Release();
+  teardown.join();
+  base::TaskManagerInstance().RevokeTask(load);
+  EXPECT_FALSE(point_.WentWhileHeld()) << "the reference data was deleted under the call";
+}
 
 TEST_F(KLineTeardownTest, ALateReplyAfterTheTeardownBringsNothingBack) {
   ASSERT_TRUE(service_.SetFault("/pc/rt/get_day_kline", R"("delay_ms":300,"count":1)"));

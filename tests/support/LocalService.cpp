@@ -230,8 +230,9 @@ bool LocalService::Release() { return Http("POST", "/__control/release", "", nul
 
 bool LocalService::Reset() { return Http("POST", "/__control/reset", "", nullptr) == 200; }
 
-bool LocalService::PutFile(const std::string& path, const std::string& bytes) {
-  return Http("POST", "/__control/file?path=" + Encode(path), bytes, nullptr) == 200;
+bool LocalService::PutFile(const std::string& path, const std::string& bytes, const std::string& type) {
+  const std::string typed = type.empty() ? std::string() : "&type=" + Encode(type);
+  return Http("POST", "/__control/file?path=" + Encode(path) + typed, bytes, nullptr) == 200;
 }
 
 std::string LocalService::Requests(const std::string& path) {

@@ -1,17 +1,10 @@
-// Factories and teardown of the user centre.  Each object has a slot with a
-// lock of its own: the user centre's constructor reaches the message centre
-// through its factory while its own slot is being filled.
+// Factories and teardown of the user centre.
 #include "AccountServices.h"
 #include "MessageCenterImpl.h"
+#include "UserCenterSlots.h"
 #include "UserCenterImpl.h"
-#include "base/ServiceRegistry.h"
 
-namespace {
-
-// In the order in which DestroyUserCenter deletes the objects.
-enum class Slot { UserCenter, Collection, Comment, OptionalStock, MessageCenter, Count };
-
-typedef base::ServiceRegistry<Slot> Registry;
+namespace usercenter {
 
 Registry& Services() {
   // Never destroyed: late task threads at process exit may still look here.
@@ -19,31 +12,34 @@ Registry& Services() {
   return *registry;
 }
 
-}  // namespace
+}  // namespace usercenter
 
-extern "C" IUserCenter* GetUserCenter() { return Services().Acquire<CUserCenter>(Slot::UserCenter); }
-extern "C" IUserCollection* GetUserCollection() { return Services().Acquire<CUserCollection>(Slot::Collection); }
-extern "C" IUserComment* GetUserComment() { return Services().Acquire<CUserComment>(Slot::Comment); }
+using usercenter::ServiceSlot;
+using usercenter::Services;
+
+extern "C" IUserCenter* GetUserCenter() { return Services().Acquire<CUserCenter>(ServiceSlot::UserCenter); }
+extern "C" IUserCollection* GetUserCollection() { return Services().Acquire<CUserCollection>(ServiceSlot::Collection); }
+extern "C" IUserComment* GetUserComment() { return Services().Acquire<CUserComment>(ServiceSlot::Comment); }
 extern "C" IUserOptionalStock* GetUserOptionalStock() {
-  return Services().Acquire<CUserOptionalStock>(Slot::OptionalStock);
+  return Services().Acquire<CUserOptionalStock>(ServiceSlot::OptionalStock);
 }
-extern "C" IMessageCenter* GetMessageCenter() { return Services().Acquire<CMessageCenter>(Slot::MessageCenter); }
+extern "C" IMessageCenter* GetMessageCenter() { return Services().Acquire<CMessageCenter>(ServiceSlot::MessageCenter); }
 
 namespace usercenter {
-bool OptionalStockExists() { return Services().Exists(Slot::OptionalStock); }
+bool OptionalStockExists() { return Services().Exists(ServiceSlot::OptionalStock); }
 }  // namespace usercenter
 
 // Under the slot's lock, so the watch-list cannot be deleted during the
 // detach, and without creating one: a subject torn down after the user centre
 // must not bring it back.
 extern "C" void DetachUserOptionalStock(IUserOptionalStock::Observer* observer) {
-  Services().WithExisting<CUserOptionalStock>(Slot::OptionalStock,
+  Services().WithExisting<CUserOptionalStock>(ServiceSlot::OptionalStock,
                                               [observer](CUserOptionalStock* stocks) { stocks->Detach(observer); });
 }
 
 // Under the slot's lock, so the teardown that follows waits for it.
 void SendUserOptionalStockBeforeQuit(std::chrono::milliseconds bound) {
-  Services().WithExisting<CUserOptionalStock>(Slot::OptionalStock,
+  Services().WithExisting<CUserOptionalStock>(ServiceSlot::OptionalStock,
                                               [bound](CUserOptionalStock* stocks) { stocks->SendBeforeQuit(bound); });
 }
 

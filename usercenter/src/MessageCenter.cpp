@@ -7,6 +7,8 @@
 #include <QJsonArray>
 
 #include "AccessReply.h"
+#include "UserCenterSlots.h"
+#include "UserCenterImpl.h"
 #include "UserRequestBuilder.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
@@ -118,9 +120,15 @@ bool CMessageCenter::InitLongConnect(bool ok, const char* data, unsigned long lo
 
 // One connection per centre, also when two unread-count replies arrive.
 void CMessageCenter::StartConnection() {
-  IUserCenter* users = GetUserCenter();
-  if (!users) return;  // a late reply after the teardown
-  const std::string uid = std::to_string(users->GetUid());
+  std::string uid;
+  {
+    // Held for the call: the teardown deletes the user centre before this
+    // centre, while a reply of ours may still be here.
+    const usercenter::Registry::Held<CUserCenter> users =
+        usercenter::Services().Hold<CUserCenter>(usercenter::ServiceSlot::UserCenter);
+    if (!users) return;  // a late reply after the teardown
+    uid = std::to_string(users->GetUid());
+  }
   std::lock_guard<std::mutex> lock(connectionLock_);
   if (connection_) return;
   connection_ = std::make_unique<CLongConnnect>();

@@ -6,6 +6,7 @@
 
 #include "AccessReply.h"
 #include "PictureFiles.h"
+#include "UserCenterSlots.h"
 #include "UserCenterImpl.h"
 #include "UserRequestBuilder.h"
 #include "base/ProgramLog.h"
@@ -106,9 +107,11 @@ std::wstring CommentKind::ListUrl(uint64_t lastTime, int32_t rn) {
   return CUserRequestBuilder::GetInstance()->CommentRemindListUrl(lastTime, rn);
 }
 
+// The user centre is held for the call: the teardown deletes it before the
+// message centre, whose pages may still be read here.
 void CommentKind::Complete(CommentMessage& message) {
-  if (IUserCenter* users = GetUserCenter())
-    message.avatarPath = static_cast<CUserCenter*>(users)->ResolveAvatar(message.uid, message.sex, message.avatar);
+  const Registry::Held<CUserCenter> users = Services().Hold<CUserCenter>(ServiceSlot::UserCenter);
+  if (users) message.avatarPath = users->ResolveAvatar(message.uid, message.sex, message.avatar);
 }
 
 }  // namespace usercenter

@@ -379,7 +379,8 @@ void CUserCenter::RefreshTokenLoop() {
       if (stopRefresh_) return;
     }
     // A sign-out or another sign-in during the request wins over its answer.
-    const std::wstring old = GetToken();
+    // Not a virtual call: this thread runs from the constructor on.
+    const std::wstring old = CUserCenter::GetToken();
     StoreTokenIf(&old, RefreshToken(old));
     std::unique_lock<std::mutex> lock(refreshMutex_);
     if (refreshWake_.wait_for(lock, base::ScaledMs(kRefreshPeriodMs), [this] { return stopRefresh_; })) return;

@@ -42,11 +42,6 @@ std::wstring CUserCenter::GetToken() {
   return token_;
 }
 
-UserDetail CUserCenter::GetUserDetail() {
-  std::lock_guard<std::mutex> lock(lock_);
-  return userDetail_;
-}
-
 UserAuthenticationInfo CUserCenter::GetAuthenticationInfo() {
   std::lock_guard<std::mutex> lock(lock_);
   return authenticationInfo_;

@@ -1,6 +1,7 @@
 #pragma once
 // CUserCenter: the signed-in account, its profile, avatar and certification.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -53,8 +54,9 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
   void OnUpdate(const std::list<SystemMessage>& messages, bool initial) override;
 
   // The picture to show for a user's avatar (uid 0: the signed-in user);
-  // starts a download when the file is not on disk yet.
-  std::wstring ResolveAvatar(uint32_t uid, int32_t sex, const std::wstring& url);
+  // starts a download when the file is not on disk yet.  Virtual for the
+  // tests, which hold a call from the message centre here.
+  virtual std::wstring ResolveAvatar(uint32_t uid, int32_t sex, const std::wstring& url);
   // <application data>/Hollorin/Quorvane/history/<digest of the uid>, and its
   // "avatar" and "card" subfolders; created when missing (uid 0: the
   // signed-in user).  Empty when the application-data folder is unknown.
@@ -111,6 +113,13 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
 
   void OnAvatarDownloaded(bool ok, uint32_t owner, const std::wstring& old, const std::wstring& folder,
                           const std::wstring& name);
+  // Downloads `url` as folder/name for `owner`'s avatar; `old` is the
+  // picture shown until then.
+  void FetchAvatar(uint32_t owner, const std::wstring& url, const std::wstring& old, const std::wstring& folder,
+                   const std::wstring& name);
+  // The signed-in user's avatar download failed: asked for again after a
+  // pause that grows with each failure (see AvatarRetry).
+  void NoteAvatarFailed(uint32_t owner, const std::wstring& url);
   void StoreModifiedDetail(const UserDetail& detail);
   // Posts a closure to the GUI thread with this centre as owner.
   void PostToGui(const std::function<void()>& closure);
@@ -118,13 +127,24 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
   base::LifelinePtr life_;
 
   std::mutex tokenStore_;  // one token store or sign-out at a time; taken before lock_
-  std::mutex lock_;  // guards the six fields below
+  std::mutex lock_;  // guards the seven fields below
   uint32_t uid_ = 0;
   std::wstring account_;
   std::wstring token_;
   UserDetail userDetail_;
   UserAuthenticationInfo authenticationInfo_;
   AuthenticationConfig authenticationConfig_;
+  // The signed-in user's avatar download: once it failed, the next
+  // GetUserDetail after `next` (a place about to show the avatar) asks for
+  // it again.
+  struct AvatarRetry {
+    uint32_t uid = 0;
+    std::wstring url;
+    int failures = 0;
+    bool fetching = false;
+    std::chrono::steady_clock::time_point next;
+  };
+  AvatarRetry avatarRetry_;
 
   std::mutex attemptLock_;  // guards attempts_; taken after lock_ when both are held
   std::map<int64_t, LoginAttempt> attempts_;

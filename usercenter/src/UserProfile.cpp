@@ -1,5 +1,7 @@
 // The profile of a user and the avatar pictures.
 
+#include <algorithm>
+
 #include "AccessReply.h"
 #include "PictureFiles.h"
 #include "UserCenterImpl.h"
@@ -23,6 +25,11 @@ constexpr RequestLogTexts kModifyUserDetailLog = {L"UserCenter::ModifyUserDetail
 // Older pictures stay a moment after a download, so a view that still shows
 // one is not left with a missing file.
 constexpr long long kCleanUpDelayMs = 3000;
+
+// The pause before the signed-in user's avatar is asked for again after a
+// failed download, doubled with each further failure up to the last.
+constexpr long long kAvatarRetryMs = 10000;
+constexpr int kAvatarRetryDoublings = 5;
 
 template <class M>
 void Dispatch(M message) {
@@ -80,16 +87,67 @@ std::wstring CUserCenter::ResolveAvatar(uint32_t uid, int32_t sex, const std::ws
   if (usercenter::FileExists(path)) return path;
   // The signed-in user sees the default picture until the download arrives.
   const std::wstring result = (owner == cur && old.empty()) ? std::wstring(DefaultAvatar(sex)) : path;
+  if (owner == cur) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (avatarRetry_.uid != owner || avatarRetry_.url != url) {
+      avatarRetry_ = AvatarRetry();
+      avatarRetry_.uid = owner;
+      avatarRetry_.url = url;
+    }
+    avatarRetry_.fetching = true;
+  }
+  FetchAvatar(owner, url, old, folder, name);
+  return result;
+}
+
+void CUserCenter::FetchAvatar(uint32_t owner, const std::wstring& url, const std::wstring& old,
+                              const std::wstring& folder, const std::wstring& name) {
   base::LifelinePtr life = life_;
-  usercenter::DownloadPicture(url, folder, name, [this, life, owner, old, folder, name](bool ok) {
-    if (!ok) return;
+  usercenter::DownloadPicture(url, folder, name, [this, life, owner, url, old, folder, name](bool ok) {
+    if (!ok) {
+      life->Run([&] { NoteAvatarFailed(owner, url); });
+      return;
+    }
     if (!life->Run([&] { OnAvatarDownloaded(ok, owner, old, folder, name); })) return;
     // Later, as a delayed task: a shut-down drops it (a clean-up left for a
     // later run is harmless) instead of waiting for it.
     base::TaskManagerInstance().AddDelayedTask(base::ScaledMs(kCleanUpDelayMs),
                                                [folder, name] { usercenter::RemoveOtherPictures(folder, name); });
   });
-  return result;
+}
+
+void CUserCenter::NoteAvatarFailed(uint32_t owner, const std::wstring& url) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (avatarRetry_.uid != owner || avatarRetry_.url != url) return;
+  avatarRetry_.fetching = false;
+  const int doublings = std::min(avatarRetry_.failures, kAvatarRetryDoublings);
+  ++avatarRetry_.failures;
+  avatarRetry_.next = std::chrono::steady_clock::now() + base::ScaledMs(kAvatarRetryMs << doublings);
+}
+
+UserDetail CUserCenter::GetUserDetail() {
+  UserDetail detail;
+  uint32_t owner = 0;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    detail = userDetail_;
+    AvatarRetry& retry = avatarRetry_;
+    if (retry.failures > 0 && !retry.fetching && retry.uid == uid_ && uid_ != 0 && retry.url == detail.avatar &&
+        std::chrono::steady_clock::now() >= retry.next) {
+      retry.fetching = true;
+      owner = uid_;
+    }
+  }
+  // A place is about to show the avatar whose download failed: ask again.
+  if (owner != 0) {
+    const std::wstring folder = GetAvatarFolder(owner);
+    if (folder.empty()) {
+      NoteAvatarFailed(owner, detail.avatar);
+    } else {
+      FetchAvatar(owner, detail.avatar, detail.avatarPath, folder, usercenter::PictureFileName(detail.avatar));
+    }
+  }
+  return detail;
 }
 
 void CUserCenter::OnAvatarDownloaded(bool ok, uint32_t owner, const std::wstring& old, const std::wstring& folder,
@@ -101,6 +159,7 @@ void CUserCenter::OnAvatarDownloaded(bool ok, uint32_t owner, const std::wstring
     std::lock_guard<std::mutex> lock(lock_);
     own = uid_ == owner;
     if (own) userDetail_.avatarPath = path;
+    if (own && avatarRetry_.uid == owner) avatarRetry_ = AvatarRetry();
   }
   PostToGui([owner, path] { Dispatch(UserAvatarDownloadedMsg(owner, path)); });
   if (own && path != old) PostToGui([old, path] { Dispatch(UserAvatarChangedMsg(old, path)); });

@@ -5,11 +5,14 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 #include "MessageCenterImpl.h"
 #include "PictureFiles.h"
+#include "UserCenterSlots.h"
 #include "UserCenterTestSupport.h"
 #include "network/Http.h"
+#include "testsupport/HoldPoint.h"
 
 using namespace usertest;
 
@@ -667,6 +670,81 @@ TEST_F(Messages, AvatarsAreKeptUnderOurNameOnlyWhenTheyDecode) {
   ASSERT_TRUE(Service().WaitForRequests("/files/evil.html", 2));
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !Busy(avatars); }));
   EXPECT_TRUE(!usercenter::FileExists(avatars) || Names(avatars).empty());
+}
+
+// The user centre with a hold point in one of the calls the message centre
+// makes into it.
+class HeldUserCentre : public CUserCenter {
+ public:
+  enum Call { kUid, kAvatar };
+  HeldUserCentre(testsupport::HoldPoint* point, Call held) : point_(point), held_(held) { point_->Made(); }
+  ~HeldUserCentre() override { point_->Gone(); }
+  uint32_t GetUid() override { return held_ != kUid || point_->Reach() ? CUserCenter::GetUid() : 0; }
+  std::wstring ResolveAvatar(uint32_t uid, int32_t sex, const std::wstring& url) override {
+    return held_ != kAvatar || point_->Reach() ? CUserCenter::ResolveAvatar(uid, sex, url) : std::wstring();
+  }
+
+ private:
+  testsupport::HoldPoint* const point_;
+  const Call held_;
+};
+
+class MessageCentreTeardown : public SignedIn {
+ protected:
+  // Signed in later, on the held centre.
+  void SetUp() override {
+    InitLog(L"Hollorin", L"Quorvane", L"usertest");
+    ASSERT_TRUE(Service().Reset());
+  }
+  std::string Control(const std::string& path, const std::string& body) {
+    std::string reply;
+    Service().Http("POST", path, body, &reply);
+    return reply;
+  }
+  static constexpr wchar_t kWaits[] = L"UserCenter: teardown waits for a call under way.";
+  testsupport::HoldPoint point_;
+};
+
+// The teardown deletes the user centre first, while the message centre's
+// replies may still be calling it: it waits for such a call to return.
+TEST_F(MessageCentreTeardown, TheTeardownWaitsForACallIntoTheUserCentre) {
+  const struct {
+    const char* call;
+    HeldUserCentre::Call held;
+    std::function<void(CMessageCenter*)> start;
+  } cases[] = {
+      {"the push connection's start", HeldUserCentre::kUid, [](CMessageCenter* centre) { centre->Init(); }},
+      {"a comment's avatar", HeldUserCentre::kAvatar,
+       [this](CMessageCenter* centre) {
+         Control("/__control/messages/add",
+                 "{\"kind\":\"comment\",\"message\":{\"uid\":\"100001\",\"reply_comment\":\"好\",\"sex\":1}}");
+         centre->CommentSubject().GetCommentMsg(1, false);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    const HeldUserCentre::Call held = c.held;
+    usercenter::Services().Acquire<CUserCenter>(usercenter::ServiceSlot::UserCenter, 0,
+                                                [this, held] { return new HeldUserCentre(&point_, held); });
+    SignIn(kUser);
+    point_.Arm();
+    c.start(static_cast<CMessageCenter*>(GetMessageCenter()));
+    ASSERT_TRUE(point_.WaitReached());
+    const int waits = testsupport::CountOf(LogText(), kWaits);
+    std::atomic<bool> done{false};
+    std::thread teardown([&done] {
+      DestroyUserCenter();
+      done = true;
+    });
+    EXPECT_TRUE(testsupport::QtWaitFor(
+        [&] { return testsupport::CountOf(LogText(), kWaits) > waits || point_.IsGone(); }));
+    point_.Release();
+    EXPECT_TRUE(testsupport::QtWaitFor([&done] { return done.load(); }));
+    teardown.join();
+    EXPECT_FALSE(point_.WentWhileHeld()) << "the user centre was deleted under the call";
+    base::testing::ReopenServiceRegistries();
+    base::TaskManagerInstance().RevokeAllTasks(false);
+  }
 }
 
 }  // namespace

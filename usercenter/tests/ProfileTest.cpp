@@ -130,6 +130,48 @@ TEST_F(Profile, AFailedDownloadPostsNothingAndKeepsThePath) {
   EXPECT_TRUE(Names(centre_->GetAvatarFolder(kWithPicture)).empty());  // no temporary file left
 }
 
+// The signed-in user's avatar whose download failed is asked for again when
+// a place next reads the profile to show it, each time after a longer
+// pause, and then arrives with both messages.
+TEST_F(Profile, AFailedOwnPictureIsAskedForAgainAfterAPauseWhenAPlaceShowsIt) {
+  SignIn(kManWith);
+  const std::string picture = "/static/avatar/100005.png";
+  ASSERT_TRUE(Service().SetFault(picture, R"("status":500,"count":2)"));
+  // As the sign-in stores the profile: the address, and the default picture
+  // until the download arrives.
+  UserDetail stored = Stored();
+  stored.avatar = Url(picture);
+  stored.avatarPath.clear();
+  centre_->StoreUserDetail(stored);
+  const auto started = std::chrono::steady_clock::now();
+  stored.avatarPath = centre_->ResolveAvatar(0, stored.sex, stored.avatar);
+  EXPECT_EQ(kManPicture, stored.avatarPath);
+  centre_->StoreUserDetail(stored);
+
+  // Every read is a place about to show the picture.
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    centre_->GetUserDetail();
+    return Service().RequestCount(picture) == 3;
+  }));
+  // Two failures: the pauses of 10 s and 20 s (at the tests' scale) lie between the three tries.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, base::ScaledMs(30000));
+  const std::wstring path = AvatarFolder() + Pic(picture);
+  ASSERT_TRUE(messages_.WaitFor(1003));
+  ASSERT_TRUE(messages_.WaitFor(1002));
+  EXPECT_EQ(kManWith, messages_.Of(1003)[0].uid);
+  EXPECT_EQ(path, messages_.Of(1003)[0].first);
+  EXPECT_EQ(kManPicture, messages_.Of(1002)[0].first);
+  EXPECT_EQ(path, messages_.Of(1002)[0].second);
+  EXPECT_EQ(path, centre_->GetUserDetail().avatarPath);
+  EXPECT_TRUE(Exists(path));
+  // Once it came, a place showing it asks for nothing.
+  base::TaskManagerInstance().RevokeAllTasks(false);
+  FlushGui();
+  for (int i = 0; i < 3; ++i) centre_->GetUserDetail();
+  base::TaskManagerInstance().RevokeAllTasks(false);
+  EXPECT_EQ(3, Service().RequestCount(picture));
+}
+
 TEST_F(Profile, AChangeIsMergedAndAnnouncedOnce) {
   centre_->StoreUserDetail(Stored());
   UserDetail wanted = Stored();

@@ -52,10 +52,11 @@ void ImageView::SetBackgroundImage(QString& path) {
     SetBackgroundImage(QPixmap::fromImage(ImageUtils::OwnPicture(path)));
     return;
   }
-  // Another file is decoded off the GUI thread; the picture shown so far
-  // stays until it arrives, and a later Load wins.
+  // Another file is one the image cache holds, or is decoded off the GUI
+  // thread; the picture shown so far stays until it arrives, and a later
+  // Load wins.
   const QString wanted = path;
-  ImageUtils::ReadPictureLater(
+  ImageProcessCache::Instance()->PictureLater(
       path, ShownAt(), this,
       [this, wanted](const QImage& picture) {
         if (wanted == m_wanted) SetBackgroundImage(QPixmap::fromImage(picture));
@@ -125,8 +126,9 @@ bool ImageView::IsHttpURL(QString& text) {
 void ImageView::UpdateImage(bool success, const QString& path) {
   if (!success) return;
   const QString wanted = m_wanted;
-  // A cached file that does not decode is a failed fetch: the picture stays.
-  ImageUtils::ReadPictureLater(path, ShownAt(), this, [this, wanted](const QImage& picture) {
+  // As the cache processed it; a cached file that does not decode is a
+  // failed fetch: the picture stays.
+  ImageProcessCache::Instance()->PictureLater(path, ShownAt(), this, [this, wanted](const QImage& picture) {
     if (wanted == m_wanted && !picture.isNull()) SetBackgroundImage(QPixmap::fromImage(picture));
   });
 }

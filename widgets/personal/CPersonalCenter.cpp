@@ -340,26 +340,30 @@ void CPersonalCenter::UpdateUserDetail(UserDetail detail) {
 }
 
 void CPersonalCenter::HeadPicProcessing(const QString& path) {
-  auto update = lumisk::OnGui(this, [this](const QImage& head, const QImage& background) {
-    UpdateHeadPicture(QPixmap::fromImage(head), QPixmap::fromImage(background));
-  });
-  const QSize size(88, 88);
-  base::TaskManagerInstance().AddTask([update, path, size] {
-    // Images here; the GUI thread makes the pixmaps.
-    const QImage head = ImageUtils::ToRingRoundImage(path, size, 15, 110);
-    // Decoded no larger than the background it is blurred into.
-    const QImage picture = ImageUtils::ReadPicture(path, nullptr, QSize(kPanelWidth, 158));
+  struct Made {
+    QImage head;
     QImage background;
-    if (!picture.isNull()) {
-      background = ImageUtils::GaussFilter(
-          picture.scaled(kPanelWidth, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation), 50);
-      // Shaded: the white name and counts on it stay readable on a light picture.
-      background = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      QPainter shade(&background);
-      shade.fillRect(background.rect(), QColor(0, 0, 0, 120));
-    }
-    update(head, background);
-  });
+  };
+  const QSize size(88, 88);
+  // One decode, no larger than the background it is blurred into; images
+  // here, the GUI thread makes the pixmaps.
+  ImageUtils::ReadPictureLater<Made>(
+      path, QSize(kPanelWidth, 158), this,
+      [this](const Made& made) {
+        UpdateHeadPicture(QPixmap::fromImage(made.head), QPixmap::fromImage(made.background));
+      },
+      ImageUtils::PictureFrom::kKeptFile, [size](const QImage& picture) {
+        Made made;
+        if (picture.isNull()) return made;
+        made.head = ImageUtils::RingRoundImage(picture, size, 15, 110);
+        made.background = ImageUtils::GaussFilter(
+            picture.scaled(kPanelWidth, 158, Qt::IgnoreAspectRatio, Qt::FastTransformation), 50);
+        // Shaded: the white name and counts on it stay readable on a light picture.
+        made.background = made.background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter shade(&made.background);
+        shade.fillRect(made.background.rect(), QColor(0, 0, 0, 120));
+        return made;
+      });
 }
 
 void CPersonalCenter::UpdateHeadPicture(QPixmap head, QPixmap background) {

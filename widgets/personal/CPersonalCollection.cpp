@@ -212,8 +212,9 @@ void CPersonalCollection::mousePressEvent(QMouseEvent* event) {
 void CPersonalCollection::UpdatePicture(bool ok, const QString& path) {
   if (!ok || !m_picture) return;
   m_picturePath = path;
-  // Decoded off the GUI thread; the placeholder stays until then.
-  ImageUtils::ReadPictureLater(path, m_picture->size(), this, [this, path](const QImage& image) {
+  // As the cache processed it, or decoded off the GUI thread; the
+  // placeholder stays until then.
+  ImageProcessCache::Instance()->PictureLater(path, m_picture->size(), this, [this, path](const QImage& image) {
     if (path == m_picturePath && m_picture && !image.isNull()) m_picture->setPixmap(QPixmap::fromImage(image));
   });
 }

@@ -249,7 +249,7 @@ void CPersonalComment::ShowDeletedNotice(int which) {
 
 void CPersonalComment::SetHeadPicture(const QString& path) {
   m_headPath = path;
-  ImageUtils::ToRoundPixmapLater(path, m_head->size(), this, [this, path](const QPixmap& head) {
+  ImageUtils::ToRoundPixmap(path, m_head->size(), this, [this, path](const QPixmap& head) {
     if (path == m_headPath) m_head->setPixmap(head);
   });
 }

@@ -14,6 +14,7 @@
 #include "network/Http.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
+#include "qtservices/PictureAsk.h"
 #include "qtservices/UrlHelper.h"
 
 namespace web {
@@ -55,17 +56,41 @@ constexpr qint64 kHeldBytes = static_cast<qint64>(network::kPictureLimitBytes);
 // A reply is first looked at once this many bytes have come (or it ended).
 constexpr int kFirstLook = 64;
 
+// The media type a reply declares, in lower case, without its parameters.
+QByteArray MediaType(const QNetworkReply& reply) {
+  return reply.rawHeader("Content-Type").split(';').front().trimmed().toLower();
+}
+
+// The charset a reply's Content-Type names, if any.
+QByteArray Charset(const QNetworkReply& reply) {
+  for (const QByteArray& parameter : reply.rawHeader("Content-Type").split(';').mid(1)) {
+    const QByteArray p = parameter.trimmed();
+    if (p.toLower().startsWith("charset=")) return p.mid(8).replace('"', "").replace('\'', "").trimmed();
+  }
+  return QByteArray();
+}
+
+// What the engine would draw with its own SVG renderer by its name or
+// type alone, whatever its bytes: a reply declaring an SVG type, or one
+// whose address ends as an SVG file does (the type the engine takes when
+// none is declared).
+bool NamedVector(const QNetworkReply& reply) {
+  const QString path = reply.url().path().toLower();
+  return MediaType(reply).contains("svg") || path.endsWith(".svg") || path.endsWith(".svgz");
+}
+
 // Holds a reply back until its first bytes show whether it is a picture.
 // Any other reply goes on unchanged (headers, attributes, bytes, error); a
 // picture goes on as ImageUtils::PictureForView makes it (decoded off the
-// GUI thread), within what is left of its page's budget, or fails with
-// nothing of it handed on.
+// GUI thread, as a picture of its page), within what is left of its page's
+// budget, or fails with nothing of it handed on.  An SVG (told by its bytes,
+// its type or its name) never goes on: the engine would draw it itself, as a
+// picture (<img>, a CSS background) or as a document (<object>, <embed>, a
+// frame), with no bound on its work.
 class CheckedReply : public QNetworkReply {
  public:
-  // `charge` takes a picture's decoded pixels from its page's budget; false
-  // when they do not fit.
-  CheckedReply(QNetworkReply* inner, std::function<bool(long long)> charge, QObject* parent)
-      : QNetworkReply(parent), m_inner(inner), m_charge(std::move(charge)) {
+  CheckedReply(QNetworkReply* inner, std::shared_ptr<ImageUtils::PicturePage> page, QObject* parent)
+      : QNetworkReply(parent), m_inner(inner), m_page(std::move(page)) {
     setRequest(inner->request());
     setUrl(inner->url());
     setOperation(inner->operation());
@@ -88,6 +113,7 @@ class CheckedReply : public QNetworkReply {
   // The inner reply stays the manager's child (the manager deletes all its
   // replies, children's children included, when it goes).
   ~CheckedReply() override {
+    if (m_ask) m_ask->Cancel();
     if (m_inner) m_inner->deleteLater();
   }
 
@@ -137,9 +163,10 @@ class CheckedReply : public QNetworkReply {
     m_bytes += m_inner->readAll();
     if (m_state == State::kPassing) {
       emit readyRead();
-    } else if (m_state == State::kHolding) {
-      if (m_bytes.size() > kHeldBytes) Refuse();
-    } else if (m_bytes.size() >= m_nextLook) {
+    } else if (m_bytes.size() > kHeldBytes) {
+      // A picture, or text whose first element has not come by then.
+      Refuse();
+    } else if (m_state == State::kJudging && m_bytes.size() >= m_nextLook) {
       Look(false);
     }
   }
@@ -173,13 +200,20 @@ class CheckedReply : public QNetworkReply {
   }
 
   void Look(bool complete) {
-    switch (ImageUtils::SniffPicture(m_bytes, complete)) {
+    if (NamedVector(*m_inner)) {
+      Refuse();
+      return;
+    }
+    switch (ImageUtils::SniffPicture(m_bytes, complete, Charset(*m_inner))) {
       case ImageUtils::PictureBytes::kNeedMore:
         // Looked at again once twice as much has come.
         m_nextLook = std::max(kFirstLook, m_bytes.size() * 2);
         return;
       case ImageUtils::PictureBytes::kPicture:
         m_state = State::kHolding;
+        return;
+      case ImageUtils::PictureBytes::kVector:
+        Refuse();
         return;
       case ImageUtils::PictureBytes::kOther:
         m_state = State::kPassing;
@@ -194,8 +228,12 @@ class CheckedReply : public QNetworkReply {
     m_state = State::kDecoding;
     auto done = lumisk::OnGui(this, [this](const ImageUtils::ViewPicture& picture) { Decoded(picture); });
     const QString name = url().toString(QUrl::FullyEncoded);
+    // Dropped before it is decoded once this reply, or its page, is gone.
+    m_ask = std::make_shared<ImageUtils::PictureAsk>(m_page, this);
     const unsigned long task = base::TaskManagerInstance().AddTask(
-        [done, bytes = std::move(m_bytes), name]() mutable { done(ImageUtils::PictureForView(bytes, name)); });
+        [done, bytes = std::move(m_bytes), name, ask = std::shared_ptr<const ImageUtils::PictureAsk>(m_ask)]() mutable {
+          done(ImageUtils::PictureForView(bytes, name, ask));
+        });
     m_bytes.clear();
     // No worker to decode it (the client is ending): nothing is shown.
     if (task == base::TaskManager::kRefused) Refuse();
@@ -203,7 +241,7 @@ class CheckedReply : public QNetworkReply {
 
   void Decoded(const ImageUtils::ViewPicture& picture) {
     if (m_state != State::kDecoding || !m_inner) return;
-    if (picture.bytes.isEmpty() || !m_charge(picture.pixels)) {
+    if (picture.bytes.isEmpty() || !m_page->Charge(picture.pixels)) {
       Refuse();
       return;
     }
@@ -222,6 +260,7 @@ class CheckedReply : public QNetworkReply {
   }
 
   void Stop(NetworkError code, const QString& text) {
+    if (m_ask) m_ask->Cancel();
     m_state = State::kDone;
     m_bytes.clear();
     m_read = 0;
@@ -247,7 +286,8 @@ class CheckedReply : public QNetworkReply {
   }
 
   QPointer<QNetworkReply> m_inner;
-  std::function<bool(long long)> m_charge;
+  const std::shared_ptr<ImageUtils::PicturePage> m_page;
+  std::shared_ptr<ImageUtils::PictureAsk> m_ask;
   QByteArray m_bytes;
   int m_read = 0;  // bytes of m_bytes the engine has read
   int m_nextLook = kFirstLook;
@@ -273,7 +313,11 @@ QUrl FrameOrigin(QWebFrame* frame) {
 }
 
 ViewNetwork::ViewNetwork(std::function<QString()> token, QObject* parent)
-    : QNetworkAccessManager(parent), m_token(std::move(token)) {}
+    : QNetworkAccessManager(parent),
+      m_token(std::move(token)),
+      m_pictures(std::make_shared<ImageUtils::PicturePage>(kPagePixels)) {}
+
+ViewNetwork::~ViewNetwork() { m_pictures->Close(); }
 
 bool ViewNetwork::Take(std::vector<Expected>* expected, QWebFrame* frame, const QUrl& url) {
   expected->erase(std::remove_if(expected->begin(), expected->end(), [](const Expected& e) { return !e.frame; }),
@@ -289,10 +333,11 @@ bool ViewNetwork::Take(std::vector<Expected>* expected, QWebFrame* frame, const 
 
 void ViewNetwork::ExpectNavigation(QWebFrame* frame, const QUrl& url) {
   if (!frame) return;
-  // A new page in the main frame: a new budget for its pictures.
+  // A new page in the main frame: the last one's pictures go, and a new
+  // budget for its own.
   if (!frame->parentFrame()) {
-    ++m_page;
-    m_pagePixels = 0;
+    m_pictures->Close();
+    m_pictures = std::make_shared<ImageUtils::PicturePage>(kPagePixels);
   }
   Take(&m_navigations, frame, url);
   m_navigations.push_back({frame, url});
@@ -343,13 +388,7 @@ QNetworkReply* ViewNetwork::createRequest(Operation op, const QNetworkRequest& o
   QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
   if (scheme == "qrc") return reply;
   WatchRedirect(reply, frame, afterUntrusted);
-  return new CheckedReply(reply, [this, page = m_page](long long pixels) { return Charge(page, pixels); }, this);
-}
-
-bool ViewNetwork::Charge(int page, long long pixels) {
-  if (page != m_page || pixels > kPagePixels - m_pagePixels) return false;
-  m_pagePixels += pixels;
-  return true;
+  return new CheckedReply(reply, m_pictures, this);
 }
 
 }  // namespace web

@@ -6,15 +6,22 @@
 #include <QPointer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWebFrame;
+
+namespace ImageUtils {
+class PicturePage;
+}
 
 namespace web {
 
 class ViewNetwork : public QNetworkAccessManager {
  public:
   ViewNetwork(std::function<QString()> token, QObject* parent);
+  // Its page's pictures still waiting for the decoder are dropped.
+  ~ViewNetwork() override;
 
   // The view lets `frame` load the document at `url` (a page the view may
   // show): that request is the frame's own navigation, which the local page
@@ -33,7 +40,9 @@ class ViewNetwork : public QNetworkAccessManager {
   // reach the web only at the API host's origin.  Every reply that is a picture reaches
   // the engine as ImageUtils::PictureForView makes it, while the pixels of
   // its page's pictures stay within kPagePixels; past it, or refused by the
-  // decoder, it fails with nothing of it handed on.
+  // decoder, it fails with nothing of it handed on.  A picture waits for
+  // the decoder as its page's (behind the client's own and a newer
+  // page's), and goes undecoded once its page or reply is gone.
   QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
 
  private:
@@ -49,15 +58,11 @@ class ViewNetwork : public QNetworkAccessManager {
   // when `untrusted` (or its own address is untrusted).
   void WatchRedirect(QNetworkReply* reply, QWebFrame* frame, bool untrusted);
 
-  // Takes a picture's pixels from the budget of `page`, while it is the
-  // page shown; false when they do not fit.
-  bool Charge(int page, long long pixels);
-
   std::function<QString()> m_token;
   // The decoded pixels a page's pictures hold together.
   static constexpr long long kPagePixels = 40000000;
-  int m_page = 0;
-  long long m_pagePixels = 0;
+  // The pictures of the page the main frame shows.
+  std::shared_ptr<ImageUtils::PicturePage> m_pictures;
   std::vector<Expected> m_navigations;
   // Redirect targets reached through an address of another origin, until
   // the engine asks for them or the reply that redirected goes.

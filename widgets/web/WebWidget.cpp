@@ -2,11 +2,13 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebFrame>
 #include <QWebPage>
@@ -15,11 +17,13 @@
 #include <QWebView>
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "WebNetwork.h"
 #include "WebTrust.h"
 #include "WebUrl.h"
 #include "base/ProgramLog.h"
+#include "base/TimeScale.h"
 #include "common/Singleton.h"
 #include "qtservices/UrlHelper.h"
 #include "usercenter/UserCenter.h"
@@ -31,7 +35,8 @@ namespace web {
 // The desktop's browser opens only for the user: a click or key on the view,
 // or the user's own load, lets the next outside address through (within a
 // few seconds, as browsers let a pop-up follow a click); a page's script gets
-// no more than that one, and the rest are logged and dropped.
+// no more than that one, whichever page or window of the view asks, and the
+// rest are logged and dropped.
 class GestureGate : public QObject {
  public:
   void Grant() {
@@ -66,11 +71,39 @@ class GestureGate : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress) Grant();
+    if (event->type() == QEvent::MouseButtonRelease ||
+        (event->type() == QEvent::KeyPress && IsUsersKey(*static_cast<QKeyEvent*>(event)))) {
+      Grant();
+    }
     return QObject::eventFilter(watched, event);
   }
 
  private:
+  // A key the user pressed: a held key's repeats and a modifier on its own
+  // are no gesture.
+  static bool IsUsersKey(const QKeyEvent& key) {
+    if (key.isAutoRepeat()) return false;
+    switch (key.key()) {
+      case Qt::Key_Shift:
+      case Qt::Key_Control:
+      case Qt::Key_Meta:
+      case Qt::Key_Alt:
+      case Qt::Key_AltGr:
+      case Qt::Key_Super_L:
+      case Qt::Key_Super_R:
+      case Qt::Key_Hyper_L:
+      case Qt::Key_Hyper_R:
+      case Qt::Key_Mode_switch:
+      case Qt::Key_CapsLock:
+      case Qt::Key_NumLock:
+      case Qt::Key_ScrollLock:
+      case Qt::Key_unknown:
+        return false;
+      default:
+        return true;
+    }
+  }
+
   static constexpr qint64 kGestureMs = 5000;
   bool m_granted = false;
   QElapsedTimer m_since;
@@ -105,35 +138,51 @@ bool WithinDocument(QWebFrame* frame, const QUrl& to) {
 }
 
 // What a page opens in a new window (window.open): the view makes no window
-// of its own, so an outside address goes to the desktop's browser (when the
-// user's gesture allows it) and the rest nowhere.  The page that asked holds
-// this one as its new window until its first address is decided.
+// of its own, so an outside address of the window's own goes to the
+// desktop's browser (when the user's gesture allows it) and the rest
+// nowhere.  The page that asked holds this one as its new window until its
+// first address is decided, its own document goes, or a moment has passed.
 class NewWindowPage : public QWebPage {
  public:
-  // `granted`: the user's gesture was waiting when the page asked for the
-  // window (taken then: the window's address is decided a little later).
-  NewWindowPage(std::function<void(const QUrl&)> open, bool granted, QObject* parent)
-      : QWebPage(parent), m_open(std::move(open)), m_granted(granted) {
+  NewWindowPage(std::function<void(const QUrl&)> open, std::shared_ptr<GestureGate> gate, QObject* parent)
+      : QWebPage(parent), m_open(std::move(open)), m_gate(std::move(gate)) {
     settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
     settings()->setAttribute(QWebSettings::AutoLoadImages, false);
     settings()->setAttribute(QWebSettings::PluginsEnabled, false);
+    // Longer than a gesture lasts: a page may name the window's address a
+    // little after opening it blank.
+    QTimer::singleShot(base::ScaledMs(kBlankMs), this, [this] { Close(); });
   }
 
+  // Goes (the page's script then holds a closed window).
+  void Close() {
+    m_closing = true;
+    deleteLater();
+  }
+  bool Closing() const { return m_closing; }
+
  protected:
-  bool acceptNavigationRequest(QWebFrame*, const QNetworkRequest& request, NavigationType) override {
+  bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType) override {
     const QUrl url = request.url();
     if (IsBlank(url)) return true;
-    if (web::LoadableUrl(url.toString(QUrl::FullyEncoded)).isEmpty()) {
-      GestureGate::OpenIf(m_granted, url.toString(QUrl::FullyEncoded), L"WebWidget::Window", m_open);
+    const QString text = url.toString(QUrl::FullyEncoded);
+    if (frame && frame != mainFrame()) {
+      // A frame the opener wrote into the window: never the user's pick.
+      // The window stays blank, and may still be given its own address.
+      LogRefused(L"WebWidget::Frame", text);
+      return false;
     }
+    if (web::LoadableUrl(text).isEmpty()) m_gate->Open(text, L"WebWidget::Window", m_open);
     // It will never show anything.
-    deleteLater();
+    Close();
     return false;
   }
 
  private:
+  static constexpr long long kBlankMs = 10000;
   std::function<void(const QUrl&)> m_open;
-  const bool m_granted;
+  std::shared_ptr<GestureGate> m_gate;
+  bool m_closing = false;
 };
 
 // Every document the view shows, in the main frame and in every sub-frame,
@@ -145,7 +194,11 @@ class NewWindowPage : public QWebPage {
 class CheckedPage : public QWebPage {
  public:
   CheckedPage(std::function<void(const QUrl&)> open, std::shared_ptr<GestureGate> gate, QObject* parent)
-      : QWebPage(parent), m_open(std::move(open)), m_gate(std::move(gate)) {}
+      : QWebPage(parent), m_open(std::move(open)), m_gate(std::move(gate)) {
+    // A new document in the main frame: the windows the one before opened
+    // go with it.
+    connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, [this] { CloseWindows(); });
+  }
   void SetNetwork(web::ViewNetwork* network) { m_network = network; }
 
  protected:
@@ -170,12 +223,33 @@ class CheckedPage : public QWebPage {
     return true;
   }
 
-  QWebPage* createWindow(WebWindowType) override { return new NewWindowPage(m_open, m_gate->Take(), this); }
+  // window.open gives the page nothing past kMostWindows windows it holds.
+  QWebPage* createWindow(WebWindowType) override {
+    m_windows.erase(std::remove_if(m_windows.begin(), m_windows.end(),
+                                   [](const QPointer<NewWindowPage>& w) { return !w || w->Closing(); }),
+                    m_windows.end());
+    if (m_windows.size() >= kMostWindows) {
+      WriteProgramLogNoMask(L"WebWidget::Window refused: %d new windows open", static_cast<int>(m_windows.size()));
+      return nullptr;
+    }
+    m_windows.push_back(new NewWindowPage(m_open, m_gate, this));
+    return m_windows.back();
+  }
 
  private:
+  static constexpr size_t kMostWindows = 8;
+
+  void CloseWindows() {
+    for (const QPointer<NewWindowPage>& window : m_windows) {
+      if (window) window->Close();
+    }
+    m_windows.clear();
+  }
+
   std::function<void(const QUrl&)> m_open;
   std::shared_ptr<GestureGate> m_gate;
   web::ViewNetwork* m_network = nullptr;
+  std::vector<QPointer<NewWindowPage>> m_windows;
 };
 
 // Replaces window[name] (the object as QtWebKit adds it, with QObject's own
@@ -348,8 +422,9 @@ void WebWidget::ShowNotice(const QUrl& outside) {
     m_view->show();
     return;
   }
-  // Shown as text, never as markup.
-  m_noticeLink->setText(outside.toString(QUrl::FullyEncoded));
+  // Shown as text, never as markup, and as it will open: a button reads
+  // "&" as its shortcut's mark unless doubled.
+  m_noticeLink->setText(outside.toString(QUrl::FullyEncoded).replace('&', QStringLiteral("&&")));
   m_view->load(QUrl("about:blank"));
   m_view->hide();
   m_notice->show();

@@ -5,12 +5,14 @@
 // type), each with a lock of its own: a constructor may reach another
 // factory while its own slot is being filled.  An object is made on first
 // use; TearDown stops every object that has a quiesce step, then deletes them
-// in slot order (keys ascending), each slot emptied before its object goes.
+// in slot order (keys ascending), each slot emptied before its object goes
+// and its object deleted only once no call holds it (Hold).
 // From the start of the teardown the registry is closed: nothing is made any
 // more, so a late reply cannot bring a service back; an object not yet
 // deleted is still found (a destructor reaching a later service).  After the
 // teardown every factory answers null.  Only tests open it again.
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -33,6 +35,8 @@ class FENDREL_EXPORT ServiceRegistryGate {
   void Open();
   // Logs, once per closing, that a service was asked for after teardown.
   void Refused();
+  // Logs that the teardown waits for calls that hold a service.
+  void Waiting();
 
  private:
   const wchar_t* const name_;
@@ -47,6 +51,8 @@ FENDREL_EXPORT void ReopenServiceRegistries();
 
 template <class Slot, int kSlots = static_cast<int>(Slot::Count)>
 class ServiceRegistry {
+  struct Cell;
+
  public:
   typedef void (*Action)(void* object);
 
@@ -61,25 +67,45 @@ class ServiceRegistry {
   Impl* Acquire(Slot slot, int key, Make&& make, Action quiesce = nullptr) {
     Cell& cell = cells_[Index(slot)];
     std::lock_guard<std::mutex> lock(cell.mutex);
-    auto it = cell.entries.find(key);
-    if (it != cell.entries.end()) return static_cast<Impl*>(it->second.object);
-    if (gate_.IsClosed()) {
-      gate_.Refused();
-      return nullptr;
-    }
-    Impl* object = make();
-    if (!object) return nullptr;
-    Entry entry;
-    entry.object = static_cast<void*>(object);
-    entry.destroy = [](void* p) { delete static_cast<Impl*>(p); };
-    entry.quiesce = quiesce;
-    cell.entries.emplace(key, entry);
-    return object;
+    return FindOrMake<Impl>(cell, key, make, quiesce);
   }
 
   template <class Impl>
   Impl* Acquire(Slot slot) {
     return Acquire<Impl>(slot, 0, [] { return new Impl; });
+  }
+
+  // A slot's object held for the length of a call from another thread: the
+  // teardown deletes it only once every Held of it has gone.  Hold it for a
+  // call that returns soon, never across a download or a wait.
+  template <class Impl>
+  class Held {
+   public:
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+      if (cell_) cell_->Release();
+    }
+    explicit operator bool() const { return object_ != nullptr; }
+    Impl* operator->() const { return object_; }
+    Impl* get() const { return object_; }
+
+   private:
+    friend class ServiceRegistry;
+    Held(Impl* object, Cell* cell) : object_(object), cell_(object ? cell : nullptr) {}
+    Impl* const object_;
+    Cell* const cell_;
+  };
+
+  // The object Acquire<Impl>(slot) answers, held; empty (false) when that is
+  // null.
+  template <class Impl>
+  Held<Impl> Hold(Slot slot) {
+    Cell& cell = cells_[Index(slot)];
+    std::lock_guard<std::mutex> lock(cell.mutex);
+    Impl* object = FindOrMake<Impl>(cell, 0, [] { return new Impl; }, nullptr);
+    if (object) ++cell.holds;
+    return Held<Impl>(object, &cell);
   }
 
   // fn(object) under the slot's lock when the slot holds one, so the object
@@ -102,8 +128,9 @@ class ServiceRegistry {
 
   bool IsClosed() const { return gate_.IsClosed(); }
 
-  // Closes the registry, quiesces every object, then deletes them in order.
-  // No lock is held while an object is quiesced or deleted.
+  // Closes the registry, quiesces every object, then deletes them in order,
+  // each slot's once its holds are gone.  No lock is held while an object is
+  // quiesced, waited for or deleted.
   void TearDown() {
     gate_.Close();
     for (Cell& cell : cells_) {
@@ -118,8 +145,11 @@ class ServiceRegistry {
     for (Cell& cell : cells_) {
       std::map<int, Entry> entries;
       {
-        std::lock_guard<std::mutex> lock(cell.mutex);
+        std::unique_lock<std::mutex> lock(cell.mutex);
         entries.swap(cell.entries);
+        // Emptied and closed, the slot gives out no new hold.
+        if (cell.holds != 0) gate_.Waiting();
+        cell.released.wait(lock, [&cell] { return cell.holds == 0; });
       }
       for (auto& entry : entries) entry.second.destroy(entry.second.object);
     }
@@ -137,9 +167,35 @@ class ServiceRegistry {
   struct Cell {
     std::mutex mutex;
     std::map<int, Entry> entries;
+    int holds = 0;  // Held objects of this slot
+    std::condition_variable released;
+    void Release() {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (--holds == 0) released.notify_all();
+    }
   };
 
   static int Index(Slot slot) { return static_cast<int>(slot); }
+
+  // The object under `key`, made when there is none and the registry is
+  // open; the cell's lock is held.
+  template <class Impl, class Make>
+  Impl* FindOrMake(Cell& cell, int key, Make&& make, Action quiesce) {
+    auto it = cell.entries.find(key);
+    if (it != cell.entries.end()) return static_cast<Impl*>(it->second.object);
+    if (gate_.IsClosed()) {
+      gate_.Refused();
+      return nullptr;
+    }
+    Impl* object = make();
+    if (!object) return nullptr;
+    Entry entry;
+    entry.object = static_cast<void*>(object);
+    entry.destroy = [](void* p) { delete static_cast<Impl*>(p); };
+    entry.quiesce = quiesce;
+    cell.entries.emplace(key, entry);
+    return object;
+  }
 
   Cell cells_[kSlots];
   ServiceRegistryGate gate_;

@@ -30,8 +30,12 @@ QJsonObject Echo(const Call& call) {
 
 // Files put in place by tests (POST /__control/file?path=/files/...).
 struct FileStore {
+  struct File {
+    std::string bytes;
+    std::string type;  // the Content-Type it is served with; empty: by its name
+  };
   std::mutex mutex;
-  std::map<std::string, std::string> files;
+  std::map<std::string, File> files;
 };
 
 bool SafeRelative(const std::string& rel) {
@@ -78,7 +82,7 @@ void RegisterCore(Service& service) {
       return;
     }
     std::lock_guard<std::mutex> lock(store->mutex);
-    store->files[path] = call.body;
+    store->files[path] = {call.body, call.Param("type")};
     ReplyData(res, QJsonValue());
   });
 
@@ -91,7 +95,9 @@ void RegisterCore(Service& service) {
       if (it != store->files.end()) {
         // A page a test put there shows as a page (in the client's web view).
         const bool page = call.path.size() > 5 && call.path.compare(call.path.size() - 5, 5, ".html") == 0;
-        res.set_content(it->second, page ? "text/html; charset=utf-8" : "application/octet-stream");
+        const std::string& type = it->second.type;
+        res.set_content(it->second.bytes,
+                        !type.empty() ? type : page ? "text/html; charset=utf-8" : "application/octet-stream");
         return;
       }
     }

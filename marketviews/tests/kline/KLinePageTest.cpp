@@ -13,7 +13,9 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "ChartFakes.h"
@@ -728,7 +730,14 @@ TEST_F(KLinePage, TheIndicatorRowNeverCutsATab) {
     QScrollArea* area = w.KQuotaArea();
     ASSERT_NE(area, nullptr);
     QWidget* view = area->viewport();
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return view->width() == c.width; }));
+    // The row's view leaves room for "更多" while a tab is left out.
+    auto* more = w.findChild<QPushButton*>(QStringLiteral("bar_btn_more"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      return area->parentWidget()->width() == c.width &&
+             view->width() + (more->isVisible() ? more->width() : 0) == c.width;
+    })) << area->parentWidget()->width() << " " << view->width() << " " << more->isVisible() << " " << more->width();
+    EXPECT_EQ(more->isVisible(), !c.all);
     std::vector<QAbstractButton*> tabs;
     for (int flag : {1024, 1, 2, 4, 8, 16, 32, 64, 256, 512}) tabs.push_back(w.KQuotaButton(flag));
     tabs.push_back(w.MaButton());
@@ -789,6 +798,100 @@ TEST_F(KLinePage, TheIndicatorRowNeverCutsATab) {
     }
     EXPECT_TRUE(tabs.front()->isVisible());
     EXPECT_TRUE(p.current.switches.empty()) << "the wheel over the row scrolls it, not the stocks";
+  }
+}
+
+// The Shanghai index on period tab `tab` of a page of `size`, the child of
+// a window of `window_size`.
+struct IndexPage {
+  IndexPage(QSize size, QSize window_size, int tab) : page(0, size, &window) {
+    window.resize(window_size);
+    page.Current(L"sh000001", L"上证指数");
+    page.Click(page.page->PeriodButton(tab));
+  }
+  QWidget window;
+  Page page;
+};
+
+// Every indicator the row offers can be picked at the size the client's
+// default window gives the page: a tab that shows takes a click at its
+// middle, and "更多" beside the row offers every tab, checked as the tab
+// is; picking one the row leaves out turns it on or off as a click on the
+// tab does.  Maximised, every tab shows and "更多" does not.
+TEST_F(KLinePage, EveryIndicatorCanBePickedAtTheDefaultSize) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const char* name;
+    QSize size;
+    bool all;  // every tab shows
+  } cases[] = {{"default window", charvellatest::kKLinePageInDefaultWindow, false},
+               {"maximised", charvellatest::kKLinePageMaximised, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IndexPage shown(c.size, charvellatest::kKLinePageMaximised, 3);
+    Page& p = shown.page;
+    QWidget& window = shown.window;
+    KLineWidget& w = *p.page;
+    QScrollArea* area = w.KQuotaArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return area->parentWidget()->width() == c.size.width(); }));
+    RunPosted();
+    auto* more = w.findChild<QPushButton*>(QStringLiteral("bar_btn_more"));
+    std::vector<QAbstractButton*> tabs;
+    for (int flag : {1024, 1, 2, 4, 8, 16, 32, 64, 256, 512}) tabs.push_back(w.KQuotaButton(flag));
+    tabs.push_back(w.MaButton());
+    int hidden = 0;
+    for (QAbstractButton* tab : tabs) {
+      ASSERT_NE(tab, nullptr);
+      hidden += tab->isHidden();
+    }
+    EXPECT_EQ(hidden == 0, c.all) << hidden << " tabs left out";
+    if (hidden == 0) {
+      EXPECT_TRUE(more == nullptr || more->isHidden());
+    } else {
+      ASSERT_NE(more, nullptr) << "nothing offers the tabs the row leaves out";
+      ASSERT_TRUE(more->isVisible());
+      EXPECT_EQ(window.childAt(more->mapTo(&window, more->rect().center())), more);
+      EXPECT_TRUE(window.rect().contains(QRect(more->mapTo(&window, QPoint()), more->size())));
+      EXPECT_GE(more->width(), more->fontMetrics().horizontalAdvance(more->text()));
+    }
+    // What the menu offers now, by text.
+    auto offered = [&]() -> std::map<QString, QAction*> {
+      std::map<QString, QAction*> actions;
+      if (!more || !more->menu()) return actions;
+      emit more->menu()->aboutToShow();
+      for (QAction* action : more->menu()->actions()) actions[action->text()] = action;
+      return actions;
+    };
+    if (hidden > 0) {
+      EXPECT_EQ(offered().size(), tabs.size());
+    }
+    for (QAbstractButton* tab : tabs) {
+      SCOPED_TRACE(tab->text().toStdString());
+      if (tab->isVisible()) {
+        EXPECT_EQ(window.childAt(tab->mapTo(&window, tab->rect().center())), tab);
+        continue;
+      }
+      const bool was = tab->isChecked();
+      std::map<QString, QAction*> actions = offered();
+      ASSERT_EQ(actions.count(tab->text()), 1u) << "not offered";
+      EXPECT_EQ(actions[tab->text()]->isChecked(), was);
+      actions[tab->text()]->trigger();
+      RunPosted();
+      EXPECT_NE(tab->isChecked(), was) << "picking it did nothing";
+      const std::vector<int> panes = p.ShownPanes();
+      if (tab == w.MaButton())
+        EXPECT_EQ(w.KHost()->GetQuota(), was ? 0 : 2048);
+      else
+        EXPECT_EQ(std::count(panes.begin(), panes.end(), tab->property("tab_id").toInt()), was ? 0 : 1);
+      actions = offered();
+      ASSERT_EQ(actions.count(tab->text()), 1u);
+      EXPECT_NE(actions[tab->text()]->isChecked(), was);
+      actions[tab->text()]->trigger();  // back as it was, so no more than three panes ask
+      RunPosted();
+      EXPECT_EQ(tab->isChecked(), was);
+    }
   }
 }
 
@@ -1171,6 +1274,121 @@ TEST_F(KLinePage, TheInfoBlockShowsEveryRowWholeWithAPaneBelow) {
     RunPosted();
     image = w.grab().toImage();
     EXPECT_EQ(charttest::CountColour(image, QRect(at.x(), at.y() + 1, 1, 179), 83, 83, 83), 0) << "a block is left";
+  }
+}
+
+// The crosshair's info block lies over the cross lines: on the time share
+// and on the day K-line, at the size the default window gives the page, the
+// dashed horizontal line stops at the block's frame and goes on beside it,
+// also after the display menu turned the crosshair off and on again.
+TEST_F(KLinePage, TheInfoBlockLiesOverTheCrossLines) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  const struct {
+    const char* name;
+    int tab;
+    bool shown_again;
+  } cases[] = {{"time share", 1, false},
+               {"time share, crosshair shown again", 1, true},
+               {"day K", 3, false},
+               {"day K, crosshair shown again", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(charvellatest::kKLinePageInDefaultWindow);
+    Page p(0, charvellatest::kKLinePageInDefaultWindow, &window);
+    KLineWidget& w = *p.page;
+    CustomPlotBase* plot = nullptr;
+    if (c.tab == 1) {
+      p.Current(L"sh000001", L"上证指数");
+      p.mline.DeliverFromThread(StockMLineData{L"sh000001", {charttest::MinuteDay(kPageToday, 242, 3000)}});
+      TCustomPlot* tplot = w.THost()->Plot();
+      ASSERT_TRUE(testsupport::QtWaitFor([&] { return tplot->graph(0) && tplot->graph(0)->dataCount() == 242; }));
+      plot = tplot;
+    } else {
+      ShowIndexDayChart(p, charvellatest::kKLinePageInDefaultWindow);
+      plot = w.KHost()->Plot();
+    }
+    if (c.shown_again) {
+      QAction* cross = w.ShowMenu()->actions().front();  // 十字线
+      ASSERT_TRUE(cross->isChecked());
+      cross->trigger();
+      cross->trigger();
+      ASSERT_TRUE(cross->isChecked());
+    }
+    RunPosted();
+    // The pointer over the right half, at two heights of the block's rows:
+    // the block stands at the rect's left both times and shows the same bar.
+    const QRect rect = plot->axisRect()->rect();
+    const int x = rect.left() + rect.width() * 3 / 4;
+    auto grabAt = [&](int y) {
+      const QPoint at(x, y);
+      QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(plot, &move);
+      RunPosted();
+      return w.grab().toImage();
+    };
+    const int y = rect.top() + 40;
+    const QImage line_here = grabAt(y);
+    const QImage line_lower = grabAt(y + 30);
+    // Pixels of rows y - 1 .. y + 1 between x0 and x1 that differ between the grabs.
+    const QPoint origin = plot->mapTo(&w, QPoint());
+    auto differing = [&](int x0, int x1) {
+      int n = 0;
+      for (int row = y - 1; row <= y + 1; ++row)
+        for (int col = x0; col <= x1; ++col)
+          n += line_here.pixel(origin + QPoint(col, row)) != line_lower.pixel(origin + QPoint(col, row));
+      return n;
+    };
+    ASSERT_GT(differing(rect.left() + 130, x - 4) + differing(x + 4, rect.right() - 2), 20)
+        << "no line beside the block";
+    EXPECT_EQ(differing(rect.left() + 1, rect.left() + 114), 0) << "the line runs over the block";
+  }
+}
+
+// Monthly bars of the index since 2019/02, fewer than a maximised chart
+// holds at its default spacing: at every size the window ends at the newest
+// bar, at the chart's right edge, and starts at the oldest.
+TEST_F(KLinePage, TheMonthChartFillsItsWidthAtEverySize) {
+  const charvellatest::ScopedClientLook look;
+  ASSERT_TRUE(look.Loaded());
+  constexpr int kMonths = 95;
+  const struct {
+    const char* name;
+    QSize size;
+  } cases[] = {{"default window", charvellatest::kKLinePageInDefaultWindow},
+               {"maximised", charvellatest::kKLinePageMaximised},
+               {"maximised on 1920 x 1080", charvellatest::kKLinePageMaximisedFullHd}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IndexPage shown(c.size, charvellatest::kKLinePageMaximisedFullHd, 5);
+    Page& p = shown.page;
+    KLineWidget& w = *p.page;
+    ASSERT_FALSE(p.kline.Requests().empty());
+    const charttest::KLineRequest asked = p.kline.Requests().back();
+    StockKLineData bars = IndexBars(kMonths);
+    bars.period = asked.period;
+    bars.rights = asked.rights;
+    p.kline.DeliverFromThread(bars);
+    ASSERT_TRUE(testsupport::QtWaitFor(
+        [&] { return w.KHost()->Container() && w.GetChartSync()->GetRange().size() > 0; }));
+    RunPosted();
+    KCustomPlot* plot = w.KHost()->Plot();
+    plot->replot();
+    const QRect rect = plot->Rect()->rect();
+    const QCPRange range = plot->KeyAxis()->range();
+    EXPECT_DOUBLE_EQ(range.upper, 0.5) << "the newest bar is the last";
+    if (plot->DefaultBarCount() > kMonths) {
+      EXPECT_DOUBLE_EQ(range.lower, 0.5 - kMonths) << "the oldest is the first";
+    }
+    const QImage image = plot->grab().toImage();
+    // Candle pixels (rising red, falling green) in the last 3 % of the rect.
+    const int strip = std::max(6, rect.width() / 33);
+    const QRect edge(rect.right() - strip, rect.top(), strip, rect.height());
+    const int candles = charttest::CountColour(image, edge, 255, 55, 88, 10) +
+                        charttest::CountColour(image, edge, 8, 243, 179, 10);
+    EXPECT_GT(candles, 0) << "no bar within " << strip << " px of the right edge, " << plot->DefaultBarCount()
+                          << " bars wide";
   }
 }
 

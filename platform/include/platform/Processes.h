@@ -4,6 +4,7 @@
 // same user through /proc, and named locks (flock files in the runtime
 // folder) in place of Windows named mutexes.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,35 @@ struct SpawnOptions {
 // put into `exit_code`.  `pid` receives the child's id.
 TALLOMIR_EXPORT bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
                            int* exit_code = nullptr, int* pid = nullptr);
+
+// A child started without waiting, for an owner that may signal it later.
+// Its reaper marks it ended, under the lock Signal takes, before the kernel
+// frees its number: a signal never reaches a later process given that number.
+class TALLOMIR_EXPORT Child {
+ public:
+  explicit Child(int pid) : pid_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  int pid() const { return pid_; }
+  // Sends `signal` while the child is unreaped; false once it has ended.
+  bool Signal(int signal);
+  // Whether it has ended and been reaped.
+  bool Ended();
+  // The processor time all its threads have used, in nanoseconds; -1 once
+  // it has ended.
+  long long ProcessorNs();
+
+ private:
+  friend void Reap(const std::shared_ptr<Child>& child);
+  const int pid_;
+  std::mutex lock_;
+  bool ended_ = false;
+};
+
+// Spawn without waiting (`options.wait` is not read), its reaper keeping the
+// returned Child; null when it cannot be started.
+TALLOMIR_EXPORT std::shared_ptr<Child> SpawnChild(const std::string& program, const std::vector<std::string>& args,
+                                                  const SpawnOptions& options);
 
 struct Info {
   int pid = 0;

@@ -5,13 +5,19 @@
 #include <map>
 #include <mutex>
 
+#include <functional>
+#include <utility>
+
 #include <boost/function.hpp>
 
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 #include "qtservices/Export.h"
+#include "qtservices/ImageUtils.h"
 
 // Handed back untouched with every answer of AsynImageCache2, so a caller can
 // tell which of its items a picture belongs to.
@@ -51,6 +57,14 @@ class LUMISK_EXPORT ImageProcessCache : public QObject {
   // request with a callback is answered exactly once.
   void AsynImageCache(const QString& url, int width, int height, const Callback& callback);
   void AsynImageCache2(const QString& url, int width, int height, const Callback2& callback, AdditionalInfo info);
+
+  // The picture of a file, for a place on the GUI thread: a file this
+  // cache processed lately is handed to `done` at once, as the processing
+  // left it in memory (the pictures processed last, within kKeptBytes);
+  // any other file is read through ImageUtils::ReadPictureLater at the size
+  // shown.  So a picture the cache fetched for a place is decoded once.
+  void PictureLater(const QString& path, const QSize& shownAt, QObject* context, std::function<void(QImage)> done,
+                    ImageUtils::PictureFrom from = ImageUtils::PictureFrom::kDownload);
 
   // The folder of one size ("450x300"; the cache root for an empty name),
   // created when missing; empty when there is no application-data folder.
@@ -95,6 +109,10 @@ class LUMISK_EXPORT ImageProcessCache : public QObject {
   };
   struct ImageDownloadTask;
 
+  // ImageProcessing's work; the picture stored, null when it was not.
+  static QImage Process(const QString& source, QString& result, int width, int height);
+  void Keep(const QString& path, const QImage& picture);
+
   void Request(const QString& url, int width, int height, const Waiter& waiter);
   void RunDownload(const Key& key, const QString& savePath);
   static void Answer(const Waiter& waiter, bool ok, const QString& text);
@@ -107,6 +125,10 @@ class LUMISK_EXPORT ImageProcessCache : public QObject {
   std::condition_variable idle_;
   int running_ = 0;  // downloads in flight
   std::map<Key, ImageCacheItem> items_;
+  // The pictures processed last, newest first, by their files' paths.
+  std::list<std::pair<QString, QImage>> kept_;
+  long long keptBytes_ = 0;
+  static constexpr long long kKeptBytes = 4 << 20;
   const QString folderName_ = QStringLiteral("ImageProcessCache");
   const int downloadTimeLimit_ = 60;
 };

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "qtservices/Export.h"
+#include "qtservices/GuiThread.h"
 
 class QObject;
 
@@ -153,9 +154,11 @@ LUMISK_EXPORT QImage ReadPictureBytes(const QByteArray& bytes, const QString& na
 
 // Whether a reply's first bytes are those of a picture an engine would
 // decode (a raster format: PNG, JPEG, GIF, BMP, ICO, CUR, WebP or another
-// Qt reads), or tell nothing yet.
-enum class PictureBytes { kNeedMore, kPicture, kOther };
-LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& head, bool complete);
+// Qt reads), of an SVG picture (an XML or HTML text whose first element is
+// `svg`, in UTF-8, UTF-16 or UTF-32, or in `charset` when the reply names
+// one), or tell nothing yet.
+enum class PictureBytes { kNeedMore, kPicture, kVector, kOther };
+LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& head, bool complete, const QByteArray& charset = {});
 // What a web view's engine may be handed of a picture: an animated GIF
 // whose frames x pixels the walk bounds, as it is; any other picture as
 // the decoder's single-frame 8-bit PNG; nothing (empty bytes) when it is
@@ -177,20 +180,10 @@ LUMISK_EXPORT QImage GaussFilter(const QImage& image, int radius);
 LUMISK_EXPORT bool ImageGaussianFiltering(QImage& image);
 
 LUMISK_EXPORT QPixmap PixmapToRound(const QPixmap& pixmap, int radius, int factor);
-// The picture file scaled to `size` with rounded corners; served from the
-// pixmap cache after the first call.
-LUMISK_EXPORT QPixmap ToPixmap(const QString& path, const QSize& size, int radius);
-LUMISK_EXPORT QPixmap ToRoundPixmap(const QString& path, const QSize& size);
-// The picture shown where the mask picture is transparent (not cached).
-LUMISK_EXPORT QPixmap ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size);
-// The picture as a circle inside a grey translucent ring.
-LUMISK_EXPORT QPixmap ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
-// The same picture as an image, for worker threads (not cached).
-LUMISK_EXPORT QImage ToRingRoundImage(const QString& path, const QSize& size, int ringWidth, int ringAlpha);
 
-// The shapes above made of a picture already decoded: ToRingRoundImage's
-// and the masked ToRoundPixmap's on any thread; ToPixmap's on the GUI
-// thread, stored in the pixmap cache as ToPixmap stores it.
+// Shapes made of a picture already decoded: the ring and the mask cut-out
+// on any thread; the rounded pixmap on the GUI thread, stored in the pixmap
+// cache under (size, radius, 0, 0) of `path` (null for a null picture).
 LUMISK_EXPORT QImage RingRoundImage(const QImage& decoded, const QSize& size, int ringWidth, int ringAlpha);
 LUMISK_EXPORT QImage MaskedImage(const QImage& decoded, const QString& maskPath, const QSize& size);
 LUMISK_EXPORT QPixmap ToPixmapFrom(const QString& path, const QImage& decoded, const QSize& size, int radius);
@@ -222,12 +215,37 @@ enum class PictureFrom { kDownload, kKeptFile };
 LUMISK_EXPORT void ReadPictureLater(const QString& path, const QSize& shownAt, QObject* context,
                                     std::function<void(QImage)> done, PictureFrom from = PictureFrom::kDownload,
                                     std::function<QImage(const QImage&)> shape = {});
-// ToRoundPixmap and ToRingRoundPixmap through ReadPictureLater, reading the
-// file as they do (kKeptFile): a pixmap the cache holds is handed to `done`
-// at once, before the call returns.
-LUMISK_EXPORT void ToRoundPixmapLater(const QString& path, const QSize& size, QObject* context,
-                                      std::function<void(QPixmap)> done);
-LUMISK_EXPORT void ToRingRoundPixmapLater(const QString& path, const QSize& size, int ringWidth, int ringAlpha,
-                                          QObject* context, std::function<void(QPixmap)> done);
+// ReadPictureLater for a place that makes more than one picture of one
+// decode (an avatar's ring and the blurred background under it): `make`
+// runs on the task with the decoded picture (null for none), and what it
+// returns goes to `done` on the GUI thread while `context` lives.
+template <class Made>
+void ReadPictureLater(const QString& path, const QSize& shownAt, QObject* context, std::function<void(Made)> done,
+                      PictureFrom from, std::function<Made(const QImage&)> make) {
+  auto deliver = lumisk::OnGui(context, std::move(done));
+  DecodeOnTask(path, shownAt, from, context,
+               [deliver, make = std::move(make)](const QImage& picture) { deliver(make(picture)); });
+}
+// The task behind both forms: `then` runs there with the decoded picture;
+// the decode is dropped before it starts once `context` is gone.
+LUMISK_EXPORT void DecodeOnTask(const QString& path, const QSize& shownAt, PictureFrom from, QObject* context,
+                                std::function<void(const QImage&)> then);
+
+// The shaped pixmaps, made through ReadPictureLater of the file as it stays
+// (kKeptFile) and kept in the pixmap cache: a pixmap the cache holds is
+// handed to `done` at once, before the call returns; null when the file
+// gives no picture.
+// The picture scaled to `size` with rounded corners of `radius`.
+LUMISK_EXPORT void ToPixmap(const QString& path, const QSize& size, int radius, QObject* context,
+                            std::function<void(QPixmap)> done);
+// ToPixmap with the radius min(width, height) / 2: a circle for a square size.
+LUMISK_EXPORT void ToRoundPixmap(const QString& path, const QSize& size, QObject* context,
+                                 std::function<void(QPixmap)> done);
+// The picture shown where the mask picture is transparent (not cached).
+LUMISK_EXPORT void ToRoundPixmap(const QString& path, const QString& maskPath, const QSize& size, QObject* context,
+                                 std::function<void(QPixmap)> done);
+// The picture as a circle inside a grey translucent ring.
+LUMISK_EXPORT void ToRingRoundPixmap(const QString& path, const QSize& size, int ringWidth, int ringAlpha,
+                                     QObject* context, std::function<void(QPixmap)> done);
 
 }  // namespace ImageUtils

@@ -197,8 +197,9 @@ void DepthNormalText::SetReadState() {
 void DepthNormalText::SetPicture(bool ok, const QString& path) {
   if (!ok || !m_picture) return;
   m_picturePath = path;
-  // Decoded off the GUI thread; an answer for a picture no longer wanted is dropped.
-  ImageUtils::ReadPictureLater(path, m_picture->size(), this, [this, path](const QImage& picture) {
+  // As the cache processed it, or decoded off the GUI thread; an answer for
+  // a picture no longer wanted is dropped.
+  ImageProcessCache::Instance()->PictureLater(path, m_picture->size(), this, [this, path](const QImage& picture) {
     if (path == m_picturePath && !picture.isNull()) m_picture->setPixmap(QPixmap::fromImage(picture));
   });
 }

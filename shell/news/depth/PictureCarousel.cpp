@@ -68,8 +68,9 @@ void CarouselBackImage::SetData(const DepthBannerItem& banner) {
 void CarouselBackImage::SetPicture(bool ok, const QString& path) {
   if (!ok || !m_picture) return;
   m_picturePath = path;
-  // The placeholder stays until the picture is decoded, off the GUI thread.
-  ImageUtils::ReadPictureLater(path, m_picture->size(), this, [this, path](const QImage& picture) {
+  // As the cache processed it; the placeholder stays until a picture it no
+  // longer holds is decoded, off the GUI thread.
+  ImageProcessCache::Instance()->PictureLater(path, m_picture->size(), this, [this, path](const QImage& picture) {
     if (path == m_picturePath && !picture.isNull()) m_picture->setPixmap(QPixmap::fromImage(picture));
   });
 }

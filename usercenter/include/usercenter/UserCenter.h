@@ -46,6 +46,9 @@ class IUserCenter {
                            const boost::function<void(AccessError, std::wstring)>& done) = 0;
   virtual uint32_t GetUid() = 0;
   virtual std::wstring GetToken() = 0;
+  // The signed-in user's profile, as places read it to show it: an avatar
+  // whose download failed is asked for again (after a pause that grows with
+  // each failure) and announced when it comes (UserAvatarDownloadedMsg).
   virtual UserDetail GetUserDetail() = 0;
   virtual UserAuthenticationInfo GetAuthenticationInfo() = 0;
   virtual AuthenticationConfig GetAuthenticationConfig() = 0;

@@ -226,8 +226,9 @@ TEST_F(Personal, CollectionEntriesByKindAndClicks) {
   EXPECT_EQ(flash.findChild<QLabel*>("LabelShowTxt"), nullptr);  // combination: no "收藏于"
 }
 
-// A collection's picture is decoded off the GUI thread at the size shown:
-// the entry shows its placeholder until then.
+// A collection's picture is decoded off the GUI thread at the size shown,
+// once (the entry shows what the image cache made of it): the entry shows
+// its placeholder until then.
 TEST_F(Personal, ACollectionsPictureArrivesOnceDecodedOffTheGuiThread) {
   const QString url = QString::fromStdString(ServiceEnvironment::Service().BaseUrl() + "/pic/gen/90x60.png");
   testsupport::HeldDecoder decoder;
@@ -248,6 +249,8 @@ TEST_F(Personal, ACollectionsPictureArrivesOnceDecodedOffTheGuiThread) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return picture->pixmap(Qt::ReturnByValue).toImage() != placeholder; }));
   const QImage shown = picture->pixmap(Qt::ReturnByValue).toImage();
   EXPECT_EQ(shown.pixelColor(45, 30), testsupport::HeldDecoder::ColourOf(QString()));
+  decoder.Settle();
+  EXPECT_EQ(decoder.Decodes(), 1);
   EXPECT_FALSE(decoder.AnyOnGuiThread());
 }
 

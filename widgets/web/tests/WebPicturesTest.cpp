@@ -1,15 +1,26 @@
 // A trusted page's pictures in the embedded view, decoded by the picture
-// decoder at its own time limit, against the local service.
+// decoder at its own time limit (and SVG pictures, which it does not draw,
+// refused), against the local service.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTextCodec>
+#include <QWebFrame>
 #include <QWebView>
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/ProgramLog.h"
+#include "qtservices/TestHooks.h"
 #include "testsupport/AllocationWatch.h"
+#include "testsupport/HugePicture.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/TestEnvironment.h"
@@ -23,10 +34,70 @@ using testsupport::ServiceEnvironment;
 
 QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 
-int PictureRefusals() {
+// The pictures that reached a decoder, by address; those named "slow_" are
+// held there until the test lets them go.
+struct ViewDecodes {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<QString> started;
+  int held = 0;
+  bool released = false;
+};
+ViewDecodes g_viewDecodes;
+
+void HoldSlow(const QString& name) {
+  std::unique_lock<std::mutex> lock(g_viewDecodes.lock);
+  g_viewDecodes.started.push_back(name);
+  if (!name.contains("slow_")) return;
+  ++g_viewDecodes.held;
+  g_viewDecodes.changed.wait(lock, [] { return g_viewDecodes.released; });
+}
+
+void ReleaseSlow() {
+  {
+    std::lock_guard<std::mutex> lock(g_viewDecodes.lock);
+    g_viewDecodes.released = true;
+  }
+  g_viewDecodes.changed.notify_all();
+}
+
+int PictureRefusals(const std::wstring& url = std::wstring()) {
   FlushProgramLog();
   const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
-  return testsupport::CountOf(log, L"WebWidget::Picture refused: ");
+  return testsupport::CountOf(log, L"WebWidget::Picture refused: " + url);
+}
+
+// An SVG of nested <use> elements: `fanOut` to the power of `depth` squares
+// for whoever draws it, in a few hundred bytes.
+std::string UseBomb(int fanOut, int depth) {
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"30\" "
+      "height=\"20\"><defs><rect id=\"u0\" width=\"1\" height=\"1\"/>";
+  for (int level = 1; level <= depth; ++level) {
+    svg += "<g id=\"u" + std::to_string(level) + "\">";
+    for (int i = 0; i < fanOut; ++i) svg += "<use xlink:href=\"#u" + std::to_string(level - 1) + "\"/>";
+    svg += "</g>";
+  }
+  return svg + "</defs><use xlink:href=\"#u" + std::to_string(depth) + "\"/></svg>";
+}
+
+// `text` as a gzip file (an SVGZ picture): Qt's deflate stream, framed.
+std::string Gzipped(const std::string& text) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char c : text) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  const auto le = [](quint32 v) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  // qCompress: the length (4 bytes), zlib's header (2), the stream, its Adler-32 (4).
+  const QByteArray zlib = qCompress(QByteArray::fromStdString(text));
+  const QByteArray deflated = zlib.mid(6, zlib.size() - 10);
+  return std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) + deflated.toStdString() + le(~crc) +
+         le(static_cast<quint32>(text.size()));
 }
 
 }  // namespace
@@ -74,5 +145,151 @@ TEST(WebPictures, APagesPicturesShareOneBudgetOfDecodedPixels) {
   }
   EXPECT_EQ(shown, 4);
   EXPECT_EQ(PictureRefusals() - before, kPictures - 4);
+  CloseProgramLog();
+}
+
+// Nothing the engine would draw with its own SVG renderer reaches it from a
+// trusted page's elements, whatever the reply declares or the engine would
+// sniff: each is refused (logged), and the client allocates nothing of it.
+// The page's own script, style sheet, raster picture and inline SVG stay.
+TEST(WebPictures, SvgPicturesAreRefusedWhateverTheyClaim) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  const std::string svg = UseBomb(10, 4);
+  const QByteArray utf16 = QTextCodec::codecForName("UTF-16LE")->fromUnicode(QString::fromStdString(svg));
+  struct Case {
+    const char* name;  // served at /files/<name>
+    std::string bytes;
+    const char* type;     // as Content-Type; empty: the service's octet-stream
+    const char* element;  // SRC: the file's address
+  } cases[] = {
+      {"typed.svg", svg, "image/svg+xml", "<img src=\"SRC\">"},
+      {"untyped", svg, "", "<img src=\"SRC\">"},
+      {"named_as_png", svg, "image/png", "<img src=\"SRC\">"},
+      {"xml", "<?xml version=\"1.0\"?>\n<!-- a picture -->\n<!DOCTYPE svg [<!ENTITY e \"']>\">]>" + svg, "text/xml",
+       "<img src=\"SRC\">"},
+      {"utf16", std::string("\xFF\xFE", 2) + utf16.toStdString(), "", "<img src=\"SRC\">"},
+      {"declared_utf16", utf16.toStdString(), "text/plain; charset=UTF-16LE", "<img src=\"SRC\">"},
+      {"prefixed", "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"/>", "", "<img src=\"SRC\">"},
+      {"compressed", Gzipped(svg), "", "<img src=\"SRC\">"},
+      {"background", svg, "", "<div style=\"width:30px;height:20px;background-image:url(SRC)\"></div>"},
+      {"object", svg, "image/svg+xml", "<object data=\"SRC\" type=\"image/svg+xml\" width=\"30\"></object>"},
+      {"embed", svg, "image/svg+xml", "<embed src=\"SRC\" width=\"30\">"},
+      {"frame", svg, "text/xml", "<iframe src=\"SRC\"></iframe>"},
+      {"ebcdic_frame", QTextCodec::codecForName("IBM037")->fromUnicode(QString::fromStdString(svg)).toStdString(),
+       "text/xml; charset=IBM037", "<iframe src=\"SRC\"></iframe>"},
+  };
+  std::string page =
+      "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"/files/own.css\">"
+      "<script src=\"/files/own.js\"></script></head><body><img id=\"own\" src=\"/pic/gen/4x3.png\">"
+      "<svg id=\"inline\" width=\"6\" height=\"5\"><rect width=\"6\" height=\"5\"/></svg>";
+  for (const Case& c : cases) {
+    const std::string path = std::string("/files/") + c.name;
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(path, c.bytes, c.type));
+    page += QString(c.element).replace("SRC", QString::fromStdString(path)).toStdString();
+  }
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/own.css", "#own { border: 2px solid red; }", "text/css"));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/own.js", "window.own = 'ran';", "text/javascript"));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/svgpage.html", page + "</body></html>"));
+  WebWidget web{testsupport::UserServices()};
+  web.resize(400, 300);
+  auto* view = web.findChild<QWebView*>();
+  QSignalSpy loaded(view, &QWebView::loadFinished);
+  testsupport::LargestAllocation watch;
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  web.LoadUrl(base + "/files/svgpage.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); }));
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(std::string("/files/") + c.name, 1)) << c.name;
+  }
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
+  }));
+  // Drawn: whatever the engine was handed it lays out and paints.
+  EXPECT_FALSE(view->grab().isNull());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PictureRefusals((base + "/files/" + c.name).toStdWString()), 1);
+  }
+  // No picture the page showed is an SVG, nor is any frame's document.
+  EXPECT_EQ(web.ExecuteJS("[].filter.call(document.images, function (i) { return i.naturalWidth > 0; }).length")
+                .toInt(), 1);
+  std::vector<QWebFrame*> frames;
+  for (QWebFrame* frame : view->page()->mainFrame()->childFrames()) frames.push_back(frame);
+  ASSERT_FALSE(frames.empty());
+  for (QWebFrame* frame : frames) {
+    EXPECT_NE(frame->evaluateJavaScript("document.documentElement ? document.documentElement.localName : ''")
+                  .toString()
+                  .toStdString(),
+              "svg");
+  }
+  // The page held a few MB at most; the engine drawing these asks for
+  // hundreds.
+  EXPECT_LT(watch.PeakBytes(), std::size_t(48) << 20);
+  // The page's own parts.
+  EXPECT_EQ(web.ExecuteJS("document.getElementById('own').naturalWidth").toInt(), 4);
+  EXPECT_EQ(web.ExecuteJS("getComputedStyle(document.getElementById('own')).borderTopWidth").toString(), "2px");
+  EXPECT_EQ(web.ExecuteJS("window.own").toString(), "ran");
+  EXPECT_EQ(web.ExecuteJS("document.getElementById('inline').getBBox().width").toInt(), 6);
+  CloseProgramLog();
+}
+
+// A page's slow pictures hold both decoders and four more wait; the view
+// goes to another page.  The first page's waiting pictures go undecoded,
+// and the next page's are shown as soon as the two held ones end.
+TEST(WebPictures, AGonePagesPicturesGiveWayToTheNextPages) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  std::string slow = "<!DOCTYPE html><html><body>";
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "/files/slow_" + std::to_string(i) + ".png";
+    const QByteArray bytes = testsupport::SolidPng(QSize(30, 20), QColor(30 * i, 0, 0));
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(name, bytes.toStdString()));
+    slow += "<img src=\"" + name + "\">";
+  }
+  std::string quick = "<!DOCTYPE html><html><body>";
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "/files/quick_" + std::to_string(i) + ".png";
+    const QByteArray bytes = testsupport::SolidPng(QSize(40, 30), QColor(0, 90 * i, 200));
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(name, bytes.toStdString()));
+    quick += "<img src=\"" + name + "\">";
+  }
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/slow.html", slow + "</body></html>"));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/quick.html", quick + "</body></html>"));
+  lumisk::testing::SetDecodeHookForTest(&HoldSlow);
+  struct Release {
+    ~Release() {
+      ReleaseSlow();
+      lumisk::testing::SetDecodeHookForTest(nullptr);
+    }
+  } release;
+  auto held = [] {
+    std::lock_guard<std::mutex> lock(g_viewDecodes.lock);
+    return g_viewDecodes.held;
+  };
+
+  WebWidget web{testsupport::UserServices()};
+  web.resize(400, 300);
+  auto* view = web.findChild<QWebView*>();
+  QSignalSpy loaded(view, &QWebView::loadFinished);
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  web.LoadUrl(base + "/files/slow.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return held() == 2 && lumisk::testing::WaitingPicturesForTest() == 4; }));
+  web.LoadUrl(base + "/files/quick.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == 2; }));
+  ReleaseSlow();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return !loaded.isEmpty() && view->url().path() == "/files/quick.html" &&
+           web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
+  }));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(web.ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), 40);
+  std::lock_guard<std::mutex> lock(g_viewDecodes.lock);
+  const auto slowStarted = std::count_if(g_viewDecodes.started.begin(), g_viewDecodes.started.end(),
+                                         [](const QString& name) { return name.contains("slow_"); });
+  EXPECT_EQ(slowStarted, 2);
+  // Dropped with their page, not refused for waiting too long.
+  FlushProgramLog();
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  EXPECT_EQ(testsupport::CountOf(log, L"for a decoder"), 0);
   CloseProgramLog();
 }

@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -936,43 +938,62 @@ TEST_F(Signed, PagesCallTheSlotsWithTheirDefaults) {
 // ---- the desktop's browser opens only for the user ----
 
 // A trusted page's script that asks for outside addresses in a burst gets
-// at most one through per gesture of the user (a click on the page, or the
-// user's own load), and none without; the rest are logged and dropped.
+// at most one through per gesture of the user (a click on the page, a key
+// that is neither a held key's repeat nor a modifier alone, or the user's
+// own load), whichever of its windows asks, and none without; the rest are
+// logged and dropped.  Frames written into a new window are refused.
 TEST_F(Signed, APagesScriptOpensTheDesktopsBrowserOncePerUserGesture) {
   const QString outside = OtherOrigin() + "/web/page/outside";
   const QString windows = "for (var i = 0; i < 200; ++i) window.open('OUT?n=' + i);";
   const QString links = "for (var i = 0; i < 100; ++i) { var a = document.createElement('a');"
                         "a.href = 'OUT?n=' + i; a.target = '_blank'; document.body.appendChild(a); a.click(); }";
   const QString moves = "for (var i = 0; i < 50; ++i) location.href = 'OUT?n=' + i;";
-  enum Gesture { kNone, kClick, kUsersLoad };
+  const QString written = "var w = window.open(''); for (var i = 0; i < 50; ++i)"
+                          "w.document.write('<iframe src=\\'OUT?n=' + i + '\\'></iframe>');";
+  const QString writtenThenOwn = written + "w.location.href = 'OUT?own';";
+  const QString twoWindows = "var a = window.open(''), b = window.open('');"
+                             "a.location.href = 'OUT?a'; b.location.href = 'OUT?b';";
+  // One address for each key the page sees.
+  const QString perKey = "window.open('OUT?n=' + (window.n = (window.n || 0) + 1));";
+  enum Gesture { kNone, kClick, kUsersLoad, kHeldKey, kModifiers };
   struct Case {
     const char* name;
     QString burst;
     int asked;  // the outside addresses the view is asked for
     Gesture gesture;
+    int opened;
   } cases[] = {
-      {"200 window.open, no gesture", windows, 200, kNone},
-      {"200 window.open after a click", windows, 200, kClick},
-      {"200 window.open on the user's load", windows, 200, kUsersLoad},
-      {"100 target=_blank clicks, no gesture", links, 100, kNone},
-      {"100 target=_blank clicks after a click", links, 100, kClick},
+      {"200 window.open, no gesture", windows, 200, kNone, 0},
+      {"200 window.open after a click", windows, 200, kClick, 1},
+      {"200 window.open on the user's load", windows, 200, kUsersLoad, 1},
+      {"100 target=_blank clicks, no gesture", links, 100, kNone, 0},
+      {"100 target=_blank clicks after a click", links, 100, kClick, 1},
       // Only the last of a run of location changes is navigated to.
-      {"location changes, no gesture", moves, 1, kNone},
-      {"location changes after a click", moves, 1, kClick},
+      {"location changes, no gesture", moves, 1, kNone, 0},
+      {"location changes after a click", moves, 1, kClick, 1},
+      {"frames written into a blank window after a click", written, 50, kClick, 0},
+      {"the blank window's own address after its frames, after a click", writtenThenOwn, 51, kClick, 1},
+      {"the blank window's own address after its frames, no gesture", writtenThenOwn, 51, kNone, 0},
+      {"two blank windows' own addresses after a click", twoWindows, 2, kClick, 1},
+      {"a key held down: one press and its repeats", perKey, 31, kHeldKey, 1},
+      {"modifier keys alone", perKey, 5, kModifiers, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
     const QString burst = QString(c.burst).replace("OUT", outside);
     // The whole page is one button: a click anywhere on it runs the burst.
+    const bool keys = c.gesture == kHeldKey || c.gesture == kModifiers;
     const QString body =
         c.gesture == kClick
             ? "<button id=\"b\" style=\"position:fixed;left:0;top:0;width:100%;height:100%\" onclick=\"" + burst +
                   "\">go</button>"
-            : "<script>window.onload = function () { " + burst + " };</script>";
+        : keys ? "<script>document.onkeydown = function () { " + burst + " };</script>"
+               : "<script>window.onload = function () { " + burst + " };</script>";
     ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
         "/files/burst.html", "<!DOCTYPE html><html><body>" + body.toStdString() + "</body></html>"));
     const int dropped = Dropped();
+    const int refused = Refusals(L"Frame");
     View v;
     v.owner.show();
     if (c.gesture == kUsersLoad) {
@@ -980,30 +1001,79 @@ TEST_F(Signed, APagesScriptOpensTheDesktopsBrowserOncePerUserGesture) {
     } else {
       ASSERT_TRUE(v.Load(Base() + "/files/burst.html"));
     }
-    if (c.gesture == kClick) {
+    if (c.gesture == kClick || keys) {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.owner));
-      QTest::mouseClick(v.view(), Qt::LeftButton, Qt::NoModifier, v.view()->rect().center());
     }
-    // Every address asked for is either opened or dropped.
-    ASSERT_TRUE(testsupport::QtWaitFor(
-        [&] { return static_cast<int>(v.opened.size()) + Dropped() - dropped >= c.asked; }))
-        << v.opened.size() << " opened, " << Dropped() - dropped << " dropped";
+    if (c.gesture == kClick) QTest::mouseClick(v.view(), Qt::LeftButton, Qt::NoModifier, v.view()->rect().center());
+    const auto press = [&](Qt::Key key, const QString& text, bool repeat) {
+      QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
+      QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text, repeat);
+      QApplication::sendEvent(v.view(), &down);
+      QApplication::sendEvent(v.view(), &up);
+    };
+    if (c.gesture == kHeldKey) {
+      for (int i = 0; i < c.asked; ++i) press(Qt::Key_A, "a", i > 0);
+    }
+    if (c.gesture == kModifiers) {
+      for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_CapsLock}) {
+        press(key, QString(), false);
+      }
+    }
+    // Every address asked for is opened, dropped or, in a frame, refused.
+    const auto answered = [&] {
+      return static_cast<int>(v.opened.size()) + Dropped() - dropped + Refusals(L"Frame") - refused;
+    };
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return answered() >= c.asked; }))
+        << v.opened.size() << " opened, " << Dropped() - dropped << " dropped, " << Refusals(L"Frame") - refused
+        << " refused";
     // Whatever else the page does it does by the end of another load.
     ASSERT_TRUE(v.Load(Base() + "/web/page/after"));
-    const size_t expected = c.gesture == kNone ? 0u : 1u;
-    ASSERT_EQ(v.opened.size(), expected);
-    EXPECT_EQ(Dropped() - dropped, c.asked - static_cast<int>(expected));
-    if (expected) {
+    ASSERT_EQ(v.opened.size(), static_cast<size_t>(c.opened));
+    EXPECT_EQ(answered(), c.asked);
+    if (c.opened) {
       EXPECT_EQ(v.opened[0].adjusted(QUrl::RemoveQuery).toString(), outside);
     }
     EXPECT_EQ(RequestCount("/web/page/outside"), 0);
   }
 }
 
-// An outside address loaded without the user shows a notice with its link
-// and opens nothing; the user's click on the link opens it, once.
+// A window a page opens blank and never names an address for holds its
+// memory only a moment: it goes when the page that opened it goes, or
+// after a while, and a page holds only a few at once however many it asks
+// for (window.open then gives it none).
+TEST_F(Signed, BlankWindowsAreFreedAndFew) {
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/opener"));
+  const auto held = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return static_cast<int>(v.view()->page()->findChildren<QWebPage*>().size());
+  };
+  const auto open = [&](int count) {
+    return v.web->ExecuteJS(QString("var got = 0; for (var i = 0; i < %1; ++i) if (window.open('')) ++got; got;")
+                                .arg(count))
+        .toInt();
+  };
+  const int refused = testsupport::CountOf(LogText(), L"WebWidget::Window refused: ");
+  const int got = open(300);
+  EXPECT_GT(got, 0);
+  EXPECT_LE(got, 16);
+  EXPECT_EQ(held(), got);
+  EXPECT_EQ(testsupport::CountOf(LogText(), L"WebWidget::Window refused: ") - refused, 300 - got);
+  // The opener's next page frees them, by the time it has loaded.
+  ASSERT_TRUE(v.Load(Base() + "/web/page/next"));
+  EXPECT_EQ(held(), 0);
+  // A page that stays frees them a moment later, and may open more then.
+  EXPECT_EQ(open(2), 2);
+  EXPECT_EQ(held(), 2);
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return held() == 0; }));
+  EXPECT_EQ(open(1), 1);
+}
+
+// An outside address loaded without the user shows a notice with its link,
+// exactly as it opens (an "&" is no shortcut mark), and opens nothing; the
+// user's click on the link opens it, once.
 TEST_F(Signed, AnOutsideAddressLoadedWithoutTheUserShowsANoticeWithItsLink) {
-  const QString outside = OtherOrigin() + "/web/page/outside?id=7";
+  const QString outside = OtherOrigin() + "/web/page/outside?id=7&kind=deep";
   View v;
   v.owner.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.owner));
@@ -1014,7 +1084,10 @@ TEST_F(Signed, AnOutsideAddressLoadedWithoutTheUserShowsANoticeWithItsLink) {
   ASSERT_NE(link, nullptr);
   EXPECT_TRUE(notice->isVisible());
   EXPECT_FALSE(v.view()->isVisible());
-  EXPECT_EQ(link->text(), outside);
+  // What the button draws of its text is the address, whole.
+  const QFontMetrics metrics(link->font());
+  EXPECT_EQ(metrics.size(Qt::TextShowMnemonic, link->text()).width(), metrics.horizontalAdvance(outside));
+  EXPECT_TRUE(link->shortcut().isEmpty()) << link->shortcut().toString().toStdString();
   EXPECT_TRUE(v.opened.empty());
   QTest::mouseClick(link, Qt::LeftButton);
   ASSERT_EQ(v.opened, std::vector<QUrl>{QUrl(outside)});

@@ -60,7 +60,7 @@ class CHARVELLA_EXPORT CustomLayer : public QCPLayer {
   // come out the same.  The whole layer while another layerable draws on it
   // (or has since the last call), the whole plot while its buffers need a
   // full replot.
-  void Replot();
+  void RedrawMarkedRects();
 
  protected:
   // Remembers, per item, where it is attached, so that an item that dies
@@ -72,13 +72,13 @@ class CHARVELLA_EXPORT CustomLayer : public QCPLayer {
 
  private:
   QCPLayerable* CreateItem(int flag);
+  void RaiseInfoBlocks();
 
-  // Whether another layerable draws on the layer now, remembered till the
-  // next call (its pixels then need a whole clear).
-  bool ForeignDrawing();
+  // Whether a layerable other than the items draws on the layer now.
+  bool ForeignDrawsNow() const;
 
   int flags_ = 0;
-  bool foreign_ = false;
+  bool foreign_drew_ = false;  // at the last redraw
   QMap<int, QList<QCPLayerable*>> items_;
   std::map<QCPLayerable*, std::shared_ptr<Link>> links_;
 };
@@ -118,7 +118,7 @@ class CHARVELLA_EXPORT UpdateLayerableBase : public QCPLayerable, public IUpdate
   bool Keyboard() const { return pos_ == QPoint(-1, -1); }
   // Every draw starts with ClearDrawn and marks each rect it paints in (with
   // `slack` pixels round it for pens and text; `vertical_slack` above and
-  // below where given), so that the layer's Replot clears only those.
+  // below where given), so that the layer's RedrawMarkedRects clears only those.
   void ClearDrawn() { drawn_.clear(); }
   void MarkDrawn(const QRectF& rect, int slack = 3, int vertical_slack = -1);
 

@@ -17,6 +17,7 @@
 #include "marketviews/Export.h"
 #include "marketviews/KLineController.h"
 #include "marketviews/TLineController.h"
+#include "marketviews/TradedDayFollower.h"
 #include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/charts/ChartSync.h"
 #include "marketviews/hosts/HostServices.h"
@@ -141,6 +142,7 @@ class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserve
   std::wstring UserTable() const;
   int LatestTradedDay() const;
   void FollowLatestTradedDay();
+  void FillMoreMenu();
 
   int current_tab_ = 0;
   int last_kline_tab_ = 0;
@@ -172,14 +174,15 @@ class CHARVELLA_EXPORT KLineWidget : public QWidget, public ICurrentStockObserve
   QStackedLayout* pages_ = nullptr;
   QLabel* stock_label_ = nullptr;
   CustomUnusualEventPlot* unusual_event_plot_ = nullptr;
-  // The latest traded day the monitor was last given; while it shows that
-  // day, it moves on to the next one when a session opens.
-  int monitor_traded_day_ = 0;
+  // The monitor's day: the latest traded day, until a day is picked.
+  stock::TradedDayFollower monitor_day_{[this] { return LatestTradedDay(); }};
   bool unusual_event_mode_ = false;
 
   QAbstractButton* ma_button_ = nullptr;
   QPushButton* rights_button_ = nullptr;
   QScrollArea* kquota_area_ = nullptr;
+  QPushButton* more_button_ = nullptr;
+  QMenu* more_menu_ = nullptr;
   QMenu* rights_menu_ = nullptr;
   QMenu* show_menu_ = nullptr;
   QAction* cross_action_ = nullptr;

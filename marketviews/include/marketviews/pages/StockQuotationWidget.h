@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "marketviews/Export.h"
+#include "marketviews/TradedDayFollower.h"
 #include "marketviews/pages/OptionalType.h"
 #include "stockmarket/MarketTypes.h"
 #include "widgets/framework/PageSupport.h"
@@ -133,5 +134,6 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   QString m_selectedSymbol;
   QString m_selectedName;
   QDate m_statisticsDate;
-  QDate m_latestShown;  // the latest traded day the picker was last set to
+  // The statistics' day: the latest traded day, until a day is picked.
+  stock::TradedDayFollower m_statisticsDay;
 };

@@ -130,7 +130,9 @@ class CHARVELLA_EXPORT KCustomPlot : public KCustomPlotBase,
 
  private:
   struct AxisForward;
-  QCPRange DefaultWindow() const;
+  // The window of the default bar count, no wider than `bars` loaded bars
+  // (0: not known).
+  QCPRange DefaultWindow(int bars) const;
   std::vector<stock::QuotaSeries> MainSeries();
   void DrawOverlay(const std::vector<stock::QuotaSeries>& series);
   void SendLegend();

@@ -6,6 +6,7 @@
 #include <QFrame>
 
 #include "marketviews/Export.h"
+#include "marketviews/TradedDayFollower.h"
 #include "marketviews/kline/UnusualEventPlot.h"
 #include "stockmarket/IndexMarket.h"
 
@@ -31,4 +32,5 @@ class CHARVELLA_EXPORT UnusualEventWidget : public QFrame {
 
   TLineBar* m_bar = nullptr;
   CustomUnusualEventPlot* m_plot = nullptr;
+  stock::TradedDayFollower m_day;
 };

@@ -1,12 +1,13 @@
 #pragma once
-// A stand-in for the decoder behind ImageUtils::ReadPictureLater (link
-// lumisk_testhooks), for the
-// places that show pictures: it notes the thread of every decode, keeps a
-// decode of a held file waiting until the test lets it go (a slow picture,
-// with no sleep), and answers a solid picture of the colour the file's name
-// names ("red", "green", "blue"; grey otherwise) at the size it was asked
-// to cover.  A place that still decoded on the GUI thread would read the
-// file itself (which need not exist) and never show that colour.
+// A stand-in for the picture decoder behind every read
+// (ImageUtils::ReadPicture and ReadPictureBytes; link lumisk_testhooks), for
+// the places that show pictures: it notes the thread of every decode,
+// wherever it is asked for, keeps a decode of a held file waiting until the
+// test lets it go (a slow picture, with no sleep), and answers a solid
+// picture of the colour the file's name names ("red", "green", "blue"; grey
+// otherwise) at the size it was asked to cover.  A place that decoded on the
+// GUI thread is noted there; one that read the file with Qt's reader would
+// read a file that need not exist, and never show that colour.
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -20,7 +21,6 @@
 #include <QString>
 
 #include "base/TaskManager.h"
-#include "qtservices/ImageUtils.h"
 #include "qtservices/TestHooks.h"
 
 namespace testsupport {
@@ -36,6 +36,7 @@ class HeldDecoder {
     s.waiting.clear();
     s.threads.clear();
     s.lastShownAt = QSize();
+    s.gui = gui_;
     lumisk::testing::SetPictureDecoderForTest(&Decode);
   }
   ~HeldDecoder() {
@@ -122,19 +123,24 @@ class HeldDecoder {
     std::multiset<QString> waiting;
     std::vector<std::thread::id> threads;
     QSize lastShownAt;
+    std::thread::id gui;
   };
   static State& TheState() {
     static State state;
     return state;
   }
-  static QImage Decode(const QString& path, const QSize& shownAt, ImageUtils::PictureFrom) {
+  static QImage Decode(const QString& path, const QSize& shownAt) {
     State& s = TheState();
     std::unique_lock<std::mutex> lock(s.mutex);
     s.threads.push_back(std::this_thread::get_id());
     s.lastShownAt = shownAt;
-    const auto waiting = s.waiting.insert(path);
-    s.changed.wait(lock, [&] { return !s.holdAll && s.held.count(path) == 0; });
-    s.waiting.erase(waiting);
+    // Noted, never held there: a held decode on the GUI thread would stop
+    // the test that is to let it go.
+    if (std::this_thread::get_id() != s.gui) {
+      const auto waiting = s.waiting.insert(path);
+      s.changed.wait(lock, [&] { return !s.holdAll && s.held.count(path) == 0; });
+      s.waiting.erase(waiting);
+    }
     QImage picture(shownAt.isValid() && !shownAt.isEmpty() ? shownAt : QSize(8, 8), QImage::Format_ARGB32);
     picture.fill(ColourOf(path));
     return picture;

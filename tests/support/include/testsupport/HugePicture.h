@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QRect>
@@ -97,6 +99,17 @@ inline QByteArray Gif(int screenWidth, int screenHeight, const std::vector<QRect
     gif.append(QByteArray("\x02\x02\x44\x01\x00", 5));  // clear, one pixel, end
   }
   return gif + ';';
+}
+
+// A PNG of one colour.
+inline QByteArray SolidPng(const QSize& size, const QColor& colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
 }
 
 // The forms whose decoding costs more than their header tells: built here,

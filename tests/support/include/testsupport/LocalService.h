@@ -40,8 +40,9 @@ class LocalService {
   bool Release();
   // Faults, recorded requests and clock back to the start (held requests go on).
   bool Reset();
-  // Serves `bytes` at `path` (must start with "/files/").
-  bool PutFile(const std::string& path, const std::string& bytes);
+  // Serves `bytes` at `path` (must start with "/files/"), as Content-Type
+  // `type` when one is given.
+  bool PutFile(const std::string& path, const std::string& bytes, const std::string& type = std::string());
 
   // The JSON array of recorded requests (all paths when `path` is empty).
   std::string Requests(const std::string& path = std::string());

@@ -1,0 +1,68 @@
+#pragma once
+// Whom a picture is decoded for, as the picture decoder's queue sees it: the
+// client's own pictures go first, then each web page's, the newest page
+// first; a picture whose asker, reply or page is gone is dropped before its
+// decoding begins.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include "qtservices/Export.h"
+#include "qtservices/ImageUtils.h"
+
+namespace ImageUtils {
+
+// One web page's pictures and their budget of decoded pixels.  Thread-safe.
+class LUMISK_EXPORT PicturePage {
+ public:
+  // Newer than every page made before it.
+  explicit PicturePage(long long budgetPixels);
+  ~PicturePage();
+  PicturePage(const PicturePage&) = delete;
+  PicturePage& operator=(const PicturePage&) = delete;
+
+  // The page is gone: its pictures that wait for a decoder are dropped at
+  // once, and none of them begins.
+  void Close();
+  bool IsClosed() const { return m_closed.load(); }
+  // Takes a picture's decoded pixels from the budget; false, taking
+  // nothing, when the page is closed or they do not fit.
+  bool Charge(long long pixels);
+  long long PixelsLeft() const { return m_left.load(); }
+  std::uint64_t Order() const { return m_order; }
+
+ private:
+  const std::uint64_t m_order;
+  std::atomic<bool> m_closed{false};
+  std::atomic<long long> m_left;
+};
+
+// One picture asked for: of a page (null: one of the client's own) by an
+// asker (a page's reply, a place showing it) made on the GUI thread.  It is
+// dropped once the asker is destroyed, Cancel is called or its page closes.
+class LUMISK_EXPORT PictureAsk {
+ public:
+  PictureAsk(std::shared_ptr<PicturePage> page, QObject* asker);
+  // Any thread.
+  void Cancel();
+  bool IsDropped() const;
+  PicturePage* Page() const { return m_page.get(); }
+
+ private:
+  const std::shared_ptr<PicturePage> m_page;
+  const QPointer<QObject> m_asker;
+  const bool m_hasAsker;
+  std::atomic<bool> m_cancelled{false};
+};
+
+// PictureForView for a picture of `ask`: it waits for a decoder as its
+// page's, is dropped with the ask, and is refused undecoded when it declares
+// more pixels than its page has left.
+LUMISK_EXPORT ViewPicture PictureForView(const QByteArray& bytes, const QString& name,
+                                         const std::shared_ptr<const PictureAsk>& ask);
+
+}  // namespace ImageUtils

@@ -1,0 +1,263 @@
+// The pictures waiting for the picture decoder: the client's own first, then
+// the newest page's; a picture whose page, reply or asker is gone is dropped
+// before it is decoded, and one past its page's budget by what it declares
+// is refused undecoded.  Pictures are held on their decoder by the test's
+// hook (lumisk_testhooks), named "held".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include "base/TaskManager.h"
+#include "PictureTestSupport.h"
+#include "base/ProgramLog.h"
+#include "qtservices/ImageUtils.h"
+#include "qtservices/PictureAsk.h"
+#include "qtservices/TestHooks.h"
+#include "testsupport/HugePicture.h"
+#include "testsupport/TestEnv.h"
+
+namespace {
+
+using ImageUtils::PictureAsk;
+using ImageUtils::PicturePage;
+
+constexpr long long kBudget = 40000000;
+
+// What reached a decoder, in order; pictures named "held" wait there until
+// the test lets that many go.
+struct Decoding {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<QString> started;
+  int held = 0;
+  int released = 0;
+};
+Decoding g_decoding;
+
+void NoteAndHold(const QString& name) {
+  std::unique_lock<std::mutex> lock(g_decoding.lock);
+  g_decoding.started.push_back(name);
+  if (!name.contains("held")) return;
+  const int ticket = ++g_decoding.held;
+  g_decoding.changed.notify_all();
+  g_decoding.changed.wait(lock, [ticket] { return g_decoding.released >= ticket; });
+}
+
+class HoldingHook {
+ public:
+  HoldingHook() {
+    std::lock_guard<std::mutex> lock(g_decoding.lock);
+    g_decoding.started.clear();
+    g_decoding.held = 0;
+    g_decoding.released = 0;
+    lumisk::testing::SetDecodeHookForTest(&NoteAndHold);
+  }
+  ~HoldingHook() {
+    Release(INT_MAX);
+    lumisk::testing::SetDecodeHookForTest(nullptr);
+  }
+  int Held() {
+    std::lock_guard<std::mutex> lock(g_decoding.lock);
+    return g_decoding.held;
+  }
+  void Release(int count) {
+    {
+      std::lock_guard<std::mutex> lock(g_decoding.lock);
+      g_decoding.released = count;
+    }
+    g_decoding.changed.notify_all();
+  }
+  bool Started(const QString& name) {
+    std::lock_guard<std::mutex> lock(g_decoding.lock);
+    return std::count(g_decoding.started.begin(), g_decoding.started.end(), name) > 0;
+  }
+};
+
+// A view picture asked for on a thread of its own.
+class Asked {
+ public:
+  Asked(const QString& name, const QByteArray& bytes, std::shared_ptr<const PictureAsk> ask)
+      : m_name(name), m_thread([this, bytes, ask] {
+          m_picture = ImageUtils::PictureForView(bytes, m_name, ask);
+          m_answered = true;
+        }) {}
+  ~Asked() { m_thread.join(); }
+  bool Answered() const { return m_answered.load(); }
+  bool Shown() const { return m_answered.load() && !m_picture.bytes.isEmpty(); }
+  const QString& Name() const { return m_name; }
+
+ private:
+  const QString m_name;
+  ImageUtils::ViewPicture m_picture;
+  std::atomic<bool> m_answered{false};
+  std::thread m_thread;
+};
+
+std::shared_ptr<const PictureAsk> AskOf(const std::shared_ptr<PicturePage>& page) {
+  return std::make_shared<const PictureAsk>(page, nullptr);
+}
+
+}  // namespace
+
+// A page's slow pictures hold both decoders and more of them wait.  The
+// next page's pictures, and one of the client's own, are decoded as soon as
+// the two held ones end, before any other of the older page's; once that
+// page is gone, none of its waiting pictures is decoded at all.
+TEST(PictureQueue, AnOlderPagesHeldPicturesDoNotDelayANewPagesOrTheClientsOwn) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_queue_test");
+  const QByteArray png = decodertest::SmallPng(Qt::red);
+  const struct {
+    const char* name;
+    bool gone;  // the older page closes before the new one's pictures come
+  } cases[] = {{"older_page_gone", true}, {"older_page_still_shown", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Joined after the hook has let every picture go.
+    std::vector<std::unique_ptr<Asked>> old;
+    std::vector<std::unique_ptr<Asked>> later;
+    HoldingHook hook;
+    auto oldPage = std::make_shared<PicturePage>(kBudget);
+    for (int i = 0; i < 6; ++i) {
+      old.push_back(std::make_unique<Asked>(QString("old_held_%1").arg(i), png, AskOf(oldPage)));
+    }
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return hook.Held() == 2 && lumisk::testing::WaitingPicturesForTest() == 4; }));
+    if (c.gone) oldPage->Close();
+
+    auto newPage = std::make_shared<PicturePage>(kBudget);
+    later.push_back(std::make_unique<Asked>("new_0", png, AskOf(newPage)));
+    later.push_back(std::make_unique<Asked>("new_1", png, AskOf(newPage)));
+    later.push_back(std::make_unique<Asked>("own", png, nullptr));
+    // All three wait, beside the older page's four while it is shown.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == (c.gone ? 3 : 7); }));
+    hook.Release(2);
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+      for (const auto& asked : later) {
+        if (!asked->Shown()) return false;
+      }
+      return true;
+    }));
+    // The older page's next two come only now, and are held in turn.
+    if (!c.gone) {
+      EXPECT_TRUE(testsupport::WaitFor([&] { return hook.Held() == 4; }));
+    }
+    hook.Release(INT_MAX);
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+      for (const auto& asked : old) {
+        if (!asked->Answered()) return false;
+      }
+      return true;
+    }));
+    int shown = 0;
+    for (const auto& asked : old) shown += asked->Shown() ? 1 : 0;
+    EXPECT_EQ(shown, c.gone ? 2 : 6);
+  }
+  CloseProgramLog();
+}
+
+// Each way a waiting picture's asker goes drops it before it is decoded;
+// one still wanted beside it is decoded.
+TEST(PictureQueue, APictureWhoseAskerIsGoneIsDroppedBeforeItIsDecoded) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_queue_test");
+  const QByteArray png = decodertest::SmallPng(Qt::green);
+  const struct {
+    const char* name;
+    std::function<void(PicturePage&, PictureAsk&, std::unique_ptr<QObject>&)> go;
+  } cases[] = {
+      {"page_closed", [](PicturePage& page, PictureAsk&, std::unique_ptr<QObject>&) { page.Close(); }},
+      {"reply_cancelled", [](PicturePage&, PictureAsk& ask, std::unique_ptr<QObject>&) { ask.Cancel(); }},
+      {"asker_destroyed", [](PicturePage&, PictureAsk&, std::unique_ptr<QObject>& asker) { asker.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<Asked>> asked;
+    HoldingHook hook;
+    for (int i = 0; i < 2; ++i) asked.push_back(std::make_unique<Asked>(QString("held_%1").arg(i), png, nullptr));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return hook.Held() == 2; }));
+    auto page = std::make_shared<PicturePage>(kBudget);
+    auto asker = std::make_unique<QObject>();
+    auto ask = std::make_shared<PictureAsk>(page, asker.get());
+    const QString name = QString("gone_") + c.name;
+    asked.push_back(std::make_unique<Asked>(name, png, ask));
+    asked.push_back(
+        std::make_unique<Asked>(QString("wanted_") + c.name, png, AskOf(std::make_shared<PicturePage>(kBudget))));
+    const Asked& gone = *asked[2];
+    const Asked& wanted = *asked[3];
+    ASSERT_TRUE(testsupport::WaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == 2; }));
+    c.go(*page, *ask, asker);
+    hook.Release(2);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return gone.Answered() && wanted.Answered(); }));
+    EXPECT_FALSE(gone.Shown());
+    EXPECT_FALSE(hook.Started(name));
+    EXPECT_TRUE(wanted.Shown());
+  }
+  CloseProgramLog();
+}
+
+// What a picture declares (a PNG's header, a GIF's frames) is judged against
+// what its page has left before any decoder is asked.
+TEST(PictureQueue, APicturePastItsPagesBudgetByItsDeclaredSizeIsRefusedUndecoded) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_queue_test");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool shown;
+  } cases[] = {
+      {"png_within", decodertest::SmallPng(Qt::blue, QSize(20, 20)), true},
+      {"png_past", decodertest::SmallPng(Qt::blue, QSize(40, 30)), false},
+      {"gif_frames_past", testsupport::Gif(30, 20, {QRect(0, 0, 30, 20), QRect(0, 0, 30, 20)}), false},
+  };
+  HoldingHook hook;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = std::make_shared<PicturePage>(1000);
+    Asked asked(c.name, c.bytes, AskOf(page));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return asked.Answered(); }));
+    EXPECT_EQ(asked.Shown(), c.shown);
+    // An animation goes to the engine as it is, never to a decoder.
+    if (!c.bytes.startsWith("GIF")) {
+      EXPECT_EQ(hook.Started(c.name), c.shown);
+    }
+  }
+  FlushProgramLog();
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: png_past holds 1200 pixels, more than its page has left"), 1);
+  EXPECT_EQ(
+      testsupport::CountOf(log, L"Picture refused: gif_frames_past holds 1200 pixels, more than its page has left"), 1);
+  CloseProgramLog();
+}
+
+// A place that asked for a picture later and went while the picture waited
+// for a decoder: the picture is never decoded.
+TEST(PictureQueue, APictureAskedLaterIsDroppedWithItsAsker) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_queue_test");
+  const QByteArray png = decodertest::SmallPng(Qt::blue);
+  const QString path = decodertest::Written("later.png", png);
+  std::vector<std::unique_ptr<Asked>> holding;
+  HoldingHook hook;
+  for (int i = 0; i < 2; ++i) holding.push_back(std::make_unique<Asked>(QString("held_%1").arg(i), png, nullptr));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return hook.Held() == 2; }));
+  auto place = std::make_unique<QObject>();
+  bool answered = false;
+  ImageUtils::ReadPictureLater(path, QSize(), place.get(), [&](QImage) { answered = true; });
+  ASSERT_TRUE(testsupport::WaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == 1; }));
+  place.reset();
+  hook.Release(2);
+  // Its task has ended, and what it posted has run.
+  base::TaskManagerInstance().RevokeAllTasks(false);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(hook.Started(path));
+  EXPECT_FALSE(answered);
+  CloseProgramLog();
+}

@@ -1,0 +1,65 @@
+// The client of the picture decoder against a decoder that answers what the
+// picture tells it to (qtservices_hostile_decoder): an answer larger than
+// the picture declares or than it takes to cover the size it is shown at,
+// or naming another request, is refused, and its decoder ended.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "PictureTestSupport.h"
+#include "base/ProgramLog.h"
+#include "qtservices/ImageUtils.h"
+#include "qtservices/TestHooks.h"
+#include "testsupport/HugePicture.h"
+#include "testsupport/TestEnv.h"
+
+namespace {
+
+// A PNG's signature and header declaring width x height, then the answer
+// the stand-in is to give.
+QByteArray DeclaringPng(int width, int height, const char* answer) {
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) +
+         testsupport::hugepicture::Chunk("IHDR", testsupport::PngHeader(width, height, 8, 2)) + QByteArray(answer);
+}
+
+}  // namespace
+
+TEST(PictureReply, AnAnswerLargerThanAskedOrForAnotherRequestIsRefused) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_reply_test");
+  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/qtservices_hostile_decoder");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize shownAt;
+    const wchar_t* refusal;  // null: shown
+  } cases[] = {
+      {"its_own_size", DeclaringPng(400, 300, "answer 400 300 0"), QSize(), nullptr},
+      {"covering_the_size_shown", DeclaringPng(400, 300, "answer 13 10 0"), QSize(10, 10), nullptr},
+      {"turned_by_its_orientation", DeclaringPng(400, 300, "answer 300 400 0"), QSize(), nullptr},
+      {"past_the_size_shown", DeclaringPng(400, 300, "answer 400 300 0"), QSize(10, 10),
+       L"came back larger than it declares or is shown"},
+      {"past_the_declared_size", DeclaringPng(400, 300, "answer 401 300 0"), QSize(),
+       L"came back larger than it declares or is shown"},
+      {"a_huge_answer_to_a_small_request", DeclaringPng(10, 10, "answer 6000 6666 0"), QSize(10, 10),
+       L"came back larger than it declares or is shown"},
+      {"the_last_requests_answer", DeclaringPng(400, 300, "answer 400 300 -1"), QSize(),
+       L"came back as the answer to another request"},
+      {"the_next_requests_answer", DeclaringPng(400, 300, "answer 13 10 1"), QSize(10, 10),
+       L"came back as the answer to another request"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = decodertest::Written(QString(c.name) + ".png", c.bytes);
+    const QImage read = ImageUtils::ReadPicture(path, nullptr, c.shownAt);
+    EXPECT_EQ(read.isNull(), c.refusal != nullptr);
+    FlushProgramLog();
+    const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+    if (c.refusal) {
+      EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + path.toStdWString() + L" " + c.refusal), 1);
+    } else {
+      EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + path.toStdWString()), 0);
+    }
+  }
+  lumisk::testing::SetDecoderProgramForTest("");
+  CloseProgramLog();
+}
