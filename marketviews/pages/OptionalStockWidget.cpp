@@ -19,6 +19,7 @@
 #include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/tables/MarketTables.h"
 #include "marketviews/search/SelfStocksWidget.h"
+#include "marketviews/search/StockList.h"
 #include "marketviews/tiles/StockAnnouncementTab.h"
 #include "marketviews/search/StockF10Dialog.h"
 #include "marketviews/tiles/StockNewsTab.h"
@@ -88,6 +89,14 @@ void OptionalStockWidget::InitializeLeft(QLayout* layout) {
   m_left = new SelfStocksWidget(m_services, nullptr);
   m_left->setFixedWidth(174);
   static_cast<QBoxLayout*>(layout)->addWidget(m_left, 0);
+  // The symbol's side tables take the focus when they show (an index brings
+  // its rankings): the keys stay with the list the user clicked.
+  connect(m_left, &SelfStocksWidget::RowClicked, this, [this] { m_left->List()->setFocus(Qt::MouseFocusReason); });
+  // A symbol opened from the search goes to the chart, as from any other
+  // search: Insert and the arrows act on it.
+  connect(m_left, &SelfStocksWidget::SearchRowChosen, this, [this] {
+    if (m_chart) m_chart->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void OptionalStockWidget::InitializeMiddle(QLayout* layout) {

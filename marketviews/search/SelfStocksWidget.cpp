@@ -113,6 +113,7 @@ void SelfStocksWidget::InitializeUI() {
     if (code.isEmpty()) return;
     MakeCurrent(code);
     m_edit->clear();
+    emit SearchRowChosen(code);
   });
 
   m_noResult = std::make_unique<QLabel>("未搜索到相关股票", nullptr, kFloating);

@@ -20,7 +20,7 @@
 #include "marketviews/tiles/StockAnnouncementDetail.h"
 #include "widgets/framework/FennimorUtil.h"
 
-// ---- one row of two ----
+// ---- one row: two announcements, or one where two leave too little room ----
 
 CStockAnnouncementItem::CStockAnnouncementItem(QWidget* parent) : QWidget(parent) {
   setObjectName("CStockAnnouncementItem_thisWidget");
@@ -36,6 +36,21 @@ CStockAnnouncementItem::CStockAnnouncementItem(QWidget* parent) : QWidget(parent
   row->addWidget(MakeHalf(m_right, "StockAnnouncementItem_rightWidget"));
 }
 
+void CStockAnnouncementItem::SetSingle(bool single) {
+  if (m_single == single) return;
+  m_single = single;
+  m_split->setVisible(!single);
+  m_right.widget->setVisible(!single);
+  Reelide();
+}
+
+int CStockAnnouncementItem::TitleRoom(int rowWidth, bool single) const {
+  const QLayout* layout = m_left.widget->layout();
+  const QMargins margins = layout->contentsMargins();
+  const int half = single ? rowWidth : (rowWidth - 2) / 2;
+  return half - margins.left() - margins.right() - std::max(0, layout->spacing()) - kDateWidth;
+}
+
 QWidget* CStockAnnouncementItem::MakeHalf(Half& half, const char* name) {
   half.widget = new QWidget(this);
   half.widget->setObjectName(name);
@@ -48,7 +63,7 @@ QWidget* CStockAnnouncementItem::MakeHalf(Half& half, const char* name) {
   half.title->installEventFilter(this);
   half.date = new QLabel(half.widget);
   half.date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  half.date->setFixedWidth(80);
+  half.date->setFixedWidth(kDateWidth);
   layout->addWidget(half.title);
   layout->addWidget(half.date);
   return half.widget;
@@ -83,13 +98,18 @@ void CStockAnnouncementItem::SetRightTime(unsigned long long time) { SetTime(m_r
 
 void CStockAnnouncementItem::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const int half = (width() - 2) / 2;
+  Reelide();
+}
+
+void CStockAnnouncementItem::Reelide() {
+  const int half = m_single ? width() : (width() - 2) / 2;
   m_left.widget->setMaximumWidth(half);
   m_right.widget->setMaximumWidth(half);
   // Never wider than the label itself, which the half's margins narrow.
-  SetTitle(m_left, m_left.titleText, std::min(std::min(half, m_left.widget->width()) - 80, m_left.title->width()));
+  SetTitle(m_left, m_left.titleText,
+           std::min(std::min(half, m_left.widget->width()) - kDateWidth, m_left.title->width()));
   SetTitle(m_right, m_right.titleText,
-           std::min(std::min(half, m_right.widget->width()) - 80, m_right.title->width()));
+           std::min(std::min(half, m_right.widget->width()) - kDateWidth, m_right.title->width()));
 }
 
 bool CStockAnnouncementItem::eventFilter(QObject* watched, QEvent* event) {
@@ -104,7 +124,7 @@ bool CStockAnnouncementItem::eventFilter(QObject* watched, QEvent* event) {
 
 void CStockAnnouncementItem::mouseDoubleClickEvent(QMouseEvent* event) {
   const int x = event->pos().x();
-  const std::wstring& id = (x > 0 && x < (width() - 2) / 2) ? m_left.hashId : m_right.hashId;
+  const std::wstring& id = (m_single || (x > 0 && x < (width() - 2) / 2)) ? m_left.hashId : m_right.hashId;
   if (!id.empty()) emit StockAnnouncementItemDoubleClicked(id);
   event->accept();
 }
@@ -127,6 +147,7 @@ CStockAnnouncementList::CStockAnnouncementList(const stock::InfoServices& servic
   m_itemsLayout->setSpacing(0);
   m_itemsLayout->setContentsMargins(0, 0, 0, 0);
   m_itemsLayout->addStretch(1);
+  m_itemsWidget->installEventFilter(this);
   m_scrollArea->setWidget(m_itemsWidget);
   m_notice = new QLabel(QString::fromUtf8("暂无公告"), this);
   m_notice->setObjectName("CStockAnnouncementList_NoticeLabel");
@@ -249,26 +270,39 @@ CStockAnnouncementItem* CStockAnnouncementList::RowAt(int index) const {
 
 bool CStockAnnouncementList::NoticeShown() const { return m_stack->currentIndex() == 1; }
 
+void CStockAnnouncementList::AddRow() {
+  auto* row = new CStockAnnouncementItem(m_itemsWidget);
+  m_itemsLayout->insertWidget(0, row);
+  connect(row, &CStockAnnouncementItem::StockAnnouncementItemDoubleClicked, this,
+          &CStockAnnouncementList::OnStockAnnouncementItemDoubleClicked);
+}
+
+bool CStockAnnouncementList::SingleAt(int rowWidth) {
+  if (RowCount() == 0) AddRow();
+  const CStockAnnouncementItem* row = RowAt(0);
+  // Titles of one stock often start alike: a half keeps room for enough of
+  // its own words to tell it from the next, else one announcement a row.
+  const int room = kTitleChars * row->fontMetrics().horizontalAdvance(QChar(0x56FD));
+  return row->TitleRoom(rowWidth, false) < room;
+}
+
 void CStockAnnouncementList::RefreshItems() {
   const int n = static_cast<int>(m_shown.size());
-  const int rows = n / 2 + n % 2;
-  while (RowCount() < rows) {
-    auto* row = new CStockAnnouncementItem(m_itemsWidget);
-    m_itemsLayout->insertWidget(0, row);
-    connect(row, &CStockAnnouncementItem::StockAnnouncementItemDoubleClicked, this,
-            &CStockAnnouncementList::OnStockAnnouncementItemDoubleClicked);
-  }
+  m_single = SingleAt(m_itemsWidget->width());
+  const int rows = m_single ? n : n / 2 + n % 2;
+  while (RowCount() < rows) AddRow();
   for (int i = rows; i < RowCount(); ++i) RowAt(i)->hide();
   auto it = m_shown.begin();
   for (int k = 0; k < rows; ++k) {
     CStockAnnouncementItem* row = RowAt(k);
+    row->SetSingle(m_single);
     row->show();
     row->SetLeftHashId(it->hashid);
     row->SetLeftTitle(it->title);
     row->SetLeftUrl(it->url);
     row->SetLeftTime(it->publish_time);
     ++it;
-    if (it != m_shown.end()) {
+    if (!m_single && it != m_shown.end()) {
       row->SetRightHashId(it->hashid);
       row->SetRightTitle(it->title);
       row->SetRightUrl(it->url);
@@ -306,6 +340,15 @@ void CStockAnnouncementList::OnScrollBarValueChanged(int value) {
 void CStockAnnouncementList::timerEvent(QTimerEvent* event) {
   killTimer(event->timerId());
   if (event->timerId() == m_timerId) m_inFlight = false;
+}
+
+bool CStockAnnouncementList::eventFilter(QObject* watched, QEvent* event) {
+  // The rows' width is the items widget's: a change across the threshold
+  // lays the announcements out again, one or two a row.
+  if (watched == m_itemsWidget && event->type() == QEvent::Resize && isVisible() && !m_shown.empty() &&
+      SingleAt(m_itemsWidget->width()) != m_single)
+    RefreshItems();
+  return QWidget::eventFilter(watched, event);
 }
 
 void CStockAnnouncementList::resizeEvent(QResizeEvent* event) {

@@ -89,7 +89,9 @@ void TLineBar::OnUpdateInMainThread(const IndexMarketSummaries& summaries) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::WindowText, colour);
   if (m_pPriceLabel) {
-    m_pPriceLabel->setText(QString::number(summary.last, 'g', 6));
+    // Two decimals, as the chart's axis and the status bar show the same
+    // level; six significant digits cut a level of 10 000 or more to one.
+    m_pPriceLabel->setText(stock::FormatPrice(summary.last));
     m_pPriceLabel->setPalette(palette);
   }
   if (m_pArrowLabel) m_pArrowLabel->setPixmap(arrow);

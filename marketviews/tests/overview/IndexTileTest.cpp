@@ -90,10 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                     kRising},
         SummaryCase{"Falling", false,
                     {Summary(L"sh000001", 3100.5, -0.5, -16.2)},
-                    {"3100.5", "-0.50%", "-16.20", QColor(8, 243, 179), Arrow::kDown}},
+                    {"3100.50", "-0.50%", "-16.20", QColor(8, 243, 179), Arrow::kDown}},
+        // Two decimals at 10 000 and above too, as the chart's axis shows it.
+        SummaryCase{"FiveDigitLevel", false,
+                    {Summary(L"sh000001", 10134.567, 0.12, 12.14)},
+                    {"10134.57", "+0.12%", "+12.14", QColor(255, 55, 88), Arrow::kUp}},
         SummaryCase{"FlatDropsTheArrow", true,
                     {Summary(L"sh000001", 3000, 0, 0)},
-                    {"3000", "0.00%", "0.00", QColor(204, 204, 204), Arrow::kNone}},
+                    {"3000.00", "0.00%", "0.00", QColor(204, 204, 204), Arrow::kNone}},
         SummaryCase{"CodeInUpperCase", false, {Summary(L"SH000001", 3245.678, 1.234, 39.5)}, kRising},
         SummaryCase{"OtherIndexOnly", false, {Summary(L"sz399001", 10000, 1, 100)}, kPlaceholders},
         SummaryCase{"MissingValue", true, {Summary(L"sh000001", 3000, -1, -30, 2)}, kRising},
@@ -147,6 +151,29 @@ struct IndexTile {
   std::unique_ptr<TLineWidget> owned;
   TLineWidget* tile = nullptr;
 };
+
+// The panorama gives a tile about 310 x 150 px in the default window: a
+// five-digit level shows whole, with its two decimals.
+TEST(IndexTileTest, AFiveDigitLevelShowsWholeAtTheDefaultSize) {
+  IndexTile t;
+  t.tile->resize(310, 150);
+  t.index.Notify({Summary(L"sh000001", 10134.567, -0.12, -12.14)});
+  RunOverviewPosts();
+  const QLabel* price = t.tile->Bar()->PriceLabel();
+  ASSERT_EQ(price->text(), "10134.57");
+  QCoreApplication::processEvents();
+  const QImage shot = t.tile->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  const QRect at(price->mapTo(t.tile, QPoint(0, 0)), price->size());
+  EXPECT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(at));
+  EXPECT_GE(price->width(), price->fontMetrics().horizontalAdvance(price->text()));
+  EXPECT_LT(at.right(), t.tile->Bar()->ArrowLabel()->mapTo(t.tile, QPoint(0, 0)).x());
+  // Its pixels are the falling colour's.
+  int shown = 0;
+  for (int y = at.top(); y <= at.bottom(); ++y)
+    for (int x = at.left(); x <= at.right(); ++x) shown += QColor(shot.pixel(x, y)) == QColor(8, 243, 179);
+  EXPECT_GT(shown, 0);
+}
 
 TEST(IndexTileTest, ATileIsTheHubOfItsPlotUnderItsBar) {
   IndexTile t;

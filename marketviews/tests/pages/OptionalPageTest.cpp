@@ -23,11 +23,13 @@
 #include "marketviews/pages/OptionalStockWidget.h"
 #include "marketviews/search/SelfStocksWidget.h"
 #include "marketviews/search/StockList.h"
+#include "marketviews/search/StockSearch.h"
 #include "marketviews/tiles/StockUnusualEventTab.h"
 #include "marketviews/kline/KLineWidget.h"
 #include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/chartside/DropDataControl.h"
 #include "marketviews/tables/MarketTables.h"
+#include "marketviews/tables/RightPanels.h"
 #include "stockmarket/StockCommon.h"
 #include "testsupport/Recorder.h"
 #include "usercenter/UserCenter.h"
@@ -240,6 +242,71 @@ TEST_F(OptionalPage, InsertOnTheChartAddsOnceAndDeleteInTheListAsksFirst) {
   Press(list, Qt::Key_Delete);
   EXPECT_TRUE(asked);
   EXPECT_TRUE(QtWaitFor([] { return PageServerList().size() == 1; }));
+}
+
+// The key goes where the keyboard is, as the user's would: no focus is set.
+void PressWhereTheFocusIs(Qt::Key key) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(nullptr, focus);
+  QTest::keyClick(focus, key);
+}
+
+bool Within(const QWidget* ancestor, const QWidget* widget) {
+  return widget && (widget == ancestor || ancestor->isAncestorOf(widget));
+}
+
+// A click on a watch-list row, a stock's or an index's (whose right panel
+// brings its rankings), leaves the keyboard in the list: Delete asks there.
+TEST_F(OptionalPage, AClickedWatchListRowKeepsTheKeyboardForDelete) {
+  ASSERT_TRUE(SetPageAccountList({"sh600004", "sh000001"}));
+  StockList* list = page->LeftList()->List();
+  ASSERT_TRUE(QtWaitFor([&] { return list->count() == 2; }));
+  for (int row : {0, 1}) {
+    const QString symbol = list->Symbol(row);
+    SCOPED_TRACE(symbol.toStdString());
+    // The prompt before took the activation; the user is back in the page.
+    QApplication::setActiveWindow(page.get());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(row)).center());
+    ASSERT_EQ(symbol.toStdWString(), GetCurrentStock()->GetCurrentItem().symbol);
+    QWidget* rankings = page->RightPanel()->IndexPanel();
+    ASSERT_NE(nullptr, rankings);
+    EXPECT_EQ(stock::CheckSymbol(symbol.toStdWString().c_str()) == stock::kIndexSymbol, rankings->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Within(list, QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    bool asked = false;
+    AnswerPrompt("BtnCancel", &asked);
+    PressWhereTheFocusIs(Qt::Key_Delete);
+    EXPECT_TRUE(asked);
+  }
+  EXPECT_EQ(2, PageServerList().size());
+}
+
+// A stock picked in the search list opens on the chart with the keyboard
+// there: Insert adds it to the watch-list at once.
+TEST_F(OptionalPage, AStockPickedInTheSearchTakesTheKeyboardToTheChart) {
+  ASSERT_TRUE(SetPageAccountList({"sh600004"}));
+  QApplication::setActiveWindow(page.get());
+  SelfStocksWidget* left = page->LeftList();
+  left->Edit()->setFocus();
+  QTest::keyClicks(left->Edit(), "600040");
+  StockTableView* table = left->PreviewTable();
+  ASSERT_TRUE(left->Preview()->isVisible());
+  ASSERT_EQ(1, table->model()->rowCount());
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    table->visualRect(table->model()->index(0, 0)).center());
+  ASSERT_EQ(L"sh600040", GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_FALSE(left->Preview()->isVisible());
+  // Offscreen, the preview took the activation when it showed; on a desktop
+  // the page keeps it.
+  QCoreApplication::processEvents();
+  QApplication::setActiveWindow(page.get());
+  EXPECT_TRUE(Within(page->Chart(), QApplication::focusWidget()))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  PressWhereTheFocusIs(Qt::Key_Insert);
+  EXPECT_TRUE(QtWaitFor([] { return PageServerList().contains("sh600040"); }))
+      << PageServerList().join(",").toStdString();
 }
 
 TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {

@@ -59,11 +59,24 @@ std::vector<std::wstring> Shown(CStockAnnouncementList* list) {
   return ids;
 }
 
+// The title and date labels of the shown announcements, in their order.
+std::vector<std::pair<QLabel*, QLabel*>> ShownLabels(CStockAnnouncementList* list) {
+  std::vector<std::pair<QLabel*, QLabel*>> labels;
+  for (int i = 0; i < list->RowCount(); ++i) {
+    CStockAnnouncementItem* row = list->RowAt(i);
+    if (!row->isVisibleTo(list)) continue;
+    labels.emplace_back(row->LeftTitleLabel(), row->LeftDateLabel());
+    if (!row->Single() && !row->RightHashId().empty())
+      labels.emplace_back(row->RightTitleLabel(), row->RightDateLabel());
+  }
+  return labels;
+}
+
 class AnnouncementTab : public ::testing::Test {
  protected:
   void SetUp() override {
     tab.reset(new CStockAnnouncementWidget(nullptr, fakes.Services()));
-    tab->resize(600, 200);
+    tab->resize(1000, 200);  // room for two a row
     tab->show();
     list = tab->List();
   }
@@ -136,9 +149,10 @@ TEST_F(AnnouncementTab, TitlesShowAsTheyReadAndReadNoFile) {
   EXPECT_FALSE(testsupport::ShowsRed(tab.get()));
 }
 
-// At the size the client gives the tab (its default window) and after
-// resizes, a title uses the room its half leaves beside the date: whole when
-// it fits, elided to its label's width when not, never overlapping the date.
+// At the size the client gives the tab (its default window, one a row),
+// maximised (two a row) and after resizes, a title uses the room its half
+// leaves beside the date: whole when it fits, elided to its label's width
+// when not, never overlapping the date.
 TEST_F(AnnouncementTab, TitlesUseTheRoomBesideTheirDates) {
   const testsupport::ScopedSkin skin;
   ASSERT_TRUE(skin.Loaded());
@@ -146,60 +160,131 @@ TEST_F(AnnouncementTab, TitlesUseTheRoomBesideTheirDates) {
   tab.reset(new CStockAnnouncementWidget(nullptr, fakes.Services()));
   tab->show();
   list = tab->List();
-  const std::wstring titles[] = {L"sh600000 关于召开2026年第一次临时股东大会的通知", L"sh600000 年报", L"", L""};
+  std::vector<QString> titles;
   std::list<StockAnnouncementEntry> notices;
   for (int i = 0; i < 4; ++i) {
-    const std::wstring title = titles[i].empty() ? L"sh600000 关于公司董事会决议的公告之" + std::to_wstring(i) : titles[i];
+    const std::wstring title = i == 0   ? L"sh600000 关于召开2026年第一次临时股东大会的通知"
+                               : i == 1 ? L"sh600000 年报"
+                                        : L"sh600000 关于公司董事会决议的公告之" + std::to_wstring(i);
+    titles.push_back(QString::fromStdWString(title));
     notices.push_back(Notice(L"n" + std::to_wstring(i), 0, title));
   }
   fakes.current.Set(L"sh600000");
   fakes.announcements.Deliver({L"sh600000", notices});
-  for (const QSize& size : {QSize(400, 230), QSize(640, 230), QSize(330, 230), QSize(400, 230)}) {
-    tab->resize(size);
+  const struct {
+    int width;
+    bool single;
+  } sizes[] = {{400, true}, {1380, false}, {640, true}, {330, true}, {1000, false}, {400, true}};
+  for (const auto& size : sizes) {
+    tab->resize(size.width, 230);
     QStringList wrong;
     auto check = [&] {
       wrong.clear();
-      for (int row = 0; row < list->RowCount(); ++row) {
-        CStockAnnouncementItem* item = list->RowAt(row);
-        for (int half = 0; half < 2; ++half) {
-          QLabel* title = half == 0 ? item->LeftTitleLabel() : item->RightTitleLabel();
-          QLabel* date = half == 0 ? item->LeftDateLabel() : item->RightDateLabel();
-          const QString full = QString::fromStdWString(titles[2 * row + half].empty()
-                                                           ? L"sh600000 关于公司董事会决议的公告之" +
-                                                                 std::to_wstring(2 * row + half)
-                                                           : titles[2 * row + half]);
-          const QString want = item->fontMetrics().elidedText(full, Qt::ElideRight, title->width());
-          if (title->text() != want || title->geometry().right() >= date->geometry().left() ||
-              title->width() < title->parentWidget()->width() / 3)
-            wrong << QString("%1/%2: '%3' (want '%8') in %4 px at %5, date at %6, half %7")
-                         .arg(row)
-                         .arg(half)
-                         .arg(title->text())
-                         .arg(title->width())
-                         .arg(title->x())
-                         .arg(date->x())
-                         .arg(title->parentWidget()->width())
-                         .arg(want);
-        }
+      const auto labels = ShownLabels(list);
+      if (list->OnePerRow() != size.single || labels.size() != titles.size()) {
+        wrong << QString("%1 shown, one a row: %2").arg(labels.size()).arg(list->OnePerRow());
+        return false;
+      }
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        QLabel* title = labels[i].first;
+        QLabel* date = labels[i].second;
+        const QString want = title->fontMetrics().elidedText(titles[i], Qt::ElideRight, title->width());
+        if (title->text() != want || title->geometry().right() >= date->geometry().left() ||
+            title->width() < title->parentWidget()->width() / 3)
+          wrong << QString("%1: '%2' (want '%7') in %3 px at %4, date at %5, half %6")
+                       .arg(i)
+                       .arg(title->text())
+                       .arg(title->width())
+                       .arg(title->x())
+                       .arg(date->x())
+                       .arg(title->parentWidget()->width())
+                       .arg(want);
       }
       return wrong.isEmpty();
     };
-    EXPECT_TRUE(testsupport::QtWaitFor(check)) << size.width() << ": " << wrong.join(" | ").toStdString();
+    EXPECT_TRUE(testsupport::QtWaitFor(check)) << size.width << ": " << wrong.join(" | ").toStdString();
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"n0", L"n1", L"n2", L"n3"})) << size.width;
   }
 }
 
-// At the client's size one stock's titles elide alike ("sh600040 …"):
-// hovering a title shows it whole, as it reads, markup included.
-TEST_F(AnnouncementTab, EachTitleShowsWholeOnHover) {
+// At the size the client gives the tab in its default window, titles of
+// one stock that start alike show enough of their own words to tell the
+// rows apart: the painted titles differ from row to row.
+TEST_F(AnnouncementTab, AtTheDefaultSizeEachRowShowsItsOwnWords) {
   const testsupport::ScopedSkin skin;
   ASSERT_TRUE(skin.Loaded());
-  testsupport::HostileMarkup hostile;
   tab.reset(new CStockAnnouncementWidget(nullptr, fakes.Services()));
   tab->resize(400, 230);
   tab->show();
   list = tab->List();
+  const std::wstring titles[] = {
+      L"sh600040 公告 1", L"sh600040 公告 2", L"sh600040 关于召开2026年第一次临时股东大会的通知",
+      L"sh600040 关于公司董事会决议的公告", L"sh600040 2026年第三季度报告",
+  };
+  std::list<StockAnnouncementEntry> notices;
+  for (int i = 0; i < 5; ++i) notices.push_back(Notice(L"w" + std::to_wstring(i), 0, titles[i]));
+  fakes.current.Set(L"sh600040");
+  fakes.announcements.Deliver({L"sh600040", notices});
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return ShownLabels(list).size() == 5 && list->RowAt(0)->width() > 300; }));
+  QCoreApplication::processEvents();
+  const QImage shot = tab->grab().toImage();
+  const auto labels = ShownLabels(list);
+  ASSERT_EQ(labels.size(), 5u);
+  std::vector<QImage> painted;
+  for (const auto& pair : labels) {
+    QLabel* title = pair.first;
+    // Past the stock code every title shows some of its own words.
+    EXPECT_GT(title->text().remove(QChar(0x2026)).trimmed().size(), QString("sh600040 公告 1").size() - 1)
+        << title->text().toStdString();
+    const QRect at(title->mapTo(tab.get(), QPoint(0, 0)), title->size());
+    painted.push_back(shot.copy(at));
+  }
+  for (std::size_t i = 0; i < painted.size(); ++i)
+    for (std::size_t j = i + 1; j < painted.size(); ++j)
+      EXPECT_NE(painted[i], painted[j]) << i << " and " << j << " read alike: "
+                                        << labels[i].first->text().toStdString();
+}
+
+// Across the width where two a row leave too little room, the rows change
+// form and keep the order; a double click anywhere on a one-announcement
+// row opens that announcement.
+TEST_F(AnnouncementTab, RowsTakeOneOrTwoAnnouncementsByTheirWidth) {
+  fakes.current.Set(L"sz000001");
+  fakes.announcements.Deliver({L"sz000001", Notices({L"a", L"b", L"c"})});
+  ASSERT_FALSE(list->OnePerRow());
+  const std::vector<std::wstring> all{L"a", L"b", L"c"};
+  EXPECT_EQ(Shown(list), all);
+  tab->resize(400, 200);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return list->OnePerRow(); }));
+  EXPECT_EQ(Shown(list), all);
+  ASSERT_GE(list->RowCount(), 3);
+  for (int k = 0; k < 3; ++k) {
+    CStockAnnouncementItem* row = list->RowAt(k);
+    EXPECT_TRUE(row->Single());
+    EXPECT_FALSE(row->RightTitleLabel()->isVisibleTo(row));
+    for (int x : {5, row->width() - 5}) {
+      std::wstring got;
+      const auto c = QObject::connect(row, &CStockAnnouncementItem::StockAnnouncementItemDoubleClicked, row,
+                                      [&got](std::wstring id) { got = id; });
+      QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+      QObject::disconnect(c);
+      EXPECT_EQ(got, all[k]) << k << " at " << x;
+    }
+  }
+  tab->resize(1000, 200);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return !list->OnePerRow(); }));
+  EXPECT_EQ(Shown(list), all);
+  EXPECT_TRUE(list->RowAt(0)->RightTitleLabel()->isVisibleTo(list->RowAt(0)));
+}
+
+// A title cut to its room shows whole on hover, as it reads, markup
+// included, one or two a row.
+TEST_F(AnnouncementTab, EachTitleShowsWholeOnHover) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  testsupport::HostileMarkup hostile;
   const QString titles[] = {
-      QString::fromUtf8("sh600040 关于召开2026年第一次临时股东大会的通知"),
+      QString::fromUtf8("sh600040 关于召开2026年第一次临时股东大会暨2026年度第三次债券持有人会议的通知"),
       QString::fromUtf8("sh600040 关于公司董事会决议的公告"),
       QString::fromUtf8("sh600040 公告 3"),
       QString::fromUtf8("sh600040 <b>年报</b> ") + hostile.Texts()[1].text,
@@ -207,22 +292,30 @@ TEST_F(AnnouncementTab, EachTitleShowsWholeOnHover) {
   };
   std::list<StockAnnouncementEntry> notices;
   for (int i = 0; i < 5; ++i) notices.push_back(Notice(L"t" + std::to_wstring(i), 0, titles[i].toStdWString()));
-  fakes.current.Set(L"sh600040");
-  fakes.announcements.Deliver({L"sh600040", notices});
-  ASSERT_EQ(list->RowCount(), 3);
-  QLabel* first = list->RowAt(0)->LeftTitleLabel();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return first->text() != first->toolTip() && first->width() > 0; }));
-  // The case the tooltip is for: the first two read the same on screen.
-  EXPECT_EQ(first->text(), list->RowAt(0)->RightTitleLabel()->text());
-  for (int i = 0; i < 5; ++i) {
-    CStockAnnouncementItem* row = list->RowAt(i / 2);
-    QLabel* title = i % 2 == 0 ? row->LeftTitleLabel() : row->RightTitleLabel();
-    EXPECT_EQ(testsupport::ShownToolTip(title), titles[i]) << i;
-    EXPECT_TRUE(fuzz::ForeignResources(title->toolTip()).isEmpty()) << i;
+  for (const bool single : {true, false}) {
+    SCOPED_TRACE(single);
+    tab.reset(new CStockAnnouncementWidget(nullptr, fakes.Services()));
+    tab->resize(single ? 400 : 1000, 230);
+    tab->show();
+    list = tab->List();
+    fakes.current.Set(L"sh600040");
+    fakes.announcements.Deliver({L"sh600040", notices});
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      const auto labels = ShownLabels(list);
+      return list->OnePerRow() == single && labels.size() == 5 && labels[0].first->width() > 0 &&
+             labels[0].first->text() != labels[0].first->toolTip();
+    }));
+    const auto labels = ShownLabels(list);
+    for (int i = 0; i < 5; ++i) {
+      QLabel* title = labels[i].first;
+      EXPECT_EQ(testsupport::ShownToolTip(title), titles[i]) << i;
+      EXPECT_TRUE(fuzz::ForeignResources(title->toolTip()).isEmpty()) << i;
+    }
+    // The blank half of the odd row, or the hidden one, offers nothing.
+    CStockAnnouncementItem* last = list->RowAt(single ? 4 : 2);
+    EXPECT_EQ(last->RightTitleLabel()->toolTip(), QString());
+    EXPECT_TRUE(fuzz::WidgetsClean(tab.get(), {}));
   }
-  // The blank half of the odd row offers nothing.
-  EXPECT_EQ(list->RowAt(2)->RightTitleLabel()->toolTip(), QString());
-  EXPECT_TRUE(fuzz::WidgetsClean(tab.get(), {}));
 }
 
 TEST_F(AnnouncementTab, PagesMergeAtEitherEnd) {

@@ -4,7 +4,7 @@
 // (shell::FactoryServices); only programs that assemble services include
 // it: the frame, and the tests, fuzz targets and benchmarks that cannot link
 // the shell.  No widget library calls a factory (the services call each
-// other's only where the top README says).
+// other's only where shell/README.md says).
 #include "usercenter/MessageCenter.h"
 #include "usercenter/UserCenter.h"
 #include "widgets/framework/ShellServices.h"

@@ -38,6 +38,8 @@ class CHARVELLA_EXPORT SelfStocksWidget : public QWidget {
 
  signals:
   void RowClicked(const QString& code);
+  // A symbol chosen in the search preview, after it became current.
+  void SearchRowChosen(const QString& code);
 
  public slots:
   // Puts the preview back under the search bar after the window moved.

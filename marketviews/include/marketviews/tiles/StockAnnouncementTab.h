@@ -1,7 +1,8 @@
 #pragma once
 // The stock-detail page's announcement tab: the current stock's
-// announcements two to a row, 20 a page in both directions, remembered for
-// the last 20 stocks; a double click opens the announcement window.
+// announcements two to a row (one where two leave a title too little room),
+// 20 a page in both directions, remembered for the last 20 stocks; a double
+// click opens the announcement window.
 #include <QWidget>
 
 #include <atomic>
@@ -27,7 +28,15 @@ class CHARVELLA_EXPORT CStockAnnouncementItem : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr int kDateWidth = 80;
+
   explicit CStockAnnouncementItem(QWidget* parent = nullptr);
+
+  // One announcement in the whole row: the right half and the split go.
+  void SetSingle(bool single);
+  bool Single() const { return m_single; }
+  // The width a title label gets in a row of that width, one or two a row.
+  int TitleRoom(int rowWidth, bool single) const;
 
   void SetLeftHashId(const std::wstring& id) { m_left.hashId = id; }
   void SetLeftTitle(const std::wstring& title);
@@ -64,10 +73,12 @@ class CHARVELLA_EXPORT CStockAnnouncementItem : public QWidget {
   QWidget* MakeHalf(Half& half, const char* name);
   void SetTitle(Half& half, const std::wstring& title, int width);
   void SetTime(Half& half, unsigned long long time);
+  void Reelide();
 
   Half m_left;
   Half m_right;
   QLabel* m_split = nullptr;
+  bool m_single = false;
 };
 
 class CHARVELLA_EXPORT CStockAnnouncementList : public QWidget, public IStockAnnouncementObserve {
@@ -78,6 +89,8 @@ class CHARVELLA_EXPORT CStockAnnouncementList : public QWidget, public IStockAnn
   static constexpr int kCacheSize = 20;
   static constexpr int kEvicted = 11;
   static constexpr int kGuardMs = 4000;
+  // Two a row while each title has room for this many Han characters.
+  static constexpr int kTitleChars = 20;
 
   CStockAnnouncementList(const stock::InfoServices& services, QWidget* parent = nullptr);
   ~CStockAnnouncementList() override;
@@ -93,6 +106,7 @@ class CHARVELLA_EXPORT CStockAnnouncementList : public QWidget, public IStockAnn
   int RowCount() const;
   CStockAnnouncementItem* RowAt(int index) const;
   bool NoticeShown() const;
+  bool OnePerRow() const { return m_single; }
   QScrollBar* ScrollBar() const { return m_scrollBar; }
   bool RequestInFlight() const { return m_inFlight; }
   bool HeadRefresh() const { return m_headRefresh; }
@@ -106,6 +120,7 @@ class CHARVELLA_EXPORT CStockAnnouncementList : public QWidget, public IStockAnn
   void OnScrollBarValueChanged(int value);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -113,6 +128,8 @@ class CHARVELLA_EXPORT CStockAnnouncementList : public QWidget, public IStockAnn
 
  private:
   void ResetList();
+  void AddRow();
+  bool SingleAt(int rowWidth);
   void Ask(bool head);
   void StartGuard();
 
@@ -124,6 +141,7 @@ class CHARVELLA_EXPORT CStockAnnouncementList : public QWidget, public IStockAnn
   std::list<StockAnnouncementEntry> m_shown;
   std::atomic<bool> m_inFlight{false};
   bool m_headRefresh = false;
+  bool m_single = false;
   std::unique_ptr<CStockAnnouncementDetailWidget> m_detail;
   int m_timerId = 0;
   QWidget* m_itemsWidget = nullptr;
