@@ -340,13 +340,13 @@ TEST(CrossLineTest, LinesMatchLinesDrawnStraight) {
   ASSERT_NE(item, nullptr);
   for (const QPoint& mouse : mice) {
     chart.MouseAt(mouse.x(), mouse.y());
-    // As the layer's buffer is painted: transparent, with the buffer's hints
-    // and the item's clip, then put over the rest of the plot.
+    // As the layer's buffer is painted: transparent, with the item's clip,
+    // then put over the rest of the plot (the buffer's high-quality hint is
+    // one this Qt ignores).
     QImage layer(bare.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
       QCPPainter painter(&layer);
-      painter.setRenderHint(QPainter::HighQualityAntialiasing);
       QPen pen(QColor(204, 204, 204, 255));
       pen.setWidthF(1.5);
       pen.setDashPattern(item->DashPattern());
@@ -414,13 +414,11 @@ TEST(CrossLineTest, LabelBoxesMatchBoxesDrawnStraight) {
         QImage straight = kept;
         {
           QCPPainter p(&kept);
-          p.setRenderHint(QPainter::HighQualityAntialiasing);
           p.setFont(font);
           left ? DrawLeftAxisLabel(&p, at, text) : DrawRightAxisLabel(&p, at, text);
         }
         {
           QCPPainter p(&straight);
-          p.setRenderHint(QPainter::HighQualityAntialiasing);
           p.setFont(font);
           const QRectF box = left ? QRectF(at.x() - 63, at.y() - 10, 62, 20) : QRectF(at.x() + 2, at.y() - 10, 62, 20);
           p.fillRect(box, QColor(35, 39, 45));
