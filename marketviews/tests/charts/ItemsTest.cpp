@@ -15,6 +15,15 @@
 
 namespace {
 
+// The hint QCustomPlot's paint buffers draw with: deprecated in this Qt,
+// but still in force there.
+void SetPaintBufferHints(QPainter* painter) {
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  painter->setRenderHint(QPainter::HighQualityAntialiasing);
+  QT_WARNING_POP
+}
+
 using namespace charttest;
 
 // The rect spans x 70..549 (480 px) and y 0..279 of a 620x300 plot; keys
@@ -340,13 +349,13 @@ TEST(CrossLineTest, LinesMatchLinesDrawnStraight) {
   ASSERT_NE(item, nullptr);
   for (const QPoint& mouse : mice) {
     chart.MouseAt(mouse.x(), mouse.y());
-    // As the layer's buffer is painted: transparent, with the item's clip,
-    // then put over the rest of the plot (the buffer's high-quality hint is
-    // one this Qt ignores).
+    // As the layer's buffer is painted: transparent, with the buffer's hints
+    // and the item's clip, then put over the rest of the plot.
     QImage layer(bare.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
       QCPPainter painter(&layer);
+      SetPaintBufferHints(&painter);
       QPen pen(QColor(204, 204, 204, 255));
       pen.setWidthF(1.5);
       pen.setDashPattern(item->DashPattern());
@@ -414,11 +423,13 @@ TEST(CrossLineTest, LabelBoxesMatchBoxesDrawnStraight) {
         QImage straight = kept;
         {
           QCPPainter p(&kept);
+          SetPaintBufferHints(&p);
           p.setFont(font);
           left ? DrawLeftAxisLabel(&p, at, text) : DrawRightAxisLabel(&p, at, text);
         }
         {
           QCPPainter p(&straight);
+          SetPaintBufferHints(&p);
           p.setFont(font);
           const QRectF box = left ? QRectF(at.x() - 63, at.y() - 10, 62, 20) : QRectF(at.x() + 2, at.y() - 10, 62, 20);
           p.fillRect(box, QColor(35, 39, 45));
