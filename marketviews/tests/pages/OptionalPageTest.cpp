@@ -67,13 +67,15 @@ class OptionalPage : public ::testing::Test {
  protected:
   void SetUp() override {
     Service().ClearFaults();
-    page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
+    page = std::make_unique<OptionalStockWidget>(services);
     page->resize(1400, 800);
     page->InitializePlugin();
     page->show();
     page->OnPageShow(true);
   }
   void TearDown() override { page.reset(); }
+  // What the page is handed; the test reads the same services.
+  const shell::Services services = shell::DataServiceFactories();
   std::unique_ptr<OptionalStockWidget> page;
 };
 
@@ -95,12 +97,12 @@ TEST_F(OptionalPage, SetStockOpensTheKindsTab) {
   const QString plate = QString::fromStdWString(plates.front().code);
   page->SetStock(stock::kOptionalPlate, plate, false);
   EXPECT_EQ(stock::kOptionalPlate, page->CurrentKind());
-  EXPECT_EQ(plate.toStdWString(), GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_EQ(plate.toStdWString(), services.currentStock()->GetCurrentItem().symbol);
   EXPECT_EQ(stock::kInfoPlateStocks, page->InfoToolBar()->CurrentType());
   EXPECT_TRUE(page->PlateStocks()->isVisible());
 
   page->SetStock(stock::kOptionalEventIndex, "sh000001", true);
-  EXPECT_EQ(L"sh000001", GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_EQ(L"sh000001", services.currentStock()->GetCurrentItem().symbol);
   EXPECT_EQ(stock::kInfoUnusual, page->InfoToolBar()->CurrentType());
   EXPECT_TRUE(QtWaitFor([&] { return page->Chart()->UnusualEventMode(); }));
 
@@ -113,7 +115,7 @@ TEST_F(OptionalPage, SetStockOpensTheKindsTab) {
   }
 
   page->SetStock(stock::kOptionalStock, "sh600000", false);
-  EXPECT_EQ(L"sh600000", GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_EQ(L"sh600000", services.currentStock()->GetCurrentItem().symbol);
   EXPECT_TRUE(page->InfoToolBar()->Button(stock::kInfoNews)->isVisible());
   EXPECT_TRUE(page->InfoToolBar()->Button(stock::kInfoPlate)->isHidden());
 }
@@ -152,11 +154,11 @@ TEST_F(OptionalPage, PageUpOnTheFirstSelectsTheLast) {
   const std::vector<BaseInfoItem> shanghai = GetStockCommon()->GetStocks(stock::kShanghaiAShares);
   ASSERT_GT(shanghai.size(), 2u);
   page->SetStock(stock::kOptionalStock, QString::fromStdWString(shanghai.front().code), false);
-  GetCurrentStock()->SetCurrentStock(shanghai.front().code, 2);
+  services.currentStock()->SetCurrentStock(shanghai.front().code, 2);
   Press(page->Chart(), Qt::Key_PageUp);
-  EXPECT_EQ(shanghai.back().code, GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_EQ(shanghai.back().code, services.currentStock()->GetCurrentItem().symbol);
   Press(page->Chart(), Qt::Key_PageDown);
-  EXPECT_EQ(shanghai.front().code, GetCurrentStock()->GetCurrentItem().symbol);
+  EXPECT_EQ(shanghai.front().code, services.currentStock()->GetCurrentItem().symbol);
 }
 
 TEST_F(OptionalPage, PickedDayReachesTheEventTabUnchangedInAnyZone) {
@@ -182,7 +184,7 @@ TEST_F(OptionalPage, BeforeTheOpenTheMonitorsDayIsTheLastSession) {
   page.reset();
   StoppedClock clock;
   clock.Set(20261217, 8, 50);  // a Thursday
-  page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
+  page = std::make_unique<OptionalStockWidget>(services);
   page->resize(1400, 800);
   page->InitializePlugin();
   page->show();
@@ -195,7 +197,7 @@ TEST_F(OptionalPage, BeforeTheOpenTheMonitorsDayIsTheLastSession) {
   EXPECT_EQ(20261216, detail->List()->PickedDate());
 
   // The Shanghai index's monitor on show.
-  GetCurrentStock()->SetCurrentIndex(L"sh000001", 0);
+  services.currentStock()->SetCurrentIndex(L"sh000001", 0);
   ASSERT_TRUE(QtWaitFor([&] { return page->Chart()->GetSymbol() == L"sh000001"; }));
   page->Chart()->SetUnusualEventMode(true, false);
   QCoreApplication::processEvents();
@@ -268,7 +270,7 @@ TEST_F(OptionalPage, AClickedWatchListRowKeepsTheKeyboardForDelete) {
     QApplication::setActiveWindow(page.get());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(list->item(row)).center());
-    ASSERT_EQ(symbol.toStdWString(), GetCurrentStock()->GetCurrentItem().symbol);
+    ASSERT_EQ(symbol.toStdWString(), services.currentStock()->GetCurrentItem().symbol);
     QWidget* rankings = page->RightPanel()->IndexPanel();
     ASSERT_NE(nullptr, rankings);
     EXPECT_EQ(stock::CheckSymbol(symbol.toStdWString().c_str()) == stock::kIndexSymbol, rankings->isVisible());
@@ -296,7 +298,7 @@ TEST_F(OptionalPage, AStockPickedInTheSearchTakesTheKeyboardToTheChart) {
   ASSERT_EQ(1, table->model()->rowCount());
   QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                     table->visualRect(table->model()->index(0, 0)).center());
-  ASSERT_EQ(L"sh600040", GetCurrentStock()->GetCurrentItem().symbol);
+  ASSERT_EQ(L"sh600040", services.currentStock()->GetCurrentItem().symbol);
   EXPECT_FALSE(left->Preview()->isVisible());
   // Offscreen, the preview took the activation when it showed; on a desktop
   // the page keeps it.
@@ -313,7 +315,7 @@ TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {
   page->SetLeftShown(false);
   // Written when toggled, not only when the page goes.
   EXPECT_EQ(L"0", Saved());
-  page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
+  page = std::make_unique<OptionalStockWidget>(services);
   page->InitializePlugin();
   EXPECT_TRUE(page->LeftList()->isHidden());
   page->SetLeftShown(true);
@@ -323,12 +325,12 @@ TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {
   // Another user starts with the list shown.
   page.reset();
   ASSERT_TRUE(testsupport::SignIn(100004));
-  page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
+  page = std::make_unique<OptionalStockWidget>(services);
   page->InitializePlugin();
   EXPECT_FALSE(page->LeftList()->isHidden());
   page.reset();
   ASSERT_TRUE(testsupport::SignIn(kPagesUid));
-  page = std::make_unique<OptionalStockWidget>(shell::DataServiceFactories());
+  page = std::make_unique<OptionalStockWidget>(services);
   page->InitializePlugin();
   EXPECT_TRUE(page->LeftList()->isHidden());
   page->SetLeftShown(true);
