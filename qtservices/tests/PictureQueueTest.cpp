@@ -5,13 +5,10 @@
 // hook (lumisk_testhooks), named "held".
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,6 +21,7 @@
 #include "qtservices/ImageUtils.h"
 #include "qtservices/PictureAsk.h"
 #include "qtservices/TestHooks.h"
+#include "testsupport/HeldDecodes.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/TestEnv.h"
 
@@ -34,54 +32,10 @@ using ImageUtils::PicturePage;
 
 constexpr long long kBudget = 40000000;
 
-// What reached a decoder, in order; pictures named "held" wait there until
-// the test lets that many go.
-struct Decoding {
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<QString> started;
-  int held = 0;
-  int released = 0;
-};
-Decoding g_decoding;
-
-void NoteAndHold(const QString& name) {
-  std::unique_lock<std::mutex> lock(g_decoding.lock);
-  g_decoding.started.push_back(name);
-  if (!name.contains("held")) return;
-  const int ticket = ++g_decoding.held;
-  g_decoding.changed.notify_all();
-  g_decoding.changed.wait(lock, [ticket] { return g_decoding.released >= ticket; });
-}
-
-class HoldingHook {
+// Pictures named "held" wait at their decoder until the test lets them go.
+class HoldingHook : public testsupport::HeldDecodes {
  public:
-  HoldingHook() {
-    std::lock_guard<std::mutex> lock(g_decoding.lock);
-    g_decoding.started.clear();
-    g_decoding.held = 0;
-    g_decoding.released = 0;
-    lumisk::testing::SetDecodeHookForTest(&NoteAndHold);
-  }
-  ~HoldingHook() {
-    Release(INT_MAX);
-    lumisk::testing::SetDecodeHookForTest(nullptr);
-  }
-  int Held() {
-    std::lock_guard<std::mutex> lock(g_decoding.lock);
-    return g_decoding.held;
-  }
-  void Release(int count) {
-    {
-      std::lock_guard<std::mutex> lock(g_decoding.lock);
-      g_decoding.released = count;
-    }
-    g_decoding.changed.notify_all();
-  }
-  bool Started(const QString& name) {
-    std::lock_guard<std::mutex> lock(g_decoding.lock);
-    return std::count(g_decoding.started.begin(), g_decoding.started.end(), name) > 0;
-  }
+  HoldingHook() : HeldDecodes("held") {}
 };
 
 // A view picture asked for on a thread of its own.

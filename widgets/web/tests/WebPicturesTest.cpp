@@ -9,17 +9,14 @@
 #include <QTextCodec>
 #include <QWebFrame>
 #include <QWebView>
-#include <algorithm>
-#include <climits>
-#include <condition_variable>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/ProgramLog.h"
 #include "qtservices/TestHooks.h"
 #include "testsupport/AllocationWatch.h"
+#include "testsupport/HeldDecodes.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/TestEnv.h"
@@ -33,33 +30,6 @@ namespace {
 using testsupport::ServiceEnvironment;
 
 QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
-
-// The pictures that reached a decoder, by address; those named "slow_" are
-// held there until the test lets them go.
-struct ViewDecodes {
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<QString> started;
-  int held = 0;
-  bool released = false;
-};
-ViewDecodes g_viewDecodes;
-
-void HoldSlow(const QString& name) {
-  std::unique_lock<std::mutex> lock(g_viewDecodes.lock);
-  g_viewDecodes.started.push_back(name);
-  if (!name.contains("slow_")) return;
-  ++g_viewDecodes.held;
-  g_viewDecodes.changed.wait(lock, [] { return g_viewDecodes.released; });
-}
-
-void ReleaseSlow() {
-  {
-    std::lock_guard<std::mutex> lock(g_viewDecodes.lock);
-    g_viewDecodes.released = true;
-  }
-  g_viewDecodes.changed.notify_all();
-}
 
 int PictureRefusals(const std::wstring& url = std::wstring()) {
   FlushProgramLog();
@@ -256,17 +226,9 @@ TEST(WebPictures, AGonePagesPicturesGiveWayToTheNextPages) {
   }
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/slow.html", slow + "</body></html>"));
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/quick.html", quick + "</body></html>"));
-  lumisk::testing::SetDecodeHookForTest(&HoldSlow);
-  struct Release {
-    ~Release() {
-      ReleaseSlow();
-      lumisk::testing::SetDecodeHookForTest(nullptr);
-    }
-  } release;
-  auto held = [] {
-    std::lock_guard<std::mutex> lock(g_viewDecodes.lock);
-    return g_viewDecodes.held;
-  };
+  // The first page's pictures wait at their decoders until let go.
+  testsupport::HeldDecodes decodes("slow_");
+  auto held = [&decodes] { return decodes.Held(); };
 
   WebWidget web{testsupport::UserServices()};
   web.resize(400, 300);
@@ -277,16 +239,13 @@ TEST(WebPictures, AGonePagesPicturesGiveWayToTheNextPages) {
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return held() == 2 && lumisk::testing::WaitingPicturesForTest() == 4; }));
   web.LoadUrl(base + "/files/quick.html");
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == 2; }));
-  ReleaseSlow();
+  decodes.Release();
   ASSERT_TRUE(testsupport::QtWaitFor([&] {
     return !loaded.isEmpty() && view->url().path() == "/files/quick.html" &&
            web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
   }));
   for (int i = 0; i < 2; ++i) EXPECT_EQ(web.ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), 40);
-  std::lock_guard<std::mutex> lock(g_viewDecodes.lock);
-  const auto slowStarted = std::count_if(g_viewDecodes.started.begin(), g_viewDecodes.started.end(),
-                                         [](const QString& name) { return name.contains("slow_"); });
-  EXPECT_EQ(slowStarted, 2);
+  EXPECT_EQ(decodes.StartedHolding("slow_"), 2);
   // Dropped with their page, not refused for waiting too long.
   FlushProgramLog();
   const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
