@@ -251,6 +251,54 @@ TEST_F(TelegraphTest, RowAndHeaderLabelsPaintAsPlainLabels) {
   }
 }
 
+// A shown row's text is its whole document at the text's whole width,
+// whatever the width and however its flash's text grew or shrank while it
+// was shown: nothing narrows it (a scroll bar) and nothing of it is cut.
+TEST_F(TelegraphTest, ARowsTextShowsItsWholeDocumentAtItsWholeWidth) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  MakePage();
+  const uint64_t morning = China(2026, 12, 16, 9, 0);
+  const std::wstring texts[] = {L"x", std::wstring(70, L'\u5feb'), std::wstring(200, L'\u5feb'),
+                                L"word word word word word word word word word word word word word word word"};
+  std::list<TelegraphItem> shown;
+  for (int i = 0; i < 4; ++i) shown.push_back(Flash(1 + i, morning - i * 60, texts[i]));
+  Added(shown);
+  const struct {
+    int width;
+    int shift;  // each flash takes the text of the flash `shift` below it
+  } cases[] = {{800, 0}, {613, 1}, {420, 2}, {613, 3}, {1000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    page->resize(c.width, 600);
+    ResponseTelegraphData changed;
+    for (int i = 0; i < 4; ++i) changed.modified.push_back(Flash(1 + i, morning - i * 60, texts[(i + c.shift) % 4]));
+    Deliver(changed);
+    TelegraphWidgetDay* day = page->DayAt(0);
+    ASSERT_EQ(4, day->Count());
+    ASSERT_TRUE(WaitGui([&] {
+      for (int i = 0; i < day->Count(); ++i) {
+        if (!day->ItemAt(i)->isVisible()) return false;
+      }
+      return true;
+    }));
+    for (int i = 0; i < day->Count(); ++i) {
+      CTelegraphWidgetItem* row = day->ItemAt(i);
+      CLabelBrowser* text = row->Text();
+      SCOPED_TRACE(text->toPlainText().size());
+      EXPECT_EQ(text->width(), text->viewport()->width());
+      QTextDocument alone;
+      alone.setDocumentMargin(text->document()->documentMargin());
+      alone.setDefaultFont(text->document()->defaultFont());
+      alone.setHtml(text->document()->toHtml());
+      alone.setTextWidth(text->width());
+      EXPECT_EQ(alone.size(), text->document()->size());
+      EXPECT_GE(text->height(), static_cast<int>(alone.size().height()));
+      EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+    }
+  }
+}
+
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {
   LoneDay lone(services, QDate(2026, 12, 16));
   TelegraphWidgetDay& day = *lone.day;

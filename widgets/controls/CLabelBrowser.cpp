@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QTextDocument>
 
+#include <algorithm>
+
 CLabelBrowser::CLabelBrowser(QWidget* parent, bool autoHeight)
     : QTextBrowser(parent), m_autoHeight(autoHeight) {
   setOpenLinks(false);
@@ -22,9 +24,21 @@ void CLabelBrowser::SetAutoHeight(bool autoHeight) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+int CLabelBrowser::DocumentHeight() const {
+  return static_cast<int>(frameWidth() * 2 + document()->size().height());
+}
+
 void CLabelBrowser::ResetHeight() {
   if (!m_autoHeight) return;
-  setFixedHeight(static_cast<int>(frameWidth() * 2 + document()->size().height()));
+  setFixedHeight(DocumentHeight());
+}
+
+int CLabelBrowser::HeightAt(int width) {
+  // As the view lays its document out at its viewport's width; laying it
+  // out again at the same width would be all loss.
+  const qreal textWidth = std::max(0, width - 2 * frameWidth());
+  if (document()->textWidth() != textWidth) document()->setTextWidth(textWidth);
+  return DocumentHeight();
 }
 
 bool CLabelBrowser::event(QEvent* event) {

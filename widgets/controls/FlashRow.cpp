@@ -8,41 +8,68 @@
 #include "widgets/controls/RichTextLabel.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
+namespace {
+QWidget* WrappingLabel(QWidget* parent) {
+  auto* label = new RichTextLabel(parent);
+  label->setWordWrap(true);
+  return label;
+}
+}  // namespace
+
 // Where the parts lie:
 //   the date strip   (0, 0, width, its height), while shown
 //   the background   the rest; in it the inner part above the footer, and in
 //                    that the text's room by the insets, the time lying over
-//                    the text.
-FlashRow::FlashRow(QWidget* parent, Insets insets) : QWidget(parent), m_insets(insets) {
-  m_dateLabel = new QLabel(this);
-  m_background = new QWidget(this);
-  m_inner = new QWidget(m_background);
-  m_inner->setAttribute(Qt::WA_TranslucentBackground);
-  m_textHost = new QWidget(m_inner);
-  m_contentLabel = new RichTextLabel(m_textHost);
-  m_contentLabel->setWordWrap(true);
-  // The time is one unwrapped line whose markup is the same on every row:
-  // its digits never change its height, asked once per font.
-  m_timeLabel = new OneLineLabel<RichTextLabel>(m_textHost);
-  m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // The time lies above the text.
-  m_timeLabel->raise();
+//                    the text or standing in its column at the room's left.
+FlashRow::FlashRow(QWidget* parent, Insets insets) : FlashRow(parent, insets, TimeColumn{}, &WrappingLabel) {
   // The window sees their mouse events (a frameless window's edges).
-  for (QWidget* w : {static_cast<QWidget*>(m_dateLabel), m_inner, m_textHost, static_cast<QWidget*>(m_contentLabel),
+  for (QWidget* w : {static_cast<QWidget*>(m_dateLabel), m_inner, m_textHost, m_text,
                      static_cast<QWidget*>(m_timeLabel)})
     ResizableFramelessWidget::SetEventFilterToTopParent(w);
 }
 
+FlashRow::FlashRow(QWidget* parent, Insets insets, TimeColumn time, QWidget* (*makeText)(QWidget* parent))
+    : QWidget(parent), m_insets(insets), m_timeColumn(time) {
+  const bool overlaid = m_timeColumn.width <= 0;
+  if (overlaid) m_dateLabel = new QLabel(this);
+  m_background = new QWidget(this);
+  if (overlaid) {
+    m_inner = new QWidget(m_background);
+    m_inner->setAttribute(Qt::WA_TranslucentBackground);
+    m_textHost = new QWidget(m_inner);
+  } else {
+    m_inner = m_textHost = m_background;
+  }
+  m_text = makeText(m_textHost);
+  m_contentLabel = qobject_cast<QLabel*>(m_text);
+  // The time is one unwrapped line whose markup is the same on every row:
+  // its digits never change its height, asked once per font.
+  m_timeLabel = new OneLineLabel<RichTextLabel>(m_textHost);
+  m_timeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Over the text, the time lies above it.
+  if (overlaid) m_timeLabel->raise();
+}
+
 FlashRow::~FlashRow() = default;
 
-int FlashRow::StripHeight() const { return m_dateLabel->isHidden() ? 0 : m_dateLabel->minimumHeight(); }
+bool FlashRow::StripShown() const { return m_dateLabel && !m_dateLabel->isHidden(); }
 
-int FlashRow::TextTop() const { return m_dateLabel->isHidden() ? m_insets.topAlone : m_insets.topUnderStrip; }
+int FlashRow::StripHeight() const { return StripShown() ? m_dateLabel->minimumHeight() : 0; }
+
+int FlashRow::TextTop() const { return StripShown() ? m_insets.topUnderStrip : m_insets.topAlone; }
+
+int FlashRow::TextHeight(int width) const { return m_contentLabel ? m_contentLabel->heightForWidth(width) : 0; }
+
+int FlashRow::TimeHeight() const { return m_timeLabel->sizeHint().height(); }
+
+int FlashRow::LineHeight(int width) const {
+  const int room = std::max(0, width - m_insets.left - m_insets.right);
+  if (m_timeColumn.width <= 0) return std::max(TextHeight(room), m_timeLabel->heightForWidth(room));
+  return std::max(TextHeight(std::max(0, room - m_timeColumn.width - m_timeColumn.gap)), TimeHeight());
+}
 
 int FlashRow::heightForWidth(int width) const {
-  const int textWidth = std::max(0, width - m_insets.left - m_insets.right);
-  const int text = std::max(m_contentLabel->heightForWidth(textWidth), m_timeLabel->heightForWidth(textWidth));
-  return StripHeight() + TextTop() + text + m_insets.bottom + FooterHeight();
+  return StripHeight() + TextTop() + LineHeight(width) + m_insets.bottom + FooterHeight();
 }
 
 QSize FlashRow::sizeHint() const {
@@ -54,14 +81,26 @@ void FlashRow::Arrange() {
   const int w = width();
   const int strip = StripHeight();
   const int inner = std::max(0, height() - strip - FooterHeight());
-  const int text = std::max(0, inner - TextTop() - m_insets.bottom);
+  const int line = std::max(0, inner - TextTop() - m_insets.bottom);
   if (strip > 0) m_dateLabel->setGeometry(0, 0, w, strip);
   m_background->setGeometry(0, strip, w, height() - strip);
-  m_inner->setGeometry(0, 0, w, inner);
-  const QRect textRect(0, 0, std::max(0, w - m_insets.left - m_insets.right), text);
-  m_textHost->setGeometry(textRect.translated(m_insets.left, TextTop()));
-  m_contentLabel->setGeometry(textRect);
-  m_timeLabel->setGeometry(textRect);
+  const int room = std::max(0, w - m_insets.left - m_insets.right);
+  if (m_timeColumn.width <= 0) {
+    m_inner->setGeometry(0, 0, w, inner);
+    const QRect textRect(0, 0, room, line);
+    m_textHost->setGeometry(textRect.translated(m_insets.left, TextTop()));
+    m_text->setGeometry(textRect);
+    m_timeLabel->setGeometry(textRect);
+  } else {
+    // The time keeps its own height at the line's top; a text shorter than
+    // the line stands in its middle.
+    const int top = TextTop();
+    m_timeLabel->setGeometry(m_insets.left, top, m_timeColumn.width, std::min(line, TimeHeight()));
+    const int textLeft = m_timeColumn.width + m_timeColumn.gap;
+    const int textWidth = std::max(0, room - textLeft);
+    const int text = std::min(line, TextHeight(textWidth));
+    m_text->setGeometry(m_insets.left + textLeft, top + (line - text) / 2, textWidth, text);
+  }
   ArrangeFooter(inner);
 }
 

@@ -42,33 +42,8 @@ bool NearViewRows::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == m_viewport && event->type() == QEvent::Show && !m_placing) {
     MakeNearView();
     Place();
-  } else if (event->type() == QEvent::LayoutRequest && watched != m_viewport) {
-    Remeasure(static_cast<QWidget*>(watched));
   }
   return QObject::eventFilter(watched, event);
-}
-
-// The row whose place holds `y`, or -1: rows lie in order of their places.
-int NearViewRows::RowAt(int y) const {
-  auto it = std::upper_bound(m_rows.begin(), m_rows.end(), y, [](int at, const Row& row) { return at < row.y; });
-  if (it == m_rows.begin()) return -1;
-  return static_cast<int>(it - m_rows.begin()) - 1;
-}
-
-// A made row's layout asked again: by its size hint (asking afresh would
-// post the request again), and the rows below move.
-void NearViewRows::Remeasure(QWidget* widget) {
-  if (m_placing || widget->isHidden()) return;
-  int index = RowAt(widget->y());
-  // Rows of no height share a place with the row after them.
-  while (index >= 0 && index < Count() && m_rows[index].widget != widget && m_rows[index].y == widget->y()) ++index;
-  if (index < 0 || index >= Count() || m_rows[index].widget != widget) return;
-  const int height = qBound(widget->minimumHeight(), widget->sizeHint().height(), widget->maximumHeight());
-  if (m_delegate.measured) m_delegate.measured(index, widget, height);
-  if (height == m_rows[index].height) return;
-  m_rows[index].height = height;
-  Changed(index);
-  Place();
 }
 
 int NearViewRows::Width() const { return m_viewport->width(); }
@@ -197,11 +172,7 @@ QWidget* NearViewRows::Make(int index) {
 QWidget* NearViewRows::TakeWidget(bool forView) {
   const bool leaving = forView && TakeLeaving();
   if (!leaving && m_spare.empty() && forView && m_madeCount >= m_kept) ReleaseOneFarRow();
-  if (m_spare.empty()) {
-    QWidget* widget = m_delegate.create(m_host);
-    if (m_followsLayout) widget->installEventFilter(this);
-    return widget;
-  }
+  if (m_spare.empty()) return m_delegate.create(m_host);
   QWidget* widget = m_spare.back().widget;
   m_spare.pop_back();
   return widget;
@@ -212,7 +183,6 @@ void NearViewRows::MakeRow(int index, bool forView) {
   const bool kept = widget != nullptr;
   if (kept) {
     if (widget->parentWidget() != m_host) widget->setParent(m_host);
-    if (m_followsLayout) widget->installEventFilter(this);
   } else {
     widget = TakeWidget(forView);
     ++m_madeCount;
@@ -223,15 +193,8 @@ void NearViewRows::MakeRow(int index, bool forView) {
   row.stand = Stand::kWaiting;
   m_delegate.fill(index, widget);
   widget->ensurePolished();
-  // A row whose parts size themselves by their shown width is measured
-  // once shown, at the row's width.
-  int height = m_followsLayout ? row.height : MeasureRow(widget, Width());
+  const int height = MeasureRow(widget, Width());
   Show(row, height);
-  if (m_delegate.shown) m_delegate.shown(index, widget);
-  if (m_followsLayout) {
-    height = MeasureRow(widget, Width());
-    if (height != widget->height()) widget->resize(Width(), height);
-  }
   if (m_delegate.measured) m_delegate.measured(index, widget, height);
   if (height != row.height) {
     row.height = height;

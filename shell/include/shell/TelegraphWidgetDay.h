@@ -17,10 +17,10 @@
 #include "shell/Export.h"
 #include "usercenter/UserTypes.h"
 #include "widgets/controls/FlashOrder.h"
+#include "widgets/controls/FlashRow.h"
 
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 class CLabelBrowser;
 class LabelLink;
 class CollectionStatusUpdateMsg;
@@ -55,8 +55,9 @@ class CTelegraphSeparateItem : public QWidget {
   QLabel* m_dateLabel = nullptr;
 };
 
-// One flash: time, rich text, read and comment counts, collect and comments.
-class CTelegraphWidgetItem : public QWidget {
+// One flash: time, rich text, and in its footer the read and comment
+// counts, collect and comments.
+class CTelegraphWidgetItem : public FlashRow {
   Q_OBJECT
 
  public:
@@ -75,16 +76,18 @@ class CTelegraphWidgetItem : public QWidget {
 
   // Children by role, for the page's owners and tests.
   CLabelBrowser* Text() const { return m_text; }
-  QLabel* TimeLabel() const { return m_time; }
   QLabel* ReadNumber() const { return m_readNumber; }
   LabelLink* CommentNumber() const { return m_commentNumber; }
   LabelLink* CollectLabel() const { return m_collectLabel; }
   QPushButton* CollectButton() const { return m_collectButton; }
-  QWidget* Frame() const { return m_frame; }
+  QWidget* Frame() const { return Background(); }
   // The day whose rows hold this widget now (the one of the flash it shows).
   TelegraphWidgetDay* OwningDay() const;
 
  protected:
+  int TextHeight(int width) const override;
+  int FooterHeight() const override;
+  void ArrangeFooter(int top) override;
   void enterEvent(QEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
@@ -103,16 +106,18 @@ class CTelegraphWidgetItem : public QWidget {
   void OnAddCollectionResult(AccessError error);
   void OnRemoveCollectionResult(AccessError error);
   void ShowFailure(const QString& text);
+  int FooterPartsHeight() const;
 
   friend class TelegraphRows;
   QPointer<TelegraphWidgetDay> m_day;  // the day of the flash the row shows
   TelegraphItem m_item;
+  QLabel* m_readLabel = nullptr;
   QLabel* m_readNumber = nullptr;
   LabelLink* m_commentNumber = nullptr;
+  QPushButton* m_commentButton = nullptr;
   CLabelBrowser* m_text = nullptr;
-  QLabel* m_time = nullptr;
   QColor m_background{"#1c1e22"};
-  QWidget* m_frame = nullptr;
+  QWidget* m_collectBox = nullptr;
   LabelLink* m_collectLabel = nullptr;
   QPushButton* m_collectButton = nullptr;
   bool m_collected = false;

@@ -131,26 +131,39 @@ void CTelegraphSeparateItem::SetFirst(bool) { FennimorUtil::ResetStyleSheet(this
 
 // ---- CTelegraphWidgetItem ----
 
+// The time's column and the text's room: the text 20 px right of the
+// 65 px time and 34 px in from the right, 10 px down and 5 px above the
+// footer, which keeps 5 px above and below its parts.
+namespace {
+constexpr FlashRow::Insets kRowInsets{0, 34, 10, 10, 5};
+constexpr int kFooterPad = 5;
+
+// The row gives the text its document's height at its width: it never
+// scrolls (a scroll bar shown for a moment would narrow the text and keep
+// it so).
+QWidget* RowText(QWidget* parent) {
+  auto* text = new CLabelBrowser(parent);
+  text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return text;
+}
+}  // namespace
+
 CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWidget* parent)
-    : QWidget(parent), m_services(services) {
+    : FlashRow(parent, kRowInsets, TimeColumn{65, 20}, &RowText), m_services(services) {
   setAutoFillBackground(true);
   setObjectName("TelegraphWidgetItem");
-  // The parts are made in the frame that holds them: made in the row and
-  // moved there by its layout, each was restyled twice (the buttons' own
-  // style sheets the most).
-  m_frame = new QWidget(this);
-  m_frame->setObjectName("ItemFrameBorder");
+  Frame()->setObjectName("ItemFrameBorder");
 
-  m_time = new OneLineLabel<QLabel>(m_frame);
-  m_time->setObjectName("TelegraphTime");
-  m_time->setContentsMargins(0, 5, 0, 0);
-  m_time->setAlignment(Qt::AlignRight);
-  m_time->setFixedWidth(65);
+  QLabel* time = TimeLabel();
+  time->setObjectName("TelegraphTime");
+  time->setTextFormat(Qt::PlainText);
+  time->setContentsMargins(0, 5, 0, 0);
+  time->setAlignment(Qt::AlignRight);
 
-  m_text = new CLabelBrowser(m_frame, true);
+  m_text = static_cast<CLabelBrowser*>(TextWidget());
   m_text->setObjectName("TelegraphContent");
   m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  m_text->setMinimumHeight(30);
   // The text's lines keep their glyphs from their layout on: a paint would
   // otherwise shape the text again each time.  Told before the document
   // lays out what changed.
@@ -161,31 +174,26 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWid
       block.layout()->setCacheEnabled(true);
   });
 
-  QHBoxLayout* top = new QHBoxLayout;
-  top->setContentsMargins(0, 10, 0, 0);
-  top->setSpacing(20);
-  top->addWidget(m_time, 0, Qt::AlignTop);
-  top->addWidget(m_text);
-  top->addSpacing(34);
-
-  QLabel* read = new LaidOutLabel<QLabel>(QString::fromUtf8("阅"), m_frame);
-  read->setObjectName("TelegraphReadLabel");
-  m_readNumber = new OneLineLabel<QLabel>(m_frame);
+  // The footer, right-aligned: "阅" and the read count, the collect box,
+  // the comments button and the comment count.
+  m_readLabel = new LaidOutLabel<QLabel>(QString::fromUtf8("阅"), Frame());
+  m_readLabel->setObjectName("TelegraphReadLabel");
+  m_readNumber = new OneLineLabel<QLabel>(Frame());
   m_readNumber->setObjectName("TelegraphReadNumber");
   m_readNumber->setFixedWidth(80);
 
-  QWidget* collectBox = new QWidget(m_frame);
-  collectBox->setFixedWidth(60);
-  m_collectButton = new QPushButton(collectBox);
+  m_collectBox = new QWidget(Frame());
+  m_collectBox->setFixedWidth(60);
+  m_collectButton = new QPushButton(m_collectBox);
   m_collectButton->setObjectName("TelegraphCollectionButton");
   m_collectButton->setFixedSize(18, 18);
   m_collectButton->setStyleSheet(ButtonSheet(kNotCollected));
   connect(m_collectButton, &QPushButton::clicked, this, [this] { ToggleCollection(); });
-  m_collectLabel = new LaidOutLabel<LabelLink>(collectBox);
+  m_collectLabel = new LaidOutLabel<LabelLink>(m_collectBox);
   m_collectLabel->setObjectName("TelegraphCollectionLabel");
   m_collectLabel->setText(QString::fromUtf8("收藏"));
   connect(m_collectLabel, &LabelLink::ClickLabel, this, [this] { ToggleCollection(); });
-  QHBoxLayout* collectRow = new QHBoxLayout(collectBox);
+  QHBoxLayout* collectRow = new QHBoxLayout(m_collectBox);
   collectRow->setSpacing(0);
   collectRow->setContentsMargins(0, 0, 0, 0);
   collectRow->setAlignment(Qt::AlignCenter | Qt::AlignLeft);
@@ -193,43 +201,46 @@ CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWid
   collectRow->addSpacing(4);
   collectRow->addWidget(m_collectLabel);
 
-  QPushButton* comments = new QPushButton(m_frame);
-  comments->setObjectName("TelegraphCommentButton");
-  comments->setFixedSize(14, 12);
-  comments->setStyleSheet(ButtonSheet(kComment));
-  connect(comments, &QPushButton::clicked, this, &CTelegraphWidgetItem::ShowCommentWidget);
-  m_commentNumber = new OneLineLabel<LabelLink>(m_frame);
+  m_commentButton = new QPushButton(Frame());
+  m_commentButton->setObjectName("TelegraphCommentButton");
+  m_commentButton->setFixedSize(14, 12);
+  m_commentButton->setStyleSheet(ButtonSheet(kComment));
+  connect(m_commentButton, &QPushButton::clicked, this, &CTelegraphWidgetItem::ShowCommentWidget);
+  m_commentNumber = new OneLineLabel<LabelLink>(Frame());
   m_commentNumber->setObjectName("TelegraphCommentNumber");
   m_commentNumber->setFixedWidth(50);
   connect(m_commentNumber, &LabelLink::ClickLabel, this, &CTelegraphWidgetItem::ShowCommentWidget);
 
-  QHBoxLayout* bottom = new QHBoxLayout;
-  bottom->setContentsMargins(0, 5, 0, 5);
-  bottom->setSpacing(0);
-  bottom->addStretch(1);
-  bottom->addWidget(read);
-  bottom->addSpacing(4);
-  bottom->addWidget(m_readNumber);
-  bottom->addSpacing(10);
-  bottom->addWidget(collectBox);
-  bottom->addSpacing(36);
-  bottom->addWidget(comments);
-  bottom->addSpacing(4);
-  bottom->addWidget(m_commentNumber);
-  bottom->addSpacing(36);
-
-  QVBoxLayout* column = new QVBoxLayout;
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(5);
-  column->addLayout(top);
-  column->addLayout(bottom);
-  m_frame->setLayout(column);
-  QHBoxLayout* outer = new QHBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  outer->addWidget(m_frame);
-
   setPalette(QPalette(m_background));
+}
+
+int CTelegraphWidgetItem::TextHeight(int width) const { return m_text->HeightAt(width); }
+
+int CTelegraphWidgetItem::FooterPartsHeight() const {
+  int height = m_commentButton->height();
+  for (const QWidget* part : {static_cast<const QWidget*>(m_readLabel), static_cast<const QWidget*>(m_readNumber),
+                              static_cast<const QWidget*>(m_collectBox), static_cast<const QWidget*>(m_commentNumber)})
+    height = std::max(height, part->sizeHint().height());
+  return height;
+}
+
+int CTelegraphWidgetItem::FooterHeight() const { return kFooterPad + FooterPartsHeight() + kFooterPad; }
+
+void CTelegraphWidgetItem::ArrangeFooter(int top) {
+  // From the right, each part after its gap: as tall as the tallest, the
+  // comments button in the middle of that height.
+  const int y = top + kFooterPad;
+  const int height = FooterPartsHeight();
+  int right = width();
+  auto place = [&](QWidget* part, int gap, int partWidth, int partHeight) {
+    right -= gap + partWidth;
+    part->setGeometry(right, y + (height - partHeight) / 2, partWidth, partHeight);
+  };
+  place(m_commentNumber, 36, m_commentNumber->width(), height);
+  place(m_commentButton, 4, m_commentButton->width(), m_commentButton->height());
+  place(m_collectBox, 36, m_collectBox->width(), height);
+  place(m_readNumber, 10, m_readNumber->width(), height);
+  place(m_readLabel, 4, m_readLabel->sizeHint().width(), height);
 }
 
 CTelegraphWidgetItem::~CTelegraphWidgetItem() = default;
@@ -241,7 +252,7 @@ void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item) {
   // setting rich text parses and lays it out anew.
   const bool sameText = m_textSet && item.content == m_item.content;
   m_item = item;
-  m_time->setText(telegraph::FlashTime(item.sort_score).toString("HH:mm"));
+  TimeLabel()->setText(telegraph::FlashTime(item.sort_score).toString("HH:mm"));
   if (!sameText) {
     const QString content = FennimorUtil::TranslationContent(QString::fromStdWString(item.content));
     // Into the document itself: the text edit's own setter also lays out
@@ -257,9 +268,9 @@ void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item) {
   const QVariant wasRed = m_text->property("fontColor");
   if (!wasRed.isValid() || wasRed.toBool() != red) {
     m_text->setProperty("fontColor", red);
-    m_time->setProperty("fontColor", red);
+    TimeLabel()->setProperty("fontColor", red);
     FennimorUtil::ResetStyleSheet(m_text);
-    FennimorUtil::ResetStyleSheet(m_time);
+    FennimorUtil::ResetStyleSheet(TimeLabel());
   }
   // A colour set by hovering belongs to the flash shown then; a row being
   // re-filled is hidden, so hovered by nobody.
@@ -283,8 +294,8 @@ void CTelegraphWidgetItem::SetCollected(int status) {
 
 void CTelegraphWidgetItem::SetTopState(bool notTop) {
   const char* state = notTop ? "notop" : "top";
-  if (m_frame->property("WidgetState").toString() == QLatin1String(state)) return;
-  m_frame->setProperty("WidgetState", state);
+  if (Frame()->property("WidgetState").toString() == QLatin1String(state)) return;
+  Frame()->setProperty("WidgetState", state);
   FennimorUtil::ResetStyleSheet(this);
 }
 
@@ -458,11 +469,6 @@ TelegraphRows::TelegraphRows(const shell::Services& services, QScrollArea* area,
     KeepWhatTheRowLearnt(static_cast<CTelegraphWidgetItem*>(widget));
     return true;
   };
-  delegate.shown = [](int, QWidget* widget) {
-    // The text sized itself while its document still had the old width; its
-    // height for the width it now has is known only after the resize.
-    if (auto* item = qobject_cast<CTelegraphWidgetItem*>(widget)) item->Text()->ResetHeight();
-  };
   delegate.measured = [this](int row, QWidget* widget, int height) {
     if (!m_rows[row].header) Measured(static_cast<CTelegraphWidgetItem*>(widget), height);
   };
@@ -471,7 +477,6 @@ TelegraphRows::TelegraphRows(const shell::Services& services, QScrollArea* area,
     m_column->SetRowsMadeAhead(keptRows);
     m_column->SetRowsKept(keptRows);
   }
-  m_column->SetFollowsLayoutRequests(true);
 }
 
 TelegraphRows::~TelegraphRows() = default;

@@ -15,6 +15,9 @@ class FENNIMOR_EXPORT CLabelBrowser : public QTextBrowser {
 
   void SetAutoHeight(bool autoHeight);
   void ResetHeight();
+  // The height that shows the whole document at `width`, which it is laid
+  // out for on the way (a widget placed by hand is given this height).
+  int HeightAt(int width);
 
  protected:
   FENNIMOR_NO_EXPORT bool event(QEvent* event) override;
@@ -25,6 +28,8 @@ class FENNIMOR_EXPORT CLabelBrowser : public QTextBrowser {
   FENNIMOR_NO_EXPORT void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  int DocumentHeight() const;
+
   bool m_autoHeight;
   bool m_linkClicked = false;
 };

@@ -48,12 +48,7 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
     // takes a made or given-back widget.  A kept widget is filled, placed
     // and shown as any other, and only hidden when it leaves.
     std::function<QWidget*(int index)> kept;
-    // Row `index`'s widget, just placed and shown: parts that size
-    // themselves by their shown width settle here, before the row is
-    // measured again (with SetFollowsLayoutRequests).
-    std::function<void(int index, QWidget* widget)> shown;
-    // Row `index` was measured in `widget` at `height` (made, or its layout
-    // asked again).
+    // Row `index` was made in `widget`, `height` high, and shown.
     std::function<void(int index, QWidget* widget, int height)> measured;
   };
 
@@ -99,9 +94,6 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   // Past `rows` made widgets (150 by default), a row coming into view takes
   // a far row's widget, and a scroll gives back far rows' widgets.
   void SetRowsKept(int rows) { m_kept = rows; }
-  // A made row whose layout asks again (its parts changed size) is measured
-  // again by its size hint, and the rows below it move.
-  void SetFollowsLayoutRequests(bool on) { m_followsLayout = on; }
   // Gives back the widgets more than a screen from the view and deletes the
   // widgets given back (a hidden owner); the next scroll or Place makes the
   // rows around the view again.
@@ -161,8 +153,6 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   bool GiveBack(Row& row, Stand stand = Stand::kWaiting);
   void Show(Row& row, int height);
   void Park(QWidget* widget);
-  int RowAt(int y) const;
-  void Remeasure(QWidget* widget);
 
   QScrollBar* m_scrollBar;
   QWidget* m_viewport;
@@ -182,7 +172,6 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   int m_placedWidth = -1;
   bool m_placing = false;
   bool m_fillsView = false;
-  bool m_followsLayout = false;
   int m_madeAhead = 0;
   int m_kept = 150;
 };
