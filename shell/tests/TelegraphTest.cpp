@@ -52,6 +52,23 @@ QString TopState(TelegraphWidgetDay* day, int index) {
   return day->ItemAt(index)->Frame()->property("WidgetState").toString();
 }
 
+// A shown row's text is its whole document at the text's whole width:
+// nothing narrows it (a scroll bar) and nothing of it is cut, and the row
+// is as high as it says it is at its width.
+void ExpectTextShowsItsWholeDocument(CTelegraphWidgetItem* row) {
+  CLabelBrowser* text = row->Text();
+  SCOPED_TRACE(row->GetTelegraphId());
+  EXPECT_EQ(text->width(), text->viewport()->width());
+  QTextDocument alone;
+  alone.setDocumentMargin(text->document()->documentMargin());
+  alone.setDefaultFont(text->document()->defaultFont());
+  alone.setHtml(text->document()->toHtml());
+  alone.setTextWidth(text->width());
+  EXPECT_EQ(alone.size(), text->document()->size());
+  EXPECT_EQ(text->height(), static_cast<int>(alone.size().height()));
+  EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+}
+
 // A day alone, built as the page builds its days: in the page's rows, over
 // an area of its own with no view, where a row asked for is made alone.
 struct LoneDay {
@@ -251,9 +268,8 @@ TEST_F(TelegraphTest, RowAndHeaderLabelsPaintAsPlainLabels) {
   }
 }
 
-// A shown row's text is its whole document at the text's whole width,
-// whatever the width and however its flash's text grew or shrank while it
-// was shown: nothing narrows it (a scroll bar) and nothing of it is cut.
+// Whatever the width, and however a flash's text grew or shrank while its
+// row was shown, the row's text shows its whole document.
 TEST_F(TelegraphTest, ARowsTextShowsItsWholeDocumentAtItsWholeWidth) {
   const testsupport::ScopedSkin skin;
   ASSERT_TRUE(skin.Loaded());
@@ -282,21 +298,42 @@ TEST_F(TelegraphTest, ARowsTextShowsItsWholeDocumentAtItsWholeWidth) {
       }
       return true;
     }));
-    for (int i = 0; i < day->Count(); ++i) {
-      CTelegraphWidgetItem* row = day->ItemAt(i);
-      CLabelBrowser* text = row->Text();
-      SCOPED_TRACE(text->toPlainText().size());
-      EXPECT_EQ(text->width(), text->viewport()->width());
-      QTextDocument alone;
-      alone.setDocumentMargin(text->document()->documentMargin());
-      alone.setDefaultFont(text->document()->defaultFont());
-      alone.setHtml(text->document()->toHtml());
-      alone.setTextWidth(text->width());
-      EXPECT_EQ(alone.size(), text->document()->size());
-      EXPECT_GE(text->height(), static_cast<int>(alone.size().height()));
-      EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
-    }
+    for (int i = 0; i < day->Count(); ++i) ExpectTextShowsItsWholeDocument(day->ItemAt(i));
   }
+}
+
+// Rows made for earlier flashes, some while hidden ahead of the view, fit
+// their texts at the page's width: a hidden text's view has no width yet,
+// and laid out at its default one, each was two lines of empty space tall.
+TEST_F(TelegraphTest, RowsOfEarlierFlashesFitTheirTexts) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  MakePage();
+  const uint64_t evening = China(2026, 12, 16, 22, 0);
+  std::list<TelegraphItem> newest, earlier;
+  for (int i = 0; i < 200; ++i) {
+    (i < 15 ? newest : earlier).push_back(Flash(1000 + i, evening - i * 60, L"\u3010\u7535\u62a5\u3011 700047"));
+  }
+  Added(newest);
+  page->resize(1600, 900);
+  QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
+  ASSERT_TRUE(WaitGui([&] {
+    bar->setValue(bar->maximum());
+    return !publisher.requests.empty();
+  }));
+  publisher.AnswerEarlier(earlier);
+  auto shownEarlier = [&] {
+    std::vector<CTelegraphWidgetItem*> rows;
+    for (auto* row : page->findChildren<CTelegraphWidgetItem*>()) {
+      if (row->isVisible() && row->GetTelegraphId() >= 1015) rows.push_back(row);
+    }
+    return rows;
+  };
+  ASSERT_TRUE(WaitGui([&] {
+    bar->setValue(bar->value() + 300);
+    return shownEarlier().size() >= 5;
+  }));
+  for (CTelegraphWidgetItem* row : shownEarlier()) ExpectTextShowsItsWholeDocument(row);
 }
 
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {

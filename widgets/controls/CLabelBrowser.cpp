@@ -34,10 +34,12 @@ void CLabelBrowser::ResetHeight() {
 }
 
 int CLabelBrowser::HeightAt(int width) {
-  // As the view lays its document out at its viewport's width; laying it
-  // out again at the same width would be all loss.
-  const qreal textWidth = std::max(0, width - 2 * frameWidth());
-  if (document()->textWidth() != textWidth) document()->setTextWidth(textWidth);
+  // The view lays its document out again at its viewport's width, which a
+  // hidden view has not got yet: wrapped at a width of its own, it keeps
+  // the one it is given.  Each setting lays it out anew, so only a change.
+  const int textWidth = std::max(0, width - 2 * frameWidth());
+  if (lineWrapColumnOrWidth() != textWidth) setLineWrapColumnOrWidth(textWidth);
+  if (lineWrapMode() != FixedPixelWidth) setLineWrapMode(FixedPixelWidth);
   return DocumentHeight();
 }
 

@@ -15,8 +15,8 @@ class FENNIMOR_EXPORT CLabelBrowser : public QTextBrowser {
 
   void SetAutoHeight(bool autoHeight);
   void ResetHeight();
-  // The height that shows the whole document at `width`, which it is laid
-  // out for on the way (a widget placed by hand is given this height).
+  // Wraps the text at `width` from now on and gives the height that shows
+  // all of it (a view placed by hand is given this height at its width).
   int HeightAt(int width);
 
  protected:
