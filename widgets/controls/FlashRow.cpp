@@ -77,29 +77,33 @@ QSize FlashRow::sizeHint() const {
   return QSize(width, heightForWidth(width));
 }
 
+void FlashRow::PlacePart(QWidget* part, const QRect& place) {
+  if (part->geometry() != place) part->setGeometry(place);
+}
+
 void FlashRow::Arrange() {
   const int w = width();
   const int strip = StripHeight();
   const int inner = std::max(0, height() - strip - FooterHeight());
   const int line = std::max(0, inner - TextTop() - m_insets.bottom);
-  if (strip > 0) m_dateLabel->setGeometry(0, 0, w, strip);
-  m_background->setGeometry(0, strip, w, height() - strip);
+  if (strip > 0) PlacePart(m_dateLabel, QRect(0, 0, w, strip));
+  PlacePart(m_background, QRect(0, strip, w, height() - strip));
   const int room = std::max(0, w - m_insets.left - m_insets.right);
   if (m_timeColumn.width <= 0) {
-    m_inner->setGeometry(0, 0, w, inner);
+    PlacePart(m_inner, QRect(0, 0, w, inner));
     const QRect textRect(0, 0, room, line);
-    m_textHost->setGeometry(textRect.translated(m_insets.left, TextTop()));
-    m_text->setGeometry(textRect);
-    m_timeLabel->setGeometry(textRect);
+    PlacePart(m_textHost, textRect.translated(m_insets.left, TextTop()));
+    PlacePart(m_text, textRect);
+    PlacePart(m_timeLabel, textRect);
   } else {
     // The time keeps its own height at the line's top; a text shorter than
     // the line stands in its middle.
     const int top = TextTop();
-    m_timeLabel->setGeometry(m_insets.left, top, m_timeColumn.width, std::min(line, TimeHeight()));
+    PlacePart(m_timeLabel, QRect(m_insets.left, top, m_timeColumn.width, std::min(line, TimeHeight())));
     const int textLeft = m_timeColumn.width + m_timeColumn.gap;
     const int textWidth = std::max(0, room - textLeft);
     const int text = std::min(line, TextHeight(textWidth));
-    m_text->setGeometry(m_insets.left + textLeft, top + (line - text) / 2, textWidth, text);
+    PlacePart(m_text, QRect(m_insets.left + textLeft, top + (line - text) / 2, textWidth, text));
   }
   ArrangeFooter(inner);
 }

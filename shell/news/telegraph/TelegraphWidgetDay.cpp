@@ -234,7 +234,7 @@ void CTelegraphWidgetItem::ArrangeFooter(int top) {
   int right = width();
   auto place = [&](QWidget* part, int gap, int partWidth, int partHeight) {
     right -= gap + partWidth;
-    part->setGeometry(right, y + (height - partHeight) / 2, partWidth, partHeight);
+    PlacePart(part, QRect(right, y + (height - partHeight) / 2, partWidth, partHeight));
   };
   place(m_commentNumber, 36, m_commentNumber->width(), height);
   place(m_commentButton, 4, m_commentButton->width(), m_commentButton->height());

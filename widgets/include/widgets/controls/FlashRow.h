@@ -66,6 +66,10 @@ class FENNIMOR_EXPORT FlashRow : public QWidget {
   // Places the parts at the row's size; a change of the strip or the footer
   // calls it while the row is shown (a hidden row is placed when it shows).
   void Arrange();
+  // A part's geometry set only when it changes: setting even the same one
+  // walks the part's children, and a row is placed as it is resized and
+  // again as it shows.
+  static void PlacePart(QWidget* part, const QRect& place);
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 

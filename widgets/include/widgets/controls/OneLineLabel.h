@@ -2,6 +2,7 @@
 // Labels of one short line that shape their text once: rows re-filled as a
 // column scrolls change such texts often, and QLabel lays them out and
 // shapes them again for each paint and size hint.
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
@@ -94,7 +95,8 @@ class LaidOutLabel : public Label {
 
 // A label of one line whose text (a time, a count) never changes its
 // height, nor, at a fixed width, its size hints: they are asked once per
-// font and margins.
+// font and margins, told by the events that change them (asking the margins
+// each time walks up to the window).
 // QLabel measures its text again after each change, and the row's layout
 // asks as it is shown; a row re-filled as the page scrolls changes three
 // such texts, and their measuring was most of showing it.
@@ -114,21 +116,29 @@ class OneLineLabel : public LaidOutLabel<Label> {
   // An unwrapped line's height, whatever its width.
   int heightForWidth(int width) const override {
     if (Label::wordWrap()) return Label::heightForWidth(width);
-    if (m_height < 0 || Label::font() != m_heightFont || Label::contentsMargins() != m_heightMargins) {
-      m_heightFont = Label::font();
-      m_heightMargins = Label::contentsMargins();
-      m_height = Label::heightForWidth(width);
-    }
+    if (m_height < 0) m_height = Label::heightForWidth(width);
     return m_height;
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FontChange:
+      case QEvent::ContentsRectChange:
+      case QEvent::StyleChange:
+        m_hint = QSize();
+        m_height = -1;
+        break;
+      default:
+        break;
+    }
+    return LaidOutLabel<Label>::event(event);
   }
 
  private:
   void Refresh() const {
     const bool empty = Label::text().isEmpty();
-    if (m_hint.isValid() && Label::font() == m_font && Label::contentsMargins() == m_margins && empty == m_empty)
-      return;
-    m_font = Label::font();
-    m_margins = Label::contentsMargins();
+    if (m_hint.isValid() && empty == m_empty) return;
     m_empty = empty;
     m_hint = Label::sizeHint();
     m_minimumHint = Label::minimumSizeHint();
@@ -136,10 +146,6 @@ class OneLineLabel : public LaidOutLabel<Label> {
 
   mutable QSize m_hint;
   mutable QSize m_minimumHint;
-  mutable QFont m_font;
-  mutable QMargins m_margins;
   mutable bool m_empty = false;
   mutable int m_height = -1;
-  mutable QFont m_heightFont;
-  mutable QMargins m_heightMargins;
 };
