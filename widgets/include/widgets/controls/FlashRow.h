@@ -44,10 +44,10 @@ class FENNIMOR_EXPORT FlashRow : public QWidget {
   QSize sizeHint() const override;
 
  protected:
-  // A row without a strip whose time stands in a column `timeWidth` wide at
-  // the text room's left, `timeGap` before the text, and whose text is the
-  // widget `makeText` makes in the parent it is handed.  The text's height
-  // for a width is TextHeight's.
+  // A row without a strip whose time stands in a column `time.width` wide
+  // at the text room's left, `time.gap` before the text, and whose text is
+  // the widget `makeText` makes in the parent it is handed.  The text's
+  // height for a width is TextHeight's.
   struct TimeColumn {
     int width = 0;
     int gap = 0;
@@ -77,7 +77,8 @@ class FENNIMOR_EXPORT FlashRow : public QWidget {
   bool StripShown() const;
   int StripHeight() const;
   int TextTop() const;
-  // The heights of the time and of the text room's line at `width`.
+  // The time's height, and the line's that holds the time and the text in
+  // a row `width` wide.
   int TimeHeight() const;
   int LineHeight(int width) const;
 
