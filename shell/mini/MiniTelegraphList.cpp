@@ -148,7 +148,7 @@ int MiniTelegraphItem::FooterHeight() const { return ReadCountHeight() + kReadCo
 
 void MiniTelegraphItem::ArrangeFooter(int top) {
   // The count's row ends in a stretch: the label is as wide as its text.
-  PlacePart(m_readCountLabel, QRect(kTextLeft, top, m_readCountLabel->sizeHint().width(), ReadCountHeight()));
+  PlaceWidget(m_readCountLabel, QRect(kTextLeft, top, m_readCountLabel->sizeHint().width(), ReadCountHeight()));
 }
 
 QString MiniTelegraphItem::StyleSheet() { return QString(kItemStyle).arg(kUiFont); }

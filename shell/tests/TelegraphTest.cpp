@@ -333,7 +333,9 @@ TEST_F(TelegraphTest, RowsOfEarlierFlashesFitTheirTexts) {
     bar->setValue(bar->value() + 300);
     return shownEarlier().size() >= 5;
   }));
-  for (CTelegraphWidgetItem* row : shownEarlier()) ExpectTextShowsItsWholeDocument(row);
+  const std::vector<CTelegraphWidgetItem*> rows = shownEarlier();
+  ASSERT_GE(rows.size(), 5u);
+  for (CTelegraphWidgetItem* row : rows) ExpectTextShowsItsWholeDocument(row);
 }
 
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {

@@ -39,7 +39,13 @@ int CLabelBrowser::HeightAt(int width) {
   // the one it is given.  Each setting lays it out anew, so only a change.
   const int textWidth = std::max(0, width - 2 * frameWidth());
   if (lineWrapColumnOrWidth() != textWidth) setLineWrapColumnOrWidth(textWidth);
-  if (lineWrapMode() != FixedPixelWidth) setLineWrapMode(FixedPixelWidth);
+  if (lineWrapMode() != FixedPixelWidth) {
+    setLineWrapMode(FixedPixelWidth);
+    // Given its document's height it never scrolls: a scroll bar shown for
+    // a moment, as a text grows, would narrow the view and keep it so.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
   return DocumentHeight();
 }
 

@@ -62,10 +62,16 @@ int FlashRow::TextHeight(int width) const { return m_contentLabel ? m_contentLab
 
 int FlashRow::TimeHeight() const { return m_timeLabel->sizeHint().height(); }
 
+int FlashRow::TextRoom(int width) const { return std::max(0, width - m_insets.left - m_insets.right); }
+
+int FlashRow::TextLeft() const { return m_timeColumn.width > 0 ? m_timeColumn.width + m_timeColumn.gap : 0; }
+
+int FlashRow::TextWidth(int width) const { return std::max(0, TextRoom(width) - TextLeft()); }
+
 int FlashRow::LineHeight(int width) const {
-  const int room = std::max(0, width - m_insets.left - m_insets.right);
-  if (m_timeColumn.width <= 0) return std::max(TextHeight(room), m_timeLabel->heightForWidth(room));
-  return std::max(TextHeight(std::max(0, room - m_timeColumn.width - m_timeColumn.gap)), TimeHeight());
+  // Over the text, the time is as tall as its line is in the text's room.
+  const int time = m_timeColumn.width > 0 ? TimeHeight() : m_timeLabel->heightForWidth(TextRoom(width));
+  return std::max(TextHeight(TextWidth(width)), time);
 }
 
 int FlashRow::heightForWidth(int width) const {
@@ -77,33 +83,27 @@ QSize FlashRow::sizeHint() const {
   return QSize(width, heightForWidth(width));
 }
 
-void FlashRow::PlacePart(QWidget* part, const QRect& place) {
-  if (part->geometry() != place) part->setGeometry(place);
-}
-
 void FlashRow::Arrange() {
   const int w = width();
   const int strip = StripHeight();
   const int inner = std::max(0, height() - strip - FooterHeight());
   const int line = std::max(0, inner - TextTop() - m_insets.bottom);
-  if (strip > 0) PlacePart(m_dateLabel, QRect(0, 0, w, strip));
-  PlacePart(m_background, QRect(0, strip, w, height() - strip));
-  const int room = std::max(0, w - m_insets.left - m_insets.right);
+  if (strip > 0) PlaceWidget(m_dateLabel, QRect(0, 0, w, strip));
+  PlaceWidget(m_background, QRect(0, strip, w, height() - strip));
   if (m_timeColumn.width <= 0) {
-    PlacePart(m_inner, QRect(0, 0, w, inner));
-    const QRect textRect(0, 0, room, line);
-    PlacePart(m_textHost, textRect.translated(m_insets.left, TextTop()));
-    PlacePart(m_text, textRect);
-    PlacePart(m_timeLabel, textRect);
+    PlaceWidget(m_inner, QRect(0, 0, w, inner));
+    const QRect textRect(0, 0, TextRoom(w), line);
+    PlaceWidget(m_textHost, textRect.translated(m_insets.left, TextTop()));
+    PlaceWidget(m_text, textRect);
+    PlaceWidget(m_timeLabel, textRect);
   } else {
     // The time keeps its own height at the line's top; a text shorter than
     // the line stands in its middle.
     const int top = TextTop();
-    PlacePart(m_timeLabel, QRect(m_insets.left, top, m_timeColumn.width, std::min(line, TimeHeight())));
-    const int textLeft = m_timeColumn.width + m_timeColumn.gap;
-    const int textWidth = std::max(0, room - textLeft);
+    PlaceWidget(m_timeLabel, QRect(m_insets.left, top, m_timeColumn.width, std::min(line, TimeHeight())));
+    const int textWidth = TextWidth(w);
     const int text = std::min(line, TextHeight(textWidth));
-    PlacePart(m_text, QRect(m_insets.left + textLeft, top + (line - text) / 2, textWidth, text));
+    PlaceWidget(m_text, QRect(m_insets.left + TextLeft(), top + (line - text) / 2, textWidth, text));
   }
   ArrangeFooter(inner);
 }

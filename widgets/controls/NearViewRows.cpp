@@ -1,13 +1,14 @@
 #include "widgets/controls/NearViewRows.h"
 
 #include <QEvent>
-#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+
+#include "widgets/controls/PlaceWidget.h"
 
 namespace {
 // Making rows near the view corrects their heights; a few rounds settle it.
@@ -139,8 +140,7 @@ void NearViewRows::Park(QWidget* widget) {
 // would take its move and resize events in the next paint or grab.
 void NearViewRows::Show(Row& row, int height) {
   QWidget* widget = row.widget;
-  const QRect place(0, row.y, Width(), height);
-  if (widget->geometry() != place) widget->setGeometry(place);
+  PlaceWidget(widget, QRect(0, row.y, Width(), height));
   // Turning updates on walks every part, even when they are on.
   if (!widget->updatesEnabled()) widget->setUpdatesEnabled(true);
   widget->show();
@@ -148,11 +148,6 @@ void NearViewRows::Show(Row& row, int height) {
 }
 
 int NearViewRows::MeasureRow(QWidget* widget, int width) {
-  // A nested layout keeps the height its widget had until that widget's own
-  // layout runs again, a turn of the event loop later; a text or margin just
-  // changed would be measured at its old height.
-  for (QWidget* child : widget->findChildren<QWidget*>()) child->updateGeometry();
-  for (QLayout* layout : widget->findChildren<QLayout*>()) layout->invalidate();
   const int height = widget->heightForWidth(width);
   // A size hint knows nothing of the widget's own bounds (a fixed height).
   return qBound(widget->minimumHeight(), height > 0 ? height : widget->sizeHint().height(), widget->maximumHeight());
@@ -251,8 +246,8 @@ void NearViewRows::Place() {
           row.stand = Stand::kLeaving;
           m_leaving.push_back(i);
         }
-      } else if (row.widget->geometry() != QRect(0, row.y, width, row.height)) {
-        row.widget->setGeometry(0, row.y, width, row.height);
+      } else {
+        PlaceWidget(row.widget, QRect(0, row.y, width, row.height));
       }
     }
     const QSize size(width, m_fillsView ? std::max(y, ViewHeight()) : y);
@@ -263,8 +258,7 @@ void NearViewRows::Place() {
     // a row, a move only the row.
     for (int i : m_leaving) {
       Row& row = m_rows[i];
-      const QRect place(0, row.y, width, row.height);
-      if (row.stand == Stand::kLeaving && row.widget->geometry() != place) row.widget->setGeometry(place);
+      if (row.stand == Stand::kLeaving) PlaceWidget(row.widget, QRect(0, row.y, width, row.height));
     }
     m_leaving.clear();
   }

@@ -1,18 +1,12 @@
 #include "shell/TelegraphWidgetDay.h"
 
 #include <QEvent>
-#include <QFontMetrics>
-#include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMoveEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QTextLayout>
-#include <QtMath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -34,7 +28,6 @@
 #include "widgets/framework/FennimorUtil.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace telegraph {
 int64_t FlashSeconds(uint64_t sortScore) { return static_cast<int64_t>(sortScore & 0xffffffffull); }
@@ -138,15 +131,8 @@ namespace {
 constexpr FlashRow::Insets kRowInsets{0, 34, 10, 10, 5};
 constexpr int kFooterPad = 5;
 
-// The row gives the text its document's height at its width: it never
-// scrolls (a scroll bar shown for a moment would narrow the text and keep
-// it so).
-QWidget* RowText(QWidget* parent) {
-  auto* text = new CLabelBrowser(parent);
-  text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  return text;
-}
+// The row gives the text its document's height at its width.
+QWidget* RowText(QWidget* parent) { return new CLabelBrowser(parent); }
 }  // namespace
 
 CTelegraphWidgetItem::CTelegraphWidgetItem(const shell::Services& services, QWidget* parent)
@@ -234,7 +220,7 @@ void CTelegraphWidgetItem::ArrangeFooter(int top) {
   int right = width();
   auto place = [&](QWidget* part, int gap, int partWidth, int partHeight) {
     right -= gap + partWidth;
-    PlacePart(part, QRect(right, y + (height - partHeight) / 2, partWidth, partHeight));
+    PlaceWidget(part, QRect(right, y + (height - partHeight) / 2, partWidth, partHeight));
   };
   place(m_commentNumber, 36, m_commentNumber->width(), height);
   place(m_commentButton, 4, m_commentButton->width(), m_commentButton->height());

@@ -15,8 +15,9 @@ class FENNIMOR_EXPORT CLabelBrowser : public QTextBrowser {
 
   void SetAutoHeight(bool autoHeight);
   void ResetHeight();
-  // Wraps the text at `width` from now on and gives the height that shows
-  // all of it (a view placed by hand is given this height at its width).
+  // Wraps the text at `width` from now on, without scroll bars, and gives
+  // the height that shows all of it (a view placed by hand is given this
+  // height at its width).
   int HeightAt(int width);
 
  protected:

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "widgets/Export.h"
+#include "widgets/controls/PlaceWidget.h"
 
 class QLabel;
 
@@ -66,10 +67,6 @@ class FENNIMOR_EXPORT FlashRow : public QWidget {
   // Places the parts at the row's size; a change of the strip or the footer
   // calls it while the row is shown (a hidden row is placed when it shows).
   void Arrange();
-  // A part's geometry set only when it changes: setting even the same one
-  // walks the part's children, and a row is placed as it is resized and
-  // again as it shows.
-  static void PlacePart(QWidget* part, const QRect& place);
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -77,6 +74,11 @@ class FENNIMOR_EXPORT FlashRow : public QWidget {
   bool StripShown() const;
   int StripHeight() const;
   int TextTop() const;
+  // In a row `width` wide: the text's room by the insets, where the text
+  // starts in it (past the time's column) and the text's width.
+  int TextRoom(int width) const;
+  int TextLeft() const;
+  int TextWidth(int width) const;
   // The time's height, and the line's that holds the time and the text in
   // a row `width` wide.
   int TimeHeight() const;

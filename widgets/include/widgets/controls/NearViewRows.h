@@ -81,7 +81,7 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   // into view made.  Ignored while the column moves the view itself.
   void Scrolled();
 
-  // The height `row` takes at `width`, its nested layouts asked afresh.
+  // The height `row` takes at `width`, within its own bounds.
   static int MeasureRow(QWidget* row, int width);
 
   // The scroll area's widget is at least as tall as the view (its background
