@@ -536,7 +536,8 @@ void KLineWidget::FillMoreMenu() {
   std::vector<std::pair<TabBar*, int>> tabs;
   for (int flag : kKQuotaOrder) tabs.emplace_back(kquota_bar_, flag);
   tabs.emplace_back(ma_bar_, kMaFlag);
-  for (const auto& [bar, flag] : tabs) {
+  for (const auto& [bar, barFlag] : tabs) {
+    const int flag = barFlag;  // a lambda may not capture a structured binding in C++17
     QAbstractButton* tab = FindButton(bar, flag, "bar_btn_bottom");
     if (!tab) continue;
     QAction* action = more_menu_->addAction(tab->text());
