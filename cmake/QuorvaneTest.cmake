@@ -254,7 +254,7 @@ function(quorvane_add_test name)
     # The program's own target holds nothing to build; what later lines add
     # to it is handed to the bundle once the folder is read.
     add_library(${name} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/BundleMember.cpp)
-    target_link_libraries(${name} PRIVATE ${main} ${T_LIBS} tallomir_testhooks)
+    target_link_libraries(${name} PRIVATE ${main} ${T_LIBS} tallomir_testhooks fendrel_testhooks)
     set(filter "")
     foreach(suite ${suites})
       string(APPEND filter "${suite}.*:${suite}/*:*/${suite}.*:*/${suite}/*:")
@@ -269,9 +269,9 @@ function(quorvane_add_test name)
     set(command $<TARGET_FILE_DIR:${bundle}>/${name})
   else()
     add_executable(${name} ${sources})
-    # Tallomir's test hooks (a static library: only a program that calls one
+    # Fendrel's and Tallomir's test hooks (static libraries: only a program that calls one
     # takes them in).
-    target_link_libraries(${name} PRIVATE ${main} ${T_LIBS} tallomir_testhooks)
+    target_link_libraries(${name} PRIVATE ${main} ${T_LIBS} tallomir_testhooks fendrel_testhooks)
     target_compile_options(${name} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
     quorvane_unity(${name})
     if(QUORVANE_PCH)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ProgramLog.h"
+#include "TestSeam.h"
 
 namespace base {
 namespace {
@@ -43,12 +44,12 @@ void ServiceRegistryGate::Refused() {
 
 void ServiceRegistryGate::Waiting() { WriteProgramLogNoMask(L"%s: teardown waits for a call under way.", name_); }
 
-namespace testing {
+namespace seam {
 void ReopenServiceRegistries() {
   Gates& gates = AllGates();
   std::lock_guard<std::mutex> lock(gates.mutex);
   for (ServiceRegistryGate* gate : gates.list) gate->Open();
 }
-}  // namespace testing
+}  // namespace seam
 
 }  // namespace base

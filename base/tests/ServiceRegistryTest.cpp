@@ -9,6 +9,7 @@
 
 #include "base/ProgramLog.h"
 #include "base/ServiceRegistry.h"
+#include "base/TestHooks.h"
 #include "testsupport/Recorder.h"
 
 namespace {

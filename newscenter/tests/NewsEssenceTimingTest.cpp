@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "NewsTestSupport.h"
+#include "base/TestHooks.h"
 #include "base/TimeScale.h"
 #include "base/ServiceRegistry.h"
 #include "testsupport/TestEnvironment.h"

@@ -11,6 +11,7 @@
 #include "../src/ServiceSlots.h"
 #include "NewsTestSupport.h"
 #include "SubscriberRecorder.h"
+#include "base/TestHooks.h"
 #include "base/TimeScale.h"
 #include "newscenter/CommonPublisher.h"
 #include "newscenter/DepthPublisher.h"

@@ -11,6 +11,7 @@
 
 #include "../src/ServiceSlots.h"
 #include "NewsTestSupport.h"
+#include "base/TestHooks.h"
 #include "common/TimeUtils.h"
 #include "newscenter/NewsReply.h"
 #include "newscenter/NewsUrlBuilder.h"

@@ -12,6 +12,7 @@
 #include "NewsRulesTestUtil.h"
 #include "NewsTestSupport.h"
 #include "SubscriberRecorder.h"
+#include "base/TestHooks.h"
 #include "newscenter/DepthPublisher.h"
 #include "newscenter/ExclusivePublisher.h"
 #include "newscenter/TelegraphPublisher.h"

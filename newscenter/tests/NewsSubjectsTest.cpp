@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "NewsTestSupport.h"
+#include "base/TestHooks.h"
 #include "common/TimeUtils.h"
 #include "network/Http.h"
 #include "newscenter/ExclusiveRules.h"

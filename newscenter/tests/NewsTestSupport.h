@@ -18,6 +18,7 @@
 
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "newscenter/NewsCenter.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/Recorder.h"

@@ -11,6 +11,7 @@
 
 #include "DepthTestSupport.h"
 #include "ShellTestSupport.h"
+#include "base/TestHooks.h"
 #include "shell/FrameWork.h"
 #include "base/TaskManager.h"
 #include "common/SerializeManager.h"

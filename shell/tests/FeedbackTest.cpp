@@ -18,6 +18,7 @@
 
 #include "ShellTestSupport.h"
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "shell/FeedBackWidget.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"

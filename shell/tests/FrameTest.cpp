@@ -24,6 +24,7 @@
 #include "ShellTestSupport.h"
 #include "UpdateTestSupport.h"
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "common/SerializeManager.h"
 #include "common/Singleton.h"
 #include "messageui/MessagePopupWidget.h"

@@ -9,6 +9,7 @@
 
 #include "ShellTestSupport.h"
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "common/SerializeManager.h"
 #include "mini/MiniTelegraphList.h"
 #include "newscenter/NewsCenter.h"

@@ -17,6 +17,7 @@
 #include "ShellTestSupport.h"
 #include "base/Dispatcher.h"
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "messages/UserMessages.h"
 #include "mini/MiniTelegraphTitleBar.h"
 #include "shell/FrameWork.h"

@@ -17,6 +17,7 @@
 #include "ShellTestSupport.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "newscenter/NewsCenter.h"
 #include "shell/FrameWork.h"
 #include "shell/StartupDialog.h"

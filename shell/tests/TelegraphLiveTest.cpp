@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "ShellTestSupport.h"
+#include "base/TestHooks.h"
 #include "newscenter/NewsCenter.h"
 #include "shell/FrameWork.h"
 #include "shell/TelegraphWidget.h"

@@ -5,6 +5,7 @@
 #include "IndexMarketImpl.h"
 #include "MarketTestSupport.h"
 #include "StockMarketStateImpl.h"
+#include "base/TestHooks.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 #include "testsupport/TestEnvironment.h"

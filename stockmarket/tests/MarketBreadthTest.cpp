@@ -5,6 +5,7 @@
 
 #include "MarketBreadthImpl.h"
 #include "MarketTestSupport.h"
+#include "base/TestHooks.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 

@@ -15,6 +15,7 @@
 
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "common/Strings.h"
 #include "common/TestHooks.h"
 #include "common/TimeUtils.h"

@@ -7,6 +7,7 @@
 
 #include "MarketTestSupport.h"
 #include "OptionalStockMarketImpl.h"
+#include "base/TestHooks.h"
 #include "stockmarket/StockMarket.h"
 #include "usercenter/UserCenter.h"
 #include "base/ServiceRegistry.h"

@@ -6,6 +6,7 @@
 #include "MarketTestSupport.h"
 #include "RankedMarketImpl.h"
 #include "SingleStockMarketImpl.h"
+#include "base/TestHooks.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 #include "common/MarketStatus.h"

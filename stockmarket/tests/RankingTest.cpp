@@ -4,6 +4,7 @@
 #include "MarketTestSupport.h"
 #include "RankingImpl.h"
 #include "SingleStockMarketImpl.h"
+#include "base/TestHooks.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 

@@ -7,6 +7,7 @@
 
 #include "Services.h"
 #include "base/ServiceRegistry.h"
+#include "base/TestHooks.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "MarketTestSupport.h"
 #include "SingleStockMarketImpl.h"
+#include "base/TestHooks.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 

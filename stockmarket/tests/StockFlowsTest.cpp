@@ -7,6 +7,7 @@
 #include "MarketTestSupport.h"
 #include "SingleStockMarketImpl.h"
 #include "StockFlows.h"
+#include "base/TestHooks.h"
 #include "stockmarket/StockMarket.h"
 #include "base/ServiceRegistry.h"
 

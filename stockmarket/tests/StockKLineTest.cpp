@@ -11,6 +11,7 @@
 #include "Services.h"
 #include "StockCommonImpl.h"
 #include "StockKLineImpl.h"
+#include "base/TestHooks.h"
 #include "common/CppSQLite3.h"
 #include "base/ProgramLog.h"
 #include "base/ServiceRegistry.h"

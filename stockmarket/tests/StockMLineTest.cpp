@@ -12,6 +12,7 @@
 #include "StockMLineImpl.h"
 #include "base/ServiceRegistry.h"
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "stockmarket/StockMarket.h"
 #include "common/TimeUtils.h"
 #include "testsupport/LocalService.h"

@@ -2,6 +2,7 @@
 // and the teardown.
 #include <gtest/gtest.h>
 
+#include "base/TestHooks.h"
 #include "usercenter/UserCenter.h"
 #include "base/ServiceRegistry.h"
 

@@ -11,6 +11,7 @@
 #include "PictureFiles.h"
 #include "UserCenterSlots.h"
 #include "UserCenterTestSupport.h"
+#include "base/TestHooks.h"
 #include "network/Http.h"
 #include "testsupport/HoldPoint.h"
 

@@ -1,6 +1,7 @@
 // Registration, password reset and SMS codes against the local service,
 // whose SMS code is always "246810".
 #include "UserCenterTestSupport.h"
+#include "base/TestHooks.h"
 #include "qtservices/Utils.h"
 #include "base/ServiceRegistry.h"
 

@@ -6,6 +6,7 @@
 
 #include "UserCenterTestSupport.h"
 #include "base/ServiceRegistry.h"
+#include "base/TestHooks.h"
 #include "testsupport/TestEnvironment.h"
 
 namespace usertest {

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "UserCenterTestSupport.h"
+#include "base/TestHooks.h"
 #include "common/TimeUtils.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/Registry.h"

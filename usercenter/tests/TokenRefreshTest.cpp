@@ -1,5 +1,6 @@
 // The daily token refresh, with a day scaled down to under two seconds.
 #include "UserCenterTestSupport.h"
+#include "base/TestHooks.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/Registry.h"
 #include "qtservices/Utils.h"

@@ -21,6 +21,7 @@
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "messages/UserMessages.h"
 #include "qtservices/MoveThreadObject.h"
 #include "testsupport/LocalService.h"

@@ -6,6 +6,7 @@
 
 #include "ListsTestSupport.h"
 #include "base/ServiceRegistry.h"
+#include "base/TestHooks.h"
 
 using namespace usertest;
 

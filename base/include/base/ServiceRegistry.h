@@ -10,7 +10,8 @@
 // From the start of the teardown the registry is closed: nothing is made any
 // more, so a late reply cannot bring a service back; an object not yet
 // deleted is still found (a destructor reaching a later service).  After the
-// teardown every factory answers null.  Only tests open it again.
+// teardown every factory answers null.  Only tests open it again
+// (base/TestHooks.h).
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -43,11 +44,6 @@ class FENDREL_EXPORT ServiceRegistryGate {
   std::atomic<bool> closed_{false};
   std::atomic<bool> logged_{false};
 };
-
-namespace testing {
-// Opens every closed registry again, so a test can make services anew.
-FENDREL_EXPORT void ReopenServiceRegistries();
-}  // namespace testing
 
 template <class Slot, int kSlots = static_cast<int>(Slot::Count)>
 class ServiceRegistry {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/TestHooks.h"
 #include "shell/ServiceFactories.h"
 #include "ChartHosts.h"
 #include "base/ServiceRegistry.h"

@@ -115,16 +115,20 @@ TEST_F(AnnouncementTab, TwoToARowAndTheOddOneLeavesTheRightHalfBlank) {
     CStockAnnouncementItem* row = list->RowAt(c.row);
     const int x = c.x >= 0 ? c.x : row->width() - 5;
     std::wstring got;
-    QObject::connect(row, &CStockAnnouncementItem::StockAnnouncementItemDoubleClicked, row,
-                     [&got](std::wstring id) { got = id; });
+    // Connected for this click only: `got` ends with the iteration.
+    const QMetaObject::Connection picked = QObject::connect(
+        row, &CStockAnnouncementItem::StockAnnouncementItemDoubleClicked, row, [&got](std::wstring id) { got = id; });
     QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+    QObject::disconnect(picked);
     EXPECT_EQ(got, std::wstring(c.id)) << c.row << " " << x;
   }
   const int split = (list->RowAt(0)->width() - 2) / 2;
   std::wstring got;
-  QObject::connect(list->RowAt(0), &CStockAnnouncementItem::StockAnnouncementItemDoubleClicked, list,
-                   [&got](std::wstring id) { got = id; });
+  const QMetaObject::Connection picked = QObject::connect(
+      list->RowAt(0), &CStockAnnouncementItem::StockAnnouncementItemDoubleClicked, list,
+      [&got](std::wstring id) { got = id; });
   QTest::mouseDClick(list->RowAt(0), Qt::LeftButton, Qt::NoModifier, QPoint(split, 10));
+  QObject::disconnect(picked);
   EXPECT_EQ(got, L"b");
 }
 

@@ -31,6 +31,7 @@
 #include "../CPersonalTabButton.h"
 #include "base/Dispatcher.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "messages/UserMessages.h"
 #include "base/TaskManager.h"
 #include "common/Paths.h"

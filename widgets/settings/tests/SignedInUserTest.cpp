@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "common/SerializeManager.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/UserSession.h"

@@ -9,6 +9,7 @@
 #include <QWebView>
 
 #include "base/TaskManager.h"
+#include "base/TestHooks.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/UserSession.h"
 #include "testsupport/UserServices.h"

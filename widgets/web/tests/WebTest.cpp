@@ -26,6 +26,7 @@
 
 #include "../WebTrust.h"
 #include "../WebUrl.h"
+#include "base/TestHooks.h"
 #include "common/TestHooks.h"
 #include "base/Dispatcher.h"
 #include "base/ProgramLog.h"

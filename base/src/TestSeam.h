@@ -1,0 +1,22 @@
+#pragma once
+
+// What the test library (base/testhooks/) may change in Fendrel: the closed
+// state of the service registries.  Fendrel exports no hook for it; see
+// TestSeam.cpp.
+
+namespace base {
+namespace seam {
+
+struct TestSeam {
+  void (*reopen_service_registries)();
+};
+
+// Fendrel's own end of the seam (hidden, like all of Fendrel's internals).
+void ReopenServiceRegistries();
+
+}  // namespace seam
+}  // namespace base
+
+// The test library defines
+//   extern "C" void quorvane_fendrel_test_seam(const base::seam::TestSeam* seam);
+// which Fendrel calls at load when the program has it (TestSeam.cpp).
