@@ -37,7 +37,7 @@ function(quorvane_unity target)
       UNITY_BUILD_BATCH_SIZE ${QUORVANE_UNITY_BATCH})
     # A source's class that holds a type of its own anonymous namespace is
     # fine; GCC only sees the source as an included file here and warns.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

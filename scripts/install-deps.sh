@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the client need.
-# Safe to run again: apt-get skips what is already there.
+# Installs every Debian package the build, the tests and the client need,
+# and the extra packages named as arguments (the clang trees' compiler and
+# runtime).  Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ packages=(
   qttranslations5-l10n
   fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  "$@"
 )
 
 SUDO=""

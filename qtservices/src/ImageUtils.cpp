@@ -39,8 +39,10 @@ void MakeGauss(filter_t& filter, int radius) {
 
 // The taps below are plain multiply-adds over contiguous rows; let the
 // compiler vectorise them whatever the build's optimisation level.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC optimize("O3")
+#endif
 
 void RunSeparable(const filter_t& filter, bitmap_t& bitmap) {
   const int r = filter.radius;
@@ -118,7 +120,9 @@ void RunSeparable(const filter_t& filter, bitmap_t& bitmap) {
   }
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
+#endif
 
 bool Filter(maker_t maker, runner_t runner, bitmap_t& bitmap, int radius) {
   if (radius < 1) return false;

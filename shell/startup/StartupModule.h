@@ -113,6 +113,6 @@ class SetTabOrderIndexIF {
 
  private:
   static const int kChains = 10;
-  QWidget* m_owner;
+  [[maybe_unused]] QWidget* m_owner;  // the module the chains belong to
   QList<QWidget*> m_chains[kChains];
 };

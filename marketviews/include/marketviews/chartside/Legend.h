@@ -30,7 +30,7 @@ class CHARVELLA_EXPORT LegendItem : public QWidget {
   QLabel* GetLabel() const { return m_label; }
 
  private:
-  int m_style;
+  [[maybe_unused]] int m_style;  // the icon draws it; the item keeps its own copy
   QColor m_colour;
   QLabel* m_label = nullptr;
 };
