@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
@@ -41,21 +40,12 @@ std::string DecoderProgram() {
   return path.substr(0, path.rfind('/') + 1) + decoderprotocol::kProgramName;
 }
 
-QByteArray Saved(const QImage& image, const char* format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
-
 struct Side {
   std::vector<std::string> environment;
   QRgb bright;
   std::unique_ptr<DecoderProcess> decoder;
 
-  // The answer, after bright pictures of `size` (8-bit and 24-bit BMPs and a
-  // 16-bit PNG) whose buffers the input's may take over.
+  // The answer, after bright pictures of `size`.
   DecoderAnswer Decode(const QByteArray& bytes, const QSize& size) {
     if (!decoder || !decoder->ready()) {
       decoder = std::make_unique<DecoderProcess>(DecoderProgram(), environment, std::chrono::seconds(60));
@@ -65,12 +55,7 @@ struct Side {
         std::abort();
       }
     }
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(bright);
-    for (const QByteArray& before : {Saved(picture.convertToFormat(QImage::Format_Indexed8), "BMP"),
-                                     Saved(picture, "BMP"), Saved(picture.convertToFormat(QImage::Format_RGBX64), "PNG")}) {
-      decoder->Decode(before);
-    }
+    for (const QByteArray& before : decoderdriver::BrightPictures(size, bright)) decoder->Decode(before);
     return decoder->Decode(bytes);
   }
 };

@@ -93,8 +93,8 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   QByteArray format = pictureheaders::FormatName(header.format);
   decoderfixes::Rgb16Key key;
   // An icon whose first entry is a PNG is that PNG to Qt's reader.
-  if (header.pngAt >= 0) {
-    data = decoderfixes::WithoutRgb16Key(bytes.mid(static_cast<int>(header.pngAt), static_cast<int>(header.pngLength)),
+  if (header.png.at >= 0) {
+    data = decoderfixes::WithoutRgb16Key(bytes.mid(static_cast<int>(header.png.at), static_cast<int>(header.png.length)),
                                          &key);
     format = "png";
   }

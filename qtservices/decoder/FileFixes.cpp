@@ -25,7 +25,7 @@ QByteArray WithoutRgb16Key(const QByteArray& png, Rgb16Key* key) {
   const auto* bytes = reinterpret_cast<const uchar*>(png.constData());
   const pictureheaders::Header header = pictureheaders::Read(bytes, png.size(), true);
   if (header.format != pictureheaders::Format::kPng || header.status != pictureheaders::Header::kKnown ||
-      header.pngDepth != 16 || header.pngColourType != 2) {
+      header.png.depth != 16 || header.png.colourType != 2) {
     return png;
   }
   QByteArray without;

@@ -67,10 +67,7 @@ Header ReadPng(const Bytes& b, bool complete) {
   // libpng refuses a file whose first chunk is no header of 13 bytes.
   if (first.type != "IHDR" || first.length != 13) return Made(Header::kMalformed, Format::kPng);
   Header header = Known(Format::kPng, b.Be32(first.at + 8), b.Be32(first.at + 12));
-  header.pngAt = 0;
-  header.pngLength = b.size;
-  header.pngDepth = b.data[first.at + 16];
-  header.pngColourType = b.data[first.at + 17];
+  header.png = {0, b.size, b.data[first.at + 16], b.data[first.at + 17]};
   return header;
 }
 
@@ -190,7 +187,9 @@ Header ReadGif(const Bytes& b, bool complete) {
       if (!b.Has(at, 2)) return ended();
       const uchar label = b.data[at];
       const uchar first = b.data[at + 1];
-      if ((label == 0xF9 && first != 4) || (label == 0xFF && first != 11)) return Made(Header::kMalformed, Format::kGif);
+      if ((label == 0xF9 && first != 4) || (label == 0xFF && first != 11)) {
+        return Made(Header::kMalformed, Format::kGif);
+      }
       ++at;
       if (!skipBlocks()) return ended();
     } else {
@@ -211,7 +210,7 @@ Header ReadIcon(const Bytes& b, bool complete, Format format) {
   if (!b.Has(6, qint64(count) * 16)) return Made(Short(complete), format);
   int width = 0;
   int height = 0;
-  Header first;
+  Header::Png first;
   for (int i = 0; i < count; ++i) {
     const qint64 entry = 6 + qint64(i) * 16;
     const qint64 length = b.Le32(entry + 8);
@@ -227,12 +226,7 @@ Header ReadIcon(const Bytes& b, bool complete, Format format) {
       if (png.status != Header::kKnown) return Made(Header::kMalformed, format);
       ownWidth = png.size.width();
       ownHeight = png.size.height();
-      if (i == 0) {
-        first.pngAt = offset;
-        first.pngLength = length;
-        first.pngDepth = png.pngDepth;
-        first.pngColourType = png.pngColourType;
-      }
+      if (i == 0) first = {offset, length, png.png.depth, png.png.colourType};
     } else {
       if (length < 40 || data.Le32(0) < 40) return Made(Header::kMalformed, format);
       // A negative (top-down) size is no icon's; a bitmap's height counts its mask too.
@@ -246,33 +240,16 @@ Header ReadIcon(const Bytes& b, bool complete, Format format) {
     height = std::max({height, listedHeight, int(ownHeight)});
   }
   Header header = Known(format, width, height);
-  header.pngAt = first.pngAt;
-  header.pngLength = first.pngLength;
-  header.pngDepth = first.pngDepth;
-  header.pngColourType = first.pngColourType;
+  header.png = first;
   return header;
 }
 
 }  // namespace
 
 const char* FormatName(Format format) {
-  switch (format) {
-    case Format::kPng:
-      return "png";
-    case Format::kJpeg:
-      return "jpeg";
-    case Format::kGif:
-      return "gif";
-    case Format::kBmp:
-      return "bmp";
-    case Format::kIco:
-      return "ico";
-    case Format::kCur:
-      return "cur";
-    case Format::kNone:
-      break;
-  }
-  return "";
+  // In the order of Format.
+  static const char* const kNames[] = {"", "png", "jpeg", "gif", "bmp", "ico", "cur"};
+  return kNames[static_cast<int>(format)];
 }
 
 Format Recognise(const uchar* bytes, qint64 size, bool complete, bool* needMore) {

@@ -34,10 +34,12 @@ struct Header {
   long long frames = 0;  // the frames a GIF shows; 1 for the others
   // The PNG whose pixels it shows, where it is one: the file itself, or an
   // icon's first entry (the one Qt's reader decodes) when that is a PNG.
-  qint64 pngAt = -1;
-  qint64 pngLength = 0;
-  int pngDepth = 0;
-  int pngColourType = 0;
+  struct Png {
+    qint64 at = -1;  // -1: none
+    qint64 length = 0;
+    int depth = 0;
+    int colourType = 0;
+  } png;
 };
 
 // Reads the header of `bytes` (the whole file when `complete`; a GIF is

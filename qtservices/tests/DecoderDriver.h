@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -38,6 +39,25 @@ inline std::ostream& operator<<(std::ostream& out, const DecoderAnswer& answer) 
   return out << "status " << answer.status << ", declared " << answer.declared.width() << "x"
              << answer.declared.height() << ", " << answer.image.width() << "x" << answer.image.height()
              << " format " << answer.image.format();
+}
+
+// `image` as a file of `format` ("BMP", "PNG", ...).
+inline QByteArray Saved(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+// Pictures of `size` in one bright colour, as 8-bit and 24-bit BMPs and a
+// 16-bit PNG: asked of a decoder first, their buffers may be what the next
+// picture's reader gets.
+inline std::vector<QByteArray> BrightPictures(const QSize& size, QRgb colour) {
+  QImage bright(size, QImage::Format_RGB32);
+  bright.fill(colour);
+  return {Saved(bright.convertToFormat(QImage::Format_Indexed8), "BMP"), Saved(bright, "BMP"),
+          Saved(bright.convertToFormat(QImage::Format_RGBX64), "PNG")};
 }
 
 // `program` started with `environment` ("NAME=value") added to ours; a

@@ -36,13 +36,7 @@ class DecoderProcess : public decoderdriver::DecoderProcess {
                                       testsupport::WaitLimit()) {}
 };
 
-QByteArray Saved(const QImage& image, const char* format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
+using decoderdriver::Saved;
 
 QImage Gradient(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -122,9 +116,9 @@ QByteArray Le32(quint32 value) {
 QByteArray Bmp(int width, int height, int bits, quint32 compression, quint32 colours, const QByteArray& tables,
                const QByteArray& pixels, quint32 offset = 0) {
   const quint32 start = 14 + 40 + static_cast<quint32>(tables.size());
-  const QByteArray info = Le32(40) + Le32(static_cast<quint32>(width)) + Le32(static_cast<quint32>(height)) + Le16(1) +
-                          Le16(static_cast<quint16>(bits)) + Le32(compression) + Le32(static_cast<quint32>(pixels.size())) +
-                          Le32(0) + Le32(0) + Le32(colours) + Le32(0);
+  const QByteArray info = Le32(40) + Le32(static_cast<quint32>(width)) + Le32(static_cast<quint32>(height)) +
+                          Le16(1) + Le16(static_cast<quint16>(bits)) + Le32(compression) +
+                          Le32(static_cast<quint32>(pixels.size())) + Le32(0) + Le32(0) + Le32(colours) + Le32(0);
   return "BM" + Le32(start + static_cast<quint32>(pixels.size())) + Le32(0) + Le32(offset ? offset : start) + info +
          tables + pixels;
 }
@@ -271,16 +265,6 @@ QByteArray OrientedJpeg(const QImage& stored, int orientation) {
 
 namespace decoderprocess {
 
-// The pictures of `size` a decoder asked first: bright, as 8-bit and 24-bit
-// BMPs and a 16-bit PNG, so that a buffer of any of those formats the next
-// picture gets may have held them.
-std::vector<QByteArray> BrightPictures(const QSize& size) {
-  QImage bright(size, QImage::Format_RGB32);
-  bright.fill(qRgb(250, 250, 10));
-  return {Saved(bright.convertToFormat(QImage::Format_Indexed8), "BMP"), Saved(bright, "BMP"),
-          Saved(bright.convertToFormat(QImage::Format_RGBX64), "PNG")};
-}
-
 // A BMP's rows, bottom row first, of which the file keeps the first `kept`.
 QByteArray BmpKeepingRows(const QByteArray& bmp, int height, int kept) {
   const qint64 start = qFromLittleEndian<quint32>(bmp.constData() + 10);
@@ -395,7 +379,7 @@ TEST(DecoderProcess, APictureIsItsOwnPixelsOrRefusedEveryTimeItIsAsked) {
       DecoderProcess& decoder = fresh ? *fresh : *decoders[w];
       ASSERT_TRUE(decoder.ready());
       if (!ways[w].fresh) {
-        for (const QByteArray& bright : BrightPictures(size)) {
+        for (const QByteArray& bright : decoderdriver::BrightPictures(size, qRgb(250, 250, 10))) {
           ASSERT_EQ(decoder.Decode(bright).status, decoderprotocol::kDecoded);
         }
       }
@@ -443,7 +427,8 @@ TEST(DecoderProcess, AnAnswerIsTheSameInAFreshDecoderAfterOthersAndOnAnyProcesso
   const std::string manyProcessors = testsupport::BinDir() + "/libquorvane_sixty_four_processors.so";
   for (const std::string& preload : {std::string(), manyProcessors}) {
     SCOPED_TRACE(preload.empty() ? "this machine's processors" : "64 processors");
-    DecoderProcess decoder(preload.empty() ? std::vector<std::string>() : std::vector<std::string>{"LD_PRELOAD=" + preload});
+    DecoderProcess decoder(preload.empty() ? std::vector<std::string>()
+                                           : std::vector<std::string>{"LD_PRELOAD=" + preload});
     ASSERT_TRUE(decoder.ready());
     const int threads = decoder.Threads();
     ASSERT_GT(threads, 0);
