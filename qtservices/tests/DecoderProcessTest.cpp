@@ -134,6 +134,13 @@ QByteArray BmpPalette(const QVector<QRgb>& colours) {
   return out;
 }
 
+// A BMP's rows, bottom row first, of which the file keeps the first `kept`.
+QByteArray BmpKeepingRows(const QByteArray& bmp, int height, int kept) {
+  const qint64 start = qFromLittleEndian<quint32>(bmp.constData() + 10);
+  const qint64 row = (bmp.size() - start) / height;
+  return bmp.left(static_cast<int>(start + row * kept));
+}
+
 // A run of a run-length picture as Qt's reader and the others lay it out:
 // `count` pixels from (x, row) of the indices `first`, `second` in turn (a
 // 4-bit run's two nibbles; the same index twice for an 8-bit run).
@@ -259,17 +266,6 @@ QByteArray OrientedJpeg(const QImage& stored, int orientation) {
   QByteArray segment("\xFF\xE1", 2);
   segment += Be16(static_cast<quint16>(body.size() + 2));
   return jpeg.left(2) + segment + body + jpeg.mid(2);
-}
-
-}  // namespace decoderprocess
-
-namespace decoderprocess {
-
-// A BMP's rows, bottom row first, of which the file keeps the first `kept`.
-QByteArray BmpKeepingRows(const QByteArray& bmp, int height, int kept) {
-  const qint64 start = qFromLittleEndian<quint32>(bmp.constData() + 10);
-  const qint64 row = (bmp.size() - start) / height;
-  return bmp.left(static_cast<int>(start + row * kept));
 }
 
 }  // namespace decoderprocess
