@@ -295,9 +295,10 @@ TEST(DecoderProcess, APictureIsItsOwnPixelsOrRefusedEveryTimeItIsAsked) {
     return shown.convertToFormat(QImage::Format_ARGB32);
   };
   const KeyedPng keyed = Rgb16KeyedPng(TrnsChunk(Trns(kKeyA)), kKeyA);
-  QImage topDown = Gradient(64, 48);
+  const QImage topDown = Gradient(64, 48);
+  // Its rows as they are, top row first: a negative height.
   QByteArray topDownBmp = Saved(topDown.mirrored(), "BMP");
-  qToLittleEndian<qint32>(-48, topDownBmp.data() + 22);  // its rows as they are, top row first
+  topDownBmp.replace(22, 4, Le32(static_cast<quint32>(-48)));
   const CutGif gif = GifCutAfter(64, 20);
   QVector<QRgb> grey;
   for (int i = 0; i < 256; ++i) grey.append(qRgb(i, i, i));

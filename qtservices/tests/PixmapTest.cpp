@@ -65,8 +65,9 @@ QString WriteTopDownBmp(const QString& name, int width, int height, int rows) {
   buffer.open(QIODevice::WriteOnly);
   EXPECT_TRUE(row.save(&buffer, "BMP"));
   const QByteArray pixels = bmp.mid(54);
-  bmp = bmp.left(54);
-  qToLittleEndian<qint32>(-height, bmp.data() + 22);
+  QByteArray topDown(4, '\0');
+  qToLittleEndian<qint32>(-height, topDown.data());
+  bmp = bmp.left(22) + topDown + bmp.mid(26, 28);
   for (int i = 0; i < rows; ++i) bmp += pixels;
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bmp) == bmp.size());
