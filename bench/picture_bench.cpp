@@ -118,16 +118,18 @@ QImage ReadInProcess(const QString& path, const QSize& shownAt) {
   reader.setDecideFormatFromContent(true);
   QSize size;
   const QByteArray format = reader.format();
-  if (walked.status == ImageUtils::PictureExtent::kKnown) {
+  // The walk then read icons and GIFs only; Qt's reader told the others' size.
+  const bool walkedAlone = walked.format == "gif" || walked.format == "ico" || walked.format == "cur";
+  if (walked.status == ImageUtils::PictureExtent::kKnown && walkedAlone) {
     size = walked.size;
-  } else if (walked.status == ImageUtils::PictureExtent::kOther &&
+  } else if (!walkedAlone && walked.status != ImageUtils::PictureExtent::kMalformed &&
              (format == "png" || format == "jpeg" || format == "jpg" || format == "bmp")) {
     size = reader.size();
   } else {
     return QImage();
   }
   if (!ImageUtils::PictureSizeWithinLimits(size)) return QImage();
-  if (walked.status == ImageUtils::PictureExtent::kOther && shownAt.isValid() && !shownAt.isEmpty()) {
+  if (!walkedAlone && shownAt.isValid() && !shownAt.isEmpty()) {
     const QSize cover = size.scaled(shownAt, Qt::KeepAspectRatioByExpanding);
     if (cover.width() < size.width() && cover.height() < size.height()) reader.setScaledSize(cover);
   }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -138,6 +140,27 @@ TEST(Process, AChildIsSignalledOnlyUntilItIsReaped) {
   // unshare's own failure (1): no user namespaces here.
   if (code == 1 || code == 77) GTEST_SKIP() << "no PID namespace of our own here (" << code << ")";
   EXPECT_EQ(code, 0);
+}
+
+// A program started without waiting is reaped once it ends (by the reaper
+// of SpawnChild, the one there is): it leaves no zombie behind.
+TEST(Process, AProgramStartedWithoutWaitingLeavesNoZombie) {
+  int pid = 0;
+  ASSERT_TRUE(platform::process::Spawn("/bin/true", {}, platform::process::SpawnOptions(), nullptr, &pid));
+  ASSERT_GT(pid, 0);
+  // Ours until reaped, ended or not; a later process given its number is another's child.
+  const auto ours = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream rest(text.substr(close + 1));
+    char state = 0;
+    int parent = 0;
+    rest >> state >> parent;
+    return parent == ::getpid();
+  };
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !ours(); }));
 }
 
 TEST(Process, TerminateIgnoreSelfSparesTheCaller) {

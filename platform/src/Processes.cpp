@@ -140,23 +140,20 @@ std::shared_ptr<Child> SpawnChild(const std::string& program, const std::vector<
 
 bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
            int* exit_code, int* pid_out) {
+  if (!options.wait) {
+    // Nobody waits for it: the one reaper collects it, so it leaves no zombie.
+    const std::shared_ptr<Child> child = SpawnChild(program, args, options);
+    if (child && pid_out) *pid_out = child->pid();
+    return child != nullptr;
+  }
   pid_t pid = 0;
   if (!Launch(program, args, options, &pid)) return false;
   if (pid_out) *pid_out = pid;
-  if (options.wait) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return true;
-    }
-    if (exit_code) *exit_code = StatusToCode(status);
-    return true;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return true;
   }
-  // Nobody waits for a started program: reap it so it leaves no zombie.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  if (exit_code) *exit_code = StatusToCode(status);
   return true;
 }
 

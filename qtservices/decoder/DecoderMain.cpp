@@ -24,6 +24,7 @@
 
 #include "DecoderProtocol.h"
 #include "FileFixes.h"
+#include "PictureHeaders.h"
 
 namespace {
 
@@ -70,11 +71,6 @@ bool SetLimit(int resource, rlim_t soft) {
   return setrlimit(resource, &limit) == 0;
 }
 
-bool IsDecodedFormat(const QByteArray& format) {
-  return format == "png" || format == "jpeg" || format == "gif" || format == "bmp" || format == "ico" ||
-         format == "cur";
-}
-
 bool WithinLimits(const QSize& size, const Request& request) {
   return size.isValid() && size.width() <= request.maxSide && size.height() <= request.maxSide &&
          static_cast<long long>(size.width()) * size.height() <= request.maxPixels;
@@ -89,17 +85,27 @@ QSize Cover(const QSize& size, const QSize& shown) {
 
 Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   Reply reply{request.id, kNoPicture, 0, 0, 0, 0, kRgb32};
+  // The format is the one the header reader tells, and only that format's
+  // reader of Qt's reads it.
+  const pictureheaders::Header header = pictureheaders::Read(bytes, true);
+  if (header.status != pictureheaders::Header::kKnown) return reply;
+  QByteArray data = bytes;
+  QByteArray format = pictureheaders::FormatName(header.format);
   decoderfixes::Rgb16Key key;
+  // An icon whose first entry is a PNG is that PNG to Qt's reader.
+  if (header.png.at >= 0) {
+    data = decoderfixes::WithoutRgb16Key(bytes.mid(static_cast<int>(header.png.at), static_cast<int>(header.png.length)),
+                                         &key);
+    format = "png";
+  }
   QBuffer device;
-  device.setData(decoderfixes::WithoutRgb16Key(bytes, &key));
+  device.setData(data);
   device.open(QIODevice::ReadOnly);
-  QImageReader reader(&device);
-  reader.setDecideFormatFromContent(true);
+  QImageReader reader(&device, format);
+  reader.setDecideFormatFromContent(false);
   // A photo's orientation: every size below, the limits and the cover, is the turned one.
   reader.setAutoTransform(true);
-  if (!IsDecodedFormat(reader.format())) return reply;
-  QSize declared = reader.size();
-  if (!declared.isValid()) return reply;
+  QSize declared = header.size;
   const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
   if (turned) declared.transpose();
   reply.declaredWidth = declared.width();
@@ -110,12 +116,14 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   }
   const QSize shown(request.shownWidth, request.shownHeight);
   reply.status = kBroken;
-  if (reader.format() == "bmp" && !decoderfixes::BmpHoldsItsRows(bytes)) return reply;
   // A JPEG is scaled while it is decoded, before it is turned.
   const QSize cover = Cover(declared, shown);
-  if (cover != declared && reader.format() == "jpeg") reader.setScaledSize(turned ? cover.transposed() : cover);
+  if (cover != declared && header.format == pictureheaders::Format::kJpeg) {
+    reader.setScaledSize(turned ? cover.transposed() : cover);
+  }
   QImage image = reader.read();
   if (image.isNull()) return reply;
+  decoderfixes::ShowUnwrittenAsTransparent(&image);
   decoderfixes::ApplyRgb16Key(key, &image);
   // An icon or a GIF may come out larger than its header said.
   if (!WithinLimits(image.size(), request)) {

@@ -32,7 +32,7 @@ struct Request {
 
 enum Status : std::int32_t {
   kDecoded = 0,   // width x height 32-bit pixels follow
-  kNoPicture = 1, // no PNG, JPEG, GIF, BMP, ICO or CUR, or its size unreadable
+  kNoPicture = 1, // no PNG, JPEG, GIF, BMP, ICO or CUR, or a header that does not read as one
   kTooLarge = 2,  // declares more than the limits (declared holds it)
   kBroken = 3,    // a picture whose data does not decode
 };

@@ -1,51 +1,54 @@
 #include "FileFixes.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include <zlib.h>
 
 #include <QtEndian>
+
+#include "PictureHeaders.h"
 
 namespace decoderfixes {
 namespace {
 
-constexpr int kPngSignature = 8;
-// A chunk's length and type ahead of its data, its CRC after.
-constexpr int kChunkFrame = 12;
+quint16 Be16(const QByteArray& bytes, qint64 at) { return qFromBigEndian<quint16>(bytes.constData() + at); }
 
-quint32 Be32(const QByteArray& bytes, int at) { return qFromBigEndian<quint32>(bytes.constData() + at); }
-quint16 Be16(const QByteArray& bytes, int at) { return qFromBigEndian<quint16>(bytes.constData() + at); }
-quint32 Le32(const QByteArray& bytes, int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-quint16 Le16(const QByteArray& bytes, int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
+// Whether the CRC after a chunk is that of its type and data.
+bool CrcHolds(const QByteArray& png, const pictureheaders::PngChunk& chunk) {
+  const auto* typeAndData = reinterpret_cast<const Bytef*>(png.constData() + chunk.at + 4);
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), typeAndData, static_cast<uInt>(chunk.length + 4));
+  return crc == qFromBigEndian<quint32>(png.constData() + chunk.at + 8 + chunk.length);
+}
 
 }  // namespace
 
 QByteArray WithoutRgb16Key(const QByteArray& png, Rgb16Key* key) {
   *key = Rgb16Key();
-  int at = kPngSignature;
-  const int size = png.size();
-  if (size < at + kChunkFrame + 13 || png.mid(at + 4, 4) != "IHDR" || Be32(png, at) != 13) return png;
-  const char depth = png[at + 8 + 8];
-  const char colourType = png[at + 8 + 9];
-  if (depth != 16 || colourType != 2) return png;
-  // The chunk may stand anywhere before the first IDAT.
-  while (at + kChunkFrame <= size) {
-    const quint32 length = Be32(png, at);
-    if (length > static_cast<quint32>(size - at - kChunkFrame)) return png;
-    const QByteArray type = png.mid(at + 4, 4);
-    if (type == "IDAT") return png;
-    if (type == "tRNS") {
-      // libpng ignores a tRNS of another length, and so does the picture.
-      if (length == 6) {
-        key->set = true;
-        key->red = Be16(png, at + 8);
-        key->green = Be16(png, at + 10);
-        key->blue = Be16(png, at + 12);
-      }
-      return png.left(at) + png.mid(at + kChunkFrame + static_cast<int>(length));
-    }
-    at += kChunkFrame + static_cast<int>(length);
+  const auto* bytes = reinterpret_cast<const uchar*>(png.constData());
+  const pictureheaders::Header header = pictureheaders::Read(bytes, png.size(), true);
+  if (header.format != pictureheaders::Format::kPng || header.status != pictureheaders::Header::kKnown ||
+      header.png.depth != 16 || header.png.colourType != 2) {
+    return png;
   }
-  return png;
+  QByteArray without;
+  qint64 kept = 0;  // what is copied up to
+  pictureheaders::PngChunk chunk;
+  for (qint64 at = pictureheaders::kPngFirstChunk; pictureheaders::PngChunkAt(bytes, png.size(), at, &chunk);
+       at = chunk.end()) {
+    // libpng reads one after the image data, if at all, once the pixels are made.
+    if (chunk.type == "IDAT") break;
+    // Cut short before its data: libpng refuses it as it is.
+    if (!chunk.whole) return png;
+    if (chunk.type != "tRNS") continue;
+    if (!key->set && chunk.length == 6 && CrcHolds(png, chunk)) {
+      key->set = true;
+      key->red = Be16(png, chunk.at + 8);
+      key->green = Be16(png, chunk.at + 10);
+      key->blue = Be16(png, chunk.at + 12);
+    }
+    without += png.mid(static_cast<int>(kept), static_cast<int>(chunk.at - kept));
+    kept = chunk.end();
+  }
+  if (kept == 0) return png;
+  return without + png.mid(static_cast<int>(kept));
 }
 
 void ApplyRgb16Key(const Rgb16Key& key, QImage* image) {
@@ -64,35 +67,43 @@ void ApplyRgb16Key(const Rgb16Key& key, QImage* image) {
   }
 }
 
-bool BmpHoldsItsRows(const QByteArray& bmp) {
-  constexpr int kFileHeader = 14;
-  if (bmp.size() < kFileHeader + 4) return true;
-  const qint64 offset = Le32(bmp, 10);
-  const qint64 infoSize = Le32(bmp, kFileHeader);
-  qint64 width = 0;
-  qint64 height = 0;
-  qint64 bits = 0;
-  quint32 compression = 0;
-  if (infoSize == 12 && bmp.size() >= kFileHeader + 12) {
-    width = Le16(bmp, 18);
-    height = Le16(bmp, 20);
-    bits = Le16(bmp, 24);
-  } else if (infoSize >= 40 && bmp.size() >= kFileHeader + 20) {
-    width = std::llabs(static_cast<qint32>(Le32(bmp, 18)));
-    height = std::llabs(static_cast<qint32>(Le32(bmp, 22)));
-    bits = Le16(bmp, 28);
-    compression = Le32(bmp, 30);
-  } else {
-    return true;  // Qt's reader refuses the header itself
+namespace {
+
+template <typename Pixel>
+void ShowAsTransparent(QImage* image, bool (*opaque)(Pixel), QImage::Format withAlpha) {
+  bool cleared = false;
+  for (int y = 0; y < image->height(); ++y) {
+    auto* row = reinterpret_cast<Pixel*>(image->scanLine(y));
+    for (int x = 0; x < image->width(); ++x) {
+      if (opaque(row[x])) continue;
+      row[x] = Pixel();
+      cleared = true;
+    }
   }
-  // Past the decoder's limits anyway; no product below overflows.
-  if (width > (1 << 20) || height > (1 << 20)) return true;
-  // Rows of run-length data vary; Qt's reader refuses such data cut short.
-  constexpr quint32 kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
-  if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) return true;
-  const qint64 rowBytes = (width * bits + 31) / 32 * 4;
-  const qint64 start = std::max(offset, kFileHeader + infoSize);
-  return start + rowBytes * height <= bmp.size();
+  if (cleared) image->reinterpretAsFormat(withAlpha);
+}
+
+bool Opaque32(quint32 pixel) { return (pixel >> 24) == 0xFF; }
+// RGBX8888 keeps its bytes in memory order: the fourth is the alpha.
+bool OpaqueBytes(quint32 pixel) { return reinterpret_cast<const uchar*>(&pixel)[3] == 0xFF; }
+bool Opaque64(QRgba64 pixel) { return pixel.isOpaque(); }
+
+}  // namespace
+
+void ShowUnwrittenAsTransparent(QImage* image) {
+  switch (image->format()) {
+    case QImage::Format_RGB32:
+      ShowAsTransparent<quint32>(image, Opaque32, QImage::Format_ARGB32);
+      break;
+    case QImage::Format_RGBX8888:
+      ShowAsTransparent<quint32>(image, OpaqueBytes, QImage::Format_RGBA8888);
+      break;
+    case QImage::Format_RGBX64:
+      ShowAsTransparent<QRgba64>(image, Opaque64, QImage::Format_RGBA64);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace decoderfixes

@@ -1,16 +1,19 @@
 #pragma once
-// What the decoder reads from a file itself, where Qt's readers on this
-// system would hand back memory they never wrote.
+// What the decoder makes right of what Qt's readers on this system read
+// otherwise than libpng and the other decoders do.
 #include <QByteArray>
 #include <QImage>
 #include <QRgba64>
 
 namespace decoderfixes {
 
-// The transparent colour of a 16-bit RGB PNG (colour type 2 with a tRNS
-// chunk): Qt's reader allocates 8 bytes a pixel for it, fills 6 and drops
-// the transparency. `png` without that chunk (which Qt reads right) when
-// it is such a PNG, `key` set; else `png` itself.
+// The transparent colour of a 16-bit RGB PNG (colour type 2): Qt's reader
+// reads a tRNS chunk into 8 bytes a pixel, fills 6 and drops the
+// transparency. `png` with every tRNS chunk before its image data taken
+// out (read right by Qt then) when it is such a PNG, and `key` set as
+// libpng sets it: from the first such chunk of 6 bytes whose CRC holds
+// (libpng ignores one of another length or with a bad CRC, and every one
+// after it has taken one); else `png` itself.
 struct Rgb16Key {
   bool set = false;
   quint16 red = 0, green = 0, blue = 0;
@@ -21,8 +24,11 @@ QByteArray WithoutRgb16Key(const QByteArray& png, Rgb16Key* key);
 // whose 16-bit colour is the key transparent.
 void ApplyRgb16Key(const Rgb16Key& key, QImage* image);
 
-// False for an uncompressed BMP shorter than the rows it declares: Qt's
-// reader stops at the end and leaves the missing rows as the memory held.
-bool BmpHoldsItsRows(const QByteArray& bmp);
+// A picture as a reader handed it over, in a format whose fourth channel
+// says opaque (Qt's RGB32 and its kin): a pixel whose channel is not
+// opaque there was never written (the heap here is zeroed: ZeroedHeap.cpp)
+// or named no colour (a GIF's index past its colour table). Such a
+// picture is made the same format with alpha, those pixels transparent.
+void ShowUnwrittenAsTransparent(QImage* image);
 
 }  // namespace decoderfixes

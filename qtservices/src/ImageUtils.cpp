@@ -18,6 +18,7 @@
 
 #include "base/ProgramLog.h"
 #include "PictureDecoder.h"
+#include "PictureHeaders.h"
 #include "TestSeam.h"
 #include "qtservices/PixmapCache.h"
 
@@ -159,152 +160,27 @@ struct RoundedRect {
 
 }  // namespace
 
-namespace {
-
-// The bytes a walk reads; every read is checked against the end.
-struct Bytes {
-  const uchar* data;
-  qint64 size;
-  bool Has(qint64 at, qint64 count) const { return at >= 0 && count >= 0 && at <= size && count <= size - at; }
-  int Le16(qint64 at) const { return data[at] | (data[at + 1] << 8); }
-  quint32 Le32(qint64 at) const {
-    return quint32(data[at]) | (quint32(data[at + 1]) << 8) | (quint32(data[at + 2]) << 16) |
-           (quint32(data[at + 3]) << 24);
-  }
-  quint32 Be32(qint64 at) const {
-    return (quint32(data[at]) << 24) | (quint32(data[at + 1]) << 16) | (quint32(data[at + 2]) << 8) |
-           quint32(data[at + 3]);
-  }
-};
-
-// Whether the bytes start as `magic` does: kKnown for all of it, kNeedMore
-// for a beginning of it that may go on, kOther for anything else.
-PictureExtent::Status Starts(const Bytes& b, const char* magic, int length, bool complete) {
-  const qint64 seen = std::min<qint64>(b.size, length);
-  if (seen > 0 && std::memcmp(b.data, magic, static_cast<std::size_t>(seen)) != 0) return PictureExtent::kOther;
-  if (seen == length) return PictureExtent::kKnown;
-  return complete ? PictureExtent::kOther : PictureExtent::kNeedMore;
-}
-
-PictureExtent Extent(PictureExtent::Status status, int width = -1, int height = -1, long long frames = 0) {
-  PictureExtent extent;
-  extent.status = status;
-  if (status == PictureExtent::kKnown) {
-    extent.size = QSize(width, height);
-    extent.frames = frames;
-  }
-  return extent;
-}
-
-// Both Qt's decoder and the web view's make a GIF's bitmap the size of its
-// screen, or of a frame's extent where that is larger (Qt where the screen
-// is zero or far larger than the frame, the engine for the first frame), so
-// the largest of all of them bounds it. Blocks whose length bytes the
-// decoders read differently (a control or application extension of an odd
-// length) are refused, since the two would then see other frames.
-PictureExtent WalkGif(const Bytes& b, bool complete) {
-  const PictureExtent::Status short_ = complete ? PictureExtent::kMalformed : PictureExtent::kNeedMore;
-  if (!b.Has(0, 13)) return Extent(short_);
-  int width = b.Le16(6);
-  int height = b.Le16(8);
-  long long frames = 0;
-  qint64 at = 13;
-  if (b.data[10] & 0x80) at += 3 * (2 << (b.data[10] & 7));
-  // The bytes end: a whole file is decoded as far as it goes.
-  auto ended = [&] { return complete ? Extent(PictureExtent::kKnown, width, height, frames) : Extent(short_); };
-  // Data sub-blocks up to their empty terminator.
-  auto skipBlocks = [&]() -> bool {
-    for (;;) {
-      if (!b.Has(at, 1)) return false;
-      const int length = b.data[at++];
-      if (length == 0) return true;
-      at += length;
-    }
-  };
-  for (;;) {
-    if (!b.Has(at, 1)) return ended();
-    const uchar introducer = b.data[at++];
-    if (introducer == 0x2C) {
-      if (!b.Has(at, 9)) return ended();
-      width = std::max(width, b.Le16(at) + b.Le16(at + 4));
-      height = std::max(height, b.Le16(at + 2) + b.Le16(at + 6));
-      ++frames;
-      const uchar flags = b.data[at + 8];
-      at += 9;
-      if (flags & 0x80) at += 3 * (2 << (flags & 7));
-      ++at;  // the LZW code size
-      if (!skipBlocks()) return ended();
-    } else if (introducer == 0x21) {
-      if (!b.Has(at, 2)) return ended();
-      const uchar label = b.data[at];
-      const uchar first = b.data[at + 1];
-      if ((label == 0xF9 && first != 4) || (label == 0xFF && first != 11)) return Extent(PictureExtent::kMalformed);
-      ++at;
-      if (!skipBlocks()) return ended();
-    } else {
-      // The trailer, or anything else: both decoders stop there.
-      return Extent(PictureExtent::kKnown, width, height, frames);
-    }
-  }
-}
-
-// An icon's entries are each decoded at the size their own data declares:
-// Qt reads an entry's PNG at the PNG's size and a bitmap entry of a zero
-// directory size at its info header's, and first reads the number of bytes
-// the entry claims, so every entry must lie within the file.
-PictureExtent WalkIcon(const Bytes& b, bool complete) {
-  const PictureExtent::Status short_ = complete ? PictureExtent::kMalformed : PictureExtent::kNeedMore;
-  if (!b.Has(0, 6)) return Extent(short_);
-  const int count = b.Le16(4);
-  if (count == 0) return Extent(PictureExtent::kMalformed);
-  if (!b.Has(6, qint64(count) * 16)) return Extent(short_);
-  static const char kPng[] = "\x89PNG\r\n\x1a\n";
-  int width = 0;
-  int height = 0;
-  for (int i = 0; i < count; ++i) {
-    const qint64 entry = 6 + qint64(i) * 16;
-    const qint64 length = b.Le32(entry + 8);
-    const qint64 offset = b.Le32(entry + 12);
-    if (!b.Has(offset, length)) return Extent(short_);
-    const int listedWidth = b.data[entry] ? b.data[entry] : 256;
-    const int listedHeight = b.data[entry + 1] ? b.data[entry + 1] : 256;
-    quint32 ownWidth = 0;
-    quint32 ownHeight = 0;
-    const bool isPng = length >= 8 && std::memcmp(b.data + offset, kPng, 8) == 0;
-    if (isPng) {
-      if (length < 24 || std::memcmp(b.data + offset + 12, "IHDR", 4) != 0) return Extent(PictureExtent::kMalformed);
-      ownWidth = b.Be32(offset + 16);
-      ownHeight = b.Be32(offset + 20);
-    } else {
-      if (length < 40 || b.Le32(offset) < 40) return Extent(PictureExtent::kMalformed);
-      ownWidth = b.Le32(offset + 4);
-      ownHeight = b.Le32(offset + 8);
-    }
-    // A negative (top-down) size is no icon's.
-    if (ownWidth > quint32(INT_MAX) || ownHeight > quint32(INT_MAX)) return Extent(PictureExtent::kMalformed);
-    if (!isPng) ownHeight /= 2;  // a bitmap's height counts its mask too
-    width = std::max({width, listedWidth, int(ownWidth)});
-    height = std::max({height, listedHeight, int(ownHeight)});
-  }
-  return Extent(PictureExtent::kKnown, width, height, 1);
-}
-
-}  // namespace
-
 PictureExtent WalkPicture(const uchar* bytes, qint64 size, bool complete) {
-  const Bytes b{bytes, bytes ? std::max<qint64>(size, 0) : 0};
-  const PictureExtent::Status gif87 = Starts(b, "GIF87a", 6, complete);
-  const PictureExtent::Status gif89 = Starts(b, "GIF89a", 6, complete);
-  if (gif87 == PictureExtent::kKnown || gif89 == PictureExtent::kKnown) return WalkGif(b, complete);
-  // The web view's engine reads a cursor (type 2) as well as an icon.
-  const PictureExtent::Status ico = Starts(b, "\0\0\1\0", 4, complete);
-  const PictureExtent::Status cur = Starts(b, "\0\0\2\0", 4, complete);
-  if (ico == PictureExtent::kKnown || cur == PictureExtent::kKnown) return WalkIcon(b, complete);
-  if (gif87 == PictureExtent::kNeedMore || gif89 == PictureExtent::kNeedMore || ico == PictureExtent::kNeedMore ||
-      cur == PictureExtent::kNeedMore) {
-    return Extent(PictureExtent::kNeedMore);
+  using pictureheaders::Header;
+  const Header header = pictureheaders::Read(bytes, bytes ? size : 0, complete);
+  PictureExtent extent;
+  switch (header.status) {
+    case Header::kOther:
+      return extent;
+    case Header::kKnown:
+      extent.status = PictureExtent::kKnown;
+      extent.size = header.size;
+      extent.frames = header.frames;
+      break;
+    case Header::kNeedMore:
+      extent.status = PictureExtent::kNeedMore;
+      break;
+    case Header::kMalformed:
+      extent.status = PictureExtent::kMalformed;
+      break;
   }
-  return Extent(PictureExtent::kOther);
+  extent.format = pictureheaders::FormatName(header.format);
+  return extent;
 }
 
 bool AnimationWithinLimits(const PictureExtent& extent) {
@@ -314,8 +190,8 @@ bool AnimationWithinLimits(const PictureExtent& extent) {
 
 namespace {
 
-// The walk refuses at once what it knows to be past the limits; everything
-// else is for the decoder to judge.
+// The walk refuses at once what it knows to be past the limits or reads two
+// ways; everything else is for the decoder to judge.
 QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSize& shownAt, const QString& name) {
   PictureHeader found;
   const PictureExtent walked = WalkPicture(bytes, bytes ? size : 0, true);
@@ -331,9 +207,9 @@ QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSiz
   }
   const picturedecoder::Outcome outcome = picturedecoder::Decode(
       bytes, size, shownAt, name, walked.status == PictureExtent::kKnown ? walked.size : QSize());
-  if (walked.status != PictureExtent::kKnown) found.declared = outcome.declared;
+  // The decoder's is the size as shown: a photo turned as its orientation says.
+  if (outcome.declared.isValid()) found.declared = outcome.declared;
   found.tooLarge = outcome.status == picturedecoder::Outcome::kTooLarge;
-  if (found.tooLarge) found.declared = outcome.declared;
   if (header) *header = found;
   return outcome.image;
 }
@@ -492,17 +368,10 @@ PictureBytes FirstElement(const QByteArray& t, bool complete) {
 PictureBytes SniffPicture(const QByteArray& head, bool complete, const QByteArray& charset) {
   // Enough to tell the raster formats apart.
   constexpr int kSniffBytes = 64;
-  static const struct {
-    const char* magic;
-    int length;
-  } kMagic[] = {
-      {"\x89PNG", 4}, {"\xFF\xD8\xFF", 3}, {"GIF8", 4}, {"BM", 2}, {"\0\0\1\0", 4}, {"\0\0\2\0", 4},
-  };
   const bool enough = complete || head.size() >= kSniffBytes;
-  for (const auto& m : kMagic) {
-    if (head.size() >= m.length && std::memcmp(head.constData(), m.magic, static_cast<std::size_t>(m.length)) == 0) {
-      return PictureBytes::kPicture;
-    }
+  if (pictureheaders::Recognise(reinterpret_cast<const uchar*>(head.constData()), head.size(), complete) !=
+      pictureheaders::Format::kNone) {
+    return PictureBytes::kPicture;
   }
   if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return PictureBytes::kPicture;
   // An SVG picture may come after any length of prolog.
@@ -525,7 +394,7 @@ ViewPicture PictureForView(const QByteArray& bytes, const QString& name) {
   ViewPicture view;
   const PictureExtent walked = WalkPicture(bytes, true);
   // The engine keeps every frame of an animation: bounded by all of them.
-  if (walked.status == PictureExtent::kKnown && walked.frames > 1 && bytes.startsWith("GIF")) {
+  if (walked.status == PictureExtent::kKnown && walked.frames > 1 && walked.format == "gif") {
     const long long pixels = walked.frames * walked.size.width() * walked.size.height();
     if (!AnimationWithinLimits(walked) || !picturedecoder::WithinPageBudget(pixels, name)) return view;
     view.bytes = bytes;

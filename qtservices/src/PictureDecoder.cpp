@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -80,65 +79,6 @@ thread_local const ImageUtils::PictureAsk* t_ask = nullptr;
 bool Dropped(const ImageUtils::PictureAsk* ask) { return ask && ask->IsDropped(); }
 
 long long Pixels(const QSize& size) { return static_cast<long long>(size.width()) * size.height(); }
-
-// What a PNG, JPEG or BMP header declares (the walk reads the others);
-// invalid where it cannot tell. Only a first judgement: the decoder reads
-// the header again.
-QSize HeaderSize(const uchar* b, qint64 size) {
-  auto be16 = [b](qint64 at) { return (b[at] << 8) | b[at + 1]; };
-  auto be32 = [b](qint64 at) {
-    return (quint32(b[at]) << 24) | (quint32(b[at + 1]) << 16) | (quint32(b[at + 2]) << 8) | quint32(b[at + 3]);
-  };
-  auto le32 = [b](qint64 at) {
-    return quint32(b[at]) | (quint32(b[at + 1]) << 8) | (quint32(b[at + 2]) << 16) | (quint32(b[at + 3]) << 24);
-  };
-  auto valid = [](qint64 w, qint64 h) { return w > 0 && h > 0 && w <= INT_MAX && h <= INT_MAX; };
-  if (size >= 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
-    const qint64 w = be32(16);
-    const qint64 h = be32(20);
-    return valid(w, h) ? QSize(int(w), int(h)) : QSize();
-  }
-  if (size >= 26 && b[0] == 'B' && b[1] == 'M') {
-    const quint32 header = le32(14);
-    if (header == 12) {
-      const int w = b[18] | (b[19] << 8);
-      const int h = b[20] | (b[21] << 8);
-      return valid(w, h) ? QSize(w, h) : QSize();
-    }
-    const qint64 w = qint32(le32(18));
-    const qint64 h = std::abs(qint64(qint32(le32(22))));
-    return header >= 16 && valid(w, h) ? QSize(int(w), int(h)) : QSize();
-  }
-  if (size >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
-    // Markers up to the first frame header, as the JPEG library reads them.
-    qint64 at = 2;
-    while (at + 1 < size) {
-      if (b[at] != 0xFF) {
-        ++at;
-        continue;
-      }
-      const uchar marker = b[at + 1];
-      at += 2;
-      if (marker == 0xFF) {
-        --at;
-      } else if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-        continue;
-      } else if (marker == 0xD9 || marker == 0xDA || at + 2 > size) {
-        return QSize();
-      } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-        if (at + 7 > size) return QSize();
-        const int h = be16(at + 3);
-        const int w = be16(at + 5);
-        return valid(w, h) ? QSize(w, h) : QSize();
-      } else {
-        const int length = be16(at);
-        if (length < 2) return QSize();
-        at += length;
-      }
-    }
-  }
-  return QSize();
-}
 
 // Whether an answer of `made` is what the picture may come back as: within
 // what it declares (turned, where its orientation turns it) and no larger
@@ -443,7 +383,7 @@ Decoders& Instance() {
 
 }  // namespace
 
-Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& walked) {
+Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& declared) {
   static_assert(kMaxBytes == decoderprotocol::kMaxRequestBytes, "the decoder reads what the client sends");
   Outcome outcome;
   if (size > kMaxBytes) {
@@ -455,7 +395,6 @@ Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QStr
     outcome.status = Outcome::kNoPicture;
     return outcome;
   }
-  const QSize declared = walked.isValid() ? walked : HeaderSize(bytes, size);
   if (Dropped(t_ask) || (declared.isValid() && !WithinPageBudget(Pixels(declared), name))) return outcome;
   return Instance().Decode(bytes, size, shownAt, name, declared);
 }

@@ -24,11 +24,12 @@ struct Outcome {
 // Null bytes of a size within kMaxBytes are no picture. Blocks the calling
 // thread (a worker's) until one of the decoders has answered, or the picture
 // broke a limit (it is then refused and logged, `name` naming it, and the
-// next picture gets a fresh decoder). `walked` is the size the header walk
-// found (invalid where it found none): the decoder's answer is no larger.
+// next picture gets a fresh decoder). `declared` is the size its header
+// declares (ImageUtils::WalkPicture; invalid where it is none of the
+// decoder's formats): the decoder's answer is no larger.
 // The picture waits for a decoder as the thread's ask's (AskScope).
 Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name,
-               const QSize& walked = QSize());
+               const QSize& declared = QSize());
 
 // The ask the calling thread's pictures are decoded for while this lives;
 // without one they are the client's own and never dropped.

@@ -1,27 +1,24 @@
 // quorvane-decoder itself, one process driven over its descriptor 3 as the
 // client drives it: its answer is the picture's own, whatever it decoded
-// before and however many processors it sees.
+// before, whatever its memory held and however many processors it sees.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <fstream>
-#include <ostream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QBuffer>
 #include <QImage>
 #include <QPointF>
+#include <QVector>
 #include <QtEndian>
 
-#include "../decoder/DecoderProtocol.h"
-#include "platform/Processes.h"
+#include "DecoderDriver.h"
 #include "qtservices/ImageUtils.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/TestEnv.h"
@@ -29,117 +26,17 @@
 namespace decoderprocess {
 
 namespace protocol = decoderprotocol;
+using decoderdriver::DecoderAnswer;
 
-struct DecoderAnswer {
-  int status = -1;  // -1: none came (the decoder ended, or kept still)
-  QSize declared;
-  QImage image;
-  bool operator==(const DecoderAnswer& other) const {
-    return status == other.status && declared == other.declared && image == other.image;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const DecoderAnswer& answer) {
-  return out << "status " << answer.status << ", declared " << answer.declared.width() << "x"
-             << answer.declared.height() << ", " << answer.image.width() << "x" << answer.image.height();
-}
-
-// One decoder, started fresh; `preload` names a library it loads first.
-class DecoderProcess {
+// One decoder, started fresh, with `environment` ("NAME=value") added.
+class DecoderProcess : public decoderdriver::DecoderProcess {
  public:
-  explicit DecoderProcess(const std::string& preload = std::string()) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
-    platform::process::SpawnOptions options;
-    options.new_session = false;
-    options.channel_fd = pair[1];
-    const std::string program = testsupport::BinDir() + "/" + protocol::kProgramName;
-    const bool started = preload.empty()
-                             ? platform::process::Spawn(program, {}, options, nullptr, &pid_)
-                             : platform::process::Spawn("env", {"LD_PRELOAD=" + preload, program}, options, nullptr, &pid_);
-    ::close(pair[1]);
-    fd_ = pair[0];
-    std::uint32_t hello = 0;
-    ready_ = started && Move(false, &hello, sizeof hello) && hello == protocol::kHello;
-  }
-  ~DecoderProcess() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-    if (fd_ >= 0) ::close(fd_);
-  }
-  DecoderProcess(const DecoderProcess&) = delete;
-  DecoderProcess& operator=(const DecoderProcess&) = delete;
-
-  bool ready() const { return ready_; }
-
-  // `pixels` false: the verdict only, and the decoder is done with.
-  DecoderAnswer Decode(const QByteArray& bytes, const QSize& shown = QSize(), bool pixels = true) {
-    DecoderAnswer answer;
-    protocol::Request request{};
-    request.shownWidth = shown.width() > 0 ? shown.width() : 0;
-    request.shownHeight = shown.height() > 0 ? shown.height() : 0;
-    request.maxSide = ImageUtils::kMaxPictureSide;
-    request.maxPixels = ImageUtils::kMaxPicturePixels;
-    request.length = static_cast<std::uint32_t>(bytes.size());
-    protocol::Reply reply{};
-    if (!ready_ || !Move(true, &request, sizeof request) ||
-        !Move(true, const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size())) ||
-        !Move(false, &reply, sizeof reply)) {
-      return answer;
-    }
-    answer.declared = QSize(reply.declaredWidth, reply.declaredHeight);
-    if (reply.status == protocol::kDecoded && !pixels) ready_ = false;
-    if (reply.status == protocol::kDecoded && pixels) {
-      QImage image(reply.width, reply.height,
-                   reply.format == protocol::kArgb32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-      if (image.isNull() || !Move(false, image.bits(), static_cast<std::size_t>(image.sizeInBytes()))) return answer;
-      answer.image = image;
-    }
-    answer.status = reply.status;
-    return answer;
-  }
-
-  // Its threads, as the kernel counts them.
-  int Threads() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-    }
-    return -1;
-  }
-
- private:
-  // A decoder that keeps still past the suite's wait limit has failed.
-  bool Move(bool sending, void* data, std::size_t size) {
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::WaitLimit();
-    auto* at = static_cast<char*>(data);
-    while (size > 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-      if (left <= 0) return false;
-      pollfd ready{fd_, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
-      if (::poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
-      const ssize_t moved =
-          sending ? ::send(fd_, at, size, MSG_NOSIGNAL | MSG_DONTWAIT) : ::recv(fd_, at, size, MSG_DONTWAIT);
-      if (moved < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (moved <= 0) return false;
-      at += moved;
-      size -= static_cast<std::size_t>(moved);
-    }
-    return true;
-  }
-
-  int fd_ = -1;
-  int pid_ = 0;
-  bool ready_ = false;
+  explicit DecoderProcess(const std::vector<std::string>& environment = {})
+      : decoderdriver::DecoderProcess(testsupport::BinDir() + "/" + protocol::kProgramName, environment,
+                                      testsupport::WaitLimit()) {}
 };
 
-QByteArray Saved(const QImage& image, const char* format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
+using decoderdriver::Saved;
 
 QImage Gradient(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -161,37 +58,163 @@ QByteArray PngOf(const QByteArray& header, const QByteArray& chunksBeforeData, c
          Chunk("IEND", QByteArray());
 }
 
-// A 16-bit RGB PNG (colour type 2) of 32 x 4 whose every third pixel is the
-// tRNS chunk's colour, and what it shows: each sample a multiple of 257, so
-// its 8-bit value is exact.
+// A 16-bit RGB PNG (colour type 2) of 32 x 4 holding `chunks` before its
+// data, its pixels in turn the colour `kKeyA`, the colour `kKeyB`, one
+// beside `kKeyA` (its blue one step off) and others; and what it shows with
+// `key` (null: none) its transparent colour. Each sample is a multiple of
+// 257, so its 8-bit value is exact.
+constexpr quint16 kKeyA[3] = {0x1111, 0x2222, 0x3333};
+constexpr quint16 kKeyB[3] = {0x4444, 0x5555, 0x6666};
 struct KeyedPng {
   QByteArray bytes;
   QImage shown;
 };
-KeyedPng Rgb16KeyedPng() {
+QByteArray Trns(const quint16* key) { return Be16(key[0]) + Be16(key[1]) + Be16(key[2]); }
+QByteArray TrnsChunk(const QByteArray& data, bool crcHolds = true) {
+  QByteArray chunk = testsupport::hugepicture::Chunk("tRNS", data);
+  if (!crcHolds) chunk[chunk.size() - 1] = static_cast<char>(chunk[chunk.size() - 1] ^ 1);
+  return chunk;
+}
+KeyedPng Rgb16KeyedPng(const QByteArray& chunks, const quint16* key) {
   const int width = 32, height = 4;
-  const quint16 key[3] = {0x1111, 0x2222, 0x3333};
   QByteArray rows;
   KeyedPng png{QByteArray(), QImage(width, height, QImage::Format_ARGB32)};
   for (int y = 0; y < height; ++y) {
     rows.append('\0');  // no filter
     for (int x = 0; x < width; ++x) {
-      // The key, a colour beside it (its blue one step off), and others.
-      quint16 rgb[3] = {key[0], key[1], key[2]};
-      if (x % 3 == 1) rgb[2] = 0x3434;
-      if (x % 3 == 2) {
+      quint16 rgb[3] = {kKeyA[0], kKeyA[1], kKeyA[2]};
+      if (x % 4 == 1) std::copy(kKeyB, kKeyB + 3, rgb);
+      if (x % 4 == 2) rgb[2] = 0x3434;
+      if (x % 4 == 3) {
         rgb[0] = static_cast<quint16>(257 * (x * 8));
         rgb[1] = static_cast<quint16>(257 * (255 - y * 40));
         rgb[2] = 0xFFFF;
       }
       for (const quint16 sample : rgb) rows += Be16(sample);
-      png.shown.setPixel(x, y, qRgba(rgb[0] / 257, rgb[1] / 257, rgb[2] / 257, x % 3 == 0 ? 0 : 255));
+      const bool keyed = key && std::equal(rgb, rgb + 3, key);
+      png.shown.setPixel(x, y, qRgba(rgb[0] / 257, rgb[1] / 257, rgb[2] / 257, keyed ? 0 : 255));
     }
   }
-  const QByteArray trns = Be16(key[0]) + Be16(key[1]) + Be16(key[2]);
-  png.bytes = PngOf(testsupport::PngHeader(width, height, 16, 2), testsupport::hugepicture::Chunk("tRNS", trns),
-                    qCompress(rows, 9).mid(4));
+  png.bytes = PngOf(testsupport::PngHeader(width, height, 16, 2), chunks, qCompress(rows, 9).mid(4));
   return png;
+}
+
+QByteArray Le16(quint16 value) {
+  QByteArray out(2, '\0');
+  qToLittleEndian<quint16>(value, out.data());
+  return out;
+}
+QByteArray Le32(quint32 value) {
+  QByteArray out(4, '\0');
+  qToLittleEndian<quint32>(value, out.data());
+  return out;
+}
+
+// A BMP of a 40-byte information header, then `tables` (its palette of
+// `colours` entries, or its masks) and `pixels`, the rows read from `offset`
+// (0: right after the tables).
+QByteArray Bmp(int width, int height, int bits, quint32 compression, quint32 colours, const QByteArray& tables,
+               const QByteArray& pixels, quint32 offset = 0) {
+  const quint32 start = 14 + 40 + static_cast<quint32>(tables.size());
+  const QByteArray info = Le32(40) + Le32(static_cast<quint32>(width)) + Le32(static_cast<quint32>(height)) +
+                          Le16(1) + Le16(static_cast<quint16>(bits)) + Le32(compression) +
+                          Le32(static_cast<quint32>(pixels.size())) + Le32(0) + Le32(0) + Le32(colours) + Le32(0);
+  return "BM" + Le32(start + static_cast<quint32>(pixels.size())) + Le32(0) + Le32(offset ? offset : start) + info +
+         tables + pixels;
+}
+
+QByteArray BmpPalette(const QVector<QRgb>& colours) {
+  QByteArray out;
+  for (const QRgb colour : colours) {
+    out.append(static_cast<char>(qBlue(colour)));
+    out.append(static_cast<char>(qGreen(colour)));
+    out.append(static_cast<char>(qRed(colour)));
+    out.append('\0');
+  }
+  return out;
+}
+
+// A BMP's rows, bottom row first, of which the file keeps the first `kept`.
+QByteArray BmpKeepingRows(const QByteArray& bmp, int height, int kept) {
+  const qint64 start = qFromLittleEndian<quint32>(bmp.constData() + 10);
+  const qint64 row = (bmp.size() - start) / height;
+  return bmp.left(static_cast<int>(start + row * kept));
+}
+
+// A run of a run-length picture as Qt's reader and the others lay it out:
+// `count` pixels from (x, row) of the indices `first`, `second` in turn (a
+// 4-bit run's two nibbles; the same index twice for an 8-bit run).
+struct Run {
+  int row, x, count, first, second;
+};
+
+// A 64 x 64 run-length BMP (RLE8 or RLE4) of `stream`, and what it shows:
+// its runs, and every pixel the stream skips or never reaches a zero index,
+// the palette's first colour.
+struct RlePicture {
+  QByteArray bytes;
+  QImage shown;
+};
+RlePicture Rle(int bits, const QByteArray& stream, const std::vector<Run>& runs) {
+  const int side = 64;
+  QVector<QRgb> palette;
+  for (int i = 0; i < (1 << bits); ++i) palette.append(qRgb(i * (256 >> bits), 255 - i * (256 >> bits), 90 + i / 4));
+  QImage indices(side, side, QImage::Format_Indexed8);
+  indices.setColorTable(palette);
+  indices.fill(0);
+  for (const Run& run : runs) {
+    for (int i = 0; i < run.count; ++i) indices.setPixel(run.x + i, run.row, i % 2 ? run.second : run.first);
+  }
+  const QByteArray bytes = Bmp(side, side, bits, bits == 8 ? 1 : 2, 0, BmpPalette(palette), stream);
+  return {bytes, indices.convertToFormat(QImage::Format_ARGB32)};
+}
+
+// A GIF of `rows` rows of width 64 (its colour table the index's own colour,
+// no transparency) whose data ends after `written` rows, and what it shows:
+// those rows, the rest transparent. Each 8 pixels follow a clear code, so
+// every code is 9 bits and a row 81 bytes.
+struct CutGif {
+  QByteArray bytes;
+  QImage shown;
+};
+CutGif GifCutAfter(int rows, int written) {
+  const int width = 64;
+  auto colour = [](int index) { return qRgb(index, 255 - index, 100); };
+  auto index = [](int x, int y) { return (x + y * 3) & 0xFF; };
+  QByteArray gif("GIF89a");
+  gif += Le16(width) + Le16(static_cast<quint16>(rows));
+  gif += QByteArray("\xF7\x00\x00", 3);  // a table of 256 colours
+  for (int i = 0; i < 256; ++i) {
+    gif.append(static_cast<char>(qRed(colour(i))));
+    gif.append(static_cast<char>(qGreen(colour(i))));
+    gif.append(static_cast<char>(qBlue(colour(i))));
+  }
+  gif += ',' + Le16(0) + Le16(0) + Le16(width) + Le16(static_cast<quint16>(rows)) + QByteArray(1, '\0');
+  gif.append('\x08');  // the LZW code size
+  QByteArray data;
+  quint32 bits = 0;
+  int held = 0;
+  auto put = [&](int code) {
+    bits |= quint32(code) << held;
+    for (held += 9; held >= 8; held -= 8, bits >>= 8) data.append(static_cast<char>(bits & 0xFF));
+  };
+  for (int y = 0; y < written; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x % 8 == 0) put(256);
+      put(index(x, y));
+    }
+  }
+  for (int i = 0; i < data.size(); i += 255) {
+    const QByteArray block = data.mid(i, 255);
+    gif.append(static_cast<char>(block.size()));
+    gif += block;
+  }
+  CutGif cut{gif, QImage(width, rows, QImage::Format_ARGB32)};
+  cut.shown.fill(Qt::transparent);
+  for (int y = 0; y < written; ++y) {
+    for (int x = 0; x < width; ++x) cut.shown.setPixel(x, y, colour(index(x, y)));
+  }
+  return cut;
 }
 
 // The same pixels, a transparent one's colour aside (nobody sees it).
@@ -247,47 +270,128 @@ QByteArray OrientedJpeg(const QImage& stored, int orientation) {
 
 }  // namespace decoderprocess
 
-// Pictures Qt's readers on this system would hand back partly unwritten:
-// each comes back as its own pixels, or refused, both times it is asked,
-// with another picture decoded between.
+// Every pixel of an answer is the picture's own or a defined fill, whatever
+// the reader leaves unwritten (a run-length BMP that skips pixels or ends
+// early, a file cut short) and whatever the decoder's memory held: the same
+// answer after bright pictures of its size, in a fresh decoder, and with
+// the C library filling the heap with other bytes (MALLOC_PERTURB_), and the
+// pixels the picture defines. A pixel never written shows as a zero index
+// does (the palette's first colour) or, in a 32-bit picture, transparent;
+// a 16-bit RGB PNG's transparent colour is libpng's; a BMP whose rows start
+// inside its palette or masks (read two ways) is refused.
 TEST(DecoderProcess, APictureIsItsOwnPixelsOrRefusedEveryTimeItIsAsked) {
   using namespace decoderprocess;
-  const KeyedPng keyed = Rgb16KeyedPng();
   const QImage gradient = Gradient(200, 200);
-  QImage palette = gradient.convertToFormat(QImage::Format_Indexed8);
+  const QImage palette = gradient.convertToFormat(QImage::Format_Indexed8);
   const QByteArray bmp24 = Saved(gradient, "BMP");
   const QByteArray bmp8 = Saved(palette, "BMP");
+  // The bottom `kept` rows of a picture, the rest as a reader leaves them.
+  auto keepingRows = [](const QImage& image, int kept) {
+    QImage shown = image.convertToFormat(image.format() == QImage::Format_Indexed8 ? QImage::Format_Indexed8
+                                                                                   : QImage::Format_ARGB32);
+    for (int y = 0; y < shown.height() - kept; ++y) {
+      std::fill_n(shown.scanLine(y), shown.bytesPerLine(), '\0');
+    }
+    return shown.convertToFormat(QImage::Format_ARGB32);
+  };
+  const KeyedPng keyed = Rgb16KeyedPng(TrnsChunk(Trns(kKeyA)), kKeyA);
+  const QImage topDown = Gradient(64, 48);
+  // Its rows as they are, top row first: a negative height.
+  QByteArray topDownBmp = Saved(topDown.mirrored(), "BMP");
+  topDownBmp.replace(22, 4, Le32(static_cast<quint32>(-48)));
+  const CutGif gif = GifCutAfter(64, 20);
+  QVector<QRgb> grey;
+  for (int i = 0; i < 256; ++i) grey.append(qRgb(i, i, i));
+  const QByteArray masks = Le32(0xF800) + Le32(0x07E0) + Le32(0x001F);
+  // Runs from the bottom row up: a line's end (00 00), the bitmap's (00 01),
+  // a delta (00 02 dx dy).
+  const RlePicture rle8Cut = Rle(8, QByteArray("\x40\x05\x00\x00\x20\x09", 6), {{63, 0, 64, 5, 5}, {62, 0, 32, 9, 9}});
+  const RlePicture rle8Ended = Rle(8, QByteArray("\x00\x01", 2), {});
+  const RlePicture rle8Delta = Rle(8, QByteArray("\x04\x07\x00\x02\x10\x02\x04\x08\x00\x01", 10),
+                                   {{63, 0, 4, 7, 7}, {61, 20, 4, 8, 8}});
+  const RlePicture rle4Cut = Rle(4, QByteArray("\x40\x12\x00\x00\x20\x34", 6), {{63, 0, 64, 1, 2}, {62, 0, 32, 3, 4}});
+  const RlePicture rle4Ended = Rle(4, QByteArray("\x08\x56\x00\x01", 4), {{63, 0, 8, 5, 6}});
+  const RlePicture rle4Delta = Rle(4, QByteArray("\x04\x78\x00\x02\x10\x02\x04\x9A\x00\x01", 10),
+                                   {{63, 0, 4, 7, 8}, {61, 20, 4, 9, 10}});
   const struct {
     const char* name;
     QByteArray bytes;
     QImage expected;  // null: refused
+    bool alpha;       // the answer is ARGB32
   } cases[] = {
-      {"png_16_bit_rgb_with_a_transparent_colour", keyed.bytes, keyed.shown},
-      {"bmp_24_bit_whole", bmp24, gradient.convertToFormat(QImage::Format_ARGB32)},
-      {"bmp_24_bit_cut_to_half", bmp24.left(bmp24.size() / 2), QImage()},
-      {"bmp_24_bit_cut_to_nine_tenths", bmp24.left(bmp24.size() * 9 / 10), QImage()},
-      {"bmp_8_bit_cut_to_half", bmp8.left(bmp8.size() / 2), QImage()},
+      {"png_16_bit_rgb_with_a_transparent_colour", keyed.bytes, keyed.shown, true},
+      {"png_16_bit_rgb_with_two_transparent_colours",
+       Rgb16KeyedPng(TrnsChunk(Trns(kKeyA)) + TrnsChunk(Trns(kKeyB)), kKeyA).bytes, keyed.shown, true},
+      {"png_16_bit_rgb_with_a_short_trns_first",
+       Rgb16KeyedPng(TrnsChunk(Trns(kKeyB).left(4)) + TrnsChunk(Trns(kKeyA)), kKeyA).bytes, keyed.shown, true},
+      {"png_16_bit_rgb_with_a_bad_crc_trns_first",
+       Rgb16KeyedPng(TrnsChunk(Trns(kKeyB), false) + TrnsChunk(Trns(kKeyA)), kKeyA).bytes, keyed.shown, true},
+      {"png_16_bit_rgb_with_a_lone_bad_crc_trns", Rgb16KeyedPng(TrnsChunk(Trns(kKeyA), false), nullptr).bytes,
+       Rgb16KeyedPng(QByteArray(), nullptr).shown, false},
+      {"ico_holding_a_16_bit_png_with_a_transparent_colour", testsupport::Icon(keyed.bytes, 1), keyed.shown, true},
+      {"cur_holding_a_16_bit_png_with_a_transparent_colour", testsupport::Icon(keyed.bytes, 2), keyed.shown, true},
+      {"bmp_24_bit_whole", bmp24, gradient.convertToFormat(QImage::Format_ARGB32), false},
+      {"bmp_24_bit_cut_to_half", BmpKeepingRows(bmp24, 200, 100), keepingRows(gradient, 100), true},
+      {"bmp_24_bit_cut_to_nine_tenths", BmpKeepingRows(bmp24, 200, 180), keepingRows(gradient, 180), true},
+      {"bmp_8_bit_cut_to_half", BmpKeepingRows(bmp8, 200, 100), keepingRows(palette, 100), false},
+      {"bmp_top_down", topDownBmp, topDown.convertToFormat(QImage::Format_ARGB32), false},
+      {"rle8_cut_short", rle8Cut.bytes, rle8Cut.shown, false},
+      {"rle8_ending_at_once", rle8Ended.bytes, rle8Ended.shown, false},
+      {"rle8_with_a_delta", rle8Delta.bytes, rle8Delta.shown, false},
+      {"rle4_cut_short", rle4Cut.bytes, rle4Cut.shown, false},
+      {"rle4_ending_early", rle4Ended.bytes, rle4Ended.shown, false},
+      {"rle4_with_a_delta", rle4Delta.bytes, rle4Delta.shown, false},
+      {"bmp_rows_offset_inside_its_palette",
+       Bmp(16, 16, 8, 0, 256, BmpPalette(grey), QByteArray(8 * 16, '\x80'), 54), QImage(), false},
+      {"bmp_rows_offset_inside_its_masks", Bmp(16, 16, 16, 3, 0, masks, QByteArray(16 * 32, '\x40'), 54), QImage(),
+       false},
+      {"gif_cut_short", gif.bytes, gif.shown, true},
   };
-  // Solid pictures of the same size: what an unwritten row would show.
-  QImage solid(200, 200, QImage::Format_RGB32);
-  solid.fill(qRgb(10, 200, 30));
-  const QByteArray between = Saved(solid, "BMP");
-  DecoderProcess decoder;
-  ASSERT_TRUE(decoder.ready());
-  ASSERT_EQ(decoder.Decode(between).status, decoderprotocol::kDecoded);
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+    bool fresh;  // a decoder of its own for each picture, asked nothing before
+  } ways[] = {
+      {"after_bright_pictures", {}, false},
+      {"in_a_fresh_decoder", {}, true},
+      {"heap_filled_by_85", {"MALLOC_PERTURB_=85"}, false},
+      {"heap_filled_by_170", {"MALLOC_PERTURB_=170"}, false},
+      {"heap_filled_by_204", {"MALLOC_PERTURB_=204"}, false},
+  };
+  std::vector<std::unique_ptr<DecoderProcess>> decoders;
+  for (const auto& way : ways) {
+    decoders.push_back(way.fresh ? nullptr : std::make_unique<DecoderProcess>(way.environment));
+    if (decoders.back()) {
+      ASSERT_TRUE(decoders.back()->ready()) << way.name;
+    }
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int time = 0; time < 2; ++time) {
-      SCOPED_TRACE(time == 0 ? "first" : "second");
-      const DecoderAnswer answer = decoder.Decode(c.bytes);
-      if (c.expected.isNull()) {
-        EXPECT_EQ(answer.status, decoderprotocol::kBroken);
-      } else {
-        ASSERT_EQ(answer.status, decoderprotocol::kDecoded);
-        // An opaque picture comes as RGB32: compared as ARGB32, the same pixels.
-        EXPECT_TRUE(SamePixels(answer.image.convertToFormat(QImage::Format_ARGB32), c.expected));
+    const QSize size = c.expected.isNull() ? QSize(16, 16) : c.expected.size();
+    DecoderAnswer first;
+    for (std::size_t w = 0; w < std::size(ways); ++w) {
+      SCOPED_TRACE(ways[w].name);
+      const std::unique_ptr<DecoderProcess> fresh =
+          ways[w].fresh ? std::make_unique<DecoderProcess>(ways[w].environment) : nullptr;
+      DecoderProcess& decoder = fresh ? *fresh : *decoders[w];
+      ASSERT_TRUE(decoder.ready());
+      if (!ways[w].fresh) {
+        for (const QByteArray& bright : decoderdriver::BrightPictures(size, qRgb(250, 250, 10))) {
+          ASSERT_EQ(decoder.Decode(bright).status, decoderprotocol::kDecoded);
+        }
       }
-      ASSERT_EQ(decoder.Decode(between).status, decoderprotocol::kDecoded);
+      const DecoderAnswer answer = decoder.Decode(c.bytes);
+      if (w == 0) first = answer;
+      EXPECT_EQ(answer, first);
+      if (c.expected.isNull()) {
+        EXPECT_EQ(answer.status, decoderprotocol::kNoPicture);
+        continue;
+      }
+      EXPECT_EQ(answer.status, decoderprotocol::kDecoded);
+      if (answer.status != decoderprotocol::kDecoded) continue;
+      EXPECT_EQ(answer.image.format(), c.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      // An opaque picture comes as RGB32: compared as ARGB32, the same pixels.
+      EXPECT_TRUE(SamePixels(answer.image.convertToFormat(QImage::Format_ARGB32), c.expected));
     }
   }
 }
@@ -320,7 +424,8 @@ TEST(DecoderProcess, AnAnswerIsTheSameInAFreshDecoderAfterOthersAndOnAnyProcesso
   const std::string manyProcessors = testsupport::BinDir() + "/libquorvane_sixty_four_processors.so";
   for (const std::string& preload : {std::string(), manyProcessors}) {
     SCOPED_TRACE(preload.empty() ? "this machine's processors" : "64 processors");
-    DecoderProcess decoder(preload);
+    DecoderProcess decoder(preload.empty() ? std::vector<std::string>()
+                                           : std::vector<std::string>{"LD_PRELOAD=" + preload});
     ASSERT_TRUE(decoder.ready());
     const int threads = decoder.Threads();
     ASSERT_GT(threads, 0);

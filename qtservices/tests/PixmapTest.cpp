@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QStringList>
+#include <QtEndian>
 #include <QtGlobal>
 
 #include "base/Dispatcher.h"
@@ -50,6 +51,26 @@ QString WritePicture(const QString& name, int w, int h, QColor colour, const cha
   QImage image(w, h, QImage::Format_ARGB32);
   image.fill(colour);
   EXPECT_TRUE(image.save(path, format));
+  return path;
+}
+
+// A 24-bit BMP of width x height stored top row first (a negative height),
+// holding `rows` of its rows, under the test's home.
+QString WriteTopDownBmp(const QString& name, int width, int height, int rows) {
+  const QString path = QString::fromStdString(testsupport::TestHome()) + QLatin1Char('/') + name;
+  QImage row(width, 1, QImage::Format_RGB32);
+  row.fill(QColor(30, 90, 150));
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(row.save(&buffer, "BMP"));
+  const QByteArray pixels = bmp.mid(54);
+  QByteArray topDown(4, '\0');
+  qToLittleEndian<qint32>(-height, topDown.data());
+  bmp = bmp.left(22) + topDown + bmp.mid(26, 28);
+  for (int i = 0; i < rows; ++i) bmp += pixels;
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bmp) == bmp.size());
   return path;
 }
 
@@ -317,6 +338,9 @@ TEST(ReadPicture, ADownloadDeclaringAHugePictureIsRemovedUndecoded) {
       {huge, {testsupport::kHugeSide, testsupport::kHugeSide}, true, false},
       {wide, {ImageUtils::kMaxPictureSide + 1, 2}, true, false},
       {WritePicture("small.download", 30, 20, Qt::red), {30, 20}, false, true},
+      {WriteTopDownBmp("top_down.download", 30, 20, 20), {30, 20}, false, true},
+      {WriteTopDownBmp("huge_top_down.download", testsupport::kHugeSide, testsupport::kHugeSide, 1),
+       {testsupport::kHugeSide, testsupport::kHugeSide}, true, false},
       {text, {}, false, false},
   };
   for (const auto& c : cases) {

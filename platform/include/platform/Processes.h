@@ -15,7 +15,7 @@ namespace process {
 
 struct SpawnOptions {
   std::string working_dir;  // empty: inherit
-  bool wait = false;        // wait for the end; otherwise a reaper thread waits
+  bool wait = false;        // wait for the end; otherwise SpawnChild's reaper collects it
   bool new_session = true;  // setsid(), so the child outlives our session
   // A descriptor the child gets as its descriptor 3; every other one above
   // 2 is closed in the child. -1: the child inherits what is not close-on-exec.

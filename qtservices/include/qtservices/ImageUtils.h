@@ -103,22 +103,26 @@ namespace ImageUtils {
 constexpr long long kMaxPicturePixels = 40000000;
 constexpr int kMaxPictureSide = 16384;
 
-// What a decoder makes of the bytes of an ICO, CUR or GIF, where Qt's reader
-// reports less than its decoder allocates: an icon is decoded entry by entry,
-// each at the size its own data declares (a PNG inside at its own header's),
-// a GIF at the largest of its screen and every frame's extent.
+// Which of the decoder's formats a picture file is and what its header
+// declares, as one reader reads it for every check (the walk before the
+// decoder is asked, the decoder itself, the web view): the largest bitmap a
+// decoder makes of it. Qt's reader reports less than its decoder allocates
+// for an ICO, CUR or GIF: an icon is decoded entry by entry, each at the
+// size its own data declares (a PNG inside at its own header's), a GIF at
+// the largest of its screen and every frame's extent.
 struct PictureExtent {
   enum Status {
-    kOther,      // no ICO, CUR or GIF: Qt's reader declares its size
-    kKnown,      // size and frames hold
+    kOther,      // no PNG, JPEG, GIF, BMP, ICO or CUR
+    kKnown,      // format, size and frames hold
     kNeedMore,   // the bytes end before the walk can tell
     kMalformed,  // a structure decoders read two ways, or lengths past the end
   };
   Status status = kOther;
-  QSize size;       // the largest bitmap a decoder makes of it
-  long long frames = 0;  // the frames an animation shows; 1 for an icon
+  QByteArray format;     // Qt's name of its reader: "png", "jpeg", "gif", "bmp", "ico" or "cur"
+  QSize size;            // the largest bitmap a decoder makes of it
+  long long frames = 0;  // the frames an animation shows; 1 for the others
 };
-// Walks the structure of `bytes` (the whole file when `complete`).
+// Walks the header (a GIF: its structure) of `bytes` (the whole file when `complete`).
 LUMISK_EXPORT PictureExtent WalkPicture(const uchar* bytes, qint64 size, bool complete);
 inline PictureExtent WalkPicture(const QByteArray& bytes, bool complete) {
   return WalkPicture(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), complete);
@@ -137,7 +141,7 @@ struct PictureHeader {
 // (quorvane-decoder) under its own memory and processor limits, and handed
 // back as 8-bit pixels (Format_RGB32 or Format_ARGB32). Null when it is no
 // PNG, JPEG, GIF, BMP, ICO or CUR picture, declares more than the limits
-// above (an ICO, CUR or GIF is first walked here, WalkPicture), does not
+// above (its header is first walked here, WalkPicture), does not
 // decode within the decoder's limits, or ends the decoder (logged; the next
 // picture gets a fresh one). A valid `shownAt` decodes it no larger than it
 // takes to cover that size. Blocks the calling thread until then: call it
