@@ -52,6 +52,13 @@ quorvane_add_test(qtservices_picture_time_test QT
 quorvane_add_test(qtservices_picture_queue_test QT
   SOURCES ${_qs}/PictureQueueTest.cpp
   LIBS lumisk Fendrel lumisk_testhooks)
+# Against a stand-in decoder that never says it is ready.
+add_executable(qtservices_silent_decoder ${_qs}/SilentDecoder.cpp)
+quorvane_add_test(qtservices_picture_start_test QT
+  SOURCES ${_qs}/PictureStartTest.cpp
+  LIBS lumisk Fendrel lumisk_testhooks
+  ENV QUORVANE_PICTURE_TIME_MS=200)
+add_dependencies(qtservices_picture_start_test qtservices_silent_decoder)
 # Against a stand-in decoder that answers as each picture tells it.
 add_executable(qtservices_hostile_decoder ${_qs}/HostileDecoder.cpp)
 quorvane_add_test(qtservices_picture_reply_test QT

@@ -252,3 +252,66 @@ TEST(WebPictures, AGonePagesPicturesGiveWayToTheNextPages) {
   EXPECT_EQ(testsupport::CountOf(log, L"for a decoder"), 0);
   CloseProgramLog();
 }
+
+// Two views: one shows a page of many slow pictures, which hold both
+// decoders with four more waiting; then the other view's page, made before
+// it and still shown, asks for two pictures.  They are shown by the time two
+// more of the many have had their turn, not behind all of them.
+TEST(WebPictures, TwoViewsPagesTakeTurnsAtTheDecoders) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  std::string many = "<!DOCTYPE html><html><body>";
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "/files/many_" + std::to_string(i) + ".png";
+    const QByteArray bytes = testsupport::SolidPng(QSize(30, 20), QColor(30 * i, 0, 0));
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(name, bytes.toStdString()));
+    many += "<img src=\"" + name + "\">";
+  }
+  for (int i = 0; i < 2; ++i) {
+    const QByteArray bytes = testsupport::SolidPng(QSize(40, 30), QColor(0, 90 * i, 200));
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/few_" + std::to_string(i) + ".png", bytes.toStdString()));
+  }
+  // Its pictures come when the test asks for them.
+  const std::string few =
+      "<!DOCTYPE html><html><body><script>function addPictures() { for (var i = 0; i < 2; ++i) {"
+      " var img = document.createElement('img'); img.src = '/files/few_' + i + '.png';"
+      " document.body.appendChild(img); } }</script></body></html>";
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/many.html", many + "</body></html>"));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/few.html", few));
+  const int before = PictureRefusals();
+  // The many wait at their decoders until let go.
+  testsupport::HeldDecodes decodes("many_");
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  const auto load = [&base](WebWidget& web, const char* page) {
+    auto* view = web.findChild<QWebView*>();
+    QSignalSpy loaded(view, &QWebView::loadFinished);
+    web.LoadUrl(base + page);
+    return testsupport::QtWaitFor([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); });
+  };
+  const auto allComplete = [](WebWidget& web) {
+    return web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
+  };
+
+  WebWidget older{testsupport::UserServices()};
+  older.resize(400, 300);
+  ASSERT_TRUE(load(older, "/files/few.html"));
+  WebWidget newer{testsupport::UserServices()};
+  newer.resize(400, 300);
+  newer.LoadUrl(base + "/files/many.html");
+  ASSERT_TRUE(
+      testsupport::QtWaitFor([&] { return decodes.Held() == 2 && lumisk::testing::WaitingPicturesForTest() == 4; }));
+  older.ExecuteJS("addPictures()");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == 6; }));
+  decodes.Release(2);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return allComplete(older); }));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(older.ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), 40);
+  }
+  decodes.Release();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return allComplete(newer); }));
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(newer.ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), 30);
+  }
+  EXPECT_EQ(PictureRefusals() - before, 0);
+  CloseProgramLog();
+}
