@@ -1,12 +1,10 @@
-// A decoder that never says it is ready (qtservices_silent_decoder), with
-// 200 ms of processor time a picture (QUORVANE_PICTURE_TIME_MS=200): a
-// picture waits for a decoder, its start included, 3.2 s at most, well short
-// of the 30 s a decoder has to start.
+// The first picture of the process starts both decoders, here a stand-in
+// that never says it is ready (qtservices_silent_decoder), at the decoder's
+// own limits: each has 30 s to start.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,39 +27,22 @@ std::vector<int> StandInsRunning() {
 
 }  // namespace
 
-// The first picture starts both decoders.  While they start, a page closes
-// on this thread (the GUI thread's call) and returns with both still
-// starting; a picture still wanted is refused once it has waited its bound,
-// and the decoders go on starting for the next.
-TEST(PictureStart, ADecoderThatNeverSaysItIsReadyHoldsNeitherTheGuiThreadNorAPicturePastItsBound) {
+// While both start, the picture's page closes on this thread, as the GUI
+// thread closes it: the call returns with both still starting, long before
+// their start limit would end them.  Ended then, they leave the picture
+// undecoded.
+TEST(PictureStart, APageClosesAtOnceWhileADecoderThatNeverSaysItIsReadyStarts) {
   InitLog(L"Hollorin", L"Quorvane", L"picture_start_test");
   lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + kStandIn);
-  const struct {
-    const char* name;
-    bool closed;  // its page closes while it waits
-  } cases[] = {{"closed_while_the_decoders_start", true}, {"wanted_while_the_decoders_start", false}};
-  std::vector<int> starting;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto page = std::make_shared<ImageUtils::PicturePage>(40000000);
-    decodertest::Asked asked(c.name, decodertest::SmallPng(Qt::blue), decodertest::AskOf(page));
-    ASSERT_TRUE(testsupport::WaitFor([] { return StandInsRunning().size() == 2; }));
-    if (starting.empty()) starting = StandInsRunning();
-    if (c.closed) {
-      page->Close();
-      EXPECT_EQ(StandInsRunning(), starting);
-    }
-    ASSERT_TRUE(testsupport::WaitFor([&] { return asked.Answered(); }));
-    EXPECT_FALSE(asked.Shown());
-    FlushProgramLog();
-    const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
-    const std::wstring name(c.name, c.name + std::strlen(c.name));
-    EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + name + L" waited longer than 3200 ms for a decoder"),
-              c.closed ? 0 : 1);
-  }
-  // Still the same two: none was ended before its own start limit.
+  auto page = std::make_shared<ImageUtils::PicturePage>(40000000);
+  decodertest::Asked asked("first", decodertest::SmallPng(Qt::blue), decodertest::AskOf(page));
+  ASSERT_TRUE(testsupport::WaitFor([] { return StandInsRunning().size() == 2; }));
+  const std::vector<int> starting = StandInsRunning();
+  page->Close();
   EXPECT_EQ(StandInsRunning(), starting);
   for (int pid : starting) kill(pid, SIGKILL);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return asked.Answered(); }));
+  EXPECT_FALSE(asked.Shown());
   lumisk::testing::SetDecoderProgramForTest("");
   CloseProgramLog();
 }

@@ -196,15 +196,17 @@ TEST(PictureTime, AWaitingPictureIsNotRefusedForTheTimeOthersHeldTheDecoders) {
   InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
   const QString waiting = "page_picture_behind_others";
   {
-    testsupport::HeldDecodes hook("own_held");
+    // Joined after the hook has let every picture go.
     std::vector<std::unique_ptr<Reader>> own;
+    std::unique_ptr<decodertest::Asked> page;
+    testsupport::HeldDecodes hook("own_held");
     for (int i = 0; i < 2; ++i) {
       own.push_back(std::make_unique<Reader>(
           decodertest::Written(QString("own_held_%1.png").arg(i), decodertest::SmallPng(Qt::red))));
     }
     ASSERT_TRUE(testsupport::WaitFor([&] { return hook.Held() == 2; }));
-    decodertest::Asked page(waiting, decodertest::SmallPng(Qt::green),
-                            decodertest::AskOf(std::make_shared<ImageUtils::PicturePage>(40000000)));
+    page = std::make_unique<decodertest::Asked>(
+        waiting, decodertest::SmallPng(Qt::green), decodertest::AskOf(std::make_shared<ImageUtils::PicturePage>(40000000)));
     for (int i = 2; i < 4; ++i) {
       own.push_back(std::make_unique<Reader>(
           decodertest::Written(QString("own_held_%1.png").arg(i), decodertest::SmallPng(Qt::red))));
@@ -213,16 +215,42 @@ TEST(PictureTime, AWaitingPictureIsNotRefusedForTheTimeOthersHeldTheDecoders) {
     // Half the bound at a time, then a decoder comes free and goes to the
     // next of the client's own.  Nothing is to happen meanwhile.
     for (int freed = 1; freed <= 2; ++freed) {
-      EXPECT_FALSE(testsupport::WaitFor([&] { return page.Answered(); }, kWaitBound / 2));
+      EXPECT_FALSE(testsupport::WaitFor([&] { return page->Answered(); }, kWaitBound / 2));
       hook.Release(freed);
       ASSERT_TRUE(testsupport::WaitFor([&] { return hook.Held() == 2 + freed; }));
     }
     // By now it has waited longer in all than the bound.
-    EXPECT_FALSE(testsupport::WaitFor([&] { return page.Answered(); }, kWaitBound / 2));
+    EXPECT_FALSE(testsupport::WaitFor([&] { return page->Answered(); }, kWaitBound / 2));
     hook.Release(INT_MAX);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return page.Answered(); }));
-    EXPECT_TRUE(page.Shown());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return page->Answered(); }));
+    EXPECT_TRUE(page->Shown());
   }
   EXPECT_EQ(LogCount(L"Picture refused: " + waiting.toStdWString()), 0);
+  CloseProgramLog();
+}
+
+// The decoders run are ended, and the next one started is a stand-in that
+// never says it is ready (qtservices_silent_decoder).  A picture that takes
+// it waits for its start only as long as it may wait for a decoder, well
+// short of the 30 s a decoder has to start; the decoder goes on starting.
+TEST(PictureTime, ADecoderThatNeverSaysItIsReadyKeepsAPictureNoLongerThanItsWait) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
+  const std::string standIn = "qtservices_silent_decoder";
+  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + standIn);
+  for (const decodertest::Child& child : decodertest::DecoderChildren()) kill(child.pid, SIGKILL);
+  ASSERT_TRUE(testsupport::WaitFor([] { return decodertest::DecoderChildren().empty(); }));
+  const QString name = "wanted_while_its_decoder_starts";
+  {
+    decodertest::Asked asked(name, decodertest::SmallPng(Qt::blue),
+                             decodertest::AskOf(std::make_shared<ImageUtils::PicturePage>(40000000)));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return asked.Answered(); }));
+    EXPECT_FALSE(asked.Shown());
+  }
+  EXPECT_EQ(LogCount(L"Picture refused: " + name.toStdWString() + L" waited longer than 3200 ms for a decoder"), 1);
+  EXPECT_EQ(LogCount(L"Picture decoder did not start"), 0);
+  const std::vector<decodertest::Child> starting = decodertest::ChildrenRunning(standIn);
+  EXPECT_FALSE(starting.empty());
+  for (const decodertest::Child& child : starting) kill(child.pid, SIGKILL);
+  lumisk::testing::SetDecoderProgramForTest("");
   CloseProgramLog();
 }
