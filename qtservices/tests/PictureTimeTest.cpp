@@ -231,26 +231,34 @@ TEST(PictureTime, AWaitingPictureIsNotRefusedForTheTimeOthersHeldTheDecoders) {
 
 // The decoders run are ended, and the next one started is a stand-in that
 // never says it is ready (qtservices_silent_decoder).  A picture that takes
-// it waits for its start only as long as it may wait for a decoder, well
-// short of the 30 s a decoder has to start; the decoder goes on starting.
+// it waits for its start only as long as it may wait for a decoder, and so
+// does the next one after it, both well within the 30 s a decoder has to
+// start: the decoder goes on starting, never ended for its start limit.
 TEST(PictureTime, ADecoderThatNeverSaysItIsReadyKeepsAPictureNoLongerThanItsWait) {
   InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
   const std::string standIn = "qtservices_silent_decoder";
   lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + standIn);
   for (const decodertest::Child& child : decodertest::DecoderChildren()) kill(child.pid, SIGKILL);
   ASSERT_TRUE(testsupport::WaitFor([] { return decodertest::DecoderChildren().empty(); }));
-  const QString name = "wanted_while_its_decoder_starts";
-  {
-    decodertest::Asked asked(name, decodertest::SmallPng(Qt::blue),
-                             decodertest::AskOf(std::make_shared<ImageUtils::PicturePage>(40000000)));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return asked.Answered(); }));
-    EXPECT_FALSE(asked.Shown());
+  std::vector<int> starting;
+  for (int i = 0; i < 2; ++i) {
+    const QString name = QString("wanted_while_its_decoder_starts_%1").arg(i);
+    SCOPED_TRACE(name.toStdString());
+    {
+      decodertest::Asked asked(name, decodertest::SmallPng(Qt::blue),
+                               decodertest::AskOf(std::make_shared<ImageUtils::PicturePage>(40000000)));
+      ASSERT_TRUE(testsupport::WaitFor([&] { return asked.Answered(); }));
+      EXPECT_FALSE(asked.Shown());
+    }
+    EXPECT_EQ(LogCount(L"Picture refused: " + name.toStdWString() + L" waited longer than 3200 ms for a decoder"), 1);
+    std::vector<int> running;
+    for (const decodertest::Child& child : decodertest::ChildrenRunning(standIn)) running.push_back(child.pid);
+    ASSERT_FALSE(running.empty());
+    if (starting.empty()) starting = running;
+    EXPECT_EQ(running, starting);
   }
-  EXPECT_EQ(LogCount(L"Picture refused: " + name.toStdWString() + L" waited longer than 3200 ms for a decoder"), 1);
   EXPECT_EQ(LogCount(L"Picture decoder did not start"), 0);
-  const std::vector<decodertest::Child> starting = decodertest::ChildrenRunning(standIn);
-  EXPECT_FALSE(starting.empty());
-  for (const decodertest::Child& child : starting) kill(child.pid, SIGKILL);
+  for (int pid : starting) kill(pid, SIGKILL);
   lumisk::testing::SetDecoderProgramForTest("");
   CloseProgramLog();
 }
