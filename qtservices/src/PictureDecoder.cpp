@@ -385,8 +385,10 @@ class Decoders {
     const Turn turn = Take(ask);
     if (!turn.decoder) {
       if (turn.late) LogWaitedTooLong(name);
-      // It waited: its page's budget may be spent meanwhile, or it is no longer wanted.
-    } else if (!Dropped(ask) && (!declared.isValid() || WithinPageBudget(ask, Pixels(declared), name))) {
+      return outcome;
+    }
+    // It waited: its page's budget may be spent meanwhile, or it is no longer wanted.
+    if (!Dropped(ask) && (!declared.isValid() || WithinPageBudget(ask, Pixels(declared), name))) {
       if (const lumisk::seam::DecodeHook hook = g_decodeHook.load()) hook(name);
       // Its decoder's start counts as waiting for it.
       switch (turn.decoder->Ready(turn.deadline)) {
@@ -394,14 +396,13 @@ class Decoders {
           outcome = turn.decoder->Run(bytes, size, shownAt, name, declared);
           break;
         case Decoder::Start::kLate:
-          LogWaitedTooLong(name);
+          if (!Dropped(ask)) LogWaitedTooLong(name);
           break;
         case Decoder::Start::kFailed:
           break;
       }
     }
-    if (turn.decoder) Give(turn.decoder);
-    Leave(ask);
+    Give(turn.decoder, ask);
     return outcome;
   }
 
@@ -469,21 +470,25 @@ class Decoders {
     return round;
   }
 
+  // Under the lock.
   void Leave(const ImageUtils::PictureAsk* ask) {
     const ImageUtils::PicturePage* page = PageOf(ask);
     if (!page) return;
-    std::lock_guard<std::mutex> lock(m_lock);
     const auto it = m_pages.find(page);
     if (--it->second.pictures == 0) m_pages.erase(it);
   }
 
+  // A decoder for the picture of `ask`, or none: it leaves the queue then.
   Turn Take(const ImageUtils::PictureAsk* ask) {
     Turn turn;
     std::vector<Decoder*> others;
     {
       std::unique_lock<std::mutex> lock(m_lock);
       const std::uint64_t round = Enter(ask);
-      if (Dropped(ask)) return turn;
+      if (Dropped(ask)) {
+        Leave(ask);
+        return turn;
+      }
       const Clock::time_point came = Clock::now();
       // A decoder is idle only while nobody waits.
       if (!m_idle.empty()) {
@@ -509,6 +514,7 @@ class Decoders {
         turn.deadline = Deadline(came);
         turn.late = !turn.decoder && !Dropped(ask);
         m_waiting.erase(me);
+        if (!turn.decoder) Leave(ask);
         return turn;
       }
     }
@@ -517,14 +523,17 @@ class Decoders {
       for (Decoder* decoder : others) decoder->Spawn();
       for (Decoder* decoder : others) {
         decoder->Ready(turn.deadline);
-        Give(decoder);
+        Give(decoder, nullptr);
       }
     }
     return turn;
   }
 
-  void Give(Decoder* decoder) {
+  // `decoder` comes free, and the picture of `leaving` (null: none, or one
+  // of the client's own) leaves the queue.
+  void Give(Decoder* decoder, const ImageUtils::PictureAsk* leaving) {
     std::lock_guard<std::mutex> lock(m_lock);
+    Leave(leaving);
     m_lastFree = Clock::now();
     auto next = m_waiting.end();
     for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
