@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "PictureDecoder.h"
+#include "AskedPictures.h"
 #include "base/TaskManager.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
@@ -17,9 +17,8 @@ void DecodeOnTask(const QString& path, const QSize& shownAt, PictureFrom from, Q
   // Dropped before its decoding begins once the asker is gone.
   auto ask = std::make_shared<const PictureAsk>(nullptr, context);
   base::TaskManagerInstance().AddTask([path, shownAt, from, ask, then = std::move(then)] {
-    const picturedecoder::AskScope scope(ask.get());
-    then(from == PictureFrom::kDownload ? ReadDownloadedPicture(path, shownAt)
-                                        : ReadPicture(path, nullptr, shownAt));
+    then(from == PictureFrom::kDownload ? ReadDownloadedPictureOf(ask.get(), path, shownAt)
+                                        : ReadPictureOf(ask.get(), path, nullptr, shownAt));
   });
 }
 

@@ -16,10 +16,12 @@
 #include <QPainter>
 #include <QTextCodec>
 
+#include "AskedPictures.h"
 #include "base/ProgramLog.h"
 #include "PictureDecoder.h"
 #include "PictureHeaders.h"
 #include "TestSeam.h"
+#include "qtservices/PictureAsk.h"
 #include "qtservices/PixmapCache.h"
 
 namespace ImageGaussian {
@@ -192,7 +194,8 @@ namespace {
 
 // The walk refuses at once what it knows to be past the limits or reads two
 // ways; everything else is for the decoder to judge.
-QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSize& shownAt, const QString& name) {
+QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSize& shownAt, const QString& name,
+              const PictureAsk* ask) {
   PictureHeader found;
   const PictureExtent walked = WalkPicture(bytes, bytes ? size : 0, true);
   if (walked.status == PictureExtent::kMalformed) {
@@ -206,7 +209,7 @@ QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSiz
     if (found.tooLarge) return QImage();
   }
   const picturedecoder::Outcome outcome = picturedecoder::Decode(
-      bytes, size, shownAt, name, walked.status == PictureExtent::kKnown ? walked.size : QSize());
+      ask, bytes, size, shownAt, name, walked.status == PictureExtent::kKnown ? walked.size : QSize());
   // The decoder's is the size as shown: a photo turned as its orientation says.
   if (outcome.declared.isValid()) found.declared = outcome.declared;
   found.tooLarge = outcome.status == picturedecoder::Outcome::kTooLarge;
@@ -214,9 +217,18 @@ QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSiz
   return outcome.image;
 }
 
+QImage ReadPictureBytesOf(const PictureAsk* ask, const QByteArray& bytes, const QString& name, const QSize& shownAt,
+                          PictureHeader* header) {
+  if (const lumisk::seam::PictureDecoder decoder = lumisk::seam::TestPictureDecoder()) {
+    if (header) *header = PictureHeader();
+    return decoder(name, shownAt);
+  }
+  return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, name, ask);
+}
+
 }  // namespace
 
-QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& shownAt) {
+QImage ReadPictureOf(const PictureAsk* ask, const QString& path, PictureHeader* header, const QSize& shownAt) {
   if (header) *header = PictureHeader();
   if (path.isEmpty()) return QImage();
   if (const lumisk::seam::PictureDecoder decoder = lumisk::seam::TestPictureDecoder()) return decoder(path, shownAt);
@@ -230,20 +242,20 @@ QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& show
   if (length > picturedecoder::kMaxBytes) return QImage();
   const QByteArray bytes = file.read(length + 1);
   if (bytes.size() > picturedecoder::kMaxBytes) return QImage();
-  return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, path);
+  return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, path, ask);
+}
+
+QImage ReadPicture(const QString& path, PictureHeader* header, const QSize& shownAt) {
+  return ReadPictureOf(nullptr, path, header, shownAt);
 }
 
 QImage ReadPictureBytes(const QByteArray& bytes, const QString& name, const QSize& shownAt, PictureHeader* header) {
-  if (const lumisk::seam::PictureDecoder decoder = lumisk::seam::TestPictureDecoder()) {
-    if (header) *header = PictureHeader();
-    return decoder(name, shownAt);
-  }
-  return Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), header, shownAt, name);
+  return ReadPictureBytesOf(nullptr, bytes, name, shownAt, header);
 }
 
-QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
+QImage ReadDownloadedPictureOf(const PictureAsk* ask, const QString& path, const QSize& shownAt) {
   PictureHeader header;
-  QImage picture = ReadPicture(path, &header, shownAt);
+  QImage picture = ReadPictureOf(ask, path, &header, shownAt);
   if (header.tooLarge) {
     // Gone from its cache, it is never handed out; a later request fetches it anew.
     const bool removed = QFile::remove(path);
@@ -252,6 +264,10 @@ QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
                           removed ? L"removed" : L"not removed");
   }
   return picture;
+}
+
+QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
+  return ReadDownloadedPictureOf(nullptr, path, shownAt);
 }
 
 namespace {
@@ -390,19 +406,20 @@ PictureBytes SniffPicture(const QByteArray& head, bool complete, const QByteArra
   return format.isEmpty() || format == "svg" ? PictureBytes::kOther : PictureBytes::kPicture;
 }
 
-ViewPicture PictureForView(const QByteArray& bytes, const QString& name) {
+ViewPicture PictureForView(const QByteArray& bytes, const QString& name, const std::shared_ptr<const PictureAsk>& ask) {
   ViewPicture view;
+  if (ask && ask->IsDropped()) return view;
   const PictureExtent walked = WalkPicture(bytes, true);
   // The engine keeps every frame of an animation: bounded by all of them.
   if (walked.status == PictureExtent::kKnown && walked.frames > 1 && walked.format == "gif") {
     const long long pixels = walked.frames * walked.size.width() * walked.size.height();
-    if (!AnimationWithinLimits(walked) || !picturedecoder::WithinPageBudget(pixels, name)) return view;
+    if (!AnimationWithinLimits(walked) || !picturedecoder::WithinPageBudget(ask.get(), pixels, name)) return view;
     view.bytes = bytes;
     view.mimeType = "image/gif";
     view.pixels = pixels;
     return view;
   }
-  const QImage still = ReadPictureBytes(bytes, name);
+  const QImage still = ReadPictureBytesOf(ask.get(), bytes, name, QSize(), nullptr);
   if (still.isNull()) return view;
   QBuffer out(&view.bytes);
   out.open(QIODevice::WriteOnly);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../decoder/DecoderProtocol.h"
@@ -53,7 +54,8 @@ std::chrono::milliseconds ProcessorLimit() {
 std::chrono::milliseconds WallLimit() { return ProcessorLimit() * 8; }
 // Past the wall limit of the two decodes ahead of it.
 std::chrono::milliseconds WaitLimit() { return WallLimit() * 2; }
-// A decoder that has not said it is ready by then never will.
+// A decoder that has not said it is ready this long after it was started
+// never will.
 constexpr std::chrono::seconds kStartLimit{30};
 
 // Test seams (TestSeam.h): null or empty but in tests.
@@ -73,8 +75,6 @@ std::string DecoderProgram() {
   const std::string folder = slash == std::string::npos ? std::string(".") : library.substr(0, slash);
   return folder + "/" + protocol::kProgramName;
 }
-
-thread_local const ImageUtils::PictureAsk* t_ask = nullptr;
 
 bool Dropped(const ImageUtils::PictureAsk* ask) { return ask && ask->IsDropped(); }
 
@@ -132,8 +132,9 @@ struct Watchdog {
 };
 
 // Moves `size` bytes while the watchdog holds; false on its verdict, or
-// when the other side is gone.
-bool Transfer(int fd, bool sending, void* data, std::size_t size, Watchdog* dog) {
+// when the other side is gone. `moved` (when given) counts what was moved
+// either way.
+bool Transfer(int fd, bool sending, void* data, std::size_t size, Watchdog* dog, std::size_t* moved = nullptr) {
   auto* at = static_cast<char*>(data);
   while (size > 0) {
     if (!dog->Holds()) return false;
@@ -141,28 +142,69 @@ bool Transfer(int fd, bool sending, void* data, std::size_t size, Watchdog* dog)
     const int n = ::poll(&ready, 1, static_cast<int>(dog->Wait().count()));
     if (n < 0 && errno != EINTR) return false;
     if (n <= 0) continue;
-    const ssize_t moved =
+    const ssize_t done =
         sending ? ::send(fd, at, size, MSG_NOSIGNAL | MSG_DONTWAIT) : ::recv(fd, at, size, MSG_DONTWAIT);
-    if (moved < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (moved <= 0) return false;
-    at += moved;
-    size -= static_cast<std::size_t>(moved);
+    if (done < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (done <= 0) return false;
+    at += done;
+    size -= static_cast<std::size_t>(done);
+    if (moved) *moved += static_cast<std::size_t>(done);
   }
   return true;
+}
+
+void LogWaitedTooLong(const QString& name) {
+  WriteProgramLogNoMask(L"Picture refused: %s waited longer than %lld ms for a decoder", name.toStdWString().c_str(),
+                        static_cast<long long>(WaitLimit().count()));
 }
 
 class Decoder {
  public:
   ~Decoder() { End(); }
 
-  // Ready for a request: a decoder that ended while idle is replaced silently.
-  bool Ready() {
-    if (m_fd >= 0) {
+  enum class Start { kReady, kFailed, kLate };
+
+  // Starts the program unless it runs; what it says once ready is read by
+  // Ready.  Quick: it waits for nothing.
+  bool Spawn() {
+    if (m_fd >= 0) return true;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    platform::process::SpawnOptions options;
+    options.new_session = false;
+    options.channel_fd = pair[1];
+    m_program = DecoderProgram();
+    m_child = m_program.empty() ? nullptr : platform::process::SpawnChild(m_program, {}, options);
+    ::close(pair[1]);
+    m_fd = pair[0];
+    m_startBy = Clock::now() + kStartLimit;
+    if (!m_child) End();
+    return m_child != nullptr;
+  }
+
+  // Ready for a request by `deadline`: a decoder that ended while idle is
+  // replaced silently; one still starting is waited for until then (kLate:
+  // it goes on starting for the next picture) or its own start limit
+  // (kFailed, logged).
+  Start Ready(Clock::time_point deadline) {
+    if (m_greeted) {
       pollfd idle{m_fd, POLLIN, 0};
       // An idle decoder sends nothing: anything readable is its end.
       if (::poll(&idle, 1, 0) != 0) End();
     }
-    return m_fd >= 0 || Start();
+    if (m_fd < 0 && !Spawn()) return NotStarted();
+    if (m_greeted) return Start::kReady;
+    Watchdog dog;
+    dog.deadline = std::min(deadline, m_startBy);
+    // Kept across calls: a hello cut by one picture's deadline goes on with the next.
+    if (Transfer(m_fd, false, reinterpret_cast<char*>(&m_hello) + m_helloRead, sizeof m_hello - m_helloRead, &dog,
+                 &m_helloRead)) {
+      if (m_hello != protocol::kHello) return NotStarted();
+      m_greeted = true;
+      return Start::kReady;
+    }
+    if (dog.verdict == Watchdog::kLate && deadline < m_startBy) return Start::kLate;
+    return NotStarted();
   }
 
   Outcome Run(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& declared) {
@@ -239,25 +281,10 @@ class Decoder {
   }
 
  private:
-  bool Start() {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-    platform::process::SpawnOptions options;
-    options.new_session = false;
-    options.channel_fd = pair[1];
-    const std::string program = DecoderProgram();
-    m_child = program.empty() ? nullptr : platform::process::SpawnChild(program, {}, options);
-    ::close(pair[1]);
-    m_fd = pair[0];
-    std::uint32_t hello = 0;
-    Watchdog dog;
-    dog.deadline = Clock::now() + kStartLimit;
-    if (!m_child || !Transfer(m_fd, false, &hello, sizeof hello, &dog) || hello != protocol::kHello) {
-      WriteProgramLogNoMask(L"Picture decoder did not start: %s", std::wstring(program.begin(), program.end()).c_str());
-      End();
-      return false;
-    }
-    return true;
+  Start NotStarted() {
+    WriteProgramLogNoMask(L"Picture decoder did not start: %s", std::wstring(m_program.begin(), m_program.end()).c_str());
+    End();
+    return Start::kFailed;
   }
 
   void End() {
@@ -266,32 +293,56 @@ class Decoder {
     m_child.reset();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_greeted = false;
+    m_hello = 0;
+    m_helloRead = 0;
   }
 
   int m_fd = -1;
   std::shared_ptr<platform::process::Child> m_child;
+  std::string m_program;
+  Clock::time_point m_startBy{};
+  // What it has said of its hello so far, and whether it said it whole.
+  std::uint32_t m_hello = 0;
+  std::size_t m_helloRead = 0;
+  bool m_greeted = false;
   std::uint32_t m_requests = 0;
 };
 
 // The decoders and the pictures waiting for one: the client's own first,
-// then the newest page's, each in the order they came.
+// then the pages' in turn (round robin), each page's in the order they came.
+// Nothing slow happens under the lock (the GUI thread takes it to drop a
+// page's pictures): a decoder is started by the picture that takes it.
 class Decoders {
  public:
   Decoders() {
     for (Decoder& decoder : m_decoders) m_idle.push_back(&decoder);
   }
 
-  Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& declared) {
+  Outcome Decode(const ImageUtils::PictureAsk* ask, const uchar* bytes, qint64 size, const QSize& shownAt,
+                 const QString& name, const QSize& declared) {
     Outcome outcome;
-    const ImageUtils::PictureAsk* ask = t_ask;
-    Decoder* decoder = Take(ask, name);
-    if (!decoder) return outcome;
-    // It waited: its page's budget may be spent meanwhile, or it is no longer wanted.
-    if (!Dropped(ask) && (!declared.isValid() || WithinPageBudget(Pixels(declared), name))) {
-      if (const lumisk::seam::DecodeHook hook = g_decodeHook.load()) hook(name);
-      if (decoder->Ready()) outcome = decoder->Run(bytes, size, shownAt, name, declared);
+    const Turn turn = Take(ask);
+    if (!turn.decoder) {
+      if (turn.late) LogWaitedTooLong(name);
+      return outcome;
     }
-    Give(decoder);
+    // It waited: its page's budget may be spent meanwhile, or it is no longer wanted.
+    if (!Dropped(ask) && (!declared.isValid() || WithinPageBudget(ask, Pixels(declared), name))) {
+      if (const lumisk::seam::DecodeHook hook = g_decodeHook.load()) hook(name);
+      // Its decoder's start counts as waiting for it.
+      switch (turn.decoder->Ready(turn.deadline)) {
+        case Decoder::Start::kReady:
+          outcome = turn.decoder->Run(bytes, size, shownAt, name, declared);
+          break;
+        case Decoder::Start::kLate:
+          if (!Dropped(ask)) LogWaitedTooLong(name);
+          break;
+        case Decoder::Start::kFailed:
+          break;
+      }
+    }
+    Give(turn.decoder, ask);
     return outcome;
   }
 
@@ -308,51 +359,122 @@ class Decoders {
 
  private:
   struct Waiter {
-    explicit Waiter(const ImageUtils::PictureAsk* a) : ask(a) {}
+    Waiter(const ImageUtils::PictureAsk* a, std::uint64_t r) : ask(a), round(r) {}
     const ImageUtils::PictureAsk* const ask;
+    const std::uint64_t round;
     Decoder* granted = nullptr;
     // Woken alone when it is given a decoder.
     std::condition_variable turn;
   };
 
+  // A decoder for a picture, and by when it must be ready; no decoder when
+  // the picture is dropped or `late`.
+  struct Turn {
+    Decoder* decoder = nullptr;
+    Clock::time_point deadline{};
+    bool late = false;
+  };
+
+  // A page with pictures here, waiting or decoding: the round its next
+  // picture takes.
+  struct PageTurns {
+    int pictures = 0;
+    std::uint64_t next = 0;
+  };
+
+  static const ImageUtils::PicturePage* PageOf(const ImageUtils::PictureAsk* ask) {
+    return ask ? ask->Page() : nullptr;
+  }
+
   // Whether `a` goes before `b`, which came earlier.
   static bool Before(const Waiter& a, const Waiter& b) {
-    const ImageUtils::PicturePage* pa = a.ask ? a.ask->Page() : nullptr;
-    const ImageUtils::PicturePage* pb = b.ask ? b.ask->Page() : nullptr;
-    if (!pb) return false;
-    return !pa || pa->Order() > pb->Order();
+    const bool ownA = !PageOf(a.ask);
+    const bool ownB = !PageOf(b.ask);
+    if (ownA != ownB) return ownA;
+    return a.round < b.round;
   }
 
-  // A decoder for the picture, or null when it is dropped or waited too long.
-  Decoder* Take(const ImageUtils::PictureAsk* ask, const QString& name) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    // All of them start with the first picture: a page's pictures come together.
-    if (!m_started) {
-      m_started = true;
-      for (Decoder& decoder : m_decoders) decoder.Ready();
-    }
-    if (Dropped(ask)) return nullptr;
-    // A decoder is idle only while nobody waits.
-    if (!m_idle.empty()) {
-      Decoder* decoder = m_idle.back();
-      m_idle.pop_back();
-      return decoder;
-    }
-    m_waiting.emplace_back(ask);
-    const auto me = std::prev(m_waiting.end());
-    const Clock::time_point deadline = Clock::now() + WaitLimit();
-    me->turn.wait_until(lock, deadline, [&] { return me->granted || Dropped(ask); });
-    Decoder* decoder = me->granted;
-    m_waiting.erase(me);
-    if (decoder || Dropped(ask)) return decoder;
-    lock.unlock();
-    WriteProgramLogNoMask(L"Picture refused: %s waited longer than %lld ms for a decoder", name.toStdWString().c_str(),
-                          static_cast<long long>(WaitLimit().count()));
-    return nullptr;
+  // Refused for waiting only once no decoder has come free for that long:
+  // the time the decoders went to other pictures does not count.
+  Clock::time_point Deadline(Clock::time_point came) const { return std::max(came, m_lastFree) + WaitLimit(); }
+
+  // A page's pictures take one round each, from the round being served
+  // on: a page that comes later waits behind no backlog of another.
+  std::uint64_t Enter(const ImageUtils::PictureAsk* ask) {
+    const ImageUtils::PicturePage* page = PageOf(ask);
+    if (!page) return 0;
+    PageTurns& turns = m_pages[page];
+    ++turns.pictures;
+    const std::uint64_t round = std::max(turns.next, m_round);
+    turns.next = round + 1;
+    return round;
   }
 
-  void Give(Decoder* decoder) {
+  // Under the lock.
+  void Leave(const ImageUtils::PictureAsk* ask) {
+    const ImageUtils::PicturePage* page = PageOf(ask);
+    if (!page) return;
+    const auto it = m_pages.find(page);
+    if (--it->second.pictures == 0) m_pages.erase(it);
+  }
+
+  // A decoder for the picture of `ask`, or none: it leaves the queue then.
+  Turn Take(const ImageUtils::PictureAsk* ask) {
+    Turn turn;
+    std::vector<Decoder*> others;
+    {
+      std::unique_lock<std::mutex> lock(m_lock);
+      const std::uint64_t round = Enter(ask);
+      if (Dropped(ask)) {
+        Leave(ask);
+        return turn;
+      }
+      const Clock::time_point came = Clock::now();
+      // A decoder is idle only while nobody waits.
+      if (!m_idle.empty()) {
+        turn.decoder = m_idle.back();
+        m_idle.pop_back();
+        m_round = std::max(m_round, round);
+        turn.deadline = Deadline(came);
+        // All of them start with the first picture: a page's pictures come together.
+        if (!m_started) {
+          m_started = true;
+          others.swap(m_idle);
+        }
+      } else {
+        m_waiting.emplace_back(ask, round);
+        const auto me = std::prev(m_waiting.end());
+        Clock::time_point deadline = Deadline(came);
+        while (!me->turn.wait_until(lock, deadline, [&] { return me->granted || Dropped(ask); })) {
+          const Clock::time_point later = Deadline(came);
+          if (later == deadline) break;
+          deadline = later;
+        }
+        turn.decoder = me->granted;
+        turn.deadline = Deadline(came);
+        turn.late = !turn.decoder && !Dropped(ask);
+        m_waiting.erase(me);
+        if (!turn.decoder) Leave(ask);
+        return turn;
+      }
+    }
+    if (!others.empty()) {
+      turn.decoder->Spawn();
+      for (Decoder* decoder : others) decoder->Spawn();
+      for (Decoder* decoder : others) {
+        decoder->Ready(turn.deadline);
+        Give(decoder, nullptr);
+      }
+    }
+    return turn;
+  }
+
+  // `decoder` comes free, and the picture of `leaving` (null: none, or one
+  // of the client's own) leaves the queue.
+  void Give(Decoder* decoder, const ImageUtils::PictureAsk* leaving) {
     std::lock_guard<std::mutex> lock(m_lock);
+    Leave(leaving);
+    m_lastFree = Clock::now();
     auto next = m_waiting.end();
     for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
       // A dropped one that was passed over leaves at once.
@@ -365,6 +487,7 @@ class Decoders {
       return;
     }
     next->granted = decoder;
+    m_round = std::max(m_round, next->round);
     next->turn.notify_one();
   }
 
@@ -372,6 +495,10 @@ class Decoders {
   std::mutex m_lock;
   std::vector<Decoder*> m_idle;
   std::list<Waiter> m_waiting;
+  std::unordered_map<const ImageUtils::PicturePage*, PageTurns> m_pages;
+  // The round of the last page picture given a decoder.
+  std::uint64_t m_round = 0;
+  Clock::time_point m_lastFree{};
   bool m_started = false;
 };
 
@@ -383,7 +510,8 @@ Decoders& Instance() {
 
 }  // namespace
 
-Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& declared) {
+Outcome Decode(const ImageUtils::PictureAsk* ask, const uchar* bytes, qint64 size, const QSize& shownAt,
+               const QString& name, const QSize& declared) {
   static_assert(kMaxBytes == decoderprotocol::kMaxRequestBytes, "the decoder reads what the client sends");
   Outcome outcome;
   if (size > kMaxBytes) {
@@ -395,15 +523,12 @@ Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QStr
     outcome.status = Outcome::kNoPicture;
     return outcome;
   }
-  if (Dropped(t_ask) || (declared.isValid() && !WithinPageBudget(Pixels(declared), name))) return outcome;
-  return Instance().Decode(bytes, size, shownAt, name, declared);
+  if (Dropped(ask) || (declared.isValid() && !WithinPageBudget(ask, Pixels(declared), name))) return outcome;
+  return Instance().Decode(ask, bytes, size, shownAt, name, declared);
 }
 
-AskScope::AskScope(const ImageUtils::PictureAsk* ask) : m_outer(t_ask) { t_ask = ask; }
-AskScope::~AskScope() { t_ask = m_outer; }
-
-bool WithinPageBudget(long long pixels, const QString& name) {
-  const ImageUtils::PicturePage* page = t_ask ? t_ask->Page() : nullptr;
+bool WithinPageBudget(const ImageUtils::PictureAsk* ask, long long pixels, const QString& name) {
+  const ImageUtils::PicturePage* page = ask ? ask->Page() : nullptr;
   if (!page || pixels <= page->PixelsLeft()) return true;
   WriteProgramLogNoMask(L"Picture refused: %s holds %lld pixels, more than its page has left",
                         name.toStdWString().c_str(), pixels);
@@ -413,11 +538,8 @@ bool WithinPageBudget(long long pixels, const QString& name) {
 }  // namespace picturedecoder
 
 namespace ImageUtils {
-namespace {
-std::atomic<std::uint64_t> g_pages{0};
-}  // namespace
 
-PicturePage::PicturePage(long long budgetPixels) : m_order(++g_pages), m_left(std::max(budgetPixels, 0LL)) {}
+PicturePage::PicturePage(long long budgetPixels) : m_left(std::max(budgetPixels, 0LL)) {}
 
 PicturePage::~PicturePage() { Close(); }
 
@@ -442,12 +564,6 @@ void PictureAsk::Cancel() {
 
 bool PictureAsk::IsDropped() const {
   return m_cancelled.load() || (m_page && m_page->IsClosed()) || (m_hasAsker && m_asker.isNull());
-}
-
-ViewPicture PictureForView(const QByteArray& bytes, const QString& name, const std::shared_ptr<const PictureAsk>& ask) {
-  const picturedecoder::AskScope scope(ask.get());
-  if (ask && ask->IsDropped()) return ViewPicture();
-  return PictureForView(bytes, name);
 }
 
 }  // namespace ImageUtils

@@ -27,25 +27,13 @@ struct Outcome {
 // next picture gets a fresh decoder). `declared` is the size its header
 // declares (ImageUtils::WalkPicture; invalid where it is none of the
 // decoder's formats): the decoder's answer is no larger.
-// The picture waits for a decoder as the thread's ask's (AskScope).
-Outcome Decode(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name,
-               const QSize& declared = QSize());
+// The picture waits for a decoder as `ask`'s (null: one of the client's own,
+// never dropped).
+Outcome Decode(const ImageUtils::PictureAsk* ask, const uchar* bytes, qint64 size, const QSize& shownAt,
+               const QString& name, const QSize& declared = QSize());
 
-// The ask the calling thread's pictures are decoded for while this lives;
-// without one they are the client's own and never dropped.
-class AskScope {
- public:
-  explicit AskScope(const ImageUtils::PictureAsk* ask);
-  ~AskScope();
-  AskScope(const AskScope&) = delete;
-  AskScope& operator=(const AskScope&) = delete;
-
- private:
-  const ImageUtils::PictureAsk* const m_outer;
-};
-
-// Whether `pixels` fit what the thread's ask's page has left (always
-// without a page); logs the refusal.
-bool WithinPageBudget(long long pixels, const QString& name);
+// Whether `pixels` fit what `ask`'s page has left (always without a page);
+// logs the refusal.
+bool WithinPageBudget(const ImageUtils::PictureAsk* ask, long long pixels, const QString& name);
 
 }  // namespace picturedecoder

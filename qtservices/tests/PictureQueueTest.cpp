@@ -1,5 +1,5 @@
 // The pictures waiting for the picture decoder: the client's own first, then
-// the newest page's; a picture whose page, reply or asker is gone is dropped
+// the pages' in turn; a picture whose page, reply or asker is gone is dropped
 // before it is decoded, and one past its page's budget by what it declares
 // is refused undecoded.  Pictures are held on their decoder by the test's
 // hook (lumisk_testhooks), named "held".
@@ -27,6 +27,8 @@
 
 namespace {
 
+using decodertest::AskOf;
+using decodertest::Asked;
 using ImageUtils::PictureAsk;
 using ImageUtils::PicturePage;
 
@@ -38,85 +40,77 @@ class HoldingHook : public testsupport::HeldDecodes {
   HoldingHook() : HeldDecodes("held") {}
 };
 
-// A view picture asked for on a thread of its own.
-class Asked {
- public:
-  Asked(const QString& name, const QByteArray& bytes, std::shared_ptr<const PictureAsk> ask)
-      : m_name(name), m_thread([this, bytes, ask] {
-          m_picture = ImageUtils::PictureForView(bytes, m_name, ask);
-          m_answered = true;
-        }) {}
-  ~Asked() { m_thread.join(); }
-  bool Answered() const { return m_answered.load(); }
-  bool Shown() const { return m_answered.load() && !m_picture.bytes.isEmpty(); }
-  const QString& Name() const { return m_name; }
-
- private:
-  const QString m_name;
-  ImageUtils::ViewPicture m_picture;
-  std::atomic<bool> m_answered{false};
-  std::thread m_thread;
-};
-
-std::shared_ptr<const PictureAsk> AskOf(const std::shared_ptr<PicturePage>& page) {
-  return std::make_shared<const PictureAsk>(page, nullptr);
-}
-
 }  // namespace
 
-// A page's slow pictures hold both decoders and more of them wait.  The
-// next page's pictures, and one of the client's own, are decoded as soon as
-// the two held ones end, before any other of the older page's; once that
-// page is gone, none of its waiting pictures is decoded at all.
-TEST(PictureQueue, AnOlderPagesHeldPicturesDoNotDelayANewPagesOrTheClientsOwn) {
+// One page's slow pictures hold both decoders and four more of them wait,
+// as a view showing many outside pictures makes them; then another view's
+// page (older or newer) asks for two, and the client for one of its own.
+// The client's own goes first, and the other page's two go in turn with the
+// first page's: each is decoded by the time two more of the first page's
+// have a decoder.  A page that is gone meanwhile has none of its waiting
+// pictures decoded.
+TEST(PictureQueue, ThePagesOfEveryViewTakeTurnsBehindTheClientsOwn) {
   InitLog(L"Hollorin", L"Quorvane", L"picture_queue_test");
   const QByteArray png = decodertest::SmallPng(Qt::red);
   const struct {
     const char* name;
-    bool gone;  // the older page closes before the new one's pictures come
-  } cases[] = {{"older_page_gone", true}, {"older_page_still_shown", false}};
+    bool manyOnTheNewer;  // the page with many pictures is made after the other
+    bool manyGone;        // and closes once its pictures wait
+  } cases[] = {
+      {"many_on_the_newer_page", true, false},
+      {"many_on_the_older_page", false, false},
+      {"many_on_a_page_gone", true, true},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Joined after the hook has let every picture go.
-    std::vector<std::unique_ptr<Asked>> old;
+    std::vector<std::unique_ptr<Asked>> many;
     std::vector<std::unique_ptr<Asked>> later;
     HoldingHook hook;
-    auto oldPage = std::make_shared<PicturePage>(kBudget);
+    auto first = std::make_shared<PicturePage>(kBudget);
+    auto second = std::make_shared<PicturePage>(kBudget);
+    const std::shared_ptr<PicturePage>& manyPage = c.manyOnTheNewer ? second : first;
+    const std::shared_ptr<PicturePage>& other = c.manyOnTheNewer ? first : second;
     for (int i = 0; i < 6; ++i) {
-      old.push_back(std::make_unique<Asked>(QString("old_held_%1").arg(i), png, AskOf(oldPage)));
+      many.push_back(std::make_unique<Asked>(QString("many_held_%1").arg(i), png, AskOf(manyPage)));
     }
     ASSERT_TRUE(
         testsupport::WaitFor([&] { return hook.Held() == 2 && lumisk::testing::WaitingPicturesForTest() == 4; }));
-    if (c.gone) oldPage->Close();
-
-    auto newPage = std::make_shared<PicturePage>(kBudget);
-    later.push_back(std::make_unique<Asked>("new_0", png, AskOf(newPage)));
-    later.push_back(std::make_unique<Asked>("new_1", png, AskOf(newPage)));
+    if (c.manyGone) manyPage->Close();
+    later.push_back(std::make_unique<Asked>("other_0", png, AskOf(other)));
+    later.push_back(std::make_unique<Asked>("other_1", png, AskOf(other)));
     later.push_back(std::make_unique<Asked>("own", png, nullptr));
-    // All three wait, beside the older page's four while it is shown.
-    ASSERT_TRUE(testsupport::WaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == (c.gone ? 3 : 7); }));
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == (c.manyGone ? 3 : 7); }));
     hook.Release(2);
-    EXPECT_TRUE(testsupport::WaitFor([&] {
+    ASSERT_TRUE(testsupport::WaitFor([&] {
       for (const auto& asked : later) {
-        if (!asked->Shown()) return false;
+        if (!asked->Answered()) return false;
       }
       return true;
     }));
-    // The older page's next two come only now, and are held in turn.
-    if (!c.gone) {
-      EXPECT_TRUE(testsupport::WaitFor([&] { return hook.Held() == 4; }));
+    for (const auto& asked : later) EXPECT_TRUE(asked->Shown()) << asked->Name().toStdString();
+    // The many's next two were given their turns meanwhile, and the last two still wait.
+    if (!c.manyGone) {
+      EXPECT_TRUE(
+          testsupport::WaitFor([&] { return hook.Held() == 4 && lumisk::testing::WaitingPicturesForTest() == 2; }));
     }
     hook.Release(INT_MAX);
     ASSERT_TRUE(testsupport::WaitFor([&] {
-      for (const auto& asked : old) {
+      for (const auto& asked : many) {
         if (!asked->Answered()) return false;
       }
       return true;
     }));
     int shown = 0;
-    for (const auto& asked : old) shown += asked->Shown() ? 1 : 0;
-    EXPECT_EQ(shown, c.gone ? 2 : 6);
+    for (const auto& asked : many) shown += asked->Shown() ? 1 : 0;
+    EXPECT_EQ(shown, c.manyGone ? 2 : 6);
+    EXPECT_EQ(hook.StartedHolding("many_held"), c.manyGone ? 2 : 6);
   }
+  FlushProgramLog();
+  EXPECT_EQ(testsupport::CountOf(testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath())),
+                                 L"for a decoder"),
+            0);
   CloseProgramLog();
 }
 

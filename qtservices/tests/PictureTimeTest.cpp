@@ -1,28 +1,35 @@
 // The picture decoder's time limits, with 200 ms of processor time a picture
 // (QUORVANE_PICTURE_TIME_MS=200): a wall-clock backstop of 1.6 s, and 3.2 s
-// for the wait for a decoder.
+// for the wait for a decoder while none comes free.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <QImage>
 
 #include "PictureTestSupport.h"
 #include "base/ProgramLog.h"
 #include "qtservices/ImageUtils.h"
+#include "qtservices/PictureAsk.h"
 #include "qtservices/TestHooks.h"
+#include "testsupport/HeldDecodes.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/TestEnv.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kProcessorLimit(200);
+// The bound of a picture's wait while no decoder comes free.
+constexpr std::chrono::milliseconds kWaitBound = kProcessorLimit * 16;
 
 int LogCount(const std::wstring& line) {
   FlushProgramLog();
@@ -165,5 +172,80 @@ TEST(PictureTime, TheWaitForADecoderHasABound) {
   EXPECT_EQ(LogCount(L"Picture refused: " + waiting.toStdWString() + L" waited longer than 3200 ms for a decoder"), 1);
   // Once they are free, a picture is shown again.
   EXPECT_FALSE(ImageUtils::ReadPicture(waiting).isNull());
+  CloseProgramLog();
+}
+
+// A page's picture waits behind the client's own while the decoders go to
+// them one after another, longer in all than the bound of its wait: it is
+// not refused, since a decoder came free within the bound each time, and it
+// is shown once its turn comes.
+TEST(PictureTime, AWaitingPictureIsNotRefusedForTheTimeOthersHeldTheDecoders) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
+  const QString waiting = "page_picture_behind_others";
+  {
+    // Joined after the hook has let every picture go.
+    std::vector<std::unique_ptr<Reader>> own;
+    std::unique_ptr<decodertest::Asked> page;
+    testsupport::HeldDecodes hook("own_held");
+    for (int i = 0; i < 2; ++i) {
+      own.push_back(std::make_unique<Reader>(
+          decodertest::Written(QString("own_held_%1.png").arg(i), decodertest::SmallPng(Qt::red))));
+    }
+    ASSERT_TRUE(testsupport::WaitFor([&] { return hook.Held() == 2; }));
+    page = std::make_unique<decodertest::Asked>(
+        waiting, decodertest::SmallPng(Qt::green), decodertest::AskOf(std::make_shared<ImageUtils::PicturePage>(40000000)));
+    for (int i = 2; i < 4; ++i) {
+      own.push_back(std::make_unique<Reader>(
+          decodertest::Written(QString("own_held_%1.png").arg(i), decodertest::SmallPng(Qt::red))));
+    }
+    ASSERT_TRUE(testsupport::WaitFor([] { return lumisk::testing::WaitingPicturesForTest() == 3; }));
+    // Half the bound at a time, then a decoder comes free and goes to the
+    // next of the client's own.  Nothing is to happen meanwhile.
+    for (int freed = 1; freed <= 2; ++freed) {
+      EXPECT_FALSE(testsupport::WaitFor([&] { return page->Answered(); }, kWaitBound / 2));
+      hook.Release(freed);
+      ASSERT_TRUE(testsupport::WaitFor([&] { return hook.Held() == 2 + freed; }));
+    }
+    // By now it has waited longer in all than the bound.
+    EXPECT_FALSE(testsupport::WaitFor([&] { return page->Answered(); }, kWaitBound / 2));
+    hook.Release(INT_MAX);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return page->Answered(); }));
+    EXPECT_TRUE(page->Shown());
+  }
+  EXPECT_EQ(LogCount(L"Picture refused: " + waiting.toStdWString()), 0);
+  CloseProgramLog();
+}
+
+// The decoders run are ended, and the next one started is a stand-in that
+// never says it is ready (qtservices_silent_decoder).  A picture that takes
+// it waits for its start only as long as it may wait for a decoder, and so
+// does the next one after it, both well within the 30 s a decoder has to
+// start: the decoder goes on starting, never ended for its start limit.
+TEST(PictureTime, ADecoderThatNeverSaysItIsReadyKeepsAPictureNoLongerThanItsWait) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
+  const std::string standIn = "qtservices_silent_decoder";
+  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + standIn);
+  for (const decodertest::Child& child : decodertest::DecoderChildren()) kill(child.pid, SIGKILL);
+  ASSERT_TRUE(testsupport::WaitFor([] { return decodertest::DecoderChildren().empty(); }));
+  std::vector<int> starting;
+  for (int i = 0; i < 2; ++i) {
+    const QString name = QString("wanted_while_its_decoder_starts_%1").arg(i);
+    SCOPED_TRACE(name.toStdString());
+    {
+      decodertest::Asked asked(name, decodertest::SmallPng(Qt::blue),
+                               decodertest::AskOf(std::make_shared<ImageUtils::PicturePage>(40000000)));
+      ASSERT_TRUE(testsupport::WaitFor([&] { return asked.Answered(); }));
+      EXPECT_FALSE(asked.Shown());
+    }
+    EXPECT_EQ(LogCount(L"Picture refused: " + name.toStdWString() + L" waited longer than 3200 ms for a decoder"), 1);
+    std::vector<int> running;
+    for (const decodertest::Child& child : decodertest::ChildrenRunning(standIn)) running.push_back(child.pid);
+    ASSERT_FALSE(running.empty());
+    if (starting.empty()) starting = running;
+    EXPECT_EQ(running, starting);
+  }
+  EXPECT_EQ(LogCount(L"Picture decoder did not start"), 0);
+  for (int pid : starting) kill(pid, SIGKILL);
+  lumisk::testing::SetDecoderProgramForTest("");
   CloseProgramLog();
 }

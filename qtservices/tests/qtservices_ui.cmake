@@ -44,14 +44,22 @@ quorvane_add_test(qtservices_picture_decoder_test QT
   SOURCES ${_qs}/PictureDecoderTest.cpp ${_qs}/DecoderProcessTest.cpp
   LIBS lumisk Fendrel Tallomir quorvane_allocation_watch ZLIB::ZLIB)
 add_dependencies(qtservices_picture_decoder_test quorvane_sixty_four_processors quorvane-decoder)
+# A stand-in decoder that never says it is ready.
+add_executable(qtservices_silent_decoder ${_qs}/SilentDecoder.cpp)
 # 200 ms of processor time a picture: its backstops 1.6 s and 3.2 s.
 quorvane_add_test(qtservices_picture_time_test QT
   SOURCES ${_qs}/PictureTimeTest.cpp
   LIBS lumisk Fendrel lumisk_testhooks
   ENV QUORVANE_PICTURE_TIME_MS=200)
+add_dependencies(qtservices_picture_time_test qtservices_silent_decoder)
 quorvane_add_test(qtservices_picture_queue_test QT
   SOURCES ${_qs}/PictureQueueTest.cpp
   LIBS lumisk Fendrel lumisk_testhooks)
+# Its first picture starts the stand-in above.
+quorvane_add_test(qtservices_picture_start_test QT
+  SOURCES ${_qs}/PictureStartTest.cpp
+  LIBS lumisk Fendrel lumisk_testhooks)
+add_dependencies(qtservices_picture_start_test qtservices_silent_decoder)
 # Against a stand-in decoder that answers as each picture tells it.
 add_executable(qtservices_hostile_decoder ${_qs}/HostileDecoder.cpp)
 quorvane_add_test(qtservices_picture_reply_test QT

@@ -41,8 +41,9 @@ class ViewNetwork : public QNetworkAccessManager {
   // the engine as ImageUtils::PictureForView makes it, while the pixels of
   // its page's pictures stay within kPagePixels; past it, or refused by the
   // decoder, it fails with nothing of it handed on.  A picture waits for
-  // the decoder as its page's (behind the client's own and a newer
-  // page's), and goes undecoded once its page or reply is gone.
+  // the decoder as its page's (behind the client's own, in turn with the
+  // pages of other views), and goes undecoded once its page or reply is
+  // gone.
   QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
 
  private:

@@ -163,17 +163,13 @@ LUMISK_EXPORT QImage ReadPictureBytes(const QByteArray& bytes, const QString& na
 // one), or tell nothing yet.
 enum class PictureBytes { kNeedMore, kPicture, kVector, kOther };
 LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& head, bool complete, const QByteArray& charset = {});
-// What a web view's engine may be handed of a picture: an animated GIF
-// whose frames x pixels the walk bounds, as it is; any other picture as
-// the decoder's single-frame 8-bit PNG; nothing (empty bytes) when it is
-// refused. `pixels` counts what the engine will hold of it decoded (every
-// frame). Blocks like ReadPicture.
+// What a web view's engine is handed of a picture (PictureForView,
+// qtservices/PictureAsk.h).
 struct ViewPicture {
   QByteArray bytes;
   QByteArray mimeType;
   long long pixels = 0;
 };
-LUMISK_EXPORT ViewPicture PictureForView(const QByteArray& bytes, const QString& name);
 // Whether a size read from a picture's header (QImageReader::size) is one
 // ReadPicture decodes: valid and within the limits above.
 LUMISK_EXPORT bool PictureSizeWithinLimits(const QSize& size);

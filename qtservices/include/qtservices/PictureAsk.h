@@ -1,10 +1,9 @@
 #pragma once
 // Whom a picture is decoded for, as the picture decoder's queue sees it: the
-// client's own pictures go first, then each web page's, the newest page
-// first; a picture whose asker, reply or page is gone is dropped before its
-// decoding begins.
+// client's own pictures go first, then the pages' in turn, one picture of
+// each page with pictures waiting, whichever view shows it; a picture whose
+// asker, reply or page is gone is dropped before its decoding begins.
 #include <atomic>
-#include <cstdint>
 #include <memory>
 
 #include <QByteArray>
@@ -19,7 +18,6 @@ namespace ImageUtils {
 // One web page's pictures and their budget of decoded pixels.  Thread-safe.
 class LUMISK_EXPORT PicturePage {
  public:
-  // Newer than every page made before it.
   explicit PicturePage(long long budgetPixels);
   ~PicturePage();
   PicturePage(const PicturePage&) = delete;
@@ -33,10 +31,8 @@ class LUMISK_EXPORT PicturePage {
   // nothing, when the page is closed or they do not fit.
   bool Charge(long long pixels);
   long long PixelsLeft() const { return m_left.load(); }
-  std::uint64_t Order() const { return m_order; }
 
  private:
-  const std::uint64_t m_order;
   std::atomic<bool> m_closed{false};
   std::atomic<long long> m_left;
 };
@@ -59,9 +55,14 @@ class LUMISK_EXPORT PictureAsk {
   std::atomic<bool> m_cancelled{false};
 };
 
-// PictureForView for a picture of `ask`: it waits for a decoder as its
-// page's, is dropped with the ask, and is refused undecoded when it declares
-// more pixels than its page has left.
+// What a web view's engine may be handed of a picture (ViewPicture): an
+// animated GIF whose frames x pixels the walk bounds, as it is; any other
+// picture as the decoder's single-frame 8-bit PNG; nothing (empty bytes)
+// when it is refused.  `pixels` counts what the engine will hold of it
+// decoded (every frame).  The picture waits for a decoder as `ask`'s page's
+// (null: one of the client's own), is dropped with the ask, and is refused
+// undecoded when it declares more pixels than its page has left.  Blocks
+// like ReadPicture.
 LUMISK_EXPORT ViewPicture PictureForView(const QByteArray& bytes, const QString& name,
                                          const std::shared_ptr<const PictureAsk>& ask);
 

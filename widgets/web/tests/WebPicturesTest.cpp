@@ -70,6 +70,21 @@ std::string Gzipped(const std::string& text) {
          le(static_cast<quint32>(text.size()));
 }
 
+// `count` pictures of `size` put on the service as /files/<prefix><i>.png;
+// the markup that shows them, or nothing when one could not be put there.
+std::string PutPictures(const std::string& prefix, int count, const QSize& size) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "/files/" + prefix + std::to_string(i) + ".png";
+    const QByteArray bytes = testsupport::SolidPng(size, QColor(30 * i, 90, 200));
+    if (!ServiceEnvironment::Service().PutFile(name, bytes.toStdString())) return std::string();
+    markup += "<img src=\"" + name + "\">";
+  }
+  return markup;
+}
+
+std::string HtmlDocument(const std::string& body) { return "<!DOCTYPE html><html><body>" + body + "</body></html>"; }
+
 }  // namespace
 
 // Eight large pictures on a trusted page, each within the limits: together
@@ -210,22 +225,11 @@ TEST(WebPictures, SvgPicturesAreRefusedWhateverTheyClaim) {
 TEST(WebPictures, AGonePagesPicturesGiveWayToTheNextPages) {
   InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
   ASSERT_TRUE(ServiceEnvironment::Service().Reset());
-  std::string slow = "<!DOCTYPE html><html><body>";
-  for (int i = 0; i < 6; ++i) {
-    const std::string name = "/files/slow_" + std::to_string(i) + ".png";
-    const QByteArray bytes = testsupport::SolidPng(QSize(30, 20), QColor(30 * i, 0, 0));
-    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(name, bytes.toStdString()));
-    slow += "<img src=\"" + name + "\">";
-  }
-  std::string quick = "<!DOCTYPE html><html><body>";
-  for (int i = 0; i < 2; ++i) {
-    const std::string name = "/files/quick_" + std::to_string(i) + ".png";
-    const QByteArray bytes = testsupport::SolidPng(QSize(40, 30), QColor(0, 90 * i, 200));
-    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(name, bytes.toStdString()));
-    quick += "<img src=\"" + name + "\">";
-  }
-  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/slow.html", slow + "</body></html>"));
-  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/quick.html", quick + "</body></html>"));
+  const std::string slow = PutPictures("slow_", 6, QSize(30, 20));
+  const std::string quick = PutPictures("quick_", 2, QSize(40, 30));
+  ASSERT_FALSE(slow.empty() || quick.empty());
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/slow.html", HtmlDocument(slow)));
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/quick.html", HtmlDocument(quick)));
   // The first page's pictures wait at their decoders until let go.
   testsupport::HeldDecodes decodes("slow_");
   auto held = [&decodes] { return decodes.Held(); };
@@ -250,5 +254,58 @@ TEST(WebPictures, AGonePagesPicturesGiveWayToTheNextPages) {
   FlushProgramLog();
   const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
   EXPECT_EQ(testsupport::CountOf(log, L"for a decoder"), 0);
+  CloseProgramLog();
+}
+
+// Two views: one shows a page of many slow pictures, which hold both
+// decoders with four more waiting; then the other view's page, made before
+// it and still shown, asks for two pictures.  They are shown by the time two
+// more of the many have had their turn, not behind all of them.
+TEST(WebPictures, TwoViewsPagesTakeTurnsAtTheDecoders) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  const std::string many = PutPictures("many_", 6, QSize(30, 20));
+  const std::string few = PutPictures("few_", 2, QSize(40, 30));
+  ASSERT_FALSE(many.empty() || few.empty());
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/many.html", HtmlDocument(many)));
+  // The few come into the page when the test asks for them.
+  const std::string addFew = "<script>function addPictures() { document.body.insertAdjacentHTML('beforeend', '" +
+                             few + "'); }</script>";
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/few.html", HtmlDocument(addFew)));
+  const int before = PictureRefusals();
+  // The many wait at their decoders until let go.
+  testsupport::HeldDecodes decodes("many_");
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  const auto load = [&base](WebWidget& web, const char* page) {
+    auto* view = web.findChild<QWebView*>();
+    QSignalSpy loaded(view, &QWebView::loadFinished);
+    web.LoadUrl(base + page);
+    return testsupport::QtWaitFor([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); });
+  };
+  const auto allComplete = [](WebWidget& web) {
+    return web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
+  };
+
+  WebWidget older{testsupport::UserServices()};
+  older.resize(400, 300);
+  ASSERT_TRUE(load(older, "/files/few.html"));
+  WebWidget newer{testsupport::UserServices()};
+  newer.resize(400, 300);
+  newer.LoadUrl(base + "/files/many.html");
+  ASSERT_TRUE(
+      testsupport::QtWaitFor([&] { return decodes.Held() == 2 && lumisk::testing::WaitingPicturesForTest() == 4; }));
+  older.ExecuteJS("addPictures()");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return lumisk::testing::WaitingPicturesForTest() == 6; }));
+  decodes.Release(2);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return allComplete(older); }));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(older.ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), 40);
+  }
+  decodes.Release();
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return allComplete(newer); }));
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(newer.ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), 30);
+  }
+  EXPECT_EQ(PictureRefusals() - before, 0);
   CloseProgramLog();
 }
