@@ -111,6 +111,20 @@ void FakeCollection::Answer(int code) {
   }).join();
 }
 
+void FakeIndexMarket::Deliver(const IndexMarketSummaries& list) {
+  std::thread([this, list] { Notify(list); }).join();
+}
+
+IndexMarketSummary Summary(const wchar_t* code, const wchar_t* name, double last, double change, int mask) {
+  IndexMarketSummary s;
+  s.code = code;
+  s.name = name;
+  s.last = last;
+  s.change = change;
+  s.null_mask = mask;
+  return s;
+}
+
 TelegraphItem Flash(int id, uint64_t seconds, const std::wstring& content) {
   TelegraphItem item;
   item.id = id;
