@@ -29,6 +29,7 @@
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/TelegraphPopNew.h"
 #include "testsupport/Pixels.h"
+#include "testsupport/WideWords.h"
 #include "widgets/controls/LabelLink.h"
 
 using namespace shelltest;
@@ -356,18 +357,15 @@ TEST_F(MiniListTest, AWordWiderThanTheColumnWrapsAnywhereAndItsLinkOpensOnEveryL
   list = new MiniTelegraphList(services, window.get());
   list->resize(300, 600);
   window->show();
-  const std::wstring word(140, L'w');
-  const std::wstring address = L"http://127.0.0.1/" + std::wstring(120, L'a');
-  const struct {
-    const char* what;
-    std::wstring text;
-    std::wstring shown;
-    bool link;
-  } cases[] = {{"a long word", word, word, false},
-               {"a long address", L"<a href=\"" + address + L"\">" + address + L"</a>", address, true}};
-  Added({Flash(2, kNine + 60, cases[0].text), Flash(1, kNine, cases[1].text)});
+  const std::vector<testsupport::WideWord> cases = testsupport::WideWords();
+  const int n = static_cast<int>(cases.size());
+  ASSERT_GT(n, 0);
+  std::list<TelegraphItem> flashes;
+  for (int i = 0; i < n; ++i) flashes.push_back(Flash(n - i, kNine - 60 * i, cases[i].text));
+  Added(flashes);
   Layout();
-  for (int i = 0; i < 2; ++i) {
+  int links = 0;
+  for (int i = 0; i < n; ++i) {
     SCOPED_TRACE(cases[i].what);
     MiniTelegraphItem* item = list->ItemAt(i);
     QLabel* text = item->ContentLabel();
@@ -380,14 +378,17 @@ TEST_F(MiniListTest, AWordWiderThanTheColumnWrapsAnywhereAndItsLinkOpensOnEveryL
     EXPECT_EQ(item->height(), item->heightForWidth(item->width()));
     EXPECT_LE(text->mapTo(item, QPoint(text->width(), 0)).x(), item->width());
     if (!cases[i].link) continue;
+    ++links;
+    opened.clear();
     const QImage image = item->grab().toImage();
     EXPECT_GT(testsupport::CountColour(image, QColor("#1d6ff2")), 0);
     EXPECT_EQ(testsupport::CountColour(image, QColor("#0000ff")), 0);
     // The address's last line, at its left.
     QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(4, text->height() - 10));
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl(QString::fromStdWString(address)));
+    EXPECT_EQ(opened[0], QUrl(QString::fromStdWString(cases[i].shown)));
   }
+  EXPECT_GT(links, 0);
 }
 
 // Flashes that arrive while the column is shown, and changes to them, are

@@ -116,13 +116,7 @@ void FakeIndexMarket::Deliver(const IndexMarketSummaries& list) {
 }
 
 IndexMarketSummary Summary(const wchar_t* code, const wchar_t* name, double last, double change, int mask) {
-  IndexMarketSummary s;
-  s.code = code;
-  s.name = name;
-  s.last = last;
-  s.change = change;
-  s.null_mask = mask;
-  return s;
+  return IndexMarketSummary{code, name, last, change, 0, mask};
 }
 
 TelegraphItem Flash(int id, uint64_t seconds, const std::wstring& content) {

@@ -19,6 +19,7 @@
 #include "testsupport/HostileMarkup.h"
 #include "testsupport/Pixels.h"
 #include "testsupport/ScopedSkin.h"
+#include "testsupport/WideWords.h"
 #include "marketviews/tiles/PanoramaTelegraph.h"
 #include "widgets/controls/LabelLink.h"
 
@@ -386,19 +387,14 @@ TEST_F(TelegraphTile, TheBarsTextIsWholeOverTheFlashesItsRedHalfTransparent) {
 // A word wider than the row (a long word, a long address) wraps anywhere:
 // the text's lines hold all of it, and the row is as tall as its text.
 TEST_F(TelegraphTile, AWordWiderThanItsRowWrapsAnywhereAndTheRowFollows) {
-  const std::wstring word(140, L'w');
-  const std::wstring address = L"http://127.0.0.1/" + std::wstring(120, L'a');
-  const struct {
-    const char* what;
-    std::wstring text;
-    std::wstring shown;
-  } cases[] = {{"a long word", word, word},
-               {"a long address", L"<a href=\"" + address + L"\">" + address + L"</a>", address}};
+  const std::vector<testsupport::WideWord> cases = testsupport::WideWords();
   const uint64_t ten = China(2026, 12, 17, 10, 0);
   std::list<TelegraphItem> items;
-  for (int i = 0; i < 2; ++i) items.push_back(Flash(2 - i, ten - 60 * i, cases[i].text));
+  const int n = static_cast<int>(cases.size());
+  ASSERT_GT(n, 0);
+  for (int i = 0; i < n; ++i) items.push_back(Flash(n - i, ten - 60 * i, cases[i].text));
   fakes.flashes.Push(Added(items));
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < n; ++i) {
     SCOPED_TRACE(cases[i].what);
     Settle();
     CPanoramaTelegraphItem* row = list->ItemAt(i);
