@@ -189,12 +189,14 @@ void OptionalStockWidget::InitOptionalShortKey() {
          Qt::WidgetWithChildrenShortcut);
   Attach(Fennimor::SHORTCUTKEY_DELETE, m_plateStocks, [this] { m_plateStocks->DeleteOptionalStock(m_plateStocks); },
          Qt::WidgetWithChildrenShortcut);
-  Attach(Fennimor::SHORTCUTKEY_F3, this, [this] {
-    if (ICurrentStock* current = m_services.currentStock()) current->SetCurrentIndex(L"sh000001", 0);
-  }, Qt::WindowShortcut);
-  Attach(Fennimor::SHORTCUTKEY_F4, this, [this] {
-    if (ICurrentStock* current = m_services.currentStock()) current->SetCurrentIndex(L"sz399001", 0);
-  }, Qt::WindowShortcut);
+  // An index opened by a key gives the keyboard to the chart, as the search
+  // does: its rankings, shown as it opens, take the focus.
+  const auto openIndex = [this](const wchar_t* code) {
+    if (ICurrentStock* current = m_services.currentStock()) current->SetCurrentIndex(code, 0);
+    m_chart->setFocus(Qt::ShortcutFocusReason);
+  };
+  Attach(Fennimor::SHORTCUTKEY_F3, this, [openIndex] { openIndex(L"sh000001"); }, Qt::WindowShortcut);
+  Attach(Fennimor::SHORTCUTKEY_F4, this, [openIndex] { openIndex(L"sz399001"); }, Qt::WindowShortcut);
   Attach(Fennimor::SHORTCUTKEY_INSERT, m_chart, [this] {
     IUserOptionalStock* account = m_services.watchList();
     const std::wstring symbol = m_chart->GetSymbol();

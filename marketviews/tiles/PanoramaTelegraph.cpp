@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QAbstractTextDocumentLayout>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -97,16 +96,18 @@ void CPanoramaTelegraphItem::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
 }
 
+// A hover changes the text's colour only: the row keeps the tile's type, so
+// the text's indent still leaves the time its room.
 void CPanoramaTelegraphItem::enterEvent(QEvent* event) {
-  ContentLabel()->setStyleSheet("QLabel{background-color:transparent;font-size:12px; color: #ff9a00;font:bold;}");
+  ContentLabel()->setStyleSheet("QLabel{background-color:transparent;color:#ff9a00;font:bold;}");
   QWidget::enterEvent(event);
 }
 
 void CPanoramaTelegraphItem::leaveEvent(QEvent* event) {
   if (ContentLabel()->property("contentStatus").toString() == "highlight")
-    ContentLabel()->setStyleSheet("QLabel{background-color:transparent;font-size:12px; color: #ff0000;font:bold;}");
+    ContentLabel()->setStyleSheet("QLabel{background-color:transparent;color:#ff0000;font:bold;}");
   else
-    ContentLabel()->setStyleSheet("QLabel{background-color:transparent;font-size:12px; color: #ffcc33;font:bold;}");
+    ContentLabel()->setStyleSheet("QLabel{background-color:transparent;color:#ffcc33;font:bold;}");
   QWidget::leaveEvent(event);
 }
 
@@ -147,22 +148,22 @@ CPanoramaTelegraphList::CPanoramaTelegraphList(const stock::InfoServices& servic
   m_backWidget = new QWidget(this);
   m_backWidget->setObjectName("PanoramaTelegraphList_BackWidget");
   m_backWidget->setAutoFillBackground(true);
-  // Half transparent over the flashes (a child has no window opacity).
-  auto* opacity = new QGraphicsOpacityEffect(m_backWidget);
-  opacity->setOpacity(0.5);
-  m_backWidget->setGraphicsEffect(opacity);
+  // Half transparent over the flashes (a child has no window opacity): its
+  // colour only, so the bar's own text is drawn whole.
+  QColor barColour("#ab0212");
+  barColour.setAlphaF(0.5);
   QPalette palette = m_backWidget->palette();
-  palette.setColor(QPalette::Window, QColor("#ab0212"));
+  palette.setColor(QPalette::Window, barColour);
   m_backWidget->setPalette(palette);
   m_backWidget->hide();
   auto* barLayout = new QHBoxLayout(m_backWidget);
   barLayout->setContentsMargins(0, 0, 0, 0);
   barLayout->setSpacing(0);
-  auto* left = new LabelLink(QString::fromUtf8("更新一条快讯"), m_backWidget);
+  auto* left = new LabelLink(QString::fromUtf8("更新一条电报"), m_backWidget);
   left->setObjectName("PanoramaTelegraphList_backLeft");
   left->setMargin(5);
   left->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  auto* right = new LabelLink(QString::fromUtf8("返回顶部↑"), m_backWidget);
+  auto* right = new LabelLink(QString::fromUtf8("回到顶部↑"), m_backWidget);
   right->setObjectName("PanoramaTelegraphList_backRight");
   right->setMargin(5);
   right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,7 +1,12 @@
 #include "statusbar/WindowStateBar.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include <QPainter>
 #include <QParallelAnimationGroup>
+#include <QSpacerItem>
 #include <QPropertyAnimation>
 
 #include "base/TimeScale.h"
@@ -12,6 +17,30 @@ namespace {
 const unsigned short kLastMissing = 0x1;
 const unsigned short kChangeMissing = 0x2;
 const int kItemSpacing = 68;
+const int kTickerWidth = 160;
+const int kArrowGap = 5;
+const int kNameGap = 14;
+// Where the bar is short of room, the gap between two items keeps that
+// between a name and its figures.
+const int kLeastItemSpacing = kNameGap;
+
+// Takes `amount` off `sizes` evenly, none below its floor; what could not
+// be taken.
+int ShrinkEvenly(std::vector<int>* sizes, const std::vector<int>& floors, int amount) {
+  while (amount > 0) {
+    int above = 0;
+    for (size_t i = 0; i < sizes->size(); ++i) above += (*sizes)[i] > floors[i];
+    if (above == 0) break;
+    const int step = std::max(1, amount / above);
+    for (size_t i = 0; i < sizes->size() && amount > 0; ++i) {
+      const int take = std::min({step, (*sizes)[i] - floors[i], amount});
+      if (take <= 0) continue;
+      (*sizes)[i] -= take;
+      amount -= take;
+    }
+  }
+  return amount;
+}
 }  // namespace
 
 IndexPanel::IndexPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel(this)), m_arrow(new QLabel(this)) {
@@ -49,6 +78,20 @@ RollIndexWidget::RollIndexWidget(QWidget* parent)
 
 void RollIndexWidget::SetData(float last, float change, unsigned short flags) {
   m_panels[0]->SetData(last, change, flags);
+  FiguresChanged();
+}
+
+int RollIndexWidget::FiguresWidth() const {
+  int width = 0;
+  for (const auto& panel : m_panels) {
+    panel.second->ensurePolished();
+    width = std::max(width, panel.second->TextLabel()->sizeHint().width());
+  }
+  return width;
+}
+
+void RollIndexWidget::FiguresChanged() const {
+  if (m_figuresChanged) m_figuresChanged();
 }
 
 void RollIndexWidget::UpdateData(float last, float change, unsigned short flags) {
@@ -69,6 +112,7 @@ void RollIndexWidget::Roll() {
   IndexPanel* shown = m_panels[m_visible];
   IndexPanel* coming = m_panels[next];
   coming->SetData(value.last, value.change, value.flags);
+  FiguresChanged();
 
   QParallelAnimationGroup* group = new QParallelAnimationGroup(this);
   QPropertyAnimation* out = new QPropertyAnimation(shown, "pos", group);
@@ -94,15 +138,48 @@ void RollIndexWidget::Roll() {
 CBarItem::CBarItem(QWidget* parent)
     : QWidget(parent), m_arrow(new QLabel(this)), m_name(new QLabel(this)), m_roll(new RollIndexWidget(this)) {
   m_name->setObjectName("WordsLab");
-  m_roll->setMinimumWidth(160);
+  m_roll->setMinimumWidth(kTickerWidth);
   QHBoxLayout* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(m_arrow);
-  layout->addSpacing(5);
+  layout->addSpacing(kArrowGap);
   layout->addWidget(m_name);
-  layout->addSpacing(14);
+  layout->addSpacing(kNameGap);
   layout->addWidget(m_roll);
+}
+
+void CBarItem::SetIndexName(const QString& name) {
+  m_fullName = name;
+  FennimorUtil::SetPlainText(m_name, name);
+}
+
+int CBarItem::PartsWidth() const {
+  const int arrow = m_arrow->isHidden() ? 0 : m_arrow->sizeHint().width();
+  return arrow + kArrowGap + kNameGap;
+}
+
+// As QLabel measures its line.
+int CBarItem::NameWidth() const {
+  m_name->ensurePolished();
+  return m_name->fontMetrics().size(Qt::TextSingleLine, m_fullName).width();
+}
+
+int CBarItem::LeastNameWidth() const {
+  m_name->ensurePolished();
+  return std::min(NameWidth(), m_name->fontMetrics().horizontalAdvance(QChar(0x2026)));
+}
+
+void CBarItem::Fit(int nameWidth, int tickerWidth) {
+  const bool whole = nameWidth >= NameWidth();
+  const QString shown = whole ? m_fullName : m_name->fontMetrics().elidedText(m_fullName, Qt::ElideRight, nameWidth);
+  if (m_name->text() != shown) FennimorUtil::SetPlainText(m_name, shown);
+  // A whole name takes what its text asks, as it always did.
+  const int least = whole ? 0 : nameWidth;
+  const int most = whole ? QWIDGETSIZE_MAX : nameWidth;
+  if (m_name->minimumWidth() != least) m_name->setMinimumWidth(least);
+  if (m_name->maximumWidth() != most) m_name->setMaximumWidth(most);
+  if (m_roll->minimumWidth() != tickerWidth) m_roll->setMinimumWidth(tickerWidth);
 }
 
 void CBarItem::SetIndexValue(float last, float change, unsigned short flags) {
@@ -128,7 +205,8 @@ void CBarItem::SetArrow(float change, unsigned short flags) {
 CWindowStateBar::CWindowStateBar(const shell::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
   setFixedHeight(30);
-  setMinimumWidth(900);
+  // No floor of its own: in a narrow window the items share what the bar
+  // has (FitItems).
   setObjectName("WindowStateBar");
   setMouseTracking(true);
   setAutoFillBackground(true);
@@ -193,6 +271,7 @@ void CWindowStateBar::OnIndexMarkets(const IndexMarketSummaries& summaries) {
       continue;
     }
     CBarItem* item = new CBarItem;
+    item->Ticker()->SetFiguresChanged([this] { FitItems(); });
     item->SetRollArrowsVisible(false);
     const QString name = QString::fromStdWString(s.name);
     item->SetCode(QString::fromStdWString(s.code));
@@ -209,6 +288,58 @@ void CWindowStateBar::OnIndexMarkets(const IndexMarketSummaries& summaries) {
     m_itemsLayout->addWidget(item);
     m_itemsLayout->addSpacing(kItemSpacing);
   }
+  FitItems();
+}
+
+// The items keep their gaps of 68 px and their 160 px tickers while the bar
+// has the room.  Short of it, the room after the last item narrows first,
+// then the tickers (down to their figures), then the gaps between the items
+// (each down to the one between a name and its figures), and last the
+// names, elided: a figure is never cut.  The bar's least width is that of
+// the least of each.
+void CWindowStateBar::FitItems() {
+  if (!m_itemsLayout) return;
+  std::vector<CBarItem*> items;
+  std::vector<QSpacerItem*> gaps;
+  for (int i = 0; i < m_itemsLayout->count(); ++i) {
+    QLayoutItem* entry = m_itemsLayout->itemAt(i);
+    if (QSpacerItem* gap = entry->spacerItem()) gaps.push_back(gap);
+    if (auto* item = qobject_cast<CBarItem*>(entry->widget())) items.push_back(item);
+  }
+  int parts = 0;
+  std::vector<int> names, leastNames, tickers, figures;
+  for (CBarItem* item : items) {
+    item->ensurePolished();
+    parts += item->PartsWidth();
+    names.push_back(item->NameWidth());
+    leastNames.push_back(item->LeastNameWidth());
+    figures.push_back(item->FiguresWidth());
+    tickers.push_back(std::max(kTickerWidth, figures.back()));
+  }
+  std::vector<int> spaces(gaps.size(), kItemSpacing);
+  const std::vector<int> leastSpaces(gaps.size(), kLeastItemSpacing);
+  const int search = m_search ? m_search->width() : 0;
+  auto sum = [](const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0); };
+  int over = parts + sum(names) + sum(tickers) + sum(spaces) + search - width();
+  if (over > 0 && !spaces.empty()) {
+    const int take = std::min(over, spaces.back() - kLeastItemSpacing);
+    spaces.back() -= take;
+    over -= take;
+  }
+  if (over > 0) over = ShrinkEvenly(&tickers, figures, over);
+  if (over > 0) over = ShrinkEvenly(&spaces, leastSpaces, over);
+  if (over > 0) ShrinkEvenly(&names, leastNames, over);
+
+  bool changed = false;
+  for (size_t i = 0; i < gaps.size(); ++i) {
+    if (gaps[i]->sizeHint().width() == spaces[i]) continue;
+    gaps[i]->changeSize(spaces[i], 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    changed = true;
+  }
+  for (size_t i = 0; i < items.size(); ++i) items[i]->Fit(names[i], tickers[i]);
+  if (changed) m_itemsLayout->invalidate();
+  const int least = parts + sum(leastNames) + sum(figures) + sum(leastSpaces) + search;
+  if (minimumWidth() != least) setMinimumWidth(least);
 }
 
 CBarItem* CWindowStateBar::Item(const QString& code) const {
@@ -219,6 +350,11 @@ CBarItem* CWindowStateBar::Item(const QString& code) const {
 void CWindowStateBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor(35, 39, 45));
+}
+
+void CWindowStateBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitItems();
 }
 
 void CWindowStateBar::showEvent(QShowEvent* event) {

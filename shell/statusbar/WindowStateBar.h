@@ -43,6 +43,9 @@ class RollIndexWidget : public QWidget {
   void SetData(float last, float change, unsigned short flags);
   void UpdateData(float last, float change, unsigned short flags);
   void SetArrowsVisible(bool visible);
+  // The width the panels' texts take, and who is told when a text changes.
+  int FiguresWidth() const;
+  void SetFiguresChanged(std::function<void()> changed) { m_figuresChanged = std::move(changed); }
 
   bool IsRolling() const { return m_rolling; }
   int VisibleIndex() const { return m_visible; }
@@ -57,8 +60,11 @@ class RollIndexWidget : public QWidget {
   };
   void Roll();
 
+  void FiguresChanged() const;
+
   bool m_rolling = false;
   int m_duration;
+  std::function<void()> m_figuresChanged;
   int m_visible = 0;
   std::deque<Value> m_queue;
   std::map<int, IndexPanel*> m_panels;
@@ -71,10 +77,20 @@ class CBarItem : public QWidget {
   explicit CBarItem(QWidget* parent = nullptr);
   void SetCode(const QString& code) { m_code = code; }
   const QString& Code() const { return m_code; }
-  void SetIndexName(const QString& name) { FennimorUtil::SetPlainText(m_name, name); }
+  void SetIndexName(const QString& name);
   void SetIndexValue(float last, float change, unsigned short flags);
   void UpdateIndexValue(float last, float change, unsigned short flags);
   void SetRollArrowsVisible(bool visible) { m_roll->SetArrowsVisible(visible); }
+
+  // What the item needs beside its name and ticker (the arrow and the gaps
+  // after it and after the name), its name whole, and its figures.
+  int PartsWidth() const;
+  int NameWidth() const;
+  int LeastNameWidth() const;
+  int FiguresWidth() const { return m_roll->FiguresWidth(); }
+  // The name elided to `nameWidth` where it has less than it needs, the
+  // ticker `tickerWidth` wide.
+  void Fit(int nameWidth, int tickerWidth);
 
   QLabel* ArrowLabel() const { return m_arrow; }
   QLabel* NameLabel() const { return m_name; }
@@ -84,6 +100,7 @@ class CBarItem : public QWidget {
   void SetArrow(float change, unsigned short flags);
 
   QString m_code;
+  QString m_fullName;
   QLabel* m_arrow;
   QLabel* m_name;
   RollIndexWidget* m_roll;
@@ -111,12 +128,15 @@ class CWindowStateBar : public QWidget, public IIndexMarketObserver, public quor
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
   void initializeUI();
   void OnIndexMarkets(const IndexMarketSummaries& summaries);
+  // Shares the bar's width among the items: see the source.
+  void FitItems();
 
   QHBoxLayout* m_itemsLayout = nullptr;
   QPushButton* m_search = nullptr;

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <functional>
 #include <iostream>
@@ -26,6 +29,9 @@
 #include "account/CertificationDialogs.h"
 #include "account/EditUserInfoWidget.h"
 #include "marketviews/search/QuickSearchStock.h"
+#include "statusbar/WindowStateBar.h"
+#include "testsupport/HostileMarkup.h"
+#include "testsupport/ScopedSkin.h"
 #include "testsupport/QtWait.h"
 #include "messageui/MessagePopupWidget.h"
 #include "messageui/MsgModuleWidget.h"
@@ -264,6 +270,62 @@ TEST_F(MainWindowTest, EveryNavigationButtonIsWholeAtTheDefaultAndTheLeastHeight
     }
   }
   EXPECT_LE(window->minimumHeight(), 600);
+}
+
+// Each index's figures show whole in the status bar at every width of the
+// window down to its least, and the bar is never wider than its place:
+// short of room, its gaps and the tickers' spare room go first, then the
+// names are elided, never a figure.
+TEST_F(MainWindowTest, EveryIndexFigureIsWholeInTheStatusBarDownToTheLeastWidth) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  // The window goes after the test's body: the subject outlives it.
+  static FakeIndexMarket market;
+  services.indexMarket = [] { return &market; };
+  CQuorvaMainWindow* window = Window();
+  window->show();
+  const struct {
+    const wchar_t* code;
+    const wchar_t* name;
+  } indexes[] = {{L"sh000001", L"上证指数"}, {L"sz399001", L"深证成指"}, {L"sz399006", L"创业板指"}};
+  // Wide figures: five digits before the point, a fall of ten percent.
+  market.Deliver({Summary(indexes[0].code, indexes[0].name, 13234.5, -10),
+                  Summary(indexes[1].code, indexes[1].name, 10500.13, -10),
+                  Summary(indexes[2].code, indexes[2].name, 12100, -10)});
+  auto* bar = window->findChild<CWindowStateBar*>();
+  ASSERT_NE(nullptr, bar);
+  ASSERT_TRUE(WaitGui([&] { return bar->Item(QString::fromWCharArray(indexes[2].code)) != nullptr; }));
+  QWidget* view = window->StatusArea()->viewport();
+  for (int width : {1000, 730, window->minimumWidth()}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 600);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(width, window->width());
+    EXPECT_EQ(view->width(), bar->width());
+    const QRect place = view->rect();
+    int right = -1;
+    for (const auto& index : indexes) {
+      SCOPED_TRACE(QString::fromWCharArray(index.code).toStdString());
+      CBarItem* item = bar->Item(QString::fromWCharArray(index.code));
+      QLabel* figures = item->Ticker()->Panel(item->Ticker()->VisibleIndex())->TextLabel();
+      QFont bold = figures->font();
+      bold.setBold(true);
+      const QString text = QTextDocumentFragment::fromHtml(figures->text()).toPlainText();
+      const QRect drawn(figures->mapTo(view, QPoint()), QSize(QFontMetrics(bold).horizontalAdvance(text), 1));
+      EXPECT_TRUE(place.contains(drawn)) << text.toStdString();
+      EXPECT_TRUE(QRect(item->Ticker()->mapTo(view, QPoint()), item->Ticker()->size()).contains(drawn));
+      const QString name = testsupport::ShownText(item->NameLabel());
+      const QString full = QString::fromWCharArray(index.name);
+      EXPECT_TRUE(name == full || (name.endsWith(QChar(0x2026)) && full.startsWith(name.chopped(1))))
+          << name.toStdString();
+      const QRect at(item->mapTo(view, QPoint()), item->size());
+      EXPECT_GT(at.left(), right);
+      right = at.right();
+    }
+    EXPECT_TRUE(place.contains(QRect(bar->SearchButton()->mapTo(view, QPoint()), bar->SearchButton()->size())));
+    EXPECT_LT(right, bar->SearchButton()->mapTo(view, QPoint()).x());
+  }
 }
 
 // The quick search pop-up closes as a popup does.

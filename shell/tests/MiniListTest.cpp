@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -27,6 +28,8 @@
 #include "shell/TelegraphWidgetDay.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/TelegraphPopNew.h"
+#include "testsupport/Pixels.h"
+#include "testsupport/WideWords.h"
 #include "widgets/controls/LabelLink.h"
 
 using namespace shelltest;
@@ -340,6 +343,52 @@ TEST_F(MiniListTest, LongTextWrapsInsideTheColumn) {
   EXPECT_GT(metrics.horizontalAdvance(QString::fromStdWString(longText)), list->width());
   EXPECT_LE(item->width(), list->width());
   EXPECT_GT(label->height(), 3 * metrics.height());
+}
+
+// A word wider than the column (a long word, a long address) wraps
+// anywhere: the text's lines hold all of it, the item is as tall as its
+// text, and a link goes on being one on every line it takes.  Its links
+// take the skin's link colour on the dark item, not rich text's pure blue.
+TEST_F(MiniListTest, AWordWiderThanTheColumnWrapsAnywhereAndItsLinkOpensOnEveryLine) {
+  std::vector<QUrl> opened;
+  services.openUrl = [&opened](const QUrl& url) { opened.push_back(url); };
+  window.reset(new QWidget);
+  window->resize(300, 600);
+  list = new MiniTelegraphList(services, window.get());
+  list->resize(300, 600);
+  window->show();
+  const std::vector<testsupport::WideWord> cases = testsupport::WideWords();
+  const int n = static_cast<int>(cases.size());
+  ASSERT_GT(n, 0);
+  std::list<TelegraphItem> flashes;
+  for (int i = 0; i < n; ++i) flashes.push_back(Flash(n - i, kNine - 60 * i, cases[i].text));
+  Added(flashes);
+  Layout();
+  int links = 0;
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    MiniTelegraphItem* item = list->ItemAt(i);
+    QLabel* text = item->ContentLabel();
+    const QFontMetrics metrics(text->font());
+    ASSERT_GT(metrics.horizontalAdvance(QString::fromStdWString(cases[i].shown)), text->width());
+    const int advance =
+        metrics.horizontalAdvance(QString(item->IndentSpaces(), QChar(0x00a0)) + QString::fromStdWString(cases[i].shown));
+    const int lines = text->height() / 20;
+    EXPECT_GE(lines * text->width(), advance) << lines << " lines of " << text->width();
+    EXPECT_EQ(item->height(), item->heightForWidth(item->width()));
+    EXPECT_LE(text->mapTo(item, QPoint(text->width(), 0)).x(), item->width());
+    if (!cases[i].link) continue;
+    ++links;
+    opened.clear();
+    const QImage image = item->grab().toImage();
+    EXPECT_GT(testsupport::CountColour(image, QColor("#1d6ff2")), 0);
+    EXPECT_EQ(testsupport::CountColour(image, QColor("#0000ff")), 0);
+    // The address's last line, at its left.
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(4, text->height() - 10));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl(QString::fromStdWString(cases[i].shown)));
+  }
+  EXPECT_GT(links, 0);
 }
 
 // Flashes that arrive while the column is shown, and changes to them, are

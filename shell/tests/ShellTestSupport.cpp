@@ -111,6 +111,14 @@ void FakeCollection::Answer(int code) {
   }).join();
 }
 
+void FakeIndexMarket::Deliver(const IndexMarketSummaries& list) {
+  std::thread([this, list] { Notify(list); }).join();
+}
+
+IndexMarketSummary Summary(const wchar_t* code, const wchar_t* name, double last, double change, int mask) {
+  return IndexMarketSummary{code, name, last, change, 0, mask};
+}
+
 TelegraphItem Flash(int id, uint64_t seconds, const std::wstring& content) {
   TelegraphItem item;
   item.id = id;

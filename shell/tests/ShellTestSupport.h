@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "newscenter/TelegraphTypes.h"
+#include "stockmarket/IndexMarket.h"
 #include "usercenter/UserCollection.h"
 
 class QScrollBar;
@@ -74,6 +75,19 @@ class FakeCollection : public IUserCollection {
   std::vector<std::string> calls;
   boost::function<void(AccessError)> pending;
 };
+
+class FakeIndexMarket : public IIndexMarket {
+ public:
+  // From another thread, as the subject's worker does.
+  void Deliver(const IndexMarketSummaries& list);
+  int fetches = 0;
+
+ protected:
+  void Fetch() override { ++fetches; }
+};
+
+// An index's summary as the subject gives it.
+IndexMarketSummary Summary(const wchar_t* code, const wchar_t* name, double last, double change, int mask = 0);
 
 // A flash at `seconds` (China time) with its id and text.
 TelegraphItem Flash(int id, uint64_t seconds, const std::wstring& content = L"flash");

@@ -14,33 +14,12 @@
 
 #include "ShellTestSupport.h"
 #include "testsupport/HostileMarkup.h"
+#include "testsupport/ScopedSkin.h"
 #include "statusbar/WindowStateBar.h"
 
 using namespace shelltest;
 
 namespace {
-
-class FakeIndexMarket : public IIndexMarket {
- public:
-  // From another thread, as the subject's worker does.
-  void Deliver(const IndexMarketSummaries& list) {
-    std::thread([this, list] { Notify(list); }).join();
-  }
-  int fetches = 0;
-
- protected:
-  void Fetch() override { ++fetches; }
-};
-
-IndexMarketSummary Summary(const wchar_t* code, const wchar_t* name, double last, double change, int mask = 0) {
-  IndexMarketSummary s;
-  s.code = code;
-  s.name = name;
-  s.last = last;
-  s.change = change;
-  s.null_mask = mask;
-  return s;
-}
 
 QString Plain(QLabel* label) { return QTextDocumentFragment::fromHtml(label->text()).toPlainText(); }
 
@@ -71,7 +50,6 @@ TEST_F(StatusBarTest, BarGeometryAndAPausedObserverAfterInitialisation) {
   EXPECT_EQ(quorvane::MODULE_STATE_BAR, bar->GetDescriptor());
   EXPECT_EQ(bar.get(), bar->PluginWidget());
   EXPECT_EQ(30, bar->height());
-  EXPECT_EQ(900, bar->minimumWidth());
   EXPECT_EQ("WindowStateBar", bar->objectName());
   EXPECT_EQ(QSize(30, 30), bar->SearchButton()->size());
   EXPECT_TRUE(market.IsPaused(bar.get()));
@@ -95,7 +73,8 @@ TEST_F(StatusBarTest, BarGeometryAndAPausedObserverAfterInitialisation) {
 }
 
 TEST_F(StatusBarTest, FirstRecordsMakeItemsInListOrderWithNamesTextsAndArrows) {
-  bar->resize(1200, 30);
+  // Room for the four items at their full gaps and tickers.
+  bar->resize(1400, 30);
   bar->show();
   market.Deliver({});
   QApplication::processEvents();
@@ -137,6 +116,59 @@ TEST_F(StatusBarTest, FirstRecordsMakeItemsInListOrderWithNamesTextsAndArrows) {
   EXPECT_EQ(a.right() + 1 + 68, b.x());
   EXPECT_LT(bar->Item("sh000300")->mapTo(bar.get(), QPoint(bar->Item("sh000300")->width(), 0)).x(),
             bar->SearchButton()->x() + 1);
+}
+
+// Short of room the bar shares it out: with room, the items stand 68 px
+// apart with 160 px tickers; narrower, the gaps and the tickers' spare room
+// go, and at the bar's least width the names are elided.  A figure is
+// whole at every width.
+TEST_F(StatusBarTest, ShortOfRoomTheGapsGoFirstThenTheNamesNeverAFigure) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  bar->resize(1100, 30);
+  bar->show();
+  const struct {
+    const wchar_t* code;
+    const wchar_t* name;
+  } indexes[] = {{L"sh000001", L"上证指数"}, {L"sz399001", L"深证成指"}, {L"sz399006", L"创业板指"}};
+  Deliver({Summary(indexes[0].code, indexes[0].name, 13234.5, -10), Summary(indexes[1].code, indexes[1].name, 10500.13, -10),
+           Summary(indexes[2].code, indexes[2].name, 12100, -10)},
+          "sz399006");
+  const struct {
+    int width;
+    bool full;   // 68 px gaps and 160 px tickers
+    bool cut;    // some name elided
+  } cases[] = {{1100, true, false}, {700, false, false}, {bar->minimumWidth(), false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    bar->resize(c.width, 30);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(c.width, bar->width());
+    int right = -1;
+    bool cut = false;
+    for (const auto& index : indexes) {
+      SCOPED_TRACE(QString::fromWCharArray(index.code).toStdString());
+      CBarItem* item = bar->Item(QString::fromWCharArray(index.code));
+      RollIndexWidget* ticker = item->Ticker();
+      QLabel* figures = ticker->Panel(ticker->VisibleIndex())->TextLabel();
+      QFont bold = figures->font();
+      bold.setBold(true);
+      const int advance = QFontMetrics(bold).horizontalAdvance(Plain(figures));
+      EXPECT_LE(advance, ticker->width());
+      EXPECT_LE(ticker->mapTo(bar.get(), QPoint(advance, 0)).x(), bar->SearchButton()->x());
+      const QString name = Plain(item->NameLabel());
+      const QString full = QString::fromWCharArray(index.name);
+      EXPECT_TRUE(name == full || (name.endsWith(QChar(0x2026)) && full.startsWith(name.chopped(1))))
+          << name.toStdString();
+      cut = cut || name != full;
+      const int gap = item->x() - right - 1;
+      EXPECT_EQ(c.full, gap == 68 && ticker->width() >= 160) << gap << " " << ticker->width();
+      EXPECT_GE(gap, 14);
+      right = item->geometry().right();
+    }
+    EXPECT_EQ(c.cut, cut);
+    EXPECT_LT(right, bar->SearchButton()->x());
+  }
 }
 
 // Index names come from the service.

@@ -22,6 +22,7 @@
 
 #include "ShellTestSupport.h"
 #include "testsupport/LocalService.h"
+#include "testsupport/Pixels.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ScopedSkin.h"
 #include "base/Dispatcher.h"
@@ -336,6 +337,20 @@ TEST_F(TelegraphTest, RowsOfEarlierFlashesFitTheirTexts) {
   const std::vector<CTelegraphWidgetItem*> rows = shownEarlier();
   ASSERT_GE(rows.size(), 5u);
   for (CTelegraphWidgetItem* row : rows) ExpectTextShowsItsWholeDocument(row);
+}
+
+// A link in a flash takes the skin's link colour on the dark row, not rich
+// text's pure blue.
+TEST_F(TelegraphTest, LinksTakeTheSkinsLinkColour) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  MakePage();
+  Added({Flash(5, China(2026, 12, 16, 9, 7), L"详情见 <a href=\"http://127.0.0.1/x\">公告原文</a>")});
+  CTelegraphWidgetItem* row = page->DayAt(0)->ItemAt(0);
+  ASSERT_TRUE(WaitGui([&] { return row->isVisible(); }));
+  const QImage image = row->grab().toImage();
+  EXPECT_GT(testsupport::CountColour(image, QColor("#1d6ff2")), 0);
+  EXPECT_EQ(testsupport::CountColour(image, QColor("#0000ff")), 0);
 }
 
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {

@@ -1,6 +1,8 @@
 #include "widgets/controls/FlashRow.h"
 
 #include <QLabel>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -9,6 +11,9 @@
 #include "widgets/framework/ResizableFramelessWidget.h"
 
 namespace {
+// The skin's colour of links.
+const char kLinkColour[] = "#1d6ff2";
+
 QWidget* WrappingLabel(QWidget* parent) {
   auto* label = new RichTextLabel(parent);
   label->setWordWrap(true);
@@ -42,6 +47,13 @@ FlashRow::FlashRow(QWidget* parent, Insets insets, TimeColumn time, QWidget* (*m
   }
   m_text = makeText(m_textHost);
   m_contentLabel = qobject_cast<QLabel*>(m_text);
+  // The rows are dark: links take the skin's link colour, not rich text's
+  // pure blue.
+  const QString links = QStringLiteral("a{color:%1;}").arg(QLatin1String(kLinkColour));
+  if (auto* label = dynamic_cast<RichTextLabel*>(m_text))
+    label->SetDocumentStyleSheet(links);
+  else if (auto* edit = qobject_cast<QTextEdit*>(m_text))
+    edit->document()->setDefaultStyleSheet(links);
   // The time is one unwrapped line whose markup is the same on every row:
   // its digits never change its height, asked once per font.
   m_timeLabel = new OneLineLabel<RichTextLabel>(m_textHost);

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <ctime>
@@ -24,6 +25,7 @@
 #include "marketviews/search/SelfStocksWidget.h"
 #include "marketviews/search/StockList.h"
 #include "marketviews/search/StockSearch.h"
+#include "marketviews/search/StockF10Dialog.h"
 #include "marketviews/tiles/StockUnusualEventTab.h"
 #include "marketviews/kline/KLineWidget.h"
 #include "marketviews/kline/UnusualEventPlot.h"
@@ -309,6 +311,49 @@ TEST_F(OptionalPage, AStockPickedInTheSearchTakesTheKeyboardToTheChart) {
   PressWhereTheFocusIs(Qt::Key_Insert);
   EXPECT_TRUE(QtWaitFor([] { return PageServerList().contains("sh600040"); }))
       << PageServerList().join(",").toStdString();
+}
+
+// F3 and F4 open their index with the keyboard on the chart, after the F10
+// window was open and closed by its button too: the index's rankings, shown
+// as it opens, take the focus, and Insert would add their first row.
+TEST_F(OptionalPage, F3AndF4AfterTheF10WindowGiveTheKeyboardToTheChart) {
+  struct Case {
+    Qt::Key key;
+    const char* index;
+  } cases[] = {{Qt::Key_F3, "sh000001"}, {Qt::Key_F4, "sz399001"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    ASSERT_TRUE(SetPageAccountList({"sh600004"}));
+    page->SetStock(stock::kOptionalStock, "sh600000", false);
+    QApplication::setActiveWindow(page.get());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Within(page->Chart(), QApplication::focusWidget()));
+    PressWhereTheFocusIs(Qt::Key_F10);
+    CStockF10Dialog* f10 = CStockF10Dialog::Existing();
+    ASSERT_NE(nullptr, f10);
+    ASSERT_TRUE(f10->isVisible());
+    // The user clicks its close button: the window takes the activation,
+    // and the page has it back once the window is gone.
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(f10);
+    QTest::mouseClick(f10->findChild<QPushButton*>("ButtonClose"), Qt::LeftButton);
+    ASSERT_FALSE(f10->isVisible());
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(page.get());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page.get(), QApplication::activeWindow());
+
+    PressWhereTheFocusIs(c.key);
+    ASSERT_EQ(QString(c.index).toStdWString(), services.currentStock()->GetCurrentItem().symbol);
+    ASSERT_TRUE(page->RightPanel()->IndexPanel()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Within(page->Chart(), QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    PressWhereTheFocusIs(Qt::Key_Insert);
+    EXPECT_TRUE(QtWaitFor([&] { return PageServerList().contains(c.index); }))
+        << PageServerList().join(",").toStdString();
+    EXPECT_EQ(2, PageServerList().size()) << PageServerList().join(",").toStdString();
+  }
 }
 
 TEST_F(OptionalPage, LeftListSettingIsKeptPerUserAtOnce) {

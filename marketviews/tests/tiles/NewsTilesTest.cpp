@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,11 +11,15 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <memory>
 
 #include "TileFakes.h"
 #include "marketviews/tiles/InformationEssenceTile.h"
 #include "testsupport/HostileMarkup.h"
+#include "testsupport/Pixels.h"
+#include "testsupport/ScopedSkin.h"
+#include "testsupport/WideWords.h"
 #include "marketviews/tiles/PanoramaTelegraph.h"
 #include "widgets/controls/LabelLink.h"
 
@@ -158,12 +163,11 @@ TEST_F(TelegraphTile, NewerFlashRaisesTheBarOnlyWhenScrolledDown) {
     fakes.flashes.Push(Added({Flash(501, China(2026, 12, 17, 11, 6))}));
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->geometry(), QRect(0, 0, list->width(), 25));
-    EXPECT_EQ(bar->palette().color(QPalette::Window), QColor("#ab0212"));
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
-    ASSERT_NE(effect, nullptr);
-    EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
-    EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backLeft")->text(), QString::fromUtf8("更新一条快讯"));
-    EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backRight")->text(), QString::fromUtf8("返回顶部↑"));
+    QColor red("#ab0212");
+    red.setAlphaF(0.5);
+    EXPECT_EQ(bar->palette().color(QPalette::Window), red);
+    EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backLeft")->text(), QString::fromUtf8("更新一条电报"));
+    EXPECT_EQ(bar->findChild<QLabel*>("PanoramaTelegraphList_backRight")->text(), QString::fromUtf8("回到顶部↑"));
   }
   // It goes by itself after 5000 ms (scaled).
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return !bar->isVisible(); }));
@@ -322,6 +326,90 @@ TEST_F(TelegraphTile, RowsFitTheirTextAfterEveryChange) {
   EXPECT_EQ(check(0, true), wrapped + 20);
 }
 
+// The bar is half transparent over the flashes, its own text drawn whole:
+// white strokes where its labels' texts lie, and elsewhere the flashes
+// under it through its red.
+TEST_F(TelegraphTile, TheBarsTextIsWholeOverTheFlashesItsRedHalfTransparent) {
+  const testsupport::ScopedSkin skin;
+  ASSERT_TRUE(skin.Loaded());
+  std::list<TelegraphItem> items;
+  for (int i = 0; i < 40; ++i)
+    items.push_back(Flash(100 + i, China(2026, 12, 17, 11, 0) - 60 * i, L"【快讯】" + std::wstring(40, L'\u5feb')));
+  fakes.flashes.Push(Added(items));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return list->ScrollBar()->maximum() > 200; }));
+  list->ScrollBar()->setValue(100);
+  HoldTimers hold(list);
+  fakes.flashes.Push(Added({Flash(501, China(2026, 12, 17, 11, 6))}));
+  QWidget* bar = list->BackBar();
+  ASSERT_TRUE(bar->isVisible());
+  Settle();
+  const QImage shown = list->grab(bar->geometry()).toImage();
+  bar->hide();
+  const QImage under = list->grab(bar->geometry()).toImage();
+  bar->show();
+
+  // Where each label's text lies, by its font's measures.
+  std::vector<QRect> texts;
+  for (const char* name : {"PanoramaTelegraphList_backLeft", "PanoramaTelegraphList_backRight"}) {
+    SCOPED_TRACE(name);
+    auto* label = bar->findChild<QLabel*>(name);
+    const QFontMetrics metrics(label->font());
+    const QRect room = label->geometry().adjusted(5, 5, -5, -5);
+    const int width = metrics.horizontalAdvance(label->text());
+    const int left = label->alignment() & Qt::AlignRight ? room.right() + 1 - width : room.left();
+    const QRect text(left, room.center().y() - metrics.height() / 2, width, metrics.height());
+    texts.push_back(text);
+    EXPECT_NE(testsupport::CountColour(under, under.pixelColor(text.topLeft()), text), text.width() * text.height())
+        << "a flash lies under the text";
+    EXPECT_GT(testsupport::CountColour(shown, QColor("#ffffff"), text), 0);
+  }
+  // Between the two texts: the flashes under a red of half strength.
+  const QRect between(texts[0].right() + 4, 0, texts[1].left() - texts[0].right() - 8, bar->height());
+  ASSERT_GT(between.width(), 0);
+  int checked = 0, wrong = 0;
+  QString first;
+  const QColor red("#ab0212");
+  const auto half = [](int a, int b) { return (a + b) / 2; };
+  for (int y = between.top(); y <= between.bottom(); ++y)
+    for (int x = between.left(); x <= between.right(); ++x, ++checked) {
+      const QColor below = under.pixelColor(x, y), seen = shown.pixelColor(x, y);
+      const QColor expected(half(red.red(), below.red()), half(red.green(), below.green()),
+                            half(red.blue(), below.blue()));
+      if (std::abs(seen.red() - expected.red()) <= 2 && std::abs(seen.green() - expected.green()) <= 2 &&
+          std::abs(seen.blue() - expected.blue()) <= 2)
+        continue;
+      if (wrong++ == 0) first = QString("%1,%2: %3 for %4").arg(x).arg(y).arg(seen.name(), expected.name());
+    }
+  EXPECT_EQ(wrong, 0) << first.toStdString();
+  EXPECT_GT(checked, 0);
+}
+
+// A word wider than the row (a long word, a long address) wraps anywhere:
+// the text's lines hold all of it, and the row is as tall as its text.
+TEST_F(TelegraphTile, AWordWiderThanItsRowWrapsAnywhereAndTheRowFollows) {
+  const std::vector<testsupport::WideWord> cases = testsupport::WideWords();
+  const uint64_t ten = China(2026, 12, 17, 10, 0);
+  std::list<TelegraphItem> items;
+  const int n = static_cast<int>(cases.size());
+  ASSERT_GT(n, 0);
+  for (int i = 0; i < n; ++i) items.push_back(Flash(n - i, ten - 60 * i, cases[i].text));
+  fakes.flashes.Push(Added(items));
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    Settle();
+    CPanoramaTelegraphItem* row = list->ItemAt(i);
+    QLabel* text = row->ContentLabel();
+    const int advance = QFontMetrics(text->font()).horizontalAdvance(QString(10, QChar(0x00a0)) +
+                                                                    QString::fromStdWString(cases[i].shown));
+    ASSERT_GT(QFontMetrics(text->font()).horizontalAdvance(QString::fromStdWString(cases[i].shown)), text->width());
+    const int lines = text->height() / 18;
+    EXPECT_GE(lines * text->width(), advance) << lines << " lines of " << text->width();
+    EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+    const int strip = row->DateLabel()->isVisibleTo(row) ? 20 : 0;
+    EXPECT_EQ(text->height(), row->height() - strip - 10);
+  }
+}
+
 TEST_F(TelegraphTile, DoubleClickOpensTheArticleWithItsChinaTime) {
   fakes.flashes.Push(Added({Flash(9, China(2026, 12, 17, 0, 30))}));
   QTest::mouseDClick(list->ItemAt(0), Qt::LeftButton);
@@ -339,6 +427,105 @@ TEST(TelegraphTileLife, LeavesThePublisherAndDropsLateUpdates) {
   tile.reset();  // the posted update is still queued
   EXPECT_TRUE(fakes.flashes.subscribers.empty());
   Settle();
+}
+
+// ---- the tile under the client's skin ----
+
+namespace {
+
+// A text's glyphs as their coverage: the red channel, at full strength in
+// each of the text's colours (yellow, red, the hover's orange).
+QImage Ink(const QImage& image, const QRect& area) {
+  QImage ink(area.size(), QImage::Format_Grayscale8);
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x) {
+      const int red = qRed(image.pixel(area.left() + x, area.top() + y));
+      ink.setPixel(x, y, qRgb(red, red, red));
+    }
+  return ink;
+}
+
+struct SkinnedTile {
+  SkinnedTile() {
+    tile.resize(320, 300);
+    tile.show();
+  }
+  const testsupport::ScopedSkin skin;
+  Fakes fakes;
+  CPanoramaTelegraphWidget tile{nullptr, fakes.Services()};
+};
+
+}  // namespace
+
+// A hover colours the text and nothing else: the row keeps its type, so
+// the text's indent still leaves the time its room and the glyphs lie
+// where they lay; leaving gives the row back as it was.  A flash's text is
+// yellow, a marked one's red, as after a hover.
+TEST(TelegraphTileLook, AHoverChangesOnlyTheTextsColourAndLeavingRestoresTheRow) {
+  SkinnedTile look;
+  ASSERT_TRUE(look.skin.Loaded());
+  const uint64_t time = China(2026, 12, 17, 22, 54);
+  TelegraphItem marked = Flash(1, time - 60, L"【快讯】标红的一则快讯");
+  marked.recommend = true;
+  look.fakes.flashes.Push(Added({Flash(2, time, L"【快讯】沪指午后走强"), marked}));
+  const struct {
+    int row;
+    const char* resting;
+  } cases[] = {{0, "#ffcc33"}, {1, "#ff0000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    CPanoramaTelegraphItem* row = look.tile.List()->ItemAt(c.row);
+    QLabel* text = row->ContentLabel();
+    const QRect area(text->mapTo(row, QPoint()), text->size());
+    const QString clock = stock::ChinaDateTime(row->GetSortScore()).toString("hh:mm");
+    struct Look {
+      int pixels;
+      QColor colour;
+      QImage image;
+      bool timeHasRoom;
+    };
+    auto seen = [&] {
+      Settle();
+      const QFontMetrics metrics(text->font());
+      const bool room = metrics.horizontalAdvance(QString(10, QChar(0x00a0))) >
+                        QFontMetrics(row->TimeLabel()->font()).horizontalAdvance(clock);
+      return Look{QFontInfo(text->font()).pixelSize(), text->palette().color(QPalette::WindowText),
+                  row->grab().toImage(), room};
+    };
+    const Look before = seen();
+    EXPECT_EQ(before.pixels, 14);
+    EXPECT_EQ(before.colour, QColor(c.resting));
+    EXPECT_TRUE(before.timeHasRoom);
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(row, &enter);
+    const Look during = seen();
+    EXPECT_EQ(during.pixels, before.pixels);
+    EXPECT_EQ(during.colour, QColor("#ff9a00"));
+    EXPECT_TRUE(during.timeHasRoom);
+    EXPECT_TRUE(Ink(during.image, area) == Ink(before.image, area)) << "the glyphs moved";
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    const Look after = seen();
+    EXPECT_EQ(after.pixels, before.pixels);
+    EXPECT_EQ(after.colour, before.colour);
+    EXPECT_TRUE(after.image == before.image) << "the row looks otherwise after the hover";
+  }
+}
+
+// A link in a flash takes the skin's link colour on the dark row, not rich
+// text's pure blue.
+TEST(TelegraphTileLook, LinksTakeTheSkinsLinkColour) {
+  SkinnedTile look;
+  ASSERT_TRUE(look.skin.Loaded());
+  look.fakes.flashes.Push(
+      Added({Flash(1, China(2026, 12, 17, 9, 0), L"详情见 <a href=\"http://127.0.0.1/x\">公告原文</a>")}));
+  CPanoramaTelegraphItem* row = look.tile.List()->ItemAt(0);
+  Settle();
+  const QImage image = row->grab().toImage();
+  EXPECT_GT(testsupport::CountColour(image, QColor("#1d6ff2")), 0);
+  EXPECT_EQ(testsupport::CountColour(image, QColor("#0000ff")), 0);
 }
 
 // ---- the essence tile ----

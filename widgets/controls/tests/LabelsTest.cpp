@@ -19,6 +19,7 @@
 #include "widgets/controls/ElidedLabel.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/controls/LineEditPrompt.h"
+#include "widgets/controls/RichTextLabel.h"
 
 namespace {
 
@@ -232,6 +233,47 @@ TEST(LabelLinkTest, EveryReleaseClicksOnlyNonLinkReleasesReachTheParent) {
 
   QTest::mouseClick(label, Qt::RightButton, Qt::NoModifier, QPoint(label->width() - 4, y));
   EXPECT_EQ(clicks.count(), 3);
+}
+
+// A wrapped label's links answer the mouse where they are painted: on the
+// lines an address takes by wrapping inside its word too.  A click on a link
+// opens it, one beside it or a press that ends off the link opens nothing,
+// and the pointing hand shows over a link only.
+TEST(RichTextLabelTest, LinksAnswerTheMouseWhereTheyArePainted) {
+  QWidget parent;
+  auto* label = new RichTextLabel(&parent);
+  label->setFont(TestFont());
+  label->setWordWrap(true);
+  const QString address = "https://example.invalid/" + QString(80, 'a');
+  label->setText("<a href='" + address + "'>" + address + "</a><br>plain words");
+  label->setGeometry(0, 0, 150, label->heightForWidth(150));
+  parent.resize(200, 400);
+  parent.show();
+  const QFontMetrics metrics(label->font());
+  ASSERT_GT(metrics.horizontalAdvance(address), 3 * label->width());
+  QSignalSpy links(label, &QLabel::linkActivated);
+  // The address's last line, above the plain one.
+  const QPoint onLink(4, label->height() - metrics.lineSpacing() * 3 / 2);
+  const QPoint beside(4, label->height() - metrics.lineSpacing() / 2);
+  auto move = [&](QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, at, label->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &event);
+  };
+
+  move(onLink);
+  EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, onLink);
+  ASSERT_EQ(links.count(), 1);
+  EXPECT_EQ(links.at(0).at(0).toString(), address);
+
+  move(beside);
+  EXPECT_NE(label->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, beside);
+  EXPECT_EQ(links.count(), 1);
+
+  QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, onLink);
+  QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, beside);
+  EXPECT_EQ(links.count(), 1);
 }
 
 QList<QWidget*> Tips() {

@@ -8,7 +8,7 @@
 // hints and heights over and over, and each asking lays the text out anew
 // (most of what making or re-filling a row cost).  A column's own row sets
 // the parts' names, styles and texts, and may keep a footer below the inner
-// part.
+// part.  The text's links take the skin's link colour (the rows are dark).
 #include <QWidget>
 
 #include "widgets/Export.h"
