@@ -26,12 +26,12 @@ using namespace shelltest;
 namespace {
 
 // What a row shows: its flash, its time and its text.
-typedef std::tuple<int, QString, QString> Shown;
+typedef std::tuple<int, std::string, std::string> Shown;
 
-QString PlainText(const QString& markup) {
+std::string PlainText(const QString& markup) {
   QTextDocument document;
   document.setHtml(markup);
-  return document.toPlainText().trimmed();
+  return document.toPlainText().trimmed().toStdString();
 }
 
 // The three lists, each as wide as it is in the client, fed alike.
@@ -66,7 +66,8 @@ struct ThreeLists {
   std::vector<Shown> Page() {
     return testsupport::ReadEveryRow<CTelegraphWidgetItem, CTelegraphSeparateItem>(
         page->ScrollArea(), [](CTelegraphWidgetItem* row) {
-          return Shown(row->GetTelegraphId(), row->TimeLabel()->text(), row->Text()->toPlainText().trimmed());
+          return Shown(row->GetTelegraphId(), row->TimeLabel()->text().toStdString(),
+                       row->Text()->toPlainText().trimmed().toStdString());
         });
   }
   std::vector<Shown> Mini() {
