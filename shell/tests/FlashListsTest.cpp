@@ -3,6 +3,8 @@
 // once, by one rule, in all three.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTextDocument>
 

@@ -1,6 +1,7 @@
 #include "shell/TelegraphRows.h"
 
 #include <QScrollArea>
+#include <QTextDocument>
 
 #include <algorithm>
 
