@@ -86,15 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 5: {  // the watch-list's quotes, sorted and marked
-      const auto plate_of = [](const std::wstring& symbol) { return symbol.substr(0, 2); };
-      OptionalMarketItems before = stock::watch::ReadRows(Root(body).value(QStringLiteral("data")).toObject(), plate_of);
+      // Each stock's plate named after its market, for the plate order.
+      const auto read = [](const std::string& reply) {
+        OptionalMarketItems rows = stock::watch::ReadRows(Root(reply).value(QStringLiteral("data")).toObject());
+        for (OptionalMarketItem& row : rows) {
+          if (row.type == stock::kStockSymbol) row.plate = row.symbol.substr(0, 2);
+        }
+        return rows;
+      };
+      OptionalMarketItems before = read(body);
       SortingTarget target;
       target.sortKey = data[1] % 12;
       target.sortType = data[1] / 12 % 3;
       stock::watch::SortRows(target, &before);
       if (parts.size() > 1) {
-        OptionalMarketItems now =
-            stock::watch::ReadRows(Root(parts[1]).value(QStringLiteral("data")).toObject(), plate_of);
+        OptionalMarketItems now = read(parts[1]);
         stock::watch::MarkTrends(before, &now);
       }
       break;

@@ -182,11 +182,6 @@ CPanoramaTelegraphList::~CPanoramaTelegraphList() = default;
 
 int CPanoramaTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
 
-CPanoramaTelegraphItem* CPanoramaTelegraphList::ItemAt(int index) {
-  if (index < 0 || index >= ItemCount()) return nullptr;
-  return static_cast<CPanoramaTelegraphItem*>(m_view->Make(index));
-}
-
 CPanoramaTelegraphItem* CPanoramaTelegraphList::MadeItemAt(int index) const {
   if (index < 0 || index >= ItemCount()) return nullptr;
   return static_cast<CPanoramaTelegraphItem*>(m_view->WidgetAt(index));
@@ -261,17 +256,15 @@ void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& dat
 }
 
 void CPanoramaTelegraphList::InsertRow(const TelegraphItem& item) {
-  // A flash that comes back (a later page, a new time) replaces its row.
-  const int old = m_places.Find(m_rows, item.id);
-  if (old >= 0) RemoveRow(old);
+  const FlashPlace place{FlashTime(item.sort_score).date(), item.sort_score};
+  if (m_places.KeepsItsRow(m_rows, item.id, place, [this](int row) { RemoveRow(row); })) return;
   Row fresh;
   fresh.id = item.id;
   fresh.sortScore = item.sort_score;
-  fresh.date = FlashTime(item.sort_score).date();
+  fresh.date = place.date;
   fresh.content = QString::fromStdWString(item.content);
   fresh.showUrl = item.showurl;
   fresh.highlight = fresh.timeHighlight = item.recommend;
-  const FlashPlace place = fresh.Place();
   const int position = FlashPlaces::InsertionRow(m_rows, place);
   m_rows.insert(m_rows.begin() + position, std::move(fresh));
   m_places.Insert(item.id, place);

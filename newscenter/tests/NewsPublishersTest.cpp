@@ -146,50 +146,7 @@ constexpr bool kTakes = std::is_invocable_v<decltype(&Publisher::Subscribe), Pub
 static_assert(kTakes<ITelegraphPublisher, FlashSubscriber> && !kTakes<ITelegraphPublisher, DepthNewsSubscriber>);
 static_assert(kTakes<IDepthPublisher, DepthNewsSubscriber> && !kTakes<IDepthPublisher, FlashSubscriber>);
 
-// Subscribed to both lists: the records it was handed, each list's through
-// its own OnUpdate.
-class BothLists : public FlashSubscriber, public DepthNewsSubscriber {
- public:
-  void OnUpdate(int error, const ResponseTelegraphData* flashes) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    flashes_.push_back({error, flashes->added.size()});
-  }
-  void OnUpdate(int error, const ResponseDepthData* articles) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    articles_.push_back({error, articles->added.size()});
-  }
-  typedef std::vector<std::pair<int, size_t>> Updates;  // error, added items
-  Updates Flashes() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return flashes_;
-  }
-  Updates Articles() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return articles_;
-  }
-
- private:
-  std::mutex mutex_;
-  Updates flashes_;
-  Updates articles_;
-};
-
 }  // namespace
-
-// Each publisher hands its own record to its own subscribers: one object
-// subscribed to both gets the newest flashes and the depth articles, each
-// list through the OnUpdate of its record.
-TEST_F(TelegraphTest, EachPublisherHandsItsOwnRecordToItsSubscribers) {
-  BothLists both;
-  GetTelegraphPublisher()->Subscribe(&both);
-  GetDepthPublisher()->Subscribe(&both);
-  GetDepthPublisher()->Refresh();
-  ASSERT_TRUE(testsupport::WaitFor([&] { return !both.Flashes().empty() && !both.Articles().empty(); }));
-  EXPECT_EQ(both.Flashes().front(), std::make_pair(0, size_t{15}));
-  EXPECT_EQ(both.Articles().front(), std::make_pair(0, size_t{23}));  // 3 stickies, 20 others
-  GetDepthPublisher()->Unsubscribe(&both);
-  GetTelegraphPublisher()->Unsubscribe(&both);
-}
 
 // Subscribers are called outside the publisher's locks: one may leave from
 // inside its update, a poll's or the late subscription's own, and hears

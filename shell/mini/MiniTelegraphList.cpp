@@ -315,11 +315,6 @@ void MiniTelegraphList::LoadStyle() { setStyleSheet(kListStyle); }
 
 int MiniTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
 
-MiniTelegraphItem* MiniTelegraphList::ItemAt(int index) {
-  if (index < 0 || index >= ItemCount()) return nullptr;
-  return static_cast<MiniTelegraphItem*>(m_view->Make(index));
-}
-
 namespace {
 constexpr int kTextInset = 40;  // the text's left and right margins
 constexpr int kLineHeight = 20;
@@ -384,16 +379,15 @@ void MiniTelegraphList::Touched::Removed(int at) {
 }
 
 void MiniTelegraphList::InsertRow(const TelegraphItem& flash, Touched* touched) {
-  // A flash is shown once, whatever day or place a repeat would take.
-  if (m_places.Contains(flash.id)) return;
+  const FlashPlace place{telegraph::FlashTime(flash.sort_score).date(), flash.sort_score};
+  if (m_places.KeepsItsRow(m_rows, flash.id, place, [this, touched](int row) { RemoveRow(row, touched); })) return;
   Row fresh;
   fresh.id = flash.id;
   fresh.sortScore = flash.sort_score;
-  fresh.date = telegraph::FlashTime(flash.sort_score).date();
+  fresh.date = place.date;
   fresh.content = QString::fromStdWString(flash.content);
   fresh.readCount = flash.reading_num;
   fresh.red = flash.recommend || flash.bold;
-  const FlashPlace place = fresh.Place();
   const int at = FlashPlaces::InsertionRow(m_rows, place);
   if (fresh.sortScore < m_oldest) m_oldest = fresh.sortScore;
   m_rows.insert(m_rows.begin() + at, std::move(fresh));

@@ -95,9 +95,6 @@ class MiniTelegraphList : public QWidget {
   void UpdateCountInfo(const CountInfoMap* counts);
 
   int ItemCount() const;
-  // The item of the flash at `index`, made on the way; once the column
-  // scrolls it may be re-filled with another flash.
-  MiniTelegraphItem* ItemAt(int index);
   QScrollArea* ScrollArea() const { return m_scrollArea; }
   bool IsLoadingEarlier() const { return m_loadingEarlier; }
   uint64_t OldestSortScore() const { return m_oldest; }

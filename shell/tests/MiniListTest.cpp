@@ -29,6 +29,7 @@
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/TelegraphPopNew.h"
 #include "testsupport/Pixels.h"
+#include "testsupport/ShownRows.h"
 #include "testsupport/WideWords.h"
 #include "widgets/controls/LabelLink.h"
 
@@ -76,18 +77,25 @@ class MiniListTest : public ::testing::Test {
     data.added = std::move(items);
     list->UpdateData(&data);
   }
+  // Every item's id, top down, as the column shows them.
   std::vector<int> Ids() const {
-    std::vector<int> ids;
-    for (int i = 0; i < list->ItemCount(); ++i) ids.push_back(list->ItemAt(i)->GetId());
-    return ids;
+    return testsupport::ReadEveryRow<MiniTelegraphItem>(list->ScrollArea(),
+                                                        [](MiniTelegraphItem* item) { return item->GetId(); });
   }
   // Indexes of the items that show a date strip.
   std::vector<int> Strips() const {
+    const std::vector<bool> strips = testsupport::ReadEveryRow<MiniTelegraphItem>(
+        list->ScrollArea(), [](MiniTelegraphItem* item) { return item->DateLabel()->isVisibleTo(item); });
     std::vector<int> at;
-    for (int i = 0; i < list->ItemCount(); ++i) {
-      if (list->ItemAt(i)->DateLabel()->isVisibleTo(list->ItemAt(i))) at.push_back(i);
+    for (size_t i = 0; i < strips.size(); ++i) {
+      if (strips[i]) at.push_back(static_cast<int>(i));
     }
     return at;
+  }
+  // The item at `index` of those in the view, top down.
+  MiniTelegraphItem* Shown(size_t index) const {
+    const std::vector<MiniTelegraphItem*> items = testsupport::RowsInView<MiniTelegraphItem>(list->ScrollArea());
+    return index < items.size() ? items[index] : nullptr;
   }
   void Layout() {
     QCoreApplication::sendPostedEvents();
@@ -152,10 +160,13 @@ TEST_F(MiniListTest, LinksOfAFlashOpenOnlyWebAddresses) {
   services.openUrl = [&opened](const QUrl& url) { opened.push_back(url); };
   window.reset(new QWidget);
   list = new MiniTelegraphList(services, window.get());
+  list->resize(300, 600);
+  window->show();
   Added({Flash(1, kNine, L"<<img src=\"/usr/share/pixmaps/x.png\"><a href=\"file:///etc/passwd\">f</a>"
                          L"<a href=\"http://127.0.0.1/news\">n</a>")});
   ASSERT_EQ(list->ItemCount(), 1);
-  QLabel* label = list->ItemAt(0)->ContentLabel();
+  ASSERT_NE(Shown(0), nullptr);
+  QLabel* label = Shown(0)->ContentLabel();
   EXPECT_FALSE(label->openExternalLinks());
   EXPECT_FALSE(label->text().contains("<img"));
   EXPECT_FALSE(label->text().contains("file:///etc/passwd\">"));
@@ -212,13 +223,14 @@ TEST_F(MiniListTest, NewestDayFirstHighestScoreFirstAndEachFlashOnce) {
   Added({Flash(2, day1 + 200)});            // before the lower score of its day
   EXPECT_EQ(Ids(), (std::vector<int>{6, 5, 4, 3, 2, 1}));
 
-  // A flash already shown never comes in twice, whatever its time says now
-  // (the last item's id with a lower score, or another day altogether).
+  // A flash already shown never comes in twice: at its time it keeps its
+  // item, with another time it moves there (the last item's id with a lower
+  // score, another day altogether, a higher score in its day).
   Added({Flash(1, day1 + 50)});
   Added({Flash(4, day1 + 10)});
   Added({Flash(5, day2 + 600)});
-  EXPECT_EQ(Ids(), (std::vector<int>{6, 5, 4, 3, 2, 1}));
-  EXPECT_EQ(list->OldestSortScore(), day1 + 100);
+  EXPECT_EQ(Ids(), (std::vector<int>{6, 5, 3, 2, 1, 4}));
+  EXPECT_EQ(list->OldestSortScore(), day1 + 10);
 }
 
 // Removals, changes and counts find their flash among many of the same day
@@ -252,10 +264,17 @@ TEST_F(MiniListTest, UpdatesFindTheirFlashAmongFlashesOfTheSameScore) {
   EXPECT_EQ(Ids(), ids);
   EXPECT_EQ(Strips(), strips);
   EXPECT_EQ(list->OldestSortScore(), kept.back().sort_score);
-  const auto at = [&](int id) { return list->ItemAt(static_cast<int>(std::find(ids.begin(), ids.end(), id) - ids.begin())); };
-  EXPECT_TRUE(at(152)->ContentLabel()->text().contains("changed"));
-  EXPECT_FALSE(at(151)->ContentLabel()->text().contains("changed"));
-  EXPECT_EQ(at(153)->ReadCountLabel()->text(), QString::fromUtf8("阅：42"));
+  // What each item of those three shows, read as it shows.
+  std::map<int, std::pair<QString, QString>> shown;  // id: text, read count
+  testsupport::ReadEveryRow<MiniTelegraphItem>(list->ScrollArea(), [&](MiniTelegraphItem* item) {
+    if (item->GetId() >= 151 && item->GetId() <= 153)
+      shown[item->GetId()] = {item->ContentLabel()->text(), item->ReadCountLabel()->text()};
+    return 0;
+  });
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(shown[152].first.contains("changed"));
+  EXPECT_FALSE(shown[151].first.contains("changed"));
+  EXPECT_EQ(shown[153].second, QString::fromUtf8("阅：42"));
 }
 
 TEST_F(MiniListTest, DayStripsNarrowAtTheTopFullBelow) {
@@ -263,15 +282,16 @@ TEST_F(MiniListTest, DayStripsNarrowAtTheTopFullBelow) {
   Added({Flash(4, day2 + 600), Flash(3, day2), Flash(2, day1 + 60), Flash(1, day1)});
   Layout();
   EXPECT_EQ(Strips(), (std::vector<int>{0, 2}));
-  MiniTelegraphItem* top = list->ItemAt(0);
-  MiniTelegraphItem* second = list->ItemAt(2);
+  MiniTelegraphItem* top = Shown(0);
+  MiniTelegraphItem* second = Shown(2);
+  ASSERT_TRUE(top && second && Shown(1));
   EXPECT_EQ(top->DateLabel()->height(), 24);
   EXPECT_EQ(second->DateLabel()->height(), 30);
   EXPECT_EQ(top->DateLabel()->property("broad").toBool(), false);
   EXPECT_FALSE(second->DateLabel()->property("broad").isValid());  // born broad
   EXPECT_EQ(top->DateLabel()->text(), QString::fromUtf8("2024年03月05日"));
   EXPECT_EQ(second->DateLabel()->text(), QString::fromUtf8("2024年03月04日"));
-  EXPECT_TRUE(list->ItemAt(1)->TimeLabel()->text().contains("00:10"));
+  EXPECT_TRUE(Shown(1)->TimeLabel()->text().contains("00:10"));
   EXPECT_TRUE(second->TimeLabel()->text().contains("23:31"));
 
   // The strip is the day's colour band: red at the top item's strip, the
@@ -290,14 +310,16 @@ TEST_F(MiniListTest, DayStripsNarrowAtTheTopFullBelow) {
   Layout();
   EXPECT_EQ(Ids(), (std::vector<int>{4, 3, 1}));
   EXPECT_EQ(Strips(), (std::vector<int>{0, 2}));
-  EXPECT_EQ(list->ItemAt(2)->DateLabel()->height(), 30);
+  ASSERT_NE(Shown(2), nullptr);
+  EXPECT_EQ(Shown(2)->DateLabel()->height(), 30);
 }
 
 TEST_F(MiniListTest, ReadCountsModificationsAndTheTextIndent) {
   TelegraphItem flash = Flash(1, kNine, L"a <b>bold</b> claim");
   flash.reading_num = 7;
   Added({flash, Flash(2, kNine - 60)});
-  MiniTelegraphItem* item = list->ItemAt(0);
+  MiniTelegraphItem* item = Shown(0);
+  ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->ReadCountLabel()->text(), QString::fromUtf8("阅：7"));
 
   CountInfoMap counts{{1, {12, 3}}, {99, {5, 0}}};
@@ -337,7 +359,8 @@ TEST_F(MiniListTest, LongTextWrapsInsideTheColumn) {
   const std::wstring longText(120, L'新');
   Added({Flash(1, kNine, longText)});
   Layout();
-  MiniTelegraphItem* item = list->ItemAt(0);
+  MiniTelegraphItem* item = Shown(0);
+  ASSERT_NE(item, nullptr);
   QLabel* label = item->ContentLabel();
   const QFontMetrics metrics(label->font());
   EXPECT_GT(metrics.horizontalAdvance(QString::fromStdWString(longText)), list->width());
@@ -367,7 +390,9 @@ TEST_F(MiniListTest, AWordWiderThanTheColumnWrapsAnywhereAndItsLinkOpensOnEveryL
   int links = 0;
   for (int i = 0; i < n; ++i) {
     SCOPED_TRACE(cases[i].what);
-    MiniTelegraphItem* item = list->ItemAt(i);
+    MiniTelegraphItem* item = Shown(static_cast<size_t>(i));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->GetId(), n - i);
     QLabel* text = item->ContentLabel();
     const QFontMetrics metrics(text->font());
     ASSERT_GT(metrics.horizontalAdvance(QString::fromStdWString(cases[i].shown)), text->width());
@@ -403,8 +428,10 @@ TEST_F(MiniListTest, FlashesAddedLaterAreLaidOutWhole) {
   Layout();
   auto wrong = [&] {
     QStringList bad;
-    for (int i = 0; i < std::min(list->ItemCount(), 4); ++i) {
-      MiniTelegraphItem* item = list->ItemAt(i);
+    const std::vector<MiniTelegraphItem*> items = testsupport::RowsInView<MiniTelegraphItem>(list->ScrollArea());
+    if (items.size() < 4u) bad << "fewer than four items in view";
+    for (size_t i = 0; i < std::min<size_t>(items.size(), 4); ++i) {
+      MiniTelegraphItem* item = items[i];
       QLabel* text = item->ContentLabel();
       QLabel* count = item->ReadCountLabel();
       const int textBottom = text->mapTo(item, QPoint(0, text->height())).y();
@@ -440,7 +467,8 @@ TEST_F(MiniListTest, FlashesAddedLaterAreLaidOutWhole) {
 
 // Thousands of flashes make widgets only for the rows within a screen of
 // the view; the rows are stacked without gaps, a new flash moves only the
-// made rows below it, by its height, and a far row is made when asked for.
+// made rows below it, by its height, and a far row is made once the column
+// scrolls to it.
 TEST_F(MiniListTest, RowsAreMadeOnlyNearTheView) {
   std::list<TelegraphItem> page;
   for (int i = 2000; i > 0; --i) page.push_back(Flash(i, kNine + i * 60ull));
@@ -493,16 +521,26 @@ TEST_F(MiniListTest, RowsAreMadeOnlyNearTheView) {
   // height.
   const int secondY = first[1]->y();
   Added({Flash(3000, kNine + 1999 * 60ull + 30)});
-  MiniTelegraphItem* fresh = list->ItemAt(1);
   Layout();
-  ASSERT_EQ(fresh->GetId(), 3000);
+  const int added = first[1]->y() - secondY;  // the new row's height
+  EXPECT_GT(added, 0);
   EXPECT_EQ(first.front()->y(), 0);
-  EXPECT_EQ(fresh->y(), secondY);
-  EXPECT_EQ(first[1]->y(), secondY + fresh->height());
-  EXPECT_EQ(middle->y(), middleY + fresh->height());
+  EXPECT_EQ(middle->y(), middleY + added);
+  // Scrolled back up, the new row shows in its place.
+  bar->setValue(0);
+  ASSERT_TRUE(WaitGui([&] { return Shown(1) && Shown(1)->GetId() == 3000 && Shown(2); }));
+  EXPECT_EQ(Shown(1)->y(), secondY);
+  EXPECT_EQ(Shown(2)->GetId(), 1999);
+  EXPECT_EQ(Shown(2)->y(), secondY + Shown(1)->height());
 
-  // The last row, made on demand, closes the column.
-  MiniTelegraphItem* last = list->ItemAt(list->ItemCount() - 1);
+  // The last row, made once the column scrolls to it, closes the column.
+  MiniTelegraphItem* last = nullptr;
+  ASSERT_TRUE(WaitGui([&] {
+    bar->setValue(bar->maximum());
+    const std::vector<MiniTelegraphItem*> shown = testsupport::RowsInView<MiniTelegraphItem>(list->ScrollArea());
+    last = shown.empty() ? nullptr : shown.back();
+    return last && last->GetId() == 1;
+  }));
   Layout();
   EXPECT_EQ(last->GetId(), 1);
   EXPECT_EQ(last->geometry().bottom() + 1, rows->height());
@@ -537,7 +575,8 @@ TEST_F(MiniListTest, ItemsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
   QWidget* viewport = area->viewport();
   // On a real display the pointer hovers what lies under it: kept off the column.
   QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
-  MiniTelegraphItem* hovered = list->ItemAt(1);  // no day strip: its item is re-filled
+  MiniTelegraphItem* hovered = Shown(1);  // no day strip: its item is re-filled
+  ASSERT_NE(hovered, nullptr);
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(hovered, &enter);
   ASSERT_TRUE(hovered->ContentLabel()->property("enter").toBool());
@@ -725,7 +764,15 @@ TEST_F(MiniListTest, OlderFlashesAreAskedForOnceAtTheEnd) {
   publisher.AnswerEarlier({Flash(100, kNine), Flash(99, kNine - 60)});
   ASSERT_TRUE(WaitGui([&] { return !list->IsLoadingEarlier(); }));
   EXPECT_EQ(list->ItemCount(), 42);
-  EXPECT_EQ(list->ItemAt(41)->GetId(), 99);
+  // The last two rows, a screen below the view at most, are made while idle.
+  ASSERT_TRUE(WaitGui([&] {
+    const QList<MiniTelegraphItem*> items =
+        list->ScrollArea()->widget()->findChildren<MiniTelegraphItem*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(items.begin(), items.end(), [&](MiniTelegraphItem* item) {
+      return item->isVisibleTo(list) && item->GetId() == 99 &&
+             item->geometry().bottom() + 1 == list->ScrollArea()->widget()->height();
+    });
+  }));
   EXPECT_EQ(list->OldestSortScore(), kNine - 60);
   EXPECT_TRUE(Toasts().empty());
 
@@ -743,13 +790,16 @@ TEST_F(MiniListTest, OlderFlashesAreAskedForOnceAtTheEnd) {
 
 TEST_F(MiniListTest, TheWindowAppliesPublisherUpdatesAndCounts) {
   MiniTelegraphDialog* dialog = TelegraphControls::CreateMainWindow(services);
+  dialog->show();  // as the frame shows it after sign-in
   ResponseTelegraphData data;
   data.added = {Flash(2, kNine + 60), Flash(1, kNine)};
   dialog->OnUpdate(0, &data);
   dialog->OnUpdateCountInfo({{2, {7, 0}}});
   ASSERT_TRUE(WaitGui([&] { return dialog->List()->ItemCount() == 2; }));
   ASSERT_TRUE(WaitGui([&] {
-    return dialog->List()->ItemAt(0)->ReadCountLabel()->text() == QString::fromUtf8("阅：7");
+    const std::vector<MiniTelegraphItem*> items =
+        testsupport::RowsInView<MiniTelegraphItem>(dialog->List()->ScrollArea());
+    return !items.empty() && items[0]->GetId() == 2 && items[0]->ReadCountLabel()->text() == QString::fromUtf8("阅：7");
   }));
 
   // A toast's click brings a hidden window up.

@@ -17,6 +17,7 @@
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/NetworkErrorDialog.h"
 #include "shell/TelegraphPopNew.h"
+#include "testsupport/ShownRows.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/UserSession.h"
 #include "widgets/controls/LabelLink.h"
@@ -64,7 +65,10 @@ TEST(MiniLive, TheSignedInUsersWindowFollowsTheService) {
                                 R"({"operation":"add","id":990002,"content":")" + text.toStdString() + R"("})", &body));
     ASSERT_TRUE(WaitGui([&] { return OpenToasts().size() == 1; }));
     EXPECT_TRUE(OpenToasts()[0]->findChild<LabelLink*>("TelegraphPopShowContext")->text().contains(text));
-    ASSERT_TRUE(WaitGui([&] { return list->ItemCount() > 0 && list->ItemAt(0)->GetId() == 990002; }));
+    ASSERT_TRUE(WaitGui([&] {
+      const std::vector<MiniTelegraphItem*> items = testsupport::RowsInView<MiniTelegraphItem>(list->ScrollArea());
+      return !items.empty() && items[0]->GetId() == 990002;
+    }));
 
     CNetworkErrorDialog* banner = CNetworkErrorDialog::GetInstance();
     banner->HideDialog();

@@ -13,8 +13,10 @@
 #include "base/TestHooks.h"
 #include "newscenter/NewsCenter.h"
 #include "shell/FrameWork.h"
+#include "shell/TelegraphRows.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphWidgetDay.h"
+#include "testsupport/ShownRows.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/UserSession.h"
@@ -33,19 +35,20 @@ namespace {
 QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 constexpr uint32_t kTelegraphUser = 100002;
 
-bool Shows(CTelegraphWidget& page, const QString& text) {
-  for (int i = 0; i < page.DayCount(); ++i) {
-    TelegraphWidgetDay* day = page.DayAt(i);
-    for (int j = 0; day && j < day->Count(); ++j) {
-      if (day->ItemAt(j)->Text()->toPlainText().contains(text)) return true;
-    }
+// The row in the page's view whose text holds `text` (the newest flashes lie
+// in the view), or null.
+CTelegraphWidgetItem* RowShowing(CTelegraphWidget& page, const QString& text) {
+  for (CTelegraphWidgetItem* row : testsupport::RowsInView<CTelegraphWidgetItem>(page.ScrollArea())) {
+    if (row->Text()->toPlainText().contains(text)) return row;
   }
-  return false;
+  return nullptr;
 }
+
+bool Shows(CTelegraphWidget& page, const QString& text) { return RowShowing(page, text) != nullptr; }
 
 int Rows(CTelegraphWidget& page) {
   int n = 0;
-  for (int i = 0; i < page.DayCount(); ++i) n += page.DayAt(i)->Count();
+  for (int i = 0; i < page.DayCount(); ++i) n += page.DayAt(i)->count;
   return n;
 }
 
@@ -85,11 +88,8 @@ int CommentsRead(unsigned long article) {
 
 // The newest flashes shown, at most `n`.
 std::vector<CTelegraphWidgetItem*> FirstRows(CTelegraphWidget& page, int n) {
-  std::vector<CTelegraphWidgetItem*> rows;
-  for (int i = 0; i < page.DayCount(); ++i) {
-    TelegraphWidgetDay* day = page.DayAt(i);
-    for (int j = 0; day && j < day->Count() && static_cast<int>(rows.size()) < n; ++j) rows.push_back(day->ItemAt(j));
-  }
+  std::vector<CTelegraphWidgetItem*> rows = testsupport::RowsInView<CTelegraphWidgetItem>(page.ScrollArea());
+  if (static_cast<int>(rows.size()) > n) rows.resize(static_cast<size_t>(n));
   return rows;
 }
 
@@ -202,14 +202,7 @@ TEST_F(TelegraphComments, AReadCountStaysWhenTheCountsAnswer) {
   ASSERT_EQ(200, service.Http("POST", "/__control/news/telegraph",
                               R"({"operation":"add","id":799001,"content":"阅读数不跳的快讯"})", &body));
   const QString content = QString::fromUtf8("阅读数不跳的快讯");
-  auto row = [&]() -> CTelegraphWidgetItem* {
-    for (int i = 0; i < page->DayCount(); ++i) {
-      TelegraphWidgetDay* day = page->DayAt(i);
-      for (int j = 0; day && j < day->Count(); ++j)
-        if (day->ItemAt(j)->Text()->toPlainText().contains(content)) return day->ItemAt(j);
-    }
-    return nullptr;
-  };
+  auto row = [&] { return RowShowing(*page, content); };
   ASSERT_TRUE(WaitGui([&] { return row() != nullptr; }));
   const QString shown = row()->ReadNumber()->text();
   const int asked = service.RequestCount("/pc/information/get_count_by_ids");

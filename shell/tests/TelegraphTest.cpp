@@ -29,8 +29,10 @@
 #include "messages/CollectionMessages.h"
 #include "shell/FrameWork.h"
 #include "shell/PageSupport.h"
+#include "shell/TelegraphRows.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphWidgetDay.h"
+#include "testsupport/ShownRows.h"
 #include "widgets/web/CWebLocalView.h"
 #include "widgets/web/WebWidget.h"
 #include "widgets/controls/CLabelBrowser.h"
@@ -43,15 +45,30 @@ using namespace shelltest;
 
 namespace {
 
-std::vector<int> Ids(TelegraphWidgetDay* day) {
+// The rows `area` shows in its view of the flashes of `day`, top down.
+std::vector<CTelegraphWidgetItem*> RowsOf(QScrollArea* area, const TelegraphWidgetDay* day) {
+  std::vector<CTelegraphWidgetItem*> rows;
+  for (CTelegraphWidgetItem* row : testsupport::RowsInView<CTelegraphWidgetItem>(area)) {
+    if (row->GetTelegraphTime().date() == day->date) rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<int> Ids(QScrollArea* area, const TelegraphWidgetDay* day) {
   std::vector<int> ids;
-  for (int i = 0; i < day->Count(); ++i) ids.push_back(day->ItemAt(i)->GetTelegraphId());
+  for (CTelegraphWidgetItem* row : RowsOf(area, day)) ids.push_back(row->GetTelegraphId());
   return ids;
 }
 
-QString TopState(TelegraphWidgetDay* day, int index) {
-  return day->ItemAt(index)->Frame()->property("WidgetState").toString();
+// The row `area` shows in its view for flash `id`, or null.
+CTelegraphWidgetItem* ShownRow(QScrollArea* area, int id) {
+  for (CTelegraphWidgetItem* row : testsupport::RowsInView<CTelegraphWidgetItem>(area)) {
+    if (row->GetTelegraphId() == id) return row;
+  }
+  return nullptr;
 }
+
+QString TopState(const CTelegraphWidgetItem* row) { return row->Frame()->property("WidgetState").toString(); }
 
 // A shown row's text is its whole document at the text's whole width:
 // nothing narrows it (a scroll bar) and nothing of it is cut, and the row
@@ -70,18 +87,29 @@ void ExpectTextShowsItsWholeDocument(CTelegraphWidgetItem* row) {
   EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
 }
 
-// A day alone, built as the page builds its days: in the page's rows, over
-// an area of its own with no view, where a row asked for is made alone.
-struct LoneDay {
-  LoneDay(const shell::Services& services, QDate date) {
+// The page's rows alone, over a shown area of their own, handed records as
+// the page hands them on.
+struct LoneRows {
+  explicit LoneRows(const shell::Services& services) {
     area.setWidget(new QWidget);
-    area.resize(800, 0);
+    area.resize(800, 600);
     rows = new TelegraphRows(services, &area, 0);
-    day = rows->Day(date);
+    area.show();
   }
+  void Added(std::list<TelegraphItem> flashes) {
+    ResponseTelegraphData data;
+    data.added = std::move(flashes);
+    rows->Apply(data);
+  }
+  void Removed(std::list<unsigned long> ids) {
+    ResponseTelegraphData data;
+    data.removed = std::move(ids);
+    rows->Apply(data);
+  }
+  std::vector<CTelegraphWidgetItem*> Shown() { return testsupport::RowsInView<CTelegraphWidgetItem>(&area); }
+  std::vector<int> Ids() { return ::Ids(&area, rows->DayAt(0)); }
   QScrollArea area;
   TelegraphRows* rows = nullptr;  // the area's
-  TelegraphWidgetDay* day = nullptr;
 };
 
 class TelegraphTest : public ::testing::Test {
@@ -117,9 +145,10 @@ class TelegraphTest : public ::testing::Test {
   }
   int Shown() const {
     int n = 0;
-    for (int i = 0; i < page->DayCount(); ++i) n += page->DayAt(i)->Count();
+    for (int i = 0; i < page->DayCount(); ++i) n += page->DayAt(i)->count;
     return n;
   }
+  QScrollArea* Area() const { return page->ScrollArea(); }
 
   FakePublisher publisher;
   shell::Services services = shell::FactoryServices();
@@ -148,58 +177,59 @@ TEST(TelegraphHeader, ShowsDateAndWeekdayAndIgnoresAnInvalidDate) {
 
 TEST(TelegraphDay, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
   InitGuiThread();
-  LoneDay lone(shell::FactoryServices(), QDate(2026, 12, 16));
-  TelegraphWidgetDay& day = *lone.day;
+  LoneRows lone(shell::FactoryServices());
   const uint64_t nine = China(2026, 12, 16, 9, 0);
-  day.AddTelegraph(Flash(1, nine));
-  EXPECT_EQ("top", TopState(&day, 0));
-  day.AddTelegraph(Flash(2, nine + 60));
-  day.AddTelegraph(Flash(3, nine - 60));
-  day.AddTelegraph(Flash(4, nine));
-  EXPECT_EQ((std::vector<int>{2, 1, 4, 3}), Ids(&day));
+  lone.Added({Flash(1, nine)});
+  ASSERT_EQ(1u, lone.Shown().size());
+  EXPECT_EQ("top", TopState(lone.Shown()[0]));
+  lone.Added({Flash(2, nine + 60)});
+  lone.Added({Flash(3, nine - 60)});
+  lone.Added({Flash(4, nine)});
+  EXPECT_EQ((std::vector<int>{2, 1, 4, 3}), lone.Ids());
   // The newest has no line above it, every other one has.
-  EXPECT_EQ("top", TopState(&day, 0));
-  for (int i = 1; i < 4; ++i) EXPECT_EQ("notop", TopState(&day, i)) << i;
-  EXPECT_EQ(static_cast<unsigned>(nine - 60), day.GetEarliestTime());
+  std::vector<CTelegraphWidgetItem*> rows = lone.Shown();
+  ASSERT_EQ(4u, rows.size());
+  EXPECT_EQ("top", TopState(rows[0]));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ("notop", TopState(rows[i])) << i;
+  EXPECT_EQ(nine - 60, lone.rows->EarliestSortScore());
 
   // Removing the first: the next loses its line.
-  EXPECT_TRUE(day.RemoveTelegraph(2));
-  EXPECT_EQ("top", TopState(&day, 0));
+  lone.Removed({2});
+  EXPECT_EQ("top", TopState(lone.Shown().at(0)));
   // Removing the oldest moves the earliest time to the new oldest.
-  EXPECT_TRUE(day.RemoveTelegraph(3));
-  EXPECT_TRUE(day.IsLastRemoved());
-  EXPECT_EQ(static_cast<unsigned>(nine), day.GetEarliestTime());
-  EXPECT_FALSE(day.RemoveTelegraph(99));
-  int empties = 0;
-  QObject::connect(&day, &TelegraphWidgetDay::MessageEmpty, [&] { ++empties; });
-  EXPECT_TRUE(day.RemoveTelegraph(1));
-  EXPECT_EQ(0, empties);
-  EXPECT_TRUE(day.RemoveTelegraph(4));
-  EXPECT_EQ(1, empties);
+  lone.Removed({3});
+  EXPECT_EQ(nine, lone.rows->EarliestSortScore());
+  lone.Removed({99});
+  EXPECT_EQ((std::vector<int>{1, 4}), lone.Ids());
+  // The day goes with its last flash, not before.
+  lone.Removed({1});
+  EXPECT_EQ(1, lone.rows->DayCount());
+  lone.Removed({4});
+  EXPECT_EQ(0, lone.rows->DayCount());
 }
 
 TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
   InitGuiThread();
   OpenLog();
-  LoneDay lone(shell::FactoryServices(), QDate(2026, 12, 16));
-  TelegraphWidgetDay& day = *lone.day;
+  LoneRows lone(shell::FactoryServices());
   const uint64_t t = China(2026, 12, 16, 10, 0);
-  day.AddTelegraph(Flash(7, t));
-  day.AddTelegraph(Flash(7, t));
-  EXPECT_EQ(1, day.Count());
+  lone.Added({Flash(7, t)});
+  lone.Added({Flash(7, t)});
+  ASSERT_EQ(1, lone.rows->DayCount());
+  EXPECT_EQ(1, lone.rows->DayAt(0)->count);
   EXPECT_TRUE(LogHas(L"新增电报条目ID：7时，该条目已存在"));
   CloseLog();
 }
 
 TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
-  LoneDay lone(services, QDate(2026, 12, 16));
-  TelegraphWidgetDay& day = *lone.day;
+  LoneRows lone(services);
   TelegraphItem item = Flash(5, China(2026, 12, 16, 9, 7), L"<b>x</b><a href='http://127.0.0.1/u'>y</a>");
   item.reading_num = 12345;
   item.comment_num = 7;
   item.bold = true;
-  day.AddTelegraph(item);
-  CTelegraphWidgetItem* row = day.ItemAt(0);
+  lone.Added({item});
+  ASSERT_EQ(1u, lone.Shown().size());
+  CTelegraphWidgetItem* row = lone.Shown()[0];
   EXPECT_EQ("09:07", row->TimeLabel()->text());
   EXPECT_EQ("12345", row->ReadNumber()->text());
   EXPECT_EQ("7", row->CommentNumber()->text());
@@ -234,9 +264,13 @@ TEST_F(TelegraphTest, RowAndHeaderLabelsPaintAsPlainLabels) {
   item.reading_num = 12345;
   item.comment_num = 7;
   Added({item, Flash(6, China(2026, 12, 15, 9, 0))});
-  CTelegraphWidgetItem* row = page->DayAt(0)->ItemAt(0);
-  CTelegraphSeparateItem* dayHeader = page->DayAt(1)->GetSeparateItem();
-  ASSERT_TRUE(WaitGui([&] { return row->isVisible() && dayHeader->isVisible(); }));
+  CTelegraphWidgetItem* row = nullptr;
+  CTelegraphSeparateItem* dayHeader = nullptr;
+  ASSERT_TRUE(WaitGui([&] {
+    row = ShownRow(Area(), 5);
+    dayHeader = page->DayAt(1)->header;
+    return row && row->isVisible() && dayHeader && dayHeader->isVisible();
+  }));
   const struct {
     QWidget* holder;
     const char* name;
@@ -291,15 +325,14 @@ TEST_F(TelegraphTest, ARowsTextShowsItsWholeDocumentAtItsWholeWidth) {
     ResponseTelegraphData changed;
     for (int i = 0; i < 4; ++i) changed.modified.push_back(Flash(1 + i, morning - i * 60, texts[(i + c.shift) % 4]));
     Deliver(changed);
-    TelegraphWidgetDay* day = page->DayAt(0);
-    ASSERT_EQ(4, day->Count());
+    const TelegraphWidgetDay* day = page->DayAt(0);
+    ASSERT_EQ(4, day->count);
     ASSERT_TRUE(WaitGui([&] {
-      for (int i = 0; i < day->Count(); ++i) {
-        if (!day->ItemAt(i)->isVisible()) return false;
-      }
-      return true;
+      const std::vector<CTelegraphWidgetItem*> rows = RowsOf(Area(), day);
+      return rows.size() == 4u &&
+             std::all_of(rows.begin(), rows.end(), [](CTelegraphWidgetItem* row) { return row->isVisible(); });
     }));
-    for (int i = 0; i < day->Count(); ++i) ExpectTextShowsItsWholeDocument(day->ItemAt(i));
+    for (CTelegraphWidgetItem* row : RowsOf(Area(), day)) ExpectTextShowsItsWholeDocument(row);
   }
 }
 
@@ -346,18 +379,18 @@ TEST_F(TelegraphTest, LinksTakeTheSkinsLinkColour) {
   ASSERT_TRUE(skin.Loaded());
   MakePage();
   Added({Flash(5, China(2026, 12, 16, 9, 7), L"详情见 <a href=\"http://127.0.0.1/x\">公告原文</a>")});
-  CTelegraphWidgetItem* row = page->DayAt(0)->ItemAt(0);
-  ASSERT_TRUE(WaitGui([&] { return row->isVisible(); }));
+  CTelegraphWidgetItem* row = nullptr;
+  ASSERT_TRUE(WaitGui([&] { return (row = ShownRow(Area(), 5)) != nullptr; }));
   const QImage image = row->grab().toImage();
   EXPECT_GT(testsupport::CountColour(image, QColor("#1d6ff2")), 0);
   EXPECT_EQ(testsupport::CountColour(image, QColor("#0000ff")), 0);
 }
 
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {
-  LoneDay lone(services, QDate(2026, 12, 16));
-  TelegraphWidgetDay& day = *lone.day;
-  day.AddTelegraph(Flash(8, China(2026, 12, 16, 9, 0)));
-  CTelegraphWidgetItem* row = day.ItemAt(0);
+  LoneRows lone(services);
+  lone.Added({Flash(8, China(2026, 12, 16, 9, 0))});
+  ASSERT_EQ(1u, lone.Shown().size());
+  CTelegraphWidgetItem* row = lone.Shown()[0];
   EXPECT_EQ(QString::fromUtf8("收藏"), row->CollectLabel()->text());
 
   row->CollectButton()->click();
@@ -450,8 +483,8 @@ TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
       many.push_back(item);
     }
     Added(many);
-    TelegraphWidgetDay* day = page->DayAt(0);
-    CTelegraphWidgetItem* asker = day->FindTelegraph(8);
+    CTelegraphWidgetItem* asker = ShownRow(Area(), 8);
+    ASSERT_NE(asker, nullptr);
     asker->CollectButton()->click();
     ASSERT_EQ(c.call, collection.calls.back());
     ASSERT_TRUE(WaitGui([&] { return page->findChildren<CTelegraphWidgetItem*>().size() >= 120; }));
@@ -467,8 +500,8 @@ TEST_F(TelegraphTest, AnAnswerForARefilledRowLeavesTheNewFlashAlone) {
     EXPECT_EQ(QString::fromUtf8(c.collected ? "已收藏" : "收藏"), asker->CollectLabel()->text());
     // The flash asked about keeps the outcome for when it is shown again.
     bar->setValue(0);
-    CTelegraphWidgetItem* again = day->FindTelegraph(8);
-    ASSERT_NE(again, nullptr);
+    CTelegraphWidgetItem* again = nullptr;
+    ASSERT_TRUE(WaitGui([&] { return (again = ShownRow(Area(), 8)) != nullptr; }));
     EXPECT_EQ(!c.collected, again->IsCollected());
     EXPECT_EQ(QString::fromUtf8(c.collected ? "收藏" : "已收藏"), again->CollectLabel()->text());
   }
@@ -532,24 +565,26 @@ TEST_F(TelegraphTest, DayHeadersAreRowsAboveTheirDaysAsDaysComeAndGo) {
     for (auto* header : content->findChildren<CTelegraphSeparateItem*>()) headersShown += header->isVisible() ? 1 : 0;
     EXPECT_EQ(page->DayCount() - 1, headersShown);
     for (int i = 0; i < page->DayCount(); ++i) {
-      TelegraphWidgetDay* day = page->DayAt(i);
-      EXPECT_EQ(step.days[i], day->GetDate()) << i;
-      const QRect first = day->ItemAt(0)->geometry();
-      CTelegraphSeparateItem* header = day->GetSeparateItem();
+      const TelegraphWidgetDay* day = page->DayAt(i);
+      EXPECT_EQ(step.days[i], day->date) << i;
+      const std::vector<CTelegraphWidgetItem*> rows = RowsOf(Area(), day);
+      ASSERT_EQ(static_cast<size_t>(day->count), rows.size()) << i;
+      const QRect first = rows.front()->geometry();
+      CTelegraphSeparateItem* header = day->header;
       if (i == 0) {
         // The fixed header stands in for the first day's.
-        EXPECT_FALSE(header->isVisible()) << i;
+        EXPECT_TRUE(!header || !header->isVisible()) << i;
         EXPECT_EQ(page->DayArea(0).top(), first.top());
         continue;
       }
-      ASSERT_TRUE(header->isVisible()) << i;
+      ASSERT_TRUE(header && header->isVisible()) << i;
       EXPECT_EQ(content, header->parentWidget()) << i;
       EXPECT_EQ(header->geometry().bottom() + 1, first.top()) << i;
       EXPECT_EQ(page->DayArea(i).top(), header->y()) << i;
       EXPECT_EQ(30, header->height()) << i;
       EXPECT_EQ(step.days[i], header->GetDate()) << i;
       // Right under the last flash of the day before.
-      const QRect above = page->DayAt(i - 1)->ItemAt(page->DayAt(i - 1)->Count() - 1)->geometry();
+      const QRect above = RowsOf(Area(), page->DayAt(i - 1)).back()->geometry();
       EXPECT_EQ(above.bottom() + 1, header->y()) << i;
     }
   }
@@ -577,13 +612,13 @@ TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
       }
     }
   } restore{hosts};
-  LoneDay lone(services, QDate(2026, 12, 16));
-  TelegraphWidgetDay& day = *lone.day;
+  LoneRows lone(services);
   TelegraphItem item = Flash(10, China(2026, 12, 16, 9, 5));
   const QString page = QString::fromStdString(service.BaseUrl() + "/echo?flash=10");
   item.showurl = page.toStdWString();
-  day.AddTelegraph(item);
-  emit day.ItemAt(0)->CommentNumber()->ClickLabel();
+  lone.Added({item});
+  ASSERT_EQ(1u, lone.Shown().size());
+  emit lone.Shown()[0]->CommentNumber()->ClickLabel();
   CWebLocalView* view = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (auto* v = qobject_cast<CWebLocalView*>(w)) view = v;
@@ -604,19 +639,20 @@ TEST_F(TelegraphTest, TwoDaysInTwoGroupsNewestFirst) {
   const uint64_t d15 = China(2026, 12, 15, 23, 59), d16 = China(2026, 12, 16, 0, 1), d14 = China(2026, 12, 14, 8, 0);
   Added({Flash(1, d15), Flash(2, d16)});
   ASSERT_EQ(2, page->DayCount());
-  EXPECT_EQ(QDate(2026, 12, 16), page->DayAt(0)->GetDate());
-  EXPECT_EQ(QDate(2026, 12, 15), page->DayAt(1)->GetDate());
+  EXPECT_EQ(QDate(2026, 12, 16), page->DayAt(0)->date);
+  EXPECT_EQ(QDate(2026, 12, 15), page->DayAt(1)->date);
   // A day older than all goes last; one between goes between.
   Added({Flash(3, d14)});
   Added({Flash(4, China(2026, 12, 15, 9, 0))});
   ASSERT_EQ(3, page->DayCount());
-  EXPECT_EQ(QDate(2026, 12, 14), page->DayAt(2)->GetDate());
-  EXPECT_EQ((std::vector<int>{1, 4}), Ids(page->DayAt(1)));
+  EXPECT_EQ(QDate(2026, 12, 14), page->DayAt(2)->date);
+  EXPECT_EQ((std::vector<int>{1, 4}), Ids(Area(), page->DayAt(1)));
   EXPECT_EQ(d14, page->EarliestSortScore());
   // The fixed header shows the first day while the list is at the top.
   page->repaint();
   EXPECT_EQ(QDate(2026, 12, 16), page->FixedHeader()->GetDate());
-  EXPECT_FALSE(page->DayAt(0)->GetSeparateItem()->isVisibleTo(page.get()));
+  CTelegraphSeparateItem* firstHeader = page->DayAt(0)->header;
+  EXPECT_TRUE(!firstHeader || !firstHeader->isVisibleTo(page.get()));
 }
 
 TEST_F(TelegraphTest, FlashThatReturnsWithAnotherTimeMovesAndRemovalLeavesNoCopy) {
@@ -624,7 +660,7 @@ TEST_F(TelegraphTest, FlashThatReturnsWithAnotherTimeMovesAndRemovalLeavesNoCopy
   Added({Flash(1, China(2026, 12, 16, 9, 0)), Flash(2, China(2026, 12, 16, 8, 0))});
   Added({Flash(2, China(2026, 12, 16, 10, 0))});
   EXPECT_EQ(2, Shown());
-  EXPECT_EQ((std::vector<int>{2, 1}), Ids(page->DayAt(0)));
+  EXPECT_EQ((std::vector<int>{2, 1}), Ids(Area(), page->DayAt(0)));
   // Moved to another day.
   Added({Flash(1, China(2026, 12, 15, 9, 0))});
   EXPECT_EQ(2, Shown());
@@ -658,21 +694,21 @@ TEST_F(TelegraphTest, RemovalsModificationsCountsAndCollectionMessages) {
   TelegraphItem changed = Flash(4, a + 3600, L"changed");
   mod.modified = {changed};
   Deliver(mod);
-  EXPECT_EQ((std::vector<int>{1, 4}), Ids(page->DayAt(0)));
-  EXPECT_EQ("changed", page->DayAt(0)->ItemAt(1)->Text()->toPlainText().trimmed());
+  EXPECT_EQ((std::vector<int>{1, 4}), Ids(Area(), page->DayAt(0)));
+  EXPECT_EQ("changed", ShownRow(Area(), 4)->Text()->toPlainText().trimmed());
 
   CountInfoMap counts;
   counts[4] = CountInfo{321, 9};
   counts[99] = CountInfo{1, 1};
   page->OnUpdateCountInfo(counts);
-  ASSERT_TRUE(WaitGui([&] { return page->DayAt(0)->ItemAt(1)->ReadNumber()->text() == "321"; }));
-  EXPECT_EQ("9", page->DayAt(0)->ItemAt(1)->CommentNumber()->text());
+  ASSERT_TRUE(WaitGui([&] { return ShownRow(Area(), 4)->ReadNumber()->text() == "321"; }));
+  EXPECT_EQ("9", ShownRow(Area(), 4)->CommentNumber()->text());
 
   CollectionStatusUpdateMsg collected(1, 1), unknown(77, 1);
   base::DispatcherInstance().onMessage(&unknown);
   base::DispatcherInstance().onMessage(&collected);
-  EXPECT_TRUE(page->DayAt(0)->ItemAt(0)->IsCollected());
-  EXPECT_FALSE(page->DayAt(0)->ItemAt(1)->IsCollected());
+  EXPECT_TRUE(ShownRow(Area(), 1)->IsCollected());
+  EXPECT_FALSE(ShownRow(Area(), 4)->IsCollected());
 }
 
 TEST_F(TelegraphTest, ScrollingNearTheEndAsksForEarlierFlashesOnceUntilAnswered) {
@@ -703,20 +739,22 @@ TEST_F(TelegraphTest, RowsAreMadeNearTheViewAndTileWithoutGaps) {
   std::list<TelegraphItem> many;
   for (int i = 0; i < 300; ++i) many.push_back(Flash(1000 + i, evening - i * 60));
   Added(many);
-  TelegraphWidgetDay* day = page->DayAt(0);
+  const TelegraphWidgetDay* day = page->DayAt(0);
   auto made = [&] { return page->findChildren<CTelegraphWidgetItem*>().size(); };
   ASSERT_TRUE(WaitGui([&] { return made() > 0; }));
   // A screen or so around the view, not the whole day.
   EXPECT_LT(made(), 60);
-  EXPECT_EQ(300, day->Count());
+  EXPECT_EQ(300, day->count);
   // Rows lie one under the other, the top row's line hidden.
+  const std::vector<CTelegraphWidgetItem*> top = RowsOf(Area(), day);
+  ASSERT_GE(top.size(), 4u);
   for (int i = 0; i < 3; ++i) {
-    const QRect upper = day->ItemAt(i)->geometry(), lower = day->ItemAt(i + 1)->geometry();
+    const QRect upper = top[i]->geometry(), lower = top[i + 1]->geometry();
     EXPECT_EQ(upper.bottom() + 1, lower.top()) << i;
     EXPECT_EQ(upper.width(), lower.width());
   }
-  EXPECT_EQ("top", TopState(day, 0));
-  EXPECT_EQ("notop", TopState(day, 1));
+  EXPECT_EQ("top", TopState(top[0]));
+  EXPECT_EQ("notop", TopState(top[1]));
 
   // Scrolling to the end makes the oldest rows, in view and measured.
   QScrollBar* bar = page->ScrollArea()->verticalScrollBar();
@@ -815,13 +853,16 @@ TEST_F(TelegraphTest, RowsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
   ASSERT_EQ(2u, dayTops.size());
 
   // Flash 1000 (red) is hovered and never left; flash 1001 is collected.
-  CTelegraphWidgetItem* first = page->DayAt(0)->FindTelegraph(1000);
+  CTelegraphWidgetItem* first = ShownRow(Area(), 1000);
+  ASSERT_NE(first, nullptr);
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(first, &enter);
   ASSERT_NE(-1, first->Text()->styleSheet().indexOf("#ff9a00"));
-  page->DayAt(0)->FindTelegraph(1001)->CollectButton()->click();
+  CTelegraphWidgetItem* second = ShownRow(Area(), 1001);
+  ASSERT_NE(second, nullptr);
+  second->CollectButton()->click();
   collection.Answer(0);
-  ASSERT_TRUE(WaitGui([&] { return page->DayAt(0)->FindTelegraph(1001)->IsCollected(); }));
+  ASSERT_TRUE(WaitGui([&] { return second->IsCollected(); }));
   flashes[1001].collection = true;
 
   QWidget* viewport = page->ScrollArea()->viewport();
@@ -856,7 +897,9 @@ TEST_F(TelegraphTest, RowsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
   EXPECT_LT(page->findChildren<CTelegraphWidgetItem*>().size(), 300);
   // Back up to the top, past the rows whose widgets went to others.
   shelltest::ScrollCheckingEachStep(bar, -step, wrongRows);
-  EXPECT_TRUE(page->DayAt(0)->FindTelegraph(1001)->IsCollected());
+  CTelegraphWidgetItem* collected = nullptr;
+  ASSERT_TRUE(WaitGui([&] { return (collected = ShownRow(Area(), 1001)) != nullptr; }));
+  EXPECT_TRUE(collected->IsCollected());
   EXPECT_EQ(1u, publisher.requests.size());
 }
 
@@ -920,7 +963,7 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
       if (!row->isVisible()) continue;
       int day = -1;
       for (int i = 0; i < page->DayCount(); ++i) {
-        if (page->DayAt(i)->GetDate() == row->GetTelegraphTime().date()) day = i;
+        if (page->DayAt(i)->date == row->GetTelegraphTime().date()) day = i;
       }
       const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
       const QRect dayArea = page->DayArea(day);
@@ -928,7 +971,7 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
                          QRect(content->mapTo(viewport, dayArea.topLeft()), dayArea.size()).contains(inView);
       // Below the day's header, a row of the same column that shows its
       // date (and is shown when it lies in the view).
-      CTelegraphSeparateItem* header = day > 0 ? page->DayAt(day)->GetSeparateItem() : nullptr;
+      CTelegraphSeparateItem* header = day > 0 ? page->DayAt(day)->header.data() : nullptr;
       if (header && header->parentWidget() == content) {
         const bool headerInView = QRect(header->mapTo(viewport, QPoint(0, 0)), header->size()).intersects(viewport->rect());
         if (header->y() > row->y() || header->GetDate() != row->GetTelegraphTime().date() ||
@@ -974,7 +1017,7 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
 
   // The oldest day, made in view, goes with its rows.
   bar->setValue(bar->maximum());
-  const QDate oldest = page->DayAt(3)->GetDate();
+  const QDate oldest = page->DayAt(3)->date;
   ASSERT_TRUE(WaitGui([&] {
     for (auto* row : rows()) {
       if (row->isVisible() && row->GetTelegraphTime().date() == oldest) return true;
@@ -1003,7 +1046,8 @@ TEST_F(TelegraphTest, ADayThatGoesLeavesItsRowWidgetsToTheNextRows) {
   Added({Flash(1, China(2026, 12, 15, 9, 0))});
   Added({Flash(2, China(2026, 12, 16, 9, 0))});
   ASSERT_EQ(2, page->DayCount());
-  QPointer<CTelegraphWidgetItem> row = page->DayAt(0)->FindTelegraph(2);
+  QPointer<CTelegraphWidgetItem> row = ShownRow(Area(), 2);
+  ASSERT_TRUE(row);
   ResponseTelegraphData gone;
   gone.removed.push_back(2);
   Deliver(gone);
@@ -1011,7 +1055,8 @@ TEST_F(TelegraphTest, ADayThatGoesLeavesItsRowWidgetsToTheNextRows) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(row);
   Added({Flash(3, China(2026, 12, 17, 9, 0))});
-  EXPECT_EQ(row.data(), page->DayAt(0)->FindTelegraph(3));
+  EXPECT_TRUE(WaitGui([&] { return ShownRow(Area(), 3) != nullptr; }));
+  EXPECT_EQ(row.data(), ShownRow(Area(), 3));
 }
 
 // A hidden page keeps only the rows around its view (the ones made while it

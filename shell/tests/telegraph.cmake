@@ -1,8 +1,9 @@
-# The telegraph page, day groups and rows (offscreen GUI tests against stand-in services).
+# The telegraph page, day groups and rows, and the three flash lists fed alike
+# (offscreen GUI tests against stand-in services).
 set(shell_test_support ${CMAKE_CURRENT_LIST_DIR}/ShellTestSupport.cpp)
 
 quorvane_add_test(shell_telegraph_test GUI
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TelegraphTest.cpp ${shell_test_support}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TelegraphTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FlashListsTest.cpp ${shell_test_support}
   LIBS Pontivar_internal Qt5::Test)
 target_include_directories(shell_telegraph_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(shell_telegraph_test quorvane-localservice)

@@ -137,13 +137,11 @@ void SortRows(const SortingTarget& target, OptionalMarketItems* rows) {
   rows->swap(sorted);
 }
 
-OptionalMarketItems ReadRows(const QJsonObject& data,
-                             const std::function<std::wstring(const std::wstring&)>& plate_of) {
+OptionalMarketItems ReadRows(const QJsonObject& data) {
   OptionalMarketItems rows;
   for (const QJsonValue& element : data.value(QStringLiteral("list")).toArray()) {
     OptionalMarketItem row;
     static_cast<StockMarketItem&>(row) = quote::ReadWatchRow(element.toObject());
-    if (row.type == kStockSymbol && plate_of) row.plate = plate_of(row.symbol);
     rows.push_back(std::move(row));
   }
   return rows;
@@ -222,16 +220,67 @@ void COptionalStockMarket::OnReply(bool ok, const char* data, unsigned long long
   const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchStockMarkets));
   const QJsonObject& root = answer.root;
   if (!answer.ok()) return;
-  OptionalMarketItems rows = stock::watch::ReadRows(
-      root.value(QStringLiteral("data")).toObject(), [](const std::wstring& symbol) {
-        std::vector<StockItem> plates;
-        const stock::Registry::Held<CStockCommon> common =
-            stock::Services().Hold<CStockCommon>(stock::ServiceSlot::StockCommon);
-        if (common && common->GetStockPlates(symbol.c_str(), &plates) && !plates.empty()) return plates.front().name;
-        return std::wstring();
-      });
+  OptionalMarketItems rows = stock::watch::ReadRows(root.value(QStringLiteral("data")).toObject());
+  std::uint64_t reply = 0;
   {
     std::lock_guard<std::mutex> lock(list_mutex_);
+    reply = ++replies_;
+  }
+  if (NamePlates(&rows)) {
+    Publish(reply, std::move(rows));
+    return;
+  }
+  // The table is read once, on a request of its own, and the rows wait for
+  // it; a later reply takes their place.
+  {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    waiting_.emplace(reply, std::move(rows));
+  }
+  base::LifelinePtr life = ReplyLifeline();
+  const stock::Registry::Held<CStockCommon> common =
+      stock::Services().Hold<CStockCommon>(stock::ServiceSlot::StockCommon);
+  if (common) common->ReadStockPlatesLater([this, life](bool) { life->Run([this] { PublishWaiting(); }); });
+}
+
+bool COptionalStockMarket::NamePlates(OptionalMarketItems* rows) {
+  std::vector<std::wstring> stocks, names;
+  for (const OptionalMarketItem& row : *rows) {
+    if (row.type == stock::kStockSymbol) stocks.push_back(row.symbol);
+  }
+  if (stocks.empty()) return true;
+  {
+    // One short call for every stock of the reply.
+    const stock::Registry::Held<CStockCommon> common =
+        stock::Services().Hold<CStockCommon>(stock::ServiceSlot::StockCommon);
+    if (!common) return true;  // the teardown has begun
+    if (!common->FirstPlates(stocks, &names)) return false;
+  }
+  auto name = names.begin();
+  for (OptionalMarketItem& row : *rows) {
+    if (row.type == stock::kStockSymbol) row.plate = *name++;
+  }
+  return true;
+}
+
+void COptionalStockMarket::PublishWaiting() {
+  std::optional<std::pair<std::uint64_t, OptionalMarketItems>> rows;
+  {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    rows.swap(waiting_);
+  }
+  if (!rows) return;
+  // A read that failed leaves the plates empty.
+  NamePlates(&rows->second);
+  Publish(rows->first, std::move(rows->second));
+}
+
+void COptionalStockMarket::Publish(std::uint64_t reply, OptionalMarketItems rows) {
+  {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    if (reply <= published_) return;
+    published_ = reply;
+    // A reply still waiting for the plates is older.
+    if (waiting_ && waiting_->first < reply) waiting_.reset();
     stock::watch::MarkTrends(last_rows_, &rows);
     last_rows_ = rows;
   }

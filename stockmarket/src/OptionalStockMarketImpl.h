@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +18,8 @@ namespace watch {
 // field's order (valid values first, numbers to 0.001), then the symbol;
 // stable, so rows that still tie keep their order.
 void SortRows(const SortingTarget& target, OptionalMarketItems* rows);
-// The rows of a reply's "data"."list"; `plate_of` names a stock's first plate.
-OptionalMarketItems ReadRows(const QJsonObject& data, const std::function<std::wstring(const std::wstring&)>& plate_of);
+// The rows of a reply's "data"."list", without their plates.
+OptionalMarketItems ReadRows(const QJsonObject& data);
 // Marks last, change, diff and tr of each row against the first unused row
 // of `previous` with its symbol, compared exactly.
 void MarkTrends(const OptionalMarketItems& previous, OptionalMarketItems* rows);
@@ -25,7 +27,10 @@ void MarkTrends(const OptionalMarketItems& previous, OptionalMarketItems* rows);
 }  // namespace stock
 
 // Polls "/pc/rt/stock_detail_list" once for the whole watch-list.  Observes
-// the user centre's watch-list from construction to destruction.
+// the user centre's watch-list from construction to destruction.  A stock's
+// row names its first plate from the reference data's table; while that is
+// empty, the rows wait for one read of it on a request of its own (no
+// thread waits, nor a hold or this subject's lifeline).
 class COptionalStockMarket : public IOptionalStockMarket, public IUpdate1<std::vector<std::wstring>> {
  public:
   COptionalStockMarket();
@@ -43,11 +48,20 @@ class COptionalStockMarket : public IOptionalStockMarket, public IUpdate1<std::v
 
  private:
   void OnReply(bool ok, const char* data, unsigned long long size);
+  // Names the stocks' first plates; false while the table is empty.
+  bool NamePlates(OptionalMarketItems* rows);
+  // Hands out the rows of reply `reply`, unless a later one went out first.
+  void Publish(std::uint64_t reply, OptionalMarketItems rows);
+  void PublishWaiting();
   void LeaveWatchList();
 
   std::mutex list_mutex_;  // guards the fields below; taken before the observer lock
   OptionalMarketItems last_rows_;
   std::vector<std::wstring> symbols_;
+  std::uint64_t replies_ = 0;    // replies read
+  std::uint64_t published_ = 0;  // the last reply handed out
+  // The rows of the last reply read while the plates' table was empty.
+  std::optional<std::pair<std::uint64_t, OptionalMarketItems>> waiting_;
   // The thread inside the constructor's Attach; the user centre hands the
   // list over only when it is not empty, so "the first call" is not that one.
   std::thread::id attaching_;

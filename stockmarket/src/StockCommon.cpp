@@ -292,14 +292,52 @@ bool CStockCommon::InitIndexItemList() {
   return true;
 }
 
-bool CStockCommon::InitStockInPlates() {
-  std::vector<char> body;
-  if (!Fetch(stock::url::StockInPlates(), &body)) return false;
+bool CStockCommon::KeepStockPlates(const char* data, size_t size) {
   std::vector<stock::refdata::PlateRow> rows;
-  if (!stock::refdata::ReadStockPlates(body.data(), body.size(), &rows)) return false;
+  if (!data || size == 0 || !stock::refdata::ReadStockPlates(data, size, &rows)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   stock_plates_.swap(rows);
   return true;
+}
+
+bool CStockCommon::InitStockInPlates() {
+  std::vector<char> body;
+  if (!Fetch(stock::url::StockInPlates(), &body)) return false;
+  return KeepStockPlates(body.data(), body.size());
+}
+
+void CStockCommon::ReadStockPlatesLater(boost::function<void(bool)> done) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    plates_waiting_.push_back(done);
+    if (plates_reading_) return;
+    plates_reading_ = true;
+  }
+  base::LifelinePtr life = life_;
+  GetAsyn(
+      stock::url::StockInPlates(),
+      [this, life](bool ok, const char* data, unsigned long long size) {
+        bool read = false;
+        std::vector<boost::function<void(bool)>> waiting;
+        if (!life->Run([&] {
+              read = ok && KeepStockPlates(data, static_cast<size_t>(size));
+              std::lock_guard<std::mutex> lock(mutex_);
+              plates_reading_ = false;
+              waiting.swap(plates_waiting_);
+            }))
+          return;
+        // Outside this object's lifeline: a caller takes its own.
+        for (const auto& caller : waiting) {
+          if (caller) caller(read);
+        }
+      },
+      ParamMap(), kReferenceTimeout);
+}
+
+const stock::refdata::PlateRow* CStockCommon::PlateRowOf(const std::wstring& symbol) const {
+  auto it = std::lower_bound(stock_plates_.begin(), stock_plates_.end(), symbol,
+                             [](const stock::refdata::PlateRow& row, const std::wstring& k) { return row.symbol < k; });
+  return it != stock_plates_.end() && it->symbol == symbol ? &*it : nullptr;
 }
 
 bool CStockCommon::GetStockPlates(const wchar_t* symbol, std::vector<StockItem>* plates) {
@@ -312,12 +350,20 @@ bool CStockCommon::GetStockPlates(const wchar_t* symbol, std::vector<StockItem>*
   if (empty) InitStockInPlates();
   plates->clear();
   if (!symbol) return false;
-  const std::wstring key = symbol;
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = std::lower_bound(stock_plates_.begin(), stock_plates_.end(), key,
-                             [](const stock::refdata::PlateRow& row, const std::wstring& k) { return row.symbol < k; });
-  if (it != stock_plates_.end() && it->symbol == key) *plates = it->plates;
+  if (const stock::refdata::PlateRow* row = PlateRowOf(symbol)) *plates = row->plates;
   return !plates->empty();
+}
+
+bool CStockCommon::FirstPlates(const std::vector<std::wstring>& symbols, std::vector<std::wstring>* names) {
+  names->assign(symbols.size(), std::wstring());
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stock_plates_.empty()) return false;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const stock::refdata::PlateRow* row = PlateRowOf(symbols[i]);
+    if (row && !row->plates.empty()) (*names)[i] = row->plates.front().name;
+  }
+  return true;
 }
 
 void CStockCommon::InitLegalHolidays() {

@@ -33,6 +33,13 @@ class CStockCommon : public IStockCommon {
   std::vector<BaseInfoItem> GetIndexes(stock::IndexType type) override;
   KLinePackageInfo GetKLinePackageInfo(const wchar_t* symbol, int period, int rights) override;
   bool GetStockPlates(const wchar_t* symbol, std::vector<StockItem>* plates) override;
+  // The name of each symbol's first plate (empty without one) from the
+  // table as it stands, never waiting for it; false while it is empty.
+  bool FirstPlates(const std::vector<std::wstring>& symbols, std::vector<std::wstring>* names);
+  // Reads the table with a request of its own; `done` hears on the reply's
+  // thread whether it was read (a read under way answers a later caller
+  // too).  Nothing is heard once the object's teardown has begun.
+  void ReadStockPlatesLater(boost::function<void(bool)> done);
 
   // The loaders; each answers whether it succeeded and keeps what was held
   // when it fails.
@@ -55,6 +62,10 @@ class CStockCommon : public IStockCommon {
 
  private:
   bool GetStockVersion(std::wstring* version);
+  // A reply's table in place of the one held; false when it does not read.
+  bool KeepStockPlates(const char* data, size_t size);
+  // Under the lock: the row of `symbol`, or null.
+  const stock::refdata::PlateRow* PlateRowOf(const std::wstring& symbol) const;
   // Under the lock.
   void LoadKLineMeta(const std::wstring& path);
   void RunLoader(unsigned generation, bool (CStockCommon::*loader)());
@@ -79,6 +90,9 @@ class CStockCommon : public IStockCommon {
   std::vector<BaseInfoItem> sh_indexes_, sz_indexes_;
   stock::refdata::KLineMeta meta_;
   std::vector<stock::refdata::PlateRow> stock_plates_;
+  // A read of the table under way, and who waits for it.
+  bool plates_reading_ = false;
+  std::vector<boost::function<void(bool)>> plates_waiting_;
 
   // Tasks of Init still running; the destructor waits for them.
   std::mutex task_mutex_;

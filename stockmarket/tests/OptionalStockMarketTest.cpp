@@ -328,6 +328,49 @@ TEST_F(WatchListQuotes, FailuresKeepTheLastRows) {
   quotes.Detach(&plain);
 }
 
+// While the reference data's plates table is empty, a reply's rows wait for
+// one read of it on a request of its own, not a request per stock made on
+// the reply's thread under the reply's hold: a read that fails hands the
+// quotes out without plates, and one the service holds back keeps no
+// teardown waiting.
+TEST_F(WatchListQuotes, AnUnreadPlatesTableHoldsNeitherTheQuotesNorTheTeardown) {
+  const char kPlates[] = "/pc/rt/stock_in_bk";
+  const wchar_t kWaits[] = L"teardown waits for a call under way.";
+  watch_->UpdateStockSymbols({L"sh600000", L"sz000001", L"sh600001", L"sh000001"});
+  ASSERT_TRUE(Service().SetFault(kPlates, R"("errno":5)"));
+  {
+    COptionalStockMarket quotes;
+    OptionalSeen plain;
+    quotes.Attach(&plain);
+    for (std::size_t reply = 1; reply <= 2; ++reply) {
+      SCOPED_TRACE(reply);
+      quotes.Refresh();
+      ASSERT_TRUE(plain.WaitForCount(reply));
+      ASSERT_EQ(4u, plain.Last().size());
+      for (const OptionalMarketItem& row : plain.Last()) EXPECT_TRUE(row.plate.empty()) << row.symbol;
+      EXPECT_EQ(static_cast<int>(reply), Service().RequestCount(kPlates));
+    }
+    quotes.Detach(&plain);
+  }
+
+  ASSERT_TRUE(Service().ClearFaults(kPlates));
+  ASSERT_TRUE(Service().SetFault(kPlates, R"("hold":true)"));
+  const int waits = CountInLog(kWaits);
+  const int asked = Service().RequestCount(kPlates);
+  OptionalSeen plain;
+  IOptionalStockMarket* quotes = GetOptionalStockMarket();
+  quotes->Attach(&plain);
+  quotes->Refresh();
+  ASSERT_TRUE(Service().WaitForRequests(kPlates, asked + 1));
+  DestroyStockMarket();
+  EXPECT_EQ(asked + 1, Service().RequestCount(kPlates));
+  EXPECT_EQ(waits, CountInLog(kWaits));
+  ASSERT_TRUE(Service().Release());
+  base::testing::ReopenServiceRegistries();
+  DrainTasks();
+  EXPECT_EQ(0u, plain.Count());
+}
+
 // Torn down after the user centre, the subject leaves the deleted watch-list
 // alone instead of creating a new one to detach from.
 TEST_F(WatchListQuotes, TeardownInEitherOrder) {

@@ -54,9 +54,8 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
   void OnUpdate(const std::list<SystemMessage>& messages, bool initial) override;
 
   // The picture to show for a user's avatar (uid 0: the signed-in user);
-  // starts a download when the file is not on disk yet.  Virtual for the
-  // tests, which hold a call from the message centre here.
-  virtual std::wstring ResolveAvatar(uint32_t uid, int32_t sex, const std::wstring& url);
+  // starts a download when the file is not on disk yet.
+  std::wstring ResolveAvatar(uint32_t uid, int32_t sex, const std::wstring& url);
   // <application data>/Hollorin/Quorvane/history/<digest of the uid>, and its
   // "avatar" and "card" subfolders; created when missing (uid 0: the
   // signed-in user).  Empty when the application-data folder is unknown.

@@ -673,21 +673,16 @@ TEST_F(Messages, AvatarsAreKeptUnderOurNameOnlyWhenTheyDecode) {
   EXPECT_TRUE(!usercenter::FileExists(avatars) || Names(avatars).empty());
 }
 
-// The user centre with a hold point in one of the calls the message centre
-// makes into it.
+// The user centre with a hold point in the call for the signed-in user's
+// id, which the message centre's calls into it make.
 class HeldUserCentre : public CUserCenter {
  public:
-  enum Call { kUid, kAvatar };
-  HeldUserCentre(testsupport::HoldPoint* point, Call held) : point_(point), held_(held) { point_->Made(); }
+  explicit HeldUserCentre(testsupport::HoldPoint* point) : point_(point) { point_->Made(); }
   ~HeldUserCentre() override { point_->Gone(); }
-  uint32_t GetUid() override { return held_ != kUid || point_->Reach() ? CUserCenter::GetUid() : 0; }
-  std::wstring ResolveAvatar(uint32_t uid, int32_t sex, const std::wstring& url) override {
-    return held_ != kAvatar || point_->Reach() ? CUserCenter::ResolveAvatar(uid, sex, url) : std::wstring();
-  }
+  uint32_t GetUid() override { return point_->Reach() ? CUserCenter::GetUid() : 0; }
 
  private:
   testsupport::HoldPoint* const point_;
-  const Call held_;
 };
 
 class MessageCentreTeardown : public SignedIn {
@@ -711,22 +706,23 @@ class MessageCentreTeardown : public SignedIn {
 TEST_F(MessageCentreTeardown, TheTeardownWaitsForACallIntoTheUserCentre) {
   const struct {
     const char* call;
-    HeldUserCentre::Call held;
     std::function<void(CMessageCenter*)> start;
   } cases[] = {
-      {"the push connection's start", HeldUserCentre::kUid, [](CMessageCenter* centre) { centre->Init(); }},
-      {"a comment's avatar", HeldUserCentre::kAvatar,
+      {"the push connection's start", [](CMessageCenter* centre) { centre->Init(); }},
+      // Without its commenter's uid a comment's avatar is looked up as the
+      // signed-in user's, whose uid the lookup asks for.
+      {"a comment's avatar",
        [this](CMessageCenter* centre) {
          Control("/__control/messages/add",
-                 "{\"kind\":\"comment\",\"message\":{\"uid\":\"100001\",\"reply_comment\":\"好\",\"sex\":1}}");
+                 "{\"kind\":\"comment\",\"message\":{\"uid\":\"0\",\"reply_comment\":\"好\",\"sex\":1,"
+                 "\"avatar\":\"" + Utf8(Url("/static/avatar/77.png")) + "\"}}");
          centre->CommentSubject().GetCommentMsg(1, false);
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
-    const HeldUserCentre::Call held = c.held;
     usercenter::Services().Acquire<CUserCenter>(usercenter::ServiceSlot::UserCenter, 0,
-                                                [this, held] { return new HeldUserCentre(&point_, held); });
+                                                [this] { return new HeldUserCentre(&point_); });
     SignIn(kUser);
     point_.Arm();
     c.start(static_cast<CMessageCenter*>(GetMessageCenter()));

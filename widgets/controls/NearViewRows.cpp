@@ -153,33 +153,25 @@ int NearViewRows::MeasureRow(QWidget* widget, int width) {
   return qBound(widget->minimumHeight(), height > 0 ? height : widget->sizeHint().height(), widget->maximumHeight());
 }
 
-QWidget* NearViewRows::Make(int index) {
-  if (!m_rows[index].widget) MakeRow(index, false);
-  // The rows below it settle.
-  Place();
-  return m_rows[index].widget;
-}
-
-// A widget for a row, and whether it stands shown: one a placing just took
-// far from the view, as it is, for a row coming into view; else a spare
-// (past the rows kept, a far row's, for a row coming into view), else a new
-// one.  One a caller asks for stays its row's until the column moves.
-QWidget* NearViewRows::TakeWidget(bool forView) {
-  const bool leaving = forView && TakeLeaving();
-  if (!leaving && m_spare.empty() && forView && m_madeCount >= m_kept) ReleaseOneFarRow();
+// A widget for a row coming near the view: one a placing just took far from
+// the view, as it is; else a spare (past the rows kept, a far row's), else a
+// new one.
+QWidget* NearViewRows::TakeWidget() {
+  const bool leaving = TakeLeaving();
+  if (!leaving && m_spare.empty() && m_madeCount >= m_kept) ReleaseOneFarRow();
   if (m_spare.empty()) return m_delegate.create(m_host);
   QWidget* widget = m_spare.back().widget;
   m_spare.pop_back();
   return widget;
 }
 
-void NearViewRows::MakeRow(int index, bool forView) {
+void NearViewRows::MakeRow(int index) {
   QWidget* widget = m_delegate.kept ? m_delegate.kept(index) : nullptr;
   const bool kept = widget != nullptr;
   if (kept) {
     if (widget->parentWidget() != m_host) widget->setParent(m_host);
   } else {
-    widget = TakeWidget(forView);
+    widget = TakeWidget();
     ++m_madeCount;
   }
   Row& row = m_rows[index];
@@ -300,7 +292,7 @@ int NearViewRows::MakeRowsIn(Band band, IdleSlice* slice) {
     if (m_rows[i].widget) continue;
     if (slice && !slice->TryStartStep()) break;
     const auto make = [&] {
-      MakeRow(i, true);
+      MakeRow(i);
       return 1;
     };
     made += slice ? slice->Step(make) : make();
@@ -413,8 +405,8 @@ void NearViewRows::KeepOnlyNearView() {
 
 void NearViewRows::Scrolled() {
   if (m_placing) return;
-  // Only a scroll gives widgets back: one a caller just asked for stays its
-  // row's until the column moves.
+  // Only a scroll gives all far widgets past the rows kept back; a placing
+  // takes one only for a row it makes.
   ReleaseFarRows();
   MakeNearView();
   Place();

@@ -19,6 +19,7 @@
 #include "testsupport/HostileMarkup.h"
 #include "testsupport/Pixels.h"
 #include "testsupport/ScopedSkin.h"
+#include "testsupport/ShownRows.h"
 #include "testsupport/WideWords.h"
 #include "marketviews/tiles/PanoramaTelegraph.h"
 #include "widgets/controls/LabelLink.h"
@@ -62,10 +63,15 @@ class TelegraphTile : public ::testing::Test {
     tile->show();
     list = tile->List();
   }
+  // Every row's flash, top down, as the list shows them.
   std::vector<int> Ids() const {
-    std::vector<int> ids;
-    for (int i = 0; i < list->ItemCount(); ++i) ids.push_back(list->ItemAt(i)->GetTelegraphId());
-    return ids;
+    return testsupport::ReadEveryRow<CPanoramaTelegraphItem>(
+        list->ScrollArea(), [](CPanoramaTelegraphItem* row) { return row->GetTelegraphId(); });
+  }
+  // The row at `index` of those in the view, top down.
+  CPanoramaTelegraphItem* Shown(size_t index) const {
+    const std::vector<CPanoramaTelegraphItem*> rows = testsupport::RowsInView<CPanoramaTelegraphItem>(list->ScrollArea());
+    return index < rows.size() ? rows[index] : nullptr;
   }
   // Many flashes of one morning, newest first, so the list scrolls.
   void FillMorning(int n) {
@@ -94,20 +100,22 @@ TEST_F(TelegraphTile, DaysAreLabelledOnTheirFirstFlashAndEveryIdShowsOnce) {
   fakes.flashes.Push(Added({Flash(4, thu + 60), Flash(3, thu), Flash(2, wed + 60), Flash(1, wed)}));
   EXPECT_EQ(Ids(), (std::vector<int>{4, 3, 2, 1}));
   const std::vector<bool> labelled{true, false, true, false};
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(list->ItemAt(i)->DateLabel()->isVisibleTo(list->ItemAt(i)), labelled[i]);
+    ASSERT_NE(Shown(i), nullptr);
+    EXPECT_EQ(Shown(i)->DateLabel()->isVisibleTo(Shown(i)), labelled[i]);
   }
-  EXPECT_EQ(list->ItemAt(0)->DateLabel()->text(), QString::fromUtf8("2026年12月17日 星期四"));
-  EXPECT_EQ(list->ItemAt(2)->DateLabel()->text(), QString::fromUtf8("2026年12月16日 星期三"));
-  EXPECT_TRUE(list->ItemAt(0)->TimeLabel()->text().contains("10:01"));
+  EXPECT_EQ(Shown(0)->DateLabel()->text(), QString::fromUtf8("2026年12月17日 星期四"));
+  EXPECT_EQ(Shown(2)->DateLabel()->text(), QString::fromUtf8("2026年12月16日 星期三"));
+  EXPECT_TRUE(Shown(0)->TimeLabel()->text().contains("10:01"));
 
   // A flash that returns with a later time moves there, once; one that an
   // earlier page brings again is not doubled either.
   fakes.flashes.Push(Added({Flash(1, thu + 120, L"moved")}));
   EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3, 2}));
-  EXPECT_TRUE(list->ItemAt(0)->ContentLabel()->text().contains("moved"));
-  EXPECT_TRUE(list->ItemAt(3)->DateLabel()->isVisibleTo(list->ItemAt(3)));
+  ASSERT_TRUE(Shown(0) && Shown(3));
+  EXPECT_TRUE(Shown(0)->ContentLabel()->text().contains("moved"));
+  EXPECT_TRUE(Shown(3)->DateLabel()->isVisibleTo(Shown(3)));
   list->OnEarlierTelegraph(0, {Flash(2, wed + 60), Flash(0, wed - 60)});
   EXPECT_EQ(Ids(), (std::vector<int>{1, 4, 3, 2, 0}));
 
@@ -120,8 +128,9 @@ TEST_F(TelegraphTile, DaysAreLabelledOnTheirFirstFlashAndEveryIdShowsOnce) {
   fakes.flashes.Push(change);
   Settle();
   EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 2, 0}));
-  EXPECT_TRUE(list->ItemAt(1)->ContentLabel()->text().contains("changed"));
-  EXPECT_EQ(list->ItemAt(1)->ContentLabel()->property("contentStatus").toString(), "highlight");
+  ASSERT_NE(Shown(1), nullptr);
+  EXPECT_TRUE(Shown(1)->ContentLabel()->text().contains("changed"));
+  EXPECT_EQ(Shown(1)->ContentLabel()->property("contentStatus").toString(), "highlight");
 }
 
 TEST_F(TelegraphTile, TagsShowAsTextAndOnlyWebLinksStayLinks) {
@@ -283,7 +292,9 @@ TEST_F(TelegraphTile, RowsFitTheirTextAfterEveryChange) {
   auto check = [&](int index, bool strip) {
     SCOPED_TRACE(index);
     Settle();
-    CPanoramaTelegraphItem* row = list->ItemAt(index);
+    CPanoramaTelegraphItem* row = Shown(static_cast<size_t>(index));
+    EXPECT_NE(row, nullptr);
+    if (!row) return 0;
     EXPECT_EQ(row->DateLabel()->isVisibleTo(row), strip);
     if (strip) { EXPECT_EQ(row->DateLabel()->geometry(), QRect(0, 0, row->width(), 20)); }
     const int top = strip ? 20 : 0;
@@ -297,7 +308,7 @@ TEST_F(TelegraphTile, RowsFitTheirTextAfterEveryChange) {
     plain.setFont(text->font());
     plain.setText(text->text());
     EXPECT_EQ(at.height(), plain.heightForWidth(at.width()));
-    if (index > 0) { EXPECT_EQ(row->y(), list->ItemAt(index - 1)->geometry().bottom() + 1); }
+    if (index > 0) { EXPECT_EQ(row->y(), Shown(static_cast<size_t>(index - 1))->geometry().bottom() + 1); }
     return row->height();
   };
 
@@ -394,25 +405,32 @@ TEST_F(TelegraphTile, AWordWiderThanItsRowWrapsAnywhereAndTheRowFollows) {
   ASSERT_GT(n, 0);
   for (int i = 0; i < n; ++i) items.push_back(Flash(n - i, ten - 60 * i, cases[i].text));
   fakes.flashes.Push(Added(items));
-  for (int i = 0; i < n; ++i) {
-    SCOPED_TRACE(cases[i].what);
-    Settle();
-    CPanoramaTelegraphItem* row = list->ItemAt(i);
-    QLabel* text = row->ContentLabel();
-    const int advance = QFontMetrics(text->font()).horizontalAdvance(QString(10, QChar(0x00a0)) +
-                                                                    QString::fromStdWString(cases[i].shown));
-    ASSERT_GT(QFontMetrics(text->font()).horizontalAdvance(QString::fromStdWString(cases[i].shown)), text->width());
-    const int lines = text->height() / 18;
-    EXPECT_GE(lines * text->width(), advance) << lines << " lines of " << text->width();
-    EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
-    const int strip = row->DateLabel()->isVisibleTo(row) ? 20 : 0;
-    EXPECT_EQ(text->height(), row->height() - strip - 10);
-  }
+  Settle();
+  // Each row read as it shows (flash n - i holds case i).
+  const std::vector<int> read = testsupport::ReadEveryRow<CPanoramaTelegraphItem>(
+      list->ScrollArea(), [&](CPanoramaTelegraphItem* row) {
+        const testsupport::WideWord& c = cases[static_cast<size_t>(n - row->GetTelegraphId())];
+        SCOPED_TRACE(c.what);
+        QLabel* text = row->ContentLabel();
+        const int advance = QFontMetrics(text->font()).horizontalAdvance(QString(10, QChar(0x00a0)) +
+                                                                        QString::fromStdWString(c.shown));
+        EXPECT_GT(QFontMetrics(text->font()).horizontalAdvance(QString::fromStdWString(c.shown)), text->width());
+        const int lines = text->height() / 18;
+        EXPECT_GE(lines * text->width(), advance) << lines << " lines of " << text->width();
+        EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+        const int strip = row->DateLabel()->isVisibleTo(row) ? 20 : 0;
+        EXPECT_EQ(text->height(), row->height() - strip - 10);
+        return row->GetTelegraphId();
+      });
+  std::vector<int> all;
+  for (int i = 0; i < n; ++i) all.push_back(n - i);
+  EXPECT_EQ(read, all);
 }
 
 TEST_F(TelegraphTile, DoubleClickOpensTheArticleWithItsChinaTime) {
   fakes.flashes.Push(Added({Flash(9, China(2026, 12, 17, 0, 30))}));
-  QTest::mouseDClick(list->ItemAt(0), Qt::LeftButton);
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Shown(0) != nullptr; }));
+  QTest::mouseDClick(Shown(0), Qt::LeftButton);
   ASSERT_EQ(fakes.articles.size(), 1u);
   EXPECT_EQ(fakes.articles[0].url, "http://127.0.0.1/telegraph/9");
   EXPECT_EQ(fakes.articles[0].time, "2026-12-17  00:30");
@@ -453,6 +471,13 @@ struct SkinnedTile {
   const testsupport::ScopedSkin skin;
   Fakes fakes;
   CPanoramaTelegraphWidget tile{nullptr, fakes.Services()};
+  // The row at `index` of those in the view, top down.
+  CPanoramaTelegraphItem* Shown(size_t index) const {
+    Settle();
+    const std::vector<CPanoramaTelegraphItem*> rows =
+        testsupport::RowsInView<CPanoramaTelegraphItem>(tile.List()->ScrollArea());
+    return index < rows.size() ? rows[index] : nullptr;
+  }
 };
 
 }  // namespace
@@ -474,7 +499,8 @@ TEST(TelegraphTileLook, AHoverChangesOnlyTheTextsColourAndLeavingRestoresTheRow)
   } cases[] = {{0, "#ffcc33"}, {1, "#ff0000"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
-    CPanoramaTelegraphItem* row = look.tile.List()->ItemAt(c.row);
+    CPanoramaTelegraphItem* row = look.Shown(c.row);
+    ASSERT_NE(row, nullptr);
     QLabel* text = row->ContentLabel();
     const QRect area(text->mapTo(row, QPoint()), text->size());
     const QString clock = stock::ChinaDateTime(row->GetSortScore()).toString("hh:mm");
@@ -521,8 +547,8 @@ TEST(TelegraphTileLook, LinksTakeTheSkinsLinkColour) {
   ASSERT_TRUE(look.skin.Loaded());
   look.fakes.flashes.Push(
       Added({Flash(1, China(2026, 12, 17, 9, 0), L"详情见 <a href=\"http://127.0.0.1/x\">公告原文</a>")}));
-  CPanoramaTelegraphItem* row = look.tile.List()->ItemAt(0);
-  Settle();
+  CPanoramaTelegraphItem* row = look.Shown(0);
+  ASSERT_NE(row, nullptr);
   const QImage image = row->grab().toImage();
   EXPECT_GT(testsupport::CountColour(image, QColor("#1d6ff2")), 0);
   EXPECT_EQ(testsupport::CountColour(image, QColor("#0000ff")), 0);

@@ -18,6 +18,7 @@
 #include "marketviews/tiles/StockAnnouncementTab.h"
 #include "marketviews/tiles/StockNewsTab.h"
 #include "newscenter/NewsCenter.h"
+#include "testsupport/ShownRows.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
 #include "widgets/controls/LabelLink.h"
@@ -151,8 +152,13 @@ TEST(TilesOnTheService, TheFlashTileFillsFromThePublisher) {
   CPanoramaTelegraphWidget tile(nullptr, real.Services());
   tile.resize(320, 400);
   tile.show();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return tile.List()->ItemCount() > 0; }));
-  QTest::mouseDClick(tile.List()->ItemAt(0), Qt::LeftButton);
+  CPanoramaTelegraphItem* row = nullptr;
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    const auto rows = testsupport::RowsInView<CPanoramaTelegraphItem>(tile.List()->ScrollArea());
+    row = rows.empty() ? nullptr : rows.front();
+    return row != nullptr;
+  }));
+  QTest::mouseDClick(row, Qt::LeftButton);
   ASSERT_EQ(real.fakes.articles.size(), 1u);
   EXPECT_EQ(Fetch(real.fakes.articles[0].url).status, 200);
 }

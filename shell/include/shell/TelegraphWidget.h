@@ -22,9 +22,8 @@ class QHBoxLayout;
 class QScrollArea;
 class RefreshLable;
 class CTelegraphSeparateItem;
-class CTelegraphWidgetItem;
-class TelegraphWidgetDay;
 class TelegraphRows;
+struct TelegraphWidgetDay;
 class CollectionStatusUpdateMsg;
 
 // The telegraph page (module 1): the live flashes grouped by day, newest
@@ -47,14 +46,14 @@ class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane
 
   // What the page shows, for its owner and tests.
   int DayCount() const;
-  TelegraphWidgetDay* DayAt(int index) const;
+  const TelegraphWidgetDay* DayAt(int index) const;
   // Where the rows of day `index` lie (its header's row included), in the
   // scroll area's widget.
   QRect DayArea(int index) const;
   CTelegraphSeparateItem* FixedHeader() const { return m_header; }
   QScrollArea* ScrollArea() const { return m_scrollArea; }
   RefreshLable* RefreshIcon() const { return m_refresh; }
-  uint64_t EarliestSortScore() const { return m_earliest; }
+  uint64_t EarliestSortScore() const;
   bool IsLoading() const { return m_loading; }
   // The clock of the idle slices that make rows ahead (null: the monotonic
   // clock).
@@ -71,36 +70,29 @@ class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane
   void LoadMore(int value);
   void RefreshSlots();
   void StopRefreshSlots();
-  void RemoveDayWidget();
 
  private:
   const shell::Services m_services;
 
   void UpdateTelegraphData(const ResponseTelegraphData& data);
-  void InsertTelegraph(const TelegraphItem& item);
-  void RemoveTelegraph(int id);
-  bool TakeTelegraph(int id);
-  void ModifyTelegraph(const TelegraphItem& item);
   void UpdateCountInfoInMainThread(const CountInfoMap& counts);
   void OnCollectionStatusUpdate(CollectionStatusUpdateMsg* message);
   void AppendEarlierTelegraph(int error, const std::list<TelegraphItem>& items);
   void StartRefreshAnimation();
   void StopRefreshLater(int error);
-  void ResetEarliestSortScore();
   void RequestEarlier();
-  void MarkFirstGroup();
   void ShowDayOfTheTop();
   void InitializeUI();
 
   bool m_loading = false;
-  uint64_t m_earliest = ~0ull;
   QScrollArea* m_scrollArea = nullptr;
   QHBoxLayout* m_pageLayout = nullptr;
   RefreshLable* m_refresh = nullptr;
   QWidget* m_content = nullptr;
   QWidget* m_frame = nullptr;
   CTelegraphSeparateItem* m_header = nullptr;
-  // The days' headers and the flashes, and the column of their widgets.
+  // The days' headers and the flashes, which take the publisher's records
+  // whole, and the column of their widgets.
   TelegraphRows* m_list = nullptr;
   NearViewRows* m_rows = nullptr;
   bool m_subscribed = false;

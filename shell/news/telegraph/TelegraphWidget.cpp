@@ -1,7 +1,5 @@
 #include "shell/TelegraphWidget.h"
 
-#include <algorithm>
-
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,12 +8,11 @@
 #include <QWheelEvent>
 
 #include "base/Dispatcher.h"
-#include "base/ProgramLog.h"
 #include "messages/CollectionMessages.h"
 #include "qtservices/GuiThread.h"
 #include "shell/PageSupport.h"
+#include "shell/TelegraphRows.h"
 #include "shell/TelegraphWidgetDay.h"
-#include "widgets/controls/CLabelBrowser.h"
 #include "widgets/controls/NearViewRows.h"
 #include "widgets/controls/RefreshLable.h"
 
@@ -147,91 +144,25 @@ void CTelegraphWidget::RefreshSlots() {
 }
 
 void CTelegraphWidget::UpdateTelegraphData(const ResponseTelegraphData& data) {
-  if (!m_rows) return;
-  // Nothing paints between these inserts (one GUI-thread task), and the
-  // column places its rows once, after them.
-  for (const TelegraphItem& item : data.added) InsertTelegraph(item);
-  for (unsigned long id : data.removed) RemoveTelegraph(static_cast<int>(id));
-  for (const TelegraphItem& item : data.modified) ModifyTelegraph(item);
-  m_rows->Place();
+  if (!m_list) return;
+  m_list->Apply(data);
   ShowDayOfTheTop();
 }
 
 int CTelegraphWidget::DayCount() const { return m_list ? m_list->DayCount() : 0; }
 
-TelegraphWidgetDay* CTelegraphWidget::DayAt(int index) const { return m_list ? m_list->DayAt(index) : nullptr; }
+const TelegraphWidgetDay* CTelegraphWidget::DayAt(int index) const { return m_list ? m_list->DayAt(index) : nullptr; }
 
 QRect CTelegraphWidget::DayArea(int index) const { return m_list ? m_list->DayArea(index) : QRect(); }
 
-void CTelegraphWidget::InsertTelegraph(const TelegraphItem& item) {
-  // One row per flash id: a flash that comes back with another time moves
-  // to that time instead of being shown twice.
-  if (const TelegraphItem* shown = m_list->FindFlash(item.id)) {
-    if (telegraph::FlashSeconds(shown->sort_score) != telegraph::FlashSeconds(item.sort_score)) TakeTelegraph(item.id);
-  }
-  if (m_earliest > item.sort_score || m_earliest == 0) m_earliest = item.sort_score;
-  const int days = DayCount();
-  TelegraphWidgetDay* day = m_list->Day(telegraph::FlashTime(item.sort_score).date());
-  if (DayCount() != days) {
-    connect(day, &TelegraphWidgetDay::MessageEmpty, this, &CTelegraphWidget::RemoveDayWidget);
-    day->AddTelegraph(item);
-    MarkFirstGroup();
-    return;
-  }
-  day->AddTelegraph(item);
-}
-
-void CTelegraphWidget::MarkFirstGroup() {
-  if (TelegraphWidgetDay* first = DayAt(0)) first->SetFirst(true);
-  if (TelegraphWidgetDay* second = DayAt(1)) second->SetFirst(false);
-}
-
-void CTelegraphWidget::RemoveTelegraph(int id) {
-  WriteProgramLogNoMask(L"移除电报条目ID：%d", id);
-  TakeTelegraph(id);
-}
-
-bool CTelegraphWidget::TakeTelegraph(int id) {
-  TelegraphWidgetDay* holder = m_list->RemoveFlash(id);
-  if (!holder) return false;
-  const int at = m_list->IndexOfDay(holder);
-  if (at < 0) {
-    // The group went with its last flash: when it was the last group, the
-    // earliest flash is now the last flash of the group before it.
-    if (DayCount() == 0 || DayAt(DayCount() - 1)->GetDate() > holder->GetDate()) ResetEarliestSortScore();
-  } else if (holder->IsLastRemoved() && at == DayCount() - 1) {
-    m_earliest = holder->GetEarliestTime();
-  }
-  return true;
-}
-
-void CTelegraphWidget::ResetEarliestSortScore() {
-  if (DayCount() == 0) {
-    m_earliest = 0;
-    return;
-  }
-  m_earliest = DayAt(DayCount() - 1)->GetEarliestTime();
-}
-
-void CTelegraphWidget::ModifyTelegraph(const TelegraphItem& item) {
-  WriteProgramLogNoMask(L"修改电报条目ID：%d", item.id);
-  m_list->ModifyFlash(item);
-}
+uint64_t CTelegraphWidget::EarliestSortScore() const { return m_list ? m_list->EarliestSortScore() : ~0ull; }
 
 void CTelegraphWidget::UpdateCountInfoInMainThread(const CountInfoMap& counts) {
-  for (const auto& entry : counts) m_list->SetCounts(static_cast<int>(entry.first), entry.second);
+  if (m_list) m_list->SetCounts(counts);
 }
 
 void CTelegraphWidget::OnCollectionStatusUpdate(CollectionStatusUpdateMsg* message) {
-  if (message) m_list->SetCollected(message->GetArticleId(), message->GetStatus());
-}
-
-void CTelegraphWidget::RemoveDayWidget() {
-  auto* day = qobject_cast<TelegraphWidgetDay*>(sender());
-  const int at = m_list->IndexOfDay(day);
-  if (at < 0) return;
-  m_list->RemoveDay(day);
-  if (at == 0) MarkFirstGroup();
+  if (message && m_list) m_list->SetCollected(message->GetArticleId(), message->GetStatus());
 }
 
 // ---- earlier flashes ----
@@ -257,7 +188,7 @@ void CTelegraphWidget::RequestEarlier() {
   m_loading = true;
   // With nothing shown the request asks for the newest page (0), not for
   // flashes older than the end of time.
-  const uint64_t lastTime = DayCount() == 0 ? 0 : m_earliest;
+  const uint64_t lastTime = DayCount() == 0 ? 0 : m_list->EarliestSortScore();
   auto append = lumisk::OnGui(this, [this](int error, const std::list<TelegraphItem>& items) {
     AppendEarlierTelegraph(error, items);
   });
@@ -269,9 +200,8 @@ void CTelegraphWidget::RequestEarlier() {
 }
 
 void CTelegraphWidget::AppendEarlierTelegraph(int, const std::list<TelegraphItem>& items) {
-  for (const TelegraphItem& item : items) InsertTelegraph(item);
+  if (m_list) m_list->AppendEarlier(items);
   m_loading = false;
-  if (m_rows) m_rows->Place();
 }
 
 void CTelegraphWidget::showEvent(QShowEvent* event) {
@@ -298,9 +228,8 @@ void CTelegraphWidget::ShowDayOfTheTop() {
   // Where the content's top lies in the page.
   const int offset = m_scrollArea->viewport()->mapTo(this, QPoint(0, 0)).y() - value;
   const int above = m_list->DaysAbove(-offset);
-  QDate shown = above > 0 ? DayAt(above - 1)->GetDate() : QDate();
-  DayAt(0)->SetHeaderVisible(false);
-  if (value <= 3 && above <= 1) shown = DayAt(0)->GetDate();
+  QDate shown = above > 0 ? DayAt(above - 1)->date : QDate();
+  if (value <= 3 && above <= 1) shown = DayAt(0)->date;
   if (shown.isValid() && shown != m_header->GetDate()) m_header->SetDate(shown);
 }
 

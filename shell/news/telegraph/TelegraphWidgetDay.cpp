@@ -7,17 +7,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariant>
 
-#include "base/ProgramLog.h"
 #include "common/TimeUtils.h"
-#include "messages/CollectionMessages.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/Utils.h"
-#include "widgets/controls/NearViewRows.h"
-#include "widgets/controls/RowEstimate.h"
 #include "widgets/controls/OneLineLabel.h"
 #include "widgets/web/CWebLocalView.h"
 #include "usercenter/UserCollection.h"
@@ -52,18 +47,6 @@ QString TextSheet(const char* color) {
              "font-size:14px;}")
       .arg(color);
 }
-
-// What a shown row tells about all rows: the width it leaves for its text,
-// the height it adds to the text's lines and the text's font.  Rows not made
-// yet are given a height from these; a made row measures itself.
-RowEstimate& Estimates() {
-  static RowEstimate estimate;
-  return estimate;
-}
-
-constexpr int kDayLineHeight = 23;  // the text's line-height
-constexpr int kGuessedRowHeight = 78;
-constexpr int kHeaderHeight = 30;
 
 }  // namespace
 
@@ -119,8 +102,6 @@ QString CTelegraphSeparateItem::DateText() const {
   if (!m_date.isValid()) return QString();
   return m_date.toString(QString::fromUtf8("yyyy年MM月dd日 ")) + utils::GetDayOfWeek(m_date);
 }
-
-void CTelegraphSeparateItem::SetFirst(bool) { FennimorUtil::ResetStyleSheet(this); }
 
 // ---- CTelegraphWidgetItem ----
 
@@ -318,15 +299,13 @@ void CTelegraphWidgetItem::AskCollection(bool add) {
   IUserCollection* collections = m_services.collections();
   if (!collections) return;
   const int id = m_item.id;
-  QPointer<TelegraphWidgetDay> day = OwningDay();
-  auto answer = lumisk::OnGui(this, [this, id, day, add](AccessError error) {
+  auto answer = lumisk::OnGui(this, [this, id, add](AccessError error) {
     // The row may show another flash by the time the answer comes: then the
     // flash's own record learns the outcome.
     if (error.code != 0 || m_item.id == id) {
       add ? OnAddCollectionResult(error) : OnRemoveCollectionResult(error);
-    } else if (day) {
-      CollectionStatusUpdateMsg outcome(id, add ? 1 : 0);
-      day->UpdateCollectionStatus(&outcome);
+    } else if (m_keepAnswer) {
+      m_keepAnswer(id, add ? 1 : 0);
     }
   });
   if (add) {
@@ -335,8 +314,6 @@ void CTelegraphWidgetItem::AskCollection(bool add) {
     collections->Remove(static_cast<unsigned long>(id), std::move(answer));
   }
 }
-
-TelegraphWidgetDay* CTelegraphWidgetItem::OwningDay() const { return m_day; }
 
 void CTelegraphWidgetItem::OnAddCollectionResult(AccessError error) {
   if (error.code != 0) {
@@ -368,329 +345,4 @@ void CTelegraphWidgetItem::ShowFailure(const QString& text) {
 void CTelegraphWidgetItem::ShowCommentWidget() {
   const QString time = telegraph::FlashTime(m_item.ctime).toString("yyyy-MM-dd  hh:mm");
   CWebLocalView::CreateWebLoaclView(m_services, QString::fromStdWString(m_item.showurl), time, this);
-}
-
-// ---- TelegraphWidgetDay ----
-
-TelegraphWidgetDay::TelegraphWidgetDay(TelegraphRows* rows, QDate date) : QObject(rows), m_rows(rows), m_date(date) {}
-
-TelegraphWidgetDay::~TelegraphWidgetDay() {
-  // The header is a row of the page's column, beside the day.
-  delete m_header.data();
-}
-
-CTelegraphSeparateItem* TelegraphWidgetDay::GetSeparateItem() {
-  if (!m_header) {
-    // Made in the column's widget when its row is first made (the first
-    // day's never is): a header made and styled for each new day was most
-    // of taking in a new day's flashes.
-    m_header = new CTelegraphSeparateItem(m_rows->m_host, 0);
-    m_header->SetDate(m_date);
-    // Shown by the column only, as its row.
-    m_header->hide();
-  }
-  return m_header;
-}
-
-CTelegraphWidgetItem* TelegraphWidgetDay::ItemAt(int index) {
-  if (index < 0 || index >= Count()) return nullptr;
-  const int first = m_rows->FirstRow(this) + (m_rows->HasHeaderRow(this) ? 1 : 0);
-  return static_cast<CTelegraphWidgetItem*>(m_rows->m_column->Make(first + index));
-}
-
-CTelegraphWidgetItem* TelegraphWidgetDay::FindTelegraph(int id) {
-  return m_rows->DayOfFlash(id) == this ? m_rows->FlashWidget(id) : nullptr;
-}
-
-void TelegraphWidgetDay::AddTelegraph(const TelegraphItem& item) { m_rows->AddFlash(this, item); }
-
-bool TelegraphWidgetDay::RemoveTelegraph(int id) {
-  return m_rows->DayOfFlash(id) == this && m_rows->RemoveFlash(id) != nullptr;
-}
-
-bool TelegraphWidgetDay::ModifyTelegraph(const TelegraphItem& item) {
-  return m_rows->DayOfFlash(item.id) == this && m_rows->ModifyFlash(item);
-}
-
-bool TelegraphWidgetDay::UpdateCountInfo(unsigned long id, const CountInfo& counts) {
-  return m_rows->DayOfFlash(static_cast<int>(id)) == this && m_rows->SetCounts(static_cast<int>(id), counts);
-}
-
-bool TelegraphWidgetDay::UpdateCollectionStatus(CollectionStatusUpdateMsg* message) {
-  if (!message || m_rows->DayOfFlash(message->GetArticleId()) != this) return false;
-  return m_rows->SetCollected(message->GetArticleId(), message->GetStatus());
-}
-
-unsigned int TelegraphWidgetDay::GetEarliestTime() const {
-  return m_earliest >= 0 ? static_cast<unsigned int>(m_earliest) : 0u;
-}
-
-void TelegraphWidgetDay::SetHeaderVisible(bool visible) {
-  if (m_header) m_header->setVisible(visible);
-}
-
-void TelegraphWidgetDay::SetFirst(bool first) {
-  if (m_header) m_header->SetFirst(first);
-}
-
-// ---- TelegraphRows ----
-
-FlashPlace TelegraphRows::Row::Place() const {
-  // A day's header lies above its flashes.
-  return FlashPlace{day->GetDate(), header ? ~0ull : static_cast<uint64_t>(seconds)};
-}
-
-TelegraphRows::TelegraphRows(const shell::Services& services, QScrollArea* area, int keptRows)
-    : QObject(area), m_services(services), m_host(area->widget()) {
-  NearViewRows::Delegate delegate;
-  delegate.create = [this](QWidget* parent) { return new CTelegraphWidgetItem(m_services, parent); };
-  delegate.kept = [this](int row) -> QWidget* {
-    return m_rows[row].header ? m_rows[row].day->GetSeparateItem() : nullptr;
-  };
-  delegate.fill = [this](int row, QWidget* widget) {
-    if (!m_rows[row].header) Fill(row, static_cast<CTelegraphWidgetItem*>(widget));
-  };
-  delegate.estimate = [this](int row, int width) { return Estimate(row, width); };
-  delegate.giveBack = [this](QWidget* widget) {
-    KeepWhatTheRowLearnt(static_cast<CTelegraphWidgetItem*>(widget));
-    return true;
-  };
-  delegate.measured = [this](int row, QWidget* widget, int height) {
-    if (!m_rows[row].header) Measured(static_cast<CTelegraphWidgetItem*>(widget), height);
-  };
-  m_column = new NearViewRows(area, std::move(delegate));
-  if (keptRows > 0) {
-    m_column->SetRowsMadeAhead(keptRows);
-    m_column->SetRowsKept(keptRows);
-  }
-}
-
-TelegraphRows::~TelegraphRows() = default;
-
-TelegraphWidgetDay* TelegraphRows::DayAt(int index) const {
-  return index >= 0 && index < DayCount() ? m_days[index] : nullptr;
-}
-
-namespace {
-// Days are kept newest first.
-auto DayAfter(QDate date) {
-  return [date](const TelegraphWidgetDay* day) { return day->GetDate() > date; };
-}
-}  // namespace
-
-int TelegraphRows::IndexOfDay(const TelegraphWidgetDay* day) const {
-  if (!day) return -1;
-  const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(day->GetDate()));
-  return it != m_days.end() && *it == day ? static_cast<int>(it - m_days.begin()) : -1;
-}
-
-TelegraphWidgetDay* TelegraphRows::Day(QDate date) {
-  const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(date));
-  if (it != m_days.end() && (*it)->GetDate() == date) return *it;
-  auto* day = new TelegraphWidgetDay(this, date);
-  const bool first = it == m_days.begin();
-  m_days.insert(it, day);
-  // Every day but the first has its header's row: the new one's, or, for a
-  // new first day, the old first day's.
-  if (DayCount() > 1) AddHeaderRow(first ? m_days[1] : day);
-  return day;
-}
-
-void TelegraphRows::RemoveDay(TelegraphWidgetDay* day) {
-  const int at = IndexOfDay(day);
-  if (at < 0) return;
-  // The row of the day's header goes (for the first day: the next day's,
-  // which becomes first).
-  if (DayCount() > 1) RemoveHeaderRow(at == 0 ? m_days[1] : day);
-  m_days.erase(m_days.begin() + at);
-  day->deleteLater();
-}
-
-int TelegraphRows::FirstRow(const TelegraphWidgetDay* day) const {
-  const QDate date = day->GetDate();
-  const auto it = std::partition_point(m_rows.begin(), m_rows.end(), [date](const Row& row) { return row.day->GetDate() > date; });
-  return static_cast<int>(it - m_rows.begin());
-}
-
-bool TelegraphRows::HasHeaderRow(const TelegraphWidgetDay* day) const {
-  const int first = FirstRow(day);
-  return first < static_cast<int>(m_rows.size()) && m_rows[first].header && m_rows[first].day == day;
-}
-
-void TelegraphRows::AddHeaderRow(TelegraphWidgetDay* day) {
-  Row row;
-  row.day = day;
-  row.header = true;
-  const int at = FirstRow(day);
-  m_rows.insert(m_rows.begin() + at, std::move(row));
-  m_column->Insert(at);
-  // Its first flash is no longer the column's first row.
-  if (at + 1 < static_cast<int>(m_rows.size())) SetTopStateOf(at + 1);
-}
-
-void TelegraphRows::RemoveHeaderRow(TelegraphWidgetDay* day) {
-  if (!HasHeaderRow(day)) return;
-  const int at = FirstRow(day);
-  m_rows.erase(m_rows.begin() + at);
-  m_column->Remove(at);
-}
-
-QRect TelegraphRows::DayArea(int index) const {
-  TelegraphWidgetDay* day = DayAt(index);
-  if (!day) return QRect();
-  const int first = FirstRow(day);
-  const int last = first + (HasHeaderRow(day) ? 1 : 0) + day->Count() - 1;
-  if (last < first) return QRect();
-  const int top = m_column->Top(first);
-  return QRect(0, top, m_host->width(), m_column->Top(last) + m_column->Height(last) - top);
-}
-
-int TelegraphRows::DaysAbove(int y) const {
-  // Their rows lie in the days' order.
-  const auto it = std::partition_point(m_days.begin(), m_days.end(), [this, y](const TelegraphWidgetDay* day) {
-    const int first = FirstRow(day);
-    return (first < m_column->Count() ? m_column->Top(first) : 0) <= y;
-  });
-  return static_cast<int>(it - m_days.begin());
-}
-
-const TelegraphItem* TelegraphRows::FindFlash(int id) const {
-  const auto found = m_flashes.constFind(id);
-  return found == m_flashes.cend() ? nullptr : &found.value();
-}
-
-TelegraphWidgetDay* TelegraphRows::DayOfFlash(int id) const {
-  const FlashPlace* place = m_places.Of(id);
-  if (!place) return nullptr;
-  const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(place->date));
-  return it != m_days.end() && (*it)->GetDate() == place->date ? *it : nullptr;
-}
-
-CTelegraphWidgetItem* TelegraphRows::FlashWidget(int id) {
-  const int row = m_places.Find(m_rows, id);
-  return row < 0 ? nullptr : static_cast<CTelegraphWidgetItem*>(m_column->Make(row));
-}
-
-CTelegraphWidgetItem* TelegraphRows::WidgetOf(int row) const {
-  return m_rows[row].header ? nullptr : static_cast<CTelegraphWidgetItem*>(m_column->WidgetAt(row));
-}
-
-bool TelegraphRows::IsFirstOfDay(int row) const { return row == 0 || m_rows[row - 1].header; }
-
-void TelegraphRows::SetTopStateOf(int row) {
-  if (CTelegraphWidgetItem* widget = WidgetOf(row)) widget->SetTopState(!IsFirstOfDay(row));
-}
-
-void TelegraphRows::AddFlash(TelegraphWidgetDay* day, const TelegraphItem& item) {
-  Row fresh;
-  fresh.day = day;
-  fresh.id = item.id;
-  fresh.seconds = telegraph::FlashSeconds(item.sort_score);
-  // Newest first; a flash goes after those of its time, and one of its time
-  // and id is shown already.
-  const FlashPlace place = fresh.Place();
-  const int at = FlashPlaces::InsertionRow(m_rows, place);
-  for (int i = at - 1; i >= 0 && m_rows[i].Place() == place; --i) {
-    if (m_rows[i].id == item.id) {
-      WriteProgramLogNoMask(L"新增电报条目ID：%d时，该条目已存在", item.id);
-      return;
-    }
-  }
-  m_rows.insert(m_rows.begin() + at, std::move(fresh));
-  m_places.Insert(item.id, place);
-  m_flashes.insert(item.id, item);
-  m_column->Insert(at);
-  ++day->m_count;
-  // The row that was first of its day gets its line above.
-  if (at + 1 < static_cast<int>(m_rows.size()) && m_rows[at + 1].day == day) SetTopStateOf(at + 1);
-  day->m_lastRemoved = false;
-  if (day->m_earliest < 0 || day->m_earliest > m_rows[at].seconds) day->m_earliest = m_rows[at].seconds;
-}
-
-TelegraphWidgetDay* TelegraphRows::RemoveFlash(int id) {
-  const int at = m_places.Find(m_rows, id);
-  if (at < 0) return nullptr;
-  TelegraphWidgetDay* day = m_rows[at].day;
-  const bool last = at + 1 == static_cast<int>(m_rows.size()) || m_rows[at + 1].day != day;
-  m_places.Remove(id);
-  m_flashes.remove(id);
-  // The widget waits for the next row made (a new flash takes it), far
-  // cheaper than making and styling a new one.
-  m_rows.erase(m_rows.begin() + at);
-  m_column->Remove(at);
-  --day->m_count;
-  if (at < static_cast<int>(m_rows.size()) && m_rows[at].day == day) SetTopStateOf(at);
-  if (last) {
-    day->m_lastRemoved = true;
-    if (day->m_count > 0) day->m_earliest = m_rows[at - 1].seconds;
-  }
-  if (day->m_count == 0) emit day->MessageEmpty();
-  return day;
-}
-
-bool TelegraphRows::ModifyFlash(const TelegraphItem& item) {
-  const int at = m_places.Find(m_rows, item.id);
-  if (at < 0) return false;
-  // Its place does not change, whatever its time now.
-  m_flashes[item.id] = item;
-  m_column->Update(at);
-  return true;
-}
-
-bool TelegraphRows::SetCounts(int id, const CountInfo& counts) {
-  const int at = m_places.Find(m_rows, id);
-  if (at < 0) return false;
-  TelegraphItem& flash = m_flashes[id];
-  flash.reading_num = counts.reading_num;
-  flash.comment_num = counts.comment_num;
-  if (CTelegraphWidgetItem* widget = WidgetOf(at)) {
-    widget->SetReadNumber(counts.reading_num);
-    widget->SetCommentNumber(counts.comment_num);
-  }
-  return true;
-}
-
-bool TelegraphRows::SetCollected(int id, int status) {
-  const int at = m_places.Find(m_rows, id);
-  if (at < 0) return false;
-  m_flashes[id].collection = status != 0;
-  if (CTelegraphWidgetItem* widget = WidgetOf(at)) widget->SetCollected(status);
-  return true;
-}
-
-void TelegraphRows::Fill(int row, CTelegraphWidgetItem* widget) {
-  widget->m_day = m_rows[row].day;
-  widget->SetTelegraphData(FlashOf(row));
-  widget->SetTopState(!IsFirstOfDay(row));
-}
-
-void TelegraphRows::KeepWhatTheRowLearnt(const CTelegraphWidgetItem* widget) {
-  // A collect click answered while the row showed the flash.
-  const auto flash = m_flashes.find(widget->GetTelegraphId());
-  if (flash != m_flashes.end()) flash->collection = widget->IsCollected();
-}
-
-void TelegraphRows::Measured(CTelegraphWidgetItem* widget, int height) {
-  const int width = widget->width();
-  if (!widget->isVisible() || width <= 0) return;
-  RowEstimate& estimate = Estimates();
-  const int inset = width - widget->Text()->viewport()->width();
-  if (estimate.Generation() == 0 || estimate.Inset() != inset) {
-    // A pixel less: an empty text's line lays out a pixel shorter, and a
-    // guess above a row's height would shrink the page as it scrolls.
-    estimate.Calibrate(height - 1, std::max(1, widget->Text()->document()->lineCount()), kDayLineHeight, inset, 0,
-                       widget->Text()->document()->defaultFont());
-  }
-  // A first shown row (or a new width of its text) calibrates the guesses
-  // of every row not made yet.
-  if (estimate.Generation() == m_estimatedFor) return;
-  m_estimatedFor = estimate.Generation();
-  m_column->Reestimate();
-}
-
-int TelegraphRows::Estimate(int row, int width) const {
-  if (m_rows[row].header) return kHeaderHeight;
-  RowEstimate& estimate = Estimates();
-  if (width - estimate.Inset() <= 0) return kGuessedRowHeight;
-  return estimate.Height(QString::fromStdWString(FlashOf(row).content), width, kGuessedRowHeight);
 }

@@ -77,11 +77,9 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& items);
 
   int ItemCount() const;
-  // The row of the flash at `index`, made on the way: rows are made only
-  // near the view, and once the list scrolls one may be re-filled with
-  // another flash.
-  CPanoramaTelegraphItem* ItemAt(int index);
-  // The row of the flash at `index` if it is made, else null.
+  // The row of the flash at `index` if it is made (rows are made only near
+  // the view, and once the list scrolls one may be re-filled with another
+  // flash), else null.
   CPanoramaTelegraphItem* MadeItemAt(int index) const;
   QWidget* BackBar() const { return m_backWidget; }
   QScrollBar* ScrollBar() const { return m_scrollBar; }

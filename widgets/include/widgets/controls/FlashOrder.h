@@ -35,6 +35,20 @@ class FlashPlaces {
     return found == m_places.cend() ? nullptr : &found.value();
   }
 
+  // One row per flash, in every column alike.  A flash that comes back at
+  // the place it is shown at (its time unchanged) keeps its row, and the
+  // copy goes (true).  One that comes back with another time moves there:
+  // `take` is handed the row it is shown in, to take it out, and the flash
+  // goes in as a new one (false, as for a flash not shown).
+  template <class Rows, class Take>
+  bool KeepsItsRow(const Rows& rows, int id, const FlashPlace& place, Take take) {
+    const FlashPlace* shown = Of(id);
+    if (!shown) return false;
+    if (*shown == place) return true;
+    take(Find(rows, id));
+    return false;
+  }
+
   // Where a flash coming to `place` goes in `rows`.
   template <class Rows>
   static int InsertionRow(const Rows& rows, const FlashPlace& place) {

@@ -65,9 +65,6 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   void Update(int index);
   // The widget of row `index`, or null while it is far from the view.
   QWidget* WidgetAt(int index) const { return m_rows[index].widget; }
-  // The widget of row `index`, made on the way (the rows below it settle).
-  // Once the column scrolls it may be re-filled with another row.
-  QWidget* Make(int index);
   int MadeCount() const { return m_madeCount; }
   int Top(int index) const { return m_rows[index].y; }
   int Height(int index) const { return m_rows[index].height; }
@@ -138,11 +135,11 @@ class FENNIMOR_EXPORT NearViewRows : public QObject {
   Band Near() const;
   bool IsFar(const Row& row) const;
   void Changed(int from);
-  // Makes or re-fills the widget of row `index` and measures it; the rows
-  // below it are left to the next Place.  `forView`: a row coming into
-  // view, which may take a leaving or a far row's widget.
-  void MakeRow(int index, bool forView);
-  QWidget* TakeWidget(bool forView);
+  // Makes or re-fills the widget of row `index` (coming near the view: it
+  // may take a leaving or a far row's widget) and measures it; the rows
+  // below it are left to the next Place.
+  void MakeRow(int index);
+  QWidget* TakeWidget();
   void MakeNearView();
   void MakeAhead();
   int MakeRowsIn(Band band, IdleSlice* slice);
