@@ -142,11 +142,14 @@ class CheckedReply : public QNetworkReply {
   // before it is recognised past the cap of a text.
   qint64 Cap() const { return m_state == State::kWaiting ? kTextCap : m_cap; }
 
-  // Takes what arrived; false once the reply failed for being past its cap.
-  bool TakeArrived() {
+  // Takes what arrived, recognised as soon as enough has come (or all of
+  // it); false once the reply failed: refused, or past its cap.
+  bool TakeArrived(bool complete) {
     const QByteArray arrived = m_inner->readAll();
     m_received += arrived.size();
     m_bytes += arrived;
+    if (m_state == State::kWaiting && (complete || m_bytes.size() >= m_nextLook)) Recognise(complete);
+    if (m_state == State::kDone) return false;
     if (m_received <= Cap()) return true;
     if (m_state == State::kHolding) {
       Refuse(L"Picture", "past the cap of a picture");
@@ -164,12 +167,9 @@ class CheckedReply : public QNetworkReply {
       PassRedirect();
       return;
     }
-    if (!TakeArrived()) return;
-    if (m_state == State::kPassing) {
-      emit readyRead();
-    } else if (m_state == State::kWaiting && m_bytes.size() >= m_nextLook) {
-      Recognise(false);
-    }
+    // A text recognised now has told the engine already.
+    const bool passing = m_state == State::kPassing;
+    if (TakeArrived(false) && passing) emit readyRead();
   }
 
   void InnerFinished() {
@@ -178,15 +178,15 @@ class CheckedReply : public QNetworkReply {
       PassRedirect();
       return;
     }
-    if (!TakeArrived()) return;
-    if (m_state == State::kWaiting && m_received == 0 && m_inner->error() != NoError) {
+    if (m_state == State::kWaiting && m_bytes.isEmpty() && m_inner->bytesAvailable() == 0 &&
+        m_inner->error() != NoError) {
       // Nothing came to hand on: the engine sees the failure as it is.
       m_state = State::kPassing;
       CopyMetaData();
       Finish();
       return;
     }
-    if (m_state == State::kWaiting) Recognise(true);
+    if (!TakeArrived(true)) return;
     if (m_state == State::kHolding) {
       if (m_inner->error() != NoError) {
         Stop(m_inner->error(), m_inner->errorString());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../WebReplies.h"
 #include "base/ProgramLog.h"
 #include "qtservices/TestHooks.h"
 #include "testsupport/AllocationWatch.h"
@@ -39,11 +40,12 @@ int PictureRefusals(const std::wstring& url = std::wstring()) {
   return testsupport::CountOf(ProgramLogText(), L"WebWidget::Picture refused: " + url);
 }
 // The view's network's refusals ("Picture", "Reply") of `url` (with any
-// fragment): "WebWidget::<what> refused: <url> (<reason>)".
-int Refusals(const wchar_t* what, const QString& url) {
+// fragment), for a reason that starts with `reason`: "WebWidget::<what>
+// refused: <url> (<reason>)".
+int Refusals(const wchar_t* what, const QString& url, const std::wstring& reason = std::wstring()) {
   const std::wstring log = ProgramLogText();
   const std::wstring line = L"WebWidget::" + std::wstring(what) + L" refused: " + url.toStdWString();
-  return testsupport::CountOf(log, line + L" (") + testsupport::CountOf(log, line + L"#");
+  return testsupport::CountOf(log, line + L" (" + reason) + (reason.empty() ? testsupport::CountOf(log, line + L"#") : 0);
 }
 
 // An SVG of nested <use> elements: `fanOut` to the power of `depth` squares
@@ -271,6 +273,132 @@ TEST(WebPictures, OnlyWhatTheViewRecognisesReachesTheEngine) {
   EXPECT_EQ(web.ExecuteJS("getComputedStyle(document.getElementById('own')).borderTopWidth").toString(), "2px");
   EXPECT_EQ(web.ExecuteJS("window.own").toString(), "ran");
   EXPECT_EQ(web.ExecuteJS("document.getElementById('inline').getBBox().width").toInt(), 6);
+  CloseProgramLog();
+}
+
+// Every reply the view hands on has the cap of its kind, counted as it
+// arrives: a style sheet, a script, a JSON reply or a page past 8 MB, or a
+// picture past 32 MB, fails once past it (logged) with nothing more of it
+// handed on, where a script of 8 MB runs; a font of another host (refused
+// whatever its size) ends with its first bytes, the client holding none of
+// its 64 MB.
+TEST(WebPictures, EveryReplyHasTheCapOfItsKindAsItArrives) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  const auto filled = [](std::string head, std::size_t size, const std::string& tail) {
+    head.resize(size - tail.size(), 'x');
+    return head + tail;
+  };
+  const std::size_t text = static_cast<std::size_t>(web::kTextCap);
+  const std::size_t picture = static_cast<std::size_t>(web::kPictureCap);
+  struct Case {
+    const char* name;  // served at /files/<name>
+    std::string bytes;
+    const char* type;
+    const char* element;  // SRC: the file's address
+    const wchar_t* refused;  // the refusal logged; null: handed on
+  } cases[] = {
+      {"long.css", filled("/*", text + 1, "*/ #own { border: 2px solid red; }"), "text/css",
+       "<link rel=\"stylesheet\" href=\"SRC\">", L"Reply"},
+      {"long.js", filled("//", text + 1, "\nwindow.longScript = 'ran';"), "text/javascript",
+       "<script src=\"SRC\"></script>", L"Reply"},
+      {"cap.js", filled("//", text, "\nwindow.capScript = 'ran';"), "text/javascript", "<script src=\"SRC\"></script>",
+       nullptr},
+      {"long.json", filled("{\"a\": \"", text + 1, "\"}"), "application/json",
+       "<script>var j = new XMLHttpRequest(); j.open('GET', 'SRC');"
+       "j.onloadend = function () { window.longJson = j.status + ':' + j.responseText.length; }; j.send();</script>",
+       L"Reply"},
+      {"long.html", filled("<!DOCTYPE html><html><body><p id=\"long\">", text + 1, "</p></body></html>"),
+       "text/html", "<iframe src=\"SRC\"></iframe>", L"Reply"},
+      {"long.png", filled(testsupport::SolidPng(QSize(5, 4), Qt::blue).toStdString(), picture + 1, ""), "image/png",
+       "<img src=\"SRC\">", L"Picture"},
+  };
+  std::string page = "<!DOCTYPE html><html><body><img id=\"own\" src=\"/pic/gen/4x3.png\">";
+  for (const Case& c : cases) {
+    const std::string path = std::string("/files/") + c.name;
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(path, c.bytes, c.type));
+    page += QString(c.element).replace("SRC", QString::fromStdString(path)).toStdString();
+  }
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/long_page.html", page + "</body></html>"));
+  WebWidget web{testsupport::UserServices()};
+  web.resize(400, 300);
+  auto* view = web.findChild<QWebView*>();
+  QSignalSpy loaded(view, &QWebView::loadFinished);
+  web.LoadUrl(base + "/files/long_page.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return !loaded.isEmpty() && !web.ExecuteJS("window.longJson").isNull() &&
+           web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
+  }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString address = base + "/files/" + c.name;
+    if (c.refused) {
+      EXPECT_EQ(Refusals(c.refused, address, L"past the cap of"), 1);
+    } else {
+      EXPECT_EQ(Refusals(L"Reply", address) + Refusals(L"Picture", address), 0);
+    }
+  }
+  EXPECT_EQ(web.ExecuteJS("getComputedStyle(document.getElementById('own')).borderTopWidth").toString(), "0px");
+  EXPECT_EQ(web.ExecuteJS("typeof window.longScript").toString(), "undefined");
+  EXPECT_EQ(web.ExecuteJS("window.capScript").toString(), "ran");
+  EXPECT_EQ(web.ExecuteJS("window.longJson").toString(), "0:0");
+  EXPECT_EQ(web.ExecuteJS("document.images[1].naturalWidth").toInt(), 0);
+
+  // A font of another host, on a page of its own.
+  const QString outside = QString("http://localhost:%1").arg(ServiceEnvironment::Service().Port());
+  const std::string font = "/files/gen/" + std::to_string(64 << 20);
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+      "/files/font_page.html", "<!DOCTYPE html><html><head><style>@font-face { font-family: outsidefont; src: url(" +
+                                   outside.toStdString() + font +
+                                   "); }</style></head><body><span style=\"font-family: outsidefont\">A</span>"
+                                   "</body></html>"));
+  testsupport::LargestAllocation watch;
+  web.LoadUrl(base + "/files/font_page.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Refusals(L"Reply", outside + QString::fromStdString(font)) == 1; }));
+  EXPECT_LT(watch.PeakBytes(), std::size_t(16) << 20);
+  CloseProgramLog();
+}
+
+// Page after page of pictures, then the empty page: the engine keeps no
+// gone page to go back to, and what the gone pages held leaves its caches,
+// so the client holds about what it held before them.
+TEST(WebPictures, WhatGonePagesHeldGoesWithThem) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  constexpr int kPages = 10;
+  constexpr int kPictures = 100;
+  for (int p = 0; p < kPages; ++p) {
+    std::string page = "<!DOCTYPE html><html><body>";
+    // Each picture an address of its own: nothing is shared between pages.
+    for (int i = 0; i < kPictures; ++i) {
+      page += "<img src=\"/pic/gen/200x200.png/" + std::to_string(p) + "_" + std::to_string(i) + "\">";
+    }
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/many_" + std::to_string(p) + ".html",
+                                                      page + "</body></html>"));
+  }
+  WebWidget web{testsupport::UserServices()};
+  web.resize(400, 300);
+  auto* view = web.findChild<QWebView*>();
+  const auto load = [&](const QString& url) {
+    QSignalSpy loaded(view, &QWebView::loadFinished);
+    web.LoadUrl(url);
+    return testsupport::QtWaitFor([&] { return !loaded.isEmpty(); });
+  };
+  ASSERT_TRUE(load(""));
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  testsupport::LargestAllocation watch;
+  for (int p = 0; p < kPages; ++p) {
+    ASSERT_TRUE(load(base + "/files/many_" + QString::number(p) + ".html"));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      return web.ExecuteJS("[].every.call(document.images, function (i) { return i.naturalWidth == 200; })").toBool();
+    }));
+    view->grab();
+  }
+  // Ten pages of them held 40 MB here when kept.
+  constexpr std::size_t kLeft = std::size_t(8) << 20;
+  ASSERT_TRUE(load(""));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return watch.HeldBytes() < kLeft; })) << watch.HeldBytes();
   CloseProgramLog();
 }
 

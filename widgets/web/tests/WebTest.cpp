@@ -17,6 +17,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QProcess>
+#include <QWebSettings>
 #include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
@@ -32,6 +37,8 @@
 #include "base/TaskManager.h"
 #include "messages/CollectionMessages.h"
 #include "testsupport/HugePicture.h"
+#include "testsupport/Program.h"
+#include "testsupport/QtWait.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserServices.h"
@@ -593,6 +600,13 @@ TEST_F(Signed, TheLocalPageReachesTheApiHostAtItsOwnPortOnly) {
       QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
   });
+  // What the page reads of the API host is JSON (an HTML page it would not
+  // be handed: it is no frame's document).
+  for (const char* name : {"api", "sync"}) {
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(std::string("/files/") + name + ".json",
+                                                      std::string("{\"name\": \"") + name + "\"}",
+                                                      "application/json"));
+  }
   View v;
   ASSERT_TRUE(v.Load("qrc:///webpage/Resources/webpage/F10/index.html?symbol="));
   struct Case {
@@ -600,8 +614,8 @@ TEST_F(Signed, TheLocalPageReachesTheApiHostAtItsOwnPortOnly) {
     bool async;
     QString read;  // status and text the page's request ends with
   } cases[] = {
-      {Base() + "/web/page/api", true, "200:api"},
-      {Base() + "/web/page/sync", false, "200:sync"},
+      {Base() + "/files/api.json", true, "200:api"},
+      {Base() + "/files/sync.json", false, "200:sync"},
       {QString("http://127.0.0.1:%1/other").arg(other.serverPort()), true, "0:"},
   };
   for (const Case& c : cases) {
@@ -609,7 +623,7 @@ TEST_F(Signed, TheLocalPageReachesTheApiHostAtItsOwnPortOnly) {
     const int before = Refusals(L"Request");
     v.web->ExecuteJS("window.done = ''; var x = new XMLHttpRequest(); x.open('GET', '" + c.url + "', " +
                      (c.async ? "true" : "false") + ");"
-                     "x.onloadend = function () { var t = x.responseText.match(/<p id=\"name\">(\\w+)/);"
+                     "x.onloadend = function () { var t = x.responseText.match(/\"name\": \"(\\w+)/);"
                      "window.done = x.status + ':' + (t ? t[1] : x.responseText); }; x.send();");
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return !v.web->ExecuteJS("window.done").toString().isEmpty(); }));
     EXPECT_EQ(v.web->ExecuteJS("window.done").toString().toStdString(), c.read.toStdString());
@@ -726,9 +740,57 @@ TEST_F(Signed, ViewSettingsKeepScriptsAndDropWhatReachesTheMachine) {
       {QWebSettings::JavascriptCanAccessClipboard, false},
       {QWebSettings::DeveloperExtrasEnabled, false},
       {QWebSettings::LocalContentCanAccessFileUrls, false},
+      {QWebSettings::WebGLEnabled, false},
+      {QWebSettings::Accelerated2dCanvasEnabled, false},
+      {QWebSettings::MediaEnabled, false},
+      {QWebSettings::MediaSourceEnabled, false},
+      {QWebSettings::WebAudioEnabled, false},
   };
   for (const Case& c : cases) EXPECT_EQ(s->testAttribute(c.attribute), c.on) << c.attribute;
   EXPECT_EQ(web.findChild<QWebView*>()->contextMenuPolicy(), Qt::NoContextMenu);
+  // The engine takes a reply's type as the view's network hands it.
+  EXPECT_TRUE(web.findChild<QWebView*>()->page()->property("_q_MIMESniffingDisabled").toBool());
+}
+
+// Run by the test below under a real display: offscreen there is no GL at
+// all, so no page gets a WebGL context whatever the view's settings.
+TEST_F(Signed, DISABLED_APageGetsNoWebGlContextWhereGlWorks) {
+  ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext gl;
+  if (!gl.create() || !gl.makeCurrent(&surface)) GTEST_SKIP() << "no GL on this display";
+  gl.doneCurrent();
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+      "/files/webgl.html",
+      "<!DOCTYPE html><html><body><canvas id=\"c\"></canvas><script>var c = document.getElementById('c');"
+      "window.contexts = String(c.getContext('webgl')) + ' ' + String(c.getContext('experimental-webgl')) + ' ' +"
+      "String(document.createElement('canvas').getContext('2d'));</script></body></html>"));
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/files/webgl.html"));
+  EXPECT_EQ(v.web->ExecuteJS("window.contexts").toString().toStdString(),
+            "null null [object CanvasRenderingContext2D]");
+}
+
+// A page of the service gets no WebGL context (the buffers a script asks
+// for would be as large as it likes), where the display would give one.
+TEST_F(Signed, APageGetsNoWebGlContextUnderARealDisplay) {
+  const QString missing = testsupport::XServer::Missing(false);
+  if (!missing.isEmpty()) GTEST_SKIP() << "needs " << missing.toStdString();
+  testsupport::XServer x;
+  ASSERT_FALSE(x.display().isEmpty()) << x.error().toStdString();
+  QProcessEnvironment env = testsupport::UnderRealDisplay(QProcessEnvironment::systemEnvironment());
+  env.insert("DISPLAY", x.display());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  QProcess test;
+  test.setProcessEnvironment(env);
+  test.start(QCoreApplication::applicationFilePath(),
+             {"--gtest_also_run_disabled_tests", "--gtest_filter=Signed.DISABLED_APageGetsNoWebGlContextWhereGlWorks"});
+  ASSERT_TRUE(test.waitForFinished(testsupport::WaitLimitMs()));
+  const QString output = QString::fromLocal8Bit(test.readAllStandardOutput());
+  if (output.contains("no GL on this display")) GTEST_SKIP() << "no GL on the test's display";
+  EXPECT_EQ(test.exitCode(), 0) << output.toStdString() << testsupport::ErrorTail(test).toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
 }
 
 // A page sees the bridge's own calls and nothing of QObject's.
