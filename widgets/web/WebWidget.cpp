@@ -133,12 +133,21 @@ void LogRefused(const wchar_t* where, const QString& url) {
 // The empty page: what LoadUrl("") shows, and a frame before its first page.
 bool IsBlank(const QUrl& url) { return url.isEmpty() || url == QUrl("about:blank"); }
 
-// The engine's caches, one set for the whole client: a gone page is never
+// What holds for every page of the engine, a window's a page opens too:
+// no WebGL, accelerated 2D canvas, media or web audio (no page of the
+// service needs them, and a script asks their buffers of the size it
+// likes), and one set of caches for the whole client: a gone page is never
 // kept to go back to, and the resources no page uses (style sheets,
 // scripts, decoded pictures) stay within a few MB, all within 16 MB.
 constexpr int kCacheDeadBytes = 4 << 20;
 constexpr int kCacheTotalBytes = 16 << 20;
-void BoundEngineCaches() {
+void SetUpEngine() {
+  QWebSettings* every = QWebSettings::globalSettings();
+  every->setAttribute(QWebSettings::WebGLEnabled, false);
+  every->setAttribute(QWebSettings::Accelerated2dCanvasEnabled, false);
+  every->setAttribute(QWebSettings::MediaEnabled, false);
+  every->setAttribute(QWebSettings::MediaSourceEnabled, false);
+  every->setAttribute(QWebSettings::WebAudioEnabled, false);
   QWebSettings::setMaximumPagesInCache(0);
   QWebSettings::setObjectCacheCapacities(0, kCacheDeadBytes, kCacheTotalBytes);
 }
@@ -356,12 +365,9 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
 
   // Scripts run; whatever a page could use to reach the machine (plug-ins,
   // Java, the clipboard, file URLs, universal access for local pages, the
-  // inspector) stays off, and so do what no page of the service needs and
-  // the view cannot bound: WebGL and the accelerated 2D canvas (buffers of
-  // the size a script asks for), media and web audio.  The F10 page
-  // reaches the API host alone (populateJavaScriptWindowObject,
-  // web::ViewNetwork).
-  BoundEngineCaches();
+  // inspector) stays off.  The F10 page reaches the API host alone
+  // (populateJavaScriptWindowObject, web::ViewNetwork).
+  SetUpEngine();
   QWebSettings* settings = m_view->settings();
   settings->setAttribute(QWebSettings::PluginsEnabled, false);
   settings->setAttribute(QWebSettings::JavaEnabled, false);
@@ -375,11 +381,6 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   settings->setAttribute(QWebSettings::AutoLoadImages, true);
   settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
-  settings->setAttribute(QWebSettings::WebGLEnabled, false);
-  settings->setAttribute(QWebSettings::Accelerated2dCanvasEnabled, false);
-  settings->setAttribute(QWebSettings::MediaEnabled, false);
-  settings->setAttribute(QWebSettings::MediaSourceEnabled, false);
-  settings->setAttribute(QWebSettings::WebAudioEnabled, false);
 
   QWebFrame* frame = m_view->page()->mainFrame();
   frame->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);

@@ -764,12 +764,15 @@ TEST_F(Signed, DISABLED_APageGetsNoWebGlContextWhereGlWorks) {
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
       "/files/webgl.html",
       "<!DOCTYPE html><html><body><canvas id=\"c\"></canvas><script>var c = document.getElementById('c');"
+      "var w = window.open('').document.createElement('canvas');"
       "window.contexts = String(c.getContext('webgl')) + ' ' + String(c.getContext('experimental-webgl')) + ' ' +"
-      "String(document.createElement('canvas').getContext('2d'));</script></body></html>"));
+      "String(w.getContext('webgl')) + ' ' + String(document.createElement('canvas').getContext('2d'));"
+      "</script></body></html>"));
   View v;
   ASSERT_TRUE(v.Load(Base() + "/files/webgl.html"));
+  // Nor does a window the page opens (whose document it writes itself).
   EXPECT_EQ(v.web->ExecuteJS("window.contexts").toString().toStdString(),
-            "null null [object CanvasRenderingContext2D]");
+            "null null null [object CanvasRenderingContext2D]");
 }
 
 // A page of the service gets no WebGL context (the buffers a script asks
