@@ -437,7 +437,11 @@ QNetworkReply* ViewNetwork::createRequest(Operation op, const QNetworkRequest& o
   QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
   if (scheme == "qrc") return reply;
   WatchRedirect(reply, frame, afterUntrusted);
-  return new CheckedReply(reply, navigation ? Asked::kDocument : Asked::kResource, m_pictures, this);
+  // A frame's document: the navigation the view let through, asked for as
+  // the engine asks for a document (an SVG document for <use>, a style
+  // sheet, an XSLT sheet are asked for with their own Accept).
+  const bool document = navigation && original.rawHeader("Accept").startsWith("text/html");
+  return new CheckedReply(reply, document ? Asked::kDocument : Asked::kResource, m_pictures, this);
 }
 
 }  // namespace web

@@ -13,10 +13,11 @@
 namespace web {
 
 // What a request is for, as the view knows it: a frame's document (a
-// navigation the view let through) or anything else the engine or a
-// page's script asks for.  The request itself does not say: the engine
-// asks for scripts, pictures, fonts and media alike with "Accept: */*", and
-// a page's script sets its own Accept header.
+// navigation the view let through, asked for with a document's Accept
+// header) or anything else the engine or a page's script asks for.  The
+// request alone does not say: the engine asks for scripts, pictures, fonts
+// and media alike with "Accept: */*", and a page's script sets its own
+// Accept header.
 enum class Asked { kDocument, kResource };
 
 // A reply as far as it has come.
