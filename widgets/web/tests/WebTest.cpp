@@ -1134,6 +1134,24 @@ TEST_F(Signed, BlankWindowsAreFreedAndFew) {
   EXPECT_EQ(open(1), 1);
 }
 
+// What a page writes into a window it opened (which never shows a page of
+// its own) asks for nothing: no style sheet, no document a <use> names,
+// whatever their host.
+TEST_F(Signed, AWindowAPageOpensAsksForNothing) {
+  const QString other = OtherOrigin();
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/writer"));
+  const int before = Refusals(L"Request");
+  v.web->ExecuteJS("var w = window.open(''); w.document.write('<link rel=\"stylesheet\" href=\"" + other +
+                   "/files/written.css\"><svg><use xlink:href=\"" + Base() +
+                   "/files/written.xml#r\"/></svg><p>x</p>'); w.document.close(); w.document.body.offsetWidth;");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return Refusals(L"Request") - before == 2 || RequestCount("/files/written.css") + RequestCount("/files/written.xml") > 0;
+  }));
+  EXPECT_EQ(RequestCount("/files/written.css"), 0);
+  EXPECT_EQ(RequestCount("/files/written.xml"), 0);
+}
+
 // An outside address loaded without the user shows a notice with its link,
 // exactly as it opens (an "&" is no shortcut mark), and opens nothing; the
 // user's click on the link opens it, once.
