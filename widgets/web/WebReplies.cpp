@@ -12,8 +12,8 @@ namespace {
 bool IsPageType(const QByteArray& type) { return type == "text/html"; }
 bool IsResourceType(const QByteArray& type) {
   static const char* const kTypes[] = {
-      "text/css",        "application/javascript", "text/javascript", "application/x-javascript",
-      "application/ecmascript", "text/ecmascript", "application/json",
+      "text/css",        "application/javascript", "text/javascript",  "application/x-javascript",
+      "text/ecmascript", "application/ecmascript", "application/json",
   };
   for (const char* known : kTypes) {
     if (type == known) return true;
@@ -42,8 +42,8 @@ Raster RasterPicture(const QByteArray& bytes, bool complete) {
   // Enough for every format's mark.
   constexpr int kMarkBytes = 64;
   if (!complete && bytes.size() < kMarkBytes) return Raster::kNotYet;
-  return ImageUtils::SniffPicture(bytes.left(kMarkBytes), true) == ImageUtils::PictureBytes::kPicture ? Raster::kYes
-                                                                                                   : Raster::kNo;
+  const bool picture = ImageUtils::SniffPicture(bytes.left(kMarkBytes), true) == ImageUtils::PictureBytes::kPicture;
+  return picture ? Raster::kYes : Raster::kNo;
 }
 
 // What a reader may pass over before the first element (and more: an XML
