@@ -42,11 +42,12 @@ class ViewNetwork : public QNetworkAccessManager {
   // frame's expected navigation, and, after a redirect, only while every
   // address before it was of a trusted origin.  A local page's requests
   // reach the web only at the API host's origin.  A reply reaches the
-  // engine only as web::RecogniseReply recognises it (WebReplies.h), its
-  // frame's expected navigation as a document, any other as a resource:
-  // a picture as ImageUtils::PictureForView makes it, while the pixels of
-  // its page's pictures stay within kPagePixels; a text of the service's
-  // hosts as it came, typed as recognised; within the cap of its kind.
+  // engine only as web::RecogniseReply recognises it (WebReplies.h; the
+  // frame's expected navigation, asked for as a document, is a document,
+  // any other request a resource): a picture as ImageUtils::PictureForView
+  // makes it, while the pixels of its page's pictures stay within
+  // kPagePixels; a text of the service's hosts as it came, typed as
+  // recognised; within the cap of its kind.
   // Anything else fails with nothing of it handed on (logged "WebWidget::
   // Reply refused" or "WebWidget::Picture refused").  A picture waits for
   // the decoder as its page's (behind the client's own and a newer
