@@ -30,13 +30,19 @@ set(quorvane_package_data_sources ${PROJECT_SOURCE_DIR}/resources/sounds/news.wa
 
 install(TARGETS ${quorvane_package_programs} RUNTIME DESTINATION .)
 install(TARGETS ${quorvane_package_libraries} LIBRARY DESTINATION .)
+# liblumisk's plug-in folder beside it: Qt's SVG formats' reader that reads
+# nothing (qtservices/nosvg/).
+set(quorvane_package_plugins plugins/imageformats)
+install(TARGETS quorvane-no-svg-reader LIBRARY DESTINATION ${quorvane_package_plugins})
 
 set(quorvane_package_dir ${CMAKE_BINARY_DIR}/package)
-# The files of an installation (and of an update): every program and library.
+# The files of an installation (and of an update): every program, library
+# and plug-in.
 set(quorvane_package_files)
 foreach(target ${quorvane_package_programs} ${quorvane_package_libraries})
   list(APPEND quorvane_package_files "$<TARGET_FILE_NAME:${target}>")
 endforeach()
+list(APPEND quorvane_package_files "${quorvane_package_plugins}/$<TARGET_FILE_NAME:quorvane-no-svg-reader>")
 file(GENERATE OUTPUT ${quorvane_package_dir}/install.list CONTENT "$<JOIN:${quorvane_package_files},\n>\n")
 file(GENERATE OUTPUT ${quorvane_package_dir}/update.list CONTENT "$<JOIN:${quorvane_package_files},\n>\n")
 list(JOIN quorvane_package_data "\n" quorvane_package_data_lines)

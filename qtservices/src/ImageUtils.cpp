@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QTextCodec>
 
 #include "AskedPictures.h"
 #include "base/ProgramLog.h"
@@ -270,140 +269,23 @@ QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
   return ReadDownloadedPictureOf(nullptr, path, shownAt);
 }
 
-namespace {
-
-// `head` as one byte a character (ASCII as it is, anything else as 0x80),
-// read as the engine reads a text: in its byte-order mark's encoding, else
-// in the charset the reply names (when known), else in UTF-16 or UTF-32
-// when its first '<' shows one, else as bytes.
-QByteArray NarrowText(const QByteArray& head, const QByteArray& charset) {
-  struct Encoding {
-    const char* start;
-    int length;
-    const char* codec;
-  };
-  static const Encoding kMarks[] = {
-      {"\xEF\xBB\xBF", 3, "UTF-8"},         {"\x00\x00\xFE\xFF", 4, "UTF-32BE"}, {"\xFF\xFE\x00\x00", 4, "UTF-32LE"},
-      {"\xFE\xFF", 2, "UTF-16BE"},          {"\xFF\xFE", 2, "UTF-16LE"},
-  };
-  static const Encoding kUnmarked[] = {
-      {"\x00\x00\x00<", 4, "UTF-32BE"}, {"<\x00\x00\x00", 4, "UTF-32LE"}, {"\x00<", 2, "UTF-16BE"}, {"<\x00", 2, "UTF-16LE"},
-  };
-  const auto starts = [&head](const Encoding& e) {
-    return head.size() >= e.length && std::memcmp(head.constData(), e.start, static_cast<std::size_t>(e.length)) == 0;
-  };
-  QTextCodec* codec = nullptr;
-  int skip = 0;
-  for (const Encoding& e : kMarks) {
-    if (!starts(e)) continue;
-    codec = QTextCodec::codecForName(e.codec);
-    skip = e.length;
-    break;
-  }
-  if (!codec && !charset.isEmpty()) codec = QTextCodec::codecForName(charset);
-  for (const Encoding& e : kUnmarked) {
-    if (codec) break;
-    if (starts(e)) codec = QTextCodec::codecForName(e.codec);
-  }
-  if (!codec) return head;
-  const QString text = codec->toUnicode(head.constData() + skip, head.size() - skip);
-  QByteArray narrow(text.size(), '\x80');
-  for (int i = 0; i < text.size(); ++i) {
-    if (text[i].unicode() < 0x80) narrow[i] = static_cast<char>(text[i].unicode());
-  }
-  return narrow;
-}
-
-bool IsMarkupSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// Where the declaration (a DOCTYPE) starting at `at` ends, past its '>';
-// -1 when the text ends first.  Its internal subset may hold quotes,
-// brackets and comments.
-int DeclarationEnd(const QByteArray& t, int at) {
-  char quote = 0;
-  int depth = 0;
-  for (int i = at + 2; i < t.size(); ++i) {
-    const char c = t[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '<' && t.mid(i, 4) == "<!--") {
-      const int end = t.indexOf("-->", i + 4);
-      if (end < 0) return -1;
-      i = end + 2;
-    } else if (c == '[') {
-      ++depth;
-    } else if (c == ']') {
-      depth = std::max(0, depth - 1);
-    } else if (c == '>' && depth == 0) {
-      return i + 1;
-    }
-  }
-  return -1;
-}
-
-// Whether the first element of the markup `t` is `svg` (with any prefix,
-// in any case): past white space, processing instructions, comments and a
-// DOCTYPE, however long.  kNeedMore while `t` ends before that element's
-// name does.
-PictureBytes FirstElement(const QByteArray& t, bool complete) {
-  const PictureBytes more = complete ? PictureBytes::kOther : PictureBytes::kNeedMore;
-  int i = 0;
-  for (;;) {
-    while (i < t.size() && IsMarkupSpace(t[i])) ++i;
-    if (i == t.size()) return more;
-    if (t[i] != '<') return PictureBytes::kOther;
-    const QByteArray rest = t.mid(i, 4);
-    int end = 0;
-    if (rest.size() < 4 && QByteArray("<!--").startsWith(rest)) {
-      return more;
-    } else if (rest.startsWith("<?")) {
-      end = t.indexOf("?>", i + 2);
-      if (end >= 0) end += 2;
-    } else if (rest == "<!--") {
-      end = t.indexOf("-->", i + 4);
-      if (end >= 0) end += 3;
-    } else if (rest.startsWith("<!")) {
-      end = DeclarationEnd(t, i);
-    } else {
-      int name = i + 1;
-      while (name < t.size() && !IsMarkupSpace(t[name]) && t[name] != '/' && t[name] != '>') ++name;
-      if (name == t.size() && !complete) return PictureBytes::kNeedMore;
-      const QByteArray element = t.mid(i + 1, name - i - 1).toLower();
-      const bool svg = element == "svg" || element.endsWith(":svg");
-      return svg ? PictureBytes::kVector : PictureBytes::kOther;
-    }
-    if (end < 0) return more;
-    i = end;
-  }
-}
-
-}  // namespace
-
-PictureBytes SniffPicture(const QByteArray& head, bool complete, const QByteArray& charset) {
-  // Enough to tell the raster formats apart.
-  constexpr int kSniffBytes = 64;
-  const bool enough = complete || head.size() >= kSniffBytes;
-  if (pictureheaders::Recognise(reinterpret_cast<const uchar*>(head.constData()), head.size(), complete) !=
+PictureBytes SniffPicture(const QByteArray& head, bool complete) {
+  bool needMore = false;
+  if (pictureheaders::Recognise(reinterpret_cast<const uchar*>(head.constData()), head.size(), complete, &needMore) !=
       pictureheaders::Format::kNone) {
     return PictureBytes::kPicture;
   }
+  // Enough to tell the raster formats apart.
+  constexpr int kSniffBytes = 64;
+  if (needMore || (!complete && head.size() < kSniffBytes)) return PictureBytes::kNeedMore;
   if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return PictureBytes::kPicture;
-  // An SVG picture may come after any length of prolog.
-  const PictureBytes vector = FirstElement(NarrowText(head, charset), complete);
-  if (vector == PictureBytes::kVector) return vector;
-  if (!enough || vector == PictureBytes::kNeedMore) return PictureBytes::kNeedMore;
-  // Any other format a reader of Qt's knows (the engine may hand it to
-  // one): a gzip stream is read as a compressed SVG.  Qt's SVG reader
-  // claims any text that starts with a comment or an XML declaration, but
-  // draws only a document whose first element is svg, told above.
+  // Any other format a reader of Qt's knows is a picture the decoder
+  // refuses; no SVG reader of Qt's is within reach (PictureReaders.cpp).
   QByteArray copy = head;
   QBuffer device(&copy);
   device.open(QIODevice::ReadOnly);
   const QByteArray format = QImageReader::imageFormat(&device);
-  if (format == "svgz") return PictureBytes::kVector;
-  return format.isEmpty() || format == "svg" ? PictureBytes::kOther : PictureBytes::kPicture;
+  return format.isEmpty() || format == "svg" || format == "svgz" ? PictureBytes::kOther : PictureBytes::kPicture;
 }
 
 ViewPicture PictureForView(const QByteArray& bytes, const QString& name, const std::shared_ptr<const PictureAsk>& ask) {

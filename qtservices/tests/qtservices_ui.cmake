@@ -2,8 +2,9 @@
 # the pixmap cache and the image processing.
 set(_qs ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 
+# With Qt's picture readers as a process of ours has them (no SVG reader).
 quorvane_add_test(qtservices_image_filter_test QT
-  SOURCES ${_qs}/ImageFilterTest.cpp
+  SOURCES ${_qs}/ImageFilterTest.cpp ${_qs}/PictureReadersTest.cpp
   LIBS lumisk)
 
 quorvane_add_test(qtservices_pixmap_test GUI

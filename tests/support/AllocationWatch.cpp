@@ -142,4 +142,9 @@ std::size_t LargestAllocation::PeakBytes() const {
   return peak > 0 ? static_cast<std::size_t>(peak) : 0;
 }
 
+std::size_t LargestAllocation::HeldBytes() const {
+  const long long held = g_held.load();
+  return held > 0 ? static_cast<std::size_t>(held) : 0;
+}
+
 }  // namespace testsupport

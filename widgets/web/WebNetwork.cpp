@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "WebReplies.h"
 #include "WebTrust.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
@@ -50,64 +51,41 @@ class RefusedReply : public QNetworkReply {
   qint64 readData(char*, qint64) override { return -1; }
 };
 
-// A picture is held whole, up to the cap of a downloaded picture, and the
-// engine gets only what the decoder made of it.
-constexpr qint64 kHeldBytes = static_cast<qint64>(network::kPictureLimitBytes);
-// A reply is first looked at once this many bytes have come (or it ended).
+// A reply is first recognised once this many bytes have come (or it ended).
 constexpr int kFirstLook = 64;
 
-// The media type a reply declares, in lower case, without its parameters.
-QByteArray MediaType(const QNetworkReply& reply) {
-  return reply.rawHeader("Content-Type").split(';').front().trimmed().toLower();
-}
-
-// The charset a reply's Content-Type names, if any.
-QByteArray Charset(const QNetworkReply& reply) {
-  for (const QByteArray& parameter : reply.rawHeader("Content-Type").split(';').mid(1)) {
-    const QByteArray p = parameter.trimmed();
-    if (p.toLower().startsWith("charset=")) return p.mid(8).replace('"', "").replace('\'', "").trimmed();
-  }
-  return QByteArray();
-}
-
-// What the engine would draw with its own SVG renderer by its name or
-// type alone, whatever its bytes: a reply declaring an SVG type, or one
-// whose address ends as an SVG file does (the type the engine takes when
-// none is declared).
-bool NamedVector(const QNetworkReply& reply) {
-  const QString path = reply.url().path().toLower();
-  return MediaType(reply).contains("svg") || path.endsWith(".svg") || path.endsWith(".svgz");
-}
-
-// Holds a reply back until its first bytes show whether it is a picture.
-// Any other reply goes on unchanged (headers, attributes, bytes, error); a
-// picture goes on as ImageUtils::PictureForView makes it (decoded off the
-// GUI thread, as a picture of its page), within what is left of its page's
-// budget, or fails with nothing of it handed on.  An SVG (told by its bytes,
-// its type or its name) never goes on: the engine would draw it itself, as a
-// picture (<img>, a CSS background) or as a document (<object>, <embed>, a
-// frame), with no bound on its work.
+// Holds a reply back until web::RecogniseReply recognises it.  A picture
+// goes on as ImageUtils::PictureForView makes it (decoded off the GUI
+// thread, as a picture of its page), within what is left of its page's
+// budget; a text goes on as it came but for its Content-Type; anything
+// else, or anything past its kind's cap, fails with nothing (more) of it
+// handed on, logged.  A redirect goes on without its body: the engine asks
+// for its target anew.  A reply that failed before its first byte fails as
+// it did.
 class CheckedReply : public QNetworkReply {
  public:
-  CheckedReply(QNetworkReply* inner, std::shared_ptr<ImageUtils::PicturePage> page, QObject* parent)
-      : QNetworkReply(parent), m_inner(inner), m_page(std::move(page)) {
+  CheckedReply(QNetworkReply* inner, Asked asked, std::shared_ptr<ImageUtils::PicturePage> page, QObject* parent)
+      : QNetworkReply(parent), m_inner(inner), m_asked(asked), m_page(std::move(page)) {
     setRequest(inner->request());
     setUrl(inner->url());
     setOperation(inner->operation());
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    connect(inner, &QNetworkReply::readyRead, this, [this] { Arrived(); });
-    connect(inner, &QNetworkReply::finished, this, [this] { Ended(); });
+    connect(inner, &QNetworkReply::readyRead, this, [this] { ReadArrived(); });
+    connect(inner, &QNetworkReply::finished, this, [this] { InnerFinished(); });
     connect(inner, &QNetworkReply::metaDataChanged, this, [this] {
-      if (m_state != State::kPassing) return;
-      CopyMetaData();
-      emit metaDataChanged();
+      if (m_state == State::kWaiting && IsRedirect()) {
+        PassRedirect();
+      } else if (m_state == State::kPassing) {
+        CopyMetaData();
+        emit metaDataChanged();
+      }
     });
     connect(inner, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
       if (m_state == State::kPassing) emit downloadProgress(done, total);
     });
     connect(inner, &QNetworkReply::uploadProgress, this, &QNetworkReply::uploadProgress);
     // A synchronous request comes back finished.
-    if (inner->isFinished()) Ended();
+    if (inner->isFinished()) InnerFinished();
   }
 
   // The inner reply stays the manager's child (the manager deletes all its
@@ -152,34 +130,66 @@ class CheckedReply : public QNetworkReply {
   }
 
  private:
-  // Judging: the first bytes tell nothing yet; holding: a picture arriving;
-  // decoding: a picture with the decoder.
-  enum class State { kJudging, kHolding, kDecoding, kPassing, kDone };
+  // Waiting: its first bytes tell nothing yet; holding: a picture arriving;
+  // decoding: a picture with the decoder; passing: a text going on.
+  enum class State { kWaiting, kHolding, kDecoding, kPassing, kDone };
 
   bool Handing() const { return m_state == State::kPassing || m_state == State::kDone; }
+  bool IsRedirect() const {
+    return m_inner && m_inner->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().isValid();
+  }
+  // The most bytes it may have in its state: past the cap of its kind, or
+  // before it is recognised past the cap of a text.
+  qint64 Cap() const { return m_state == State::kWaiting ? kTextCap : m_cap; }
 
-  void Arrived() {
-    if (!m_inner || m_state == State::kDone || m_state == State::kDecoding) return;
-    m_bytes += m_inner->readAll();
-    if (m_state == State::kPassing) {
-      emit readyRead();
-    } else if (m_bytes.size() > kHeldBytes) {
-      // A picture, or text whose first element has not come by then.
-      Refuse();
-    } else if (m_state == State::kJudging && m_bytes.size() >= m_nextLook) {
-      Look(false);
+  // Takes what arrived, recognised as soon as enough has come (or all of
+  // it); false once the reply failed: refused, or past its cap.
+  bool TakeArrived(bool complete) {
+    const QByteArray arrived = m_inner->readAll();
+    m_received += arrived.size();
+    m_bytes += arrived;
+    if (m_state == State::kWaiting && (complete || m_bytes.size() >= m_nextLook)) Recognise(complete);
+    if (m_state == State::kDone) return false;
+    if (m_received <= Cap()) return true;
+    if (m_state == State::kHolding) {
+      Refuse(L"Picture", "past the cap of a picture");
+    } else if (m_state == State::kWaiting) {
+      Refuse(L"Reply", "nothing recognised in its first bytes");
+    } else {
+      Refuse(L"Reply", "past the cap of its kind");
     }
+    return false;
   }
 
-  void Ended() {
+  void ReadArrived() {
     if (!m_inner || m_state == State::kDone || m_state == State::kDecoding) return;
-    m_bytes += m_inner->readAll();
-    if (m_state == State::kJudging) Look(true);
+    if (m_state == State::kWaiting && IsRedirect()) {
+      PassRedirect();
+      return;
+    }
+    // A text recognised now has told the engine already.
+    const bool passing = m_state == State::kPassing;
+    if (TakeArrived(false) && passing) emit readyRead();
+  }
+
+  void InnerFinished() {
+    if (!m_inner || m_state == State::kDone || m_state == State::kDecoding) return;
+    if (m_state == State::kWaiting && IsRedirect()) {
+      PassRedirect();
+      return;
+    }
+    if (m_state == State::kWaiting && m_bytes.isEmpty() && m_inner->bytesAvailable() == 0 &&
+        m_inner->error() != NoError) {
+      // Nothing came to hand on: the engine sees the failure as it is.
+      m_state = State::kPassing;
+      CopyMetaData();
+      Finish();
+      return;
+    }
+    if (!TakeArrived(true)) return;
     if (m_state == State::kHolding) {
       if (m_inner->error() != NoError) {
         Stop(m_inner->error(), m_inner->errorString());
-      } else if (m_bytes.size() > kHeldBytes) {
-        Refuse();
       } else {
         Decode();
       }
@@ -199,29 +209,47 @@ class CheckedReply : public QNetworkReply {
     emit finished();
   }
 
-  void Look(bool complete) {
-    if (NamedVector(*m_inner)) {
-      Refuse();
-      return;
-    }
-    switch (ImageUtils::SniffPicture(m_bytes, complete, Charset(*m_inner))) {
-      case ImageUtils::PictureBytes::kNeedMore:
+  void Recognise(bool complete) {
+    ReplyHead head;
+    head.asked = m_asked;
+    head.trusted = IsTrustedOrigin(url());
+    head.contentType = m_inner->rawHeader("Content-Type");
+    head.bytes = m_bytes;
+    head.complete = complete;
+    const Recognised recognised = RecogniseReply(head);
+    switch (recognised.kind) {
+      case Recognised::kNotYet:
         // Looked at again once twice as much has come.
         m_nextLook = std::max(kFirstLook, m_bytes.size() * 2);
         return;
-      case ImageUtils::PictureBytes::kPicture:
+      case Recognised::kPicture:
         m_state = State::kHolding;
+        m_cap = recognised.cap;
         return;
-      case ImageUtils::PictureBytes::kVector:
-        Refuse();
+      case Recognised::kRefused:
+        Refuse(L"Reply", recognised.reason);
         return;
-      case ImageUtils::PictureBytes::kOther:
+      case Recognised::kText:
         m_state = State::kPassing;
+        m_cap = recognised.cap;
+        m_contentType = recognised.contentType;
         CopyMetaData();
         emit metaDataChanged();
         if (!m_bytes.isEmpty()) emit readyRead();
         return;
     }
+  }
+
+  // The engine follows a redirect with a request of its own, which the view
+  // checks anew; the body of this one is nothing it reads.
+  void PassRedirect() {
+    m_state = State::kPassing;
+    m_bytes.clear();
+    CopyMetaData();
+    emit metaDataChanged();
+    Finish();
+    m_inner->disconnect(this);
+    m_inner->abort();
   }
 
   void Decode() {
@@ -236,27 +264,30 @@ class CheckedReply : public QNetworkReply {
         });
     m_bytes.clear();
     // No worker to decode it (the client is ending): nothing is shown.
-    if (task == base::TaskManager::kRefused) Refuse();
+    if (task == base::TaskManager::kRefused) Refuse(L"Picture", "no worker to decode it");
   }
 
   void Decoded(const ImageUtils::ViewPicture& picture) {
     if (m_state != State::kDecoding || !m_inner) return;
     if (picture.bytes.isEmpty() || !m_page->Charge(picture.pixels)) {
-      Refuse();
+      Refuse(L"Picture", "past what the view shows");
       return;
     }
     m_state = State::kPassing;
     m_bytes = picture.bytes;
+    m_contentType = picture.mimeType;
     CopyMetaData();
-    setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(picture.mimeType));
     setHeader(QNetworkRequest::ContentLengthHeader, m_bytes.size());
     emit metaDataChanged();
     Finish();
   }
 
-  void Refuse() {
-    LogRequestRefused(L"Picture", url());
-    Stop(ContentAccessDenied, QStringLiteral("The picture is past what the view shows"));
+  // Logged "WebWidget::<what> refused: <address> (<reason>)".
+  void Refuse(const wchar_t* what, const char* reason) {
+    WriteProgramLogNoMask(L"WebWidget::%s refused: %s (%s)", what,
+                          url().toString(QUrl::FullyEncoded).toStdWString().c_str(),
+                          QString::fromLatin1(reason).toStdWString().c_str());
+    Stop(ContentAccessDenied, QStringLiteral("Refused by the view: ") + QString::fromLatin1(reason));
   }
 
   void Stop(NetworkError code, const QString& text) {
@@ -274,10 +305,13 @@ class CheckedReply : public QNetworkReply {
     emit finished();
   }
 
+  // The inner reply's headers and attributes, but for the Content-Type: the
+  // one the view recognised it as, or none (a redirect, a failure).
   void CopyMetaData() {
     if (!m_inner) return;
     setUrl(m_inner->url());
     for (const RawHeaderPair& header : m_inner->rawHeaderPairs()) setRawHeader(header.first, header.second);
+    setRawHeader("Content-Type", m_contentType);
     for (int i = 0; i < QNetworkRequest::User; ++i) {
       const auto attribute = static_cast<QNetworkRequest::Attribute>(i);
       const QVariant value = m_inner->attribute(attribute);
@@ -286,12 +320,16 @@ class CheckedReply : public QNetworkReply {
   }
 
   QPointer<QNetworkReply> m_inner;
+  const Asked m_asked;
   const std::shared_ptr<ImageUtils::PicturePage> m_page;
   std::shared_ptr<ImageUtils::PictureAsk> m_ask;
   QByteArray m_bytes;
-  int m_read = 0;  // bytes of m_bytes the engine has read
+  QByteArray m_contentType;
+  int m_read = 0;         // bytes of m_bytes the engine has read
+  qint64 m_received = 0;  // bytes the inner reply gave
+  qint64 m_cap = 0;       // the most bytes it may have, once recognised
   int m_nextLook = kFirstLook;
-  State m_state = State::kJudging;
+  State m_state = State::kWaiting;
 };
 
 // The fragment never reaches the network.
@@ -310,6 +348,11 @@ QUrl FrameOrigin(QWebFrame* frame) {
   url.setHost(origin.host());
   if (origin.port() > 0) url.setPort(origin.port());
   return url;
+}
+
+QNetworkReply* NoNetwork::createRequest(Operation op, const QNetworkRequest& request, QIODevice*) {
+  LogRequestRefused(L"Request", request.url());
+  return new RefusedReply(op, request, this);
 }
 
 ViewNetwork::ViewNetwork(std::function<QString()> token, QObject* parent)
@@ -343,9 +386,15 @@ void ViewNetwork::ExpectNavigation(QWebFrame* frame, const QUrl& url) {
   m_navigations.push_back({frame, url});
 }
 
+void ViewNetwork::LoadStarted(QWebFrame* frame) {
+  for (Expected& e : m_navigations) {
+    if (e.frame == frame) e.loadStarted = true;
+  }
+}
+
 void ViewNetwork::LoadEnded(QWebFrame* frame) {
   m_navigations.erase(std::remove_if(m_navigations.begin(), m_navigations.end(),
-                                     [frame](const Expected& e) { return !e.frame || e.frame == frame; }),
+                                     [frame](const Expected& e) { return !e.frame || (e.frame == frame && e.loadStarted); }),
                       m_navigations.end());
 }
 
@@ -388,7 +437,11 @@ QNetworkReply* ViewNetwork::createRequest(Operation op, const QNetworkRequest& o
   QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
   if (scheme == "qrc") return reply;
   WatchRedirect(reply, frame, afterUntrusted);
-  return new CheckedReply(reply, m_pictures, this);
+  // A frame's document: the navigation the view let through, asked for as
+  // the engine asks for a document (an SVG document for <use>, a style
+  // sheet, an XSLT sheet are asked for with their own Accept).
+  const bool document = navigation && original.rawHeader("Accept").startsWith("text/html");
+  return new CheckedReply(reply, document ? Asked::kDocument : Asked::kResource, m_pictures, this);
 }
 
 }  // namespace web

@@ -1,7 +1,8 @@
 #pragma once
 // The embedded view's network: who gets the user's token, where the local
-// page may reach, and what the engine gets of a picture: only what the
-// picture decoder made of it, within a budget for the page.
+// page may reach, and what the engine gets of a reply: only what the view
+// recognised (a picture only as the picture decoder made it, within a
+// budget for the page).
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
@@ -24,10 +25,13 @@ class ViewNetwork : public QNetworkAccessManager {
   ~ViewNetwork() override;
 
   // The view lets `frame` load the document at `url` (a page the view may
-  // show): that request is the frame's own navigation, which the local page
-  // may make to any such page.  Expected until it is made or the frame's
-  // load ends.
+  // show): that request is the frame's own navigation, its reply the
+  // frame's document, and the local page may make it to any such page.
+  // Expected until it is made or the frame's load that began after it ends.
   void ExpectNavigation(QWebFrame* frame, const QUrl& url);
+  // A load began in `frame`: the navigations expected by then are its own
+  // (a load the view lets start ends the one under way first).
+  void LoadStarted(QWebFrame* frame);
   // The load under way in `frame` ended: what it had not asked for by then
   // it never will.
   void LoadEnded(QWebFrame* frame);
@@ -37,10 +41,15 @@ class ViewNetwork : public QNetworkAccessManager {
   // a frame showing a trusted page (the view shows no other) or as the
   // frame's expected navigation, and, after a redirect, only while every
   // address before it was of a trusted origin.  A local page's requests
-  // reach the web only at the API host's origin.  Every reply that is a picture reaches
-  // the engine as ImageUtils::PictureForView makes it, while the pixels of
-  // its page's pictures stay within kPagePixels; past it, or refused by the
-  // decoder, it fails with nothing of it handed on.  A picture waits for
+  // reach the web only at the API host's origin.  A reply reaches the
+  // engine only as web::RecogniseReply recognises it (WebReplies.h; the
+  // frame's expected navigation, asked for as a document, is a document,
+  // any other request a resource): a picture as ImageUtils::PictureForView
+  // makes it, while the pixels of its page's pictures stay within
+  // kPagePixels; a text of the service's hosts as it came, typed as
+  // recognised; within the cap of its kind.
+  // Anything else fails with nothing of it handed on (logged "WebWidget::
+  // Reply refused" or "WebWidget::Picture refused").  A picture waits for
   // the decoder as its page's (behind the client's own, in turn with the
   // pages of other views), and goes undecoded once its page or reply is
   // gone.
@@ -51,6 +60,7 @@ class ViewNetwork : public QNetworkAccessManager {
   struct Expected {
     QPointer<QWebFrame> frame;
     QUrl url;
+    bool loadStarted = false;  // the frame's load began after it was expected
   };
   // Whether such a request was expected; the expectation goes either way
   // on a match.
@@ -68,6 +78,17 @@ class ViewNetwork : public QNetworkAccessManager {
   // Redirect targets reached through an address of another origin, until
   // the engine asks for them or the reply that redirected goes.
   std::vector<Expected> m_untrustedRedirects;
+};
+
+// The network of a window a page opens, which never shows a page of its
+// own: it sends nothing (logged "WebWidget::Request refused"), so nothing a
+// page writes into the window reaches the engine from outside.
+class NoNetwork : public QNetworkAccessManager {
+ public:
+  using QNetworkAccessManager::QNetworkAccessManager;
+
+ protected:
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
 };
 
 // The origin of the page a frame shows (scheme, host and port), from its

@@ -1,5 +1,6 @@
 #include "widgets/web/WebWidget.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
@@ -132,6 +133,40 @@ void LogRefused(const wchar_t* where, const QString& url) {
 // The empty page: what LoadUrl("") shows, and a frame before its first page.
 bool IsBlank(const QUrl& url) { return url.isEmpty() || url == QUrl("about:blank"); }
 
+// What holds for every page of the engine, a window's a page opens too:
+// no WebGL, accelerated 2D canvas, media or web audio (no page of the
+// service needs them, and a script asks their buffers of the size it
+// likes), and one set of caches for the whole client: a gone page is never
+// kept to go back to, and the resources no page uses (style sheets,
+// scripts, decoded pictures) stay within a few MB, all within 16 MB.
+constexpr int kCacheDeadBytes = 4 << 20;
+constexpr int kCacheTotalBytes = 16 << 20;
+void SetUpEngine() {
+  QWebSettings* every = QWebSettings::globalSettings();
+  every->setAttribute(QWebSettings::WebGLEnabled, false);
+  every->setAttribute(QWebSettings::Accelerated2dCanvasEnabled, false);
+  every->setAttribute(QWebSettings::MediaEnabled, false);
+  every->setAttribute(QWebSettings::MediaSourceEnabled, false);
+  every->setAttribute(QWebSettings::WebAudioEnabled, false);
+  QWebSettings::setMaximumPagesInCache(0);
+  QWebSettings::setObjectCacheCapacities(0, kCacheDeadBytes, kCacheTotalBytes);
+}
+
+// What a gone page held leaves the engine's memory caches once the event
+// loop is back (the page's objects are gone by then): the engine prunes
+// its caches only when a new resource comes.  Any view's page going, or a
+// view going, empties them for all; the pages still shown keep what they
+// use.
+void DropWhatGonePagesHeld() {
+  static bool pending = false;
+  if (pending || !qApp) return;
+  pending = true;
+  QTimer::singleShot(0, qApp, [] {
+    pending = false;
+    QWebSettings::clearMemoryCaches();
+  });
+}
+
 // Whether `to` only moves within the document `frame` shows (no load).
 bool WithinDocument(QWebFrame* frame, const QUrl& to) {
   return to.hasFragment() && frame->url().adjusted(QUrl::RemoveFragment) == to.adjusted(QUrl::RemoveFragment);
@@ -146,6 +181,8 @@ class NewWindowPage : public QWebPage {
  public:
   NewWindowPage(std::function<void(const QUrl&)> open, std::shared_ptr<GestureGate> gate, QObject* parent)
       : QWebPage(parent), m_open(std::move(open)), m_gate(std::move(gate)) {
+    // What the opener writes into the window asks for nothing.
+    setNetworkAccessManager(new web::NoNetwork(this));
     settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
     settings()->setAttribute(QWebSettings::AutoLoadImages, false);
     settings()->setAttribute(QWebSettings::PluginsEnabled, false);
@@ -195,6 +232,10 @@ class CheckedPage : public QWebPage {
  public:
   CheckedPage(std::function<void(const QUrl&)> open, std::shared_ptr<GestureGate> gate, QObject* parent)
       : QWebPage(parent), m_open(std::move(open)), m_gate(std::move(gate)) {
+    // The engine takes a reply's type as the view's network hands it, never
+    // one it sniffs from the bytes (it would read a page that starts as a
+    // feed as XML).  Read when a frame is made: before the main frame is.
+    setProperty("_q_MIMESniffingDisabled", true);
     // A new document in the main frame: the windows the one before opened
     // go with it.
     connect(mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, [this] { CloseWindows(); });
@@ -309,10 +350,13 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   page->setNetworkAccessManager(m_network);
   page->SetNetwork(m_network);
   auto watchLoads = [network = m_network](QWebFrame* frame) {
+    connect(frame, &QWebFrame::loadStarted, network, [network, frame] { network->LoadStarted(frame); });
     connect(frame, &QWebFrame::loadFinished, network, [network, frame] { network->LoadEnded(frame); });
   };
   watchLoads(page->mainFrame());
   connect(page, &QWebPage::frameCreated, m_network, watchLoads);
+  // The page before is gone once the main frame's next one has loaded.
+  connect(page->mainFrame(), &QWebFrame::loadFinished, this, [] { DropWhatGonePagesHeld(); });
   m_view->setPage(page);
   layout->addWidget(m_view);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -323,6 +367,7 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   // Java, the clipboard, file URLs, universal access for local pages, the
   // inspector) stays off.  The F10 page reaches the API host alone
   // (populateJavaScriptWindowObject, web::ViewNetwork).
+  SetUpEngine();
   QWebSettings* settings = m_view->settings();
   settings->setAttribute(QWebSettings::PluginsEnabled, false);
   settings->setAttribute(QWebSettings::JavaEnabled, false);
@@ -346,7 +391,7 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   setStyleSheet("background-color:#1c1e22;");
 }
 
-WebWidget::~WebWidget() = default;
+WebWidget::~WebWidget() { DropWhatGonePagesHeld(); }
 
 void WebWidget::SetCallJSObject(const QString& name, QObject* object) {
   m_name = name;

@@ -156,13 +156,11 @@ LUMISK_EXPORT QImage ReadDownloadedPicture(const QString& path, const QSize& sho
 LUMISK_EXPORT QImage ReadPictureBytes(const QByteArray& bytes, const QString& name, const QSize& shownAt = QSize(),
                                       PictureHeader* header = nullptr);
 
-// Whether a reply's first bytes are those of a picture an engine would
-// decode (a raster format: PNG, JPEG, GIF, BMP, ICO, CUR, WebP or another
-// Qt reads), of an SVG picture (an XML or HTML text whose first element is
-// `svg`, in UTF-8, UTF-16 or UTF-32, or in `charset` when the reply names
-// one), or tell nothing yet.
-enum class PictureBytes { kNeedMore, kPicture, kVector, kOther };
-LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& head, bool complete, const QByteArray& charset = {});
+// Whether a reply's first bytes are those of a raster picture (one of the
+// decoder's formats, by the one reader of headers; or WebP or another
+// format Qt reads, which the decoder refuses), or tell nothing yet.
+enum class PictureBytes { kNeedMore, kPicture, kOther };
+LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& head, bool complete);
 // What a web view's engine is handed of a picture (PictureForView,
 // qtservices/PictureAsk.h).
 struct ViewPicture {

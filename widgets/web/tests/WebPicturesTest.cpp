@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../WebReplies.h"
 #include "base/ProgramLog.h"
 #include "qtservices/TestHooks.h"
 #include "testsupport/AllocationWatch.h"
@@ -31,10 +32,20 @@ using testsupport::ServiceEnvironment;
 
 QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 
-int PictureRefusals(const std::wstring& url = std::wstring()) {
+std::wstring ProgramLogText() {
   FlushProgramLog();
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
-  return testsupport::CountOf(log, L"WebWidget::Picture refused: " + url);
+  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+}
+int PictureRefusals(const std::wstring& url = std::wstring()) {
+  return testsupport::CountOf(ProgramLogText(), L"WebWidget::Picture refused: " + url);
+}
+// The view's network's refusals ("Picture", "Reply") of `url` (with any
+// fragment), for a reason that starts with `reason`: "WebWidget::<what>
+// refused: <url> (<reason>)".
+int Refusals(const wchar_t* what, const QString& url, const std::wstring& reason = std::wstring()) {
+  const std::wstring log = ProgramLogText();
+  const std::wstring line = L"WebWidget::" + std::wstring(what) + L" refused: " + url.toStdWString();
+  return testsupport::CountOf(log, line + L" (" + reason) + (reason.empty() ? testsupport::CountOf(log, line + L"#") : 0);
 }
 
 // An SVG of nested <use> elements: `fanOut` to the power of `depth` squares
@@ -49,25 +60,6 @@ std::string UseBomb(int fanOut, int depth) {
     svg += "</g>";
   }
   return svg + "</defs><use xlink:href=\"#u" + std::to_string(depth) + "\"/></svg>";
-}
-
-// `text` as a gzip file (an SVGZ picture): Qt's deflate stream, framed.
-std::string Gzipped(const std::string& text) {
-  quint32 crc = 0xFFFFFFFFu;
-  for (const char c : text) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  const auto le = [](quint32 v) {
-    std::string out;
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return out;
-  };
-  // qCompress: the length (4 bytes), zlib's header (2), the stream, its Adler-32 (4).
-  const QByteArray zlib = qCompress(QByteArray::fromStdString(text));
-  const QByteArray deflated = zlib.mid(6, zlib.size() - 10);
-  return std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) + deflated.toStdString() + le(~crc) +
-         le(static_cast<quint32>(text.size()));
 }
 
 // `count` pictures of `size` put on the service as /files/<prefix><i>.png;
@@ -133,45 +125,103 @@ TEST(WebPictures, APagesPicturesShareOneBudgetOfDecodedPixels) {
   CloseProgramLog();
 }
 
-// Nothing the engine would draw with its own SVG renderer reaches it from a
-// trusted page's elements, whatever the reply declares or the engine would
-// sniff: each is refused (logged), and the client allocates nothing of it.
-// The page's own script, style sheet, raster picture and inline SVG stay.
-TEST(WebPictures, SvgPicturesAreRefusedWhateverTheyClaim) {
+// Nothing an XML reader of the engine could take for markup reaches it
+// from a trusted page, whatever the reply declares (its type, its charset,
+// its name) and however its text begins (a prolog, a DOCTYPE whose subset
+// holds a processing instruction, a byte-order mark, its first element),
+// nor any text or font of another host: each is refused (logged), nothing
+// of it is drawn or run, and the client allocates nothing of it.  A page
+// that begins as a feed stays a page (the engine sniffs no type), and an
+// SVG the network never sees (a data: picture, which the engine reads
+// itself) draws nothing either: no SVG reader is within the engine's
+// reach.  The page's own script, style sheet, raster picture and inline
+// SVG stay.
+TEST(WebPictures, OnlyWhatTheViewRecognisesReachesTheEngine) {
   InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
   ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  // The same service under another origin: another host.
+  const QString outside = QString("http://localhost:%1").arg(ServiceEnvironment::Service().Port());
+  const auto encoded = [](const char* codec, const std::string& text) {
+    return QTextCodec::codecForName(codec)->fromUnicode(QString::fromStdString(text)).toStdString();
+  };
   const std::string svg = UseBomb(10, 4);
-  const QByteArray utf16 = QTextCodec::codecForName("UTF-16LE")->fromUnicode(QString::fromStdString(svg));
+  const std::string utf16 = encoded("UTF-16LE", svg);
+  // 99 bytes of UTF-8.
+  const std::string small =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"><rect width=\"30\" height=\"20\"/></svg>";
+  // A processing instruction in the DOCTYPE's subset holding what would
+  // end the subset, the DOCTYPE or a quote.
+  const std::string subset = "<!DOCTYPE svg [<?pi x ]?><?pi ' [ ?>]>" + small;
+  const std::string bom16 = "\xFF\xFE";
+  // An SVG font whose one glyph is 100 em wide.
+  const std::string svgFont =
+      "<defs xmlns=\"http://www.w3.org/2000/svg\"><font horiz-adv-x=\"100000\"><font-face font-family=\"f\" "
+      "units-per-em=\"1000\"/><glyph unicode=\"A\" horiz-adv-x=\"100000\" d=\"M0 0H100000V1000H0Z\"/></font></defs>";
+  const std::string shapes = "<g xmlns=\"http://www.w3.org/2000/svg\"><rect id=\"r\" width=\"50\" height=\"40\"/></g>";
   struct Case {
     const char* name;  // served at /files/<name>
     std::string bytes;
     const char* type;     // as Content-Type; empty: the service's octet-stream
+    bool outside;         // asked of another host
     const char* element;  // SRC: the file's address
   } cases[] = {
-      {"typed.svg", svg, "image/svg+xml", "<img src=\"SRC\">"},
-      {"untyped", svg, "", "<img src=\"SRC\">"},
-      {"named_as_png", svg, "image/png", "<img src=\"SRC\">"},
+      {"typed.svg", svg, "image/svg+xml", false, "<img src=\"SRC\">"},
+      {"untyped", svg, "", false, "<img src=\"SRC\">"},
+      {"named_as_png", svg, "image/png", false, "<img src=\"SRC\">"},
       {"xml", "<?xml version=\"1.0\"?>\n<!-- a picture -->\n<!DOCTYPE svg [<!ENTITY e \"']>\">]>" + svg, "text/xml",
+       false, "<img src=\"SRC\">"},
+      {"utf16", bom16 + utf16, "", false, "<img src=\"SRC\">"},
+      {"declared_utf16", utf16, "text/plain; charset=UTF-16LE", false, "<img src=\"SRC\">"},
+      {"prefixed", "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"/>", "", false,
        "<img src=\"SRC\">"},
-      {"utf16", std::string("\xFF\xFE", 2) + utf16.toStdString(), "", "<img src=\"SRC\">"},
-      {"declared_utf16", utf16.toStdString(), "text/plain; charset=UTF-16LE", "<img src=\"SRC\">"},
-      {"prefixed", "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"/>", "", "<img src=\"SRC\">"},
-      {"compressed", Gzipped(svg), "", "<img src=\"SRC\">"},
-      {"background", svg, "", "<div style=\"width:30px;height:20px;background-image:url(SRC)\"></div>"},
-      {"object", svg, "image/svg+xml", "<object data=\"SRC\" type=\"image/svg+xml\" width=\"30\"></object>"},
-      {"embed", svg, "image/svg+xml", "<embed src=\"SRC\" width=\"30\">"},
-      {"frame", svg, "text/xml", "<iframe src=\"SRC\"></iframe>"},
-      {"ebcdic_frame", QTextCodec::codecForName("IBM037")->fromUnicode(QString::fromStdString(svg)).toStdString(),
-       "text/xml; charset=IBM037", "<iframe src=\"SRC\"></iframe>"},
+      {"compressed", testsupport::Gzipped(QByteArray::fromStdString(svg)).toStdString(), "", false,
+       "<img src=\"SRC\">"},
+      {"background", svg, "", false, "<div style=\"width:30px;height:20px;background-image:url(SRC)\"></div>"},
+      {"object", svg, "image/svg+xml", false, "<object data=\"SRC\" type=\"image/svg+xml\" width=\"30\"></object>"},
+      {"embed", svg, "image/svg+xml", false, "<embed src=\"SRC\" width=\"30\">"},
+      {"frame", svg, "text/xml", false, "<iframe src=\"SRC\"></iframe>"},
+      {"ebcdic_frame", encoded("IBM037", svg), "text/xml; charset=IBM037", false, "<iframe src=\"SRC\"></iframe>"},
+      {"pi_subset", subset, "image/png", false, "<img src=\"SRC\">"},
+      {"utf16_pi_subset", bom16 + encoded("UTF-16LE", subset), "image/png", false, "<img src=\"SRC\">"},
+      {"framed_pi_subset", subset, "image/png", false, "<iframe src=\"SRC\"></iframe>"},
+      {"charset_utf16", small, "image/png; charset=UTF-16LE", false, "<img src=\"SRC\">"},
+      {"charset_utf32", small, "image/png; charset=UTF-32BE", false, "<img src=\"SRC\">"},
+      {"charset_ebcdic", small, "image/png; charset=IBM037", false, "<img src=\"SRC\">"},
+      {"svg_font", svgFont, "text/xml", true,
+       "<style>@font-face { font-family: outsidefont; src: url(SRC) format(\"svg\"); }</style>"
+       "<span id=\"svgfont\" style=\"font-family: outsidefont\">A</span>"},
+      {"shapes.xml", shapes, "text/xml", false,
+       "<svg width=\"60\" height=\"50\"><use id=\"used\" xlink:href=\"SRC#r\"/></svg>"},
+      {"shapes.css", shapes, "text/css", false,
+       "<svg width=\"60\" height=\"50\"><use id=\"usedcss\" xlink:href=\"SRC#r\"/></svg>"},
+      {"transformed.xml", "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"/files/to_svg.xsl\"?><r/>",
+       "text/xml", false, "<iframe src=\"SRC\"></iframe>"},
+      {"outside.js", "window.outside = 'ran';", "text/javascript", true, "<script src=\"SRC\"></script>"},
+      {"outside.css", "#own { border-left: 7px solid red; }", "text/css", true,
+       "<link rel=\"stylesheet\" href=\"SRC\">"},
+      {"outside.json", "{\"a\": 1}", "application/json", true,
+       "<script>var j = new XMLHttpRequest(); j.open('GET', 'SRC'); j.send();</script>"},
+      {"outside_font", std::string("\0\1\0\0\0\x0c\0\x80\0\x03\0\x40", 12) + std::string(200, '\0'), "font/ttf", true,
+       "<style>@font-face { font-family: outsidettf; src: url(SRC) format(\"truetype\"); }</style>"
+       "<span id=\"ttf\" style=\"font-family: outsidettf\">A</span>"},
   };
+  // A page that begins as a feed, with a transform the engine would fetch
+  // for a feed read as XML.
+  const std::string feed =
+      "<?xml-stylesheet type=\"text/xsl\" href=\"/files/feed.xsl\"?><rss version=\"2.0\"><channel/></rss>";
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/feed.html", feed, "text/html"));
   std::string page =
       "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"/files/own.css\">"
       "<script src=\"/files/own.js\"></script></head><body><img id=\"own\" src=\"/pic/gen/4x3.png\">"
-      "<svg id=\"inline\" width=\"6\" height=\"5\"><rect width=\"6\" height=\"5\"/></svg>";
+      "<svg id=\"inline\" width=\"6\" height=\"5\"><rect width=\"6\" height=\"5\"/></svg>"
+      "<iframe src=\"/files/feed.html\"></iframe><img src=\"data:image/png;base64," +
+      QByteArray::fromStdString(small).toBase64().toStdString() + "\">";
   for (const Case& c : cases) {
     const std::string path = std::string("/files/") + c.name;
     ASSERT_TRUE(ServiceEnvironment::Service().PutFile(path, c.bytes, c.type));
-    page += QString(c.element).replace("SRC", QString::fromStdString(path)).toStdString();
+    const QString address = (c.outside ? outside : QString()) + QString::fromStdString(path);
+    page += QString(c.element).replace("SRC", address).toStdString();
   }
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/own.css", "#own { border: 2px solid red; }", "text/css"));
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/own.js", "window.own = 'ran';", "text/javascript"));
@@ -181,33 +231,55 @@ TEST(WebPictures, SvgPicturesAreRefusedWhateverTheyClaim) {
   auto* view = web.findChild<QWebView*>();
   QSignalSpy loaded(view, &QWebView::loadFinished);
   testsupport::LargestAllocation watch;
-  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
   web.LoadUrl(base + "/files/svgpage.html");
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); }));
+  // The fonts are asked for once the text that uses them is laid out.
+  web.ExecuteJS("document.body.offsetWidth");
   for (const Case& c : cases) {
-    ASSERT_TRUE(ServiceEnvironment::Service().WaitForRequests(std::string("/files/") + c.name, 1)) << c.name;
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      return ServiceEnvironment::Service().RequestCount(std::string("/files/") + c.name) >= 1;
+    })) << c.name;
   }
   ASSERT_TRUE(testsupport::QtWaitFor([&] {
     return web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
   }));
   // Drawn: whatever the engine was handed it lays out and paints.
   EXPECT_FALSE(view->grab().isNull());
+  // Every time the engine asked (it may ask again for a script it was refused).
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(PictureRefusals((base + "/files/" + c.name).toStdWString()), 1);
+    const QString address = (c.outside ? outside : base) + "/files/" + c.name;
+    EXPECT_EQ(Refusals(L"Reply", address),
+              ServiceEnvironment::Service().RequestCount(std::string("/files/") + c.name));
   }
-  // No picture the page showed is an SVG, nor is any frame's document.
+  // No picture the page showed is an SVG, nor is any frame's document; the
+  // feed is a page, and nothing the engine would only fetch for XML was
+  // asked for.
   EXPECT_EQ(web.ExecuteJS("[].filter.call(document.images, function (i) { return i.naturalWidth > 0; }).length")
                 .toInt(), 1);
   std::vector<QWebFrame*> frames;
   for (QWebFrame* frame : view->page()->mainFrame()->childFrames()) frames.push_back(frame);
   ASSERT_FALSE(frames.empty());
   for (QWebFrame* frame : frames) {
+    SCOPED_TRACE(frame->requestedUrl().toString().toStdString());
     EXPECT_NE(frame->evaluateJavaScript("document.documentElement ? document.documentElement.localName : ''")
                   .toString()
                   .toStdString(),
               "svg");
+    if (frame->requestedUrl().path() == "/files/feed.html") {
+      EXPECT_EQ(frame->evaluateJavaScript("document.contentType").toString().toStdString(), "text/html");
+    }
   }
+  EXPECT_EQ(Refusals(L"Reply", base + "/files/feed.html"), 0);
+  EXPECT_EQ(ServiceEnvironment::Service().RequestCount("/files/feed.xsl"), 0);
+  EXPECT_EQ(ServiceEnvironment::Service().RequestCount("/files/to_svg.xsl"), 0);
+  // Neither the SVG font's glyph nor the shapes of the XML and the style sheet.
+  EXPECT_LT(web.ExecuteJS("document.getElementById('svgfont').getBoundingClientRect().width").toDouble(), 100);
+  EXPECT_EQ(web.ExecuteJS("document.getElementById('used').getBBox().width").toInt(), 0);
+  EXPECT_EQ(web.ExecuteJS("document.getElementById('usedcss').getBBox().width").toInt(), 0);
+  // Another host's script never ran, nor did its style sheet apply.
+  EXPECT_EQ(web.ExecuteJS("typeof window.outside").toString(), "undefined");
+  EXPECT_EQ(web.ExecuteJS("getComputedStyle(document.getElementById('own')).borderLeftWidth").toString(), "2px");
   // The page held a few MB at most; the engine drawing these asks for
   // hundreds.
   EXPECT_LT(watch.PeakBytes(), std::size_t(48) << 20);
@@ -216,6 +288,132 @@ TEST(WebPictures, SvgPicturesAreRefusedWhateverTheyClaim) {
   EXPECT_EQ(web.ExecuteJS("getComputedStyle(document.getElementById('own')).borderTopWidth").toString(), "2px");
   EXPECT_EQ(web.ExecuteJS("window.own").toString(), "ran");
   EXPECT_EQ(web.ExecuteJS("document.getElementById('inline').getBBox().width").toInt(), 6);
+  CloseProgramLog();
+}
+
+// Every reply the view hands on has the cap of its kind, counted as it
+// arrives: a style sheet, a script, a JSON reply or a page past 8 MB, or a
+// picture past 32 MB, fails once past it (logged) with nothing more of it
+// handed on, where a script of 8 MB runs; a font of another host (refused
+// whatever its size) ends with its first bytes, the client holding none of
+// its 64 MB.
+TEST(WebPictures, EveryReplyHasTheCapOfItsKindAsItArrives) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  const auto filled = [](std::string head, std::size_t size, const std::string& tail) {
+    head.resize(size - tail.size(), 'x');
+    return head + tail;
+  };
+  const std::size_t text = static_cast<std::size_t>(web::kTextCap);
+  const std::size_t picture = static_cast<std::size_t>(web::kPictureCap);
+  struct Case {
+    const char* name;  // served at /files/<name>
+    std::string bytes;
+    const char* type;
+    const char* element;  // SRC: the file's address
+    const wchar_t* refused;  // the refusal logged; null: handed on
+  } cases[] = {
+      {"long.css", filled("/*", text + 1, "*/ #own { border: 2px solid red; }"), "text/css",
+       "<link rel=\"stylesheet\" href=\"SRC\">", L"Reply"},
+      {"long.js", filled("//", text + 1, "\nwindow.longScript = 'ran';"), "text/javascript",
+       "<script src=\"SRC\"></script>", L"Reply"},
+      {"cap.js", filled("//", text, "\nwindow.capScript = 'ran';"), "text/javascript", "<script src=\"SRC\"></script>",
+       nullptr},
+      {"long.json", filled("{\"a\": \"", text + 1, "\"}"), "application/json",
+       "<script>var j = new XMLHttpRequest(); j.open('GET', 'SRC');"
+       "j.onloadend = function () { window.longJson = j.status + ':' + j.responseText.length; }; j.send();</script>",
+       L"Reply"},
+      {"long.html", filled("<!DOCTYPE html><html><body><p id=\"long\">", text + 1, "</p></body></html>"),
+       "text/html", "<iframe src=\"SRC\"></iframe>", L"Reply"},
+      {"long.png", filled(testsupport::SolidPng(QSize(5, 4), Qt::blue).toStdString(), picture + 1, ""), "image/png",
+       "<img src=\"SRC\">", L"Picture"},
+  };
+  std::string page = "<!DOCTYPE html><html><body><img id=\"own\" src=\"/pic/gen/4x3.png\">";
+  for (const Case& c : cases) {
+    const std::string path = std::string("/files/") + c.name;
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(path, c.bytes, c.type));
+    page += QString(c.element).replace("SRC", QString::fromStdString(path)).toStdString();
+  }
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/long_page.html", page + "</body></html>"));
+  WebWidget web{testsupport::UserServices()};
+  web.resize(400, 300);
+  auto* view = web.findChild<QWebView*>();
+  QSignalSpy loaded(view, &QWebView::loadFinished);
+  web.LoadUrl(base + "/files/long_page.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return !loaded.isEmpty() && !web.ExecuteJS("window.longJson").isNull() &&
+           web.ExecuteJS("[].every.call(document.images, function (i) { return i.complete; })").toBool();
+  }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString address = base + "/files/" + c.name;
+    if (c.refused) {
+      EXPECT_EQ(Refusals(c.refused, address, L"past the cap of"), 1);
+    } else {
+      EXPECT_EQ(Refusals(L"Reply", address) + Refusals(L"Picture", address), 0);
+    }
+  }
+  EXPECT_EQ(web.ExecuteJS("getComputedStyle(document.getElementById('own')).borderTopWidth").toString(), "0px");
+  EXPECT_EQ(web.ExecuteJS("typeof window.longScript").toString(), "undefined");
+  EXPECT_EQ(web.ExecuteJS("window.capScript").toString(), "ran");
+  EXPECT_EQ(web.ExecuteJS("window.longJson").toString(), "0:0");
+  EXPECT_EQ(web.ExecuteJS("document.images[1].naturalWidth").toInt(), 0);
+
+  // A font of another host, on a page of its own.
+  const QString outside = QString("http://localhost:%1").arg(ServiceEnvironment::Service().Port());
+  const std::string font = "/files/gen/" + std::to_string(64 << 20);
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+      "/files/font_page.html", "<!DOCTYPE html><html><head><style>@font-face { font-family: outsidefont; src: url(" +
+                                   outside.toStdString() + font +
+                                   "); }</style></head><body><span style=\"font-family: outsidefont\">A</span>"
+                                   "</body></html>"));
+  testsupport::LargestAllocation watch;
+  web.LoadUrl(base + "/files/font_page.html");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return Refusals(L"Reply", outside + QString::fromStdString(font)) == 1; }));
+  EXPECT_LT(watch.PeakBytes(), std::size_t(16) << 20);
+  CloseProgramLog();
+}
+
+// Page after page of pictures, then the empty page: the engine keeps no
+// gone page to go back to, and what the gone pages held leaves its caches,
+// so the client holds about what it held before them.
+TEST(WebPictures, WhatGonePagesHeldGoesWithThem) {
+  InitLog(L"Hollorin", L"Quorvane", L"web_pictures_test");
+  ASSERT_TRUE(ServiceEnvironment::Service().Reset());
+  constexpr int kPages = 10;
+  constexpr int kPictures = 100;
+  for (int p = 0; p < kPages; ++p) {
+    std::string page = "<!DOCTYPE html><html><body>";
+    // Each picture an address of its own: nothing is shared between pages.
+    for (int i = 0; i < kPictures; ++i) {
+      page += "<img src=\"/pic/gen/200x200.png/" + std::to_string(p) + "_" + std::to_string(i) + "\">";
+    }
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/many_" + std::to_string(p) + ".html",
+                                                      page + "</body></html>"));
+  }
+  WebWidget web{testsupport::UserServices()};
+  web.resize(400, 300);
+  auto* view = web.findChild<QWebView*>();
+  const auto load = [&](const QString& url) {
+    QSignalSpy loaded(view, &QWebView::loadFinished);
+    web.LoadUrl(url);
+    return testsupport::QtWaitFor([&] { return !loaded.isEmpty(); });
+  };
+  ASSERT_TRUE(load(""));
+  const QString base = QString::fromStdString(ServiceEnvironment::Service().BaseUrl());
+  testsupport::LargestAllocation watch;
+  for (int p = 0; p < kPages; ++p) {
+    ASSERT_TRUE(load(base + "/files/many_" + QString::number(p) + ".html"));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] {
+      return web.ExecuteJS("[].every.call(document.images, function (i) { return i.naturalWidth == 200; })").toBool();
+    }));
+    view->grab();
+  }
+  // Ten pages of them held 40 MB here when kept.
+  constexpr std::size_t kLeft = std::size_t(8) << 20;
+  ASSERT_TRUE(load(""));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return watch.HeldBytes() < kLeft; })) << watch.HeldBytes();
   CloseProgramLog();
 }
 

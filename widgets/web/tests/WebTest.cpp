@@ -17,6 +17,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QProcess>
+#include <QWebSettings>
 #include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
@@ -33,6 +38,8 @@
 #include "base/TaskManager.h"
 #include "messages/CollectionMessages.h"
 #include "testsupport/HugePicture.h"
+#include "testsupport/Program.h"
+#include "testsupport/QtWait.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestEnv.h"
 #include "testsupport/UserServices.h"
@@ -594,6 +601,13 @@ TEST_F(Signed, TheLocalPageReachesTheApiHostAtItsOwnPortOnly) {
       QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
   });
+  // What the page reads of the API host is JSON (an HTML page it would not
+  // be handed: it is no frame's document).
+  for (const char* name : {"api", "sync"}) {
+    ASSERT_TRUE(ServiceEnvironment::Service().PutFile(std::string("/files/") + name + ".json",
+                                                      std::string("{\"name\": \"") + name + "\"}",
+                                                      "application/json"));
+  }
   View v;
   ASSERT_TRUE(v.Load("qrc:///webpage/Resources/webpage/F10/index.html?symbol="));
   struct Case {
@@ -601,8 +615,8 @@ TEST_F(Signed, TheLocalPageReachesTheApiHostAtItsOwnPortOnly) {
     bool async;
     QString read;  // status and text the page's request ends with
   } cases[] = {
-      {Base() + "/web/page/api", true, "200:api"},
-      {Base() + "/web/page/sync", false, "200:sync"},
+      {Base() + "/files/api.json", true, "200:api"},
+      {Base() + "/files/sync.json", false, "200:sync"},
       {QString("http://127.0.0.1:%1/other").arg(other.serverPort()), true, "0:"},
   };
   for (const Case& c : cases) {
@@ -610,7 +624,7 @@ TEST_F(Signed, TheLocalPageReachesTheApiHostAtItsOwnPortOnly) {
     const int before = Refusals(L"Request");
     v.web->ExecuteJS("window.done = ''; var x = new XMLHttpRequest(); x.open('GET', '" + c.url + "', " +
                      (c.async ? "true" : "false") + ");"
-                     "x.onloadend = function () { var t = x.responseText.match(/<p id=\"name\">(\\w+)/);"
+                     "x.onloadend = function () { var t = x.responseText.match(/\"name\": \"(\\w+)/);"
                      "window.done = x.status + ':' + (t ? t[1] : x.responseText); }; x.send();");
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return !v.web->ExecuteJS("window.done").toString().isEmpty(); }));
     EXPECT_EQ(v.web->ExecuteJS("window.done").toString().toStdString(), c.read.toStdString());
@@ -727,9 +741,60 @@ TEST_F(Signed, ViewSettingsKeepScriptsAndDropWhatReachesTheMachine) {
       {QWebSettings::JavascriptCanAccessClipboard, false},
       {QWebSettings::DeveloperExtrasEnabled, false},
       {QWebSettings::LocalContentCanAccessFileUrls, false},
+      {QWebSettings::WebGLEnabled, false},
+      {QWebSettings::Accelerated2dCanvasEnabled, false},
+      {QWebSettings::MediaEnabled, false},
+      {QWebSettings::MediaSourceEnabled, false},
+      {QWebSettings::WebAudioEnabled, false},
   };
   for (const Case& c : cases) EXPECT_EQ(s->testAttribute(c.attribute), c.on) << c.attribute;
   EXPECT_EQ(web.findChild<QWebView*>()->contextMenuPolicy(), Qt::NoContextMenu);
+  // The engine takes a reply's type as the view's network hands it.
+  EXPECT_TRUE(web.findChild<QWebView*>()->page()->property("_q_MIMESniffingDisabled").toBool());
+}
+
+// Run by the test below under a real display: offscreen there is no GL at
+// all, so no page gets a WebGL context whatever the view's settings.
+TEST_F(Signed, DISABLED_APageGetsNoWebGlContextWhereGlWorks) {
+  ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext gl;
+  if (!gl.create() || !gl.makeCurrent(&surface)) GTEST_SKIP() << "no GL on this display";
+  gl.doneCurrent();
+  ASSERT_TRUE(ServiceEnvironment::Service().PutFile(
+      "/files/webgl.html",
+      "<!DOCTYPE html><html><body><canvas id=\"c\"></canvas><script>var c = document.getElementById('c');"
+      "var w = window.open('').document.createElement('canvas');"
+      "window.contexts = String(c.getContext('webgl')) + ' ' + String(c.getContext('experimental-webgl')) + ' ' +"
+      "String(w.getContext('webgl')) + ' ' + String(document.createElement('canvas').getContext('2d'));"
+      "</script></body></html>"));
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/files/webgl.html"));
+  // Nor does a window the page opens (whose document it writes itself).
+  EXPECT_EQ(v.web->ExecuteJS("window.contexts").toString().toStdString(),
+            "null null null [object CanvasRenderingContext2D]");
+}
+
+// A page of the service gets no WebGL context (the buffers a script asks
+// for would be as large as it likes), where the display would give one.
+TEST_F(Signed, APageGetsNoWebGlContextUnderARealDisplay) {
+  const QString missing = testsupport::XServer::Missing(false);
+  if (!missing.isEmpty()) GTEST_SKIP() << "needs " << missing.toStdString();
+  testsupport::XServer x;
+  ASSERT_FALSE(x.display().isEmpty()) << x.error().toStdString();
+  QProcessEnvironment env = testsupport::UnderRealDisplay(QProcessEnvironment::systemEnvironment());
+  env.insert("DISPLAY", x.display());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  QProcess test;
+  test.setProcessEnvironment(env);
+  test.start(QCoreApplication::applicationFilePath(),
+             {"--gtest_also_run_disabled_tests", "--gtest_filter=Signed.DISABLED_APageGetsNoWebGlContextWhereGlWorks"});
+  ASSERT_TRUE(test.waitForFinished(testsupport::WaitLimitMs()));
+  const QString output = QString::fromLocal8Bit(test.readAllStandardOutput());
+  if (output.contains("no GL on this display")) GTEST_SKIP() << "no GL on the test's display";
+  EXPECT_EQ(test.exitCode(), 0) << output.toStdString() << testsupport::ErrorTail(test).toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
 }
 
 // A page sees the bridge's own calls and nothing of QObject's.
@@ -1068,6 +1133,24 @@ TEST_F(Signed, BlankWindowsAreFreedAndFew) {
   EXPECT_EQ(held(), 2);
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return held() == 0; }));
   EXPECT_EQ(open(1), 1);
+}
+
+// What a page writes into a window it opened (which never shows a page of
+// its own) asks for nothing: no style sheet, no document a <use> names,
+// whatever their host.
+TEST_F(Signed, AWindowAPageOpensAsksForNothing) {
+  const QString other = OtherOrigin();
+  View v;
+  ASSERT_TRUE(v.Load(Base() + "/web/page/writer"));
+  const int before = Refusals(L"Request");
+  v.web->ExecuteJS("var w = window.open(''); w.document.write('<link rel=\"stylesheet\" href=\"" + other +
+                   "/files/written.css\"><svg><use xlink:href=\"" + Base() +
+                   "/files/written.xml#r\"/></svg><p>x</p>'); w.document.close(); w.document.body.offsetWidth;");
+  ASSERT_TRUE(testsupport::QtWaitFor([&] {
+    return Refusals(L"Request") - before == 2 || RequestCount("/files/written.css") + RequestCount("/files/written.xml") > 0;
+  }));
+  EXPECT_EQ(RequestCount("/files/written.css"), 0);
+  EXPECT_EQ(RequestCount("/files/written.xml"), 0);
 }
 
 // An outside address loaded without the user shows a notice with its link,

@@ -20,6 +20,8 @@ class LargestAllocation {
   // The most bytes held at once since the watch opened, counting only what
   // was asked for since (freeing an older block lowers the count).
   std::size_t PeakBytes() const;
+  // The bytes held now of what was asked for since the watch opened.
+  std::size_t HeldBytes() const;
 };
 
 }  // namespace testsupport

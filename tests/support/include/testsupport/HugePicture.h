@@ -196,6 +196,20 @@ inline QByteArray ProgressiveCmykJpeg(int width, int height, int scans) {
   return jpeg + QByteArray("\xFF\xD9", 2);
 }
 
+// `text` as a gzip file (an SVGZ picture, which Qt's SVG reader takes by its
+// first bytes): Qt's deflate stream, framed.
+inline QByteArray Gzipped(const QByteArray& text) {
+  const auto le = [](quint32 v) {
+    QByteArray out(4, '\0');
+    qToLittleEndian<quint32>(v, out.data());
+    return out;
+  };
+  // qCompress: the length (4 bytes), zlib's header (2), the stream, its Adler-32 (4).
+  const QByteArray zlib = qCompress(text);
+  return QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) + zlib.mid(6, zlib.size() - 10) +
+         le(hugepicture::Crc32(text)) + le(static_cast<quint32>(text.size()));
+}
+
 inline std::string HugePngBytes() { return HugePng().toStdString(); }
 
 // Writes HugePng() to `path`; false when it cannot be written.
