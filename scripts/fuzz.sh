@@ -23,8 +23,7 @@ fi
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 
 dir=${BUILD_DIR:-build-fuzz}
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=${CCACHE_DEPEND:-1}
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+. scripts/ccache.sh
 # The widget libraries are configured too, for the targets of the pages and
 # dialogs; a target builds only the libraries it links.
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DQUORVANE_SANITIZE=fuzzer -DQUORVANE_GUI=ON -DQUORVANE_PCH=ON \

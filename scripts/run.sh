@@ -14,11 +14,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-export CCACHE_BASEDIR="$PWD"
-export CCACHE_NOHASHDIR=1
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+. scripts/ccache.sh
 dir=${BUILD_DIR:-build}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+# The tree of test.sh --plain, configured alike (precompiled headers too).
+cmake -S . -B "$dir" -G Ninja -DQUORVANE_PCH=ON -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 # The client and every program it starts beside itself: the update checker
 # and the crash-report uploader.
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target quorvane Gossamine Pyrrowin quorvane-localservice

@@ -30,7 +30,7 @@ stage "$mode: set-up" bash scripts/install-deps.sh "${extra[@]}"
 jobs=${JOBS:-$(nproc)}
 compiler=() flags=()
 case "$mode" in
-  plain) dir=${BUILD_DIR:-build}; sanitize=""; gui=ON; pch=OFF; select=()
+  plain) dir=${BUILD_DIR:-build}; sanitize=""; gui=ON; pch=ON; select=()
          # Given each time: the tree keeps what it was configured with.
          optimise="-O2 -g -DNDEBUG"
          [ "${DEBUG_INFO:-1}" = 0 ] && optimise="-O2 -DNDEBUG"
@@ -46,19 +46,7 @@ case "$mode" in
                 -DCMAKE_CXX_FLAGS=-pedantic-errors -DQUORVANE_BENCH=ON) ;;
 esac
 
-# ccache keys on paths relative to the checkout (and not on the build folder),
-# so clones and work trees share hits.
-export CCACHE_BASEDIR="$PWD"
-export CCACHE_NOHASHDIR=1
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
-# Compiles that start from a precompiled header are cached only so (the
-# header is made in the same build, so it is always newer than the run).
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-# Depend mode: a miss costs one compile (the compiler's own dependency list,
-# which Ninja asks for anyway, makes the key) instead of a preprocessor run
-# and then the compile; on a cold cache that run was all loss.
-export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
+. scripts/ccache.sh
 build() {
   cmake -S . -B "$dir" -G Ninja "${compiler[@]}" -DQUORVANE_SANITIZE="$sanitize" -DQUORVANE_GUI="$gui" \
     -DQUORVANE_PCH="$pch" "${flags[@]}" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
