@@ -398,6 +398,12 @@ void ViewNetwork::LoadEnded(QWebFrame* frame) {
                       m_navigations.end());
 }
 
+void ViewNetwork::DocumentReplaced(QWebFrame* frame) {
+  m_untrustedRedirects.erase(std::remove_if(m_untrustedRedirects.begin(), m_untrustedRedirects.end(),
+                                            [frame](const Expected& e) { return !e.frame || e.frame == frame; }),
+                             m_untrustedRedirects.end());
+}
+
 void ViewNetwork::WatchRedirect(QNetworkReply* reply, QWebFrame* frame, bool untrusted) {
   QPointer<QWebFrame> source = frame;
   connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, source, untrusted] {
@@ -405,7 +411,8 @@ void ViewNetwork::WatchRedirect(QNetworkReply* reply, QWebFrame* frame, bool unt
     if (!target.isValid() || !source || !(untrusted || !IsTrustedOrigin(reply->url()))) return;
     const QUrl next = reply->url().resolved(target);
     m_untrustedRedirects.push_back({source, next});
-    // The engine asks for the target while it handles this reply, or never.
+    // The engine asks for the target while it handles this reply, or never
+    // (and not once the frame holds another document).
     connect(reply, &QObject::destroyed, this, [this, source, next] { Take(&m_untrustedRedirects, source, next); });
   });
 }

@@ -35,6 +35,10 @@ class ViewNetwork : public QNetworkAccessManager {
   // The load under way in `frame` ended: what it had not asked for by then
   // it never will.
   void LoadEnded(QWebFrame* frame);
+  // `frame` holds a new document (its window object was cleared): the old
+  // document's loads are stopped, so none of its redirects is followed
+  // after this, however long its replies live on.
+  void DocumentReplaced(QWebFrame* frame);
 
  protected:
   // A request carries the token only when it goes to a trusted origin from

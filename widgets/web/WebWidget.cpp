@@ -352,6 +352,8 @@ WebWidget::WebWidget(const shell::Services& services, QWidget* parent) : QWidget
   auto watchLoads = [network = m_network](QWebFrame* frame) {
     connect(frame, &QWebFrame::loadStarted, network, [network, frame] { network->LoadStarted(frame); });
     connect(frame, &QWebFrame::loadFinished, network, [network, frame] { network->LoadEnded(frame); });
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, network,
+            [network, frame] { network->DocumentReplaced(frame); });
   };
   watchLoads(page->mainFrame());
   connect(page, &QWebPage::frameCreated, m_network, watchLoads);
