@@ -205,36 +205,41 @@ void COptionalStockMarket::Fetch() {
 
 int COptionalStockMarket::GetInterval() { return stock::MarketPhaseInterval(); }
 
+// Replies come back in any order: the rows shown answer the latest request
+// answered, never a list the user has changed since.
 void COptionalStockMarket::FetchStockMarkets(std::vector<std::wstring> symbols) {
-  if (symbols.empty()) {
+  std::uint64_t request = 0;
+  {
     std::lock_guard<std::mutex> lock(list_mutex_);
-    last_rows_.clear();
-    Notify(OptionalMarketItems());
-    return;
+    request = ++requests_;
+    if (symbols.empty()) {
+      published_ = request;
+      waiting_.reset();
+      last_rows_.clear();
+      Notify(OptionalMarketItems());
+      return;
+    }
   }
-  stock::GetAsynWhileAlive(stock::url::StockDetailList(symbols), stock::kRequestTimeoutSeconds, ReplyLifeline(),
-                           [this](bool ok, const char* data, unsigned long long size) { OnReply(ok, data, size); });
+  stock::GetAsynWhileAlive(
+      stock::url::StockDetailList(symbols), stock::kRequestTimeoutSeconds, ReplyLifeline(),
+      [this, request](bool ok, const char* data, unsigned long long size) { OnReply(request, ok, data, size); });
 }
 
-void COptionalStockMarket::OnReply(bool ok, const char* data, unsigned long long size) {
+void COptionalStockMarket::OnReply(std::uint64_t request, bool ok, const char* data, unsigned long long size) {
   const reply::Reply answer = reply::Read(ok, data, size, stock::OperationTexts(kFetchStockMarkets));
   const QJsonObject& root = answer.root;
   if (!answer.ok()) return;
   OptionalMarketItems rows = stock::watch::ReadRows(root.value(QStringLiteral("data")).toObject());
-  std::uint64_t reply = 0;
-  {
-    std::lock_guard<std::mutex> lock(list_mutex_);
-    reply = ++replies_;
-  }
   if (NamePlates(&rows)) {
-    Publish(reply, std::move(rows));
+    Publish(request, std::move(rows));
     return;
   }
   // The table is read once, on a request of its own, and the rows wait for
-  // it; a later reply takes their place.
+  // it; a later request's rows take their place.
   {
     std::lock_guard<std::mutex> lock(list_mutex_);
-    waiting_.emplace(reply, std::move(rows));
+    if (request <= published_ || (waiting_ && waiting_->first > request)) return;
+    waiting_.emplace(request, std::move(rows));
   }
   base::LifelinePtr life = ReplyLifeline();
   const stock::Registry::Held<CStockCommon> common =
@@ -274,13 +279,13 @@ void COptionalStockMarket::PublishWaiting() {
   Publish(rows->first, std::move(rows->second));
 }
 
-void COptionalStockMarket::Publish(std::uint64_t reply, OptionalMarketItems rows) {
+void COptionalStockMarket::Publish(std::uint64_t request, OptionalMarketItems rows) {
   {
     std::lock_guard<std::mutex> lock(list_mutex_);
-    if (reply <= published_) return;
-    published_ = reply;
-    // A reply still waiting for the plates is older.
-    if (waiting_ && waiting_->first < reply) waiting_.reset();
+    if (request <= published_) return;
+    published_ = request;
+    // Rows still waiting for the plates answer an older request.
+    if (waiting_ && waiting_->first < request) waiting_.reset();
     stock::watch::MarkTrends(last_rows_, &rows);
     last_rows_ = rows;
   }

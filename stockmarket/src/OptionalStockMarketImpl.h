@@ -47,20 +47,22 @@ class COptionalStockMarket : public IOptionalStockMarket, public IUpdate1<std::v
   void FetchStockMarkets(std::vector<std::wstring> symbols);
 
  private:
-  void OnReply(bool ok, const char* data, unsigned long long size);
+  // The reply to request number `request`.
+  void OnReply(std::uint64_t request, bool ok, const char* data, unsigned long long size);
   // Names the stocks' first plates; false while the table is empty.
   bool NamePlates(OptionalMarketItems* rows);
-  // Hands out the rows of reply `reply`, unless a later one went out first.
-  void Publish(std::uint64_t reply, OptionalMarketItems rows);
+  // Hands out the rows answering `request`, unless a later request's went
+  // out first.
+  void Publish(std::uint64_t request, OptionalMarketItems rows);
   void PublishWaiting();
   void LeaveWatchList();
 
   std::mutex list_mutex_;  // guards the fields below; taken before the observer lock
   OptionalMarketItems last_rows_;
   std::vector<std::wstring> symbols_;
-  std::uint64_t replies_ = 0;    // replies read
-  std::uint64_t published_ = 0;  // the last reply handed out
-  // The rows of the last reply read while the plates' table was empty.
+  std::uint64_t requests_ = 0;   // requests made, numbered in the order made
+  std::uint64_t published_ = 0;  // the request whose rows went out last
+  // The rows of the latest request answered while the plates' table was empty.
   std::optional<std::pair<std::uint64_t, OptionalMarketItems>> waiting_;
   // The thread inside the constructor's Attach; the user centre hands the
   // list over only when it is not empty, so "the first call" is not that one.

@@ -328,6 +328,27 @@ TEST_F(WatchListQuotes, FailuresKeepTheLastRows) {
   quotes.Detach(&plain);
 }
 
+// The quotes of a list the user has changed since, answered after the new
+// list's, are not shown: with the market shut the next poll is an hour away.
+TEST_F(WatchListQuotes, AReplyToAnOlderRequestNeverReplacesANewerOnes) {
+  watch_->UpdateStockSymbols({L"sh600000"});
+  COptionalStockMarket quotes;  // no worker: only what is asked
+  OptionalSeen plain;
+  quotes.Attach(&plain);
+  const int asked = Service().RequestCount(kOptionalPath);
+  ASSERT_TRUE(Service().SetFault(kOptionalPath, R"("hold":true,"count":1)"));
+  quotes.Refresh();
+  ASSERT_TRUE(Service().WaitForRequests(kOptionalPath, asked + 1));
+  watch_->UpdateStockSymbols({L"sh600000", L"sz000001"});
+  ASSERT_TRUE(plain.WaitForCount(1));
+  ASSERT_EQ((std::vector<std::wstring>{L"sh600000", L"sz000001"}), Symbols(plain.Last()));
+  ASSERT_TRUE(Service().Release());
+  DrainTasks();  // the held request's task, its reply handled
+  EXPECT_EQ(1u, plain.Count());
+  EXPECT_EQ((std::vector<std::wstring>{L"sh600000", L"sz000001"}), Symbols(plain.Last()));
+  quotes.Detach(&plain);
+}
+
 // While the reference data's plates table is empty, a reply's rows wait for
 // one read of it on a request of its own, not a request per stock made on
 // the reply's thread under the reply's hold: a read that fails hands the
