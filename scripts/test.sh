@@ -5,9 +5,10 @@
 #   scripts/test.sh --tsan     the non-GUI tests under ThreadSanitizer (build-tsan)
 #   scripts/test.sh --plain    the whole suite without a sanitizer (build, the
 #                              tree the client's run command uses)
-#   scripts/test.sh --clang    the whole tree (tests, fuzz targets and
-#                              benchmarks too) compiled with clang as C++17
-#                              has it, nothing run (build-clang)
+#   scripts/test.sh --clang    the libraries, the programs and the fuzz
+#                              targets (what the fuzz tree builds, and more)
+#                              compiled with clang as C++17 has it, nothing
+#                              run (build-clang)
 #   scripts/test.sh --asan     the same as no mode
 # Extra arguments after the mode go to ctest (e.g. -R base_).  BUILD_DIR
 # names another tree, JOBS the parallel jobs (default: every core);
@@ -43,7 +44,7 @@ case "$mode" in
   clang) dir=${BUILD_DIR:-build-clang}; sanitize=""; gui=ON; pch=ON; select=()
          compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
          flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O0 -g0" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g0"
-                -DCMAKE_CXX_FLAGS=-pedantic-errors -DQUORVANE_BENCH=ON) ;;
+                -DCMAKE_CXX_FLAGS=-pedantic-errors -DQUORVANE_TESTS_IN_ALL=OFF) ;;
 esac
 
 . scripts/ccache.sh

@@ -88,7 +88,10 @@ TEST_F(HttpTest, GetReturnsTheBodyAndSendsOnlyWhatTheUrlCarries) {
   ASSERT_TRUE(GetSync(Url("/echo?x=1"), out, Params{{"a", "1"}}, 30));
   QJsonObject echo = EchoData(out);
   EXPECT_EQ("GET", echo["method"].toString());
-  EXPECT_EQ(QJsonArray({QJsonArray{"x", "1"}}), echo["query"].toArray());
+  // One pair: compilers read QJsonArray({pair}) apart (a copy of the pair, or a list holding it).
+  QJsonArray query;
+  query.append(QJsonArray{"x", "1"});
+  EXPECT_EQ(query, echo["query"].toArray());
   EXPECT_TRUE(echo["fields"].toArray().isEmpty());
   EXPECT_EQ(0, echo["body_size"].toInt());
 }
