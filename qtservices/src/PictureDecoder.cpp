@@ -183,15 +183,11 @@ class Decoder {
   }
 
   // Ready for a request by `deadline`: a decoder that ended while idle is
-  // replaced silently; one still starting is waited for until then (kLate:
-  // it goes on starting for the next picture) or its own start limit
-  // (kFailed, logged).
+  // replaced silently, greeted or still starting; one still starting is
+  // waited for until then (kLate: it goes on starting for the next picture)
+  // or its own start limit (kFailed, logged).
   Start Ready(Clock::time_point deadline) {
-    if (m_greeted) {
-      pollfd idle{m_fd, POLLIN, 0};
-      // An idle decoder sends nothing: anything readable is its end.
-      if (::poll(&idle, 1, 0) != 0) End();
-    }
+    if (m_fd >= 0 && EndedWhileIdle()) End();
     if (m_fd < 0 && !Spawn()) return NotStarted();
     if (m_greeted) return Start::kReady;
     Watchdog dog;
@@ -281,6 +277,16 @@ class Decoder {
   }
 
  private:
+  // A greeted decoder sends nothing while idle: anything readable is its
+  // end.  One still starting may have sent part of its hello: only its
+  // socket's close tells that it ended.
+  bool EndedWhileIdle() const {
+    char byte;
+    const ssize_t got = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got > 0) return m_greeted;
+    return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
+
   Start NotStarted() {
     WriteProgramLogNoMask(L"Picture decoder did not start: %s", std::wstring(m_program.begin(), m_program.end()).c_str());
     End();

@@ -249,3 +249,33 @@ TEST(PictureTime, ADecoderThatNeverSaysItIsReadyKeepsAPictureNoLongerThanItsWait
   lumisk::testing::SetDecoderProgramForTest("");
   CloseProgramLog();
 }
+
+// A decoder that ends while it is still starting, with no picture waiting
+// on it, is replaced for the next picture as one that ended while idle is:
+// that picture is decoded, and nothing says a decoder did not start.
+TEST(PictureTime, ADecoderThatEndsWhileStillStartingIsReplacedForTheNextPicture) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
+  const std::string standIn = "qtservices_silent_decoder";
+  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + standIn);
+  for (const decodertest::Child& child : decodertest::DecoderChildren()) kill(child.pid, SIGKILL);
+  ASSERT_TRUE(testsupport::WaitFor([] { return decodertest::DecoderChildren().empty(); }));
+  {
+    // Its wait ends while the stand-in still starts.
+    decodertest::Asked left("left_while_its_decoder_starts", decodertest::SmallPng(Qt::blue),
+                            decodertest::AskOf(std::make_shared<ImageUtils::PicturePage>(40000000)));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return left.Answered(); }));
+    EXPECT_FALSE(left.Shown());
+  }
+  const std::vector<decodertest::Child> starting = decodertest::ChildrenRunning(standIn);
+  ASSERT_FALSE(starting.empty());
+  for (const decodertest::Child& child : starting) kill(child.pid, SIGKILL);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return decodertest::ChildrenRunning(standIn).empty(); }));
+  lumisk::testing::SetDecoderProgramForTest("");
+
+  decodertest::Asked next("next_after_the_start_ended", decodertest::SmallPng(Qt::blue),
+                          decodertest::AskOf(std::make_shared<ImageUtils::PicturePage>(40000000)));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return next.Answered(); }));
+  EXPECT_TRUE(next.Shown());
+  EXPECT_EQ(LogCount(L"Picture decoder did not start"), 0);
+  CloseProgramLog();
+}
