@@ -30,7 +30,10 @@ include(GenerateExportHeader)
 # Every tree builds so (cmake -DQUORVANE_UNITY=OFF for one file per unit), so
 # a clash shows in the tree one works in, not first in CI.
 option(QUORVANE_UNITY "Compile the libraries' sources in batches (unity build)" ON)
-set(QUORVANE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# 16 to a batch: a tenth less of the build than 8 (the test programs'
+# headers, gtest's and Qt's, are instantiated half as often), and still
+# batches enough for every core.
+set(QUORVANE_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 function(quorvane_unity target)
   if(QUORVANE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH

@@ -42,7 +42,7 @@ QJsonArray Json(const std::string& body, const char* member = nullptr) {
 }
 
 // The text of the dialog's prompt, empty while none shows.
-QString PromptText(QWidget* dialog) {
+QString DialogPromptText(QWidget* dialog) {
   SendPromptMessage* prompt = dialog->findChild<SendPromptMessage*>();
   if (!prompt || !prompt->isVisible()) return QString();
   return prompt->findChild<QLabel*>("LabelContext")->text();
@@ -175,7 +175,7 @@ TEST_F(FeedbackTest, LengthLimitKeepsWhatFitsOfTheLastInput) {
 TEST_F(FeedbackTest, BlanksAreRefusedWithoutARequestAndATextIsPostedSignedThenTheDialogCloses) {
   Edit()->setPlainText(" \n\t  \n ");
   Click("FeedbackOk");
-  EXPECT_EQ(PromptText(dialog), QString::fromUtf8("意见不能为空"));
+  EXPECT_EQ(DialogPromptText(dialog), QString::fromUtf8("意见不能为空"));
   EXPECT_TRUE(Confirm()->isEnabled());
   EXPECT_TRUE(dialog->isVisible());
 
@@ -218,7 +218,7 @@ TEST_F(FeedbackTest, RefusedPostKeepsTheDialogForAnotherTryAndLogsNoToken) {
   Click("FeedbackOk");
   EXPECT_FALSE(Confirm()->isEnabled());
   ASSERT_TRUE(WaitGui([&] { return Confirm()->isEnabled(); }));
-  EXPECT_EQ(PromptText(dialog), QString::fromUtf8("反馈失败，请重试"));
+  EXPECT_EQ(DialogPromptText(dialog), QString::fromUtf8("反馈失败，请重试"));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(Edit()->toPlainText() == text);
 
@@ -329,7 +329,7 @@ TEST_F(FeedbackTest, EveryFailureKeepsTheTextAndLogsItsKind) {
     ASSERT_TRUE(ServiceEnvironment::Service().SetFault(kPath, c.fault));
     Click("FeedbackOk");
     ASSERT_TRUE(WaitGui([&] { return Confirm()->isEnabled(); }));
-    EXPECT_EQ(PromptText(dialog), QString::fromUtf8("反馈失败，请重试"));
+    EXPECT_EQ(DialogPromptText(dialog), QString::fromUtf8("反馈失败，请重试"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(Edit()->toPlainText() == text);
     EXPECT_TRUE(testsupport::WaitFor([&] { return testsupport::CountOf(Log(), c.line) == before + 1; },

@@ -150,7 +150,7 @@ QColor Centre(const QPixmap& pixmap) {
   return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
-bool Near(const QColor& a, const QColor& b) {
+bool LooksLike(const QColor& a, const QColor& b) {
   return a.isValid() && std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
          std::abs(a.blue() - b.blue()) <= 8;
 }
@@ -199,12 +199,12 @@ TEST_F(PagePicturesTest, PlacesShowTheLastPictureAskedForOnceItIsDecodedOffTheGu
     place.ask(widget.get(), second);
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return decoder.Waiting(second) == 1; }));
     decoder.Release(second);
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return Near(Centre(place.shown(widget.get())), blue); }));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return LooksLike(Centre(place.shown(widget.get())), blue); }));
     // The earlier picture's answer comes last, and is dropped.
     decoder.Release(first);
     decoder.Settle();
-    EXPECT_TRUE(Near(Centre(place.shown(widget.get())), blue)) << Centre(place.shown(widget.get())).name().toStdString();
-    EXPECT_FALSE(Near(Centre(place.shown(widget.get())), red));
+    EXPECT_TRUE(LooksLike(Centre(place.shown(widget.get())), blue)) << Centre(place.shown(widget.get())).name().toStdString();
+    EXPECT_FALSE(LooksLike(Centre(place.shown(widget.get())), red));
 
     // An answer for a place that is gone reaches nothing.
     const QString gone = home + "-green.png";
@@ -258,7 +258,7 @@ TEST_F(PagePicturesTest, APictureFetchedForAPlaceIsDecodedOnce) {
         QString::fromStdString(service.BaseUrl() + "/pic/gen/64x64.png?once=") + QString(place.what).replace(' ', '_');
     std::unique_ptr<QWidget> widget(place.make());
     place.load(widget.get(), url);
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return Near(Centre(place.shown(widget.get())), grey); }));
+    ASSERT_TRUE(testsupport::QtWaitFor([&] { return LooksLike(Centre(place.shown(widget.get())), grey); }));
     decoder.Settle();
     EXPECT_EQ(decoder.Decodes(), 1);
     EXPECT_EQ(decoder.LastShownAt(), place.size);

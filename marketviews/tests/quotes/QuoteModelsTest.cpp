@@ -76,8 +76,8 @@ class Rankings : public QuotesTest {};
 class WatchListModel : public QuotesTest {};
 class Plates : public QuotesTest {};
 
-// Runs what has been posted to the GUI thread.
-void RunPosted() {
+// Runs what has been posted to the GUI thread, three rounds: what runs may post more.
+void RunPostedRounds() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -307,7 +307,7 @@ TEST_F(StockListModel, AReplyFillsItsOwnWindowOnlyWithOneRepaint) {
   model.UpdateSectionModel(100, 129);
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
   model.OnUpdate(Quotes(10));
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ((std::vector<std::pair<int, int>>{{100, 129}}), Changes(changed));
   EXPECT_EQ(10, model.CachedRows());
   EXPECT_EQ(1, testsupport::CountInLog(L"股票列表返回行 100 至 130"));
@@ -346,7 +346,7 @@ TEST_F(StockListModel, AReplyQueuedForAnotherKeyIsDropped) {
   for (std::size_t i = 0; i < moves.size(); ++i) {
     model.OnUpdate(Quotes(30, 100 * static_cast<int>(i)));
     moves[i]();
-    RunPosted();
+    RunPostedRounds();
     EXPECT_EQ(0, model.CachedRows()) << "move " << i;
   }
   EXPECT_EQ(0, first.count());  // only a reply of the new segment settles it
@@ -354,7 +354,7 @@ TEST_F(StockListModel, AReplyQueuedForAnotherKeyIsDropped) {
 
   model.OnUpdate(Quotes(30));
   model.OnUpdate(Quotes(30));
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(30, model.CachedRows());
   EXPECT_EQ(1, first.count());
   EXPECT_EQ(1, reset.count());  // the sort change, once
@@ -372,7 +372,7 @@ TEST_F(StockListModel, MarksAndRowsAskedBeforeTheyArrive) {
   items[4].vol.trend = -1;
   items[4].b1p.trend = 1;  // the bid column never flashes
   model.OnUpdate(items);
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(1, reset.count());
   EXPECT_EQ("sh601004", model.GetRowSymbol(4, 0).toStdString());
   EXPECT_EQ(QString::fromStdWString(items[4].name), model.GetRowSymbol(4, 1));
@@ -382,7 +382,7 @@ TEST_F(StockListModel, MarksAndRowsAskedBeforeTheyArrive) {
   EXPECT_EQ(0, model.GetItmeChangeColor(4, 9));
   EXPECT_EQ(0, model.GetItmeChangeColor(5, 3));
   model.OnUpdate(items);
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(1, reset.count());  // the row was read: not owed again
   EXPECT_EQ(1, model.GetItmeChangeColor(4, 3));  // a new reply, a new mark
 }
@@ -417,7 +417,7 @@ TEST_F(StockListModel, AnUpdateQueuedForADestroyedModelNeverRuns) {
   model.reset();
   auto next = std::make_unique<HSStockMarketModel>(shell::DataServiceFactories());  // may take the same address
   next->SetStockType(stock::kShanghaiAShares);
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(0, next->CachedRows());
 }
 
@@ -456,7 +456,7 @@ TEST_F(Rankings, FullAndCompactStockForms) {
     EXPECT_EQ(20, five.rowCount());
     EXPECT_EQ(20, RankingKey(GetStockRanking(stock::kAllAShares, true, false), &five).num);
     five.OnUpdate(Summaries(3));
-    RunPosted();
+    RunPostedRounds();
     for (int column = 0; column < 5; ++column) EXPECT_EQ(0, five.GetItmeChangeColor(0, column));
   }
   {
@@ -465,7 +465,7 @@ TEST_F(Rankings, FullAndCompactStockForms) {
     EXPECT_EQ(QStringList({"代码", "名称", "最新", "涨跌额", "涨跌幅", "换手率"}), Headers(full));
     full.UpdateSectionModel(0, 10);
     full.OnUpdate(Summaries(3));
-    RunPosted();
+    RunPostedRounds();
     EXPECT_EQ(10, full.rowCount());
     EXPECT_EQ("000001", Text(full, 0, 0));
     EXPECT_EQ("1.50%", Text(full, 0, 5));
@@ -493,7 +493,7 @@ TEST_F(Rankings, FullAndCompactStockForms) {
     EXPECT_EQ(5, compact.rowCount());
     EXPECT_EQ(5, RankingKey(GetStockRanking(stock::kAllAShares, false, true), &compact).num);
     compact.OnUpdate(Summaries(2));
-    RunPosted();
+    RunPostedRounds();
     EXPECT_EQ("股0", Text(compact, 0, 0));
     EXPECT_EQ("#8fa2ad", Colour(compact, 1, 1));
     EXPECT_EQ(0, compact.GetItmeChangeColor(0, 1));
@@ -515,7 +515,7 @@ TEST_F(Rankings, PlateFiguresAndOneSubjectAtATime) {
   rows[0].lead_change = -1;
   rows[1].bpin = -54321;
   model.OnUpdate(rows);
-  RunPosted();
+  RunPostedRounds();
   struct Case {
     int row, column;
     const char* text;
@@ -581,12 +581,12 @@ TEST_F(WatchListModel, TheRowToSelectAfterTheListChanged) {
     OptionStockModel model(shell::DataServiceFactories(), 1);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.OnUpdate(WatchRows(c.before));
-    RunPosted();
+    RunPostedRounds();
     model.SetCurrentRow(c.selected);
     QSignalSpy clicks(&model, &OptionStockModel::ClickStock);
     QSignalSpy first(&model, &StockModel::InitFirstRow);
     model.OnUpdate(WatchRows(c.after));
-    RunPosted();
+    RunPostedRounds();
     EXPECT_EQ(c.clicks, Clicks(clicks)) << c.name;
     EXPECT_EQ(0, first.count()) << c.name;
     EXPECT_EQ(c.after, model.rowCount()) << c.name;
@@ -599,7 +599,7 @@ TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
   QSignalSpy clicks(&model, &OptionStockModel::ClickStock);
   QSignalSpy first(&model, &StockModel::InitFirstRow);
   model.OnUpdate({});
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(std::vector<int>{-1}, Clicks(clicks));
   EXPECT_EQ(0, first.count());
   OptionalMarketItems rows = WatchRows(2);
@@ -607,7 +607,7 @@ TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
   rows[1].change.Set(-2);
   model.OnUpdate(rows);
   model.OnUpdate(rows);
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(1, first.count());
   EXPECT_EQ("-", Text(model, 0, 7));  // no industry
   EXPECT_EQ("银行", Text(model, 1, 7));
@@ -628,7 +628,7 @@ TEST_F(WatchListModel, AnEmptyStartAndTheColumns) {
   EXPECT_EQ(24, key.sortKey);
   EXPECT_EQ(1, key.sortType);
   model.OnUpdate(rows);
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(1, reset.count());
 
   OptionStockModel shortForm(shell::DataServiceFactories(), 2);
@@ -678,10 +678,10 @@ TEST_F(Plates, ThePlateList) {
   items[1].mc.Set(250000000);
   model.OnUpdate(items);
   model.UpdateSortOrderModel(16, Qt::DescendingOrder);  // the queued reply was for 总市值
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(0, model.CachedRows());
   model.OnUpdate(items);
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ("BK0475", Text(model, 0, 1));
   EXPECT_EQ(1, testsupport::CountInLog(L"板块列表返回行 0 至 10"));
   EXPECT_EQ("-", Text(model, 3, 1));
@@ -719,12 +719,12 @@ TEST_F(Plates, TheMembersFollowTheCurrentPlate) {
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   IPlateStockMarket* subject = GetPlateStockMarket();
   model.UpdateSectionModel(0, 25);
-  RunPosted();
+  RunPostedRounds();
   PlateStockRankingTarget key;
   EXPECT_FALSE(subject->GetKey(&model, &key));  // a stock: no plate yet
 
   current->SetCurrentPlate(plateA, stock::kIndustryPlate);
-  RunPosted();
+  RunPostedRounds();
   ASSERT_TRUE(subject->GetKey(&model, &key));
   EXPECT_EQ(plateA, key.plateCode);
   EXPECT_EQ(0, key.start);
@@ -737,13 +737,13 @@ TEST_F(Plates, TheMembersFollowTheCurrentPlate) {
   // B is chosen while a reply for A is on its way: A's rows never reach B's list.
   current->SetCurrentPlate(plateB, stock::kIndustryPlate);
   model.OnUpdate(Members(40, 26));  // the subject still holds A's key
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(0, model.rowCount());
   ASSERT_TRUE(subject->GetKey(&model, &key));
   EXPECT_EQ(plateB, key.plateCode);
 
   model.OnUpdate(Members(12, 12));
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(12, model.rowCount());
   EXPECT_EQ(11, model.GetLastRow());
   EXPECT_EQ("000001", Text(model, 0, 0));
@@ -752,13 +752,13 @@ TEST_F(Plates, TheMembersFollowTheCurrentPlate) {
   // An index changes nothing; the same plate re-keys without a reset.
   QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
   current->SetCurrentIndex(L"sh000001", 1);
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(12, model.rowCount());
   ASSERT_TRUE(subject->GetKey(&model, &key));
   EXPECT_EQ(plateB, key.plateCode);
   model.UpdateSortOrderModel(2, Qt::AscendingOrder);
   current->SetCurrentPlate(plateB, stock::kIndustryPlate);
-  RunPosted();
+  RunPostedRounds();
   EXPECT_EQ(0, resets.count());
   ASSERT_TRUE(subject->GetKey(&model, &key));
   EXPECT_EQ(3, key.sortKey);
@@ -766,7 +766,7 @@ TEST_F(Plates, TheMembersFollowTheCurrentPlate) {
 
   // Live members of A from the service.
   current->SetCurrentPlate(plateA, stock::kIndustryPlate);
-  RunPosted();
+  RunPostedRounds();
   subject->Resume(&model, true);
   ASSERT_TRUE(testsupport::QtWaitFor([&] { return model.rowCount() > 0 && Text(model, 0, 0) != "-"; }));
   subject->Pause(&model);
