@@ -17,11 +17,9 @@
 
 namespace {
 
-const std::string kStandIn = "qtservices_silent_decoder";
-
 std::vector<int> StandInsRunning() {
   std::vector<int> pids;
-  for (const decodertest::Child& child : decodertest::ChildrenRunning(kStandIn)) pids.push_back(child.pid);
+  for (const decodertest::Child& child : decodertest::ChildrenRunning(decodertest::kStandIn)) pids.push_back(child.pid);
   return pids;
 }
 
@@ -33,7 +31,7 @@ std::vector<int> StandInsRunning() {
 // undecoded.
 TEST(PictureStart, APageClosesAtOnceWhileADecoderThatNeverSaysItIsReadyStarts) {
   InitLog(L"Hollorin", L"Quorvane", L"picture_start_test");
-  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + kStandIn);
+  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + decodertest::kStandIn);
   auto page = std::make_shared<ImageUtils::PicturePage>(40000000);
   decodertest::Asked asked("first", decodertest::SmallPng(Qt::blue), decodertest::AskOf(page));
   ASSERT_TRUE(testsupport::WaitFor([] { return StandInsRunning().size() == 2; }));

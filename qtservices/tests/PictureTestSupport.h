@@ -104,4 +104,7 @@ inline std::vector<Child> ChildrenRunning(const std::string& program) {
 
 inline std::vector<Child> DecoderChildren() { return ChildrenRunning("quorvane-decoder"); }
 
+// The stand-in decoder that starts and never says it is ready.
+constexpr char kStandIn[] = "qtservices_silent_decoder";
+
 }  // namespace decodertest

@@ -36,6 +36,13 @@ int LogCount(const std::wstring& line) {
   return testsupport::CountOf(testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath())), line);
 }
 
+// Every decoder run is ended, and the next one started is the stand-in.
+void EndTheDecodersForTheStandIn() {
+  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + decodertest::kStandIn);
+  for (const decodertest::Child& child : decodertest::DecoderChildren()) kill(child.pid, SIGKILL);
+  ASSERT_TRUE(testsupport::WaitFor([] { return decodertest::DecoderChildren().empty(); }));
+}
+
 // Both decoders started, idle, and stopped (as a machine too loaded to run
 // them would leave them); continued when it goes.
 class StoppedDecoders {
@@ -223,10 +230,7 @@ TEST(PictureTime, AWaitingPictureIsNotRefusedForTheTimeOthersHeldTheDecoders) {
 // start: the decoder goes on starting, never ended for its start limit.
 TEST(PictureTime, ADecoderThatNeverSaysItIsReadyKeepsAPictureNoLongerThanItsWait) {
   InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
-  const std::string standIn = "qtservices_silent_decoder";
-  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + standIn);
-  for (const decodertest::Child& child : decodertest::DecoderChildren()) kill(child.pid, SIGKILL);
-  ASSERT_TRUE(testsupport::WaitFor([] { return decodertest::DecoderChildren().empty(); }));
+  ASSERT_NO_FATAL_FAILURE(EndTheDecodersForTheStandIn());
   std::vector<int> starting;
   for (int i = 0; i < 2; ++i) {
     const QString name = QString("wanted_while_its_decoder_starts_%1").arg(i);
@@ -239,7 +243,9 @@ TEST(PictureTime, ADecoderThatNeverSaysItIsReadyKeepsAPictureNoLongerThanItsWait
     }
     EXPECT_EQ(LogCount(L"Picture refused: " + name.toStdWString() + L" waited longer than 3200 ms for a decoder"), 1);
     std::vector<int> running;
-    for (const decodertest::Child& child : decodertest::ChildrenRunning(standIn)) running.push_back(child.pid);
+    for (const decodertest::Child& child : decodertest::ChildrenRunning(decodertest::kStandIn)) {
+      running.push_back(child.pid);
+    }
     ASSERT_FALSE(running.empty());
     if (starting.empty()) starting = running;
     EXPECT_EQ(running, starting);
@@ -255,10 +261,7 @@ TEST(PictureTime, ADecoderThatNeverSaysItIsReadyKeepsAPictureNoLongerThanItsWait
 // that picture is decoded, and nothing says a decoder did not start.
 TEST(PictureTime, ADecoderThatEndsWhileStillStartingIsReplacedForTheNextPicture) {
   InitLog(L"Hollorin", L"Quorvane", L"picture_time_test");
-  const std::string standIn = "qtservices_silent_decoder";
-  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/" + standIn);
-  for (const decodertest::Child& child : decodertest::DecoderChildren()) kill(child.pid, SIGKILL);
-  ASSERT_TRUE(testsupport::WaitFor([] { return decodertest::DecoderChildren().empty(); }));
+  ASSERT_NO_FATAL_FAILURE(EndTheDecodersForTheStandIn());
   {
     // Its wait ends while the stand-in still starts.
     decodertest::Asked left("left_while_its_decoder_starts", decodertest::SmallPng(Qt::blue),
@@ -266,10 +269,10 @@ TEST(PictureTime, ADecoderThatEndsWhileStillStartingIsReplacedForTheNextPicture)
     ASSERT_TRUE(testsupport::WaitFor([&] { return left.Answered(); }));
     EXPECT_FALSE(left.Shown());
   }
-  const std::vector<decodertest::Child> starting = decodertest::ChildrenRunning(standIn);
+  const std::vector<decodertest::Child> starting = decodertest::ChildrenRunning(decodertest::kStandIn);
   ASSERT_FALSE(starting.empty());
   for (const decodertest::Child& child : starting) kill(child.pid, SIGKILL);
-  ASSERT_TRUE(testsupport::WaitFor([&] { return decodertest::ChildrenRunning(standIn).empty(); }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return decodertest::ChildrenRunning(decodertest::kStandIn).empty(); }));
   lumisk::testing::SetDecoderProgramForTest("");
 
   decodertest::Asked next("next_after_the_start_ended", decodertest::SmallPng(Qt::blue),
