@@ -1,6 +1,7 @@
 #include "WebTrust.h"
 
 #include <QUrlQuery>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,31 @@ bool IsTrustedOrigin(const QUrl& url) {
 }
 
 bool IsApiOrigin(const QUrl& url) { return OnOneOf(url, ApiHosts()); }
+
+QByteArray ScriptPolicy() {
+  std::vector<std::wstring> hosts = ApiHosts();
+  hosts.push_back(lumisk::ServiceHosts::StaticHost());
+  hosts.push_back(lumisk::ServiceHosts::QueryHost());
+  QByteArray policy = "script-src 'unsafe-inline' 'unsafe-eval' data: blob:";
+  for (const std::wstring& host : hosts) {
+    const QUrl url(QString::fromStdWString(host));
+    const QString scheme = url.scheme().toLower();
+    if (scheme != "http" && scheme != "https") continue;
+    // Only a plain host name or address: anything else would end the
+    // source list or name other sources.
+    const QByteArray name = url.host(QUrl::FullyEncoded).toLatin1();
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        })) {
+      continue;
+    }
+    // A source without a port matches the scheme's own only.
+    const int port = url.port(scheme == "https" ? 443 : 80);
+    policy += " " + scheme.toLatin1() + "://" + name;
+    if (port != (scheme == "https" ? 443 : 80)) policy += ":" + QByteArray::number(port);
+  }
+  return policy;
+}
 
 bool IsSameOrigin(const QUrl& a, const QUrl& b) {
   if (!a.isValid() || !b.isValid() || a.host().isEmpty()) return false;
