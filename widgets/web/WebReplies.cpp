@@ -1,9 +1,10 @@
 #include "WebReplies.h"
 
-#include <QList>
-#include <unicode/ucnv.h>
-
 #include <memory>
+
+#include <QList>
+#include <QString>
+#include <unicode/ucnv.h>
 
 #include "qtservices/ImageUtils.h"
 
@@ -67,31 +68,10 @@ bool ReadsAsMarkup(const QString& text) {
   return false;
 }
 
-Recognised Refused(const char* reason) {
-  Recognised r;
-  r.kind = Recognised::kRefused;
-  r.reason = reason;
-  return r;
-}
-
-Recognised Made(Recognised::Kind kind, qint64 cap, const QByteArray& contentType = QByteArray()) {
-  Recognised r;
-  r.kind = kind;
-  r.cap = cap;
-  r.contentType = contentType;
-  return r;
-}
-
-}  // namespace
-
-Asked AskedFor(const QByteArray& accept, bool navigation) {
-  const QByteArray first = accept.split(',').front().split(';').front().trimmed().toLower();
-  if (navigation && first == "text/html") return Asked::kDocument;
-  if (first.isEmpty() || first == "*/*") return Asked::kAnything;
-  if (first.startsWith("image/") && first != "image/svg+xml") return Asked::kAnything;
-  return Asked::kOther;
-}
-
+// The characters of a text: decoded in the charset its byte-order mark
+// names (UTF-8, UTF-16 of either byte order; the mark is none of them),
+// else in the one `charset` names (utf-8 for none).  False when a byte is no
+// character of it, or the charset is none the view reads.
 bool ReadCharacters(const QByteArray& bytes, const QByteArray& charset, QString* text) {
   static const struct {
     const char* mark;
@@ -123,6 +103,31 @@ bool ReadCharacters(const QByteArray& bytes, const QByteArray& charset, QString*
   read.truncate(units);
   *text = read;
   return true;
+}
+
+Recognised Refused(const char* reason) {
+  Recognised r;
+  r.kind = Recognised::kRefused;
+  r.reason = reason;
+  return r;
+}
+
+Recognised Made(Recognised::Kind kind, qint64 cap, const QByteArray& contentType = QByteArray()) {
+  Recognised r;
+  r.kind = kind;
+  r.cap = cap;
+  r.contentType = contentType;
+  return r;
+}
+
+}  // namespace
+
+Asked AskedFor(const QByteArray& accept, bool navigation) {
+  const QByteArray first = accept.split(',').front().split(';').front().trimmed().toLower();
+  if (navigation && first == "text/html") return Asked::kDocument;
+  if (first.isEmpty() || first == "*/*") return Asked::kAnything;
+  if (first.startsWith("image/") && first != "image/svg+xml") return Asked::kAnything;
+  return Asked::kOther;
 }
 
 QByteArray MediaTypeOf(const QByteArray& contentType) { return contentType.split(';').front().trimmed().toLower(); }

@@ -8,7 +8,6 @@
 // media, any other type, any other host's text, a picture for a request of
 // another kind) is refused.
 #include <QByteArray>
-#include <QString>
 #include <QtGlobal>
 
 #include "network/Http.h"
@@ -64,13 +63,6 @@ struct Recognised {
   const char* reason = ""; // kRefused: why, for the log
 };
 Recognised RecogniseReply(const ReplyHead& reply);
-
-// The characters of a text: decoded in the charset its byte-order mark
-// names (UTF-8, UTF-16 of either byte order; the mark is none of them),
-// else in the one `charset` names (one of the Content-Type's the view reads,
-// as browsers read its label; utf-8 for none).  False when a byte does not
-// decode in it, or the charset is none the view reads.
-bool ReadCharacters(const QByteArray& bytes, const QByteArray& charset, QString* text);
 
 // The media type of a Content-Type (the text before any ';', without white
 // space round it, in lower case) and the charset it names (lower case,

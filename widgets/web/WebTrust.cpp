@@ -21,6 +21,14 @@ std::vector<std::wstring> ApiHosts() {
   return hosts;
 }
 
+// Those and the static-file and query hosts: every origin of the service.
+std::vector<std::wstring> TrustedHosts() {
+  std::vector<std::wstring> hosts = ApiHosts();
+  hosts.push_back(lumisk::ServiceHosts::StaticHost());
+  hosts.push_back(lumisk::ServiceHosts::QueryHost());
+  return hosts;
+}
+
 bool OnOneOf(const QUrl& url, const std::vector<std::wstring>& hosts) {
   const QString scheme = url.scheme().toLower();
   if (scheme != "http" && scheme != "https") return false;
@@ -36,20 +44,14 @@ const char kTokenHeader[] = "X-Token";
 
 bool IsTrustedOrigin(const QUrl& url) {
   if (url.scheme().compare("qrc", Qt::CaseInsensitive) == 0) return true;
-  std::vector<std::wstring> hosts = ApiHosts();
-  hosts.push_back(lumisk::ServiceHosts::StaticHost());
-  hosts.push_back(lumisk::ServiceHosts::QueryHost());
-  return OnOneOf(url, hosts);
+  return OnOneOf(url, TrustedHosts());
 }
 
 bool IsApiOrigin(const QUrl& url) { return OnOneOf(url, ApiHosts()); }
 
 QByteArray ScriptPolicy() {
-  std::vector<std::wstring> hosts = ApiHosts();
-  hosts.push_back(lumisk::ServiceHosts::StaticHost());
-  hosts.push_back(lumisk::ServiceHosts::QueryHost());
   QByteArray policy = "script-src 'unsafe-inline' 'unsafe-eval' data: blob:";
-  for (const std::wstring& host : hosts) {
+  for (const std::wstring& host : TrustedHosts()) {
     const QUrl url(QString::fromStdWString(host));
     const QString scheme = url.scheme().toLower();
     if (scheme != "http" && scheme != "https") continue;
