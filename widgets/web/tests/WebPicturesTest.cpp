@@ -1,6 +1,8 @@
-// A trusted page's pictures in the embedded view, decoded by the picture
-// decoder at its own time limit (and SVG pictures, which it does not draw,
-// refused), against the local service.
+// What the embedded view hands the engine of a trusted page's replies,
+// against the local service: pictures only where the engine asked for one,
+// decoded by the picture decoder at its own time limit, their bytes bounded
+// while they arrive; the service's texts as the view read their characters;
+// everything else (SVG and other XML among it) refused.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
