@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache xvfb xauth xdotool trayer curl python3
-  qtbase5-dev qtbase5-dev-tools libqt5webkit5-dev libqt5svg5-dev qtmultimedia5-dev libxcb1-dev
+  qtbase5-dev qtbase5-dev-tools libqt5webkit5-dev libqt5svg5-dev qtmultimedia5-dev libxcb1-dev libicu-dev
   libqcustomplot-dev
   libboost-thread-dev libboost-system-dev libboost-chrono-dev libboost-date-time-dev
   libcurl4-openssl-dev libcurlpp-dev

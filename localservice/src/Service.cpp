@@ -77,7 +77,7 @@ uint64_t Fnv1a(uint64_t seed, const std::string& text) {
   return h;
 }
 
-enum class BodyFault { None, Malformed, Truncated, Drop, Empty, Endless };
+enum class BodyFault { None, Malformed, Truncated, Drop, Empty, Endless, EndlessTail };
 
 struct Fault {
   long delay_ms = 0;
@@ -195,6 +195,10 @@ struct Service::Impl {
 
   std::vector<std::function<void()>> on_start;
   std::vector<std::function<void()>> on_stop;
+
+  // The last endless tail: its bytes written, and whether a write waits.
+  std::atomic<uint64_t> endless_sent{0};
+  std::atomic<bool> endless_writing{false};
 
   std::mutex stop_mutex;
   std::condition_variable stop_cv;
@@ -320,10 +324,11 @@ struct Service::Impl {
     o.insert("form", form);
     o.insert("body_size", static_cast<double>(call.body.size()));
     o.insert("multipart", req.is_multipart_form_data());
-    // What a page hands on: the address it came from, and the token the
-    // client's web view sends to the service's own pages.
+    // What a page hands on: the address it came from, the token the
+    // client's web view sends to the service's own pages, and what the
+    // engine asked for.
     QJsonObject headers;
-    for (const char* name : {"Referer", "X-Token"}) {
+    for (const char* name : {"Referer", "X-Token", "Accept"}) {
       if (req.has_header(name)) headers.insert(name, Q(req.get_header_value(name)));
     }
     o.insert("headers", headers);
@@ -370,6 +375,27 @@ struct Service::Impl {
     }
     if (!faulty) return;
     if (fault.status) res.status = fault.status;
+    if (fault.body == BodyFault::EndlessTail) {
+      // The handler's reply, then zeros: no length, no end, until the client
+      // goes.  How far it got, and whether it waits for the client to read,
+      // is /__control/endless's.
+      const auto head = std::make_shared<const std::string>(res.body);
+      const auto zeros = std::make_shared<const std::string>(std::string(64 * 1024, '\0'));
+      const std::string type = res.get_header_value("Content-Type");
+      res.headers.erase("Content-Type");
+      res.body.clear();
+      endless_sent = 0;
+      res.set_chunked_content_provider(type, [this, head, zeros](size_t offset, httplib::DataSink& sink) {
+        if (StopRequested()) return false;
+        const std::string& piece = offset == 0 ? *head : *zeros;
+        endless_writing = true;
+        const bool written = piece.empty() || sink.write(piece.data(), piece.size());
+        endless_writing = false;
+        if (written) endless_sent += piece.size();
+        return written;
+      });
+      return;
+    }
     switch (fault.body) {
       case BodyFault::Malformed:
         res.body = "{\"errno\":0,\"data\":{\"list\":[1,2,}";
@@ -432,6 +458,7 @@ Service::Service(uint64_t seed, std::map<std::string, std::string> options) : im
     else if (body == "drop") f.body = BodyFault::Drop;
     else if (body == "empty") f.body = BodyFault::Empty;
     else if (body == "endless") f.body = BodyFault::Endless;
+    else if (body == "endless_tail") f.body = BodyFault::EndlessTail;
     if (o.contains("raw")) {
       f.has_raw = true;
       f.raw = o.value("raw").toString().toStdString();
@@ -485,6 +512,13 @@ Service::Service(uint64_t seed, std::map<std::string, std::string> options) : im
       }
     }
     ReplyData(res, list);
+  });
+
+  Control("GET", "/__control/endless", [impl](const Call&, httplib::Response& res) {
+    QJsonObject o;
+    o.insert("sent", static_cast<double>(impl->endless_sent.load()));
+    o.insert("writing", impl->endless_writing.load());
+    ReplyData(res, o);
   });
 
   Control("POST", "/__control/clock", [impl](const Call& call, httplib::Response& res) {

@@ -1,19 +1,15 @@
 #include "qtservices/ImageProcessCache.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
@@ -283,57 +279,6 @@ QImage ImageProcessCache::Process(const QString& source, QString& result, int wi
   result = target;
   QFile::remove(source);
   return scaled;
-}
-
-QString ImageProcessCache::GetImageFormat(const QString& path) {
-  if (path.isEmpty()) return QString();
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
-  return QString::fromLatin1(reader.format());
-}
-
-IMAGE_FORMAT ImageProcessCache::GetImageHeadFormat(const char* path) {
-  if (!path) return IMAGE_FORMAT_UNKNOWN;
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return IMAGE_FORMAT_UNKNOWN;
-  unsigned char head[6] = {0};
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-
-  if (got >= 2 && head[0] == 0x42 && head[1] == 0x4D) return IMAGE_FORMAT_BMP;
-  if (got >= 4) {
-    if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
-      switch (head[3]) {
-        case 0xDB: case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xE8:
-          return IMAGE_FORMAT_JPG;
-        default:
-          break;
-      }
-    }
-    if (head[0] == 0x89 && head[1] == 0x50 && head[2] == 0x4E && head[3] == 0x47) return IMAGE_FORMAT_PNG;
-  }
-  if (got >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0)) {
-    return IMAGE_FORMAT_GIF;
-  }
-  return IMAGE_FORMAT_UNKNOWN;
-}
-
-QString ImageProcessCache::GetImageHeadFormat(const QString& path) {
-  qDebug() << path;
-  if (path.isEmpty() || !QFileInfo::exists(path)) return QString();
-  switch (GetImageHeadFormat(QFile::encodeName(path).constData())) {
-    case IMAGE_FORMAT_BMP: return QStringLiteral("BMP");
-    case IMAGE_FORMAT_JPG: return QStringLiteral("JPG");
-    case IMAGE_FORMAT_GIF: return QStringLiteral("GIF");
-    case IMAGE_FORMAT_PNG: return QStringLiteral("PNG");
-    default: return QString();
-  }
-}
-
-QPixmap ImageProcessCache::GetLoadeImage(const QString& path) {
-  const QString format = GetImageFormat(path);
-  if (format.isEmpty()) return QPixmap();
-  return QPixmap::fromImage(ImageUtils::ReadPicture(path));
 }
 
 void ImageProcessCache::RemoveErrorPostfix(QString& text) {

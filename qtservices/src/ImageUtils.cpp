@@ -12,7 +12,6 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
-#include <QImageReader>
 #include <QPainter>
 
 #include "AskedPictures.h"
@@ -269,23 +268,54 @@ QImage ReadDownloadedPicture(const QString& path, const QSize& shownAt) {
   return ReadDownloadedPictureOf(nullptr, path, shownAt);
 }
 
-PictureBytes SniffPicture(const QByteArray& head, bool complete) {
-  bool needMore = false;
-  if (pictureheaders::Recognise(reinterpret_cast<const uchar*>(head.constData()), head.size(), complete, &needMore) !=
-      pictureheaders::Format::kNone) {
-    return PictureBytes::kPicture;
+namespace {
+
+// What the one reader of headers reads of `bytes` so far: a picture when it
+// reads one of the decoder's formats (a header known, or, past the first
+// bytes, one still arriving with nothing wrong in it); none when the bytes
+// begin as no format or with a header no decoder reads (a text that begins
+// "BM"); kNeedMore while too little has come to tell.
+PictureBytes ReadHeader(const uchar* bytes, qint64 size, bool complete, pictureheaders::Format* format) {
+  using pictureheaders::Header;
+  // Past this many bytes a header still arriving is a picture's: every
+  // format's signature and first fields lie within them.
+  constexpr qint64 kTellingBytes = 64;
+  const Header header = pictureheaders::Read(bytes, size, complete);
+  if (format) *format = header.format;
+  switch (header.status) {
+    case Header::kKnown:
+      return PictureBytes::kPicture;
+    case Header::kNeedMore:
+      if (header.format != pictureheaders::Format::kNone && size >= kTellingBytes) return PictureBytes::kPicture;
+      return PictureBytes::kNeedMore;
+    case Header::kOther:
+    case Header::kMalformed:
+      break;
   }
-  // Enough to tell the raster formats apart.
-  constexpr int kSniffBytes = 64;
-  if (needMore || (!complete && head.size() < kSniffBytes)) return PictureBytes::kNeedMore;
-  if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return PictureBytes::kPicture;
-  // Any other format a reader of Qt's knows is a picture the decoder
-  // refuses; no SVG reader of Qt's is within reach (PictureReaders.cpp).
-  QByteArray copy = head;
-  QBuffer device(&copy);
-  device.open(QIODevice::ReadOnly);
-  const QByteArray format = QImageReader::imageFormat(&device);
-  return format.isEmpty() || format == "svg" || format == "svgz" ? PictureBytes::kOther : PictureBytes::kPicture;
+  if (format) *format = pictureheaders::Format::kNone;
+  return PictureBytes::kOther;
+}
+
+}  // namespace
+
+PictureBytes SniffPicture(const QByteArray& bytes, bool complete) {
+  return ReadHeader(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), complete, nullptr);
+}
+
+QByteArray PictureFormatOf(const QString& path) {
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return QByteArray();
+  // Enough for any header but a long GIF's or JPEG's, which the reader
+  // tells by then.
+  constexpr qint64 kHeadBytes = 64 * 1024;
+  const QByteArray head = file.read(kHeadBytes + 1);
+  const bool complete = head.size() <= kHeadBytes;
+  pictureheaders::Format format = pictureheaders::Format::kNone;
+  if (ReadHeader(reinterpret_cast<const uchar*>(head.constData()), complete ? head.size() : kHeadBytes, complete,
+                 &format) != PictureBytes::kPicture) {
+    return QByteArray();
+  }
+  return pictureheaders::FormatName(format);
 }
 
 ViewPicture PictureForView(const QByteArray& bytes, const QString& name, const std::shared_ptr<const PictureAsk>& ask) {

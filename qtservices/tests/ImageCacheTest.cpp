@@ -367,40 +367,56 @@ TEST(ImageProcessing, CropsToTheTargetRatioKeepingTheCentre) {
   EXPECT_TRUE(result.isEmpty());
 }
 
-TEST(ImageFiles, HeadSignatures) {
-  struct Case { QByteArray bytes; IMAGE_FORMAT format; const char* name; };
-  const Case cases[] = {
-      {QByteArray("BM\x00\x00", 4), IMAGE_FORMAT_BMP, "BMP"},
-      {QByteArray("\xFF\xD8\xFF\xE1rest"), IMAGE_FORMAT_JPG, "JPG"},
-      {QByteArray("\xFF\xD8\xFF\xDB"), IMAGE_FORMAT_JPG, "JPG"},
-      {QByteArray("\xFF\xD8\xFF\xEE"), IMAGE_FORMAT_UNKNOWN, ""},
-      {QByteArray("\x89PNG\r\n"), IMAGE_FORMAT_PNG, "PNG"},
-      {QByteArray("GIF89a..."), IMAGE_FORMAT_GIF, "GIF"},
-      {QByteArray("GIF87a"), IMAGE_FORMAT_GIF, "GIF"},
-      {QByteArray("GIF88a"), IMAGE_FORMAT_UNKNOWN, ""},
-      {QByteArray("B"), IMAGE_FORMAT_UNKNOWN, ""},
-      {QByteArray("GIF8"), IMAGE_FORMAT_UNKNOWN, ""},
+// A file's format is what the one reader of headers reads in it, whatever
+// its name; a text that begins as a picture format Qt's own readers guess
+// (BMP, PBM, XPM) is none, and so is a header cut short.
+TEST(ImageFiles, AFilesFormatIsWhatTheHeaderReaderReads) {
+  const auto saved = [](const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    EXPECT_TRUE(picture.save(&buffer, format)) << format;
+    return bytes;
   };
-  const QString path = QString::fromStdString(testsupport::TestHome()) + "/head.bin";
+  const QByteArray png = saved("PNG");
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* format;
+  } cases[] = {
+      {"a.png", png, "png"},
+      {"jpeg.png", saved("JPG"), "jpeg"},
+      {"a.bmp", saved("BMP"), "bmp"},
+      {"a.ico", saved("ICO"), "ico"},
+      {"noext", testsupport::Gif(4, 3, {QRect(0, 0, 4, 3)}), "gif"},
+      // A GIF whose frames run past the first 64 KB the read looks at.
+      {"long.gif", testsupport::Gif(3, 3, std::vector<QRect>(5000, QRect(0, 0, 3, 3))), "gif"},
+      {"script.js", "BMW = { speed: 1 };\n", ""},
+      {"pbm.txt", "P1\n2 2\n0 1\n1 0\n", ""},
+      {"xpm.css", "/* XPM */\nbody { color: red; }\n", ""},
+      {"gif88.gif", "GIF88a, a GIF of no version", ""},
+      {"cut.png", png.left(20), ""},
+      {"one", "B", ""},
+      {"empty", "", ""},
+  };
+  const QString dir = QString::fromStdString(testsupport::TestHome());
   for (const Case& c : cases) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(c.bytes);
-    f.close();
-    EXPECT_EQ(ImageProcessCache::GetImageHeadFormat(QFile::encodeName(path).constData()), c.format) << c.bytes.toHex().constData();
-    EXPECT_EQ(ImageProcessCache::GetImageHeadFormat(path), QString(c.name));
+    SCOPED_TRACE(c.name);
+    const QString path = dir + "/" + c.name;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.bytes);
+    file.close();
+    EXPECT_EQ(ImageUtils::PictureFormatOf(path), QByteArray(c.format));
   }
-  EXPECT_EQ(ImageProcessCache::GetImageHeadFormat(QString()), QString());
-  EXPECT_EQ(ImageProcessCache::GetImageHeadFormat(path + ".none"), QString());
-  EXPECT_EQ(ImageProcessCache::GetImageHeadFormat((path + ".none").toUtf8().constData()), IMAGE_FORMAT_UNKNOWN);
+  EXPECT_GT(cases[5].bytes.size(), 64 * 1024);
+  EXPECT_EQ(ImageUtils::PictureFormatOf(dir + "/missing.png"), QByteArray());
+  EXPECT_EQ(ImageUtils::PictureFormatOf(QString()), QByteArray());
 }
 
-TEST(ImageFiles, FormatFromContentPostfixAndDigestNames) {
-  const QString path = QString::fromStdString(testsupport::TestHome()) + "/really-a-png.jpg";
-  QImage(4, 4, QImage::Format_RGB32).save(path, "PNG");
-  EXPECT_EQ(ImageProcessCache::GetImageFormat(path), "png");
-  EXPECT_EQ(ImageProcessCache::GetImageFormat(QString()), "");
-
+TEST(ImageFiles, PostfixAndDigestNames) {
   struct Case { const char* in; const char* out; };
   const Case cases[] = {{"http://h/a.PNG?w=100", "http://h/a.PNG"},
                         {"http://h/b.jpeg!small", "http://h/b.jpeg"},

@@ -212,14 +212,12 @@ TEST_F(PixmapCacheTest, PictureWithMisleadingNameIsReadByContent) {
   const QString path = WritePicture("photo.gif", 20, 20, Qt::red, "JPG");
   EXPECT_FALSE(RoundAnswer(path, QSize(20, 20)).isNull());
   EXPECT_TRUE(RoundAnswer(path + ".missing", QSize(20, 20)).isNull());
-
-  EXPECT_EQ(ImageProcessCache::GetLoadeImage(path).size(), QSize(20, 20));
   const QString text = QString::fromStdString(testsupport::TestHome()) + "/note.png";
   QFile file(text);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("not a picture");
   file.close();
-  EXPECT_TRUE(ImageProcessCache::GetLoadeImage(text).isNull());
+  EXPECT_TRUE(RoundAnswer(text, QSize(20, 20)).isNull());
 }
 
 TEST_F(PixmapCacheTest, RingedPixmapHasTransparentCornersOpaqueCentreAndGreyRing) {

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -361,7 +360,7 @@ void EditUserAuthenticationInfo::ChangeInfoPicture() {
       m_services.chooseFile(nullptr, Text("选择照片"), ".", QStringLiteral("*.jpg *.png *.jpeg")).trimmed();
   if (path.isEmpty()) return;
   // Checked before it leaves the machine: a picture, and under 5 MiB.
-  if (QImageReader(path).format().isEmpty()) {
+  if (ImageUtils::PictureFormatOf(path).isEmpty()) {
     Prompt(SendFailedType, Text("图片格式错误！"), true);
     return;
   }

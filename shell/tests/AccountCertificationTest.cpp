@@ -270,11 +270,17 @@ TEST_F(FormTest, AProofPictureIsCheckedThenUploadedAndShownSmall) {
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("no picture at all");
   bad.close();
+  // A picture to Qt's own readers (a PBM), none of the decoder's formats.
+  QFile pbm(dir.filePath("pbm.jpg"));
+  ASSERT_TRUE(pbm.open(QIODevice::WriteOnly));
+  pbm.write("P1\n2 1\n0 1\n");
+  pbm.close();
   const struct {
     QString file;
     const char* prompt;
   } refused[] = {
       {bad.fileName(), "图片格式错误！"},
+      {pbm.fileName(), "图片格式错误！"},
       {Picture(dir, "big.png", QColor(20, 40, 220), QSize(80, 80), 5242880), "图片大小不能超过5M"},
   };
   EditUserAuthenticationInfo* form = Open();

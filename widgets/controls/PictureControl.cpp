@@ -1,17 +1,13 @@
 #include "widgets/controls/PictureControl.h"
 
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include "common/Paths.h"
 #include "network/Http.h"
@@ -87,8 +83,14 @@ QString Process(const QString& path, int width, int height) {
   return PictureProcessing(path, width, height);
 }
 
-bool Matches(const unsigned char* head, std::size_t have, const char* expected, std::size_t n) {
-  return have >= n && std::memcmp(head, expected, n) == 0;
+// The name a result is written under for a format the header reader read:
+// empty for one the cache does not write (an icon).
+QString WrittenFormat(const QByteArray& format) {
+  if (format == "png") return "PNG";
+  if (format == "jpeg") return "JPG";
+  if (format == "gif") return "GIF";
+  if (format == "bmp") return "BMP";
+  return QString();
 }
 
 }  // namespace
@@ -114,50 +116,10 @@ bool DeleteDirectory(const QString& path) {
   return dir.removeRecursively();
 }
 
-IMAGE_FORMAT GetImageFormat(const char* path) {
-  if (!path) return FORMAT_UNKNOWN;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return FORMAT_UNKNOWN;
-  unsigned char head[6] = {0};
-  const std::size_t have = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-  if (Matches(head, have, "BM", 2)) return FORMAT_BMP;
-  static const unsigned char kJpegFourth[] = {0xDB, 0xE0, 0xE1, 0xE2, 0xE3, 0xE8};
-  if (have >= 4 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
-    for (unsigned char fourth : kJpegFourth) {
-      if (head[3] == fourth) return FORMAT_JPG;
-    }
-  }
-  if (Matches(head, have, "\x89PNG", 4)) return FORMAT_PNG;
-  if (Matches(head, have, "GIF87a", 6) || Matches(head, have, "GIF89a", 6)) return FORMAT_GIF;
-  return FORMAT_UNKNOWN;
-}
-
-QString GetImageFormat(const QString& path) {
-  if (path.isEmpty() || !QFileInfo::exists(path)) return "NA";
-  qDebug() << path;
-  switch (GetImageFormat(QFile::encodeName(path).constData())) {
-    case FORMAT_BMP:
-      return "BMP";
-    case FORMAT_JPG:
-      return "JPG";
-    case FORMAT_GIF:
-      return "GIF";
-    case FORMAT_PNG:
-      return "PNG";
-    default:
-      return "NA";
-  }
-}
-
 QString PictureProcessing(const QString& path, int width, int height) {
   if (width <= 0 || height <= 0) return QString();
   const QImage image = ImageUtils::ReadDownloadedPicture(path, QSize(width, height));
   if (!QFileInfo::exists(path) || image.isNull()) return QString();
-  // A file Qt cannot take by its name: the result goes beside it, in the
-  // format its header names.
-  QString format;
-  if (!QImageReader(path).canRead()) format = GetImageFormat(path);
   const int iw = image.width();
   const int ih = image.height();
   const double target = double(width) / double(height);
@@ -172,20 +134,17 @@ QString PictureProcessing(const QString& path, int width, int height) {
   const QImage scaled = image.copy(keep)
                             .scaled(width * 4, height * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                             .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Written in the format its name says (a GIF as a JPEG beside it); a name
+  // without one in the format its header shows.
   const QFileInfo info(path);
+  QString format = info.suffix();
+  if (format.isEmpty()) format = WrittenFormat(ImageUtils::PictureFormatOf(path));
+  if (format.compare("gif", Qt::CaseInsensitive) == 0) format = "jpg";
   QString output = path;
-  if (format.isEmpty()) {
-    format = info.suffix();
-    // A name without extension is written in the format its header shows.
-    if (format.isEmpty()) format = GetImageFormat(path);
-    if (format.compare("gif", Qt::CaseInsensitive) == 0) format = "jpg";
-    if (format.compare(info.suffix(), Qt::CaseInsensitive) != 0)
-      output = info.dir().absoluteFilePath(info.completeBaseName() + "." + format);
-  } else {
-    if (format.compare("gif", Qt::CaseInsensitive) == 0) format = "jpg";
+  if (format.compare(info.suffix(), Qt::CaseInsensitive) != 0) {
     output = info.dir().absoluteFilePath(info.completeBaseName() + "." + format);
   }
-  if (format == "NA" || !scaled.save(output, QFile::encodeName(format).constData())) return QString();
+  if (format.isEmpty() || !scaled.save(output, QFile::encodeName(format).constData())) return QString();
   return output;
 }
 

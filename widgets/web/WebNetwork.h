@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +18,24 @@ class PicturePage;
 }
 
 namespace web {
+
+namespace pictureBytes {
+// What a page's pictures not yet decoded hold.
+struct Count {
+  std::atomic<qint64> held{0};
+  std::atomic<qint64> decoding{0};  // of `held`, the bytes handed to decodes
+};
+}  // namespace pictureBytes
+// The most bytes of pictures not yet decoded that the replies of a page
+// hold, and those of all pages together; past them the rest wait unread.
+constexpr qint64 kPicturePageBytes = 64 << 20;
+constexpr qint64 kPictureAllBytes = 128 << 20;
+// For tests: what they hold now, and the most they held since the last call
+// (which starts the count again from now).
+qint64 PictureBytesHeldForTest();
+qint64 TakeMostPictureBytesHeldForTest();
+// The pictures arriving, and of them those that wait for room.
+int PicturesArrivingForTest(int* waitingForRoom);
 
 class ViewNetwork : public QNetworkAccessManager {
  public:
@@ -48,10 +67,15 @@ class ViewNetwork : public QNetworkAccessManager {
   // reach the web only at the API host's origin.  A reply reaches the
   // engine only as web::RecogniseReply recognises it (WebReplies.h; the
   // frame's expected navigation, asked for as a document, is a document,
-  // any other request a resource): a picture as ImageUtils::PictureForView
-  // makes it, while the pixels of its page's pictures stay within
-  // kPagePixels; a text of the service's hosts as it came, typed as
-  // recognised; within the cap of its kind.
+  // any other request what its Accept names): a picture asked for as one
+  // as ImageUtils::PictureForView makes it, while the pixels of its page's
+  // pictures stay within kPagePixels and the bytes of the pictures not yet
+  // decoded within a bound for the page and one for all pages (the rest
+  // wait unread); a page of the service's hosts as it came, and a style
+  // sheet, script or JSON reply of theirs as the view read it, re-encoded
+  // as UTF-8, each typed as recognised and with the view's script policy
+  // (web::ScriptPolicy); within the cap of its kind, of which an inner
+  // reply holds a read buffer's worth more at most.
   // Anything else fails with nothing of it handed on (logged "WebWidget::
   // Reply refused" or "WebWidget::Picture refused").  A picture waits for
   // the decoder as its page's (behind the client's own, in turn with the
@@ -76,8 +100,10 @@ class ViewNetwork : public QNetworkAccessManager {
   std::function<QString()> m_token;
   // The decoded pixels a page's pictures hold together.
   static constexpr long long kPagePixels = 40000000;
-  // The pictures of the page the main frame shows.
+  // The pictures of the page the main frame shows, and the bytes they hold
+  // before they are decoded.
   std::shared_ptr<ImageUtils::PicturePage> m_pictures;
+  std::shared_ptr<pictureBytes::Count> m_pictureBytes;
   std::vector<Expected> m_navigations;
   // Redirect targets reached through an address of another origin, until
   // the engine asks for them or the reply that redirected goes.

@@ -1,10 +1,12 @@
 #pragma once
 // What the embedded view's network hands the engine of a reply: only what
-// it has recognised.  A raster picture goes to the picture decoder; a page
-// for a frame, and a style sheet, a script or a JSON reply, of the
-// service's own hosts go on as the text of their type; everything else
+// it has recognised.  A raster picture asked for as one goes to the picture
+// decoder; a page for a frame of the service's own hosts goes on as it
+// came; a style sheet, a script or a JSON reply of those hosts goes on as
+// the view read its characters, re-encoded as UTF-8; everything else
 // (whatever an XML reader of the engine could take for markup, fonts,
-// media, any other type, any other host's text) is refused.
+// media, any other type, any other host's text, a picture for a request of
+// another kind) is refused.
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -13,19 +15,29 @@
 namespace web {
 
 // What a request is for, as the view knows it: a frame's document (a
-// navigation the view let through, asked for with a document's Accept
-// header) or anything else the engine or a page's script asks for.  The
-// request alone does not say: the engine asks for scripts, pictures, fonts
-// and media alike with "Accept: */*", and a page's script sets its own
-// Accept header.
-enum class Asked { kDocument, kResource };
+// navigation the view let through, asked for with the engine's Accept of a
+// document), a request with the engine's "Accept: */*", or one whose Accept
+// names another kind.  QtWebKit asks with (widgets_web_pictures_test,
+// WebPictures.TheEngineNamesWhatItAsksForInItsAccept):
+//   a document, a frame's too    text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8
+//   a style sheet (<link>, @import)   text/css,*/*;q=0.1
+//   an SVG document (<use>)      image/svg+xml
+//   an XSLT sheet                text/xml, application/xml, application/xhtml+xml, text/xsl, ...
+//   a picture (<img>, a CSS background, an SVG <image>, Image()), a
+//   script, a font, XMLHttpRequest    */*
+// so a picture's request is told from a script's by nothing it carries:
+// the view's pages never ask for a script of another host (their policy,
+// ScriptPolicy), and a picture answers only "*/*" (or a page's request
+// naming a raster picture's type first).
+enum class Asked { kDocument, kAnything, kOther };
+Asked AskedFor(const QByteArray& accept, bool navigation);
 
 // A reply as far as it has come.
 struct ReplyHead {
-  Asked asked = Asked::kResource;
+  Asked asked = Asked::kAnything;
   bool trusted = false;     // its address is of one of the service's hosts (web::IsTrustedOrigin)
   QByteArray contentType;   // its Content-Type header, as sent
-  QByteArray bytes;         // its first bytes
+  QByteArray bytes;         // its bytes so far
   bool complete = false;    // `bytes` is all of it
 };
 
@@ -37,24 +49,20 @@ constexpr qint64 kTextCap = static_cast<qint64>(network::kReplyLimitBytes);
 
 struct Recognised {
   enum Kind {
-    kNotYet,   // its first bytes tell nothing yet
+    kNotYet,   // its bytes tell nothing yet
     kPicture,  // a raster picture: held whole for the decoder
-    kText,     // handed on as it is, typed `contentType`
+    kPage,     // a frame's document: handed on as it comes, typed `contentType`
+    kWhole,    // a text of its type: held whole, then recognised on all of it
+    kText,     // handed on as `text`, typed `contentType`
     kRefused,
   };
   Kind kind = kNotYet;
-  QByteArray contentType;  // kText: the only Content-Type the engine sees
-  qint64 cap = 0;          // kPicture, kText: the most bytes it may have
+  QByteArray contentType;  // kPage, kText: the only Content-Type the engine sees
+  QByteArray text;         // kText: the text the view read, in UTF-8
+  qint64 cap = 0;          // kPicture, kPage, kWhole: the most bytes it may have
   const char* reason = ""; // kRefused: why, for the log
 };
 Recognised RecogniseReply(const ReplyHead& reply);
-
-// Whether an XML reader could take `bytes` for markup: read as UTF-8 (or
-// any charset that keeps ASCII), UTF-16 or UTF-32 in either byte order,
-// the first character past byte-order marks, white space and control
-// characters is '<'.  kUnknown while nothing else has come (and more may).
-enum class Markup { kUnknown, kMarkup, kNone };
-Markup ReadAsMarkup(const QByteArray& bytes, bool complete);
 
 // The media type of a Content-Type (the text before any ';', without white
 // space round it, in lower case) and the charset it names (lower case,

@@ -1,6 +1,7 @@
 #include "WebTrust.h"
 
 #include <QUrlQuery>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ std::vector<std::wstring> ApiHosts() {
   return hosts;
 }
 
+// Those and the static-file and query hosts: every origin of the service.
+std::vector<std::wstring> TrustedHosts() {
+  std::vector<std::wstring> hosts = ApiHosts();
+  hosts.push_back(lumisk::ServiceHosts::StaticHost());
+  hosts.push_back(lumisk::ServiceHosts::QueryHost());
+  return hosts;
+}
+
 bool OnOneOf(const QUrl& url, const std::vector<std::wstring>& hosts) {
   const QString scheme = url.scheme().toLower();
   if (scheme != "http" && scheme != "https") return false;
@@ -35,13 +44,32 @@ const char kTokenHeader[] = "X-Token";
 
 bool IsTrustedOrigin(const QUrl& url) {
   if (url.scheme().compare("qrc", Qt::CaseInsensitive) == 0) return true;
-  std::vector<std::wstring> hosts = ApiHosts();
-  hosts.push_back(lumisk::ServiceHosts::StaticHost());
-  hosts.push_back(lumisk::ServiceHosts::QueryHost());
-  return OnOneOf(url, hosts);
+  return OnOneOf(url, TrustedHosts());
 }
 
 bool IsApiOrigin(const QUrl& url) { return OnOneOf(url, ApiHosts()); }
+
+QByteArray ScriptPolicy() {
+  QByteArray policy = "script-src 'unsafe-inline' 'unsafe-eval' data: blob:";
+  for (const std::wstring& host : TrustedHosts()) {
+    const QUrl url(QString::fromStdWString(host));
+    const QString scheme = url.scheme().toLower();
+    if (scheme != "http" && scheme != "https") continue;
+    // Only a plain host name or address: anything else would end the
+    // source list or name other sources.
+    const QByteArray name = url.host(QUrl::FullyEncoded).toLatin1();
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        })) {
+      continue;
+    }
+    // A source without a port matches the scheme's own only.
+    const int port = url.port(scheme == "https" ? 443 : 80);
+    policy += " " + scheme.toLatin1() + "://" + name;
+    if (port != (scheme == "https" ? 443 : 80)) policy += ":" + QByteArray::number(port);
+  }
+  return policy;
+}
 
 bool IsSameOrigin(const QUrl& a, const QUrl& b) {
   if (!a.isValid() || !b.isValid() || a.host().isEmpty()) return false;

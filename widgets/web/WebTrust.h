@@ -1,5 +1,6 @@
 #pragma once
 // Which pages the embedded view trusts with the script bridge and the token.
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -14,6 +15,14 @@ bool IsTrustedOrigin(const QUrl& url);
 bool IsApiOrigin(const QUrl& url);
 // Same scheme, host and port (the scheme's default port when none is given).
 bool IsSameOrigin(const QUrl& a, const QUrl& b);
+
+// The policy (a Content-Security-Policy) the view gives every document and
+// text of the service's hosts it hands the engine: scripts only of the
+// trusted origins, beside the page's own (inline, eval, data: and blob:),
+// so the engine never asks another host for a script; a script's request
+// and a picture's are alike on the wire.  Workers take it from their
+// script's reply.
+QByteArray ScriptPolicy();
 
 // What WebWidget::LoadUrl loads for `url`: a trusted remote URL gets `sv` in
 // its query (fragment kept last); a URL ending in "/", a resource, an

@@ -264,6 +264,22 @@ class CheckedPage : public QWebPage {
     return true;
   }
 
+  // The engine refuses a script its page's policy names no source for
+  // (web::ScriptPolicy: one of another host) before asking for it, and
+  // says so on the console.
+  void javaScriptConsoleMessage(const QString& message, int line, const QString& source) override {
+    static const QString kRefused = QStringLiteral("Refused to load the script '");
+    const int end = message.indexOf('\'', kRefused.size());
+    if (message.startsWith(kRefused) && end > 0 && message.contains(QLatin1String("Content Security Policy"))) {
+      const QUrl url(message.mid(kRefused.size(), end - kRefused.size()));
+      if (url.isValid()) {
+        WriteProgramLogNoMask(L"WebWidget::Request refused: %s (a script of another host)",
+                              url.toString(QUrl::FullyEncoded).toStdWString().c_str());
+      }
+    }
+    QWebPage::javaScriptConsoleMessage(message, line, source);
+  }
+
   // window.open gives the page nothing past kMostWindows windows it holds.
   QWebPage* createWindow(WebWindowType) override {
     m_windows.erase(std::remove_if(m_windows.begin(), m_windows.end(),

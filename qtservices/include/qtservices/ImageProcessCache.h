@@ -25,15 +25,6 @@ struct AdditionalInfo {
   int id = 0;
 };
 
-// What the first bytes of a picture file say.
-enum IMAGE_FORMAT {
-  IMAGE_FORMAT_BMP = 0,
-  IMAGE_FORMAT_JPG = 1,
-  IMAGE_FORMAT_GIF = 2,
-  IMAGE_FORMAT_PNG = 3,
-  IMAGE_FORMAT_UNKNOWN = 4,
-};
-
 // Turns the web address of a picture into a local PNG file of a requested
 // size: downloaded once per URL and size, cropped to the size's aspect ratio
 // (keeping the centre) and scaled.  Answers come on the requester's thread
@@ -78,11 +69,6 @@ class LUMISK_EXPORT ImageProcessCache : public QObject {
   // past its limits is removed undecoded.
   static bool ImageProcessing(const QString& source, QString& result, int width, int height);
 
-  static QString GetImageFormat(const QString& path);
-  static IMAGE_FORMAT GetImageHeadFormat(const char* path);
-  static QString GetImageHeadFormat(const QString& path);
-  // The file as ImageUtils::ReadPicture reads it; null for no picture.
-  static QPixmap GetLoadeImage(const QString& path);
   // Cuts what follows the first image extension (".jpg" ... ".bmp").
   static void RemoveErrorPostfix(QString& text);
   // The name replaced by its MD5 digest; false for an empty name.

@@ -156,11 +156,18 @@ LUMISK_EXPORT QImage ReadDownloadedPicture(const QString& path, const QSize& sho
 LUMISK_EXPORT QImage ReadPictureBytes(const QByteArray& bytes, const QString& name, const QSize& shownAt = QSize(),
                                       PictureHeader* header = nullptr);
 
-// Whether a reply's first bytes are those of a raster picture (one of the
-// decoder's formats, by the one reader of headers; or WebP or another
-// format Qt reads, which the decoder refuses), or tell nothing yet.
+// Whether bytes (a reply's so far; all of it when `complete`) are a raster
+// picture of the decoder's formats, as the one reader of headers reads them
+// (WalkPicture's reader): one whose header it reads, or still arriving with
+// nothing wrong past its first 64 bytes; none when they begin as no format
+// or with a header no decoder reads (a text that begins "BM", "P1" or
+// "/* XPM */"); kNeedMore while too little has come to tell.
 enum class PictureBytes { kNeedMore, kPicture, kOther };
-LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& head, bool complete);
+LUMISK_EXPORT PictureBytes SniffPicture(const QByteArray& bytes, bool complete);
+// The format of a picture file by the same read of its first 64 KB: "png",
+// "jpeg", "gif", "bmp", "ico" or "cur"; empty for a file that is none of
+// them (or cannot be read).
+LUMISK_EXPORT QByteArray PictureFormatOf(const QString& path);
 // What a web view's engine is handed of a picture (PictureForView,
 // qtservices/PictureAsk.h).
 struct ViewPicture {

@@ -15,6 +15,7 @@
 
 #include "base/ProgramLog.h"
 #include "common/Paths.h"
+#include "qtservices/ImageUtils.h"
 #include "testsupport/AllocationWatch.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/LocalService.h"
@@ -126,9 +127,9 @@ TEST_F(PictureControlTest, GifGainsAJpegBesideIt) {
   ASSERT_EQ(a.code, 1) << a.text.toStdString();
   const QFileInfo jpeg(a.text);
   EXPECT_EQ(jpeg.suffix(), "jpg");
-  EXPECT_EQ(PictureControl::GetImageFormat(a.text), "JPG");
+  EXPECT_EQ(ImageUtils::PictureFormatOf(a.text), "jpeg");
   const QString gif = jpeg.dir().absoluteFilePath(jpeg.completeBaseName() + ".gif");
-  EXPECT_EQ(PictureControl::GetImageFormat(gif), "GIF");
+  EXPECT_EQ(ImageUtils::PictureFormatOf(gif), "gif");
   EXPECT_EQ(QImage(gif).size(), QSize(64, 32));  // the GIF stays as it came
   EXPECT_EQ(QImage(a.text).size(), QSize(20, 20));
 }
@@ -306,44 +307,13 @@ TEST(PictureFilesTest, DeleteDirectoryRemovesExactlyThatTree) {
   EXPECT_FALSE(PictureControl::DeleteDirectory(""));
 }
 
-TEST(PictureFilesTest, FormatsFromTheFirstBytes) {
-  struct Case {
-    QByteArray head;
-    PictureControl::IMAGE_FORMAT format;
-    const char* name;
-  };
-  const Case cases[] = {
-      {"BMxxxx", PictureControl::FORMAT_BMP, "BMP"},
-      {QByteArray("\xFF\xD8\xFF\xE0", 4), PictureControl::FORMAT_JPG, "JPG"},
-      {QByteArray("\xFF\xD8\xFF\xE8", 4), PictureControl::FORMAT_JPG, "JPG"},
-      {QByteArray("\xFF\xD8\xFF\xC0", 4), PictureControl::FORMAT_UNKNOWN, "NA"},
-      {QByteArray("\x89PNG\r\n", 6), PictureControl::FORMAT_PNG, "PNG"},
-      {"GIF87a", PictureControl::FORMAT_GIF, "GIF"},
-      {"GIF89a", PictureControl::FORMAT_GIF, "GIF"},
-      {"GIF88a", PictureControl::FORMAT_UNKNOWN, "NA"},
-      {"B", PictureControl::FORMAT_UNKNOWN, "NA"},
-  };
-  const QString path = QString::fromStdString(testsupport::TestHome()) + "/head";
-  for (const Case& c : cases) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(c.head);
-    file.close();
-    EXPECT_EQ(PictureControl::GetImageFormat(QFile::encodeName(path).constData()), c.format) << c.name;
-    EXPECT_EQ(PictureControl::GetImageFormat(path), c.name);
-  }
-  EXPECT_EQ(PictureControl::GetImageFormat(QFile::encodeName(path + "-missing").constData()),
-            PictureControl::FORMAT_UNKNOWN);
-  EXPECT_EQ(PictureControl::GetImageFormat(QString()), "NA");
-}
-
 TEST(PictureFilesTest, NameWithoutExtensionIsWrittenInItsHeadersFormat) {
   const QString path = QString::fromStdString(testsupport::TestHome()) + "/noext";
   QImage(60, 30, QImage::Format_RGB32).save(path, "PNG");
   const QString out = PictureControl::PictureProcessing(path, 10, 10);
   ASSERT_FALSE(out.isEmpty());
   EXPECT_EQ(QImage(out).size(), QSize(10, 10));
-  EXPECT_EQ(PictureControl::GetImageFormat(out), "PNG");
+  EXPECT_EQ(ImageUtils::PictureFormatOf(out), "png");
   EXPECT_TRUE(PictureControl::PictureProcessing(path + "-missing", 10, 10).isEmpty());
 }
 
@@ -355,7 +325,7 @@ TEST(PictureFilesTest, ANameTheContentContradictsIsRewrittenInItsNamesFormat) {
     const char* name;
     const char* content;
     const char* result;
-  } cases[] = {{"jpeg.png", "JPG", "PNG"}, {"png.bmp", "PNG", "BMP"}, {"fits.png", "PNG", "PNG"}};
+  } cases[] = {{"jpeg.png", "JPG", "png"}, {"png.bmp", "PNG", "bmp"}, {"fits.png", "PNG", "png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir + "/" + c.name;
@@ -363,7 +333,7 @@ TEST(PictureFilesTest, ANameTheContentContradictsIsRewrittenInItsNamesFormat) {
     picture.fill(Qt::darkGreen);
     ASSERT_TRUE(picture.save(path, c.content));
     EXPECT_EQ(PictureControl::PictureProcessing(path, 10, 10), path);
-    EXPECT_EQ(PictureControl::GetImageFormat(path), c.result);
+    EXPECT_EQ(ImageUtils::PictureFormatOf(path), c.result);
     EXPECT_EQ(QImage(path).size(), QSize(10, 10));
   }
 }

@@ -477,8 +477,6 @@ TEST_F(Signed, NoRequestThatPassedAnotherOriginCarriesTheToken) {
   cases.push_back({"a picture redirected from another origin and then on the API host", "<img src=\"SRC\">",
                    redirect(other, redirect(api, api + "/pic/gen/20x20.png", 302), 302), "/pic/gen/20x20.png", 2,
                    false});
-  cases.push_back({"a script redirected from another origin", "<script src=\"SRC\"></script>",
-                   redirect(other, api + "/files/gen/17", 302), "/files/gen/17", 1, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(ServiceEnvironment::Service().Reset());
@@ -678,6 +676,7 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
       {"deep.png", testsupport::Png16(30, 20, 20).toStdString(), 30},
       {"progressive_cmyk.jpg", testsupport::ProgressiveCmykJpeg(64, 48, 200).toStdString(), 64},
       {"cmyk_declaring_40_million_pixels.jpg", testsupport::ProgressiveCmykJpeg(6000, 6667, 1).toStdString(), 0},
+      // None of the decoder's formats: no picture, nor a text the view passes.
       {"picture.webp", std::string("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20) + std::string(24, '\0'), 0},
   };
   std::string page = "<!DOCTYPE html><html><body>";
@@ -686,7 +685,7 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
     page += std::string("<img src=\"/files/") + c.name + "\">";
   }
   ASSERT_TRUE(ServiceEnvironment::Service().PutFile("/files/pictures.html", page + "</body></html>"));
-  const int before = Refusals(L"Picture");
+  const int before = Refusals(L"Picture") + Refusals(L"Reply");
   View v;
   ASSERT_TRUE(v.Load(Base() + "/files/pictures.html"));
   ASSERT_TRUE(testsupport::QtWaitFor([&] {
@@ -696,7 +695,7 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(v.web->ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), cases[i].width);
   }
-  EXPECT_EQ(Refusals(L"Picture") - before,
+  EXPECT_EQ(Refusals(L"Picture") + Refusals(L"Reply") - before,
             std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return c.width == 0; }));
   EXPECT_NE(LogText().find(L"WebWidget::Picture refused: " + (Base() + "/files/huge.png").toStdWString()),
             std::wstring::npos);

@@ -10,8 +10,9 @@ quorvane_add_test(widgets_web_test GUI
 set_target_properties(widgets_web_test PROPERTIES AUTOMOC ON)
 add_dependencies(widgets_web_test quorvane-localservice)
 
-# A page's pictures through the picture decoder, the client's heap watched,
-# some held on their decoder by the test's hook.
+# What reaches the engine of a page's replies: pictures through the picture
+# decoder, the client's heap watched, some held on their decoder by the
+# test's hook; texts in every charset; the hostile cases refused.
 quorvane_add_test(widgets_web_pictures_test GUI
   SOURCES ${_web}/WebPicturesTest.cpp
   LIBS Fennimor_internal Qt5::Test quorvane_allocation_watch lumisk_testhooks)

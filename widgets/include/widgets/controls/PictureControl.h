@@ -14,8 +14,6 @@
 // two URLs never share a file.
 namespace PictureControl {
 
-enum IMAGE_FORMAT { FORMAT_BMP = 0, FORMAT_JPG = 1, FORMAT_GIF = 2, FORMAT_PNG = 3, FORMAT_UNKNOWN = 4 };
-
 typedef boost::function<void(bool, const QString&)> DoneCallback;
 typedef boost::function<void(bool, const QString&, int)> DoneWithParamCallback;
 typedef boost::function<void(int, const QString&)> SyncDoneCallback;
@@ -28,14 +26,11 @@ FENNIMOR_EXPORT QString CreatePersistentPictureCachePath(const QString& folder);
 // above it.  False for an empty path or a failed removal; true when the
 // folder does not exist.
 FENNIMOR_EXPORT bool DeleteDirectory(const QString& path);
-// The format the file's first bytes show.
-FENNIMOR_EXPORT IMAGE_FORMAT GetImageFormat(const char* path);
-// "BMP", "JPG", "GIF", "PNG", or "NA".
-FENNIMOR_EXPORT QString GetImageFormat(const QString& path);
 // Crops the picture to the aspect ratio width : height around its centre
-// and scales it to width × height.  The result replaces the file, except
-// that a GIF (or a file Qt cannot take by its name) gets a new
-// file beside it.  The path of the result, or empty on failure.  The file
+// and scales it to width × height.  The result replaces the file in the
+// format its name says (one without a name's format in the format its
+// header shows, ImageUtils::PictureFormatOf), except that a GIF gets a JPEG
+// beside it.  The path of the result, or empty on failure.  The file
 // is read by ImageUtils::ReadDownloadedPicture: one declaring a picture past
 // its limits is removed undecoded.
 FENNIMOR_EXPORT QString PictureProcessing(const QString& path, int width, int height);
