@@ -30,19 +30,10 @@ set(QUORVANE_TEST_TIMEOUT 600)
 # same options (GCC reads the header's text instead where a program's
 # definitions do not fit it).  The market views' tests (kind "charts") add
 # QCustomPlot's header, which alone took some 5 s of CPU in each of them.
-# A target only the tests need: left out of the default build when
-# QUORVANE_TESTS_IN_ALL is off.
-function(quorvane_test_target target)
-  if(NOT QUORVANE_TESTS_IN_ALL)
-    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
-  endif()
-endfunction()
-
 function(quorvane_test_pch name kind)
   set(pch quorvane_testpch_${kind})
   if(NOT TARGET ${pch})
     add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestPch.cpp)
-    quorvane_test_target(${pch})
     target_compile_options(${pch} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
     set(headers <gtest/gtest.h> <gmock/gmock.h> ${QUORVANE_PCH_STD})
     if(kind STREQUAL "gui")
@@ -196,7 +187,6 @@ function(quorvane_test_bundle out kind main suites libs)
     set(bundle ${folder}_${kind}_bundle${n})
   endwhile()
   add_executable(${bundle})
-  quorvane_test_target(${bundle})
   set_target_properties(${bundle} PROPERTIES QUORVANE_KEY "${key}" QUORVANE_MEMBERS "" QUORVANE_SUITES "")
   target_compile_options(${bundle} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
   quorvane_unity(${bundle})
@@ -279,7 +269,6 @@ function(quorvane_add_test name)
     set(command $<TARGET_FILE_DIR:${bundle}>/${name})
   else()
     add_executable(${name} ${sources})
-    quorvane_test_target(${name})
     # Fendrel's and Tallomir's test hooks (static libraries: only a program that calls one
     # takes them in).
     target_link_libraries(${name} PRIVATE ${main} ${T_LIBS} tallomir_testhooks fendrel_testhooks)

@@ -2,20 +2,20 @@
 # Runs a built tree's tests on a few cores beside busy loops, several times,
 # and says which tests failed how often.
 #   bash scripts/stress.sh [--tree build-asan] [--runs 3] [--cores 0,1]
-#                          [--busy 6] [--shared TREE,TREE...] [--logs DIR]
-#                          [ctest selection...]
+#                          [--jobs N] [--busy 6] [--shared TREE,TREE...]
+#                          [--logs DIR] [ctest selection...]
 # The selection goes to ctest as given (default -L gui); `-R .` or a lone
-# `--` runs the whole suite.  ctest runs with one job per core, it and the
-# busy loops pinned to the cores.  With --shared, each named tree (built, each
-# its own) runs its whole suite beside every run, on the same cores at one job
-# per core, started again whenever it ends, until the run ends: the load a
-# shared CI machine gives.  Each run's log, and the table, go to the log
+# `--` runs the whole suite.  ctest runs with one job per core (--jobs N for
+# more or fewer), it and the busy loops pinned to the cores.  With --shared,
+# each named tree (built, each its own) runs its whole suite beside every run,
+# on the same cores and jobs, started again whenever it ends, until the run
+# ends: the load a shared CI machine gives.  Each run's log, and the table, go to the log
 # folder (default <tree>/stress-logs/<time>-cores<cores>).  Exits 1 when any
 # test failed in any run (a failure of a shared suite is told, not counted).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tree=build-asan runs=3 cores=0,1 busy=6 logs=""
+tree=build-asan runs=3 cores=0,1 busy=6 logs="" jobs_given=""
 select=() given=0 shared=()
 while (($#)); do
   case "$1" in
@@ -23,6 +23,7 @@ while (($#)); do
     --runs)  runs=$2; shift 2 ;;
     --cores) cores=$2; shift 2 ;;
     --busy)  busy=$2; shift 2 ;;
+    --jobs)  jobs_given=$2; shift 2 ;;
     --logs)  logs=$2; shift 2 ;;
     --shared) IFS=, read -ra shared <<<"$2"; shift 2 ;;
     --)      shift; select+=("$@"); given=1; break ;;
@@ -31,7 +32,8 @@ while (($#)); do
 done
 ((given)) || select=(-L gui)
 [[ -f $tree/CTestTestfile.cmake ]] || { echo "stress: $tree is not a built tree" >&2; exit 2; }
-[[ $runs =~ ^[1-9][0-9]*$ && $busy =~ ^[0-9]+$ ]] || { echo "stress: --runs and --busy take numbers" >&2; exit 2; }
+[[ $runs =~ ^[1-9][0-9]*$ && $busy =~ ^[0-9]+$ && $jobs_given =~ ^([1-9][0-9]*)?$ ]] ||
+  { echo "stress: --runs, --jobs and --busy take numbers" >&2; exit 2; }
 # Each shared suite in a tree of its own: two ctest runs in one tree collide
 # (its Testing/ files, the package the end-to-end run makes).
 declare -A seen=([$(cd "$tree" && pwd)]=1)
@@ -55,6 +57,7 @@ for part in "${parts[@]}"; do
   fi
 done
 taskset -c "$cores" true || { echo "stress: cannot pin to cores $cores" >&2; exit 2; }
+[[ -z $jobs_given ]] || jobs=$jobs_given
 
 logs=${logs:-$tree/stress-logs/$(date -u +%Y%m%d-%H%M%S)-cores$cores}
 mkdir -p "$logs"

@@ -1,4 +1,5 @@
 #include "platform/Memory.h"
+#include "testsupport/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ long RssKb() {
 // neighbour still alive) leave free pages inside the heap that the C library
 // keeps; returned, resident memory falls back near where it was.
 TEST(Memory, FreedSmallBlocksAmongKeptOnesGoBackToTheSystem) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef QUORVANE_UNDER_SANITIZER
   GTEST_SKIP() << "a sanitizer's allocator keeps its own freed memory";
 #endif
   const long before = RssKb();
@@ -75,7 +76,7 @@ int HeapCount() {
 // Threads that allocate while all of them are alive each got an arena of
 // their own; bounded, they share.
 TEST(Memory, ThreadsAllocatingTogetherShareTheBoundedHeaps) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef QUORVANE_UNDER_SANITIZER
   GTEST_SKIP() << "a sanitizer's allocator has no arenas";
 #endif
   const int before = HeapCount();

@@ -1,4 +1,5 @@
 #include "testsupport/AllocationWatch.h"
+#include "testsupport/Sanitizers.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -36,7 +37,7 @@ void Released(std::size_t bytes) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef QUORVANE_UNDER_SANITIZER
 
 // The sanitizer's allocator owns malloc; it calls these after every block
 // and before every free.

@@ -1,5 +1,6 @@
 #include "testsupport/TestEnv.h"
 #include "testsupport/TestEnvironment.h"
+#include "testsupport/Sanitizers.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +26,7 @@ std::string BinDir() {
 
 std::chrono::milliseconds WaitLimit() {
   // Instrumented code runs several times slower, and more so on a busy machine.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef QUORVANE_UNDER_SANITIZER
   constexpr int kFactor = 3;
 #else
   constexpr int kFactor = 1;

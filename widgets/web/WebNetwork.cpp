@@ -608,7 +608,12 @@ ViewNetwork::ViewNetwork(std::function<QString()> token, QObject* parent)
       m_pictures(std::make_shared<ImageUtils::PicturePage>(kPagePixels)),
       m_pictureBytes(std::make_shared<pictureBytes::Count>()) {}
 
-ViewNetwork::~ViewNetwork() { m_pictures->Close(); }
+ViewNetwork::~ViewNetwork() {
+  m_pictures->Close();
+  // The replies still alive go while this network is whole: a redirect's
+  // end takes its entry out of m_untrustedRedirects.
+  qDeleteAll(findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 bool ViewNetwork::Take(std::vector<Expected>* expected, QWebFrame* frame, const QUrl& url) {
   expected->erase(std::remove_if(expected->begin(), expected->end(), [](const Expected& e) { return !e.frame; }),

@@ -7,8 +7,9 @@
 
 namespace stock {
 
-// Stock list kinds ("stock_type").
-enum StockType {
+// Stock list kinds ("stock_type").  The tables hand their kind over as an
+// int, and any other kind reads as all A shares: every int is a value of it.
+enum StockType : int {
   kAllAShares = 1,       // "cn_a"
   kShanghaiAShares = 2,  // "sh_a"
   kShenzhenAShares = 3,  // "sz_a"
