@@ -216,26 +216,15 @@ void MiniTelegraphItem::ShowDate(bool on) {
   if (isVisible()) Arrange();
 }
 
-void MiniTelegraphItem::SetBroad(bool on) {
-  if (on == m_broad) return;
-  DateLabel()->setProperty("broad", on);
-  DateLabel()->setProperty("today", m_date == Today());
-  Repolish(DateLabel());
-  DateLabel()->setFixedHeight(on ? 30 : 24);
-  m_broad = on;
-  if (isVisible()) Arrange();
-}
-
 void MiniTelegraphItem::SetStripForm(bool everNarrow, bool broad) {
   // The property's value tells the form (none: wide, as born), and with it
-  // the stored value and the height.
+  // the height.
   const QVariant form = everNarrow ? QVariant(broad) : QVariant();
   if (DateLabel()->property("broad") == form) return;
   DateLabel()->setProperty("broad", form);
   DateLabel()->setProperty("today", everNarrow ? QVariant(m_date == Today()) : QVariant());
   Repolish(DateLabel());
   DateLabel()->setFixedHeight(broad ? 30 : 24);
-  m_broad = broad;
   if (isVisible()) Arrange();
 }
 

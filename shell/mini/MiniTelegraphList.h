@@ -42,11 +42,11 @@ class MiniTelegraphItem : public FlashRow {
   void ShowDate(bool on);
   // The strip's form for a flash, whatever the item showed before: while
   // the flash never topped the column, the wide form a new item has (no
-  // "broad" property); after that, the form SetBroad gives.
+  // "broad" property); after that, wide (`broad`) or narrow, its "broad"
+  // property saying which.
   void SetStripForm(bool everNarrow, bool broad);
   // The text's hover colour, as the mouse entering and leaving sets it.
   void SetHovered(bool on);
-  void SetBroad(bool on);
 
   QLabel* ReadCountLabel() const { return m_readCountLabel; }
 
@@ -70,7 +70,6 @@ class MiniTelegraphItem : public FlashRow {
   int ReadCountHeight() const;
 
   QLabel* m_readCountLabel = nullptr;
-  bool m_broad = true;
   mutable QFont m_readCountFont;
   mutable int m_readCountHeight = -1;
   QDate m_date;

@@ -138,7 +138,6 @@ class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public FlashSu
   void OnStartUpdate() override {}
   void OnUpdate(int error, const ResponseTelegraphData* data) override;
   void OnUpdateCountInfo(CountInfoMap counts) override { (void)counts; }
-  virtual void OnUpdateCountInfoInMainThread(CountInfoMap counts) { (void)counts; }
 
   CPanoramaTelegraphList* List() const { return m_list; }
 
