@@ -197,7 +197,7 @@ CPanoramaTelegraphItem* CPanoramaTelegraphList::MakeItem(QWidget* parent) {
 void CPanoramaTelegraphList::FillItem(int index, CPanoramaTelegraphItem* item) const {
   const Row& row = (*m_column)[index];
   item->SetHighlight(row.timeHighlight);
-  item->SetTime(ShownScore(row.place, row.score));
+  item->SetTime(ShownScore(row.place, row.seconds));
   // The flag first: the content's status reads it.
   item->SetHighlight(row.highlight);
   item->SetContent(row.content);
@@ -238,7 +238,7 @@ void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& dat
     if (index < 0) continue;
     // It keeps its place (and its day's strip), whatever its time now.
     Row& row = (*m_column)[index];
-    row.score = item.sort_score;
+    row.seconds = static_cast<uint32_t>(item.sort_score);
     row.highlight = item.recommend;
     row.content = QString::fromStdWString(item.content);
     row.showUrl = item.showurl;
@@ -258,7 +258,7 @@ void CPanoramaTelegraphList::InsertRow(const TelegraphItem& item) {
   Row fresh;
   fresh.id = item.id;
   fresh.place = FlashPlace::Of(item.sort_score);
-  fresh.score = item.sort_score;
+  fresh.seconds = static_cast<uint32_t>(item.sort_score);
   fresh.content = QString::fromStdWString(item.content);
   fresh.showUrl = item.showurl;
   fresh.highlight = fresh.timeHighlight = item.recommend;

@@ -342,7 +342,7 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(QWidget* parent) {
 
 void MiniTelegraphList::FillItem(int index, MiniTelegraphItem* item) const {
   const Row& row = (*m_column)[index];
-  item->SetTime(ShownScore(row.place, row.score));
+  item->SetTime(ShownScore(row.place, row.seconds));
   item->SetContent(row.content);
   item->SetReadCount(row.readCount);
   item->SetId(row.id);
@@ -372,7 +372,7 @@ void MiniTelegraphList::InsertRow(const TelegraphItem& flash, Touched* touched) 
   Row fresh;
   fresh.id = flash.id;
   fresh.place = FlashPlace::Of(flash.sort_score);
-  fresh.score = flash.sort_score;
+  fresh.seconds = static_cast<uint32_t>(flash.sort_score);
   fresh.content = QString::fromStdWString(flash.content);
   fresh.readCount = flash.reading_num;
   fresh.red = flash.recommend || flash.bold;
@@ -401,7 +401,7 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
     if (index < 0) continue;
     // It keeps its place (and its day's strip), whatever its time now.
     Row& row = (*m_column)[index];
-    row.score = flash.sort_score;
+    row.seconds = static_cast<uint32_t>(flash.sort_score);
     row.content = QString::fromStdWString(flash.content);
     row.readCount = flash.reading_num;
     row.red = flash.recommend || flash.bold;

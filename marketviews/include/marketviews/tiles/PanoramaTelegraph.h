@@ -95,8 +95,10 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   // index).
   struct Row {
     int id = 0;
+    // Its own time, its score's low 32 bits, which it shows (ShownScore);
+    // 32 bits keep the row as small as it was: rows are moved on inserts.
+    uint32_t seconds = 0;
     FlashPlace place;
-    uint64_t score = 0;  // the flash's own, whose time it shows (ShownScore)
     QString content;
     std::wstring showUrl;
     bool highlight = false;

@@ -41,9 +41,10 @@ struct FlashPlace {
 };
 
 // The score whose time a row placed at `place` shows for its flash, which
-// now carries `score`: its own, unless a change took it to another day than
-// its row's (a modified flash keeps its place), where the place's time
-// stays: no row shows a time of another day than the header above it.
+// now carries `score` (or its low 32 bits, its time): its own, unless a
+// change took it to another day than its row's (a modified flash keeps its
+// place), where the place's time stays: no row shows a time of another day
+// than the header above it.
 inline std::uint64_t ShownScore(const FlashPlace& place, std::uint64_t score) {
   if (score == place.score || FennimorUtil::FlashTime(score).date() == place.date) return score;
   return place.score;
