@@ -91,7 +91,8 @@ void CPanoramaTelegraphItem::SetDateVisible(bool visible) {
 }
 
 void CPanoramaTelegraphItem::mouseDoubleClickEvent(QMouseEvent* event) {
-  m_services.openArticle(QString::fromStdWString(m_showUrl), FennimorUtil::FlashTime(m_time).toString("yyyy-MM-dd  hh:mm"), this);
+  m_services.openArticle(QString::fromStdWString(m_showUrl),
+                         FennimorUtil::FlashTime(m_time).toString("yyyy-MM-dd  hh:mm"), this);
   event->accept();
 }
 
@@ -225,7 +226,6 @@ int CPanoramaTelegraphList::Estimate(const Row& row, int width) {
   }();
   return estimate.Height(row.content, width) + (row.showDate ? kDateHeight : 0);
 }
-
 
 void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& data) {
   if (!data.added.empty() && data.added.front().sort_score > m_newestScore) {

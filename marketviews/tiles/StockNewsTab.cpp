@@ -101,7 +101,8 @@ void CStockNewsItem::SetText(const std::wstring& text) {
 
 void CStockNewsItem::mouseDoubleClickEvent(QMouseEvent* event) {
   m_services.openArticle(QString::fromStdWString(m_showUrl),
-                         FennimorUtil::ChinaTime(static_cast<std::int64_t>(m_ctime)).toString("yyyy-MM-dd  hh:mm"), this);
+                         FennimorUtil::ChinaTime(static_cast<std::int64_t>(m_ctime)).toString("yyyy-MM-dd  hh:mm"),
+                         this);
   event->accept();
 }
 

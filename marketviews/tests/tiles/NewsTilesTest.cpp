@@ -250,7 +250,8 @@ TEST_F(TelegraphTile, RowsAreMadeOnlyNearTheViewAndScrollingShowsTheirFlashes) {
       if (!item || item->geometry().bottom() < top || item->geometry().top() >= top + view) continue;
       ASSERT_TRUE(item->isVisibleTo(list)) << i;
       EXPECT_EQ(item->GetTelegraphId(), 100 + i);
-      EXPECT_TRUE(item->TimeLabel()->text().contains(FennimorUtil::FlashTime(eleven - 60 * i).toString(">hh:mm<"))) << i;
+      EXPECT_TRUE(item->TimeLabel()->text().contains(FennimorUtil::FlashTime(eleven - 60 * i).toString(">hh:mm<")))
+          << i;
       EXPECT_EQ(item->DateLabel()->isVisibleTo(item), i == 0);
       shown.emplace_back(i, item->geometry());
     }
