@@ -66,7 +66,7 @@
 #include "newscenter/TelegraphTypes.h"
 #include "qtservices/MoveThreadObject.h"
 #include "shell/TelegraphWidget.h"
-#include "shell/TelegraphWidgetDay.h"
+#include "shell/TelegraphItems.h"
 #include "usercenter/UserCollection.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "marketviews/hosts/KLineHosts.h"
 #include "newscenter/StockAnnouncement.h"
 #include "stockmarket/CurrentStock.h"
+#include "widgets/framework/ChinaTime.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ QPolygonF MakePopupPolygon(const QPointF& tip, int rows, const QRectF& bounds) {
 
 QString LandMineRowText(const StockLandMineEntry& entry) {
   // The whole 64-bit count of seconds: a 32-bit one ends in 2038.
-  const QDate date = stock::ChinaDateTime(entry.publish_time).date();
+  const QDate date = FennimorUtil::ChinaTime(static_cast<std::int64_t>(entry.publish_time)).date();
   return date.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" ") + QString::fromStdWString(entry.title);
 }
 

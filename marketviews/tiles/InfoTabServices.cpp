@@ -2,7 +2,6 @@
 
 #include "common/TimeUtils.h"
 #include "widgets/web/CWebLocalView.h"
-#include "widgets/framework/ChinaTime.h"
 
 namespace stock {
 
@@ -23,7 +22,5 @@ InfoServices InfoServicesOf(const shell::Services& frame) {
   s.openUrl = frame.openUrl;
   return s;
 }
-
-QDateTime ChinaDateTime(std::uint64_t seconds) { return FennimorUtil::ChinaTime(static_cast<std::int64_t>(seconds)); }
 
 }  // namespace stock

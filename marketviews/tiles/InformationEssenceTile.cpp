@@ -11,6 +11,7 @@
 #include "widgets/controls/LabelLink.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 #include "widgets/framework/FennimorUtil.h"
+#include "widgets/framework/ChinaTime.h"
 
 namespace {
 constexpr int kTitleRoom = 50;
@@ -78,7 +79,7 @@ void CInformationEssenceItem::SetTitle(const std::wstring& title) {
 
 void CInformationEssenceItem::SetCreateTime(long long ctime) {
   m_ctime = ctime;
-  const QDateTime time = stock::ChinaDateTime(static_cast<std::uint64_t>(ctime));
+  const QDateTime time = FennimorUtil::ChinaTime(ctime);
   const QString date = time.toString(QString::fromUtf8("yyyy年MM月dd日"));
   m_dateText = date.toStdWString();
   m_dateLabel->setText(date);
@@ -89,8 +90,7 @@ void CInformationEssenceItem::SetDateVisible(bool visible) { m_dateLabel->setVis
 
 void CInformationEssenceItem::mouseDoubleClickEvent(QMouseEvent* event) {
   m_services.openArticle(QString::fromStdWString(m_showUrl),
-                         stock::ChinaDateTime(static_cast<std::uint64_t>(m_ctime)).toString("yyyy-MM-dd  hh:mm"),
-                         this);
+                         FennimorUtil::ChinaTime(m_ctime).toString("yyyy-MM-dd  hh:mm"), this);
   event->accept();
 }
 

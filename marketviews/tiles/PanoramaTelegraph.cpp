@@ -26,6 +26,7 @@
 #include "widgets/controls/NearViewRows.h"
 #include "widgets/controls/RowEstimate.h"
 #include "widgets/controls/RichTextLabel.h"
+#include "widgets/framework/ChinaTime.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
@@ -44,8 +45,6 @@ void SetStyleProperty(QWidget* w, const char* name, const char* value) {
   w->style()->unpolish(w);
   w->style()->polish(w);
 }
-
-QDateTime FlashTime(uint64_t score) { return stock::ChinaDateTime(score & 0xffffffffull); }
 
 }  // namespace
 
@@ -68,10 +67,10 @@ void CPanoramaTelegraphItem::SetHighlight(bool highlight) { m_highlight = highli
 
 void CPanoramaTelegraphItem::SetTime(uint64_t score) {
   m_time = score;
-  const QDateTime time = FlashTime(score);
+  const QDateTime time = FennimorUtil::FlashTime(score);
   TimeLabel()->setText(QString("<p style='line-height:18px'>%1</p>").arg(time.toString("hh:mm")));
-  m_date = time.date();
-  DateLabel()->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日 ")) + utils::GetDayOfWeek(m_date));
+  const QDate date = time.date();
+  DateLabel()->setText(date.toString(QString::fromUtf8("yyyy年MM月dd日 ")) + utils::GetDayOfWeek(date));
   SetStyleProperty(TimeLabel(), "timeStatus", m_highlight ? "highlight" : "normal");
 }
 
@@ -92,7 +91,8 @@ void CPanoramaTelegraphItem::SetDateVisible(bool visible) {
 }
 
 void CPanoramaTelegraphItem::mouseDoubleClickEvent(QMouseEvent* event) {
-  m_services.openArticle(QString::fromStdWString(m_showUrl), FlashTime(m_time).toString("yyyy-MM-dd  hh:mm"), this);
+  m_services.openArticle(QString::fromStdWString(m_showUrl),
+                         FennimorUtil::FlashTime(m_time).toString("yyyy-MM-dd  hh:mm"), this);
   event->accept();
 }
 
@@ -132,18 +132,9 @@ CPanoramaTelegraphList::CPanoramaTelegraphList(const stock::InfoServices& servic
   m_itemsWidget->setObjectName("PanoramaTelegraphList_ListItemsWidget");
   m_scrollArea->setWidget(m_itemsWidget);
 
-  NearViewRows::Delegate rows;
-  rows.create = [this](QWidget* parent) { return MakeItem(parent); };
-  rows.fill = [this](int index, QWidget* item) { FillItem(index, static_cast<CPanoramaTelegraphItem*>(item)); };
-  rows.estimate = [this](int index, int width) { return Estimate(m_rows[index], width); };
-  // A row the mouse went over carries its hover colours in a style sheet of
-  // its own: let go, a spare looks like a new row.
-  rows.giveBack = [](QWidget* widget) {
-    return static_cast<CPanoramaTelegraphItem*>(widget)->ContentLabel()->styleSheet().isEmpty();
-  };
-  m_view = new NearViewRows(m_scrollArea, std::move(rows));
+  m_column = std::make_unique<FlashColumn<Row>>(m_scrollArea, Delegate());
   // The list's background fills the view under a short list.
-  m_view->SetFillsView(true);
+  m_column->View()->SetFillsView(true);
 
   m_backWidget = new QWidget(this);
   m_backWidget->setObjectName("PanoramaTelegraphList_BackWidget");
@@ -180,11 +171,24 @@ CPanoramaTelegraphList::CPanoramaTelegraphList(const stock::InfoServices& servic
 
 CPanoramaTelegraphList::~CPanoramaTelegraphList() = default;
 
-int CPanoramaTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
+NearViewRows::Delegate CPanoramaTelegraphList::Delegate() {
+  NearViewRows::Delegate rows;
+  rows.create = [this](QWidget* parent) { return MakeItem(parent); };
+  rows.fill = [this](int index, QWidget* item) { FillItem(index, static_cast<CPanoramaTelegraphItem*>(item)); };
+  rows.estimate = [this](int index, int width) { return Estimate((*m_column)[index], width); };
+  // A row the mouse went over carries its hover colours in a style sheet of
+  // its own: let go, a spare looks like a new row.
+  rows.giveBack = [](QWidget* widget) {
+    return static_cast<CPanoramaTelegraphItem*>(widget)->ContentLabel()->styleSheet().isEmpty();
+  };
+  return rows;
+}
+
+int CPanoramaTelegraphList::ItemCount() const { return m_column->Count(); }
 
 CPanoramaTelegraphItem* CPanoramaTelegraphList::MadeItemAt(int index) const {
   if (index < 0 || index >= ItemCount()) return nullptr;
-  return static_cast<CPanoramaTelegraphItem*>(m_view->WidgetAt(index));
+  return static_cast<CPanoramaTelegraphItem*>(m_column->View()->WidgetAt(index));
 }
 
 CPanoramaTelegraphItem* CPanoramaTelegraphList::MakeItem(QWidget* parent) {
@@ -192,14 +196,13 @@ CPanoramaTelegraphItem* CPanoramaTelegraphList::MakeItem(QWidget* parent) {
 }
 
 void CPanoramaTelegraphList::FillItem(int index, CPanoramaTelegraphItem* item) const {
-  const Row& row = m_rows[index];
+  const Row& row = (*m_column)[index];
   item->SetHighlight(row.timeHighlight);
-  item->SetTime(row.sortScore);
+  item->SetTime(ShownScore(row.place, row.seconds));
   // The flag first: the content's status reads it.
   item->SetHighlight(row.highlight);
   item->SetContent(row.content);
   item->SetTelegraphId(row.id);
-  item->SetSortScore(row.sortScore);
   item->SetShowUrl(row.showUrl);
   item->SetDateVisible(row.showDate);
 }
@@ -224,12 +227,6 @@ int CPanoramaTelegraphList::Estimate(const Row& row, int width) {
   return estimate.Height(row.content, width) + (row.showDate ? kDateHeight : 0);
 }
 
-void CPanoramaTelegraphList::RemoveRow(int index) {
-  m_places.Remove(m_rows[index].id);
-  m_rows.erase(m_rows.begin() + index);
-  m_view->Remove(index);
-}
-
 void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& data) {
   if (!data.added.empty() && data.added.front().sort_score > m_newestScore) {
     m_newFlash = true;
@@ -237,54 +234,49 @@ void CPanoramaTelegraphList::ApplyTelegraphData(const ResponseTelegraphData& dat
   }
   for (const TelegraphItem& item : data.added) InsertRow(item);
   for (const TelegraphItem& item : data.modified) {
-    const int index = m_places.Find(m_rows, item.id);
+    const int index = m_column->Find(item.id);
     if (index < 0) continue;
-    Row& row = m_rows[index];
+    // It keeps its place (and its day's strip), whatever its time now.
+    Row& row = (*m_column)[index];
+    row.seconds = static_cast<uint32_t>(item.sort_score);
     row.highlight = item.recommend;
     row.content = QString::fromStdWString(item.content);
     row.showUrl = item.showurl;
-    m_view->Update(index);
+    m_column->Update(index);
   }
   for (unsigned long id : data.removed) {
-    const int index = m_places.Find(m_rows, static_cast<int>(id));
-    if (index >= 0) RemoveRow(index);
+    const int index = m_column->Find(static_cast<int>(id));
+    if (index >= 0) m_column->Take(index);
   }
   RefreshDateLabels();
-  m_view->Place();
+  m_column->Place();
   ShowBackToTopBar();
   m_firstUpdate = false;
 }
 
 void CPanoramaTelegraphList::InsertRow(const TelegraphItem& item) {
-  const FlashPlace place{FlashTime(item.sort_score).date(), item.sort_score};
-  if (m_places.KeepsItsRow(m_rows, item.id, place, [this](int row) { RemoveRow(row); })) return;
   Row fresh;
   fresh.id = item.id;
-  fresh.sortScore = item.sort_score;
-  fresh.date = place.date;
+  fresh.place = FlashPlace::Of(item.sort_score);
+  fresh.seconds = static_cast<uint32_t>(item.sort_score);
   fresh.content = QString::fromStdWString(item.content);
   fresh.showUrl = item.showurl;
   fresh.highlight = fresh.timeHighlight = item.recommend;
-  const int position = FlashPlaces::InsertionRow(m_rows, place);
-  m_rows.insert(m_rows.begin() + position, std::move(fresh));
-  m_places.Insert(item.id, place);
-  m_view->Insert(position);
+  m_column->Put(std::move(fresh), [this](int row) { m_column->Take(row); });
 }
 
 // Only rows whose strip comes or goes are touched.
 void CPanoramaTelegraphList::RefreshDateLabels() {
+  FlashColumn<Row>& rows = *m_column;
   QDate previous;
-  uint64_t oldest = UINT64_MAX;
-  for (int i = 0, n = ItemCount(); i < n; ++i) {
-    Row& row = m_rows[i];
-    const bool showDate = i == 0 || row.date != previous;
-    previous = row.date;
-    oldest = std::min(oldest, row.sortScore);
+  for (int i = 0, n = rows.Count(); i < n; ++i) {
+    Row& row = rows[i];
+    const bool showDate = i == 0 || row.place.date != previous;
+    previous = row.place.date;
     if (showDate == row.showDate) continue;
     row.showDate = showDate;
-    m_view->Update(i);
+    rows.Update(i);
   }
-  m_oldestScore = oldest;
 }
 
 void CPanoramaTelegraphList::ShowBackToTopBar() {
@@ -305,11 +297,11 @@ void CPanoramaTelegraphList::HideBar() {
 void CPanoramaTelegraphList::OnScrollBarValueChanged(int value) {
   // Decided on the range the reader saw, before rows made now correct it.
   const bool nearEnd = m_scrollBar->maximum() - value < 5;
-  m_view->Scrolled();
+  m_column->View()->Scrolled();
   if (nearEnd && !m_earlierInFlight) {
     if (ITelegraphPublisher* publisher = m_services.flashes()) {
       m_earlierInFlight = true;
-      const uint64_t last = m_oldestScore == UINT64_MAX ? 0 : m_oldestScore;
+      const uint64_t last = m_column->EarliestScore();
       lumisk::GuiGuard guard(this);
       publisher->RequestEarlierTelegraph(last, [this, guard](int error, std::list<TelegraphItem>* items) {
         std::list<TelegraphItem> copy;
@@ -325,12 +317,9 @@ void CPanoramaTelegraphList::OnEarlierTelegraph(int error, const std::list<Teleg
   (void)error;
   m_earlierInFlight = false;
   if (items.empty()) return;
-  for (const TelegraphItem& item : items) {
-    InsertRow(item);
-    m_oldestScore = std::min(m_oldestScore, item.sort_score);
-  }
+  for (const TelegraphItem& item : items) InsertRow(item);
   RefreshDateLabels();
-  m_view->Place();
+  m_column->Place();
   ShowBackToTopBar();
 }
 

@@ -13,12 +13,13 @@
 
 #include "stockmarket/CurrentStock.h"
 #include "widgets/controls/LabelLink.h"
+#include "widgets/framework/ChinaTime.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
 namespace {
 
-QDateTime PublishTime(unsigned long long t) { return stock::ChinaDateTime(t & 0xffffffffull); }
+QDateTime PublishTime(unsigned long long t) { return FennimorUtil::FlashTime(t); }
 
 LabelLink* QuoteLabel(const char* name, QWidget* parent) {
   auto* label = new LabelLink(parent);

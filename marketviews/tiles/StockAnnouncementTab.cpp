@@ -19,6 +19,7 @@
 #include "common/TimeUtils.h"
 #include "marketviews/tiles/StockAnnouncementDetail.h"
 #include "widgets/framework/FennimorUtil.h"
+#include "widgets/framework/ChinaTime.h"
 
 // ---- one row: two announcements, or one where two leave too little room ----
 
@@ -89,7 +90,7 @@ void CStockAnnouncementItem::SetTime(Half& half, unsigned long long time) {
     return;
   }
   half.time = time;
-  half.dateText = stock::ChinaDateTime(time & 0xffffffffull).toString("yyyy-MM-dd").toStdWString();
+  half.dateText = FennimorUtil::FlashTime(time).toString("yyyy-MM-dd").toStdWString();
   half.date->setText(QString::fromStdWString(half.dateText));
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/TimeScale.h"
 #include "widgets/framework/FennimorUtil.h"
+#include "widgets/framework/ChinaTime.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ CStockNewsItem::CStockNewsItem(const stock::InfoServices& services, QWidget* par
 
 void CStockNewsItem::SetTime(unsigned long long ctime) {
   m_ctime = ctime;
-  const QString date = stock::ChinaDateTime(ctime).toString("yyyy.MM.dd");
+  const QString date = FennimorUtil::ChinaTime(static_cast<std::int64_t>(ctime)).toString("yyyy.MM.dd");
   m_dateText = date.toStdWString();
   m_dateLabel->setText(date);
 }
@@ -100,7 +101,8 @@ void CStockNewsItem::SetText(const std::wstring& text) {
 
 void CStockNewsItem::mouseDoubleClickEvent(QMouseEvent* event) {
   m_services.openArticle(QString::fromStdWString(m_showUrl),
-                         stock::ChinaDateTime(m_ctime).toString("yyyy-MM-dd  hh:mm"), this);
+                         FennimorUtil::ChinaTime(static_cast<std::int64_t>(m_ctime)).toString("yyyy-MM-dd  hh:mm"),
+                         this);
   event->accept();
 }
 

@@ -19,7 +19,6 @@
 #include "mini/MiniSupport.h"
 #include "qtservices/GuiThread.h"
 #include "shell/TelegraphPopNew.h"
-#include "shell/TelegraphWidgetDay.h"
 #include "widgets/controls/NearViewRows.h"
 #include "widgets/controls/RowEstimate.h"
 #include "widgets/controls/RichTextLabel.h"
@@ -159,9 +158,8 @@ bool MiniTelegraphItem::IsFontInstalled(const QString& family) {
   return QFontDatabase().families().contains(family, Qt::CaseSensitive);
 }
 
-void MiniTelegraphItem::SetTime(unsigned long long seconds) {
-  m_time = seconds;
-  const QDateTime time = telegraph::FlashTime(seconds);
+void MiniTelegraphItem::SetTime(uint64_t score) {
+  const QDateTime time = FennimorUtil::FlashTime(score);
   TimeLabel()->setText(QString("<p style='line-height:20px'>%1</p>").arg(time.toString("hh:mm")));
   m_date = time.date();
   DateLabel()->setText(m_date.toString(QString::fromUtf8("yyyy年MM月dd日")));
@@ -218,26 +216,15 @@ void MiniTelegraphItem::ShowDate(bool on) {
   if (isVisible()) Arrange();
 }
 
-void MiniTelegraphItem::SetBroad(bool on) {
-  if (on == m_broad) return;
-  DateLabel()->setProperty("broad", on);
-  DateLabel()->setProperty("today", m_date == Today());
-  Repolish(DateLabel());
-  DateLabel()->setFixedHeight(on ? 30 : 24);
-  m_broad = on;
-  if (isVisible()) Arrange();
-}
-
 void MiniTelegraphItem::SetStripForm(bool everNarrow, bool broad) {
   // The property's value tells the form (none: wide, as born), and with it
-  // the stored value and the height.
+  // the height.
   const QVariant form = everNarrow ? QVariant(broad) : QVariant();
   if (DateLabel()->property("broad") == form) return;
   DateLabel()->setProperty("broad", form);
   DateLabel()->setProperty("today", everNarrow ? QVariant(m_date == Today()) : QVariant());
   Repolish(DateLabel());
   DateLabel()->setFixedHeight(broad ? 30 : 24);
-  m_broad = broad;
   if (isVisible()) Arrange();
 }
 
@@ -289,19 +276,7 @@ void MiniTelegraphList::InitializeUI() {
   m_itemsWidget->setProperty(kStylesItems, true);
   m_scrollArea->setWidget(m_itemsWidget);
 
-  NearViewRows::Delegate rows;
-  rows.create = [this](QWidget* parent) { return MakeItem(parent); };
-  rows.fill = [this](int index, QWidget* item) { FillItem(index, static_cast<MiniTelegraphItem*>(item)); };
-  rows.estimate = [this](int index, int width) { return Estimate(m_rows[index], width); };
-  // Every item is re-filled, a day's first too (its strip is set for the
-  // row it shows).  A hover it never saw the end of belongs to the flash it
-  // showed.
-  rows.giveBack = [](QWidget* widget) {
-    auto* item = static_cast<MiniTelegraphItem*>(widget);
-    if (item->ContentLabel()->property("enter").toBool()) item->SetHovered(false);
-    return true;
-  };
-  m_view = new NearViewRows(m_scrollArea, std::move(rows));
+  m_column = std::make_unique<FlashColumn<Row>>(m_scrollArea, Delegate());
 
   auto* spacing = new QWidget(this);
   spacing->setObjectName("MiniTelegraphList_Spacing");
@@ -311,9 +286,25 @@ void MiniTelegraphList::InitializeUI() {
   row->addWidget(spacing);
 }
 
+NearViewRows::Delegate MiniTelegraphList::Delegate() {
+  NearViewRows::Delegate rows;
+  rows.create = [this](QWidget* parent) { return MakeItem(parent); };
+  rows.fill = [this](int index, QWidget* item) { FillItem(index, static_cast<MiniTelegraphItem*>(item)); };
+  rows.estimate = [this](int index, int width) { return Estimate((*m_column)[index], width); };
+  // Every item is re-filled, a day's first too (its strip is set for the
+  // row it shows).  A hover it never saw the end of belongs to the flash it
+  // showed.
+  rows.giveBack = [](QWidget* widget) {
+    auto* item = static_cast<MiniTelegraphItem*>(widget);
+    if (item->ContentLabel()->property("enter").toBool()) item->SetHovered(false);
+    return true;
+  };
+  return rows;
+}
+
 void MiniTelegraphList::LoadStyle() { setStyleSheet(kListStyle); }
 
-int MiniTelegraphList::ItemCount() const { return static_cast<int>(m_rows.size()); }
+int MiniTelegraphList::ItemCount() const { return m_column->Count(); }
 
 namespace {
 constexpr int kTextInset = 40;  // the text's left and right margins
@@ -350,12 +341,11 @@ MiniTelegraphItem* MiniTelegraphList::MakeItem(QWidget* parent) {
 }
 
 void MiniTelegraphList::FillItem(int index, MiniTelegraphItem* item) const {
-  const Row& row = m_rows[index];
-  item->SetTime(row.sortScore);
+  const Row& row = (*m_column)[index];
+  item->SetTime(ShownScore(row.place, row.seconds));
   item->SetContent(row.content);
   item->SetReadCount(row.readCount);
   item->SetId(row.id);
-  item->SetSortScore(row.sortScore);
   item->SetRed(row.red);
   item->ShowDate(row.showDate);
   if (row.showDate) item->SetStripForm(row.narrowed, row.broad);
@@ -379,28 +369,19 @@ void MiniTelegraphList::Touched::Removed(int at) {
 }
 
 void MiniTelegraphList::InsertRow(const TelegraphItem& flash, Touched* touched) {
-  const FlashPlace place{telegraph::FlashTime(flash.sort_score).date(), flash.sort_score};
-  if (m_places.KeepsItsRow(m_rows, flash.id, place, [this, touched](int row) { RemoveRow(row, touched); })) return;
   Row fresh;
   fresh.id = flash.id;
-  fresh.sortScore = flash.sort_score;
-  fresh.date = place.date;
+  fresh.place = FlashPlace::Of(flash.sort_score);
+  fresh.seconds = static_cast<uint32_t>(flash.sort_score);
   fresh.content = QString::fromStdWString(flash.content);
   fresh.readCount = flash.reading_num;
   fresh.red = flash.recommend || flash.bold;
-  const int at = FlashPlaces::InsertionRow(m_rows, place);
-  if (fresh.sortScore < m_oldest) m_oldest = fresh.sortScore;
-  m_rows.insert(m_rows.begin() + at, std::move(fresh));
-  m_places.Insert(flash.id, place);
-  m_view->Insert(at);
-  touched->Inserted(at);
+  const int at = m_column->Put(std::move(fresh), [this, touched](int row) { RemoveRow(row, touched); });
+  if (at >= 0) touched->Inserted(at);
 }
 
 void MiniTelegraphList::RemoveRow(int index, Touched* touched) {
-  if (m_rows[index].sortScore == m_oldest) touched->oldestGone = true;
-  m_places.Remove(m_rows[index].id);
-  m_rows.erase(m_rows.begin() + index);
-  m_view->Remove(index);
+  m_column->Take(index);
   touched->Removed(index);
 }
 
@@ -416,20 +397,22 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
   Touched touched;
   for (const TelegraphItem& flash : data->added) InsertRow(flash, &touched);
   for (const TelegraphItem& flash : data->modified) {
-    const int index = m_places.Find(m_rows, flash.id);
+    const int index = m_column->Find(flash.id);
     if (index < 0) continue;
-    Row& row = m_rows[index];
+    // It keeps its place (and its day's strip), whatever its time now.
+    Row& row = (*m_column)[index];
+    row.seconds = static_cast<uint32_t>(flash.sort_score);
     row.content = QString::fromStdWString(flash.content);
     row.readCount = flash.reading_num;
     row.red = flash.recommend || flash.bold;
-    m_view->Update(index);
+    m_column->Update(index);
   }
   for (unsigned long id : data->removed) {
-    const int index = m_places.Find(m_rows, static_cast<int>(id));
+    const int index = m_column->Find(static_cast<int>(id));
     if (index >= 0) RemoveRow(index, &touched);
   }
   UpdateDateLabels(touched);
-  m_view->Place();
+  m_column->Place();
 }
 
 void MiniTelegraphList::ShowPopNew(const ResponseTelegraphData& data, bool markedOnly) {
@@ -458,34 +441,30 @@ void MiniTelegraphList::ShowPopNew(const ResponseTelegraphData& data, bool marke
 // put in or moved next to another are looked at, and only those whose strip
 // comes or goes, or changes its width, are touched.
 void MiniTelegraphList::UpdateDateLabels(const Touched& touched) {
-  if (touched.oldestGone) {
-    m_oldest = ~0ull;
-    for (const Row& row : m_rows) m_oldest = std::min(m_oldest, row.sortScore);
-  }
   const int last = std::min(touched.to, ItemCount() - 1);
   if (touched.from < 0 || touched.from > last) return;
-  QDate previous = touched.from > 0 ? m_rows[touched.from - 1].date : QDate();
-  auto it = m_rows.begin() + touched.from;
-  for (int i = touched.from; i <= last; ++i, ++it) {
-    Row& row = *it;
-    const bool showDate = row.date != previous;
+  FlashColumn<Row>& rows = *m_column;
+  QDate previous = touched.from > 0 ? rows[touched.from - 1].place.date : QDate();
+  for (int i = touched.from; i <= last; ++i) {
+    Row& row = rows[i];
+    const bool showDate = row.place.date != previous;
     const bool broad = showDate ? i != 0 : row.broad;
-    previous = row.date;
+    previous = row.place.date;
     if (showDate == row.showDate && broad == row.broad) continue;
     row.showDate = showDate;
     row.broad = broad;
     if (showDate && !broad) row.narrowed = true;
-    m_view->Update(i);
+    rows.Update(i);
   }
 }
 
 void MiniTelegraphList::UpdateCountInfo(const CountInfoMap* counts) {
   if (!counts) return;
   for (const auto& entry : *counts) {
-    const int index = m_places.Find(m_rows, static_cast<int>(entry.first));
+    const int index = m_column->Find(static_cast<int>(entry.first));
     if (index < 0) continue;
-    m_rows[index].readCount = entry.second.reading_num;
-    if (QWidget* item = m_view->WidgetAt(index))
+    (*m_column)[index].readCount = entry.second.reading_num;
+    if (QWidget* item = m_column->View()->WidgetAt(index))
       static_cast<MiniTelegraphItem*>(item)->SetReadCount(entry.second.reading_num);
   }
 }
@@ -493,12 +472,12 @@ void MiniTelegraphList::UpdateCountInfo(const CountInfoMap* counts) {
 void MiniTelegraphList::OnScrollBarValueChanged(int value) {
   // Decided on the range the user saw, before rows made now correct it.
   const bool nearEnd = m_scrollBar->maximum() - value < 5;
-  m_view->Scrolled();
+  m_column->View()->Scrolled();
   if (!nearEnd || m_loadingEarlier) return;
   ITelegraphPublisher* publisher = m_services.flashes();
   if (!publisher) return;
   m_loadingEarlier = true;
-  const uint64_t lastTime = m_oldest == ~0ull ? 0 : m_oldest;
+  const uint64_t lastTime = m_column->EarliestScore();
   auto earlier = lumisk::OnGui(
       this, [this](int error, const std::list<TelegraphItem>& flashes) { OnEarlierTelegraph(error, flashes); });
   publisher->RequestEarlierTelegraph(lastTime, [earlier](int error, std::list<TelegraphItem>* flashes) {
@@ -522,7 +501,7 @@ void MiniTelegraphList::OnEarlierTelegraph(int, const std::list<TelegraphItem>& 
   Touched touched;
   for (const TelegraphItem& flash : flashes) InsertRow(flash, &touched);
   UpdateDateLabels(touched);
-  m_view->Place();
+  m_column->Place();
 }
 
 void MiniTelegraphList::TelegraphPopNewClick(bool) {

@@ -7,18 +7,17 @@
 #include <QHash>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "newscenter/NewsTypes.h"
 #include "newscenter/TelegraphTypes.h"
-#include "widgets/controls/FlashOrder.h"
+#include "widgets/controls/FlashColumn.h"
 #include "widgets/controls/FlashRow.h"
 #include "widgets/framework/ShellServices.h"
 
-class NearViewRows;
 class QLabel;
 class QScrollArea;
 class QScrollBar;
@@ -33,23 +32,21 @@ class MiniTelegraphItem : public FlashRow {
   explicit MiniTelegraphItem(QWidget* parent);
   ~MiniTelegraphItem() override;
 
-  void SetTime(unsigned long long seconds);
+  // The time of a flash's score, and its date on the strip.
+  void SetTime(uint64_t score);
   void SetContent(const QString& text);
   void SetReadCount(int count);
   void SetId(int id) { m_id = id; }
   int GetId() const { return m_id; }
-  void SetSortScore(unsigned long long score) { m_sortScore = score; }
-  unsigned long long GetSortScore() const { return m_sortScore; }
   void SetRed(bool on);
   void ShowDate(bool on);
   // The strip's form for a flash, whatever the item showed before: while
   // the flash never topped the column, the wide form a new item has (no
-  // "broad" property); after that, the form SetBroad gives.
+  // "broad" property); after that, wide (`broad`) or narrow, its "broad"
+  // property saying which.
   void SetStripForm(bool everNarrow, bool broad);
   // The text's hover colour, as the mouse entering and leaving sets it.
   void SetHovered(bool on);
-  void SetBroad(bool on);
-  QDate GetDate() const { return m_date; }
 
   QLabel* ReadCountLabel() const { return m_readCountLabel; }
 
@@ -73,11 +70,8 @@ class MiniTelegraphItem : public FlashRow {
   int ReadCountHeight() const;
 
   QLabel* m_readCountLabel = nullptr;
-  bool m_broad = true;
   mutable QFont m_readCountFont;
   mutable int m_readCountHeight = -1;
-  unsigned long long m_sortScore = 0;
-  unsigned long long m_time = 0;
   QDate m_date;
   int m_id = 0;
 };
@@ -97,7 +91,6 @@ class MiniTelegraphList : public QWidget {
   int ItemCount() const;
   QScrollArea* ScrollArea() const { return m_scrollArea; }
   bool IsLoadingEarlier() const { return m_loadingEarlier; }
-  uint64_t OldestSortScore() const { return m_oldest; }
 
  signals:
   void ShowMiniTelegraph();
@@ -119,8 +112,10 @@ class MiniTelegraphList : public QWidget {
   // rows' (index for index).
   struct Row {
     int id = 0;
-    uint64_t sortScore = 0;
-    QDate date;
+    // Its own time, its score's low 32 bits, which it shows (ShownScore);
+    // 32 bits keep the row as small as it was: rows are moved on inserts.
+    uint32_t seconds = 0;
+    FlashPlace place;
     QString content;
     int readCount = 0;
     bool red = false;
@@ -129,14 +124,13 @@ class MiniTelegraphList : public QWidget {
     // The strip was once the narrow one (the flash topped the column): its
     // wide form is then the one the "broad" property gives.
     bool narrowed = false;
-    FlashPlace Place() const { return FlashPlace{date, sortScore}; }
+    FlashPlace Place() const { return place; }
   };
   // The rows whose strips may have changed, [from, to], kept across the
-  // inserts and removals of one update; and whether the oldest flash went.
+  // inserts and removals of one update.
   struct Touched {
     int from = -1;
     int to = -1;
-    bool oldestGone = false;
     void Inserted(int at);
     void Removed(int at);
   };
@@ -147,16 +141,12 @@ class MiniTelegraphList : public QWidget {
   int Estimate(const Row& row, int width);
   void UpdateDateLabels(const Touched& touched);
   void OnEarlierTelegraph(int error, const std::list<TelegraphItem>& flashes);
+  NearViewRows::Delegate Delegate();
 
-  // In flash order (FlashOrder.h).  New flashes go in at the top: a deque
-  // moves only the rows before them.
-  std::deque<Row> m_rows;
-  FlashPlaces m_places;
-  NearViewRows* m_view = nullptr;
   QScrollArea* m_scrollArea = nullptr;
   QScrollBar* m_scrollBar = nullptr;
   QWidget* m_itemsWidget = nullptr;
-  uint64_t m_oldest = ~0ull;
+  std::unique_ptr<FlashColumn<Row>> m_column;
   bool m_firstUpdate = true;
   uint64_t m_newest = 0;
   bool m_loadingEarlier = false;

@@ -25,13 +25,13 @@
 #include "common/SerializeManager.h"
 #include "mini/MiniTelegraphList.h"
 #include "shell/FrameWork.h"
-#include "shell/TelegraphWidgetDay.h"
 #include "shell/MiniTelegraphDialog.h"
 #include "shell/TelegraphPopNew.h"
 #include "testsupport/Pixels.h"
 #include "testsupport/ShownRows.h"
 #include "testsupport/WideWords.h"
 #include "widgets/controls/LabelLink.h"
+#include "widgets/framework/ChinaTime.h"
 
 using namespace shelltest;
 
@@ -100,6 +100,24 @@ class MiniListTest : public ::testing::Test {
   void Layout() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+  }
+  // The score the column asks earlier flashes below, as a reader at its end
+  // asks them; the answer is an empty page.
+  uint64_t AskedBelow() {
+    // A request a scroll made first (reading every row) is answered first.
+    if (list->IsLoadingEarlier()) publisher.AnswerEarlier({});
+    EXPECT_TRUE(WaitGui([&] { return !list->IsLoadingEarlier(); }));
+    const size_t asked = publisher.requests.size();
+    QScrollBar* bar = list->ScrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QWheelEvent down(QPointF(10, 10), list->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &down);
+    EXPECT_EQ(asked + 1, publisher.requests.size());
+    if (publisher.requests.size() == asked) return ~0ull;
+    publisher.AnswerEarlier({});
+    EXPECT_TRUE(WaitGui([&] { return !list->IsLoadingEarlier(); }));
+    return publisher.requests.back();
   }
 
   FakePublisher publisher;
@@ -230,7 +248,7 @@ TEST_F(MiniListTest, NewestDayFirstHighestScoreFirstAndEachFlashOnce) {
   Added({Flash(4, day1 + 10)});
   Added({Flash(5, day2 + 600)});
   EXPECT_EQ(Ids(), (std::vector<int>{6, 5, 3, 2, 1, 4}));
-  EXPECT_EQ(list->OldestSortScore(), day1 + 10);
+  EXPECT_EQ(AskedBelow(), day1 + 10);
 }
 
 // Removals, changes and counts find their flash among many of the same day
@@ -256,14 +274,14 @@ TEST_F(MiniListTest, UpdatesFindTheirFlashAmongFlashesOfTheSameScore) {
   QDate previous;
   for (size_t i = 0; i < kept.size(); ++i) {
     ids.push_back(kept[i].id);
-    const QDate date = telegraph::FlashTime(kept[i].sort_score).date();
+    const QDate date = FennimorUtil::FlashTime(kept[i].sort_score).date();
     if (date != previous) strips.push_back(static_cast<int>(i));
     previous = date;
   }
   ASSERT_EQ(strips.size(), 3u);
   EXPECT_EQ(Ids(), ids);
   EXPECT_EQ(Strips(), strips);
-  EXPECT_EQ(list->OldestSortScore(), kept.back().sort_score);
+  EXPECT_EQ(AskedBelow(), kept.back().sort_score);
   // What each item of those three shows, read as it shows.
   std::map<int, std::pair<QString, QString>> shown;  // id: text, read count
   testsupport::ReadEveryRow<MiniTelegraphItem>(list->ScrollArea(), [&](MiniTelegraphItem* item) {
@@ -347,8 +365,9 @@ TEST_F(MiniListTest, ReadCountsModificationsAndTheTextIndent) {
   changed.reading_num = 30;
   change.modified = {changed, Flash(77, kNine)};
   list->UpdateData(&change);
+  // Its place stays; its new time is of its day.
   EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
-  EXPECT_EQ(item->GetSortScore(), kNine);
+  EXPECT_TRUE(item->TimeLabel()->text().contains("11:46"));
   EXPECT_TRUE(item->ContentLabel()->text().contains("corrected"));
   EXPECT_EQ(item->ReadCountLabel()->text(), QString::fromUtf8("阅：30"));
   EXPECT_TRUE(item->ContentLabel()->property("red").toBool());
@@ -561,7 +580,7 @@ TEST_F(MiniListTest, ItemsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
     TelegraphItem item = Flash(i, kNine - i * 600ull, text);  // every ten minutes: four days
     item.reading_num = 7000 + i;
     item.bold = i % 7 == 0;
-    const QDate date = telegraph::FlashTime(item.sort_score).date();
+    const QDate date = FennimorUtil::FlashTime(item.sort_score).date();
     if (date != previous) dayFirsts.insert(i);
     previous = date;
     flashes[i] = item;
@@ -589,7 +608,7 @@ TEST_F(MiniListTest, ItemsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
       if (!QRect(item->mapTo(viewport, QPoint(0, 0)), item->size()).intersects(viewport->rect())) continue;
       ++inView;
       const TelegraphItem& flash = flashes[item->GetId()];
-      const QDateTime time = telegraph::FlashTime(flash.sort_score);
+      const QDateTime time = FennimorUtil::FlashTime(flash.sort_score);
       const bool strip = dayFirsts.count(flash.id) > 0;
       const bool right =
           item->ContentLabel()->text().contains(QString::fromStdWString(flash.content)) &&
@@ -625,7 +644,7 @@ TEST_F(MiniListTest, DayStripsKeepTheirFormOnRefilledItems) {
   QDate previous;
   for (int i = 0; i < 600; ++i) {
     const TelegraphItem item = Flash(i, kNine - i * 600ull);  // every ten minutes: four days
-    const QDate date = telegraph::FlashTime(item.sort_score).date();
+    const QDate date = FennimorUtil::FlashTime(item.sort_score).date();
     if (date != previous) dayFirsts.insert(i);
     previous = date;
     page.push_back(item);
@@ -773,7 +792,6 @@ TEST_F(MiniListTest, OlderFlashesAreAskedForOnceAtTheEnd) {
              item->geometry().bottom() + 1 == list->ScrollArea()->widget()->height();
     });
   }));
-  EXPECT_EQ(list->OldestSortScore(), kNine - 60);
   EXPECT_TRUE(Toasts().empty());
 
   // Scrolled to the very end: asked; an empty answer leaves the value where

@@ -15,7 +15,7 @@
 #include "shell/FrameWork.h"
 #include "shell/TelegraphRows.h"
 #include "shell/TelegraphWidget.h"
-#include "shell/TelegraphWidgetDay.h"
+#include "shell/TelegraphItems.h"
 #include "testsupport/ShownRows.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"

@@ -31,7 +31,7 @@
 #include "shell/PageSupport.h"
 #include "shell/TelegraphRows.h"
 #include "shell/TelegraphWidget.h"
-#include "shell/TelegraphWidgetDay.h"
+#include "shell/TelegraphItems.h"
 #include "testsupport/ShownRows.h"
 #include "widgets/web/CWebLocalView.h"
 #include "widgets/web/WebWidget.h"
@@ -87,31 +87,6 @@ void ExpectTextShowsItsWholeDocument(CTelegraphWidgetItem* row) {
   EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
 }
 
-// The page's rows alone, over a shown area of their own, handed records as
-// the page hands them on.
-struct LoneRows {
-  explicit LoneRows(const shell::Services& services) {
-    area.setWidget(new QWidget);
-    area.resize(800, 600);
-    rows = new TelegraphRows(services, &area, 0);
-    area.show();
-  }
-  void Added(std::list<TelegraphItem> flashes) {
-    ResponseTelegraphData data;
-    data.added = std::move(flashes);
-    rows->Apply(data);
-  }
-  void Removed(std::list<unsigned long> ids) {
-    ResponseTelegraphData data;
-    data.removed = std::move(ids);
-    rows->Apply(data);
-  }
-  std::vector<CTelegraphWidgetItem*> Shown() { return testsupport::RowsInView<CTelegraphWidgetItem>(&area); }
-  std::vector<int> Ids() { return ::Ids(&area, rows->DayAt(0)); }
-  QScrollArea area;
-  TelegraphRows* rows = nullptr;  // the area's
-};
-
 class TelegraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,6 +118,26 @@ class TelegraphTest : public ::testing::Test {
     data.added = std::move(items);
     Deliver(data);
   }
+  void Removed(std::list<unsigned long> ids) {
+    ResponseTelegraphData data;
+    data.removed = std::move(ids);
+    Deliver(data);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The score the page asks earlier flashes below, as a wheel turned down
+  // at its end asks them; the answer is an empty page.
+  uint64_t AskedBelow() {
+    const size_t asked = publisher.requests.size();
+    QWheelEvent wheel(QPointF(10, 10), page->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page.get(), &wheel);
+    EXPECT_EQ(asked + 1, publisher.requests.size());
+    if (publisher.requests.size() == asked) return ~0ull;
+    publisher.AnswerEarlier({});
+    EXPECT_TRUE(WaitGui([&] { return !page->IsLoading(); }));
+    return publisher.requests.back();
+  }
+  std::vector<CTelegraphWidgetItem*> ShownRows() const { return testsupport::RowsInView<CTelegraphWidgetItem>(Area()); }
   int Shown() const {
     int n = 0;
     for (int i = 0; i < page->DayCount(); ++i) n += page->DayAt(i)->count;
@@ -175,61 +170,60 @@ TEST(TelegraphHeader, ShowsDateAndWeekdayAndIgnoresAnInvalidDate) {
   EXPECT_EQ(nullptr, fixed.findChild<QLabel*>("CTelegraphSeparateItem_SpaingLabel"));
 }
 
-TEST(TelegraphDay, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
-  InitGuiThread();
-  LoneRows lone(shell::FactoryServices());
+TEST_F(TelegraphTest, NewestFirstEqualTimesInArrivalOrderAndTopLines) {
+  MakePage();
   const uint64_t nine = China(2026, 12, 16, 9, 0);
-  lone.Added({Flash(1, nine)});
-  ASSERT_EQ(1u, lone.Shown().size());
-  EXPECT_EQ("top", TopState(lone.Shown()[0]));
-  lone.Added({Flash(2, nine + 60)});
-  lone.Added({Flash(3, nine - 60)});
-  lone.Added({Flash(4, nine)});
-  EXPECT_EQ((std::vector<int>{2, 1, 4, 3}), lone.Ids());
+  Added({Flash(1, nine)});
+  ASSERT_EQ(1u, ShownRows().size());
+  EXPECT_EQ("top", TopState(ShownRows()[0]));
+  Added({Flash(2, nine + 60)});
+  Added({Flash(3, nine - 60)});
+  Added({Flash(4, nine)});
+  EXPECT_EQ((std::vector<int>{2, 1, 4, 3}), Ids(Area(), page->DayAt(0)));
   // The newest has no line above it, every other one has.
-  std::vector<CTelegraphWidgetItem*> rows = lone.Shown();
+  std::vector<CTelegraphWidgetItem*> rows = ShownRows();
   ASSERT_EQ(4u, rows.size());
   EXPECT_EQ("top", TopState(rows[0]));
   for (int i = 1; i < 4; ++i) EXPECT_EQ("notop", TopState(rows[i])) << i;
-  EXPECT_EQ(nine - 60, lone.rows->EarliestSortScore());
+  EXPECT_EQ(nine - 60, AskedBelow());
 
   // Removing the first: the next loses its line.
-  lone.Removed({2});
-  EXPECT_EQ("top", TopState(lone.Shown().at(0)));
+  Removed({2});
+  EXPECT_EQ("top", TopState(ShownRows().at(0)));
   // Removing the oldest moves the earliest time to the new oldest.
-  lone.Removed({3});
-  EXPECT_EQ(nine, lone.rows->EarliestSortScore());
-  lone.Removed({99});
-  EXPECT_EQ((std::vector<int>{1, 4}), lone.Ids());
+  Removed({3});
+  EXPECT_EQ(nine, AskedBelow());
+  Removed({99});
+  EXPECT_EQ((std::vector<int>{1, 4}), Ids(Area(), page->DayAt(0)));
   // The day goes with its last flash, not before.
-  lone.Removed({1});
-  EXPECT_EQ(1, lone.rows->DayCount());
-  lone.Removed({4});
-  EXPECT_EQ(0, lone.rows->DayCount());
+  Removed({1});
+  EXPECT_EQ(1, page->DayCount());
+  Removed({4});
+  EXPECT_EQ(0, page->DayCount());
+  EXPECT_EQ(0u, AskedBelow());
 }
 
-TEST(TelegraphDay, SameIdAndTimeIsShownOnceWithItsLogLine) {
-  InitGuiThread();
+TEST_F(TelegraphTest, SameIdAndTimeIsShownOnceWithItsLogLine) {
   OpenLog();
-  LoneRows lone(shell::FactoryServices());
+  MakePage();
   const uint64_t t = China(2026, 12, 16, 10, 0);
-  lone.Added({Flash(7, t)});
-  lone.Added({Flash(7, t)});
-  ASSERT_EQ(1, lone.rows->DayCount());
-  EXPECT_EQ(1, lone.rows->DayAt(0)->count);
+  Added({Flash(7, t)});
+  Added({Flash(7, t)});
+  ASSERT_EQ(1, page->DayCount());
+  EXPECT_EQ(1, page->DayAt(0)->count);
   EXPECT_TRUE(LogHas(L"新增电报条目ID：7时，该条目已存在"));
   CloseLog();
 }
 
 TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
-  LoneRows lone(services);
+  MakePage();
   TelegraphItem item = Flash(5, China(2026, 12, 16, 9, 7), L"<b>x</b><a href='http://127.0.0.1/u'>y</a>");
   item.reading_num = 12345;
   item.comment_num = 7;
   item.bold = true;
-  lone.Added({item});
-  ASSERT_EQ(1u, lone.Shown().size());
-  CTelegraphWidgetItem* row = lone.Shown()[0];
+  Added({item});
+  ASSERT_EQ(1u, ShownRows().size());
+  CTelegraphWidgetItem* row = ShownRows()[0];
   EXPECT_EQ("09:07", row->TimeLabel()->text());
   EXPECT_EQ("12345", row->ReadNumber()->text());
   EXPECT_EQ("7", row->CommentNumber()->text());
@@ -243,7 +237,7 @@ TEST_F(TelegraphTest, RowShowsTimeTextCountsAndColours) {
   EXPECT_EQ("http://127.0.0.1/u", cursor.charFormat().anchorHref());
 
   item.bold = false;
-  row->SetTelegraphData(item);
+  row->SetTelegraphData(item, item.sort_score);
   EXPECT_FALSE(row->Text()->property("fontColor").toBool());
   QEvent enter(QEvent::Enter), leave(QEvent::Leave);
   QApplication::sendEvent(row, &enter);
@@ -387,10 +381,10 @@ TEST_F(TelegraphTest, LinksTakeTheSkinsLinkColour) {
 }
 
 TEST_F(TelegraphTest, CollectSucceedsRefusedKeepsStateAndUncollects) {
-  LoneRows lone(services);
-  lone.Added({Flash(8, China(2026, 12, 16, 9, 0))});
-  ASSERT_EQ(1u, lone.Shown().size());
-  CTelegraphWidgetItem* row = lone.Shown()[0];
+  MakePage();
+  Added({Flash(8, China(2026, 12, 16, 9, 0))});
+  ASSERT_EQ(1u, ShownRows().size());
+  CTelegraphWidgetItem* row = ShownRows()[0];
   EXPECT_EQ(QString::fromUtf8("收藏"), row->CollectLabel()->text());
 
   row->CollectButton()->click();
@@ -442,7 +436,7 @@ TEST_F(TelegraphTest, AnAnswerForADeletedRowNeverReachesARowMadeAtItsAddress) {
       auto* row = new (storage) CTelegraphWidgetItem(services, nullptr);
       TelegraphItem item = Flash(id, China(2026, 12, 16, 9, 0));
       item.collection = c.collected;
-      row->SetTelegraphData(item);
+      row->SetTelegraphData(item, item.sort_score);
       return row;
     };
     CTelegraphWidgetItem* asker = make(8);
@@ -521,7 +515,7 @@ TEST_F(TelegraphTest, ARefilledRowShowsOnlyItsNewFlashsText) {
                         {4, L"<a href='http://127.0.0.1/x'>link</a>"}, {5, L"plain"}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.id);
-    row.SetTelegraphData(Flash(step.id, t, step.text));
+    row.SetTelegraphData(Flash(step.id, t, step.text), t);
     QTextDocument plain;
     plain.setHtml(FennimorUtil::TranslationContent(QString::fromWCharArray(step.text)));
     EXPECT_EQ(plain.toPlainText(), row.Text()->toPlainText().trimmed());
@@ -574,13 +568,12 @@ TEST_F(TelegraphTest, DayHeadersAreRowsAboveTheirDaysAsDaysComeAndGo) {
       if (i == 0) {
         // The fixed header stands in for the first day's.
         EXPECT_TRUE(!header || !header->isVisible()) << i;
-        EXPECT_EQ(page->DayArea(0).top(), first.top());
+        EXPECT_EQ(0, first.top());
         continue;
       }
       ASSERT_TRUE(header && header->isVisible()) << i;
       EXPECT_EQ(content, header->parentWidget()) << i;
       EXPECT_EQ(header->geometry().bottom() + 1, first.top()) << i;
-      EXPECT_EQ(page->DayArea(i).top(), header->y()) << i;
       EXPECT_EQ(30, header->height()) << i;
       EXPECT_EQ(step.days[i], header->GetDate()) << i;
       // Right under the last flash of the day before.
@@ -612,13 +605,13 @@ TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
       }
     }
   } restore{hosts};
-  LoneRows lone(services);
+  MakePage();
   TelegraphItem item = Flash(10, China(2026, 12, 16, 9, 5));
-  const QString page = QString::fromStdString(service.BaseUrl() + "/echo?flash=10");
-  item.showurl = page.toStdWString();
-  lone.Added({item});
-  ASSERT_EQ(1u, lone.Shown().size());
-  emit lone.Shown()[0]->CommentNumber()->ClickLabel();
+  const QString address = QString::fromStdString(service.BaseUrl() + "/echo?flash=10");
+  item.showurl = address.toStdWString();
+  Added({item});
+  ASSERT_EQ(1u, ShownRows().size());
+  emit ShownRows()[0]->CommentNumber()->ClickLabel();
   CWebLocalView* view = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (auto* v = qobject_cast<CWebLocalView*>(w)) view = v;
@@ -627,7 +620,7 @@ TEST_F(TelegraphTest, CommentsOpenTheFlashPageWithItsTime) {
   EXPECT_TRUE(view->isVisible());
   WebWidget* web = view->findChild<WebWidget*>();
   ASSERT_NE(nullptr, web);
-  EXPECT_TRUE(WaitGui([&] { return web->Url().startsWith(page); })) << web->Url().toStdString();
+  EXPECT_TRUE(WaitGui([&] { return web->Url().startsWith(address); })) << web->Url().toStdString();
   bool timeShown = false;
   for (QLabel* label : view->findChildren<QLabel*>()) timeShown |= label->text() == "2026-12-16  09:05";
   EXPECT_TRUE(timeShown);
@@ -647,7 +640,7 @@ TEST_F(TelegraphTest, TwoDaysInTwoGroupsNewestFirst) {
   ASSERT_EQ(3, page->DayCount());
   EXPECT_EQ(QDate(2026, 12, 14), page->DayAt(2)->date);
   EXPECT_EQ((std::vector<int>{1, 4}), Ids(Area(), page->DayAt(1)));
-  EXPECT_EQ(d14, page->EarliestSortScore());
+  EXPECT_EQ(d14, AskedBelow());
   // The fixed header shows the first day while the list is at the top.
   page->repaint();
   EXPECT_EQ(QDate(2026, 12, 16), page->FixedHeader()->GetDate());
@@ -670,7 +663,7 @@ TEST_F(TelegraphTest, FlashThatReturnsWithAnotherTimeMovesAndRemovalLeavesNoCopy
   Deliver(removal);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(0, page->DayCount());
-  EXPECT_EQ(0u, page->EarliestSortScore());
+  EXPECT_EQ(0u, AskedBelow());
 }
 
 TEST_F(TelegraphTest, RemovalsModificationsCountsAndCollectionMessages) {
@@ -681,12 +674,12 @@ TEST_F(TelegraphTest, RemovalsModificationsCountsAndCollectionMessages) {
   ResponseTelegraphData data;
   data.removed = {3};
   Deliver(data);
-  EXPECT_EQ(b, page->EarliestSortScore());
+  EXPECT_EQ(b, AskedBelow());
   // Its group disappears with the last flash of the day: the earliest moves to the day before.
   data.removed = {2};
   Deliver(data);
   EXPECT_EQ(1, page->DayCount());
-  EXPECT_EQ(a, page->EarliestSortScore());
+  EXPECT_EQ(a, AskedBelow());
 
   // A modified flash keeps its place even with another time.
   Added({Flash(4, a - 60)});
@@ -843,7 +836,7 @@ TEST_F(TelegraphTest, RowsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
     item.comment_num = i % 50;
     item.bold = i % 7 == 0;
     item.collection = i % 5 == 0;
-    if (i == 0 || telegraph::FlashTime(item.sort_score).date() != telegraph::FlashTime(many.back().sort_score).date())
+    if (i == 0 || FennimorUtil::FlashTime(item.sort_score).date() != FennimorUtil::FlashTime(many.back().sort_score).date())
       dayTops.insert(item.id);
     flashes[item.id] = item;
     many.push_back(item);
@@ -878,7 +871,7 @@ TEST_F(TelegraphTest, RowsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
       const QString sheet = row->Text()->styleSheet();
       const bool right =
           row->Text()->toPlainText().trimmed() == QString::fromStdWString(flash.content) &&
-          row->TimeLabel()->text() == telegraph::FlashTime(flash.sort_score).toString("HH:mm") &&
+          row->TimeLabel()->text() == FennimorUtil::FlashTime(flash.sort_score).toString("HH:mm") &&
           row->ReadNumber()->text() == QString::number(flash.reading_num) &&
           row->CommentNumber()->text() == QString::number(flash.comment_num) &&
           row->Text()->property("fontColor").toBool() == red &&
@@ -966,9 +959,11 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
         if (page->DayAt(i)->date == row->GetTelegraphTime().date()) day = i;
       }
       const QRect inView(row->mapTo(viewport, QPoint(0, 0)), row->size());
-      const QRect dayArea = page->DayArea(day);
+      // Above the next day's header, when it is made.
+      const CTelegraphSeparateItem* next = day >= 0 && day + 1 < page->DayCount() ? page->DayAt(day + 1)->header.data()
+                                                                                  : nullptr;
       const bool right = day >= 0 && row->parentWidget() == content &&
-                         QRect(content->mapTo(viewport, dayArea.topLeft()), dayArea.size()).contains(inView);
+                         (!next || next->parentWidget() != content || row->geometry().bottom() < next->y());
       // Below the day's header, a row of the same column that shows its
       // date (and is shown when it lies in the view).
       CTelegraphSeparateItem* header = day > 0 ? page->DayAt(day)->header.data() : nullptr;
@@ -1026,7 +1021,7 @@ TEST_F(TelegraphTest, RowsOfAllDaysShareOneParentAndAreNotRestyledWhileScrolling
   }));
   ResponseTelegraphData gone;
   for (const TelegraphItem& item : many) {
-    if (telegraph::FlashTime(item.sort_score).date() == oldest) gone.removed.push_back(item.id);
+    if (FennimorUtil::FlashTime(item.sort_score).date() == oldest) gone.removed.push_back(item.id);
   }
   Deliver(gone);
   EXPECT_EQ(3, page->DayCount());

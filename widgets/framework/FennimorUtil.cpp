@@ -100,6 +100,8 @@ QDateTime ChinaTime(std::int64_t seconds) {
   return QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, static_cast<int>(common::kChinaUtcOffsetSeconds));
 }
 
+QDateTime FlashTime(std::uint64_t field) { return ChinaTime(static_cast<std::int64_t>(field & 0xffffffffull)); }
+
 QDateTime ServerNow() { return ChinaTime(common::GetCurrentServerTime()); }
 
 QDate ServerToday() { return ServerNow().date(); }

@@ -23,6 +23,7 @@
 #include "testsupport/WideWords.h"
 #include "marketviews/tiles/PanoramaTelegraph.h"
 #include "widgets/controls/LabelLink.h"
+#include "widgets/framework/ChinaTime.h"
 
 using namespace tiletest;
 
@@ -249,7 +250,8 @@ TEST_F(TelegraphTile, RowsAreMadeOnlyNearTheViewAndScrollingShowsTheirFlashes) {
       if (!item || item->geometry().bottom() < top || item->geometry().top() >= top + view) continue;
       ASSERT_TRUE(item->isVisibleTo(list)) << i;
       EXPECT_EQ(item->GetTelegraphId(), 100 + i);
-      EXPECT_TRUE(item->TimeLabel()->text().contains(stock::ChinaDateTime(eleven - 60 * i).toString(">hh:mm<"))) << i;
+      EXPECT_TRUE(item->TimeLabel()->text().contains(FennimorUtil::FlashTime(eleven - 60 * i).toString(">hh:mm<")))
+          << i;
       EXPECT_EQ(item->DateLabel()->isVisibleTo(item), i == 0);
       shown.emplace_back(i, item->geometry());
     }
@@ -495,15 +497,16 @@ TEST(TelegraphTileLook, AHoverChangesOnlyTheTextsColourAndLeavingRestoresTheRow)
   look.fakes.flashes.Push(Added({Flash(2, time, L"【快讯】沪指午后走强"), marked}));
   const struct {
     int row;
+    uint64_t score;
     const char* resting;
-  } cases[] = {{0, "#ffcc33"}, {1, "#ff0000"}};
+  } cases[] = {{0, time, "#ffcc33"}, {1, time - 60, "#ff0000"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     CPanoramaTelegraphItem* row = look.Shown(c.row);
     ASSERT_NE(row, nullptr);
     QLabel* text = row->ContentLabel();
     const QRect area(text->mapTo(row, QPoint()), text->size());
-    const QString clock = stock::ChinaDateTime(row->GetSortScore()).toString("hh:mm");
+    const QString clock = FennimorUtil::FlashTime(c.score).toString("hh:mm");
     struct Look {
       int pixels;
       QColor colour;

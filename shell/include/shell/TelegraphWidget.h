@@ -47,13 +47,9 @@ class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane
   // What the page shows, for its owner and tests.
   int DayCount() const;
   const TelegraphWidgetDay* DayAt(int index) const;
-  // Where the rows of day `index` lie (its header's row included), in the
-  // scroll area's widget.
-  QRect DayArea(int index) const;
   CTelegraphSeparateItem* FixedHeader() const { return m_header; }
   QScrollArea* ScrollArea() const { return m_scrollArea; }
   RefreshLable* RefreshIcon() const { return m_refresh; }
-  uint64_t EarliestSortScore() const;
   bool IsLoading() const { return m_loading; }
   // The clock of the idle slices that make rows ahead (null: the monotonic
   // clock).
@@ -93,8 +89,8 @@ class CTelegraphWidget : public QWidget, public FlashSubscriber, public quorvane
   CTelegraphSeparateItem* m_header = nullptr;
   // The days' headers and the flashes, which take the publisher's records
   // whole, and the column of their widgets.
-  TelegraphRows* m_list = nullptr;
-  NearViewRows* m_rows = nullptr;
+  TelegraphRows* m_rows = nullptr;
+  NearViewRows* m_column = nullptr;
   bool m_subscribed = false;
   // Taken on the GUI thread when the object is made; the service's
   // threads post their answers against it.

@@ -12,7 +12,6 @@
 
 #include "news/reference/IRModel.h"
 #include "qtservices/Utils.h"
-#include "shell/TelegraphWidgetDay.h"  // telegraph::FlashTime: China time of a stamp
 #include "widgets/controls/ImageView.h"
 #include "widgets/framework/ChinaTime.h"
 
@@ -131,7 +130,7 @@ void IntRefSubjectItem::SetReadCount(unsigned int count) { m_readCount->setText(
 void IntRefSubjectItem::SetTime(uint64_t seconds) {
   if (seconds == m_lastTime) return;
   m_lastTime = seconds;
-  QDateTime when = telegraph::FlashTime(seconds);
+  QDateTime when = FennimorUtil::FlashTime(seconds);
   const QDateTime now = FennimorUtil::ServerNow();
   m_month->setText(QLocale(QLocale::English).toString(when.date(), "MMMM").left(3) + ".");
   m_day->setText(when.toString("dd"));

@@ -6,9 +6,8 @@
 #include <algorithm>
 
 #include "base/ProgramLog.h"
-#include "shell/TelegraphWidgetDay.h"
+#include "shell/TelegraphItems.h"
 #include "widgets/controls/CLabelBrowser.h"
-#include "widgets/controls/NearViewRows.h"
 #include "widgets/controls/RowEstimate.h"
 
 namespace {
@@ -24,6 +23,11 @@ RowEstimate& PageEstimates() {
 constexpr int kPageLineHeight = 23;  // the text's line-height
 constexpr int kGuessedFlashHeight = 78;
 constexpr int kDayHeaderHeight = 30;
+// The row widgets the page keeps: about a dozen screens' worth, made while
+// idle.  Past it a row far from the view gives its widget to a row coming
+// into it: a re-fill costs a fraction of a new widget, which must be styled
+// part by part.
+constexpr int kKeptRows = 120;
 
 // Days are kept newest first.
 auto DayAfter(QDate date) {
@@ -34,30 +38,34 @@ auto DayAfter(QDate date) {
 
 FlashPlace TelegraphRows::Row::Place() const {
   // A day's header lies above its flashes.
-  return FlashPlace{day->date, header ? ~0ull : static_cast<uint64_t>(seconds)};
+  return FlashPlace{date, header ? ~0ull : score};
 }
 
-TelegraphRows::TelegraphRows(const shell::Services& services, QScrollArea* area, int keptRows)
-    : QObject(area), m_services(services), m_host(area->widget()) {
+NearViewRows::Delegate TelegraphRows::Delegate(TelegraphRows* rows) {
   NearViewRows::Delegate delegate;
-  delegate.create = [this](QWidget* parent) { return MakeWidget(parent); };
-  delegate.kept = [this](int row) -> QWidget* { return m_rows[row].header ? HeaderOf(m_rows[row].day) : nullptr; };
-  delegate.fill = [this](int row, QWidget* widget) {
-    if (!m_rows[row].header) Fill(row, static_cast<CTelegraphWidgetItem*>(widget));
+  delegate.create = [rows](QWidget* parent) { return rows->MakeWidget(parent); };
+  delegate.kept = [rows](int row) -> QWidget* {
+    const Row& kept = rows->m_column[row];
+    return kept.header ? rows->HeaderOf(rows->ShownDay(kept.date)) : nullptr;
   };
-  delegate.estimate = [this](int row, int width) { return Estimate(row, width); };
-  delegate.giveBack = [this](QWidget* widget) {
-    KeepWhatTheRowLearnt(static_cast<CTelegraphWidgetItem*>(widget));
+  delegate.fill = [rows](int row, QWidget* widget) {
+    if (!rows->m_column[row].header) rows->Fill(row, static_cast<CTelegraphWidgetItem*>(widget));
+  };
+  delegate.estimate = [rows](int row, int width) { return rows->Estimate(row, width); };
+  delegate.giveBack = [rows](QWidget* widget) {
+    rows->KeepWhatTheRowLearnt(static_cast<CTelegraphWidgetItem*>(widget));
     return true;
   };
-  delegate.measured = [this](int row, QWidget* widget, int height) {
-    if (!m_rows[row].header) Measured(static_cast<CTelegraphWidgetItem*>(widget), height);
+  delegate.measured = [rows](int row, QWidget* widget, int height) {
+    if (!rows->m_column[row].header) rows->Measured(static_cast<CTelegraphWidgetItem*>(widget), height);
   };
-  m_column = new NearViewRows(area, std::move(delegate));
-  if (keptRows > 0) {
-    m_column->SetRowsMadeAhead(keptRows);
-    m_column->SetRowsKept(keptRows);
-  }
+  return delegate;
+}
+
+TelegraphRows::TelegraphRows(const shell::Services& services, QScrollArea* area)
+    : QObject(area), m_services(services), m_host(area->widget()), m_column(area, Delegate(this)) {
+  m_column.View()->SetRowsMadeAhead(kKeptRows);
+  m_column.View()->SetRowsKept(kKeptRows);
 }
 
 TelegraphRows::~TelegraphRows() = default;
@@ -69,71 +77,68 @@ void TelegraphRows::Apply(const ResponseTelegraphData& data) {
   for (unsigned long removed : data.removed) {
     const int id = static_cast<int>(removed);
     WriteProgramLogNoMask(L"移除电报条目ID：%d", id);
-    const int row = m_places.Find(m_rows, id);
-    if (row >= 0) TakeFlash(row);
+    const int row = m_column.Find(id);
+    if (row < 0) continue;
+    TakeRow(row);
+    m_flashes.remove(id);
   }
   for (const TelegraphItem& item : data.modified) Modify(item);
-  m_column->Place();
+  m_column.Place();
 }
 
 void TelegraphRows::AppendEarlier(const std::list<TelegraphItem>& flashes) {
   for (const TelegraphItem& item : flashes) Insert(item);
-  m_column->Place();
+  m_column.Place();
 }
 
 void TelegraphRows::Insert(const TelegraphItem& item) {
-  const int64_t seconds = telegraph::FlashSeconds(item.sort_score);
-  const FlashPlace place{telegraph::FlashTime(item.sort_score).date(), static_cast<uint64_t>(seconds)};
-  if (m_places.KeepsItsRow(m_rows, item.id, place, [this](int row) { TakeFlash(row); })) {
+  Row fresh;
+  fresh.date = FlashPlace::Of(item.sort_score).date;
+  fresh.score = item.sort_score;
+  fresh.id = item.id;
+  // The record goes in before the row, whose estimate reads it; a flash
+  // that moves brings its record once its old row is out (that row's
+  // widget leaves what it learnt with the old one).
+  if (!m_flashes.contains(item.id)) m_flashes.insert(item.id, item);
+  const int at = m_column.Put(fresh, [this, &item](int shown) {
+    TakeRow(shown);
+    m_flashes[item.id] = item;
+  });
+  if (at < 0) {
     WriteProgramLogNoMask(L"新增电报条目ID：%d时，该条目已存在", item.id);
     return;
   }
-  if (m_earliest > item.sort_score || m_earliest == 0) m_earliest = item.sort_score;
-  TelegraphWidgetDay* day = Day(place.date);
-  // Newest first; a flash goes after those of its time.
-  const int at = FlashPlaces::InsertionRow(m_rows, place);
-  Row fresh;
-  fresh.day = day;
-  fresh.id = item.id;
-  fresh.seconds = seconds;
-  m_rows.insert(m_rows.begin() + at, fresh);
-  m_places.Insert(item.id, place);
-  m_flashes.insert(item.id, item);
-  m_column->Insert(at);
-  ++day->count;
-  // The row that was first of its day gets its line above.
-  if (at + 1 < static_cast<int>(m_rows.size()) && m_rows[at + 1].day == day) SetTopStateOf(at + 1);
+  // A flash of its day below it was the day's first and gets its line
+  // above; a new day has none (and makes its header's row here).
+  const bool dayBelow = at + 1 < m_column.Count() && m_column[at + 1].date == fresh.date;
+  ++Day(fresh.date)->count;
+  if (dayBelow) SetTopStateOf(at + 1);
 }
 
-void TelegraphRows::TakeFlash(int at) {
-  TelegraphWidgetDay* day = m_rows[at].day;
-  const bool oldest = at + 1 == static_cast<int>(m_rows.size());
-  m_places.Remove(m_rows[at].id);
-  m_flashes.remove(m_rows[at].id);
+void TelegraphRows::TakeRow(int at) {
+  const QDate date = m_column[at].date;
   // The widget waits for the next row made (a new flash takes it), far
   // cheaper than making and styling a new one.
-  m_rows.erase(m_rows.begin() + at);
-  m_column->Remove(at);
+  m_column.Take(at);
+  TelegraphWidgetDay* day = ShownDay(date);
   --day->count;
-  if (at < static_cast<int>(m_rows.size()) && m_rows[at].day == day) SetTopStateOf(at);
+  if (at < m_column.Count() && m_column[at].date == date) SetTopStateOf(at);
   if (day->count == 0) RemoveDay(day);
-  // The last row is the oldest flash's (a header lies above its day's).
-  if (oldest) m_earliest = m_rows.empty() ? 0 : static_cast<uint64_t>(m_rows.back().seconds);
 }
 
 void TelegraphRows::Modify(const TelegraphItem& item) {
   WriteProgramLogNoMask(L"修改电报条目ID：%d", item.id);
-  const int at = m_places.Find(m_rows, item.id);
+  const int at = m_column.Find(item.id);
   if (at < 0) return;
   // Its place does not change, whatever its time now.
   m_flashes[item.id] = item;
-  m_column->Update(at);
+  m_column.Update(at);
 }
 
 void TelegraphRows::SetCounts(const CountInfoMap& counts) {
   for (const auto& entry : counts) {
     const int id = static_cast<int>(entry.first);
-    const int at = m_places.Find(m_rows, id);
+    const int at = m_column.Find(id);
     if (at < 0) continue;
     TelegraphItem& flash = m_flashes[id];
     flash.reading_num = entry.second.reading_num;
@@ -146,7 +151,7 @@ void TelegraphRows::SetCounts(const CountInfoMap& counts) {
 }
 
 bool TelegraphRows::SetCollected(int id, int status) {
-  const int at = m_places.Find(m_rows, id);
+  const int at = m_column.Find(id);
   if (at < 0) return false;
   m_flashes[id].collection = status != 0;
   if (CTelegraphWidgetItem* widget = WidgetOf(at)) widget->SetCollected(status);
@@ -159,10 +164,12 @@ const TelegraphWidgetDay* TelegraphRows::DayAt(int index) const {
   return index >= 0 && index < DayCount() ? m_days[index].get() : nullptr;
 }
 
-int TelegraphRows::IndexOfDay(const TelegraphWidgetDay* day) const {
-  const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(day->date));
-  return it != m_days.end() && it->get() == day ? static_cast<int>(it - m_days.begin()) : -1;
+int TelegraphRows::IndexOfDay(QDate date) const {
+  const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(date));
+  return it != m_days.end() && (*it)->date == date ? static_cast<int>(it - m_days.begin()) : -1;
 }
+
+TelegraphWidgetDay* TelegraphRows::ShownDay(QDate date) const { return m_days[IndexOfDay(date)].get(); }
 
 TelegraphWidgetDay* TelegraphRows::Day(QDate date) {
   const auto it = std::partition_point(m_days.begin(), m_days.end(), DayAfter(date));
@@ -174,15 +181,15 @@ TelegraphWidgetDay* TelegraphRows::Day(QDate date) {
   m_days.insert(it, std::move(made));
   // Every day but the first has its header's row: the new one's, or, for a
   // new first day, the old first day's.
-  if (DayCount() > 1) AddHeaderRow(first ? m_days[1].get() : day);
+  if (DayCount() > 1) AddHeaderRow(first ? m_days[1]->date : date);
   return day;
 }
 
 void TelegraphRows::RemoveDay(TelegraphWidgetDay* day) {
-  const int at = IndexOfDay(day);
+  const int at = IndexOfDay(day->date);
   // The row of the day's header goes (for the first day: the next day's,
   // which becomes first and shows no header of its own).
-  if (DayCount() > 1) RemoveHeaderRow(at == 0 ? m_days[1].get() : day);
+  if (DayCount() > 1) RemoveHeaderRow(at == 0 ? m_days[1]->date : day->date);
   // A row of the column's widget, which would keep it to the page's end.
   if (day->header) day->header->deleteLater();
   m_days.erase(m_days.begin() + at);
@@ -200,51 +207,37 @@ CTelegraphSeparateItem* TelegraphRows::HeaderOf(TelegraphWidgetDay* day) {
   return day->header;
 }
 
-int TelegraphRows::FirstRow(const TelegraphWidgetDay* day) const {
-  const QDate date = day->date;
+int TelegraphRows::FirstRow(QDate date) const {
   const auto it =
-      std::partition_point(m_rows.begin(), m_rows.end(), [date](const Row& row) { return row.day->date > date; });
-  return static_cast<int>(it - m_rows.begin());
+      std::partition_point(m_column.begin(), m_column.end(), [date](const Row& row) { return row.date > date; });
+  return static_cast<int>(it - m_column.begin());
 }
 
-bool TelegraphRows::HasHeaderRow(const TelegraphWidgetDay* day) const {
-  const int first = FirstRow(day);
-  return first < static_cast<int>(m_rows.size()) && m_rows[first].header && m_rows[first].day == day;
+bool TelegraphRows::HasHeaderRow(QDate date) const {
+  const int first = FirstRow(date);
+  return first < m_column.Count() && m_column[first].header && m_column[first].date == date;
 }
 
-void TelegraphRows::AddHeaderRow(TelegraphWidgetDay* day) {
+void TelegraphRows::AddHeaderRow(QDate date) {
   Row row;
-  row.day = day;
+  row.date = date;
   row.header = true;
-  const int at = FirstRow(day);
-  m_rows.insert(m_rows.begin() + at, std::move(row));
-  m_column->Insert(at);
+  const int at = FirstRow(date);
+  m_column.InsertOther(at, row);
   // Its first flash is no longer the column's first row.
-  if (at + 1 < static_cast<int>(m_rows.size())) SetTopStateOf(at + 1);
+  if (at + 1 < m_column.Count()) SetTopStateOf(at + 1);
 }
 
-void TelegraphRows::RemoveHeaderRow(TelegraphWidgetDay* day) {
-  if (!HasHeaderRow(day)) return;
-  const int at = FirstRow(day);
-  m_rows.erase(m_rows.begin() + at);
-  m_column->Remove(at);
-}
-
-QRect TelegraphRows::DayArea(int index) const {
-  const TelegraphWidgetDay* day = DayAt(index);
-  if (!day) return QRect();
-  const int first = FirstRow(day);
-  const int last = first + (HasHeaderRow(day) ? 1 : 0) + day->count - 1;
-  if (last < first) return QRect();
-  const int top = m_column->Top(first);
-  return QRect(0, top, m_host->width(), m_column->Top(last) + m_column->Height(last) - top);
+void TelegraphRows::RemoveHeaderRow(QDate date) {
+  if (HasHeaderRow(date)) m_column.TakeOther(FirstRow(date));
 }
 
 int TelegraphRows::DaysAbove(int y) const {
   // Their rows lie in the days' order.
-  const auto it = std::partition_point(m_days.begin(), m_days.end(), [this, y](const auto& day) {
-    const int first = FirstRow(day.get());
-    return (first < m_column->Count() ? m_column->Top(first) : 0) <= y;
+  const NearViewRows* column = m_column.View();
+  const auto it = std::partition_point(m_days.begin(), m_days.end(), [this, column, y](const auto& day) {
+    const int first = FirstRow(day->date);
+    return (first < column->Count() ? column->Top(first) : 0) <= y;
   });
   return static_cast<int>(it - m_days.begin());
 }
@@ -260,17 +253,18 @@ CTelegraphWidgetItem* TelegraphRows::MakeWidget(QWidget* parent) {
 }
 
 CTelegraphWidgetItem* TelegraphRows::WidgetOf(int row) const {
-  return m_rows[row].header ? nullptr : static_cast<CTelegraphWidgetItem*>(m_column->WidgetAt(row));
+  return m_column[row].header ? nullptr : static_cast<CTelegraphWidgetItem*>(m_column.View()->WidgetAt(row));
 }
 
-bool TelegraphRows::IsFirstOfDay(int row) const { return row == 0 || m_rows[row - 1].header; }
+bool TelegraphRows::IsFirstOfDay(int row) const { return row == 0 || m_column[row - 1].header; }
 
 void TelegraphRows::SetTopStateOf(int row) {
   if (CTelegraphWidgetItem* widget = WidgetOf(row)) widget->SetTopState(!IsFirstOfDay(row));
 }
 
 void TelegraphRows::Fill(int row, CTelegraphWidgetItem* widget) {
-  widget->SetTelegraphData(FlashOf(row));
+  const TelegraphItem& flash = FlashOf(row);
+  widget->SetTelegraphData(flash, ShownScore(m_column[row].Place(), flash.sort_score));
   widget->SetTopState(!IsFirstOfDay(row));
 }
 
@@ -295,11 +289,11 @@ void TelegraphRows::Measured(CTelegraphWidgetItem* widget, int height) {
   // of every row not made yet.
   if (estimate.Generation() == m_estimatedFor) return;
   m_estimatedFor = estimate.Generation();
-  m_column->Reestimate();
+  m_column.View()->Reestimate();
 }
 
 int TelegraphRows::Estimate(int row, int width) const {
-  if (m_rows[row].header) return kDayHeaderHeight;
+  if (m_column[row].header) return kDayHeaderHeight;
   RowEstimate& estimate = PageEstimates();
   if (width - estimate.Inset() <= 0) return kGuessedFlashHeight;
   return estimate.Height(QString::fromStdWString(FlashOf(row).content), width, kGuessedFlashHeight);

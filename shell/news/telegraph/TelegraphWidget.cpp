@@ -12,17 +12,9 @@
 #include "qtservices/GuiThread.h"
 #include "shell/PageSupport.h"
 #include "shell/TelegraphRows.h"
-#include "shell/TelegraphWidgetDay.h"
+#include "shell/TelegraphItems.h"
 #include "widgets/controls/NearViewRows.h"
 #include "widgets/controls/RefreshLable.h"
-
-namespace {
-// The row widgets a page keeps: about a dozen screens' worth, made while
-// idle.  Past it a row far from the view gives its widget to a row coming
-// into it: a re-fill costs a fraction of a new widget, which must be styled
-// part by part.
-constexpr int kKeptRows = 120;
-}  // namespace
 
 CTelegraphWidget::CTelegraphWidget(const shell::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
@@ -63,10 +55,10 @@ void CTelegraphWidget::InitializeUI() {
   // The rows, the days' headers among them, are placed by hand in the
   // content, which the column sizes: a change moves only the rows below it.
   m_scrollArea->setWidget(m_content);
-  m_list = new TelegraphRows(m_services, m_scrollArea, kKeptRows);
-  m_rows = m_list->Column();
+  m_rows = new TelegraphRows(m_services, m_scrollArea);
+  m_column = m_rows->Column();
   connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-    m_rows->Scrolled();
+    m_column->Scrolled();
     ShowDayOfTheTop();
   });
   m_scrollArea->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -90,7 +82,7 @@ void CTelegraphWidget::InitializeUI() {
 }
 
 void CTelegraphWidget::SetIdleClockForTest(IdleSlice::Clock clock) {
-  if (m_rows) m_rows->SetIdleClockForTest(clock);
+  if (m_column) m_column->SetIdleClockForTest(clock);
 }
 
 void CTelegraphWidget::resizeEvent(QResizeEvent* event) {
@@ -144,25 +136,21 @@ void CTelegraphWidget::RefreshSlots() {
 }
 
 void CTelegraphWidget::UpdateTelegraphData(const ResponseTelegraphData& data) {
-  if (!m_list) return;
-  m_list->Apply(data);
+  if (!m_rows) return;
+  m_rows->Apply(data);
   ShowDayOfTheTop();
 }
 
-int CTelegraphWidget::DayCount() const { return m_list ? m_list->DayCount() : 0; }
+int CTelegraphWidget::DayCount() const { return m_rows ? m_rows->DayCount() : 0; }
 
-const TelegraphWidgetDay* CTelegraphWidget::DayAt(int index) const { return m_list ? m_list->DayAt(index) : nullptr; }
-
-QRect CTelegraphWidget::DayArea(int index) const { return m_list ? m_list->DayArea(index) : QRect(); }
-
-uint64_t CTelegraphWidget::EarliestSortScore() const { return m_list ? m_list->EarliestSortScore() : ~0ull; }
+const TelegraphWidgetDay* CTelegraphWidget::DayAt(int index) const { return m_rows ? m_rows->DayAt(index) : nullptr; }
 
 void CTelegraphWidget::UpdateCountInfoInMainThread(const CountInfoMap& counts) {
-  if (m_list) m_list->SetCounts(counts);
+  if (m_rows) m_rows->SetCounts(counts);
 }
 
 void CTelegraphWidget::OnCollectionStatusUpdate(CollectionStatusUpdateMsg* message) {
-  if (message && m_list) m_list->SetCollected(message->GetArticleId(), message->GetStatus());
+  if (message && m_rows) m_rows->SetCollected(message->GetArticleId(), message->GetStatus());
 }
 
 // ---- earlier flashes ----
@@ -186,9 +174,8 @@ void CTelegraphWidget::RequestEarlier() {
   ITelegraphPublisher* publisher = m_services.flashes();
   if (!publisher) return;
   m_loading = true;
-  // With nothing shown the request asks for the newest page (0), not for
-  // flashes older than the end of time.
-  const uint64_t lastTime = DayCount() == 0 ? 0 : m_list->EarliestSortScore();
+  // With nothing shown the request asks for the newest page (0).
+  const uint64_t lastTime = m_rows->EarliestSortScore();
   auto append = lumisk::OnGui(this, [this](int error, const std::list<TelegraphItem>& items) {
     AppendEarlierTelegraph(error, items);
   });
@@ -200,20 +187,20 @@ void CTelegraphWidget::RequestEarlier() {
 }
 
 void CTelegraphWidget::AppendEarlierTelegraph(int, const std::list<TelegraphItem>& items) {
-  if (m_list) m_list->AppendEarlier(items);
+  if (m_rows) m_rows->AppendEarlier(items);
   m_loading = false;
 }
 
 void CTelegraphWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The rows around the view again, and those made ahead while idle.
-  if (m_rows) m_rows->Scrolled();
+  if (m_column) m_column->Scrolled();
 }
 
 // Out of sight the page keeps only the rows of the screens around its view,
 // as when it first showed; those made while idle come back after it shows.
 void CTelegraphWidget::hideEvent(QHideEvent* event) {
-  if (m_rows) m_rows->KeepOnlyNearView();
+  if (m_column) m_column->KeepOnlyNearView();
   QWidget::hideEvent(event);
 }
 
@@ -223,11 +210,11 @@ void CTelegraphWidget::hideEvent(QHideEvent* event) {
 // of the page, or the newest day at the top; set once, as a new text lays
 // the header out again.
 void CTelegraphWidget::ShowDayOfTheTop() {
-  if (!m_header || !m_rows || DayCount() == 0) return;
+  if (!m_header || !m_column || DayCount() == 0) return;
   const int value = m_scrollArea->verticalScrollBar()->value();
   // Where the content's top lies in the page.
   const int offset = m_scrollArea->viewport()->mapTo(this, QPoint(0, 0)).y() - value;
-  const int above = m_list->DaysAbove(-offset);
+  const int above = m_rows->DaysAbove(-offset);
   QDate shown = above > 0 ? DayAt(above - 1)->date : QDate();
   if (value <= 3 && above <= 1) shown = DayAt(0)->date;
   if (shown.isValid() && shown != m_header->GetDate()) m_header->SetDate(shown);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 
-#include <QDateTime>
 #include <QString>
 #include <QUrl>
 
@@ -48,8 +47,5 @@ struct CHARVELLA_EXPORT InfoServices {
 // Over the frame's services: the news and market data services, the article
 // window and the desktop's URL handler.
 CHARVELLA_EXPORT InfoServices InfoServicesOf(const shell::Services& frame);
-
-// Seconds since 1970 as China Standard Time, whatever the machine's zone.
-CHARVELLA_EXPORT QDateTime ChinaDateTime(std::uint64_t seconds);
 
 }  // namespace stock

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <deque>
 #include <list>
+#include <memory>
 #include <string>
 
 #include <QDate>
@@ -19,10 +19,9 @@
 #include "newscenter/Observer.h"
 #include "newscenter/TelegraphTypes.h"
 #include "qtservices/GuiThread.h"
-#include "widgets/controls/FlashOrder.h"
+#include "widgets/controls/FlashColumn.h"
 #include "widgets/controls/FlashRow.h"
 
-class NearViewRows;
 class QLabel;
 class QScrollArea;
 class QScrollBar;
@@ -37,14 +36,12 @@ class CHARVELLA_EXPORT CPanoramaTelegraphItem : public FlashRow {
   CPanoramaTelegraphItem(const stock::InfoServices& services, QWidget* parent = nullptr);
 
   void SetHighlight(bool highlight);
+  // The time of a flash's score, and its date on the strip.
   void SetTime(uint64_t score);
   void SetContent(const QString& text);
   void SetTelegraphId(int id) { m_id = id; }
   int GetTelegraphId() const { return m_id; }
-  void SetSortScore(uint64_t score) { m_sortScore = score; }
-  uint64_t GetSortScore() const { return m_sortScore; }
   void SetShowUrl(const std::wstring& url) { m_showUrl = url; }
-  QDate GetDate() const { return m_date; }
   void SetDateVisible(bool visible);
 
   // The flash's text with every tag shown as text except links to http and
@@ -58,9 +55,7 @@ class CHARVELLA_EXPORT CPanoramaTelegraphItem : public FlashRow {
 
  private:
   stock::InfoServices m_services;
-  uint64_t m_sortScore = 0;
   uint64_t m_time = 0;
-  QDate m_date;
   int m_id = 0;
   std::wstring m_showUrl;
   bool m_highlight = false;
@@ -100,40 +95,37 @@ class CHARVELLA_EXPORT CPanoramaTelegraphList : public QWidget {
   // index).
   struct Row {
     int id = 0;
-    uint64_t sortScore = 0;
-    QDate date;
+    // Its own time, its score's low 32 bits, which it shows (ShownScore);
+    // 32 bits keep the row as small as it was: rows are moved on inserts.
+    uint32_t seconds = 0;
+    FlashPlace place;
     QString content;
     std::wstring showUrl;
     bool highlight = false;
     bool timeHighlight = false;  // the time keeps the flag the flash came with
     bool showDate = false;
-    FlashPlace Place() const { return FlashPlace{date, sortScore}; }
+    FlashPlace Place() const { return place; }
   };
   CPanoramaTelegraphItem* MakeItem(QWidget* parent);
   void FillItem(int index, CPanoramaTelegraphItem* item) const;
   int Estimate(const Row& row, int width);
   void InsertRow(const TelegraphItem& item);
-  void RemoveRow(int index);
   void RefreshDateLabels();
   void ShowBackToTopBar();
   void HideBar();
+  NearViewRows::Delegate Delegate();
 
   stock::InfoServices m_services;
   QScrollArea* m_scrollArea = nullptr;
   QScrollBar* m_scrollBar = nullptr;
   QWidget* m_itemsWidget = nullptr;
   QWidget* m_backWidget = nullptr;
-  NearViewRows* m_view = nullptr;
-  uint64_t m_oldestScore = UINT64_MAX;
+  std::unique_ptr<FlashColumn<Row>> m_column;
   uint64_t m_newestScore = 0;
   bool m_firstUpdate = true;
   bool m_earlierInFlight = false;
   bool m_newFlash = false;
   QTimer* m_barTimer = nullptr;
-  // In flash order (FlashOrder.h).  New flashes go in at the top: a deque
-  // moves only the rows before them.
-  std::deque<Row> m_rows;
-  FlashPlaces m_places;
 };
 
 class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public FlashSubscriber {
@@ -148,7 +140,6 @@ class CHARVELLA_EXPORT CPanoramaTelegraphWidget : public QWidget, public FlashSu
   void OnStartUpdate() override {}
   void OnUpdate(int error, const ResponseTelegraphData* data) override;
   void OnUpdateCountInfo(CountInfoMap counts) override { (void)counts; }
-  virtual void OnUpdateCountInfoInMainThread(CountInfoMap counts) { (void)counts; }
 
   CPanoramaTelegraphList* List() const { return m_list; }
 

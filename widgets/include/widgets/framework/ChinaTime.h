@@ -14,6 +14,10 @@ namespace FennimorUtil {
 // A time (seconds since 1970) in China time: every time the client shows
 // goes through it.
 FENNIMOR_EXPORT QDateTime ChinaTime(std::int64_t seconds);
+// A flash's time, and any other the service sends as it sends its flashes'
+// (a 64-bit field whose low 32 bits are the seconds since 1970), in China
+// time.
+FENNIMOR_EXPORT QDateTime FlashTime(std::uint64_t field);
 // The server clock now, in China time, and its date: every "now" and
 // "today" that shown times are compared with.
 FENNIMOR_EXPORT QDateTime ServerNow();

@@ -1,4 +1,5 @@
 #pragma once
+// The telegraph page's row widgets: a day's header and a flash's row.
 
 #include <QColor>
 #include <QDate>
@@ -18,13 +19,6 @@ class QLabel;
 class QPushButton;
 class CLabelBrowser;
 class LabelLink;
-
-namespace telegraph {
-// A flash's time: the low 32 bits of a seconds field, in China time.
-QDateTime FlashTime(uint64_t seconds);
-// The same time as seconds since 1970: what ordering and comparing need.
-int64_t FlashSeconds(uint64_t sortScore);
-}  // namespace telegraph
 
 // The 30-pixel day header: date and weekday; with the title shown (the
 // page's fixed header) also the product title and the refresh rhythm.
@@ -54,9 +48,10 @@ class CTelegraphWidgetItem : public FlashRow {
   explicit CTelegraphWidgetItem(const shell::Services& services, QWidget* parent = nullptr);
   ~CTelegraphWidgetItem() override;
 
-  void SetTelegraphData(const TelegraphItem& item);
+  // The flash, and the score whose time the row shows (ShownScore).
+  void SetTelegraphData(const TelegraphItem& item, uint64_t shownScore);
   int GetTelegraphId() const { return m_item.id; }
-  QDateTime GetTelegraphTime() const;
+  QDateTime GetTelegraphTime() const { return m_time; }
   const TelegraphItem& Data() const { return m_item; }
   void SetReadNumber(int number);
   void SetCommentNumber(int number);
@@ -101,6 +96,7 @@ class CTelegraphWidgetItem : public FlashRow {
 
   std::function<void(int id, int status)> m_keepAnswer;
   TelegraphItem m_item;
+  QDateTime m_time;
   QLabel* m_readLabel = nullptr;
   QLabel* m_readNumber = nullptr;
   LabelLink* m_commentNumber = nullptr;

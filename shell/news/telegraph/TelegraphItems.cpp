@@ -1,4 +1,4 @@
-#include "shell/TelegraphWidgetDay.h"
+#include "shell/TelegraphItems.h"
 
 #include <QEvent>
 #include <QTextBlock>
@@ -23,12 +23,6 @@
 #include "widgets/framework/FennimorUtil.h"
 
 #include <algorithm>
-
-namespace telegraph {
-int64_t FlashSeconds(uint64_t sortScore) { return static_cast<int64_t>(sortScore & 0xffffffffull); }
-
-QDateTime FlashTime(uint64_t seconds) { return FennimorUtil::ChinaTime(FlashSeconds(seconds)); }
-}  // namespace telegraph
 
 namespace {
 
@@ -212,14 +206,13 @@ void CTelegraphWidgetItem::ArrangeFooter(int top) {
 
 CTelegraphWidgetItem::~CTelegraphWidgetItem() = default;
 
-QDateTime CTelegraphWidgetItem::GetTelegraphTime() const { return telegraph::FlashTime(m_item.sort_score); }
-
-void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item) {
+void CTelegraphWidgetItem::SetTelegraphData(const TelegraphItem& item, uint64_t shownScore) {
   // A row re-filled with the flash it showed before keeps its laid-out text:
   // setting rich text parses and lays it out anew.
   const bool sameText = m_textSet && item.content == m_item.content;
   m_item = item;
-  TimeLabel()->setText(telegraph::FlashTime(item.sort_score).toString("HH:mm"));
+  m_time = FennimorUtil::FlashTime(shownScore);
+  TimeLabel()->setText(m_time.toString("HH:mm"));
   if (!sameText) {
     const QString content = FennimorUtil::TranslationContent(QString::fromStdWString(item.content));
     // Into the document itself: the text edit's own setter also lays out
@@ -343,6 +336,6 @@ void CTelegraphWidgetItem::ShowFailure(const QString& text) {
 }
 
 void CTelegraphWidgetItem::ShowCommentWidget() {
-  const QString time = telegraph::FlashTime(m_item.ctime).toString("yyyy-MM-dd  hh:mm");
+  const QString time = FennimorUtil::FlashTime(m_item.ctime).toString("yyyy-MM-dd  hh:mm");
   CWebLocalView::CreateWebLoaclView(m_services, QString::fromStdWString(m_item.showurl), time, this);
 }
