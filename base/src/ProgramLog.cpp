@@ -548,7 +548,9 @@ void WriteLine(long bits, const wchar_t* text, std::size_t size,
 void WriteFormatted(long bits, const wchar_t* format, va_list args) {
   if (!format) return;
   std::wstring text;
-  thread_local std::vector<base::FormattedString> strings;  // kept: no allocation a line
+  // The line's own: a buffer a thread kept would be held, between lines, by
+  // that thread's storage alone.
+  std::vector<base::FormattedString> strings;
   if (base::VFormatWide(text, kLineChars, format, args, &strings)) WriteLine(bits, text.data(), text.size(), &strings);
 }
 
