@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QSocketNotifier>
 #include <QString>
 #include <QUrl>
@@ -29,6 +28,7 @@
 #include "network/Http.h"
 #include "newscenter/NewsCenter.h"
 #include "platform/Memory.h"
+#include "platform/Processes.h"
 #include "qtservices/MoveThreadObject.h"
 #include "qtservices/ServiceHosts.h"
 #include "qtservices/StatisticsManager.h"
@@ -180,7 +180,8 @@ int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
 
     if (app.GetExitCode() == 773) {
       WriteProgramLogNoMask(L"received switch account message.");
-      if (QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList())) {
+      if (platform::process::Spawn(QCoreApplication::applicationFilePath().toStdString(), {},
+                                   platform::process::SpawnOptions())) {
         WriteProgramLogNoMask(L"restart success.");
       }
       result = 0;
