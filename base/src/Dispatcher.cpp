@@ -33,15 +33,6 @@ CDispatcherManager& CDispatcherManager::operator=(const CDispatcherManager& othe
   return *this;
 }
 
-void CDispatcherManager::Unregister(int type) {
-  Callbacks dropped;
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = callbacks_.find(type);
-  if (it == callbacks_.end()) return;
-  dropped.swap(it->second);
-  callbacks_.erase(it);
-}
-
 void CDispatcherManager::Unregister(int type, void* owner) {
   std::vector<std::shared_ptr<Callback>> dropped;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -646,13 +646,6 @@ int InitProgramLogExByBuf(long mask, const wchar_t* project_name, const wchar_t*
   return InitProgramLog(mask, kDefaultFlags, kDefaultBufferChars, kDefaultMax, kDefaultTail, project_name, file);
 }
 
-void WriteProgramLog(long bits, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  WriteFormatted(bits, format, args);
-  va_end(args);
-}
-
 void WriteProgramLogNoMask(const wchar_t* format, ...) {
   va_list args;
   va_start(args, format);
@@ -674,13 +667,6 @@ void WriteProgramLogBin(long bits, const wchar_t* before, const wchar_t* after, 
   }
   if (after) text += after;
   WriteLine(bits, text.data(), text.size());
-}
-
-void DeleteProgramLog(const wchar_t* project_name, const wchar_t* file) {
-  if (!(project_name && *project_name) && !(file && *file)) return;
-  const std::string path = PathFor(project_name, file);
-  ::chmod(path.c_str(), 0644);
-  ::unlink(path.c_str());
 }
 
 void FlushProgramLog() {}

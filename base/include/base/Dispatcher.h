@@ -31,7 +31,6 @@ class FENDREL_EXPORT CDispatcherManager {
     callbacks_[type].emplace(owner, callback);
   }
 
-  void Unregister(int type);
   void Unregister(int type, void* owner);
   void Clear();
   void onMessage(Message* message) const;
