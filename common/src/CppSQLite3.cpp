@@ -100,11 +100,6 @@ void CppSQLite3Statement::bind(int param, int value) {
   if (rc != SQLITE_OK) Throw(db_, rc);
 }
 
-void CppSQLite3Statement::bindNull(int param) {
-  const int rc = sqlite3_bind_null(stmt_, param);
-  if (rc != SQLITE_OK) Throw(db_, rc);
-}
-
 int CppSQLite3Statement::execDML() {
   const int rc = sqlite3_step(stmt_);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -150,11 +145,6 @@ void CppSQLite3DB::close() {
 
 void CppSQLite3DB::checkDB() const {
   if (!db_) throw CppSQLite3Exception(SQLITE_MISUSE, "database not open");
-}
-
-void CppSQLite3DB::setBusyTimeout(int ms) {
-  busy_ms_ = ms;
-  if (db_) sqlite3_busy_timeout(db_, ms);
 }
 
 CppSQLite3Statement CppSQLite3DB::compileStatement(const char* sql) {

@@ -9,9 +9,4 @@ CSingletonMgr::~CSingletonMgr() = default;
 
 }  // namespace common
 
-Tallomir::Tallomir() = default;
-Tallomir::Tallomir(const Tallomir&) = default;
-Tallomir& Tallomir::operator=(const Tallomir&) = default;
-Tallomir::~Tallomir() = default;
-
 template class pattern::CSingleton<common::CSingletonMgr>;

@@ -62,7 +62,6 @@ class TALLOMIR_EXPORT CppSQLite3Statement {
 
   void bind(int param, const std::string& text);
   void bind(int param, int value);
-  void bindNull(int param);
   // Runs a statement without rows; the number of changed rows.
   int execDML();
   // Runs it as a query; the statement is handed over to the query.
@@ -88,8 +87,6 @@ class TALLOMIR_EXPORT CppSQLite3DB {
   int execDML(const char* sql);
   CppSQLite3Query execQuery(const char* sql);
   CppSQLite3Statement compileStatement(const char* sql);
-  // Milliseconds to wait for another connection's lock (default 2000).
-  void setBusyTimeout(int ms);
 
   // An identifier in double quotes, inner double quotes doubled.
   static std::string quoteIdentifier(const std::string& name);

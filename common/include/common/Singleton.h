@@ -121,13 +121,4 @@ class TALLOMIR_EXPORT CSingletonMgr {
 
 }  // namespace common
 
-// The library's own marker class; it has no members.
-class TALLOMIR_EXPORT Tallomir {
- public:
-  Tallomir();
-  Tallomir(const Tallomir&);
-  Tallomir& operator=(const Tallomir&);
-  ~Tallomir();
-};
-
 extern template class pattern::CSingleton<common::CSingletonMgr>;
