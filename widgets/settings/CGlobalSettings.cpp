@@ -78,8 +78,6 @@ CGlobalSettings::~CGlobalSettings() {
   SaveInto(m_loadedSection);
 }
 
-void CGlobalSettings::LoadConfigure() { LoadData(); }
-
 void CGlobalSettings::LoadData() {
   m_loadedSection = settings::UserSection();
   common::SerializeManager& store = common::SinglePersistentInstance();
