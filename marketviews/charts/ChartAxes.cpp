@@ -206,16 +206,6 @@ void KIntegerAxis::SetRange(const QCPRange& r) {
   QCPAxis::setRange(r);
 }
 
-void KIntegerAxis::SetRangeLower(double lower) {
-  if (lower == range().lower) return;
-  QCPAxis::setRangeLower(lower);
-}
-
-void KIntegerAxis::SetRangeUpper(double upper) {
-  if (upper == range().upper) return;
-  QCPAxis::setRangeUpper(upper);
-}
-
 void KIntegerAxis::MoveRange(double diff) { QCPAxis::moveRange(diff); }
 
 void KIntegerAxis::ScaleRange(double factor, double center) {

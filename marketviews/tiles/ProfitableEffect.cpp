@@ -63,7 +63,6 @@ QDate ProfitableEffect::Date() const { return d->m_date; }
 QCustomPlot* ProfitableEffect::Plot() const { return d->m_pPlot; }
 QCPGraph* ProfitableEffect::Graph() const { return d->m_pGraph; }
 QLabel* ProfitableEffect::LegendLabel() const { return d->m_pLegendItem; }
-LegendWidget* ProfitableEffect::Legend() const { return d->m_pLegend; }
 GraphToolTip* ProfitableEffect::ToolTip() const { return d->m_pToolTip; }
 bool ProfitableEffect::IsHovering() const { return d->m_bHovering; }
 
