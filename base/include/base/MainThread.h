@@ -23,7 +23,8 @@ typedef boost::function<void(void*, void*)> MessageHandler;
 // never delivered to a later registration at the same address (a post made
 // while the address was unregistered goes to the registration found at
 // delivery).  Register, Unregister and AsyncEmit may be called from any
-// thread.  Qt code posts with lumisk::PostToGui instead.
+// thread.  Only the service drivers post here; the rest of the client posts
+// with lumisk::PostToGui.
 class FENDREL_EXPORT CMainThreadTaskManager {
  public:
   void Init(const MainThreadMover& mover);
