@@ -22,19 +22,6 @@ bool CppSQLite3Exception::isCorruption() const {
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof) : db_(db), stmt_(stmt), eof_(eof) {}
 
-CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), eof_(std::exchange(other.eof_, true)) {}
-
-CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
-  if (this != &other) {
-    finalize();
-    db_ = other.db_;
-    stmt_ = std::exchange(other.stmt_, nullptr);
-    eof_ = std::exchange(other.eof_, true);
-  }
-  return *this;
-}
-
 CppSQLite3Query::~CppSQLite3Query() { finalize(); }
 
 void CppSQLite3Query::check() const {
@@ -82,9 +69,6 @@ void CppSQLite3Query::finalize() {
 // ---- statement ----
 
 CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-
-CppSQLite3Statement::CppSQLite3Statement(CppSQLite3Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 CppSQLite3Statement::~CppSQLite3Statement() {
   if (stmt_) sqlite3_finalize(stmt_);

@@ -3,8 +3,6 @@
 namespace common {
 
 CSingletonMgr::CSingletonMgr() = default;
-CSingletonMgr::CSingletonMgr(const CSingletonMgr& other) = default;
-CSingletonMgr& CSingletonMgr::operator=(const CSingletonMgr& other) = default;
 CSingletonMgr::~CSingletonMgr() = default;
 
 }  // namespace common

@@ -16,8 +16,8 @@ namespace base {
 class FENDREL_EXPORT CDispatcherManager {
  public:
   CDispatcherManager();
-  CDispatcherManager(const CDispatcherManager& other);
-  CDispatcherManager& operator=(const CDispatcherManager& other);
+  CDispatcherManager(const CDispatcherManager&) = delete;
+  CDispatcherManager& operator=(const CDispatcherManager&) = delete;
 
   template <typename T>
   void Register(const boost::function<void(T*)>& handler, void* owner) {

@@ -25,13 +25,11 @@ class TALLOMIR_EXPORT CppSQLite3Exception {
   std::string message_;
 };
 
-// A prepared statement that yields rows; move-only.
+// A prepared statement that yields rows; neither copied nor moved.
 class TALLOMIR_EXPORT CppSQLite3Query {
  public:
   CppSQLite3Query() = default;
   CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof);
-  CppSQLite3Query(CppSQLite3Query&& other) noexcept;
-  CppSQLite3Query& operator=(CppSQLite3Query&& other) noexcept;
   CppSQLite3Query(const CppSQLite3Query&) = delete;
   CppSQLite3Query& operator=(const CppSQLite3Query&) = delete;
   ~CppSQLite3Query();
@@ -51,11 +49,10 @@ class TALLOMIR_EXPORT CppSQLite3Query {
   bool eof_ = true;
 };
 
-// A statement with "?" parameters, bound from 1; move-only.
+// A statement with "?" parameters, bound from 1; neither copied nor moved.
 class TALLOMIR_EXPORT CppSQLite3Statement {
  public:
   CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt);
-  CppSQLite3Statement(CppSQLite3Statement&& other) noexcept;
   CppSQLite3Statement(const CppSQLite3Statement&) = delete;
   CppSQLite3Statement& operator=(const CppSQLite3Statement&) = delete;
   ~CppSQLite3Statement();

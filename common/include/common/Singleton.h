@@ -107,8 +107,8 @@ using TLazyFactorys = std::map<std::wstring, std::list<std::pair<std::wstring, v
 class TALLOMIR_EXPORT CSingletonMgr {
  public:
   CSingletonMgr();
-  CSingletonMgr(const CSingletonMgr& other);
-  CSingletonMgr& operator=(const CSingletonMgr& other);
+  CSingletonMgr(const CSingletonMgr&) = delete;
+  CSingletonMgr& operator=(const CSingletonMgr&) = delete;
   ~CSingletonMgr();
 
   TLazyFactorys* GetLazyFactorys() { return &lazy_factorys_; }
