@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/MarketStatus.h"
 #include "marketviews/Format.h"
 #include "qtservices/Utils.h"
 
@@ -16,6 +17,15 @@ const QColor kFall(8, 243, 179);
 constexpr int kTickStep = 26;
 // The price labels' last digit.
 constexpr double kLabelStep = 0.01;
+
+// The key of a time hhmm on a one-day minute axis whose 15:00 is key 0.
+int DayMinuteKey(int hhmm) { return stock::TradingMinuteSlot(hhmm) - (stock::kTradingMinutes - 1); }
+
+// A time's label on that axis; 11:30 shares its key with 13:00.
+QString DayClockText(int hhmm) {
+  auto clock = [](int t) { return QString("%1:%2").arg(t / 100).arg(t % 100, 2, 10, QChar('0')); };
+  return hhmm == stock::kMorningCloseTime ? clock(hhmm) + " / " + clock(stock::kAfternoonOpenTime) : clock(hhmm);
+}
 
 // Carries what QCPAxis keeps in its painter over to a new painter.
 void CopyPainterSettings(const QCPAxisPainterPrivate& from, QCPAxisPainterPrivate& to) {
@@ -383,18 +393,16 @@ void TLineTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QV
   }
   double d = 0;
   int e = 0;
-  if (!KeyStep(axis_, range, d, e) || d > 242) return;
+  if (!KeyStep(axis_, range, d, e) || d > stock::kTradingMinutes) return;
   auto add = [&](double key, const QString& text) {
     ticks.append(key);
     if (labels) labels->append(text);
   };
-  add(0, QStringLiteral("15:00"));
-  const struct {
-    int key;
-    const char* text;
-  } times[] = {{-60, "14:00"}, {-121, "11:30 / 13:00"}, {-181, "10:30"}};
-  for (const auto& t : times)
-    if (-t.key > e) add(t.key, QString::fromUtf8(t.text));
+  add(0, DayClockText(stock::kAfternoonCloseTime));
+  for (const int hhmm : {1400, stock::kMorningCloseTime, 1030}) {
+    const int key = DayMinuteKey(hhmm);
+    if (-key > e) add(key, DayClockText(hhmm));
+  }
 }
 
 void UnusualEventTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
@@ -410,13 +418,11 @@ void UnusualEventTicker::generate(const QCPRange& range, const QLocale&, QChar, 
     ticks.append(key);
     if (labels) labels->append(text);
   };
-  if (range.contains(0)) add(0, QStringLiteral("15:00"));
-  const struct {
-    int key;
-    const char* text;
-  } times[] = {{-60, "14:00"}, {-121, "11:30 / 13:00"}, {-181, "10:30"}, {-241, "9:30"}};
-  for (const auto& t : times)
-    if (-t.key > e && range.contains(t.key)) add(t.key, QString::fromUtf8(t.text));
+  if (range.contains(0)) add(0, DayClockText(stock::kAfternoonCloseTime));
+  for (const int hhmm : {1400, stock::kMorningCloseTime, 1030, stock::kMorningOpenTime}) {
+    const int key = DayMinuteKey(hhmm);
+    if (-key > e && range.contains(key)) add(key, DayClockText(hhmm));
+  }
 }
 
 void KLineTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,

@@ -67,12 +67,8 @@ GraphToolTip* ProfitableEffect::ToolTip() const { return d->m_pToolTip; }
 bool ProfitableEffect::IsHovering() const { return d->m_bHovering; }
 
 int ProfitableEffect::MinuteIndex(int hhmm) {
-  const QTime time = QTime::fromString(QString::number(hhmm), QStringLiteral("hmm"));
-  if (!time.isValid()) return -1;
-  if (time > QTime(15, 0)) return -1;
-  if (time >= QTime(13, 0)) return QTime(10, 59).secsTo(time) / 60;
-  if (time > QTime(11, 30) || time < QTime(9, 30)) return -1;
-  return QTime(9, 30).secsTo(time) / 60;
+  if (!QTime::fromString(QString::number(hhmm), QStringLiteral("hmm")).isValid()) return -1;
+  return stock::TradingMinuteSlot(hhmm);
 }
 
 QString ProfitableEffect::LegendText(const double* value) {
