@@ -95,7 +95,8 @@ class ClientStage : public Stage {
     UIContextManager::getInstance().SetMainFrame(frame_);
     if (hooks_.frameCreated) hooks_.frameCreated(frame_);
     // Applied on the loop's first turn, once the sign-in window is up.
-    lumisk::PostToGui(frame_, [] { CSkinManager::ApplyStyleSheet(QStringLiteral(":/skins/Resources/classic_skin.qss")); });
+    lumisk::PostToGui(frame_,
+                      [] { CSkinManager::ApplyStyleSheet(QStringLiteral(":/skins/Resources/classic_skin.qss")); });
     QObject::connect(&app, &SingleApplication::messageAvailable, frame_, &FrameWork::ReceiveMessage);
     QObject::connect(&app, &SingleApplication::globalSearch, frame_, &FrameWork::GlobalSerach);
     frame_->ShowLoginWidget();

@@ -75,7 +75,9 @@ MarketStatus CheckMarketStatus(unsigned long moment) {
   return kClosed;
 }
 
-std::int64_t TradingDayMoment(unsigned long date, int hhmm) { return common::DateToTime(date, hhmm / 100, hhmm % 100, 0); }
+std::int64_t TradingDayMoment(unsigned long date, int hhmm) {
+  return common::DateToTime(date, hhmm / 100, hhmm % 100, 0);
+}
 
 long TimeSpanToNextMarketStatus(unsigned long moment) {
   const std::int64_t t = Moment(moment);

@@ -804,7 +804,7 @@ void KLineWidget::OnUpdate(const CurrentStockItem& item) {
 void KLineWidget::UpdateCurrentStock(const CurrentStockItem& item) {
   if (!item.symbol.empty()) {
     symbol_ = item.symbol;
-    common::settings::Save(common::SinglePersistentInstance(), UserTable(), common::settings::kKLineSymbol, symbol_);
+    common::settings::Save(UserTable(), common::settings::kKLineSymbol, symbol_);
     if (tcontroller_) tcontroller_->SetSymbol(symbol_.c_str());
     if (kcontroller_) kcontroller_->SetSymbol(symbol_.c_str());
     if (kk_widget_) {
@@ -830,7 +830,7 @@ void KLineWidget::UpdateCurrentStock(const CurrentStockItem& item) {
 
 void KLineWidget::RestoreCurrentStock() {
   if (!symbol_.empty()) return;
-  const std::wstring s = common::settings::Get(common::SinglePersistentInstance(), UserTable(), common::settings::kKLineSymbol);
+  const std::wstring s = common::settings::Get(UserTable(), common::settings::kKLineSymbol);
   ICurrentStock* current = services_.currentStock ? services_.currentStock() : nullptr;
   if (current) {
     if (s == kIndexSymbol) {
@@ -850,22 +850,22 @@ void KLineWidget::RestoreCurrentStock() {
 std::wstring KLineWidget::UserTable() const { return std::to_wstring(services_.uid ? services_.uid() : 0u); }
 
 int KLineWidget::LoadKLinePage() const {
-  const int page = common::settings::Get(common::SinglePersistentInstance(), common::settings::kLastStateTable, common::settings::kKLinePage);
+  const int page = common::settings::Get(common::settings::kLastStateTable, common::settings::kKLinePage);
   return page >= 1 && page <= 5 ? page : 1;
 }
 
 void KLineWidget::SaveKLinePage(int tab) const {
-  common::settings::Save(common::SinglePersistentInstance(), common::settings::kLastStateTable, common::settings::kKLinePage, tab);
+  common::settings::Save(common::settings::kLastStateTable, common::settings::kKLinePage, tab);
 }
 
 int KLineWidget::LoadShowFlag() const {
-  return common::settings::Get(common::SinglePersistentInstance(), common::settings::kLastStateTable, common::settings::kKLineShowFlags);
+  return common::settings::Get(common::settings::kLastStateTable, common::settings::kKLineShowFlags);
 }
 
 void KLineWidget::SaveShowFlag(int bit, bool on) const {
   int flags = LoadShowFlag();
   flags = on ? (flags | bit) : (flags & ~bit);
-  common::settings::Save(common::SinglePersistentInstance(), common::settings::kLastStateTable, common::settings::kKLineShowFlags, flags);
+  common::settings::Save(common::settings::kLastStateTable, common::settings::kKLineShowFlags, flags);
 }
 
 void KLineWidget::wheelEvent(QWheelEvent* event) {

@@ -46,7 +46,7 @@ OptionalStockWidget::OptionalStockWidget(const shell::Services& services, QWidge
 
 OptionalStockWidget::~OptionalStockWidget() {
   if (m_left) {
-    common::settings::Save(common::SinglePersistentInstance(), Section(), common::settings::kWatchListShown, m_leftShown);
+    common::settings::Save(Section(), common::settings::kWatchListShown, m_leftShown);
     Fennimor::ShortCutKeyInit().DetachShortKey(this);
     for (QWidget* w : std::initializer_list<QWidget*>{m_left, m_chart, m_toolbar, m_info, m_plateStocks,
                                                       m_right->QuoteGrid(), m_right->CashFlowView(),
@@ -299,7 +299,7 @@ void OptionalStockWidget::SetLeftShown(bool shown) {
   m_left->setVisible(shown);
   m_chart->SetLeftSpreadChecked(shown);
   // Saved at once too: the shutdown watchdog may cut the destructor short.
-  common::settings::Save(common::SinglePersistentInstance(), Section(), common::settings::kWatchListShown, shown);
+  common::settings::Save(Section(), common::settings::kWatchListShown, shown);
 }
 
 void OptionalStockWidget::SetRightShown(bool shown) {
@@ -308,7 +308,7 @@ void OptionalStockWidget::SetRightShown(bool shown) {
 }
 
 void OptionalStockWidget::Restore() {
-  m_leftShown = common::settings::Get(common::SinglePersistentInstance(), Section(), common::settings::kWatchListShown);
+  m_leftShown = common::settings::Get(Section(), common::settings::kWatchListShown);
   m_left->setVisible(m_leftShown);
   m_chart->SetLeftSpreadChecked(m_leftShown);
 }

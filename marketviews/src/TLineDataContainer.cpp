@@ -30,7 +30,8 @@ TLineDataContainerImpl::~TLineDataContainerImpl() = default;
 
 const MLineItem* TLineDataContainerImpl::FindMinute(double key) const {
   const double rounded = Round(key, 0);
-  if (days_.empty() || !(rounded <= kLastSlot) || rounded < -double(kTradingMinutes) * static_cast<double>(days_.size())) return nullptr;
+  if (days_.empty() || !(rounded <= kLastSlot) || rounded < -double(kTradingMinutes) * static_cast<double>(days_.size()))
+    return nullptr;
   long k = static_cast<long>(rounded);
   for (auto day = days_.rbegin(); day != days_.rend(); ++day) {
     if (k >= -kLastSlot) {

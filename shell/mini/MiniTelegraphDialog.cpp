@@ -96,7 +96,8 @@ void MiniTelegraphDialog::showEvent(QShowEvent* event) {
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = mini::UserSection(m_services);
   setGeometry(QRect(TopRightCorner(m_services, width()),
-                    QSize(common::settings::Get(store, section, common::settings::kMiniWidth), common::settings::Get(store, section, common::settings::kMiniHeight))));
+                    QSize(common::settings::Get(store, section, common::settings::kMiniWidth),
+                          common::settings::Get(store, section, common::settings::kMiniHeight))));
 }
 
 void MiniTelegraphDialog::mouseReleaseEvent(QMouseEvent* event) {

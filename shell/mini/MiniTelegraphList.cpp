@@ -409,7 +409,7 @@ void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
   if (!data) return;
   if (!data->added.empty()) {
     const int level =
-        common::settings::Get(common::SinglePersistentInstance(), mini::UserSection(m_services), common::settings::kMessageLevel);
+        common::settings::Get(mini::UserSection(m_services), common::settings::kMessageLevel);
     if (!m_firstUpdate && level == 2) ShowPopNew(*data, false);
     if (!m_firstUpdate && level == 1) ShowPopNew(*data, true);
     if (data->added.front().sort_score > m_newest) m_newest = data->added.front().sort_score;

@@ -141,7 +141,7 @@ void TelegraphPopNew::InitializeUI() {
 
   connect(&m_stayTimer, &QTimer::timeout, this, &TelegraphPopNew::TimeOutSlots);
 
-  if (common::settings::Get(common::SinglePersistentInstance(), mini::UserSection(m_services), common::settings::kSoundOn)) {
+  if (common::settings::Get(mini::UserSection(m_services), common::settings::kSoundOn)) {
     wchar_t dir[260] = {};
     common::GetAppDir(dir, 260);
     const std::wstring sounds = common::PathCombine1(dir, L"sounds");

@@ -33,7 +33,8 @@ LoginPortraitModel::~LoginPortraitModel() {
 void LoginPortraitModel::load() {
   common::SerializeManager& store = common::SinglePersistentInstance();
   for (const auto& user : store.GetValues(kPortraitUsers)) {
-    const QString account = QString::fromStdWString(common::settings::Get(store, user.first, common::settings::kAccount));
+    const QString account =
+        QString::fromStdWString(common::settings::Get(store, user.first, common::settings::kAccount));
     if (account.isEmpty()) continue;
     PortraitInfo info;
     info.uid = user.first;

@@ -15,7 +15,8 @@ StockMarketState CStockMarketState::StateAt(std::int64_t time) {
   switch (stock::CheckMarketStatus(static_cast<unsigned long>(time))) {
     case stock::kNotOpen:
       state.text = L"已收盘";
-      state.time = static_cast<unsigned int>(stock::TradingDayMoment(stock::GetLastTradingDate(date), stock::kAfternoonCloseTime));
+      state.time = static_cast<unsigned int>(
+          stock::TradingDayMoment(stock::GetLastTradingDate(date), stock::kAfternoonCloseTime));
       break;
     case stock::kPreparation:
       state.text = L"开盘准备";

@@ -180,13 +180,13 @@ void DeletePromptMessage::SetPromptMessage(const DeletePromptStruct& prompt) {
   }
   m_storedKey = prompt.key;
   m_check->setChecked(
-      common::settings::Get(common::SinglePersistentInstance(), UserTable().toStdWString(), common::settings::SkipQuestion(m_storedKey.toStdWString())));
+      common::settings::Get(UserTable().toStdWString(), common::settings::SkipQuestion(m_storedKey.toStdWString())));
 }
 
 int DeletePromptMessage::PromptExec() {
   // Only a remembered "do not ask again" of this question's key skips it.
   if (!m_storedKey.isEmpty() && m_check->isChecked() &&
-      common::settings::Get(common::SinglePersistentInstance(), UserTable().toStdWString(),
+      common::settings::Get(UserTable().toStdWString(),
                            common::settings::SkipQuestion(m_storedKey.toStdWString()))) {
     return QDialog::Accepted;
   }
@@ -195,7 +195,7 @@ int DeletePromptMessage::PromptExec() {
 
 void DeletePromptMessage::ConfirmSlots() {
   if (m_check->isVisible() && !m_storedKey.isEmpty()) {
-    common::settings::Save(common::SinglePersistentInstance(), UserTable().toStdWString(),
+    common::settings::Save(UserTable().toStdWString(),
                            common::settings::SkipQuestion(m_storedKey.toStdWString()), m_check->isChecked());
   }
   accept();

@@ -53,7 +53,7 @@ void ShortCutKey::CreaterShortCut(QKeySequence keys, QWidget* widget, Callback c
   // An entry lives exactly as long as its shortcut, whoever deletes it.
   connect(shortcut, &QObject::destroyed, this, &ShortCutKey::Forget, Qt::DirectConnection);
   connect(shortcut, &QShortcut::activated, shortcut, [callback] {
-    const bool on = common::settings::Get(common::SinglePersistentInstance(), settings::UserSection(), common::settings::kShortcutsOn);
+    const bool on = common::settings::Get(settings::UserSection(), common::settings::kShortcutsOn);
     if (on && callback) callback(true);
   });
 }

@@ -34,6 +34,16 @@ void Save(SerializeManager& store, const std::wstring& table, const Key<T>& key,
   store.SaveValue<T>(table, key.name, value);
 }
 
+// The same in the product's store, SinglePersistentInstance().
+template <class T>
+T Get(const std::wstring& table, const Key<T>& key) {
+  return Get(SinglePersistentInstance(), table, key);
+}
+template <class T>
+void Save(const std::wstring& table, const Key<T>& key, const typename Same<T>::type& value) {
+  Save(SinglePersistentInstance(), table, key, value);
+}
+
 // The accounts signed in on this machine (table "GlobelUsers"), one key per
 // uid: 1 for the account signed in last.
 inline Key<int> SignedInLast(const std::wstring& uid) { return {uid, 0}; }

@@ -172,7 +172,7 @@ void DepthNormalText::SetData(DepthArticleItem article) {
     }
     m_row->setSpacing(0);
   }
-  const bool read = common::settings::Get(common::SinglePersistentInstance(), depth::ReadMarkTable(m_uid()),
+  const bool read = common::settings::Get(depth::ReadMarkTable(m_uid()),
                            common::settings::ReadMark(article.id));
   if (read) SetReadState();
 }
