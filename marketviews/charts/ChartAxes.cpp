@@ -21,12 +21,6 @@ constexpr double kLabelStep = 0.01;
 // The key of a time hhmm on a one-day minute axis whose 15:00 is key 0.
 int DayMinuteKey(int hhmm) { return stock::TradingMinuteSlot(hhmm) - (stock::kTradingMinutes - 1); }
 
-// A time's label on that axis; 11:30 shares its key with 13:00.
-QString DayClockText(int hhmm) {
-  auto clock = [](int t) { return QString("%1:%2").arg(t / 100).arg(t % 100, 2, 10, QChar('0')); };
-  return hhmm == stock::kMorningCloseTime ? clock(hhmm) + " / " + clock(stock::kAfternoonOpenTime) : clock(hhmm);
-}
-
 // Carries what QCPAxis keeps in its painter over to a new painter.
 void CopyPainterSettings(const QCPAxisPainterPrivate& from, QCPAxisPainterPrivate& to) {
   to.type = from.type;
@@ -398,10 +392,10 @@ void TLineTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QV
     ticks.append(key);
     if (labels) labels->append(text);
   };
-  add(0, DayClockText(stock::kAfternoonCloseTime));
+  add(0, stock::FormatSessionClock(stock::kAfternoonCloseTime));
   for (const int hhmm : {1400, stock::kMorningCloseTime, 1030}) {
     const int key = DayMinuteKey(hhmm);
-    if (-key > e) add(key, DayClockText(hhmm));
+    if (-key > e) add(key, stock::FormatSessionClock(hhmm));
   }
 }
 
@@ -418,10 +412,10 @@ void UnusualEventTicker::generate(const QCPRange& range, const QLocale&, QChar, 
     ticks.append(key);
     if (labels) labels->append(text);
   };
-  if (range.contains(0)) add(0, DayClockText(stock::kAfternoonCloseTime));
+  if (range.contains(0)) add(0, stock::FormatSessionClock(stock::kAfternoonCloseTime));
   for (const int hhmm : {1400, stock::kMorningCloseTime, 1030, stock::kMorningOpenTime}) {
     const int key = DayMinuteKey(hhmm);
-    if (-key > e && range.contains(key)) add(key, DayClockText(hhmm));
+    if (-key > e && range.contains(key)) add(key, stock::FormatSessionClock(hhmm));
   }
 }
 

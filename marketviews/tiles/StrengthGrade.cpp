@@ -8,6 +8,7 @@
 
 #include "BreadthAxes.h"
 #include "common/MarketStatus.h"
+#include "marketviews/Format.h"
 #include "StatisticsTileStyle.h"
 #include "marketviews/chartside/ChartToolTips.h"
 #include "marketviews/chartside/Legend.h"
@@ -30,9 +31,6 @@ bool MinuteIndex(std::int32_t hhmm, int* index) {
   *index = slot > stock::TradingMinuteSlot(stock::kMorningCloseTime) ? slot - 1 : slot;
   return true;
 }
-
-// "9:30", "14:00": a time hhmm as the axes write it.
-QString ClockText(int hhmm) { return QString("%1:%2").arg(hhmm / 100).arg(hhmm % 100, 2, 10, QChar('0')); }
 
 QString CountText(const QString& name, double value) { return QString("%1 %2").arg(name).arg(value); }
 
@@ -120,9 +118,7 @@ void StrengthGrade::DoConstruct() {
   for (const int hhmm : {stock::kMorningOpenTime, 1030, stock::kMorningCloseTime, 1400, stock::kAfternoonCloseTime}) {
     int at = 0;
     MinuteIndex(hhmm, &at);
-    times->addTick(at, hhmm == stock::kMorningCloseTime
-                           ? ClockText(hhmm) + " / " + ClockText(stock::kAfternoonOpenTime)
-                           : ClockText(hhmm));
+    times->addTick(at, stock::FormatSessionClock(hhmm));
   }
   x->setTicker(times);
   x->setRange(0, stock::kTradingMinutes - 1);
