@@ -57,7 +57,6 @@ class BenchStockCommon : public IStockCommon {
   std::vector<BaseInfoItem> GetPlates(stock::PlateType) override { return {}; }
   std::vector<BaseInfoItem> GetIndexes(stock::IndexType) override { return {}; }
   KLinePackageInfo GetKLinePackageInfo(const wchar_t*, int, int) override { return {}; }
-  bool GetStockPlates(const wchar_t*, std::vector<StockItem>*) override { return false; }
 
  private:
   std::vector<BaseInfoItem> stocks_;

@@ -64,7 +64,6 @@
 #include "mini/MiniTelegraphList.h"
 #include "widgets/framework/ShellServices.h"
 #include "newscenter/TelegraphTypes.h"
-#include "qtservices/MoveThreadObject.h"
 #include "shell/TelegraphWidget.h"
 #include "shell/TelegraphItems.h"
 #include "usercenter/UserCollection.h"
@@ -474,10 +473,7 @@ int main(int argc, char** argv) {
     QFile skin(":/skins/Resources/classic_skin.qss");
     if (skin.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(skin.readAll()));
   }
-  CMoveThreadObject::RegisterMetaType();
-  static CMoveThreadObject mover;
   base::SetMainThreadId(base::CurrentThreadId());
-  base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
   PrintLoad("before");
   const int result = bench::RunWithRatios(
       argc, argv,

@@ -1,9 +1,11 @@
 # cmake -DNM=<nm> -DLIBRARY=<file> -DMUST=<a;b> -DMUST_NOT=<c;d> -P CheckExports.cmake
 #
 # Fails when the library's dynamic symbol table (nm -D --defined-only -C)
-# lacks a name of MUST or holds a name of MUST_NOT (plain substrings).  No
-# library exports a name only tests call, whatever it names: nothing of a
-# `testing` namespace, no *ForTest, no test seam (quorvane_*_test_seam).
+# lacks a name of MUST or holds a name of MUST_NOT (plain substrings).  Every
+# library also refuses the names test hooks are given: anything of a
+# `testing` namespace, a name with "ForTest", a test seam
+# (quorvane_*_test_seam).  A function only tests call under another name is
+# not found here.
 list(APPEND MUST_NOT "testing::" "ForTest" "_test_seam")
 execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)

@@ -1,16 +1,12 @@
 #include "CrashUploads.h"
 
 #include <dirent.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 #include "DumpNames.h"
@@ -20,8 +16,7 @@
 #include "base/Xdg.h"
 #include "common/Strings.h"
 #include "network/Http.h"
-
-extern char** environ;
+#include "platform/Processes.h"
 
 namespace klavendt {
 
@@ -42,41 +37,25 @@ std::vector<std::string> PendingDumps(const std::string& folder) {
   return dumps;
 }
 
-// The uploader's exit code; -1 when it did not start, did not end normally,
-// or was ended because the program shuts down.
+// The uploader's exit code (128 + the signal that ended it); -1 when it did
+// not start or was ended because the program shuts down.
 int RunUploader(const std::string& program, const std::string& dump) {
-  const std::string version = std::string("-version=") + QUORVANE_VERSION;
-  const std::string module = "-module=Quorvane";
-  const std::string file = "-dumpfile=" + dump;
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(version.c_str()),
-                  const_cast<char*>(module.c_str()), const_cast<char*>(file.c_str()), nullptr};
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  // Waits on the child's descriptor, looking at the shut-down flag in between.
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) {
-      if (pidfd >= 0) ::close(pidfd);
-      return -1;
-    }
+  platform::process::SpawnOptions options;
+  // In our session: a Ctrl+C that ends the client ends its upload too.
+  options.new_session = false;
+  const std::shared_ptr<platform::process::Child> uploader = platform::process::SpawnChild(
+      program, {std::string("-version=") + QUORVANE_VERSION, "-module=Quorvane", "-dumpfile=" + dump}, options);
+  if (!uploader) return -1;
+  // Looks at the shut-down flag while it waits.
+  while (!uploader->WaitEnded(std::chrono::milliseconds(100))) {
     if (network::TransfersAborted()) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, &status, 0);
-      if (pidfd >= 0) ::close(pidfd);
+      uploader->Signal(SIGTERM);
+      while (!uploader->WaitEnded(std::chrono::milliseconds(100))) {
+      }
       return -1;
-    }
-    pollfd wait{pidfd, POLLIN, 0};
-    if (pidfd >= 0) {
-      ::poll(&wait, 1, 100);
-    } else {
-      ::poll(nullptr, 0, 100);
     }
   }
-  if (pidfd >= 0) ::close(pidfd);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return uploader->ExitCode();
 }
 
 }  // namespace

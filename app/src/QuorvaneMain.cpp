@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QSocketNotifier>
 #include <QString>
 #include <QUrl>
@@ -29,6 +28,8 @@
 #include "network/Http.h"
 #include "newscenter/NewsCenter.h"
 #include "platform/Memory.h"
+#include "platform/Processes.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/MoveThreadObject.h"
 #include "qtservices/ServiceHosts.h"
 #include "qtservices/StatisticsManager.h"
@@ -93,8 +94,9 @@ class ClientStage : public Stage {
     frame_ = new FrameWork;
     UIContextManager::getInstance().SetMainFrame(frame_);
     if (hooks_.frameCreated) hooks_.frameCreated(frame_);
-    base::MainThreadMessageManageInstance().AsyncEmitObject(CSkinManager::kApplyStyleSheet, nullptr,
-                                                            new QString(":/skins/Resources/classic_skin.qss"));
+    // Applied on the loop's first turn, once the sign-in window is up.
+    lumisk::PostToGui(frame_,
+                      [] { CSkinManager::ApplyStyleSheet(QStringLiteral(":/skins/Resources/classic_skin.qss")); });
     QObject::connect(&app, &SingleApplication::messageAvailable, frame_, &FrameWork::ReceiveMessage);
     QObject::connect(&app, &SingleApplication::globalSearch, frame_, &FrameWork::GlobalSerach);
     frame_->ShowLoginWidget();
@@ -180,7 +182,8 @@ int RunProgram(int, char** argv, Stage& stage, const Hooks& hooks) {
 
     if (app.GetExitCode() == 773) {
       WriteProgramLogNoMask(L"received switch account message.");
-      if (QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList())) {
+      if (platform::process::Spawn(QCoreApplication::applicationFilePath().toStdString(), {},
+                                   platform::process::SpawnOptions())) {
         WriteProgramLogNoMask(L"restart success.");
       }
       result = 0;

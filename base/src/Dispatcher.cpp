@@ -12,36 +12,6 @@ void CallOnUnhandled(Message* message) {
 
 CDispatcherManager::CDispatcherManager() : default_handler_(&CallOnUnhandled) {}
 
-CDispatcherManager::CDispatcherManager(const CDispatcherManager& other) {
-  std::lock_guard<std::mutex> lock(other.mutex_);
-  callbacks_ = other.callbacks_;
-  default_handler_ = other.default_handler_;
-}
-
-CDispatcherManager& CDispatcherManager::operator=(const CDispatcherManager& other) {
-  if (this == &other) return *this;
-  std::map<int, Callbacks> callbacks;
-  boost::function<void(Message*)> handler;
-  {
-    std::lock_guard<std::mutex> lock(other.mutex_);
-    callbacks = other.callbacks_;
-    handler = other.default_handler_;
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  callbacks_.swap(callbacks);
-  default_handler_ = handler;
-  return *this;
-}
-
-void CDispatcherManager::Unregister(int type) {
-  Callbacks dropped;
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = callbacks_.find(type);
-  if (it == callbacks_.end()) return;
-  dropped.swap(it->second);
-  callbacks_.erase(it);
-}
-
 void CDispatcherManager::Unregister(int type, void* owner) {
   std::vector<std::shared_ptr<Callback>> dropped;
   std::lock_guard<std::mutex> lock(mutex_);

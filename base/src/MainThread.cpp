@@ -52,12 +52,6 @@ void CMainThreadTaskManager::AsyncEmit(void* owner, Func func) {
   mover_([this, owner, serial, func] { MyEmit(owner, serial, func); }, true);
 }
 
-void CMainThreadTaskManager::SyncEmit(void* owner, Func func) {
-  if (!mover_) return;
-  const uint64_t serial = SerialOf(owner);
-  mover_([this, owner, serial, func] { MyEmit(owner, serial, func); }, false);
-}
-
 void CMainThreadTaskManager::MyEmit(void* owner, uint64_t serial, const Func& func) {
   // Checked, then run outside the lock: the closure may register or post.
   if (Check(owner, serial) && func) func();
@@ -68,10 +62,6 @@ bool CMainThreadTaskManager::Check(void* owner, uint64_t serial) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = owners_.find(owner);
   return it != owners_.end() && (serial == 0 || it->second == serial);
-}
-
-void CMainThreadTaskManager::MoveToMainThread(const Func& func, bool blocking) {
-  if (mover_) mover_(func, !blocking);
 }
 
 // ---- messages ------------------------------------------------------------
@@ -105,64 +95,17 @@ void CMainThreadMessageManager::AsyncEmitOwned(int id, void* a, void* b, boost::
   mover_([this, id, a, b, deleter] { MyEmit(id, a, b, deleter); }, true);
 }
 
+// Calls the handlers of the id, then releases b when the post owns it.
 void CMainThreadMessageManager::MyEmit(int id, void* a, void* b, const Deleter& deleter) {
-  Deliver(id, nullptr, a, b, deleter);
-}
-
-void CMainThreadMessageManager::MyEmit(int id, void* owner, void* a, void* b, const Deleter& deleter) {
-  Deliver(id, &owner, a, b, deleter);
-}
-
-// Calls the handlers of the id (only those of *owner when given), then
-// releases b when the post owns it.
-void CMainThreadMessageManager::Deliver(int id, void* const* owner, void* a, void* b, const Deleter& deleter) {
   auto it = handlers_.find(id);
   if (it != handlers_.end()) {
     // Copy: a handler may register or unregister while we walk the list.
     const std::list<Entry> entries = it->second;
     for (const Entry& entry : entries) {
-      if ((!owner || entry.owner == *owner) && entry.handler) entry.handler(a, b);
+      if (entry.handler) entry.handler(a, b);
     }
   }
   if (deleter && b) deleter(b);
-}
-
-void CMainThreadMessageManager::AsyncEmit(int id, void* owner, void* a, void* b, bool free_b) {
-  if (!mover_) return;
-  const Deleter deleter = free_b ? Deleter(&FreeRaw) : Deleter();
-  mover_([this, id, owner, a, b, deleter] { MyEmit(id, owner, a, b, deleter); }, true);
-}
-
-void CMainThreadMessageManager::SyncEmit(int id, void* owner, void* a, void* b) {
-  if (!mover_) return;
-  mover_([this, id, owner, a, b] { MyEmit(id, owner, a, b, Deleter()); }, false);
-}
-
-void CMainThreadMessageManager::SyncEmitA(int id, void* a, void* b) {
-  if (!mover_) return;
-  mover_([this, id, a, b] { MyEmit(id, a, b, Deleter()); }, false);
-}
-
-void CMainThreadMessageManager::MySlot(int id, void* owner, const MessageHandler& handler, void* a, void* b,
-                                       const Deleter& deleter) {
-  if (Check(id, owner)) {
-    if (handler) handler(a, b);
-  } else if (deleter && b) {
-    deleter(b);
-  }
-}
-
-bool CMainThreadMessageManager::Check(int id, void* owner) {
-  auto it = handlers_.find(id);
-  if (it == handlers_.end()) return false;
-  for (const Entry& entry : it->second) {
-    if (entry.owner == owner) return true;
-  }
-  return false;
-}
-
-void CMainThreadMessageManager::MoveToMainThread(const Func& func, bool blocking) {
-  if (mover_) mover_(func, !blocking);
 }
 
 CMainThreadTaskManager& MainThreadTaskManageInstance() {

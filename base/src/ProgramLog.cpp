@@ -548,7 +548,9 @@ void WriteLine(long bits, const wchar_t* text, std::size_t size,
 void WriteFormatted(long bits, const wchar_t* format, va_list args) {
   if (!format) return;
   std::wstring text;
-  thread_local std::vector<base::FormattedString> strings;  // kept: no allocation a line
+  // The line's own: a buffer a thread kept would be held, between lines, by
+  // that thread's storage alone.
+  std::vector<base::FormattedString> strings;
   if (base::VFormatWide(text, kLineChars, format, args, &strings)) WriteLine(bits, text.data(), text.size(), &strings);
 }
 
@@ -644,13 +646,6 @@ int InitProgramLogExByBuf(long mask, const wchar_t* project_name, const wchar_t*
   return InitProgramLog(mask, kDefaultFlags, kDefaultBufferChars, kDefaultMax, kDefaultTail, project_name, file);
 }
 
-void WriteProgramLog(long bits, const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  WriteFormatted(bits, format, args);
-  va_end(args);
-}
-
 void WriteProgramLogNoMask(const wchar_t* format, ...) {
   va_list args;
   va_start(args, format);
@@ -672,13 +667,6 @@ void WriteProgramLogBin(long bits, const wchar_t* before, const wchar_t* after, 
   }
   if (after) text += after;
   WriteLine(bits, text.data(), text.size());
-}
-
-void DeleteProgramLog(const wchar_t* project_name, const wchar_t* file) {
-  if (!(project_name && *project_name) && !(file && *file)) return;
-  const std::string path = PathFor(project_name, file);
-  ::chmod(path.c_str(), 0644);
-  ::unlink(path.c_str());
 }
 
 void FlushProgramLog() {}

@@ -164,11 +164,6 @@ int TaskManager::PerformTask(void* raw) {
   return 1;
 }
 
-void TaskManager::OnTaskComplete(unsigned long id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  CompleteLocked(id);
-}
-
 // Forgets the running task and starts the oldest waiting one, whatever the
 // limit is now: each completion frees one slot.
 void TaskManager::CompleteLocked(unsigned long id) {

@@ -52,9 +52,4 @@ CThreadPool& TaskPoolInstance() {
   return *instance;
 }
 
-CThreadPool& SingleTaskPoolInstance() {
-  static CThreadPool* instance = new CThreadPool;
-  return *instance;
-}
-
 }  // namespace base

@@ -25,6 +25,11 @@
 
 #include "testsupport/TestEnv.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator count (g++ ships no header of it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 std::string LogPath(const std::string& name) {
@@ -591,4 +596,32 @@ TEST(ProgramLog, CloseFromTwoThreadsAtOnceClosesOnce) {
   const std::wstring text = Decode(testsupport::ReadFile(path));
   EXPECT_EQ(1, testsupport::CountOf(text, L"End Time"));
   EXPECT_EQ(std::vector<int>{0}, NumberedLines(text));
+}
+
+// A line leaves nothing held by the thread that wrote it: a leak check made
+// while a task thread still runs (a fuzz target's, after each input that kept
+// memory) must find no block that only a thread's own storage points at.
+// Each writer is a fresh thread, as each task is; a writer that finds the
+// heap as it was shows it, whatever other threads of the program do.
+TEST(ProgramLog, AThreadThatWroteALineHoldsNothingOfIt) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "counts the heap through a sanitizer's allocator";
+#else
+  LogGuard guard;
+  InitLog(L"Hollorin", L"Quorvane", L"quorvane");
+  WriteProgramLogNoMask(L"%s %s", L"first", L"line");
+  std::vector<long long> kept;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    long long held = 0;
+    std::thread([&held] {
+      const std::size_t before = __sanitizer_get_current_allocated_bytes();
+      WriteProgramLogNoMask(L"%s %s %s %s %s", L"a", L"b", L"c", L"d", L"e");
+      held = static_cast<long long>(__sanitizer_get_current_allocated_bytes()) - static_cast<long long>(before);
+    }).join();
+    kept.push_back(held);
+    if (held == 0) break;
+  }
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back(), 0) << "every writer kept bytes, the first " << kept.front();
+#endif
 }

@@ -22,19 +22,6 @@ bool CppSQLite3Exception::isCorruption() const {
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof) : db_(db), stmt_(stmt), eof_(eof) {}
 
-CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), eof_(std::exchange(other.eof_, true)) {}
-
-CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
-  if (this != &other) {
-    finalize();
-    db_ = other.db_;
-    stmt_ = std::exchange(other.stmt_, nullptr);
-    eof_ = std::exchange(other.eof_, true);
-  }
-  return *this;
-}
-
 CppSQLite3Query::~CppSQLite3Query() { finalize(); }
 
 void CppSQLite3Query::check() const {
@@ -83,9 +70,6 @@ void CppSQLite3Query::finalize() {
 
 CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
 
-CppSQLite3Statement::CppSQLite3Statement(CppSQLite3Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
-
 CppSQLite3Statement::~CppSQLite3Statement() {
   if (stmt_) sqlite3_finalize(stmt_);
 }
@@ -97,11 +81,6 @@ void CppSQLite3Statement::bind(int param, const std::string& text) {
 
 void CppSQLite3Statement::bind(int param, int value) {
   const int rc = sqlite3_bind_int(stmt_, param, value);
-  if (rc != SQLITE_OK) Throw(db_, rc);
-}
-
-void CppSQLite3Statement::bindNull(int param) {
-  const int rc = sqlite3_bind_null(stmt_, param);
   if (rc != SQLITE_OK) Throw(db_, rc);
 }
 
@@ -150,11 +129,6 @@ void CppSQLite3DB::close() {
 
 void CppSQLite3DB::checkDB() const {
   if (!db_) throw CppSQLite3Exception(SQLITE_MISUSE, "database not open");
-}
-
-void CppSQLite3DB::setBusyTimeout(int ms) {
-  busy_ms_ = ms;
-  if (db_) sqlite3_busy_timeout(db_, ms);
 }
 
 CppSQLite3Statement CppSQLite3DB::compileStatement(const char* sql) {

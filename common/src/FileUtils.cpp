@@ -163,12 +163,6 @@ bool MakeSureDirPathExist(const wchar_t* path) {
   return platform::xdg::MakeDirs(Utf8(path));
 }
 
-void OpenFolder(const wchar_t* path) {
-  if (!IsPathFileExisting(path)) return;
-  platform::process::SpawnOptions options;
-  platform::process::Spawn("xdg-open", {Utf8(path)}, options);
-}
-
 bool ReadFileByRow(const wchar_t* path, std::vector<std::wstring>& lines) {
   if (!path) return false;
   std::ifstream in(Utf8(path), std::ios::binary);

@@ -65,26 +65,11 @@ CMd5::CMd5() : context_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(static_cast<EVP_MD
 
 CMd5::CMd5(const void* data, std::size_t length) : CMd5() { Update(data, length); }
 
-CMd5::CMd5(const std::string& text) : CMd5() { Update(text); }
-
-CMd5::CMd5(std::ifstream& in) : CMd5() { Update(in); }
-
 CMd5::~CMd5() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
 
 void CMd5::Update(const void* data, std::size_t length) {
   if (finished_ || length == 0 || !data) return;
   EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), data, length);
-}
-
-void CMd5::Update(const std::string& text) { Update(text.data(), text.size()); }
-
-void CMd5::Update(std::ifstream& in) {
-  char chunk[1024];
-  while (in) {
-    in.read(chunk, sizeof chunk);
-    Update(chunk, static_cast<std::size_t>(in.gcount()));
-  }
-  in.close();
 }
 
 const unsigned char* CMd5::Digest() {
@@ -97,11 +82,5 @@ const unsigned char* CMd5::Digest() {
 }
 
 std::string CMd5::ToString() { return Hex(Digest(), 16); }
-
-void CMd5::ToString(char* buffer, std::size_t size) {
-  if (!buffer || size <= 32) return;
-  const std::string text = ToString();
-  std::memcpy(buffer, text.c_str(), 33);
-}
 
 }  // namespace common

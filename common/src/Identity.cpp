@@ -223,8 +223,6 @@ void Utils::getGUID(wchar_t* buffer, unsigned int size) {
 
 int Utils::GetPhysicalDriveInfoInNT(int drive, _IDINFO* info) { return DriveInfo(drive, info, true); }
 
-int Utils::GetIdeDriveAsScsiInfoInNT(int drive, _IDINFO* info) { return DriveInfo(drive, info, false); }
-
 namespace seam {
 
 void ResetTestMode() {

@@ -65,15 +65,18 @@ MarketStatus CheckMarketStatus(unsigned long moment) {
   if (Calendar().IsHoliday(day)) return kNotOpen;
   common::ClockFields f;
   common::TimeToFields(t, f);
-  const int h = f.hour, m = f.minute;
-  if (h < 9) return kNotOpen;
-  if (h == 9) return m < 15 ? kPreparation : m < 30 ? kCallAuction : kMorningTrading;
-  if (h == 10) return kMorningTrading;
-  if (h == 11) return m < 31 ? kMorningTrading : kMiddayBreak;
-  if (h == 12) return kMiddayBreak;
-  if (h == 13 || h == 14) return kAfternoonTrading;
-  if (h == 15 && m == 0) return kAfternoonTrading;
+  const int hhmm = f.hour * 100 + f.minute;
+  if (hhmm < kPreparationTime) return kNotOpen;
+  if (hhmm < kCallAuctionTime) return kPreparation;
+  if (hhmm < kMorningOpenTime) return kCallAuction;
+  if (hhmm <= kMorningCloseTime) return kMorningTrading;
+  if (hhmm < kAfternoonOpenTime) return kMiddayBreak;
+  if (hhmm <= kAfternoonCloseTime) return kAfternoonTrading;
   return kClosed;
+}
+
+std::int64_t TradingDayMoment(unsigned long date, int hhmm) {
+  return common::DateToTime(date, hhmm / 100, hhmm % 100, 0);
 }
 
 long TimeSpanToNextMarketStatus(unsigned long moment) {
@@ -84,9 +87,9 @@ long TimeSpanToNextMarketStatus(unsigned long moment) {
     target = common::DateToTime(day, 23, 59, 59);
   } else {
     switch (CheckMarketStatus(static_cast<unsigned long>(t))) {
-      case kNotOpen: target = common::DateToTime(day, 9, 0, 0); break;
-      case kPreparation: target = common::DateToTime(day, 9, 15, 0); break;
-      case kMiddayBreak: target = common::DateToTime(day, 13, 0, 0); break;
+      case kNotOpen: target = TradingDayMoment(day, kPreparationTime); break;
+      case kPreparation: target = TradingDayMoment(day, kCallAuctionTime); break;
+      case kMiddayBreak: target = TradingDayMoment(day, kAfternoonOpenTime); break;
       case kClosed: target = common::DateToTime(day, 23, 59, 59); break;
       default: return 3;
     }

@@ -97,14 +97,6 @@ std::string Env(const char* name) {
 
 bool GetAppDataDir(wchar_t* buffer, unsigned long size, void*) { return CopyIfKnown(AppDataDir(), buffer, size); }
 
-bool GetProgramFilesDir(wchar_t* buffer, unsigned long size, void*) {
-  return CopyIfKnown(ProgramFilesDir(), buffer, size);
-}
-
-bool GetTempDir(wchar_t* buffer, unsigned long size, void*) {
-  return CopyIfKnown(Wide(platform::xdg::TemplatesDir()), buffer, size);
-}
-
 bool GetAppPath(wchar_t* buffer, unsigned long size) { return CopyOut(AppPath(), buffer, size); }
 
 bool GetAppDir(wchar_t* buffer, unsigned long size) {

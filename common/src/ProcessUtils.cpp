@@ -177,15 +177,9 @@ bool ExecuteExe(const wchar_t* program, const wchar_t* parameters, bool wait, bo
   return Start(program, parameters, wait);
 }
 
-bool ExecuteExeAsAdmin(const wchar_t* program, const wchar_t* parameters, bool wait) {
-  return Start(program, parameters, wait);
-}
-
 bool LauncherApp(const wchar_t* program, const wchar_t* arguments, bool wait, unsigned long) {
   return Start(program, arguments, wait);
 }
-
-bool RunAsStdUser(const wchar_t* program, const wchar_t* parameters) { return Start(program, parameters, false); }
 
 void* ForceTerminateSelf(int milliseconds) {
   auto* dog = new Watchdog;

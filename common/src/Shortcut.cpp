@@ -60,8 +60,6 @@ bool SafeFolderName(const std::wstring& folder) {
 
 int RebootSystem() { return 0; }
 
-void modifyTaskbar(void*, bool) {}
-
 std::wstring ShortcutFile(const std::wstring& folder, const std::wstring& name) {
   const std::wstring file = s2ws(platform::desktop::FileNameFor(ws2s(DisplayName(name))));
   return NormalisePath(folder + L"/" + file);
@@ -138,7 +136,6 @@ void CreateDesktopShortcut(std::wstring target, std::wstring name) {
 }
 
 // There is no quick-launch bar.
-void CreateQucklaunchShortcut(std::wstring, std::wstring) {}
 
 // Skipped as on Windows Vista and later: the program folder is the menu entry.
 void CreateStartMenuShortcut(std::wstring, std::wstring) {}
@@ -179,10 +176,6 @@ void DeleteStartMenuProgramFolder(std::wstring folder_name) {
 }
 
 void DeleteTaskbarShortcut(std::wstring folder, std::wstring name) { RemoveFile(ShortcutFile(folder, name)); }
-
-void PinToStartMenu(std::wstring, bool) {}
-void PinToStartMenuShortcut(std::wstring, bool) {}
-void PinToTaskBarShortCut(std::wstring, bool) {}
 
 int DeleteShortcut(int type, std::wstring& folder, std::wstring& name, std::wstring folder_name) {
   switch (type) {

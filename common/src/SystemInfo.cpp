@@ -63,10 +63,7 @@ std::string Description() {
 }  // namespace
 
 int Oz_GetOSVersion(unsigned long*, unsigned long*) { return 0; }
-bool IsXpOrLater() { return false; }
-bool IsVistaOrLater() { return false; }
 bool IsWin7OrLater() { return false; }
-bool IsWin8OrLater() { return false; }
 bool IsX64System() { return false; }
 
 int Oz_GetVersionExW(OSVERSIONINFOW* record) {
@@ -74,16 +71,7 @@ int Oz_GetVersionExW(OSVERSIONINFOW* record) {
   return 0;
 }
 
-int Oz_GetVersionExA(OSVERSIONINFOA* record) {
-  if (record) std::strncpy(record->szCSDVersion, "3_0", 128);
-  return 0;
-}
-
 int Oz_GetMiniOSVersionDescW(wchar_t* buffer, unsigned long size) { return CopyInfoOut(s2ws(Mini()), buffer, size, 20); }
-int Oz_GetMiniOSVersionDescA(char* buffer, unsigned long size) { return CopyInfoOut(Mini(), buffer, size, 20); }
-int Oz_GetOSVersionDescW(wchar_t* buffer, unsigned long size) {
-  return CopyInfoOut(s2ws(Description()), buffer, size, 256);
-}
 int Oz_GetOSVersionDescA(char* buffer, unsigned long size) { return CopyInfoOut(Description(), buffer, size, 256); }
 
 }  // namespace common

@@ -65,6 +65,17 @@ TEST_F(MarketTest, ListedHolidayIsNotOpen) {
   EXPECT_EQ(list, (std::vector<unsigned long>{20170102, 20170127, 20170131}));
 }
 
+// The one reading of the sessions every chart's minute keys come from.
+TEST(TradingSession, MinuteSlotsOfTheTwoSessions) {
+  struct Case {
+    int hhmm, slot;
+  } cases[] = {{929, -1},  {930, 0},   {959, 29},   {1000, 30},  {1060, 90},  {1130, 120}, {1131, -1},
+               {1259, -1}, {1300, 121}, {1400, 181}, {1459, 240}, {1500, 241}, {1501, -1},  {0, -1}, {-930, -1}};
+  for (const Case& c : cases) EXPECT_EQ(stock::TradingMinuteSlot(c.hhmm), c.slot) << c.hhmm;
+  static_assert(stock::TradingMinuteSlot(stock::kAfternoonCloseTime) == stock::kTradingMinutes - 1);
+  EXPECT_EQ(stock::TradingDayMoment(20161230, stock::kMorningCloseTime), common::DateToTime(20161230, 11, 30, 0));
+}
+
 TEST_F(MarketTest, TimeSpanToNextMarketStatus) {
   Today(20161230);
   struct Case {

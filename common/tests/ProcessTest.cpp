@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -32,11 +35,11 @@ std::string SleepCopy(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-int Start(const std::string& program) {
-  int pid = 0;
-  platform::process::SpawnOptions options;
-  EXPECT_TRUE(platform::process::Spawn(program, {"30"}, options, nullptr, &pid));
-  return pid;
+std::shared_ptr<platform::process::Child> Start(const std::string& program) {
+  std::shared_ptr<platform::process::Child> child =
+      platform::process::SpawnChild(program, {"30"}, platform::process::SpawnOptions());
+  EXPECT_TRUE(child);
+  return child;
 }
 
 bool Alive(int pid) {
@@ -88,32 +91,35 @@ TEST(Process, FindByName) {
   // machine (sanitizer builds, other build folders) start their own copies.
   const std::string name = "Fiddler" + std::to_string(::getpid());
   const std::string prog = SleepCopy(testsupport::TestHome() + "/bin", name);
-  const int pid = Start(prog);
+  const auto child = Start(prog);
+  ASSERT_TRUE(child);
+  const int pid = child->pid();
   ASSERT_TRUE(testsupport::WaitFor([&] { return common::CheckExeIsRunning(W(name + ".exe").c_str()); }));
   EXPECT_FALSE(common::CheckExeIsRunning(W("f" + name.substr(1) + ".exe").c_str()));
   EXPECT_EQ(common::GetProcessID(W("FIDDLER" + name.substr(7) + ".EXE").c_str()), static_cast<unsigned long>(pid));
   EXPECT_EQ(common::GetProcessID(W(prog).c_str()), static_cast<unsigned long>(pid));
   EXPECT_TRUE(common::ShowApp(W("f" + name.substr(1)).c_str()));
   EXPECT_EQ(common::GetProcessID(L"NoSuchProgramQ"), 0ul);
-  platform::process::SignalSameUser(pid, SIGKILL);
-  EXPECT_TRUE(testsupport::WaitFor([&] { return !Alive(pid); }));
+  EXPECT_TRUE(child->Signal(SIGKILL));
+  EXPECT_TRUE(child->WaitEnded(testsupport::WaitLimit()));
 }
 
 TEST(Process, TerminateOnlyTouchesTheGivenFolder) {
   const std::string home = testsupport::TestHome();
-  const int inside = Start(SleepCopy(home + "/install", "Victim"));
-  const int outside = Start(SleepCopy(home + "/elsewhere", "Victim"));
-  ASSERT_TRUE(testsupport::WaitFor([&] { return Alive(inside) && Alive(outside); }));
+  const auto inside = Start(SleepCopy(home + "/install", "Victim"));
+  const auto outside = Start(SleepCopy(home + "/elsewhere", "Victim"));
+  ASSERT_TRUE(inside && outside);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Alive(inside->pid()) && Alive(outside->pid()); }));
   EXPECT_TRUE(common::TerminateAppIgnoreSelf(W(home + "/install/Victim.exe").c_str()));
-  EXPECT_TRUE(testsupport::WaitFor([&] { return !Alive(inside); }));
-  EXPECT_TRUE(Alive(outside));
+  EXPECT_TRUE(inside->WaitEnded(testsupport::WaitLimit()));
+  EXPECT_FALSE(outside->Ended());
   // A bare name reaches only the program's folder and the install root.
   common::testing::SetAppDirForTest(W(home + "/nowhere"));
   EXPECT_TRUE(common::TerminateApp(L"Victim"));
-  EXPECT_TRUE(Alive(outside));
+  EXPECT_FALSE(outside->Ended());
   common::testing::SetAppDirForTest(W(home + "/elsewhere"));
   EXPECT_TRUE(common::TerminateAppIgnoreSelf(L"victim.exe"));
-  EXPECT_TRUE(testsupport::WaitFor([&] { return !Alive(outside); }));
+  EXPECT_TRUE(outside->WaitEnded(testsupport::WaitLimit()));
   common::testing::SetAppDirForTest(L"");
 }
 
@@ -145,9 +151,14 @@ TEST(Process, AChildIsSignalledOnlyUntilItIsReaped) {
 // A program started without waiting is reaped once it ends (by the reaper
 // of SpawnChild, the one there is): it leaves no zombie behind.
 TEST(Process, AProgramStartedWithoutWaitingLeavesNoZombie) {
+  const std::string record = testsupport::TestHome() + "/pid";
+  ASSERT_TRUE(platform::process::Spawn("/bin/sh", {"-c", "echo $$ > \"$0\"", record},
+                                       platform::process::SpawnOptions()));
   int pid = 0;
-  ASSERT_TRUE(platform::process::Spawn("/bin/true", {}, platform::process::SpawnOptions(), nullptr, &pid));
-  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    std::istringstream(testsupport::ReadFile(record)) >> pid;
+    return pid > 0;
+  }));
   // Ours until reaped, ended or not; a later process given its number is another's child.
   const auto ours = [pid] {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -161,6 +172,45 @@ TEST(Process, AProgramStartedWithoutWaitingLeavesNoZombie) {
     return parent == ::getpid();
   };
   EXPECT_TRUE(testsupport::WaitFor([&] { return !ours(); }));
+}
+
+// A child starts with nothing of ours in its signals: none blocked, though
+// the starting thread blocks one, and none ignored, though we ignore one.
+TEST(Process, AChildStartsWithNoSignalBlockedOrIgnored) {
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &before), 0);
+  sigset_t blocked, mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &mask), 0);
+
+  const std::string status = testsupport::TestHome() + "/status";
+  platform::process::SpawnOptions wait;
+  wait.wait = true;
+  int code = -1;
+  const bool started =
+      platform::process::Spawn("/bin/sh", {"-c", "cat /proc/self/status > \"$0\"", status}, wait, &code);
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  ::sigaction(SIGUSR1, &before, nullptr);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(code, 0);
+
+  std::istringstream lines(testsupport::ReadFile(status));
+  std::map<std::string, unsigned long long> masks;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    unsigned long long bits = 0;
+    if (fields >> name >> std::hex >> bits && (name == "SigBlk:" || name == "SigIgn:")) masks[name] = bits;
+  }
+  ASSERT_EQ(masks.size(), 2u) << testsupport::ReadFile(status);
+  // The standard signals, 1 to 31: the C library keeps two of the
+  // real-time ones above them for itself, ignored in a child until its exec.
+  const unsigned long long standard = (1ull << 31) - 1;
+  EXPECT_EQ(masks["SigBlk:"] & standard, 0u);
+  EXPECT_EQ(masks["SigIgn:"] & standard, 0u);
 }
 
 TEST(Process, TerminateIgnoreSelfSparesTheCaller) {
@@ -196,17 +246,18 @@ TEST(Process, LibraryContainsInterface) {
 TEST(Files, CopyFileOntoARunningProgram) {
   const std::string home = testsupport::TestHome();
   const std::string target = SleepCopy(home + "/inst", "Busy");
-  const int pid = Start(target);
-  ASSERT_TRUE(testsupport::WaitFor([&] { return Alive(pid); }));
+  const auto busy = Start(target);
+  ASSERT_TRUE(busy);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Alive(busy->pid()); }));
   Write(home + "/new.bin", "new contents");
   EXPECT_FALSE(common::CopyFileExW(W(home + "/new.bin").c_str(), W(target).c_str(), 1));
   EXPECT_TRUE(common::CopyFileExW(W(home + "/new.bin").c_str(), W(target).c_str(), 0));
   EXPECT_EQ(testsupport::ReadFile(target), "new contents");
-  EXPECT_TRUE(Alive(pid));
+  EXPECT_FALSE(busy->Ended());
   EXPECT_NE(::access((target + ".tmp").c_str(), F_OK), 0);
   EXPECT_FALSE(common::CopyFileExW(W(home + "/none").c_str(), W(home + "/x").c_str(), 0));
-  platform::process::SignalSameUser(pid, SIGKILL);
-  EXPECT_TRUE(testsupport::WaitFor([&] { return !Alive(pid); }));
+  EXPECT_TRUE(busy->Signal(SIGKILL));
+  EXPECT_TRUE(busy->WaitEnded(testsupport::WaitLimit()));
 }
 
 TEST(Files, SizesAndRemoval) {

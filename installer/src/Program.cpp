@@ -21,7 +21,6 @@
 #include "common/Strings.h"
 #include "installer/Engine.h"
 #include "installer/Registration.h"
-#include "qtservices/MoveThreadObject.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "zlibwrap/ZLibWrap.h"
 
@@ -171,11 +170,8 @@ int Main(int argc, char** argv) {
   WriteProgramLogNoMask(L"version: %s", QString(QUORVANE_VERSION).toStdWString().c_str());
   void* mutex = common::CreateAppMutex(kSetupMutexName);
 
-  CMoveThreadObject::RegisterMetaType();
   base::SetMainThreadId(base::CurrentThreadId());
   base::TaskManagerInstance().Initialize(-1);
-  static CMoveThreadObject mover;
-  base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
   GetInstallState();
   qDebug() << "enter main";
 

@@ -15,7 +15,6 @@
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
-#include "qtservices/MoveThreadObject.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ServiceEnvironment.h"
 #include "testsupport/TestEnv.h"
@@ -26,11 +25,8 @@ void InitGui() {
   static bool done = false;
   if (done) return;
   done = true;
-  CMoveThreadObject::RegisterMetaType();
-  static CMoveThreadObject mover;
   base::SetMainThreadId(base::CurrentThreadId());
   base::TaskManagerInstance().Initialize(-1);
-  base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
 }
 
 void OpenLog() { InitLog(L"Hollorin", L"Quorvane", L"RemvaleTest"); }

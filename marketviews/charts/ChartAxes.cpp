@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/MarketStatus.h"
 #include "marketviews/Format.h"
 #include "qtservices/Utils.h"
 
@@ -16,6 +17,9 @@ const QColor kFall(8, 243, 179);
 constexpr int kTickStep = 26;
 // The price labels' last digit.
 constexpr double kLabelStep = 0.01;
+
+// The key of a time hhmm on a one-day minute axis whose 15:00 is key 0.
+int DayMinuteKey(int hhmm) { return stock::TradingMinuteSlot(hhmm) - (stock::kTradingMinutes - 1); }
 
 // Carries what QCPAxis keeps in its painter over to a new painter.
 void CopyPainterSettings(const QCPAxisPainterPrivate& from, QCPAxisPainterPrivate& to) {
@@ -206,16 +210,6 @@ void KIntegerAxis::SetRange(const QCPRange& r) {
   QCPAxis::setRange(r);
 }
 
-void KIntegerAxis::SetRangeLower(double lower) {
-  if (lower == range().lower) return;
-  QCPAxis::setRangeLower(lower);
-}
-
-void KIntegerAxis::SetRangeUpper(double upper) {
-  if (upper == range().upper) return;
-  QCPAxis::setRangeUpper(upper);
-}
-
 void KIntegerAxis::MoveRange(double diff) { QCPAxis::moveRange(diff); }
 
 void KIntegerAxis::ScaleRange(double factor, double center) {
@@ -393,18 +387,16 @@ void TLineTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QV
   }
   double d = 0;
   int e = 0;
-  if (!KeyStep(axis_, range, d, e) || d > 242) return;
+  if (!KeyStep(axis_, range, d, e) || d > stock::kTradingMinutes) return;
   auto add = [&](double key, const QString& text) {
     ticks.append(key);
     if (labels) labels->append(text);
   };
-  add(0, QStringLiteral("15:00"));
-  const struct {
-    int key;
-    const char* text;
-  } times[] = {{-60, "14:00"}, {-121, "11:30 / 13:00"}, {-181, "10:30"}};
-  for (const auto& t : times)
-    if (-t.key > e) add(t.key, QString::fromUtf8(t.text));
+  add(0, stock::FormatSessionClock(stock::kAfternoonCloseTime));
+  for (const int hhmm : {1400, stock::kMorningCloseTime, 1030}) {
+    const int key = DayMinuteKey(hhmm);
+    if (-key > e) add(key, stock::FormatSessionClock(hhmm));
+  }
 }
 
 void UnusualEventTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
@@ -420,13 +412,11 @@ void UnusualEventTicker::generate(const QCPRange& range, const QLocale&, QChar, 
     ticks.append(key);
     if (labels) labels->append(text);
   };
-  if (range.contains(0)) add(0, QStringLiteral("15:00"));
-  const struct {
-    int key;
-    const char* text;
-  } times[] = {{-60, "14:00"}, {-121, "11:30 / 13:00"}, {-181, "10:30"}, {-241, "9:30"}};
-  for (const auto& t : times)
-    if (-t.key > e && range.contains(t.key)) add(t.key, QString::fromUtf8(t.text));
+  if (range.contains(0)) add(0, stock::FormatSessionClock(stock::kAfternoonCloseTime));
+  for (const int hhmm : {1400, stock::kMorningCloseTime, 1030, stock::kMorningOpenTime}) {
+    const int key = DayMinuteKey(hhmm);
+    if (-key > e && range.contains(key)) add(key, stock::FormatSessionClock(hhmm));
+  }
 }
 
 void KLineTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,

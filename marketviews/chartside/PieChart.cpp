@@ -84,13 +84,6 @@ void PieChart::SetBarItem(const QString& key, double inflow, const QColor& inflo
   setMinimumSize(344, m_minDiameter + 2 * m_vMargin + m_barReserve + m_pieBarGap + (bars - 1) * m_barSpacing);
 }
 
-void PieChart::SetShowLabels(bool show) {
-  if (show == m_showLabels) return;
-  m_showLabels = show;
-  UpdatePath();
-  update();
-}
-
 void PieChart::UpdateLayout(const QSize& size) {
   if (m_slices.size() != 4) return;
   const int bars = static_cast<int>(m_bars.size());

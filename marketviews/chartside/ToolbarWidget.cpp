@@ -110,14 +110,6 @@ bool ToolbarWidget::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ToolbarWidget::SetDirection(QBoxLayout::Direction direction) {
-  if (direction == QBoxLayout::RightToLeft) direction = QBoxLayout::LeftToRight;
-  if (direction == QBoxLayout::BottomToTop) direction = QBoxLayout::TopToBottom;
-  if (direction == m_buttonRow->direction()) return;
-  m_titleRow->setDirection(direction);
-  m_buttonRow->setDirection(direction);
-}
-
 void ToolbarWidget::ShowDateControl(bool enabled, std::function<void(ushort, ushort, ushort)> callback) {
   if (!m_date) {
     m_date = new DropDataControl(nullptr);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/MarketStatus.h"
 #include "common/Strings.h"
 #include "common/TimeUtils.h"
 #include "marketviews/kline/UnusualEventPlot.h"
@@ -17,7 +18,7 @@
 namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-const QCPRange kWholeDay(-241.5, 0.5);
+const QCPRange kWholeDay(0.5 - stock::kTradingMinutes, 0.5);
 
 }  // namespace
 
@@ -167,7 +168,7 @@ void CustomUnusualEventPlot::DrawDay(const MLineDay& day) {
   for (const MLineItem& minute : day.minutes) {
     const int index = FennimorUtil::CalcIndexVarTime(static_cast<unsigned int>(minute.time));
     if (index == -1) continue;
-    points.append(QCPGraphData(index - 241, minute.price));
+    points.append(QCPGraphData(index - (stock::kTradingMinutes - 1), minute.price));
   }
   line_->set(points, true);
   preclose_ = day.preclose;
@@ -209,7 +210,7 @@ void CustomUnusualEventPlot::ApplyEvents(const std::list<StockUnusualEventItem>&
       const QTime t1 = QDateTime::fromString(QString::fromStdWString(newest), kTimeFormat).time();
       const QTime t4 = QDateTime::fromString(QString::fromStdWString(fourth), kTimeFormat).time();
       double lower = MinuteKeyOfTime(t4.hour(), t4.minute()) - 10;
-      if (lower < -242) lower = -241;
+      if (lower < -stock::kTradingMinutes) lower = 1 - stock::kTradingMinutes;
       double upper = MinuteKeyOfTime(t1.hour(), t1.minute()) + 10;
       if (upper > 0.5) upper = 0;
       key_axis_->setRange(lower, upper);

@@ -25,6 +25,7 @@
 #include "base/TimeScale.h"
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "common/Strings.h"
 #include "marketviews/charts/CustomLayer.h"
 #include "marketviews/hosts/KLineHosts.h"
@@ -40,10 +41,6 @@
 
 namespace {
 
-const wchar_t kStateTable[] = L"USER_LAST_STATE";
-const wchar_t kPageKey[] = L"KLINE_PAGE";
-const wchar_t kShowFlagKey[] = L"KLINE_SHOW_FLAG";
-const wchar_t kSymbolKey[] = L"OptionalCurrentsymbol";
 const wchar_t kIndexSymbol[] = L"sh000001";
 
 constexpr int kUnusualEventTab = 6;
@@ -807,7 +804,7 @@ void KLineWidget::OnUpdate(const CurrentStockItem& item) {
 void KLineWidget::UpdateCurrentStock(const CurrentStockItem& item) {
   if (!item.symbol.empty()) {
     symbol_ = item.symbol;
-    common::SinglePersistentInstance().SaveValue(UserTable(), kSymbolKey, symbol_.c_str());
+    common::settings::Save(UserTable(), common::settings::kKLineSymbol, symbol_);
     if (tcontroller_) tcontroller_->SetSymbol(symbol_.c_str());
     if (kcontroller_) kcontroller_->SetSymbol(symbol_.c_str());
     if (kk_widget_) {
@@ -833,7 +830,7 @@ void KLineWidget::UpdateCurrentStock(const CurrentStockItem& item) {
 
 void KLineWidget::RestoreCurrentStock() {
   if (!symbol_.empty()) return;
-  const std::wstring s = common::SinglePersistentInstance().GetValue(UserTable(), kSymbolKey, kIndexSymbol);
+  const std::wstring s = common::settings::Get(UserTable(), common::settings::kKLineSymbol);
   ICurrentStock* current = services_.currentStock ? services_.currentStock() : nullptr;
   if (current) {
     if (s == kIndexSymbol) {
@@ -853,22 +850,22 @@ void KLineWidget::RestoreCurrentStock() {
 std::wstring KLineWidget::UserTable() const { return std::to_wstring(services_.uid ? services_.uid() : 0u); }
 
 int KLineWidget::LoadKLinePage() const {
-  const int page = common::SinglePersistentInstance().GetValue<int>(kStateTable, kPageKey, 1);
+  const int page = common::settings::Get(common::settings::kLastStateTable, common::settings::kKLinePage);
   return page >= 1 && page <= 5 ? page : 1;
 }
 
 void KLineWidget::SaveKLinePage(int tab) const {
-  common::SinglePersistentInstance().SaveValue<int>(kStateTable, kPageKey, tab);
+  common::settings::Save(common::settings::kLastStateTable, common::settings::kKLinePage, tab);
 }
 
 int KLineWidget::LoadShowFlag() const {
-  return common::SinglePersistentInstance().GetValue<int>(kStateTable, kShowFlagKey, kCrossLineBit);
+  return common::settings::Get(common::settings::kLastStateTable, common::settings::kKLineShowFlags);
 }
 
 void KLineWidget::SaveShowFlag(int bit, bool on) const {
   int flags = LoadShowFlag();
   flags = on ? (flags | bit) : (flags & ~bit);
-  common::SinglePersistentInstance().SaveValue<int>(kStateTable, kShowFlagKey, flags);
+  common::settings::Save(common::settings::kLastStateTable, common::settings::kKLineShowFlags, flags);
 }
 
 void KLineWidget::wheelEvent(QWheelEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/MarketStatus.h"
 #include "marketviews/kline/UnusualEventPlot.h"
 
 namespace {
@@ -14,12 +15,13 @@ const QString kMarkTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 }  // namespace
 
 int MinuteKeyOfTime(int hour, int minute) {
-  if (hour > 14) return 0;
-  if (hour == 14) return minute - 60;
-  if (hour == 13) return minute - 120;
-  if (hour == 11 || hour == 12) return minute - 151;
-  if (hour == 10) return minute - 211;
-  return minute - 271;
+  const int close_key = stock::kTradingMinutes - 1;
+  if (hour >= stock::kAfternoonCloseTime / 100) return 0;
+  if (hour >= stock::kAfternoonOpenTime / 100) return stock::TradingMinuteSlot(hour * 100 + minute) - close_key;
+  // Counted from the open by the morning's hours: an hour of the midday
+  // break counts as 11, one before the open as 9.
+  const int h = std::clamp(hour, stock::kMorningOpenTime / 100, stock::kMorningCloseTime / 100);
+  return h * 60 + minute - stock::MinutesOfDay(stock::kMorningOpenTime) - close_key;
 }
 
 UnusualEventItem::UnusualEventItem(QCustomPlot* plot) : QCPItemTracer(plot) {

@@ -10,6 +10,7 @@
 
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "marketviews/chartside/CashFlow.h"
 #include "marketviews/chartside/DropDataControl.h"
 #include "marketviews/handicap/HandicapPanel.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-const wchar_t kVisibleKey[] = L"OptionalPageVisible";
-
 void Attach(Fennimor::SHORTCUTKEY_EVENT event, QWidget* widget, std::function<void()> fn,
             Qt::ShortcutContext context) {
   Fennimor::ShortCutKeyInit().AttachShortKey(event, widget, [fn](bool) { if (fn) fn(); }, context);
@@ -47,7 +46,7 @@ OptionalStockWidget::OptionalStockWidget(const shell::Services& services, QWidge
 
 OptionalStockWidget::~OptionalStockWidget() {
   if (m_left) {
-    common::SinglePersistentInstance().SaveValue(Section(), kVisibleKey, m_leftShown);
+    common::settings::Save(Section(), common::settings::kWatchListShown, m_leftShown);
     Fennimor::ShortCutKeyInit().DetachShortKey(this);
     for (QWidget* w : std::initializer_list<QWidget*>{m_left, m_chart, m_toolbar, m_info, m_plateStocks,
                                                       m_right->QuoteGrid(), m_right->CashFlowView(),
@@ -300,7 +299,7 @@ void OptionalStockWidget::SetLeftShown(bool shown) {
   m_left->setVisible(shown);
   m_chart->SetLeftSpreadChecked(shown);
   // Saved at once too: the shutdown watchdog may cut the destructor short.
-  common::SinglePersistentInstance().SaveValue(Section(), kVisibleKey, shown);
+  common::settings::Save(Section(), common::settings::kWatchListShown, shown);
 }
 
 void OptionalStockWidget::SetRightShown(bool shown) {
@@ -309,7 +308,7 @@ void OptionalStockWidget::SetRightShown(bool shown) {
 }
 
 void OptionalStockWidget::Restore() {
-  m_leftShown = common::SinglePersistentInstance().GetValue<bool>(Section(), kVisibleKey, true);
+  m_leftShown = common::settings::Get(Section(), common::settings::kWatchListShown);
   m_left->setVisible(m_leftShown);
   m_chart->SetLeftSpreadChecked(m_leftShown);
 }

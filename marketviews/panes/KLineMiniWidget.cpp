@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "base/MainThread.h"
 #include "common/Strings.h"
 #include "marketviews/charts/CustomLayer.h"
 #include "marketviews/panes/KCustomPlot.h"
@@ -35,7 +34,6 @@ KLineMiniWidget::KLineMiniWidget(const shell::Services& services, QWidget* paren
 }
 
 KLineMiniWidget::~KLineMiniWidget() {
-  base::MainThreadTaskManageInstance().Unregister(this);
   // The plots and their items observe the controllers and hubs: they go first.
   delete kplot_;
   delete tplot_;
@@ -45,7 +43,6 @@ KLineMiniWidget::~KLineMiniWidget() {
 
 void KLineMiniWidget::Build(ICurrentStock* current) {
   setObjectName(QStringLiteral("KLineMini"));
-  base::MainThreadTaskManageInstance().Register(this);
   if (current) current->Init();
 
   auto* layout = new QVBoxLayout(this);

@@ -161,11 +161,6 @@ void QuickSearchStock::SetSearchContent(const QString& content) {
 
 QString QuickSearchStock::Content() const { return m_edit->text(); }
 
-void QuickSearchStock::ClearCheckedRow() {
-  m_table->SetMarkedRow(-1);
-  m_table->SetHoverRow(-1, false);
-}
-
 void QuickSearchStock::showEvent(QShowEvent* event) {
   if (!m_pending.isEmpty()) m_replayDue = true;
   m_activationWait.stop();

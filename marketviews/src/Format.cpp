@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/MarketStatus.h"
+
 namespace stock {
 namespace {
 
@@ -50,6 +52,11 @@ QString FormatCode(const std::wstring& symbol, bool upper_whole) {
 QString FormatPlateCode(const std::wstring& symbol) { return QStringLiteral("BK") + QString::fromStdWString(symbol).mid(2); }
 QString FormatName(const std::wstring& name) { return QString::fromStdWString(name); }
 QString FormatPrice(double value) { return R2(value); }
+
+QString FormatSessionClock(int hhmm) {
+  auto clock = [](int t) { return QString("%1:%2").arg(t / 100).arg(t % 100, 2, 10, QChar('0')); };
+  return hhmm == kMorningCloseTime ? clock(hhmm) + " / " + clock(kAfternoonOpenTime) : clock(hhmm);
+}
 QString FormatChangeRatio(double percent) { return Signed(percent) + QStringLiteral("%"); }
 QString FormatChange(double value) { return Signed(value); }
 QString FormatBuyPrice(double value) { return R2(value); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/MarketStatus.h"
 #include "marketviews/Format.h"
 #include "widgets/framework/FennimorUtil.h"
 
@@ -10,6 +11,9 @@ namespace stock {
 namespace {
 
 int Slot(const MLineItem& minute) { return FennimorUtil::CalcIndexVarTime(static_cast<unsigned>(minute.time)); }
+
+// A day's last slot (15:00): the newest day's key 0.
+constexpr int kLastSlot = kTradingMinutes - 1;
 
 QString TLineTwoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
 
@@ -26,17 +30,18 @@ TLineDataContainerImpl::~TLineDataContainerImpl() = default;
 
 const MLineItem* TLineDataContainerImpl::FindMinute(double key) const {
   const double rounded = Round(key, 0);
-  if (days_.empty() || !(rounded <= 241) || rounded < -242.0 * static_cast<double>(days_.size())) return nullptr;
+  if (days_.empty() || !(rounded <= kLastSlot) || rounded < -double(kTradingMinutes) * static_cast<double>(days_.size()))
+    return nullptr;
   long k = static_cast<long>(rounded);
   for (auto day = days_.rbegin(); day != days_.rend(); ++day) {
-    if (k >= -241) {
-      const long slot = k + 241;
+    if (k >= -kLastSlot) {
+      const long slot = k + kLastSlot;
       // By slot, not by position: a day may miss minutes.
       for (const MLineItem& minute : day->minutes)
         if (Slot(minute) == slot) return &minute;
       return nullptr;
     }
-    k += 242;
+    k += kTradingMinutes;
   }
   return nullptr;
 }
@@ -86,13 +91,13 @@ bool TLineDataContainerImpl::GetInfo(double key, TLineInfo& info) {
 
 QCPRange TLineDataContainerImpl::GetXRange() {
   const int days = mode_ == 1 ? time_share_days_ : multi_days_;
-  return QCPRange(0.5 - 242.0 * days, 0.5);
+  return QCPRange(0.5 - double(kTradingMinutes) * days, 0.5);
 }
 
 void TLineDataContainerImpl::GetDayLabels(std::vector<double>& ticks, std::vector<QString>* labels) {
   int i = 1;
   for (auto day = days_.rbegin(); day != days_.rend(); ++day, ++i) {
-    ticks.push_back(1.0 - 242.0 * i);
+    ticks.push_back(1.0 - double(kTradingMinutes) * i);
     if (labels)
       labels->push_back(QStringLiteral("%1/%2").arg(TLineTwoDigits(day->date % 10000 / 100)).arg(TLineTwoDigits(day->date % 100)));
   }
@@ -179,20 +184,20 @@ void TLineDataContainerImpl::Rebuild() {
   // older day's keys.
   if (price_->isEmpty() || added > 2 || added < 0 || dates != drawn_dates_) {
     EmptyData();
-    double base = 1 - 242.0 * static_cast<double>(days_.size());
+    double base = 1 - double(kTradingMinutes) * static_cast<double>(days_.size());
     for (const MLineDay& day : days_) {
       for (const MLineItem& minute : day.minutes) {
         const int slot = Slot(minute);
         if (slot != -1) AddPoint(base + slot, minute);
       }
-      base += 242;
+      base += kTradingMinutes;
     }
   } else {
     const double last = Round((price_->constEnd() - 1)->key, 0);
     DropLastPoint();
     for (const MLineItem& minute : days_.back().minutes) {
       const int slot = Slot(minute);
-      if (slot != -1 && slot >= last + 241) AddPoint(slot - 241, minute);
+      if (slot != -1 && slot >= last + kLastSlot) AddPoint(slot - kLastSlot, minute);
     }
   }
   drawn_dates_.swap(dates);

@@ -63,17 +63,12 @@ QDate ProfitableEffect::Date() const { return d->m_date; }
 QCustomPlot* ProfitableEffect::Plot() const { return d->m_pPlot; }
 QCPGraph* ProfitableEffect::Graph() const { return d->m_pGraph; }
 QLabel* ProfitableEffect::LegendLabel() const { return d->m_pLegendItem; }
-LegendWidget* ProfitableEffect::Legend() const { return d->m_pLegend; }
 GraphToolTip* ProfitableEffect::ToolTip() const { return d->m_pToolTip; }
 bool ProfitableEffect::IsHovering() const { return d->m_bHovering; }
 
 int ProfitableEffect::MinuteIndex(int hhmm) {
-  const QTime time = QTime::fromString(QString::number(hhmm), QStringLiteral("hmm"));
-  if (!time.isValid()) return -1;
-  if (time > QTime(15, 0)) return -1;
-  if (time >= QTime(13, 0)) return QTime(10, 59).secsTo(time) / 60;
-  if (time > QTime(11, 30) || time < QTime(9, 30)) return -1;
-  return QTime(9, 30).secsTo(time) / 60;
+  if (!QTime::fromString(QString::number(hhmm), QStringLiteral("hmm")).isValid()) return -1;
+  return stock::TradingMinuteSlot(hhmm);
 }
 
 QString ProfitableEffect::LegendText(const double* value) {
@@ -128,13 +123,10 @@ void ProfitableEffect::DoConstruct() {
   StyleAxis(plot->xAxis, 10, QColor(204, 204, 204));
   StyleAxis(plot->yAxis, 9, QColor(255, 204, 51));
   auto xTicker = QSharedPointer<QCPAxisTickerText>::create();
-  xTicker->addTick(0, QStringLiteral("9:30"));
-  xTicker->addTick(60, QStringLiteral("10:30"));
-  xTicker->addTick(120, QStringLiteral("11:30 / 13:00"));
-  xTicker->addTick(180, QStringLiteral("14:00"));
-  xTicker->addTick(241, QStringLiteral("15:00"));
+  for (const int hhmm : {stock::kMorningOpenTime, 1030, stock::kMorningCloseTime, 1400, stock::kAfternoonCloseTime})
+    xTicker->addTick(MinuteIndex(hhmm), stock::FormatSessionClock(hhmm));
   plot->xAxis->setTicker(xTicker);
-  plot->xAxis->setRange(0, 242);
+  plot->xAxis->setRange(0, stock::kTradingMinutes);
   auto yTicker = QSharedPointer<QCPAxisTickerText>::create();
   yTicker->addTick(-10, QStringLiteral("-10%"));
   yTicker->addTick(0, QStringLiteral("0%"));

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "BreadthAxes.h"
+#include "common/MarketStatus.h"
+#include "marketviews/Format.h"
 #include "StatisticsTileStyle.h"
 #include "marketviews/chartside/ChartToolTips.h"
 #include "marketviews/chartside/Legend.h"
@@ -18,22 +20,15 @@ namespace {
 const QString kUp = QString::fromUtf8("涨停");
 const QString kDown = QString::fromUtf8("跌停");
 
-// The x of a clock time (hhmm): 9:30..11:30 at 0..120, 13:00..15:00 at
-// 120..240 (minutes since 11:00, so the lunch break closes up).  False for
-// times outside the sessions and for numbers that are no clock time.
+// The x of a clock time (hhmm): its trading-minute slot, with 13:00 on
+// 11:30's x so the lunch break closes up (9:30..11:30 at 0..120,
+// 13:00..15:00 at 120..240).  False for times outside the sessions and for
+// numbers that are no clock time.
 bool MinuteIndex(std::int32_t hhmm, int* index) {
-  if (hhmm < 0) return false;
-  const int h = hhmm / 100;
-  const int m = hhmm % 100;
-  if (h > 23 || m > 59) return false;
-  const int minutes = h * 60 + m;
-  if (minutes > 15 * 60) return false;
-  if (minutes >= 13 * 60) {
-    *index = minutes - 11 * 60;
-    return true;
-  }
-  if (minutes > 11 * 60 + 30 || minutes < 9 * 60 + 30) return false;
-  *index = minutes - (9 * 60 + 30);
+  if (hhmm < 0 || hhmm / 100 > 23 || hhmm % 100 > 59) return false;
+  const int slot = stock::TradingMinuteSlot(hhmm);
+  if (slot < 0) return false;
+  *index = slot > stock::TradingMinuteSlot(stock::kMorningCloseTime) ? slot - 1 : slot;
   return true;
 }
 
@@ -120,13 +115,13 @@ void StrengthGrade::DoConstruct() {
   StyleAxis(x, kTimeLabel, 10);
   StyleAxis(y, kValueLabel, 9);
   QSharedPointer<QCPAxisTickerText> times(new QCPAxisTickerText);
-  times->addTick(0, "9:30");
-  times->addTick(60, "10:30");
-  times->addTick(120, "11:30 / 13:00");
-  times->addTick(180, "14:00");
-  times->addTick(240, "15:00");
+  for (const int hhmm : {stock::kMorningOpenTime, 1030, stock::kMorningCloseTime, 1400, stock::kAfternoonCloseTime}) {
+    int at = 0;
+    MinuteIndex(hhmm, &at);
+    times->addTick(at, stock::FormatSessionClock(hhmm));
+  }
   x->setTicker(times);
-  x->setRange(0, 241);
+  x->setRange(0, stock::kTradingMinutes - 1);
   y->ticker()->setTickCount(4);
 
   d->upGraph = d->plot->addGraph(x, y);

@@ -693,8 +693,3 @@ bool CheckResult(const std::vector<char>& body) {
   int code = 0;
   return found.json && network::reply::ReadErrno(found.kind, found.number, &code) && code == 0;
 }
-
-// OpenSSL 1.1 and later lock internally; the locking callbacks of older
-// versions no longer exist, so there is nothing to install or remove.
-void OpensslThreadSetup() {}
-void OpensslThreadCleanup() {}

@@ -139,8 +139,6 @@ bool IniDocument::RemoveSection(const std::string& section) {
   return false;
 }
 
-bool IniDocument::HasSection(const std::string& section) const { return Find(section) != nullptr; }
-
 std::vector<std::string> IniDocument::Sections() const {
   std::vector<std::string> names;
   for (const Section& s : sections_) names.push_back(s.name);

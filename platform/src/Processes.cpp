@@ -80,13 +80,13 @@ bool Launch(const std::string& program, const std::vector<std::string>& args, co
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   if (options.new_session) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&attr, flags);
-  sigset_t none, defaults;
+  // Nothing of ours reaches the program: not a signal a thread of ours
+  // blocks, nor one the process ignores (a handler goes with the exec).
+  sigset_t none, every;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
+  sigfillset(&every);
+  posix_spawnattr_setsigdefault(&attr, &every);
 
   const int rc = program.find('/') == std::string::npos
                      ? posix_spawnp(pid, program.c_str(), &actions, &attr, argv.data(), environ)
@@ -104,11 +104,16 @@ void Reap(const std::shared_ptr<Child>& child) {
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(child->pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
-  std::lock_guard<std::mutex> lock(child->lock_);
-  child->ended_ = true;
-  int status = 0;
-  while (waitpid(child->pid_, &status, 0) < 0 && errno == EINTR) {
+  {
+    std::lock_guard<std::mutex> lock(child->lock_);
+    child->ended_ = true;
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = waitpid(child->pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (reaped == child->pid_) child->exit_code_ = StatusToCode(status);
   }
+  child->ended_signal_.notify_all();
 }
 
 bool Child::Signal(int signal) {
@@ -119,6 +124,16 @@ bool Child::Signal(int signal) {
 bool Child::Ended() {
   std::lock_guard<std::mutex> lock(lock_);
   return ended_;
+}
+
+bool Child::WaitEnded(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(lock_);
+  return ended_signal_.wait_for(lock, limit, [this] { return ended_; });
+}
+
+int Child::ExitCode() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return exit_code_;
 }
 
 long long Child::ProcessorNs() {
@@ -139,21 +154,14 @@ std::shared_ptr<Child> SpawnChild(const std::string& program, const std::vector<
 }
 
 bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
-           int* exit_code, int* pid_out) {
-  if (!options.wait) {
-    // Nobody waits for it: the one reaper collects it, so it leaves no zombie.
-    const std::shared_ptr<Child> child = SpawnChild(program, args, options);
-    if (child && pid_out) *pid_out = child->pid();
-    return child != nullptr;
+           int* exit_code) {
+  const std::shared_ptr<Child> child = SpawnChild(program, args, options);
+  if (!child) return false;
+  if (options.wait) {
+    while (!child->WaitEnded(std::chrono::hours(1))) {
+    }
+    if (exit_code) *exit_code = child->ExitCode();
   }
-  pid_t pid = 0;
-  if (!Launch(program, args, options, &pid)) return false;
-  if (pid_out) *pid_out = pid;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return true;
-  }
-  if (exit_code) *exit_code = StatusToCode(status);
   return true;
 }
 

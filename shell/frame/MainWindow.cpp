@@ -24,6 +24,7 @@
 #include "base/TimeScale.h"
 #include "common/MarketStatus.h"
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "common/TimeUtils.h"
 #include "marketviews/pages/OptionalStockWidget.h"
 #include "marketviews/search/QuickSearchStock.h"
@@ -377,11 +378,11 @@ void CQuorvaMainWindow::PopItemClicked(short id, bool showWidget) {
 void CQuorvaMainWindow::PlaceOnShow() {
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = Section();
-  const int x = store.GetValue<int>(section, L"Main_X", -10000);
-  const int y = store.GetValue<int>(section, L"Main_Y", -10000);
-  const int w = store.GetValue<int>(section, L"Main_Width", 1000);
-  const int h = store.GetValue<int>(section, L"Main_Height", 600);
-  const bool first = store.GetValue<bool>(section, L"MainFirstShow", true);
+  const int x = common::settings::Get(store, section, common::settings::kMainX);
+  const int y = common::settings::Get(store, section, common::settings::kMainY);
+  const int w = common::settings::Get(store, section, common::settings::kMainWidth);
+  const int h = common::settings::Get(store, section, common::settings::kMainHeight);
+  const bool first = common::settings::Get(store, section, common::settings::kMainFirstShow);
   setGeometry(x, y, w, h);
   if (!first && FennimorUtil::CheckWidgetScreen(this) != -1) return;
   QScreen* primary = QGuiApplication::primaryScreen();
@@ -393,7 +394,7 @@ void CQuorvaMainWindow::PlaceOnShow() {
   }
   setGeometry(nx, ny, w, h);
   WriteProgramLogNoMask(L"主窗口位置异常，并进行修复，修复后位置：(%d,%d)", nx, ny);
-  store.SaveValue<bool>(section, L"MainFirstShow", false);
+  common::settings::Save(store, section, common::settings::kMainFirstShow, false);
 }
 
 bool CQuorvaMainWindow::event(QEvent* event) {
@@ -408,8 +409,8 @@ bool CQuorvaMainWindow::event(QEvent* event) {
 void CQuorvaMainWindow::moveEvent(QMoveEvent* event) {
   if (isVisible()) {
     common::SerializeManager& store = common::SinglePersistentInstance();
-    store.SaveValue<std::wstring>(Section(), L"Main_X", std::to_wstring(event->pos().x()));
-    store.SaveValue<std::wstring>(Section(), L"Main_Y", std::to_wstring(event->pos().y()));
+    common::settings::Save(store, Section(), common::settings::kMainX, event->pos().x());
+    common::settings::Save(store, Section(), common::settings::kMainY, event->pos().y());
   }
   QWidget::moveEvent(event);
 }
@@ -417,8 +418,8 @@ void CQuorvaMainWindow::moveEvent(QMoveEvent* event) {
 void CQuorvaMainWindow::resizeEvent(QResizeEvent* event) {
   if (isVisible()) {
     common::SerializeManager& store = common::SinglePersistentInstance();
-    store.SaveValue<std::wstring>(Section(), L"Main_Width", std::to_wstring(event->size().width()));
-    store.SaveValue<std::wstring>(Section(), L"Main_Height", std::to_wstring(event->size().height()));
+    common::settings::Save(store, Section(), common::settings::kMainWidth, event->size().width());
+    common::settings::Save(store, Section(), common::settings::kMainHeight, event->size().height());
   }
   QWidget::resizeEvent(event);
 }

@@ -67,11 +67,6 @@ void CMessageItemWidget::AddText(const QString& text) {
   UpdateCount();
 }
 
-void CMessageItemWidget::ClearTexts() {
-  m_texts.clear();
-  UpdateCount();
-}
-
 void CMessageItemWidget::UpdateCount() {
   const int count = Count();
   m_count->setText(count < 100 ? QString::number(count) : QStringLiteral("99+"));

@@ -20,7 +20,6 @@ class CMessageItemWidget : public QWidget {
  public:
   explicit CMessageItemWidget(MessageItemType type, QWidget* parent = nullptr);
   void AddText(const QString& text);
-  void ClearTexts();
   int Count() const { return static_cast<int>(m_texts.size()); }
   MessageItemType Type() const { return m_type; }
   QLabel* CountLabel() const { return m_count; }

@@ -10,6 +10,7 @@
 #include <qdrawutil.h>
 
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "common/TimeUtils.h"
 #include "mini/MiniSupport.h"
 #include "mini/MiniTelegraphList.h"
@@ -21,10 +22,7 @@
 namespace {
 constexpr int kMinWidth = 300;
 constexpr int kMaxWidth = 608;
-constexpr int kDefaultWidth = 300;
-constexpr int kDefaultHeight = 600;
 constexpr int kFrameMargin = 5;
-const int kOffScreen = -10000;
 
 // Where a window `width` wide touches the top-right corner of the primary
 // work area; the primary screen need not start at the desktop's origin.
@@ -73,21 +71,21 @@ void MiniTelegraphDialog::InitializeUI() {
   m_outer = new QVBoxLayout(this);
   m_outer->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
   m_outer->addLayout(m_stack);
-  resize(kDefaultWidth, kDefaultHeight);
+  resize(common::settings::kMiniWidth.fallback, common::settings::kMiniHeight.fallback);
 }
 
 void MiniTelegraphDialog::UpdatePosition() {
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = mini::UserSection(m_services);
-  if (store.GetValue<bool>(section, L"MinniFirstShow", true)) {
+  if (common::settings::Get(store, section, common::settings::kMiniFirstShow)) {
     move(TopRightCorner(m_services, width()));
-    store.SaveValue<bool>(section, L"MinniFirstShow", false);
+    common::settings::Save(store, section, common::settings::kMiniFirstShow, false);
     return;
   }
-  const int x = store.GetValue<int>(section, L"Min_X", kOffScreen);
-  const int y = store.GetValue<int>(section, L"Min_Y", kOffScreen);
-  const int w = store.GetValue<int>(section, L"Min_Width", kDefaultWidth);
-  const int h = store.GetValue<int>(section, L"Min_Height", kDefaultHeight);
+  const int x = common::settings::Get(store, section, common::settings::kMiniX);
+  const int y = common::settings::Get(store, section, common::settings::kMiniY);
+  const int w = common::settings::Get(store, section, common::settings::kMiniWidth);
+  const int h = common::settings::Get(store, section, common::settings::kMiniHeight);
   move(x, y);
   resize(w, h);
 }
@@ -97,8 +95,9 @@ void MiniTelegraphDialog::showEvent(QShowEvent* event) {
   if (FennimorUtil::CheckWidgetScreen(this) != -1) return;
   common::SerializeManager& store = common::SinglePersistentInstance();
   const std::wstring section = mini::UserSection(m_services);
-  setGeometry(QRect(TopRightCorner(m_services, width()), QSize(store.GetValue<int>(section, L"Min_Width", kDefaultWidth),
-                                                   store.GetValue<int>(section, L"Min_Height", kDefaultHeight))));
+  setGeometry(QRect(TopRightCorner(m_services, width()),
+                    QSize(common::settings::Get(store, section, common::settings::kMiniWidth),
+                          common::settings::Get(store, section, common::settings::kMiniHeight))));
 }
 
 void MiniTelegraphDialog::mouseReleaseEvent(QMouseEvent* event) {
@@ -108,10 +107,10 @@ void MiniTelegraphDialog::mouseReleaseEvent(QMouseEvent* event) {
     common::SerializeManager& store = common::SinglePersistentInstance();
     const std::wstring section = mini::UserSection(m_services);
     const QRect g = geometry();
-    store.SaveValue<int>(section, L"Min_X", g.x());
-    store.SaveValue<int>(section, L"Min_Y", g.y());
-    store.SaveValue<int>(section, L"Min_Width", g.width());
-    store.SaveValue<int>(section, L"Min_Height", g.height());
+    common::settings::Save(store, section, common::settings::kMiniX, g.x());
+    common::settings::Save(store, section, common::settings::kMiniY, g.y());
+    common::settings::Save(store, section, common::settings::kMiniWidth, g.width());
+    common::settings::Save(store, section, common::settings::kMiniHeight, g.height());
   }
   ResizableFramelessWidget::mouseReleaseEvent(event);
 }

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "mini/MiniSupport.h"
 #include "qtservices/GuiThread.h"
 #include "shell/TelegraphPopNew.h"
@@ -388,7 +389,8 @@ void MiniTelegraphList::RemoveRow(int index, Touched* touched) {
 void MiniTelegraphList::UpdateData(const ResponseTelegraphData* data) {
   if (!data) return;
   if (!data->added.empty()) {
-    const int level = common::SinglePersistentInstance().GetValue<int>(mini::UserSection(m_services), L"MessageLevel", 2);
+    const int level =
+        common::settings::Get(mini::UserSection(m_services), common::settings::kMessageLevel);
     if (!m_firstUpdate && level == 2) ShowPopNew(*data, false);
     if (!m_firstUpdate && level == 1) ShowPopNew(*data, true);
     if (data->added.front().sort_score > m_newest) m_newest = data->added.front().sort_score;

@@ -16,6 +16,7 @@
 #include "base/TimeScale.h"
 #include "common/Paths.h"
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "mini/MiniSupport.h"
 #include "widgets/controls/LabelLink.h"
 #include "widgets/framework/FennimorUtil.h"
@@ -140,7 +141,7 @@ void TelegraphPopNew::InitializeUI() {
 
   connect(&m_stayTimer, &QTimer::timeout, this, &TelegraphPopNew::TimeOutSlots);
 
-  if (common::SinglePersistentInstance().GetValue<bool>(mini::UserSection(m_services), L"SoundActive", true)) {
+  if (common::settings::Get(mini::UserSection(m_services), common::settings::kSoundOn)) {
     wchar_t dir[260] = {};
     common::GetAppDir(dir, 260);
     const std::wstring sounds = common::PathCombine1(dir, L"sounds");

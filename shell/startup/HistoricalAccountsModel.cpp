@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 
 namespace {
 const wchar_t kUsers[] = L"GlobelUsers";
@@ -19,10 +20,10 @@ void HistoricalAccountsModel::load() {
   for (const auto& user : store.GetValues(kUsers)) {
     HistoricalAccount row;
     row.uid = common::SerializeManager::S2T<uint32_t>(user.first);
-    row.account = QString::fromStdWString(store.GetValue<std::wstring>(user.first, L"Account", L""));
-    row.restorePassword = store.GetValue<bool>(user.first, L"RestorePassword", false);
-    row.autoLogin = store.GetValue<bool>(user.first, L"AutoLogin", false);
-    row.maskAutoLogin = store.GetValue<bool>(user.first, L"MaskAutoLogin", false);
+    row.account = QString::fromStdWString(common::settings::Get(store, user.first, common::settings::kAccount));
+    row.restorePassword = common::settings::Get(store, user.first, common::settings::kRestorePassword);
+    row.autoLogin = common::settings::Get(store, user.first, common::settings::kAutoLogin);
+    row.maskAutoLogin = common::settings::Get(store, user.first, common::settings::kMaskAutoLogin);
     // The account saved as signed in comes first.
     if (common::SerializeManager::S2T<int>(user.second) == 1) {
       rows.prepend(row);
@@ -144,10 +145,10 @@ void HistoricalAccountsModel::save() {
   for (const HistoricalAccount& row : m_rows) {
     if (row.uid == 0) continue;
     const std::wstring table = std::to_wstring(row.uid);
-    store.SaveValue<int>(kUsers, table, row.uid == signedIn ? 1 : 0);
-    store.SaveValue<std::wstring>(table, L"Account", row.account.toStdWString());
-    store.SaveValue<bool>(table, L"RestorePassword", row.restorePassword);
-    store.SaveValue<bool>(table, L"AutoLogin", row.autoLogin);
-    store.SaveValue<bool>(table, L"MaskAutoLogin", row.maskAutoLogin);
+    common::settings::Save(store, kUsers, common::settings::SignedInLast(table), row.uid == signedIn ? 1 : 0);
+    common::settings::Save(store, table, common::settings::kAccount, row.account.toStdWString());
+    common::settings::Save(store, table, common::settings::kRestorePassword, row.restorePassword);
+    common::settings::Save(store, table, common::settings::kAutoLogin, row.autoLogin);
+    common::settings::Save(store, table, common::settings::kMaskAutoLogin, row.maskAutoLogin);
   }
 }

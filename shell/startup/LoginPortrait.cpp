@@ -7,6 +7,7 @@
 
 #include "base/Dispatcher.h"
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "messages/UserMessages.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageUtils.h"
@@ -32,13 +33,14 @@ LoginPortraitModel::~LoginPortraitModel() {
 void LoginPortraitModel::load() {
   common::SerializeManager& store = common::SinglePersistentInstance();
   for (const auto& user : store.GetValues(kPortraitUsers)) {
-    const QString account = QString::fromStdWString(store.GetValue<std::wstring>(user.first, L"Account", L""));
+    const QString account =
+        QString::fromStdWString(common::settings::Get(store, user.first, common::settings::kAccount));
     if (account.isEmpty()) continue;
     PortraitInfo info;
     info.uid = user.first;
-    info.name = QString::fromStdWString(store.GetValue<std::wstring>(user.first, L"Nickname", L""));
-    info.sex = store.GetValue<int>(user.first, L"Sex", 0);
-    info.portrait = QString::fromStdWString(store.GetValue<std::wstring>(user.first, L"Portrait", L""));
+    info.name = QString::fromStdWString(common::settings::Get(store, user.first, common::settings::kNickname));
+    info.sex = common::settings::Get(store, user.first, common::settings::kSex);
+    info.portrait = QString::fromStdWString(common::settings::Get(store, user.first, common::settings::kPortrait));
     m_entries.insert(account, info);
   }
 }
@@ -48,10 +50,10 @@ void LoginPortraitModel::save() {
   for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
     const PortraitInfo& info = it.value();
     if (info.uid.empty()) continue;
-    store.SaveValue<std::wstring>(info.uid, L"Account", it.key().toStdWString());
-    store.SaveValue<std::wstring>(info.uid, L"Nickname", info.name.toStdWString());
-    store.SaveValue<int>(info.uid, L"Sex", info.sex);
-    store.SaveValue<std::wstring>(info.uid, L"Portrait", info.portrait.toStdWString());
+    common::settings::Save(store, info.uid, common::settings::kAccount, it.key().toStdWString());
+    common::settings::Save(store, info.uid, common::settings::kNickname, info.name.toStdWString());
+    common::settings::Save(store, info.uid, common::settings::kSex, info.sex);
+    common::settings::Save(store, info.uid, common::settings::kPortrait, info.portrait.toStdWString());
   }
 }
 

@@ -154,12 +154,6 @@ void SetTabOrderIndexIF::SetTabOrderIndex(int position, QWidget* widget, int cha
   UpdateTabOrder(chain);
 }
 
-void SetTabOrderIndexIF::AppendTabOrderIndex(QWidget* widget, int chain) {
-  if (chain < 0 || chain >= kChains || !widget) return;
-  m_chains[chain].append(widget);
-  UpdateTabOrder(chain);
-}
-
 void SetTabOrderIndexIF::UpdateTabOrder(int chain) {
   if (chain < 0 || chain >= kChains) return;
   const QList<QWidget*>& list = m_chains[chain];

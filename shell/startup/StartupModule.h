@@ -107,7 +107,6 @@ class SetTabOrderIndexIF {
   // Inserts `widget` at `position` (past the end: appended) unless the chain
   // holds it already; the chain's tab order is applied again either way.
   void SetTabOrderIndex(int position, QWidget* widget, int chain = 0);
-  void AppendTabOrderIndex(QWidget* widget, int chain = 0);
   void UpdateTabOrder(int chain = 0);
   const QList<QWidget*>& TabChain(int chain = 0) const { return m_chains[chain]; }
 

@@ -13,7 +13,6 @@
 #include "base/ProgramLog.h"
 #include "common/TestHooks.h"
 #include "common/TimeUtils.h"
-#include "qtservices/MoveThreadObject.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/TestEnv.h"
 
@@ -23,11 +22,7 @@ void InitGuiThread() {
   static bool done = false;
   if (done) return;
   done = true;
-  CMoveThreadObject::RegisterMetaType();
-  static CMoveThreadObject mover;
   base::SetMainThreadId(base::CurrentThreadId());
-  base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
-  base::MainThreadMessageManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
 }
 
 QString ClientSkin() {

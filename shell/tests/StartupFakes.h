@@ -100,7 +100,6 @@ class FakeMarket : public IStockCommon {
   std::vector<BaseInfoItem> GetPlates(stock::PlateType) override { return {}; }
   std::vector<BaseInfoItem> GetIndexes(stock::IndexType) override { return {}; }
   KLinePackageInfo GetKLinePackageInfo(const wchar_t*, int, int) override { return KLinePackageInfo(); }
-  bool GetStockPlates(const wchar_t*, std::vector<StockItem>*) override { return false; }
 
   void Answer(bool ok) {
     auto done = init;

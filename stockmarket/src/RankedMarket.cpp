@@ -102,16 +102,6 @@ std::wstring CStockMarket::Url(const StockRangeRankingTarget& key) {
 
 const wchar_t* CStockMarket::Operation() const { return kFetchRankedMarkets; }
 
-void CStockMarket::FetchStockMarkets(int start, int end, int sortKey, int sortType, int stockType) {
-  StockRangeRankingTarget key;
-  key.stockType = stockType;
-  key.sortKey = sortKey;
-  key.sortType = sortType;
-  key.start = start;
-  key.end = end;
-  RequestKey(key);
-}
-
 bool CStockMarket::Read(const QJsonObject& root, const StockRangeRankingTarget&, StockMarketItems* rows) {
   *rows = stock::ReadStockTable(root, PhaseNow());
   std::lock_guard<std::mutex> lock(list_mutex_);
@@ -138,16 +128,6 @@ std::wstring CPlateMarket::Url(const PlateRangeRankingTarget& key) {
 }
 
 const wchar_t* CPlateMarket::Operation() const { return kFetchPlateMarkets; }
-
-void CPlateMarket::FetchPlateMarkets(int start, int end, int sortKey, int sortType, int plateType) {
-  PlateRangeRankingTarget key;
-  key.plateType = plateType;
-  key.sortKey = sortKey;
-  key.sortType = sortType;
-  key.start = start;
-  key.end = end;
-  RequestKey(key);
-}
 
 bool CPlateMarket::Read(const QJsonObject& root, const PlateRangeRankingTarget&, StockMarketItems* rows) {
   for (const QJsonValue& element : DataArray(root)) rows->push_back(stock::quote::ReadPlateRow(element.toObject()));

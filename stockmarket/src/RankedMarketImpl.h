@@ -32,7 +32,6 @@ class CStockMarket
 
   void FetchStockItems(int stockType, int sortKey, int sortType, const StockItemsDone& done) override;
 
-  void FetchStockMarkets(int start, int end, int sortKey, int sortType, int stockType);
 
  protected:
   bool Wanted(const StockRangeRankingTarget& key) override;
@@ -54,7 +53,6 @@ class CPlateMarket : public stock::PolledList<IPlateMarket, PlateRangeRankingTar
 
   void FetchPlateItems(int plateType, int sortKey, int sortType, const StockItemsDone& done) override;
 
-  void FetchPlateMarkets(int start, int end, int sortKey, int sortType, int plateType);
 
  protected:
   bool Wanted(const PlateRangeRankingTarget& key) override;

@@ -14,14 +14,6 @@
 namespace {
 const wchar_t kFetchStockRanking[] = L"StockRanking::FetchStockRanking";
 const wchar_t kFetchPlateRanking[] = L"PlateRanking::FetchPlateRanking";
-
-RankingTarget Target(int sortKey, int sortType, int num) {
-  RankingTarget key;
-  key.sortKey = sortKey;
-  key.sortType = sortType;
-  key.num = num;
-  return key;
-}
 }  // namespace
 
 namespace stock {
@@ -50,8 +42,6 @@ CStockRanking::CStockRanking(int stockType, bool fiveMinuteChange)
 
 CStockRanking::~CStockRanking() { ReplyLifeline()->Cut(); }
 
-void CStockRanking::FetchStockRanking(int sortKey, int sortType, int num) { RequestKey(Target(sortKey, sortType, num)); }
-
 std::wstring CStockRanking::Url(const RankingTarget& key) {
   return five_minute_change_ ? stock::url::StockFiveMinuteChange(stock_type_, key.sortKey, key.sortType)
                              : stock::url::StockRank(stock_type_, key.sortKey, key.sortType, key.num);
@@ -74,8 +64,6 @@ bool CStockRanking::Read(const QJsonObject& root, const RankingTarget& key, Stoc
 CPlateRanking::CPlateRanking(int plateType) : plate_type_(plateType) {}
 
 CPlateRanking::~CPlateRanking() { ReplyLifeline()->Cut(); }
-
-void CPlateRanking::FetchPlateRanking(int sortKey, int sortType, int num) { RequestKey(Target(sortKey, sortType, num)); }
 
 std::wstring CPlateRanking::Url(const RankingTarget& key) {
   return stock::url::PlateRank(plate_type_, key.sortKey, key.sortType, key.num);

@@ -12,7 +12,6 @@ class CStockRanking : public stock::PolledList<IStockRanking, RankingTarget, Sto
   CStockRanking(int stockType, bool fiveMinuteChange);
   ~CStockRanking() override;
 
-  void FetchStockRanking(int sortKey, int sortType, int num);
 
  protected:
   bool Wanted(const RankingTarget& key) override { return key.sortKey != 0; }
@@ -32,7 +31,6 @@ class CPlateRanking : public stock::PolledList<IPlateRanking, RankingTarget, Pla
   explicit CPlateRanking(int plateType);
   ~CPlateRanking() override;
 
-  void FetchPlateRanking(int sortKey, int sortType, int num);
 
  protected:
   bool Wanted(const RankingTarget& key) override { return key.sortKey != 0; }

@@ -340,21 +340,6 @@ const stock::refdata::PlateRow* CStockCommon::PlateRowOf(const std::wstring& sym
   return it != stock_plates_.end() && it->symbol == symbol ? &*it : nullptr;
 }
 
-bool CStockCommon::GetStockPlates(const wchar_t* symbol, std::vector<StockItem>* plates) {
-  if (!plates) return false;
-  bool empty = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    empty = stock_plates_.empty();
-  }
-  if (empty) InitStockInPlates();
-  plates->clear();
-  if (!symbol) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (const stock::refdata::PlateRow* row = PlateRowOf(symbol)) *plates = row->plates;
-  return !plates->empty();
-}
-
 bool CStockCommon::FirstPlates(const std::vector<std::wstring>& symbols, std::vector<std::wstring>* names) {
   names->assign(symbols.size(), std::wstring());
   std::lock_guard<std::mutex> lock(mutex_);

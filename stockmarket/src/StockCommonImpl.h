@@ -32,7 +32,6 @@ class CStockCommon : public IStockCommon {
   std::vector<BaseInfoItem> GetPlates(stock::PlateType type) override;
   std::vector<BaseInfoItem> GetIndexes(stock::IndexType type) override;
   KLinePackageInfo GetKLinePackageInfo(const wchar_t* symbol, int period, int rights) override;
-  bool GetStockPlates(const wchar_t* symbol, std::vector<StockItem>* plates) override;
   // The name of each symbol's first plate (empty without one) from the
   // table as it stands, never waiting for it; false while it is empty.
   bool FirstPlates(const std::vector<std::wstring>& symbols, std::vector<std::wstring>* names);

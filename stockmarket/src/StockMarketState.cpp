@@ -15,7 +15,8 @@ StockMarketState CStockMarketState::StateAt(std::int64_t time) {
   switch (stock::CheckMarketStatus(static_cast<unsigned long>(time))) {
     case stock::kNotOpen:
       state.text = L"已收盘";
-      state.time = static_cast<unsigned int>(common::DateToTime(stock::GetLastTradingDate(date), 15, 0, 0));
+      state.time = static_cast<unsigned int>(
+          stock::TradingDayMoment(stock::GetLastTradingDate(date), stock::kAfternoonCloseTime));
       break;
     case stock::kPreparation:
       state.text = L"开盘准备";
@@ -32,12 +33,12 @@ StockMarketState CStockMarketState::StateAt(std::int64_t time) {
       break;
     case stock::kMiddayBreak:
       state.text = L"午盘休息";
-      state.time = static_cast<unsigned int>(common::DateToTime(date, 11, 30, 0));
+      state.time = static_cast<unsigned int>(stock::TradingDayMoment(date, stock::kMorningCloseTime));
       break;
     case stock::kClosed:
     default:
       state.text = L"已收盘";
-      state.time = static_cast<unsigned int>(common::DateToTime(date, 15, 0, 0));
+      state.time = static_cast<unsigned int>(stock::TradingDayMoment(date, stock::kAfternoonCloseTime));
       break;
   }
   return state;

@@ -47,7 +47,6 @@ class FixedReference : public IStockCommon {
     return Items({{L"sh000001", L"上证指数"}, {L"sh000300", L"沪深300"}});
   }
   KLinePackageInfo GetKLinePackageInfo(const wchar_t*, int, int) override { return {}; }
-  bool GetStockPlates(const wchar_t*, std::vector<StockItem>*) override { return false; }
 };
 
 class CurrentStockTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -70,20 +71,15 @@ TEST_F(StockCommonTest, InitLoadsEveryListAndTheCalendar) {
   EXPECT_FALSE(common.GetIndexes(stock::kShenzhenIndex).empty());
   EXPECT_EQ(common.GetIndexes(stock::kShanghaiIndex).front().kind, 0);
 
-  // Some stock belongs to an industry plate.
-  bool any = false;
-  for (const BaseInfoItem& item : all) {
-    std::vector<StockItem> plates;
-    if (!common.GetStockPlates(item.code.c_str(), &plates)) continue;
-    any = true;
-    EXPECT_FALSE(plates.front().code.empty());
-    EXPECT_FALSE(plates.front().name.empty());
-    break;
-  }
-  EXPECT_TRUE(any);
-  std::vector<StockItem> none = {StockItem{L"x", L"y"}};
-  EXPECT_FALSE(common.GetStockPlates(L"sh999999", &none));
-  EXPECT_TRUE(none.empty()) << "the output is cleared";
+  // Some stock belongs to a plate; a symbol the table does not hold has none.
+  std::vector<std::wstring> symbols;
+  for (const BaseInfoItem& item : all) symbols.push_back(item.code);
+  symbols.push_back(L"sh999999");
+  std::vector<std::wstring> first;
+  ASSERT_TRUE(common.FirstPlates(symbols, &first));
+  ASSERT_EQ(first.size(), symbols.size());
+  EXPECT_NE(std::count_if(first.begin(), first.end(), [](const std::wstring& name) { return !name.empty(); }), 0);
+  EXPECT_TRUE(first.back().empty());
 
   // The K-line meta file: every listed symbol has packages of each kind.
   const KLinePackageInfo info = common.GetKLinePackageInfo(sh.front().code.c_str(), kPeriodDay, kRightsForward);

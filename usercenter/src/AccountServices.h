@@ -2,8 +2,10 @@
 // The collection, comment and watch-list services.
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QObject>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -125,6 +127,8 @@ class CUserOptionalStock : public IUserOptionalStock {
   void Announce(int operation, const std::wstring& symbol);
 
   base::LifelinePtr life_;
+  // The announcements' context: those still on their way go with it.
+  std::unique_ptr<QObject> gui_;
 
   std::mutex observerLock_;  // never held while an observer is called
   std::vector<Observer*> observers_;

@@ -5,13 +5,12 @@
 #include "UserCenterImpl.h"
 #include "UserRequestBuilder.h"
 #include "PictureFiles.h"
-#include "base/MainThread.h"
 #include "common/Paths.h"
 #include "common/TimeUtils.h"
+#include "qtservices/GuiThread.h"
 #include "qtservices/Utils.h"
 
-CUserCenter::CUserCenter() : life_(std::make_shared<base::Lifeline>()) {
-  base::MainThreadTaskManageInstance().Register(this);
+CUserCenter::CUserCenter() : life_(std::make_shared<base::Lifeline>()), gui_(new QObject) {
   if (IMessageCenter* messages = GetMessageCenter()) messages->GetSystemMessageSubject()->Attach(this, true);
   refreshThread_ = std::thread([this] { RefreshTokenLoop(); });
 }
@@ -19,7 +18,8 @@ CUserCenter::CUserCenter() : life_(std::make_shared<base::Lifeline>()) {
 CUserCenter::~CUserCenter() {
   // Answers still on their way find the lifeline cut and leave this object alone.
   life_->Cut();
-  base::MainThreadTaskManageInstance().Unregister(this);
+  // Closures still on their way to the GUI thread are dropped there.
+  gui_.reset();
   if (IMessageCenter* messages = GetMessageCenter()) messages->GetSystemMessageSubject()->Detach(this);
   SaveLastLoginTime(common::GetCurrentServerTime());
   {
@@ -65,7 +65,7 @@ void CUserCenter::StoreUserDetail(const UserDetail& detail) {
 }
 
 void CUserCenter::PostToGui(const std::function<void()>& closure) {
-  base::MainThreadTaskManageInstance().AsyncEmit(this, closure);
+  lumisk::PostToGui(lumisk::GuiGuard(gui_.get()), closure);
 }
 
 std::wstring CUserCenter::GetHistoryFolder(uint32_t uid) {

@@ -7,10 +7,12 @@
 #include <list>
 #include <thread>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include <QJsonObject>
+#include <QObject>
 
 #include "base/Lifeline.h"
 #include "usercenter/UserCenter.h"
@@ -120,10 +122,12 @@ class CUserCenter : public IUserCenter, public ISystemMessageObserver {
   // pause that grows with each failure (see AvatarRetry).
   void NoteAvatarFailed(uint32_t owner, const std::wstring& url);
   void StoreModifiedDetail(const UserDetail& detail);
-  // Posts a closure to the GUI thread with this centre as owner.
+  // Posts a closure to the GUI thread, where it runs only while this centre lives.
   void PostToGui(const std::function<void()>& closure);
 
   base::LifelinePtr life_;
+  // The posts' context: the closures go with it.
+  std::unique_ptr<QObject> gui_;
 
   std::mutex tokenStore_;  // one token store or sign-out at a time; taken before lock_
   std::mutex lock_;  // guards the seven fields below

@@ -6,13 +6,13 @@
 #include "AccountServices.h"
 #include "UserRequestBuilder.h"
 #include "base/Dispatcher.h"
-#include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "base/TimeScale.h"
 #include "common/MarketStatus.h"
 #include "messages/UserMessages.h"
 #include "network/Http.h"
+#include "qtservices/GuiThread.h"
 
 namespace {
 
@@ -38,9 +38,7 @@ bool Contains(const std::vector<std::wstring>& list, const std::wstring& symbol)
 
 }  // namespace
 
-CUserOptionalStock::CUserOptionalStock() : life_(std::make_shared<base::Lifeline>()) {
-  base::MainThreadTaskManageInstance().Register(this);
-}
+CUserOptionalStock::CUserOptionalStock() : life_(std::make_shared<base::Lifeline>()), gui_(new QObject) {}
 
 CUserOptionalStock::~CUserOptionalStock() {
   life_->Cut();
@@ -53,7 +51,7 @@ CUserOptionalStock::~CUserOptionalStock() {
       Send(kFinalUpdateTimeoutSeconds);
     }
   }
-  base::MainThreadTaskManageInstance().Unregister(this);
+  gui_.reset();
 }
 
 bool CUserOptionalStock::IsAcceptedSymbol(const std::wstring& symbol) {
@@ -312,7 +310,7 @@ void CUserOptionalStock::SendBeforeQuit(std::chrono::milliseconds bound) {
 }
 
 void CUserOptionalStock::Announce(int operation, const std::wstring& symbol) {
-  base::MainThreadTaskManageInstance().AsyncEmit(this, [operation, symbol] {
+  lumisk::PostToGui(lumisk::GuiGuard(gui_.get()), [operation, symbol] {
     OptionalStockMessage message(operation, symbol);
     base::DispatcherInstance().onMessage(&message);
   });

@@ -1,3 +1,5 @@
+#include <QObject>
+
 // Profiles and avatars against the local service.
 #include <filesystem>
 #include <fstream>
@@ -6,6 +8,7 @@
 #include "PictureFiles.h"
 #include "UserCenterTestSupport.h"
 #include "base/TimeScale.h"
+#include "qtservices/GuiThread.h"
 
 namespace fs = std::filesystem;
 
@@ -16,12 +19,10 @@ bool Exists(const std::wstring& path) { return fs::exists(fs::path(Utf8(path)));
 
 // Runs every closure posted to the GUI thread before this call.
 void FlushGui() {
-  int owner = 0;
-  base::MainThreadTaskManageInstance().Register(&owner);
+  QObject owner;
   std::atomic<bool> ran{false};
-  base::MainThreadTaskManageInstance().AsyncEmit(&owner, [&] { ran = true; });
+  lumisk::PostToGui(&owner, [&] { ran = true; });
   EXPECT_TRUE(testsupport::QtWaitFor([&] { return ran.load(); }));
-  base::MainThreadTaskManageInstance().Unregister(&owner);
 }
 
 class Profile : public SignedIn {

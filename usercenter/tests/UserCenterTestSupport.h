@@ -18,12 +18,10 @@
 #include "UserCenterImpl.h"
 #include "UserRequestBuilder.h"
 #include "base/Dispatcher.h"
-#include "base/MainThread.h"
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
 #include "base/TestHooks.h"
 #include "messages/UserMessages.h"
-#include "qtservices/MoveThreadObject.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ServiceEnvironment.h"
@@ -57,19 +55,9 @@ const std::wstring kManPicture = L":/personalData/Resources/personaldata/default
 const std::wstring kWomanPicture = L":/personalData/Resources/personaldata/default_header_woman.png";
 const std::wstring kOtherPicture = L":/personalData/Resources/personaldata/default_header_other.png";
 
-// The shared local service, plus the GUI-thread mover for messages 1001 to 1004.
-class Environment : public testsupport::ServiceEnvironment {
- public:
-  void SetUp() override {
-    testsupport::ServiceEnvironment::SetUp();
-    CMoveThreadObject::RegisterMetaType();
-    mover_.reset(new CMoveThreadObject);
-    base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(mover_.get()));
-  }
-
- private:
-  static inline std::unique_ptr<CMoveThreadObject> mover_;
-};
+// The shared local service; messages 1001 to 1004 reach the GUI thread
+// through the application's event loop.
+class Environment : public testsupport::ServiceEnvironment {};
 
 inline testsupport::LocalService& Service() { return Environment::Service(); }
 

@@ -139,13 +139,7 @@ CActionItem::~CActionItem() = default;
 
 void CActionItem::SetContentText(const QString& text) { m_content->SetContentText(text); }
 
-void CActionItem::SetItemIcon(const QString& icon) { m_content->SetItemIcon(icon); }
-
 void CActionItem::SetItemIcon(const QString& normal, const QString& hover) { m_content->SetItemIcon(normal, hover); }
-
-void CActionItem::SetItemIcon(const QString& normal, const QString& hover, const QString& third) {
-  m_content->SetItemIcon(normal, hover, third);
-}
 
 void CActionItem::SetToolTip(const QString& tip) { m_content->setToolTip(tip); }
 

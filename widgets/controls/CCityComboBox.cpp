@@ -16,14 +16,6 @@ void CCityComboBox::InitializeUI() {
   if (QTableWidget* table = Table()) table->setVerticalHeader(new CTableRowHeaderView(table));
 }
 
-void CCityComboBox::SetVerticalHeaderLabels(const QStringList& labels) {
-  m_rowLabels = labels;
-  if (QTableWidget* table = Table()) {
-    table->setRowCount(labels.size());
-    table->setVerticalHeaderLabels(labels);
-  }
-}
-
 void CCityComboBox::SetVerticalHeaderWidth(int width) {
   if (width == m_rowHeaderWidth) return;
   m_rowHeaderWidth = width;

@@ -33,8 +33,6 @@ CComboBox::CComboBox(CustomPopupComboBox::ItemType type, QWidget* parent) : QWid
 
 CComboBox::~CComboBox() = default;
 
-CustomPopupComboBox::ItemType CComboBox::GetItemType() { return m_itemType; }
-
 void CComboBox::SetItemType(CustomPopupComboBox::ItemType type) { m_itemType = type; }
 
 char CComboBox::GetSeparatorSymbol() const { return m_separator; }
@@ -84,8 +82,6 @@ void CComboBox::SetItemHeight(int height) {
   ResetItemHeight(height);
 }
 
-void CComboBox::SetMaxVisibleCount(int count) { m_combo->setMaxVisibleItems(count); }
-
 void CComboBox::SetCurrentText(const QString& text) {
   ShowText(text);
   m_programmatic = true;
@@ -117,19 +113,11 @@ void CComboBox::SetCurrentIDs(const QString& ids) {
 
 QString CComboBox::GetCurrentIDs() { return m_ids.join(QChar::fromLatin1(m_separator)); }
 
-void CComboBox::SetPlaceholderText(const QString& text) {
-  if (QLineEdit* edit = m_combo->lineEdit()) edit->setPlaceholderText(text);
-}
-
 void CComboBox::SetSelectedItem(int id) { SelectedItems(id, true); }
-
-void CComboBox::SetSelectedItem(const QString& text) { SelectedItems(text); }
 
 void CComboBox::SetViewHeight(int height) {
   if (m_view && m_view->parentWidget()) m_view->parentWidget()->setFixedHeight(height);
 }
-
-void CComboBox::SetLineEditEnable(bool enable) { m_combo->setEditable(enable); }
 
 bool CComboBox::eventFilter(QObject* watched, QEvent* event) { return QObject::eventFilter(watched, event); }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "widgets/settings/UserSection.h"
 #include "widgets/framework/FennimorUtil.h"
 
@@ -177,16 +178,16 @@ void DeletePromptMessage::SetPromptMessage(const DeletePromptStruct& prompt) {
     m_check->setChecked(false);
     return;
   }
-  m_storedKey = "Pormpt" + prompt.key;
-  m_check->setChecked(common::SinglePersistentInstance().GetValue<bool>(UserTable().toStdWString(),
-                                                                        m_storedKey.toStdWString(), false));
+  m_storedKey = prompt.key;
+  m_check->setChecked(
+      common::settings::Get(UserTable().toStdWString(), common::settings::SkipQuestion(m_storedKey.toStdWString())));
 }
 
 int DeletePromptMessage::PromptExec() {
   // Only a remembered "do not ask again" of this question's key skips it.
   if (!m_storedKey.isEmpty() && m_check->isChecked() &&
-      common::SinglePersistentInstance().GetValue<bool>(UserTable().toStdWString(), m_storedKey.toStdWString(),
-                                                        false)) {
+      common::settings::Get(UserTable().toStdWString(),
+                           common::settings::SkipQuestion(m_storedKey.toStdWString()))) {
     return QDialog::Accepted;
   }
   return exec();
@@ -194,8 +195,8 @@ int DeletePromptMessage::PromptExec() {
 
 void DeletePromptMessage::ConfirmSlots() {
   if (m_check->isVisible() && !m_storedKey.isEmpty()) {
-    common::SinglePersistentInstance().SaveValue<bool>(UserTable().toStdWString(), m_storedKey.toStdWString(),
-                                                       m_check->isChecked());
+    common::settings::Save(UserTable().toStdWString(),
+                           common::settings::SkipQuestion(m_storedKey.toStdWString()), m_check->isChecked());
   }
   accept();
 }

@@ -8,12 +8,6 @@ ElidedLabel::ElidedLabel(QWidget* parent, Qt::WindowFlags flags) : QLabel(parent
   setTextFormat(Qt::PlainText);
 }
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, Qt::WindowFlags flags)
-    : QLabel(text, parent, flags), m_fullText(text) {
-  setMinimumWidth(0);
-  setTextFormat(Qt::PlainText);
-}
-
 void ElidedLabel::SetFullText(const QString& text) {
   m_fullText = text;
   ElideText();

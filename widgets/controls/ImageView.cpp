@@ -158,8 +158,6 @@ void WindowImageView::SetBackImage(const QString& path, int width, int height) {
   ImageUtils::ReadPictureLater(path, target, this, show, ImageUtils::PictureFrom::kKeptFile);
 }
 
-void WindowImageView::SetClickLock(bool) {}
-
 void WindowImageView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit Clicked(true);
 }

@@ -14,8 +14,6 @@ const QColor kPlaceholderColour(0x8c, 0x90, 0x95);
 
 LineEditPrompt::LineEditPrompt(QWidget* parent) : QLineEdit(parent) { Init(); }
 
-LineEditPrompt::LineEditPrompt(const QString& text, QWidget* parent) : QLineEdit(text, parent) { Init(); }
-
 LineEditPrompt::~LineEditPrompt() {
   // The tip is a top-level window without parent; it goes with its field.
   delete m_prompt.data();

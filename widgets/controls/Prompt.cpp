@@ -11,8 +11,6 @@
 
 #include "base/TimeScale.h"
 
-Prompt::Prompt(QWidget* parent) : QWidget(parent) { Build(); }
-
 Prompt::Prompt(const QString& firstText, const QString& text, QWidget* parent)
     : QWidget(parent), m_firstText(firstText), m_text(text) {
   setObjectName("Prompt");

@@ -17,7 +17,6 @@ class Prompt : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Prompt(QWidget* parent);
   // A top-level tip: frameless, on top, shown without taking the focus.
   // The first text is kept but not shown.
   Prompt(const QString& firstText, const QString& text, QWidget* parent);

@@ -20,6 +20,7 @@
 
 #include "Taskbar.h"
 #include "base/ProgramLog.h"
+#include "common/MarketStatus.h"
 #include "common/TimeUtils.h"
 #include "widgets/framework/ChinaTime.h"
 
@@ -107,13 +108,7 @@ QDateTime ServerNow() { return ChinaTime(common::GetCurrentServerTime()); }
 QDate ServerToday() { return ServerNow().date(); }
 
 int CalcIndexVarTime(unsigned int t) {
-  if (t >= 930 && t <= 999) return int(t) - 930;
-  if (t >= 1000 && t <= 1099) return int(t) - 970;
-  if (t >= 1100 && t <= 1130) return int(t) - 1010;
-  if (t >= 1300 && t <= 1399) return int(t) - 1179;
-  if (t >= 1400 && t <= 1499) return int(t) - 1219;
-  if (t == 1500) return 241;
-  return -1;
+  return t > static_cast<unsigned>(stock::kAfternoonCloseTime) ? -1 : stock::TradingMinuteSlot(static_cast<int>(t));
 }
 
 QString TranslationContent(const QString& content) { return EscapeKeepingWebLinks(content); }

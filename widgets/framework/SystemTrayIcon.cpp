@@ -255,8 +255,6 @@ bool CSystemTrayIcon::SetTrayIcon(const QIcon&) {
   return m_backend->SetIcon(m_icon);
 }
 
-const QIcon& CSystemTrayIcon::GetTrayIcon() const { return m_icon; }
-
 bool CSystemTrayIcon::SetToolTips(const QString& tip) {
   m_toolTip = tip;
   if (tip.isNull()) return m_backend->SetToolTip(QString());

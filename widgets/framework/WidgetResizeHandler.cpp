@@ -293,9 +293,7 @@ void WidgetResizeHandler::removeFrom(QWidget* window) {
 }
 
 void WidgetResizeHandler::setWidgetMovable(bool movable) { m_pSettings->movable = movable; }
-bool WidgetResizeHandler::isWidgetMovable() { return m_pSettings->movable; }
 void WidgetResizeHandler::setWidgetResizable(bool resizable) { m_pSettings->resizable = resizable; }
-bool WidgetResizeHandler::isWidgetResizable() { return m_pSettings->resizable; }
 
 void WidgetResizeHandler::useRubberBandOnMove(bool use) {
   m_pSettings->rubberBandOnMove = use;
@@ -307,7 +305,6 @@ void WidgetResizeHandler::useRubberBandOnResize(bool use) {
   m_pSettings->rubberBandOnResize = use;
   for (ResizeTarget* target : qAsConst(m_pSettings->targets)) target->updateRubberBand();
 }
-bool WidgetResizeHandler::isUsingRubberBandOnResisze() { return m_pSettings->rubberBandOnResize; }
 
 void WidgetResizeHandler::setBorderWidth(int width) {
   if (width >= 0) g_borderWidth = width;

@@ -12,6 +12,7 @@
 
 #include "base/ProgramLog.h"
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "qtservices/Utils.h"
 #include "widgets/settings/UserSection.h"
 #include "widgets/controls/LabelLink.h"
@@ -78,15 +79,13 @@ CGlobalSettings::~CGlobalSettings() {
   SaveInto(m_loadedSection);
 }
 
-void CGlobalSettings::LoadConfigure() { LoadData(); }
-
 void CGlobalSettings::LoadData() {
   m_loadedSection = settings::UserSection();
   common::SerializeManager& store = common::SinglePersistentInstance();
-  m_settings.soundOn = store.GetValue<bool>(m_loadedSection, L"SoundActive", true);
+  m_settings.soundOn = common::settings::Get(store, m_loadedSection, common::settings::kSoundOn);
   m_settings.autoStart = utils::GetAutoStartState();
-  m_settings.messageLevel = store.GetValue<int>(m_loadedSection, L"MessageLevel", 2);
-  m_settings.shortcutsOn = store.GetValue<int>(m_loadedSection, L"ShortCutKeyActive", 2) != 0;
+  m_settings.messageLevel = common::settings::Get(store, m_loadedSection, common::settings::kMessageLevel);
+  m_settings.shortcutsOn = common::settings::Get(store, m_loadedSection, common::settings::kShortcutsOn);
 }
 
 void CGlobalSettings::SaveConfigure() { SaveInto(settings::UserSection()); }
@@ -94,9 +93,9 @@ void CGlobalSettings::SaveConfigure() { SaveInto(settings::UserSection()); }
 void CGlobalSettings::SaveInto(const std::wstring& section) {
   utils::SetAutoStartState(m_settings.autoStart);
   common::SerializeManager& store = common::SinglePersistentInstance();
-  store.SaveValue<int>(section, L"MessageLevel", m_settings.messageLevel);
-  store.SaveValue<bool>(section, L"SoundActive", m_settings.soundOn);
-  store.SaveValue<bool>(section, L"ShortCutKeyActive", m_settings.shortcutsOn);
+  common::settings::Save(store, section, common::settings::kMessageLevel, m_settings.messageLevel);
+  common::settings::Save(store, section, common::settings::kSoundOn, m_settings.soundOn);
+  common::settings::Save(store, section, common::settings::kShortcutsOn, m_settings.shortcutsOn);
 }
 
 void CGlobalSettings::UpdateDate() {

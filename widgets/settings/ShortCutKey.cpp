@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "widgets/settings/UserSection.h"
 
 namespace Fennimor {
@@ -52,8 +53,7 @@ void ShortCutKey::CreaterShortCut(QKeySequence keys, QWidget* widget, Callback c
   // An entry lives exactly as long as its shortcut, whoever deletes it.
   connect(shortcut, &QObject::destroyed, this, &ShortCutKey::Forget, Qt::DirectConnection);
   connect(shortcut, &QShortcut::activated, shortcut, [callback] {
-    const bool on = common::SinglePersistentInstance().GetValue<bool>(settings::UserSection(),
-                                                                     L"ShortCutKeyActive", true);
+    const bool on = common::settings::Get(settings::UserSection(), common::settings::kShortcutsOn);
     if (on && callback) callback(true);
   });
 }

@@ -264,11 +264,6 @@ void CustomTableView::GrowColumnsToContents() {
   }
 }
 
-void CustomTableView::SetRowHeight(int row, int height) {
-  setRowHeight(row, height);
-  if (m_frozenView) m_frozenView->setRowHeight(row, height);
-}
-
 void CustomTableView::SetVerticalHeadVisible(bool visible) { verticalHeader()->setVisible(visible); }
 
 void CustomTableView::SetHorizontalHeaderVisible(bool visible) {
@@ -301,11 +296,6 @@ void CustomTableView::SetForbidColumnSort(int column, bool forbid) {
 void CustomTableView::SetMinColumnWidth(int column, int width) {
   if (m_frozenView) m_frozenView->horizontalHeader()->SetMinColumWidth(column, width);
   horizontalHeader()->SetMinColumWidth(column, width);
-}
-
-void CustomTableView::SetMaxColumnWidth(int column, int width) {
-  if (m_frozenView) m_frozenView->horizontalHeader()->SetMaxColumWidth(column, width);
-  horizontalHeader()->SetMaxColumWidth(column, width);
 }
 
 void CustomTableView::SetShowGrid(bool show) {

@@ -16,8 +16,8 @@ namespace base {
 class FENDREL_EXPORT CDispatcherManager {
  public:
   CDispatcherManager();
-  CDispatcherManager(const CDispatcherManager& other);
-  CDispatcherManager& operator=(const CDispatcherManager& other);
+  CDispatcherManager(const CDispatcherManager&) = delete;
+  CDispatcherManager& operator=(const CDispatcherManager&) = delete;
 
   template <typename T>
   void Register(const boost::function<void(T*)>& handler, void* owner) {
@@ -31,7 +31,6 @@ class FENDREL_EXPORT CDispatcherManager {
     callbacks_[type].emplace(owner, callback);
   }
 
-  void Unregister(int type);
   void Unregister(int type, void* owner);
   void Clear();
   void onMessage(Message* message) const;

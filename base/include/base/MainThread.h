@@ -23,7 +23,8 @@ typedef boost::function<void(void*, void*)> MessageHandler;
 // never delivered to a later registration at the same address (a post made
 // while the address was unregistered goes to the registration found at
 // delivery).  Register, Unregister and AsyncEmit may be called from any
-// thread.  Qt code posts with lumisk::PostToGui instead.
+// thread.  Only the service drivers post here; the rest of the client posts
+// with lumisk::PostToGui.
 class FENDREL_EXPORT CMainThreadTaskManager {
  public:
   void Init(const MainThreadMover& mover);
@@ -35,8 +36,6 @@ class FENDREL_EXPORT CMainThreadTaskManager {
   void MyEmit(void* owner, uint64_t serial, const Func& func);
   bool Check(void* owner, uint64_t serial);
   uint64_t SerialOf(void* owner);
-  void SyncEmit(void* owner, Func func);
-  void MoveToMainThread(const Func& func, bool blocking);
 
   std::mutex mutex_;
   std::map<void*, uint64_t> owners_;  // owner -> serial of its registration
@@ -69,15 +68,6 @@ class FENDREL_EXPORT CMainThreadMessageManager {
   typedef boost::function<void(void*)> Deleter;
 
   void MyEmit(int id, void* a, void* b, const Deleter& deleter);
-  void MyEmit(int id, void* owner, void* a, void* b, const Deleter& deleter);
-  void Deliver(int id, void* const* owner, void* a, void* b, const Deleter& deleter);
-  void AsyncEmit(int id, void* owner, void* a, void* b, bool free_b);
-  void SyncEmit(int id, void* owner, void* a, void* b);
-  void SyncEmitA(int id, void* a, void* b);
-  void MySlot(int id, void* owner, const MessageHandler& handler, void* a, void* b,
-              const Deleter& deleter);
-  bool Check(int id, void* owner);
-  void MoveToMainThread(const Func& func, bool blocking);
 
   std::map<int, std::list<Entry>> handlers_;
   MainThreadMover mover_;

@@ -16,12 +16,10 @@ FENDREL_EXPORT int InitProgramLog(long mask, unsigned long flags, unsigned long 
                                   unsigned long kept_tail, const wchar_t* project_name, const wchar_t* file);
 FENDREL_EXPORT int InitProgramLogEx(long mask, const wchar_t* project_name, const wchar_t* file);
 FENDREL_EXPORT int InitProgramLogExByBuf(long mask, const wchar_t* project_name, const wchar_t* file);
-FENDREL_EXPORT void WriteProgramLog(long bits, const wchar_t* format, ...);
 FENDREL_EXPORT void WriteProgramLogNoMask(const wchar_t* format, ...);
 FENDREL_EXPORT void WriteProgramLogString(long bits, const wchar_t* text);
 FENDREL_EXPORT void WriteProgramLogBin(long bits, const wchar_t* before, const wchar_t* after, const unsigned short* values,
                                        unsigned long count);
-FENDREL_EXPORT void DeleteProgramLog(const wchar_t* project_name, const wchar_t* file);
 FENDREL_EXPORT void FlushProgramLog();
 FENDREL_EXPORT void CloseProgramLog();
 

@@ -45,7 +45,6 @@ class FENDREL_EXPORT TaskManager {
   // through base::ScaledMs).  The id, kept when the task starts, or kRefused.
   // RevokeTask and RevokeAllTasks drop a pending delayed task at once.
   unsigned long AddDelayedTask(std::chrono::milliseconds delay, Func func);
-  void OnTaskComplete(unsigned long id);
   Func GetTask(unsigned long id);
   void RemoveTask(unsigned long id);
   // Drops a waiting task; waits for a running one to finish its closure.

@@ -39,6 +39,5 @@ class FENDREL_EXPORT CThreadPool {
 };
 
 FENDREL_EXPORT CThreadPool& TaskPoolInstance();
-FENDREL_EXPORT CThreadPool& SingleTaskPoolInstance();
 
 }  // namespace base

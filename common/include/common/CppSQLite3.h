@@ -25,13 +25,11 @@ class TALLOMIR_EXPORT CppSQLite3Exception {
   std::string message_;
 };
 
-// A prepared statement that yields rows; move-only.
+// A prepared statement that yields rows; neither copied nor moved.
 class TALLOMIR_EXPORT CppSQLite3Query {
  public:
   CppSQLite3Query() = default;
   CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof);
-  CppSQLite3Query(CppSQLite3Query&& other) noexcept;
-  CppSQLite3Query& operator=(CppSQLite3Query&& other) noexcept;
   CppSQLite3Query(const CppSQLite3Query&) = delete;
   CppSQLite3Query& operator=(const CppSQLite3Query&) = delete;
   ~CppSQLite3Query();
@@ -51,18 +49,16 @@ class TALLOMIR_EXPORT CppSQLite3Query {
   bool eof_ = true;
 };
 
-// A statement with "?" parameters, bound from 1; move-only.
+// A statement with "?" parameters, bound from 1; neither copied nor moved.
 class TALLOMIR_EXPORT CppSQLite3Statement {
  public:
   CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt);
-  CppSQLite3Statement(CppSQLite3Statement&& other) noexcept;
   CppSQLite3Statement(const CppSQLite3Statement&) = delete;
   CppSQLite3Statement& operator=(const CppSQLite3Statement&) = delete;
   ~CppSQLite3Statement();
 
   void bind(int param, const std::string& text);
   void bind(int param, int value);
-  void bindNull(int param);
   // Runs a statement without rows; the number of changed rows.
   int execDML();
   // Runs it as a query; the statement is handed over to the query.
@@ -88,8 +84,6 @@ class TALLOMIR_EXPORT CppSQLite3DB {
   int execDML(const char* sql);
   CppSQLite3Query execQuery(const char* sql);
   CppSQLite3Statement compileStatement(const char* sql);
-  // Milliseconds to wait for another connection's lock (default 2000).
-  void setBusyTimeout(int ms);
 
   // An identifier in double quotes, inner double quotes doubled.
   static std::string quoteIdentifier(const std::string& name);

@@ -64,8 +64,6 @@ class TALLOMIR_EXPORT Utils {
   // Nonzero when disk number `drive` (in /sys/block order, virtual devices
   // skipped) told its model (and serial number).
   static int GetPhysicalDriveInfoInNT(int drive, _IDINFO* info);
-  // Same source; nonzero when a model number was found.
-  static int GetIdeDriveAsScsiInfoInNT(int drive, _IDINFO* info);
 };
 
 }  // namespace common

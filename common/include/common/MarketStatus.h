@@ -3,11 +3,39 @@
 // Session rules of the Shanghai and Shenzhen markets, symbol classes and the
 // K-line folders.  Moments are 32-bit seconds since 1970 UTC, 0 meaning now
 // by the server clock; phases are decided in China time.
+#include <cstdint>
 #include <string>
 
 #include "common/Export.h"
 
 namespace stock {
+
+// The trading day in China time, as times of day hhmm: preparation from
+// 09:00, the call auction from 09:15, trading 09:30-11:30 and 13:00-15:00,
+// the last minute of each session traded whole.
+constexpr int kPreparationTime = 900;
+constexpr int kCallAuctionTime = 915;
+constexpr int kMorningOpenTime = 930;
+constexpr int kMorningCloseTime = 1130;
+constexpr int kAfternoonOpenTime = 1300;
+constexpr int kAfternoonCloseTime = 1500;
+// The minutes of a trading day on a minute chart, 09:30 to 11:30 and 13:00
+// to 15:00.
+constexpr int kTradingMinutes = 242;
+
+// Minutes since midnight of a time hhmm, read as the number it is (1060 is 660).
+constexpr int MinutesOfDay(int hhmm) { return hhmm / 100 * 60 + hhmm % 100; }
+
+// The slot of a time hhmm on a day's minute chart: 0 for 09:30, 120 for
+// 11:30, 121 for 13:00, 241 for 15:00; -1 for any number outside the two
+// sessions (as numbers: 1060 is slot 90).
+constexpr int TradingMinuteSlot(int hhmm) {
+  if (hhmm >= kMorningOpenTime && hhmm <= kMorningCloseTime) return MinutesOfDay(hhmm) - MinutesOfDay(kMorningOpenTime);
+  if (hhmm >= kAfternoonOpenTime && hhmm <= kAfternoonCloseTime) {
+    return TradingMinuteSlot(kMorningCloseTime) + 1 + MinutesOfDay(hhmm) - MinutesOfDay(kAfternoonOpenTime);
+  }
+  return -1;
+}
 
 // The phase of a moment.
 enum MarketStatus {
@@ -33,6 +61,8 @@ enum StockStatus {
 };
 
 TALLOMIR_EXPORT MarketStatus CheckMarketStatus(unsigned long moment);
+// The moment (seconds since 1970 UTC) of the time hhmm on the date yyyymmdd.
+TALLOMIR_EXPORT std::int64_t TradingDayMoment(unsigned long date, int hhmm);
 // Seconds until the next phase boundary, at least 3.
 TALLOMIR_EXPORT long TimeSpanToNextMarketStatus(unsigned long moment);
 // The nearest trading day before `date` (0: today by the server clock); the

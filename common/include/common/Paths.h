@@ -16,11 +16,6 @@ namespace common {
 //
 // $XDG_DATA_HOME (the application-data folder); the token is ignored.
 TALLOMIR_EXPORT bool GetAppDataDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
-// The per-user install root, ~/.local/opt (programs are installed below it).
-TALLOMIR_EXPORT bool GetProgramFilesDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
-// The user's templates folder (XDG_TEMPLATES_DIR, default ~/Templates); it is
-// not a folder for temporary files.
-TALLOMIR_EXPORT bool GetTempDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
 // The running program's executable (/proc/self/exe).
 TALLOMIR_EXPORT bool GetAppPath(wchar_t* buffer, unsigned long size);
 // Its folder, without trailing "/"; false when there is no component to drop.

@@ -34,11 +34,7 @@ TALLOMIR_EXPORT bool TerminateAppIgnoreSelf(const wchar_t* path);  // always tru
 // Starts the program (its folder as working folder) with the parameters split
 // by the Windows rules; waits for its end when asked.  `show` has no effect.
 TALLOMIR_EXPORT bool ExecuteExe(const wchar_t* program, const wchar_t* parameters, bool wait, bool show);
-// Same as ExecuteExe: there is no elevation prompt.
-TALLOMIR_EXPORT bool ExecuteExeAsAdmin(const wchar_t* program, const wchar_t* parameters, bool wait);
 TALLOMIR_EXPORT bool LauncherApp(const wchar_t* program, const wchar_t* arguments, bool wait, unsigned long show);
-// A plain start (no Task Scheduler): ExecuteExe without waiting.
-TALLOMIR_EXPORT bool RunAsStdUser(const wchar_t* program, const wchar_t* parameters);
 // The watchdog: after `milliseconds` the process ends with exit code -1 (255)
 // unless CancelTerminateSelf came first.  Measured on the monotonic clock.
 TALLOMIR_EXPORT void* ForceTerminateSelf(int milliseconds);
@@ -58,8 +54,6 @@ TALLOMIR_EXPORT bool DeleteDirectory(const wchar_t* path, bool allow_undo);
 TALLOMIR_EXPORT bool ForceRemoveFile(const wchar_t* path);
 TALLOMIR_EXPORT int GetFileSize(const wchar_t* path);  // whole kilobytes
 TALLOMIR_EXPORT bool MakeSureDirPathExist(const wchar_t* path);
-// Opens an existing folder in the desktop's file manager (xdg-open).
-TALLOMIR_EXPORT void OpenFolder(const wchar_t* path);
 // Appends the file's lines (UTF-8, without line ends; "\r\n" counts as one
 // end) to `lines`: a line longer than 126 bytes gives several entries of at
 // most 126 bytes, never splitting a UTF-8 sequence; the text after the last

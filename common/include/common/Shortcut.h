@@ -28,8 +28,6 @@ enum LinkType {
 
 // Never restarts the computer; answers 0 (the privilege "cannot be had").
 TALLOMIR_EXPORT int RebootSystem();
-// The taskbar button belongs to the window system: nothing happens.
-TALLOMIR_EXPORT void modifyTaskbar(void* window, bool show);
 
 // Writes one desktop entry: Exec = target and arguments (Windows command-line
 // rules), Path = the target's folder, Icon = the given picture (a program's
@@ -46,7 +44,6 @@ TALLOMIR_EXPORT std::wstring GetFolder(int type);
 TALLOMIR_EXPORT std::wstring ShortcutFile(const std::wstring& folder, const std::wstring& name);
 
 TALLOMIR_EXPORT void CreateDesktopShortcut(std::wstring target, std::wstring name);
-TALLOMIR_EXPORT void CreateQucklaunchShortcut(std::wstring target, std::wstring name);
 TALLOMIR_EXPORT void CreateStartMenuShortcut(std::wstring target, std::wstring name);
 TALLOMIR_EXPORT void CreateStartMenuProgramFolder(std::wstring folder, std::wstring target, std::wstring name, std::wstring arguments,
                                                   std::wstring icon);
@@ -54,8 +51,5 @@ TALLOMIR_EXPORT void CreateTaskbarShortcut(std::wstring folder, std::wstring nam
 TALLOMIR_EXPORT void DeleteQuicklaunchShortcut(std::wstring name);
 TALLOMIR_EXPORT void DeleteStartMenuProgramFolder(std::wstring folder_name);
 TALLOMIR_EXPORT void DeleteTaskbarShortcut(std::wstring folder, std::wstring name);
-TALLOMIR_EXPORT void PinToStartMenu(std::wstring name, bool pin);
-TALLOMIR_EXPORT void PinToStartMenuShortcut(std::wstring path, bool pin);
-TALLOMIR_EXPORT void PinToTaskBarShortCut(std::wstring path, bool pin);
 
 }  // namespace common

@@ -107,8 +107,8 @@ using TLazyFactorys = std::map<std::wstring, std::list<std::pair<std::wstring, v
 class TALLOMIR_EXPORT CSingletonMgr {
  public:
   CSingletonMgr();
-  CSingletonMgr(const CSingletonMgr& other);
-  CSingletonMgr& operator=(const CSingletonMgr& other);
+  CSingletonMgr(const CSingletonMgr&) = delete;
+  CSingletonMgr& operator=(const CSingletonMgr&) = delete;
   ~CSingletonMgr();
 
   TLazyFactorys* GetLazyFactorys() { return &lazy_factorys_; }
@@ -120,14 +120,5 @@ class TALLOMIR_EXPORT CSingletonMgr {
 };
 
 }  // namespace common
-
-// The library's own marker class; it has no members.
-class TALLOMIR_EXPORT Tallomir {
- public:
-  Tallomir();
-  Tallomir(const Tallomir&);
-  Tallomir& operator=(const Tallomir&);
-  ~Tallomir();
-};
 
 extern template class pattern::CSingleton<common::CSingletonMgr>;

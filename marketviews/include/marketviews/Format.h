@@ -20,6 +20,10 @@ CHARVELLA_EXPORT QString FormatCode(const std::wstring& symbol, bool upper_whole
 CHARVELLA_EXPORT QString FormatPlateCode(const std::wstring& symbol);
 CHARVELLA_EXPORT QString FormatName(const std::wstring& name);
 CHARVELLA_EXPORT QString FormatPrice(double value);
+// A time hhmm as the minute axes write it ("9:30", "14:00"); the morning's
+// close names the afternoon's open too, which shares its place on them
+// ("11:30 / 13:00").
+QString FormatSessionClock(int hhmm);
 CHARVELLA_EXPORT QString FormatChangeRatio(double percent);
 CHARVELLA_EXPORT QString FormatChange(double value);
 CHARVELLA_EXPORT QString FormatBuyPrice(double value);

@@ -16,14 +16,12 @@
 
 #include "shell/ServiceFactories.h"
 #include "common/TimeUtils.h"
-#include "qtservices/MoveThreadObject.h"
 #include "marketviews/quotes/OptionStockModel.h"
 #include "marketviews/quotes/PlateDetailsStockModel.h"
 #include "marketviews/quotes/QuoteListModels.h"
 #include "marketviews/quotes/RankingModels.h"
 #include "messages/UserMessages.h"
 #include "base/Dispatcher.h"
-#include "base/MainThread.h"
 #include "stockmarket/StockMarket.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/LocalService.h"
@@ -43,10 +41,6 @@ class QuotesEnvironment : public ::testing::Environment {
     ASSERT_TRUE(service_->Running());
     service_->ApplyToEnvironment();
     common::SyncServerTime(kFriday10);
-    // The user centre announces watch-list changes through the task manager.
-    CMoveThreadObject::RegisterMetaType();
-    mover_.reset(new CMoveThreadObject);
-    base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(mover_.get()));
     std::atomic<bool> ready{false};
     GetStockCommon()->Init([&ready](bool) { ready = true; });
     ASSERT_TRUE(testsupport::QtWaitFor([&] { return ready.load(); }));
@@ -59,7 +53,6 @@ class QuotesEnvironment : public ::testing::Environment {
 
  private:
   std::unique_ptr<testsupport::LocalService> service_;
-  std::unique_ptr<CMoveThreadObject> mover_;
 };
 
 QUORVANE_TEST_ENVIRONMENT(new QuotesEnvironment);

@@ -70,9 +70,6 @@ SKELLAN_EXPORT void UploadFileAsyn(const std::wstring& url, const std::wstring& 
 // (the rule of network/ReplyRule.h); anything else, not JSON included, is false.
 SKELLAN_EXPORT bool CheckResult(const std::vector<char>& body);
 
-// Kept for programs that call them; the TLS library does its own locking.
-SKELLAN_EXPORT void OpensslThreadSetup();
-SKELLAN_EXPORT void OpensslThreadCleanup();
 
 namespace network {
 // For the program's shut-down: every transfer under way ends at its next

@@ -24,7 +24,6 @@ class TALLOMIR_EXPORT IniDocument {
   // True when something was removed.
   bool Remove(const std::string& section, const std::string& key);
   bool RemoveSection(const std::string& section);
-  bool HasSection(const std::string& section) const;
 
   std::vector<std::string> Sections() const;
   std::vector<std::string> Keys(const std::string& section) const;

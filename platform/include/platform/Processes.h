@@ -3,6 +3,8 @@
 // POSIX processes: start with posix_spawn, list and end processes of the
 // same user through /proc, and named locks (flock files in the runtime
 // folder) in place of Windows named mutexes.
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,7 +17,7 @@ namespace process {
 
 struct SpawnOptions {
   std::string working_dir;  // empty: inherit
-  bool wait = false;        // wait for the end; otherwise SpawnChild's reaper collects it
+  bool wait = false;        // Spawn waits for the end and reads its exit status
   bool new_session = true;  // setsid(), so the child outlives our session
   // A descriptor the child gets as its descriptor 3; every other one above
   // 2 is closed in the child. -1: the child inherits what is not close-on-exec.
@@ -24,13 +26,14 @@ struct SpawnOptions {
 
 // argv[0] is `program`.  A program without "/" is looked up in PATH.  False
 // when it cannot be started; with `wait` the exit status (or 128 + signal) is
-// put into `exit_code`.  `pid` receives the child's id.
+// put into `exit_code`.  Started through SpawnChild either way: a caller that
+// signals or watches the child later takes that instead.
 TALLOMIR_EXPORT bool Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
-                           int* exit_code = nullptr, int* pid = nullptr);
+                           int* exit_code = nullptr);
 
-// A child started without waiting, for an owner that may signal it later.
-// Its reaper marks it ended, under the lock Signal takes, before the kernel
-// frees its number: a signal never reaches a later process given that number.
+// A child, for an owner that may wait for it or signal it later.  Its reaper
+// marks it ended, under the lock Signal takes, before the kernel frees its
+// number: a signal never reaches a later process given that number.
 class TALLOMIR_EXPORT Child {
  public:
   explicit Child(int pid) : pid_(pid) {}
@@ -41,6 +44,11 @@ class TALLOMIR_EXPORT Child {
   bool Signal(int signal);
   // Whether it has ended and been reaped.
   bool Ended();
+  // Waits at most `limit` for its end; whether it has ended.
+  bool WaitEnded(std::chrono::milliseconds limit);
+  // Its exit status, or 128 + the signal that ended it; -1 until it has
+  // ended (and when its status could not be read).
+  int ExitCode();
   // The processor time all its threads have used, in nanoseconds; -1 once
   // it has ended.
   long long ProcessorNs();
@@ -49,11 +57,15 @@ class TALLOMIR_EXPORT Child {
   friend void Reap(const std::shared_ptr<Child>& child);
   const int pid_;
   std::mutex lock_;
+  std::condition_variable ended_signal_;
   bool ended_ = false;
+  int exit_code_ = -1;
 };
 
-// Spawn without waiting (`options.wait` is not read), its reaper keeping the
-// returned Child; null when it cannot be started.
+// Starts the program (`options.wait` is not read), its reaper keeping the
+// returned Child; null when it cannot be started.  The child starts with no
+// signal blocked and every signal at its default action, whatever the
+// calling thread blocks or the program ignores.
 TALLOMIR_EXPORT std::shared_ptr<Child> SpawnChild(const std::string& program, const std::vector<std::string>& args,
                                                   const SpawnOptions& options);
 

@@ -1,10 +1,9 @@
 #pragma once
-// How new code hands work from a worker to the GUI thread (the older base
-// managers of base/MainThread.h stay where they are; see qtservices/README.md):
-// posted against a QObject context whose guard is taken when the request is
-// made.  The call
-// runs on the GUI thread only if the context still lives then; an object made
-// later at the same address never receives it.
+// How work is handed from a worker to the GUI thread (the one way; see
+// qtservices/README.md): posted against a QObject context whose guard is
+// taken when the request is made.  The call runs on the GUI thread only if
+// the context still lives then; an object made later at the same address
+// never receives it.
 
 #include <QObject>
 #include <QPointer>

@@ -10,6 +10,7 @@
 #include "PictureCarousel.h"
 #include "base/ProgramLog.h"
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "qtservices/GuiThread.h"
 #include "widgets/web/CWebBridge.h"
 #include "widgets/web/WebWidget.h"
@@ -175,8 +176,8 @@ void DepthNewsMainWidget::SelectNormalItem(DepthNormaItem* item) {
     WriteProgramLogNoMask(L"深度界面点击普通列表UI界面变化LastDepthNormaItem");
     common::SerializeManager& store = common::SinglePersistentInstance();
     const std::wstring table = depth::ReadMarkTable(m_services.uid());
-    const std::wstring key = std::to_wstring(last->Id());
-    if (!store.GetValue<bool>(table, key, false)) store.SaveValue<bool>(table, key, true);
+    const common::settings::Key<bool> read = common::settings::ReadMark(last->Id());
+    if (!common::settings::Get(store, table, read)) common::settings::Save(store, table, read, true);
     if (last->Text()) last->Text()->SetReadState();
     m_list->SetSelectedItem(nullptr);
   }

@@ -10,6 +10,7 @@
 
 #include "DepthServices.h"
 #include "common/SerializeManager.h"
+#include "common/SettingKeys.h"
 #include "common/TimeUtils.h"
 #include "qtservices/GuiThread.h"
 #include "qtservices/ImageProcessCache.h"
@@ -171,8 +172,8 @@ void DepthNormalText::SetData(DepthArticleItem article) {
     }
     m_row->setSpacing(0);
   }
-  const bool read = common::SinglePersistentInstance().GetValue<bool>(depth::ReadMarkTable(m_uid()),
-                                                                      std::to_wstring(article.id), false);
+  const bool read = common::settings::Get(depth::ReadMarkTable(m_uid()),
+                           common::settings::ReadMark(article.id));
   if (read) SetReadState();
 }
 

@@ -163,7 +163,6 @@ CDateContentWidget::CDateContentWidget(QWidget* parent) : QWidget(parent) {
 
 QDate CDateContentWidget::SelectedDate() { return g_selected; }
 void CDateContentWidget::SetSelectedDate(const QDate& date) { g_selected = date; }
-CDayButton* CDateContentWidget::MarkedCell() { return g_marked; }
 
 int CDateContentWidget::CurrentPage() const { return m_pages->currentIndex(); }
 int CDateContentWidget::Rows() const { return CurrentPage() == 0 ? 5 : 6; }

@@ -85,7 +85,6 @@ class CDateContentWidget : public QWidget {
   // Shared by all calendars.
   static QDate SelectedDate();
   static void SetSelectedDate(const QDate& date);
-  static CDayButton* MarkedCell();
 
  signals:
   void ClickedDate(QDate date);

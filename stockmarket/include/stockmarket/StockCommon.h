@@ -1,6 +1,6 @@
 #pragma once
-// The reference data of the market: stock, plate and index lists, the plates
-// of each stock, the K-line package meta data and the trading calendar.
+// The reference data of the market: stock, plate and index lists, the K-line
+// package meta data and the trading calendar.
 // Reached through GetStockCommon() (stockmarket/StockMarket.h).
 //
 // The lists are handed out as copies: a refresh may replace them at any time
@@ -22,5 +22,4 @@ class IStockCommon {
   // 2 Shenzhen indexes, others Shanghai indexes.
   virtual std::vector<BaseInfoItem> GetIndexes(stock::IndexType type) = 0;
   virtual KLinePackageInfo GetKLinePackageInfo(const wchar_t* symbol, int period, int rights) = 0;
-  virtual bool GetStockPlates(const wchar_t* symbol, std::vector<StockItem>* plates) = 0;
 };

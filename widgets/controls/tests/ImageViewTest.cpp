@@ -16,7 +16,6 @@
 #include "base/TaskManager.h"
 #include "common/Paths.h"
 #include "qtservices/ImageProcessCache.h"
-#include "qtservices/MoveThreadObject.h"
 #include "testsupport/AllocationWatch.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/LocalService.h"
@@ -43,10 +42,7 @@ QString SavedPicture(const QString& name, const QImage& image) {
 class ImageViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    CMoveThreadObject::RegisterMetaType();
-    static CMoveThreadObject mover;
     base::SetMainThreadId(base::CurrentThreadId());
-    base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
   }
   QString Url(const std::string& path) const { return QString::fromStdString(service.BaseUrl() + path); }
   // Asks the image cache for the same picture; the view's request waits on

@@ -3,14 +3,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QResource>
 #include <QString>
 
-#include <functional>
-
-#include "base/MainThread.h"
-#include "qtservices/MoveThreadObject.h"
-#include "testsupport/QtWait.h"
 #include "testsupport/TestEnv.h"
 #include "widgets/framework/SkinManager.h"
 #include "widgets/framework/StyleSheetSetting.h"
@@ -18,49 +12,14 @@
 namespace {
 
 const QString kSkin = QStringLiteral(":/skins/Resources/classic_skin.qss");
-const QString kPackageFile = QStringLiteral(":/skinpackage/hello.txt");
 
-QString Package() { return QString::fromStdString(testsupport::BinDir()) + "/widgets_skin_test_package.rcc"; }
-
-// The main-thread messages reach the GUI thread through the mover, as in the
-// client; a fence message tells when everything posted before it has run.
 class SkinManagerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    CMoveThreadObject::RegisterMetaType();
-    static CMoveThreadObject mover;
-    base::SetMainThreadId(base::CurrentThreadId());
-    base::MainThreadMessageManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
-    CSkinManager::getInstance();
-  }
-
-  void SetUp() override {
-    qApp->setStyleSheet(QString());
-    base::MainThreadMessageManageInstance().Register(kFence, [this](void*, void*) { ++fences_; }, this);
-  }
-  void TearDown() override {
-    base::MainThreadMessageManageInstance().Unregister(kFence, this);
-    QResource::unregisterResource(Package(), QString());
-  }
-
-  void Post(int id, qintptr operation, const QString* path) {
-    base::MainThreadMessageManageInstance().AsyncEmitObject(id, reinterpret_cast<void*>(operation),
-                                                           path ? new QString(*path) : static_cast<QString*>(nullptr));
-  }
-  void Drain() {
-    const int target = fences_ + 1;
-    base::MainThreadMessageManageInstance().AsyncEmitA(kFence, nullptr, nullptr, false);
-    ASSERT_TRUE(testsupport::QtWaitFor([&] { return fences_ >= target; }));
-  }
-
-  static constexpr int kFence = 19999;
-  int fences_ = 0;
+  void SetUp() override { qApp->setStyleSheet(QString()); }
 };
 
-TEST_F(SkinManagerTest, StyleSheetMessageAppliesTheSkinTextWithoutItsByteOrderMark) {
-  const QString path = kSkin;
-  Post(CSkinManager::kApplyStyleSheet, 0, &path);
-  Drain();
+TEST_F(SkinManagerTest, AStyleSheetFileBecomesTheSkinWithoutItsByteOrderMark) {
+  CSkinManager::ApplyStyleSheet(kSkin);
   QFile file(kSkin);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
@@ -68,44 +27,11 @@ TEST_F(SkinManagerTest, StyleSheetMessageAppliesTheSkinTextWithoutItsByteOrderMa
   EXPECT_FALSE(qApp->styleSheet().startsWith(QChar(0xFEFF)));
 }
 
-TEST_F(SkinManagerTest, StyleSheetMessageWithMissingFileOrNullPathKeepsTheSkin) {
+TEST_F(SkinManagerTest, AFileThatCannotBeReadKeepsTheSkin) {
   qApp->setStyleSheet(QStringLiteral("QLabel{color:red;}"));
-  const QString missing = QString::fromStdString(testsupport::TestHome()) + "/none.qss";
-  Post(CSkinManager::kApplyStyleSheet, 0, &missing);
-  Post(CSkinManager::kApplyStyleSheet, 0, nullptr);
-  Drain();
+  CSkinManager::ApplyStyleSheet(QString::fromStdString(testsupport::TestHome()) + "/none.qss");
+  CSkinManager::ApplyStyleSheet(QString());
   EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QLabel{color:red;}"));
-}
-
-TEST_F(SkinManagerTest, PackageMessageRegistersAndUnregistersOnlyForItsOperations) {
-  ASSERT_TRUE(QFile::exists(Package()));
-  const QString path = Package();
-  struct Step {
-    qintptr operation;
-    const QString* path;
-    bool registered_after;
-  } steps[] = {
-      {3, &path, false},       // never registered: nothing changes
-      {5, &path, false},       // outside 0 to 4
-      {-1, &path, false},
-      {0, &path, false},       // accepted, does nothing
-      {4, &path, false},
-      {1, nullptr, false},     // null path
-      {1, &path, true},
-      {3, &path, false},
-      {2, &path, true},        // like 1
-      {5, &path, true},
-      {-1, &path, true},
-      {3, nullptr, true},
-      {3, &path, false},
-  };
-  int index = 0;
-  for (const Step& step : steps) {
-    Post(CSkinManager::kResourcePackage, step.operation, step.path);
-    Drain();
-    EXPECT_EQ(QFile::exists(kPackageFile), step.registered_after) << "step " << index;
-    ++index;
-  }
 }
 
 TEST_F(SkinManagerTest, OneInstance) { EXPECT_EQ(&CSkinManager::getInstance(), &CSkinManager::getInstance()); }

@@ -26,16 +26,9 @@ quorvane_add_test(widgets_single_application_test QT
 set_tests_properties(widgets_single_application_test PROPERTIES LABELS gui)
 add_dependencies(widgets_single_application_test widgets_single_application_probe qtservices_single_instance_probe)
 
-# A resource package as the resource compiler writes it, for message 10002.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/widgets_skin_test_package.rcc
-  COMMAND Qt5::rcc -binary ${_fw}/package/package.qrc -o ${CMAKE_BINARY_DIR}/bin/widgets_skin_test_package.rcc
-  DEPENDS ${_fw}/package/package.qrc ${_fw}/package/hello.txt
-  WORKING_DIRECTORY ${_fw}/package)
-add_custom_target(widgets_skin_test_package DEPENDS ${CMAKE_BINARY_DIR}/bin/widgets_skin_test_package.rcc)
 quorvane_add_test(widgets_skin_test GUI
   SOURCES ${_fw}/SkinTest.cpp
-  LIBS Fennimor lumisk)
-add_dependencies(widgets_skin_test widgets_skin_test_package)
+  LIBS Fennimor)
 
 quorvane_add_test(widgets_frameless_test GUI
   SOURCES ${_fw}/FramelessTest.cpp

@@ -128,8 +128,6 @@ class CHARVELLA_EXPORT KIntegerAxis : public QCPAxis {
 
   void SetRange(double lower, double upper);
   void SetRange(const QCPRange& range);
-  void SetRangeLower(double lower);
-  void SetRangeUpper(double upper);
   void MoveRange(double diff);
   // Nothing while no bars are loaded (the key limits are not a valid range).
   void ScaleRange(double factor, double center);

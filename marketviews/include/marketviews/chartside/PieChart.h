@@ -47,7 +47,6 @@ class CHARVELLA_EXPORT PieChart : public QWidget {
   void SetMinDiameter(int diameter) { m_minDiameter = diameter; }
   void SetRingWidth(int width) { m_ringWidth = width; }
   void SetStartAngle(int angle) { m_startAngle = angle; }
-  void SetShowLabels(bool show);
 
   const std::vector<PieItem>& Slices() const { return m_slices; }
   const std::vector<BarItem>& Bars() const { return m_bars; }

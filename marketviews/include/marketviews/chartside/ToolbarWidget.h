@@ -48,7 +48,6 @@ class CHARVELLA_EXPORT ToolbarWidget : public QWidget {
   // A null button means the one added last; false when there is none.
   bool AddPage(QWidget* page, ToolBarButton* button = nullptr);
   bool AddCallbackPage(BarWidgetCallback* page, ToolBarButton* button = nullptr);
-  void SetDirection(QBoxLayout::Direction direction);
   // The first call makes the date field and keeps its callback.
   void ShowDateControl(bool enabled, std::function<void(ushort, ushort, ushort)> callback);
   bool IsDateEnabled() const;

@@ -36,7 +36,6 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   void SetSearchContent(const QString& content);
   // The search line's text.
   QString Content() const;
-  void ClearCheckedRow();
 
   SearchEdit* Edit() const { return m_edit; }
   StockTableView* Table() const { return m_table; }

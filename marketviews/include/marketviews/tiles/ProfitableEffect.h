@@ -49,7 +49,6 @@ class CHARVELLA_EXPORT ProfitableEffect : public QWidget, public IMoneyEffectObs
   QCustomPlot* Plot() const;
   QCPGraph* Graph() const;
   QLabel* LegendLabel() const;
-  LegendWidget* Legend() const;
   GraphToolTip* ToolTip() const;
   bool IsHovering() const;
 

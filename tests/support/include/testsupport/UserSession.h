@@ -13,27 +13,15 @@
 #include <mutex>
 #include <string>
 
-#include "base/MainThread.h"
-#include "qtservices/MoveThreadObject.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ServiceEnvironment.h"
 #include "usercenter/UserCenter.h"
 
 namespace testsupport {
 
-// The shared local service plus the GUI-thread mover the user centre posts through.
-class UserSessionEnvironment : public ServiceEnvironment {
- public:
-  void SetUp() override {
-    ServiceEnvironment::SetUp();
-    CMoveThreadObject::RegisterMetaType();
-    mover_.reset(new CMoveThreadObject);
-    base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(mover_.get()));
-  }
-
- private:
-  static inline std::unique_ptr<CMoveThreadObject> mover_;
-};
+// The shared local service; the user centre posts to the GUI thread through
+// the application's event loop.
+class UserSessionEnvironment : public ServiceEnvironment {};
 
 // A seeded account's phone number as the service holds it; empty if unknown.
 inline std::wstring SeededPhone(uint32_t uid) {

@@ -58,9 +58,7 @@ class FENNIMOR_EXPORT CActionItem : public QWidgetAction {
   FENNIMOR_NO_EXPORT ~CActionItem() override;
 
   FENNIMOR_NO_EXPORT void SetContentText(const QString& text);
-  FENNIMOR_NO_EXPORT void SetItemIcon(const QString& icon);
   void SetItemIcon(const QString& normal, const QString& hover);
-  FENNIMOR_NO_EXPORT void SetItemIcon(const QString& normal, const QString& hover, const QString& third);
   FENNIMOR_NO_EXPORT void SetToolTip(const QString& tip);
   QWidget* contentWidget() const;
   FENNIMOR_NO_EXPORT bool IsMHover() const;

@@ -35,7 +35,6 @@ class FENNIMOR_EXPORT CCityComboBox : public CTablePopupComboBox {
   explicit CCityComboBox(QWidget* parent = nullptr);
   ~CCityComboBox() override;
 
-  FENNIMOR_NO_EXPORT void SetVerticalHeaderLabels(const QStringList& labels);
   void SetVerticalHeaderWidth(int width);
   void SetVerticalHeaderVisible(bool visible);
   // Builds the table and shows the first tab.

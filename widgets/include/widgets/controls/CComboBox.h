@@ -34,7 +34,6 @@ class FENNIMOR_EXPORT CComboBox : public QWidget {
   virtual void ResetItemWidth(int width) = 0;
   virtual void ResetItemHeight(int height) = 0;
 
-  FENNIMOR_NO_EXPORT CustomPopupComboBox::ItemType GetItemType();
   // Only entries added afterwards take the new kind.
   void SetItemType(CustomPopupComboBox::ItemType type);
   char GetSeparatorSymbol() const;
@@ -47,16 +46,12 @@ class FENNIMOR_EXPORT CComboBox : public QWidget {
   void UpdateCurrentItems();
   void SetItemWidth(int width);
   void SetItemHeight(int height);
-  FENNIMOR_NO_EXPORT void SetMaxVisibleCount(int count);
   void SetCurrentText(const QString& text);
   QString GetCurrentText();
   void SetCurrentIDs(const QString& ids);
   QString GetCurrentIDs();
-  FENNIMOR_NO_EXPORT void SetPlaceholderText(const QString& text);
   void SetSelectedItem(int id);
-  FENNIMOR_NO_EXPORT void SetSelectedItem(const QString& text);
   void SetViewHeight(int height);
-  FENNIMOR_NO_EXPORT void SetLineEditEnable(bool enable);
 
  protected:
   FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,8 +14,6 @@ class FENNIMOR_EXPORT ElidedLabel : public QLabel {
 
  public:
   explicit ElidedLabel(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-  FENNIMOR_NO_EXPORT ElidedLabel(const QString& text, QWidget* parent = nullptr,
-                                 Qt::WindowFlags flags = Qt::WindowFlags());
 
   void SetFullText(const QString& text);
   void SetContentText(const QString& text);

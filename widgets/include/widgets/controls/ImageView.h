@@ -77,7 +77,6 @@ class FENNIMOR_EXPORT WindowImageView : public QWidget {
   // other than our resources is decoded off the GUI thread: the background
   // shown so far stays until it arrives.
   void SetBackImage(const QString& path, int width, int height);
-  FENNIMOR_NO_EXPORT void SetClickLock(bool lock);
 
  signals:
   void Clicked(bool value);

@@ -17,7 +17,6 @@ class FENNIMOR_EXPORT LineEditPrompt : public QLineEdit {
 
  public:
   explicit LineEditPrompt(QWidget* parent = nullptr);
-  FENNIMOR_NO_EXPORT LineEditPrompt(const QString& text, QWidget* parent = nullptr);
   ~LineEditPrompt() override;
 
   void ShowPrompt(const QString& firstText, const QString& text, int msc);

@@ -126,7 +126,6 @@ class FENNIMOR_EXPORT CSystemTrayIcon : public QObject {
   void SetWaverable(bool waver);
   // Toggles the shown icon between blank and the stored icon.
   FENNIMOR_NO_EXPORT bool SetTrayIcon(const QIcon& unused);
-  FENNIMOR_NO_EXPORT const QIcon& GetTrayIcon() const;
   // The icon shows at most 127 characters of the tool tip.
   bool SetToolTips(const QString& tip);
   const QString& GetToolTips() const;

@@ -38,13 +38,10 @@ class FENNIMOR_EXPORT WidgetResizeHandler : public QObject {
   void removeFrom(QWidget* window);
 
   void setWidgetMovable(bool movable);
-  FENNIMOR_NO_EXPORT bool isWidgetMovable();
   void setWidgetResizable(bool resizable);
-  FENNIMOR_NO_EXPORT bool isWidgetResizable();
   void useRubberBandOnMove(bool use);
   bool isUsingRubberBandOnMove();
   void useRubberBandOnResize(bool use);
-  FENNIMOR_NO_EXPORT bool isUsingRubberBandOnResisze();
   // Negative widths are ignored.
   void setBorderWidth(int width);
   int borderWidth();

@@ -36,7 +36,6 @@ class FENNIMOR_EXPORT CPersonalCenter : public QWidget, public IProduct {
   // Hides the article panel: the window is 370 wide again.
   FENNIMOR_NO_EXPORT void SetWidgetSize();
   unsigned long GetUserID() const { return m_userId; }
-  FENNIMOR_NO_EXPORT void adjustPosition(QWidget* widget);
 
  protected:
   FENNIMOR_NO_EXPORT void paintEvent(QPaintEvent* event) override;

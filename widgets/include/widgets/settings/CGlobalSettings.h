@@ -23,8 +23,6 @@ class FENNIMOR_EXPORT CGlobalSettings : public QWidget {
   explicit CGlobalSettings(QWidget* parent = nullptr);
   ~CGlobalSettings() override;
 
-  // Re-reads the values; the controls are not refreshed.
-  FENNIMOR_NO_EXPORT void LoadConfigure();
   // Writes the auto-start state and the user's three keys.
   void SaveConfigure();
 

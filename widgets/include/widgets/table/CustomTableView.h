@@ -66,7 +66,6 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   // The columns fill the view's width by their contents (see above), also
   // on every resize, instead of keeping the widths set.
   void SetColumnsFillWidth(bool fill);
-  FENNIMOR_NO_EXPORT void SetRowHeight(int row, int height);
   void SetVerticalHeadVisible(bool visible);
   void SetHorizontalHeaderVisible(bool visible);
   void SetHorizontalBar(bool on);
@@ -74,7 +73,6 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   void SetHorizontalResizeMode(QHeaderView::ResizeMode mode);
   void SetForbidColumnSort(int column, bool forbid);
   void SetMinColumnWidth(int column, int width);
-  FENNIMOR_NO_EXPORT void SetMaxColumnWidth(int column, int width);
   void SetShowGrid(bool show);
   void SetItemDelegate(QAbstractItemDelegate* delegate);
   void SetSelectionBehavior(QAbstractItemView::SelectionBehavior behavior);
