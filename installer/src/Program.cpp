@@ -21,6 +21,7 @@
 #include "common/Strings.h"
 #include "installer/Engine.h"
 #include "installer/Registration.h"
+#include "qtservices/MoveThreadObject.h"
 #include "widgets/framework/FennimorUtil.h"
 #include "zlibwrap/ZLibWrap.h"
 
@@ -170,8 +171,12 @@ int Main(int argc, char** argv) {
   WriteProgramLogNoMask(L"version: %s", QString(QUORVANE_VERSION).toStdWString().c_str());
   void* mutex = common::CreateAppMutex(kSetupMutexName);
 
+  CMoveThreadObject::RegisterMetaType();
   base::SetMainThreadId(base::CurrentThreadId());
   base::TaskManagerInstance().Initialize(-1);
+  // The host programs give the base runtime its GUI-thread mover at start.
+  static CMoveThreadObject mover;
+  base::MainThreadTaskManageInstance().Init(CMoveThreadObject::MakeMover(&mover));
   GetInstallState();
   qDebug() << "enter main";
 

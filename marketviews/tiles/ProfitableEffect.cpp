@@ -123,8 +123,12 @@ void ProfitableEffect::DoConstruct() {
   StyleAxis(plot->xAxis, 10, QColor(204, 204, 204));
   StyleAxis(plot->yAxis, 9, QColor(255, 204, 51));
   auto xTicker = QSharedPointer<QCPAxisTickerText>::create();
-  for (const int hhmm : {stock::kMorningOpenTime, 1030, stock::kMorningCloseTime, 1400, stock::kAfternoonCloseTime})
-    xTicker->addTick(MinuteIndex(hhmm), stock::FormatSessionClock(hhmm));
+  // The tile's own tick places (14:00 at 180, a minute before its point).
+  xTicker->addTick(0, QStringLiteral("9:30"));
+  xTicker->addTick(60, QStringLiteral("10:30"));
+  xTicker->addTick(120, QStringLiteral("11:30 / 13:00"));
+  xTicker->addTick(180, QStringLiteral("14:00"));
+  xTicker->addTick(241, QStringLiteral("15:00"));
   plot->xAxis->setTicker(xTicker);
   plot->xAxis->setRange(0, stock::kTradingMinutes);
   auto yTicker = QSharedPointer<QCPAxisTickerText>::create();

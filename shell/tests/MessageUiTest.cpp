@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QDir>
+#include <QTemporaryDir>
 #include <set>
 #include <QSignalSpy>
 #include <QTest>
@@ -650,7 +651,11 @@ TEST_F(PageTest, WheelUpAtTheTopAsksForOneOlderPageAtATime) {
 
 TEST_F(PageTest, AvatarMessageUpdatesOnlyTheMatchingReplier) {
   NewReplies(NewestFirst({Reply(7, 1000), Reply(8, 1001)}));
-  const QString path = QDir::temp().filePath("msgui_avatar.png");
+  // A folder of this run's own: the test's other program (its _alt run)
+  // writes its picture at the same time.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("avatar.png");
   QImage picture(20, 20, QImage::Format_ARGB32);
   picture.fill(Qt::red);
   ASSERT_TRUE(picture.save(path));
