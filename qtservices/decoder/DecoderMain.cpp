@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include <QBuffer>
@@ -25,25 +26,35 @@
 #include "DecoderProtocol.h"
 #include "FileFixes.h"
 #include "PictureHeaders.h"
+#include "SealedMemory.h"
+#include "ZeroedHeap.h"
 
 namespace {
 
 using namespace decoderprotocol;
 
-// Reads or writes all `size` bytes; false once the client is gone.
-bool Move(int fd, bool writing, void* data, std::size_t size) {
+// Reads or writes all `size` bytes; false once the client is gone. A
+// descriptor that comes with what is read goes to `*fd` (given, -1), one
+// given to send goes with the first byte sent.
+bool Move(int fd, bool writing, void* data, std::size_t size, int* passed = nullptr) {
   auto* at = static_cast<char*>(data);
   while (size > 0) {
-    const ssize_t n = writing ? ::write(fd, at, size) : ::read(fd, at, size);
+    const ssize_t n = writing ? sealedmemory::SendWith(fd, at, size, passed ? *passed : -1, 0)
+                              : sealedmemory::ReceiveWith(fd, at, size, passed, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    if (writing) passed = nullptr;
     at += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
 }
-bool ReadAll(int fd, void* data, std::size_t size) { return Move(fd, false, data, size); }
-bool WriteAll(int fd, const void* data, std::size_t size) { return Move(fd, true, const_cast<void*>(data), size); }
+bool ReadAll(int fd, void* data, std::size_t size, int* passed = nullptr) {
+  return Move(fd, false, data, size, passed);
+}
+bool WriteAll(int fd, const void* data, std::size_t size, int passed = -1) {
+  return Move(fd, true, const_cast<void*>(data), size, passed >= 0 ? &passed : nullptr);
+}
 
 // The address space this process holds now.
 rlim_t AddressSpace() {
@@ -83,25 +94,35 @@ QSize Cover(const QSize& size, const QSize& shown) {
   return cover.width() < size.width() && cover.height() < size.height() ? cover : size;
 }
 
-Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
+// A picture as it is read: its reader stays for an animation's later frames.
+struct Picture {
+  QByteArray data;
+  QBuffer device;
+  std::unique_ptr<QImageReader> reader;
+  // Whether later frames may follow: a GIF read at its own size.
+  bool animates = false;
+  int delayMs = 0;  // the frame read last shows this long
+};
+
+Reply Decode(const QByteArray& bytes, const Request& request, Picture* picture, QImage* out) {
   Reply reply{request.id, kNoPicture, 0, 0, 0, 0, kRgb32};
   // The format is the one the header reader tells, and only that format's
   // reader of Qt's reads it.
   const pictureheaders::Header header = pictureheaders::Read(bytes, true);
   if (header.status != pictureheaders::Header::kKnown) return reply;
-  QByteArray data = bytes;
+  picture->data = bytes;
   QByteArray format = pictureheaders::FormatName(header.format);
   decoderfixes::Rgb16Key key;
   // An icon whose first entry is a PNG is that PNG to Qt's reader.
   if (header.png.at >= 0) {
-    data = decoderfixes::WithoutRgb16Key(bytes.mid(static_cast<int>(header.png.at), static_cast<int>(header.png.length)),
-                                         &key);
+    picture->data = decoderfixes::WithoutRgb16Key(
+        bytes.mid(static_cast<int>(header.png.at), static_cast<int>(header.png.length)), &key);
     format = "png";
   }
-  QBuffer device;
-  device.setData(data);
-  device.open(QIODevice::ReadOnly);
-  QImageReader reader(&device, format);
+  picture->device.setData(picture->data);
+  picture->device.open(QIODevice::ReadOnly);
+  picture->reader = std::make_unique<QImageReader>(&picture->device, format);
+  QImageReader& reader = *picture->reader;
   reader.setDecideFormatFromContent(false);
   // A photo's orientation: every size below, the limits and the cover, is the turned one.
   reader.setAutoTransform(true);
@@ -123,6 +144,7 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   }
   QImage image = reader.read();
   if (image.isNull()) return reply;
+  picture->delayMs = reader.nextImageDelay();
   decoderfixes::ShowUnwrittenAsTransparent(&image);
   decoderfixes::ApplyRgb16Key(key, &image);
   // An icon or a GIF may come out larger than its header said.
@@ -137,6 +159,7 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   // it, which would make a picture shown smaller cost more than shown whole.
   const bool alpha = image.hasAlphaChannel();
   const QSize target = Cover(image.size(), shown);
+  picture->animates = header.format == pictureheaders::Format::kGif && target == image.size();
   if (target != image.size()) {
     // Premultiplied, as Qt's smooth scaling takes it, so it makes no copy of
     // its own; in place where Qt can (a 16-bit picture's own memory).
@@ -151,6 +174,74 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   reply.format = alpha ? kArgb32 : kRgb32;
   *out = image;
   return reply;
+}
+
+// An animation's next frame as its reader composes it, with alpha; null at
+// its end. `odd` is set for a frame that cannot follow the first (another
+// size, or a conversion that failed).
+QImage NextFrame(Picture* picture, const QSize& size, bool* odd) {
+  QImage frame = picture->reader->read();
+  if (frame.isNull()) return frame;
+  picture->delayMs = picture->reader->nextImageDelay();
+  decoderfixes::ShowUnwrittenAsTransparent(&frame);
+  frame = std::move(frame).convertToFormat(QImage::Format_ARGB32);
+  *odd = frame.size() != size;
+  return frame;
+}
+
+// A frame of pixels, its bytes in sealed memory: the image's own memory
+// where it is a block of its own that nothing else holds (sealed once this
+// process maps it no more), else a copy; false once the client is gone or
+// no sealed memory is to be had.
+bool SendFrame(int channel, QImage image, int delayMs) {
+  const std::size_t bytes = static_cast<std::size_t>(image.sizeInBytes());
+  int fd = image.isDetached() ? zeroedheap::DescriptorOf(image.constBits(), bytes) : -1;
+  if (fd >= 0) {
+    image = QImage();
+    if (fcntl(fd, F_ADD_SEALS, sealedmemory::kSeals) != 0) {
+      ::close(fd);
+      return false;
+    }
+  } else {
+    fd = sealedmemory::Sealed(image.constBits(), bytes);
+  }
+  if (fd < 0) return false;
+  const Frame frame{kPixels, delayMs, 0};
+  const bool sent = WriteAll(channel, &frame, sizeof frame, fd);
+  ::close(fd);
+  return sent;
+}
+
+// Answers one request; false once the client is gone.
+bool Answer(int channel, const Request& request, const QByteArray& bytes) {
+  Picture picture;
+  QImage first;
+  Reply reply = Decode(bytes, request, &picture, &first);
+  if (reply.status != kDecoded) return WriteAll(channel, &reply, sizeof reply);
+  const int firstDelay = picture.delayMs;
+  // An animation is every frame at the picture's own size, with alpha; a
+  // second frame tells that it is one.
+  bool odd = false;
+  QImage next;
+  if (request.maxAnimationPixels > 0 && picture.animates) next = NextFrame(&picture, first.size(), &odd);
+  if (!next.isNull()) {
+    first = std::move(first).convertToFormat(QImage::Format_ARGB32);
+    reply.format = kArgb32;
+  }
+  const QSize size = first.size();
+  if (!WriteAll(channel, &reply, sizeof reply) || !SendFrame(channel, std::move(first), firstDelay)) return false;
+  Frame end{kEnd, 0, 0};
+  const long long pixels = static_cast<long long>(size.width()) * size.height();
+  for (long long frames = 2; !next.isNull(); ++frames) {
+    if (odd || frames > kMaxFrames || frames * pixels > request.maxAnimationPixels) {
+      end.kind = kCut;
+      break;
+    }
+    if (!SendFrame(channel, std::move(next), picture.delayMs)) return false;
+    next = NextFrame(&picture, size, &odd);
+  }
+  if (reply.format == kArgb32 && picture.animates) end.loops = picture.reader->loopCount();
+  return WriteAll(channel, &end, sizeof end);
 }
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -193,19 +284,16 @@ int main(int argc, char** argv) {
 
   for (;;) {
     Request request{};
-    if (!ReadAll(channel, &request, sizeof request)) return 0;
+    int file = -1;
+    if (!ReadAll(channel, &request, sizeof request, &file)) return 0;
     if (request.length > kMaxRequestBytes) return 4;
-    QByteArray bytes(static_cast<int>(request.length), Qt::Uninitialized);
-    if (!ReadAll(channel, bytes.data(), request.length)) return 0;
+    const sealedmemory::Mapping mapping(file, request.length);
+    if (file >= 0) ::close(file);
+    if (!mapping) return 4;
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapping.data()), static_cast<int>(request.length));
     // Each picture gets its own processor seconds; past them the kernel ends us.
     SetLimit(RLIMIT_CPU, ProcessorSecondsUsed() + kCpuSecondsPerPicture);
-    QImage image;
-    const Reply reply = Decode(bytes, request, &image);
-    bytes.clear();
-    if (!WriteAll(channel, &reply, sizeof reply)) return 0;
-    if (reply.status == kDecoded &&
-        !WriteAll(channel, image.constBits(), static_cast<std::size_t>(image.sizeInBytes()))) {
-      return 0;
-    }
+    if (!Answer(channel, request, bytes)) return 0;
   }
 }
