@@ -67,3 +67,9 @@ quorvane_add_test(qtservices_picture_reply_test QT
   SOURCES ${_qs}/PictureReplyTest.cpp
   LIBS lumisk Fendrel lumisk_testhooks)
 add_dependencies(qtservices_picture_reply_test qtservices_hostile_decoder)
+
+# The web view's animations, written again from the decoder's frames.
+quorvane_add_test(qtservices_animation_test QT
+  SOURCES ${_qs}/AnimationTest.cpp
+  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch GIF::GIF)
+add_dependencies(qtservices_animation_test quorvane-decoder)

@@ -1,0 +1,285 @@
+#include "GifWriter.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace gifwriter {
+namespace {
+
+bool Transparent(QRgb pixel) { return qAlpha(pixel) == 0; }
+// Two pixels the engine shows alike: a transparent one's colour is nobody's.
+bool Same(QRgb a, QRgb b) { return a == b || (Transparent(a) && Transparent(b)); }
+
+// The colours of one frame's table and each one's index, found by an open
+// hash over the 24 bits of a colour.
+class Palette {
+ public:
+  // The most colours a GIF's table holds, one kept for "unchanged" when
+  // `transparent`.
+  explicit Palette(bool transparent) : m_first(transparent ? 1 : 0) {
+    std::fill(std::begin(m_keys), std::end(m_keys), kFree);
+  }
+  // The index of `rgb`, added where new; -1 once the table is full.
+  int IndexOf(quint32 rgb) {
+    std::size_t slot = (rgb * 2654435761u) >> (32 - kBits);
+    for (;; slot = (slot + 1) & (kSlots - 1)) {
+      if (m_keys[slot] == rgb) return m_indices[slot];
+      if (m_keys[slot] != kFree) continue;
+      if (m_count + m_first >= 256) return -1;
+      m_keys[slot] = rgb;
+      m_indices[slot] = static_cast<quint8>(m_count + m_first);
+      m_colours[m_count++] = rgb;
+      return m_indices[slot];
+    }
+  }
+  // The table for giflib: a power of two of entries, at least two.
+  ColorMapObject* Map() const {
+    int entries = 2;
+    while (entries < m_count + m_first) entries *= 2;
+    std::vector<GifColorType> colours(static_cast<std::size_t>(entries), GifColorType{0, 0, 0});
+    for (int i = 0; i < m_count; ++i) {
+      colours[static_cast<std::size_t>(i + m_first)] =
+          GifColorType{static_cast<GifByteType>(qRed(m_colours[i])), static_cast<GifByteType>(qGreen(m_colours[i])),
+                       static_cast<GifByteType>(qBlue(m_colours[i]))};
+    }
+    return GifMakeMapObject(entries, colours.data());
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  static constexpr std::size_t kSlots = std::size_t(1) << kBits;
+  static constexpr quint32 kFree = 0xFFFFFFFFu;  // no 24-bit colour
+  quint32 m_keys[kSlots];
+  quint8 m_indices[kSlots] = {};
+  quint32 m_colours[256] = {};
+  int m_count = 0;
+  const int m_first;
+};
+
+// The rectangle of the pixels where `frame` differs from `shown` (null:
+// all transparent).
+QRect Changed(const QImage& frame, const QImage& shown) {
+  int top = -1, bottom = -1, left = frame.width(), right = -1;
+  const std::size_t rowBytes = static_cast<std::size_t>(frame.width()) * 4;
+  const std::vector<QRgb> none(shown.isNull() ? static_cast<std::size_t>(frame.width()) : 0, 0);
+  for (int y = 0; y < frame.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+    const auto* b = shown.isNull() ? none.data() : reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+    if (std::memcmp(a, b, rowBytes) == 0) continue;
+    int x = 0;
+    while (x < frame.width() && Same(a[x], b[x])) ++x;
+    if (x == frame.width()) continue;
+    int last = frame.width() - 1;
+    while (Same(a[last], b[last])) --last;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, x);
+    right = std::max(right, last);
+  }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The rectangle of the pixels of `frame`, within `within`, that are
+// transparent where `shown` is not: only a rectangle cleared shows them.
+QRect ToClear(const QImage& frame, const QImage& shown, const QRect& within) {
+  int top = -1, bottom = -1, left = frame.width(), right = -1;
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+    for (int x = within.left(); x <= within.right(); ++x) {
+      if (!Transparent(a[x]) || Transparent(b[x])) continue;
+      if (top < 0) top = y;
+      bottom = y;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A GIF's pixel is opaque or transparent.
+bool BinaryAlpha(const QImage& frame) {
+  for (int y = 0; y < frame.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+    for (int x = 0; x < frame.width(); ++x) {
+      const int alpha = qAlpha(row[x]);
+      if (alpha != 0 && alpha != 255) return false;
+    }
+  }
+  return true;
+}
+
+// `from`'s pixels of `rect` over `into`'s.
+void Draw(const QImage& from, const QRect& rect, QImage* into) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    std::memcpy(into->scanLine(y) + rect.left() * 4, from.constScanLine(y) + rect.left() * 4,
+                static_cast<std::size_t>(rect.width()) * 4);
+  }
+}
+
+int OutputTo(GifFileType* gif, const GifByteType* data, int length) {
+  static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
+  return length;
+}
+
+// A GIF's delay, in hundredths of a second, as the engine shows it.
+int Centiseconds(int delayMs) { return delayMs <= 10 ? 10 : std::min((delayMs + 5) / 10, 65535); }
+
+}  // namespace
+
+struct Animation::Gif {
+  QByteArray bytes;
+  GifFileType* file = nullptr;
+  // Where the blocks of the animation's loops go: after the screen.
+  int afterScreen = 0;
+};
+
+Animation::Animation(const QSize& size, long long mostPixelsASecond)
+    : m_size(size), m_mostPixelsASecond(mostPixelsASecond), m_gif(new Gif) {
+  int error = 0;
+  m_gif->file = EGifOpen(&m_gif->bytes, OutputTo, &error);
+  if (!m_gif->file || size.isEmpty() || size.width() > 65535 || size.height() > 65535) {
+    Fail();
+    return;
+  }
+  EGifSetGifVersion(m_gif->file, true);
+  if (EGifPutScreenDesc(m_gif->file, size.width(), size.height(), 8, 0, nullptr) != GIF_OK) Fail();
+  m_gif->afterScreen = m_gif->bytes.size();
+}
+
+Animation::~Animation() {
+  if (m_gif->file) {
+    int error = 0;
+    EGifCloseFile(m_gif->file, &error);
+  }
+  delete m_gif;
+}
+
+bool Animation::Fail() {
+  m_failed = true;
+  m_pending = m_shown = m_before = QImage();
+  return false;
+}
+
+bool Animation::Add(const QImage& frame, int delayMs) {
+  if (m_failed) return false;
+  if (frame.size() != m_size || frame.format() != QImage::Format_ARGB32 || !BinaryAlpha(frame)) return Fail();
+  const int cs = Centiseconds(delayMs);
+  if (m_pending.isNull()) {
+    m_pending = frame;
+    m_pendingChange = Changed(frame, QImage());
+    m_pendingCs = cs;
+    return true;
+  }
+  const QImage& shown = m_shown.isNull() ? m_pending : m_shown;
+  const QRect change = Changed(frame, shown);
+  // Nothing new: the frame waiting shows longer.
+  if (change.isEmpty() && m_pendingCs + cs <= 65535) {
+    m_pendingCs += cs;
+    return true;
+  }
+  // A pixel turning transparent: the frame waiting clears what it spans once shown.
+  const QRect clear = change.isEmpty() ? QRect() : ToClear(frame, shown, change);
+  const QRect cleared = clear.isEmpty() ? QRect() : clear.united(m_pendingChange);
+  if (!WritePending(cleared)) return false;
+  if (m_shown.isNull()) m_shown = m_pending.copy();
+  if (m_shown.isNull()) return Fail();
+  for (int y = cleared.top(); y <= cleared.bottom(); ++y) {
+    std::memset(m_shown.scanLine(y) + cleared.left() * 4, 0, static_cast<std::size_t>(cleared.width()) * 4);
+  }
+  m_pendingChange = cleared.isEmpty() ? change : Changed(frame, m_shown);
+  m_before = m_shown.copy(m_pendingChange);
+  if (!m_pendingChange.isEmpty() && m_before.isNull()) return Fail();
+  Draw(frame, m_pendingChange, &m_shown);
+  m_pending = frame;
+  m_pendingCs = cs;
+  return true;
+}
+
+bool Animation::WritePending(const QRect& cleared) {
+  // What it shows costs the engine its pixels each time it comes.
+  if (static_cast<long long>(m_size.width()) * m_size.height() * 100 > m_mostPixelsASecond * m_pendingCs) {
+    return Fail();
+  }
+  // It covers what it changes and what it clears after; a frame that
+  // changes nothing (a first one all transparent), one pixel left as it is.
+  QRect rect = m_pendingChange.united(cleared);
+  if (rect.isEmpty()) rect = QRect(0, 0, 1, 1);
+  // Which pixels of a row of the rectangle show as before: those outside
+  // what it changes, and those that are what showed under it.
+  const QRect& change = m_pendingChange;
+  std::vector<quint8> same(static_cast<std::size_t>(rect.width()));
+  const auto sameIn = [&](int y) {
+    const auto* row = reinterpret_cast<const QRgb*>(m_pending.constScanLine(y));
+    const bool changing = y >= change.top() && y <= change.bottom();
+    const auto* under =
+        changing && !m_before.isNull() ? reinterpret_cast<const QRgb*>(m_before.constScanLine(y - change.top())) : nullptr;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const bool inside = changing && x >= change.left() && x <= change.right();
+      same[static_cast<std::size_t>(x - rect.left())] = !inside || Same(row[x], under ? under[x - change.left()] : 0);
+    }
+    return row;
+  };
+  bool unchanged = false;
+  for (int y = rect.top(); y <= rect.bottom() && !unchanged; ++y) {
+    sameIn(y);
+    unchanged = std::find(same.begin(), same.end(), 1) != same.end();
+  }
+  Palette palette(unchanged);
+  std::vector<GifByteType> indices(static_cast<std::size_t>(rect.width()) * rect.height());
+  std::size_t at = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    const QRgb* row = sameIn(y);
+    for (int x = rect.left(); x <= rect.right(); ++x, ++at) {
+      if (same[static_cast<std::size_t>(x - rect.left())]) {
+        indices[at] = 0;
+        continue;
+      }
+      const int index = palette.IndexOf(row[x] & 0xFFFFFFu);
+      if (index < 0) return Fail();
+      indices[at] = static_cast<GifByteType>(index);
+    }
+  }
+  GraphicsControlBlock control{};
+  control.DisposalMode = cleared.isEmpty() ? DISPOSE_DO_NOT : DISPOSE_BACKGROUND;
+  control.UserInputFlag = false;
+  control.DelayTime = m_pendingCs;
+  control.TransparentColor = unchanged ? 0 : NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  ColorMapObject* map = palette.Map();
+  bool written = map && EGifPutExtension(m_gif->file, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+                 EGifPutImageDesc(m_gif->file, rect.left(), rect.top(), rect.width(), rect.height(), false, map) ==
+                     GIF_OK;
+  for (int row = 0; written && row < rect.height(); ++row) {
+    written = EGifPutLine(m_gif->file, &indices[static_cast<std::size_t>(row) * rect.width()], rect.width()) == GIF_OK;
+  }
+  GifFreeMapObject(map);
+  if (!written) return Fail();
+  ++m_frames;
+  return true;
+}
+
+QByteArray Animation::Finish(int loops) {
+  if (m_failed || m_pending.isNull() || !WritePending(QRect())) return QByteArray();
+  m_pending = m_shown = m_before = QImage();
+  int error = 0;
+  const bool closed = EGifCloseFile(m_gif->file, &error) == GIF_OK;
+  m_gif->file = nullptr;
+  if (!closed) return QByteArray();
+  // Played more than once: the loops' block, right after the screen.
+  if (loops != 0) {
+    const int count = loops < 0 ? 0 : std::min(loops, 65535);
+    QByteArray block("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16);
+    block.append(static_cast<char>(count & 0xFF));
+    block.append(static_cast<char>((count >> 8) & 0xFF));
+    block.append('\0');
+    m_gif->bytes.insert(m_gif->afterScreen, block);
+  }
+  return m_gif->bytes;
+}
+
+}  // namespace gifwriter
