@@ -224,7 +224,8 @@ bool Answer(int channel, const Request& request, const QByteArray& bytes) {
   bool odd = false;
   QImage next;
   if (request.maxAnimationPixels > 0 && picture.animates) next = NextFrame(&picture, first.size(), &odd);
-  if (!next.isNull()) {
+  const bool animation = !next.isNull();
+  if (animation) {
     first = std::move(first).convertToFormat(QImage::Format_ARGB32);
     reply.format = kArgb32;
   }
@@ -240,7 +241,7 @@ bool Answer(int channel, const Request& request, const QByteArray& bytes) {
     if (!SendFrame(channel, std::move(next), picture.delayMs)) return false;
     next = NextFrame(&picture, size, &odd);
   }
-  if (reply.format == kArgb32 && picture.animates) end.loops = picture.reader->loopCount();
+  if (animation && end.kind == kEnd) end.loops = picture.reader->loopCount();
   return WriteAll(channel, &end, sizeof end);
 }
 

@@ -212,3 +212,46 @@ TEST(PictureForView, AnAnimationPastItsBoundsIsShownAsItsFirstFrame) {
   }
   CloseProgramLog();
 }
+
+// The hostile GIFs of an outside host (a loop block a reader may split two
+// ways, an animation that is also a script, two frames of 4000 x 5000 2 cs
+// apart) reach the engine only as the client wrote them: none of their own
+// bytes, their frames as the decoder composed them, the large one as its
+// first frame; the client holding no more than that frame meanwhile.
+TEST(PictureForView, HostileGifsReachTheEngineOnlyAsWrittenAgain) {
+  InitLog(L"Hollorin", L"Quorvane", L"animation_test");
+  const QByteArray script = "window.ranAsScript = 'yes';";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* mimeType;
+    std::size_t mostHeld;  // by the client while it is made
+  } cases[] = {
+      {"split_loop_block", testsupport::SplitLoopBlockGif(), "image/gif", std::size_t(1) << 20},
+      {"also_a_script", testsupport::ScriptGif(script), "image/gif", std::size_t(4) << 20},
+      // Its first frame, mapped from the decoder (80 MB), and its PNG.
+      {"large_and_fast", testsupport::LargeFastGif(), "image/png", std::size_t(96) << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.isEmpty());
+    const std::vector<QImage> composed = ReadFrames(c.bytes);
+    ASSERT_GE(composed.size(), 2u);
+    testsupport::LargestAllocation watch;
+    const ImageUtils::ViewPicture view = ImageUtils::PictureForView(c.bytes, c.name, nullptr);
+    EXPECT_LT(watch.PeakBytes(), c.mostHeld);
+    EXPECT_EQ(view.mimeType, c.mimeType);
+    EXPECT_NE(view.bytes, c.bytes);
+    EXPECT_FALSE(view.bytes.contains(script));
+    if (view.mimeType == "image/png") {
+      EXPECT_TRUE(testsupport::ShowsAlike(QImage::fromData(view.bytes, "PNG"), composed.front()));
+      continue;
+    }
+    const testsupport::ShownGif shown = testsupport::ShowGif(view.bytes);
+    ASSERT_EQ(shown.frames.size(), composed.size());
+    for (std::size_t i = 0; i < composed.size(); ++i) {
+      EXPECT_TRUE(testsupport::ShowsAlike(shown.frames[i], composed[i])) << i;
+    }
+  }
+  CloseProgramLog();
+}

@@ -18,8 +18,11 @@
 #include <QVector>
 #include <QtEndian>
 
+#include <QImageReader>
+
 #include "DecoderDriver.h"
 #include "qtservices/ImageUtils.h"
+#include "testsupport/AnimatedGif.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/TestEnv.h"
 
@@ -500,5 +503,70 @@ TEST(DecoderProcess, APhotoComesBackTurnedAsItsOrientationSays) {
     EXPECT_LT(qBlue(at(c.red)), 60);
     EXPECT_GT(qBlue(at(c.blue)), 200);
     EXPECT_LT(qRed(at(c.blue)), 60);
+  }
+}
+
+// An animation asked for its frames comes frame by frame as Qt's reader
+// composes them, each with the delay it gives, then how often it plays
+// again; asked as a still, its first frame; asked for fewer pixels than its
+// frames hold, the frames that fit and then word that it was cut; anything
+// but a GIF, its one picture.
+TEST(DecoderProcess, AnAnimationComesFrameByFrameAsItsReaderComposesIt) {
+  using namespace decoderprocess;
+  const QSize screen(40, 30);
+  std::vector<testsupport::GifFrame> frames(3);
+  for (int i = 0; i < 3; ++i) {
+    QImage pixels(i == 0 ? screen : QSize(10, 8), QImage::Format_Indexed8);
+    pixels.setColorTable({qRgb(200, 30 * i, 10), qRgb(10, 200, 30 * i), qRgb(40, 40, 40)});
+    for (int y = 0; y < pixels.height(); ++y) {
+      for (int x = 0; x < pixels.width(); ++x) pixels.setPixel(x, y, static_cast<uint>((x + y + i) % 3));
+    }
+    frames[i].pixels = pixels;
+    frames[i].at = QPoint(5 * i, 4 * i);
+    frames[i].delayCs = 4 + 3 * i;
+    frames[i].transparent = i == 0 ? -1 : 2;
+  }
+  const QByteArray gif = testsupport::AnimatedGif(screen, frames, 2);
+  std::vector<QImage> read;
+  std::vector<int> delays;
+  {
+    QBuffer device;
+    device.setData(gif);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, "gif");
+    for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read()) {
+      read.push_back(frame.convertToFormat(QImage::Format_ARGB32));
+      delays.push_back(reader.nextImageDelay());
+    }
+  }
+  ASSERT_EQ(read.size(), 3u);
+  const long long pixels = static_cast<long long>(screen.width()) * screen.height();
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    long long animationPixels;
+    std::size_t frames;
+    int end;
+    int loops;
+  } cases[] = {
+      {"asked_for_its_frames", gif, ImageUtils::kMaxPicturePixels, 3, protocol::kEnd, 2},
+      {"asked_as_a_still", gif, 0, 1, protocol::kEnd, 0},
+      {"more_frames_than_asked_for", gif, pixels * 5 / 2, 2, protocol::kCut, 0},
+      {"no_gif", Saved(Gradient(20, 10), "PNG"), ImageUtils::kMaxPicturePixels, 1, protocol::kEnd, 0},
+  };
+  DecoderProcess decoder;
+  ASSERT_TRUE(decoder.ready());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecoderAnswer answer = decoder.Decode(c.bytes, QSize(), true, c.animationPixels);
+    ASSERT_EQ(answer.status, protocol::kDecoded);
+    EXPECT_EQ(1 + answer.later.size(), c.frames);
+    EXPECT_EQ(answer.end, c.end);
+    EXPECT_EQ(answer.loops, c.loops);
+    if (!c.bytes.startsWith("GIF")) continue;
+    ASSERT_LE(answer.later.size() + 1, read.size());
+    EXPECT_EQ(answer.image.convertToFormat(QImage::Format_ARGB32), read[0]);
+    for (std::size_t i = 0; i < answer.later.size(); ++i) EXPECT_EQ(answer.later[i], read[i + 1]) << i;
+    EXPECT_EQ(answer.delays, std::vector<int>(delays.begin(), delays.begin() + static_cast<long>(c.frames)));
   }
 }

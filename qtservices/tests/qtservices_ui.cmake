@@ -43,7 +43,7 @@ if(QUORVANE_SANITIZE)
 endif()
 quorvane_add_test(qtservices_picture_decoder_test QT
   SOURCES ${_qs}/PictureDecoderTest.cpp ${_qs}/DecoderProcessTest.cpp
-  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch ZLIB::ZLIB)
+  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch ZLIB::ZLIB GIF::GIF)
 add_dependencies(qtservices_picture_decoder_test quorvane_sixty_four_processors quorvane-decoder)
 # A stand-in decoder that never says it is ready.
 add_executable(qtservices_silent_decoder ${_qs}/SilentDecoder.cpp)

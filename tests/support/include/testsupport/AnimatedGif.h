@@ -86,6 +86,57 @@ inline QByteArray AnimatedGif(const QSize& screen, const std::vector<GifFrame>& 
   return ok ? bytes : QByteArray();
 }
 
+// The hostile GIFs of an outside host, each harmless once written again:
+
+// Two frames of 1 x 1 to a reader that takes its loop block's first
+// sub-block by its length (1), whereas one that takes its three bytes
+// whatever that length reads a frame of 4096 x 65535 next.
+inline QByteArray SplitLoopBlockGif() {
+  QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+  gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);  // two colours
+  gif += QByteArray("\x21\xff\x0bNETSCAPE2.0", 14);
+  // The loop block's sub-block of 1 and its end; then, to a length-true
+  // reader, an extension of label 0 whose first sub-block of 44 bytes is,
+  // to the other, a frame's descriptor and data.
+  gif += QByteArray("\x01\x01\x00\x21\x00\x2c", 6);
+  gif += QByteArray("\x00\x00\x00\x00\x00\x10\xff\xff\x00\x02", 10);
+  gif += QByteArray(1, '\x20') + QByteArray(32, '\xff') + QByteArray(1, '\0');
+  gif += QByteArray(1, '\0');
+  // Each 2 cs: the first colour, then the second (LZW: clear, the index, end).
+  for (const char* data : {"\x44\x01", "\x4c\x01"}) {
+    gif += QByteArray("\x21\xf9\x04\x00\x02\x00\x00\x00", 8);
+    gif += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02", 12) + QByteArray(data, 2) + '\0';
+  }
+  return gif + ';';
+}
+
+// A valid animation that is also a script: its screen's width reads as the
+// start of a comment (GIF89a/*), `script` after its trailer.
+inline QByteArray ScriptGif(const QByteArray& script) {
+  const QSize screen(0x2A2F, 1);
+  std::vector<GifFrame> frames(2);
+  for (int i = 0; i < 2; ++i) {
+    frames[i].pixels = QImage(screen, QImage::Format_Indexed8);
+    frames[i].pixels.setColorTable({qRgb(200, 10 * i, 30), qRgb(20, 40, 200)});
+    frames[i].pixels.fill(static_cast<uint>(i));
+  }
+  return AnimatedGif(screen, frames) + "*/" + script;
+}
+
+// A legal animation at the bounds an engine keeps: two frames of
+// 4000 x 5000, 2 cs apart, looping for ever.
+inline QByteArray LargeFastGif() {
+  const QSize screen(4000, 5000);
+  std::vector<GifFrame> frames(2);
+  for (int i = 0; i < 2; ++i) {
+    frames[i].pixels = QImage(screen, QImage::Format_Indexed8);
+    frames[i].pixels.setColorTable({qRgb(250, 250, 10), qRgb(10, 90, 250)});
+    frames[i].pixels.fill(static_cast<uint>(i));
+    frames[i].delayCs = 2;
+  }
+  return AnimatedGif(screen, frames);
+}
+
 // What an engine shows of a GIF: each frame composed whole (ARGB32), its
 // delay in hundredths of a second, and the loop count its block holds
 // (-1: no such block). Empty where giflib cannot read it.
