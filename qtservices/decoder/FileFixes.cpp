@@ -35,8 +35,11 @@ QByteArray WithoutRgb16Key(const QByteArray& png, Rgb16Key* key) {
        at = chunk.end()) {
     // libpng reads one after the image data, if at all, once the pixels are made.
     if (chunk.type == "IDAT") break;
-    // Cut short before its data: libpng refuses it as it is.
-    if (!chunk.whole) return png;
+    // Cut short before its data: libpng refuses it as it is, key and all.
+    if (!chunk.whole) {
+      *key = Rgb16Key();
+      return png;
+    }
     if (chunk.type != "tRNS") continue;
     if (!key->set && chunk.length == 6 && CrcHolds(png, chunk)) {
       key->set = true;

@@ -126,6 +126,18 @@ QByteArray Bmp(int width, int height, int bits, quint32 compression, quint32 col
          tables + pixels;
 }
 
+// A BMP of a 108-byte (V4) information header whose colour masks are
+// `masks` (red, green, blue, alpha), then `pixels`.
+QByteArray BmpV4(int width, int height, int bits, const std::vector<quint32>& masks, const QByteArray& pixels) {
+  QByteArray info = Le32(108) + Le32(static_cast<quint32>(width)) + Le32(static_cast<quint32>(height)) + Le16(1) +
+                    Le16(static_cast<quint16>(bits)) + Le32(3) + Le32(static_cast<quint32>(pixels.size())) +
+                    Le32(0) + Le32(0) + Le32(0) + Le32(0);
+  for (const quint32 mask : masks) info += Le32(mask);
+  info += Le32(0x73524742) + QByteArray(36 + 12, '\0');  // sRGB, no end points or gamma
+  const quint32 start = 14 + 108;
+  return "BM" + Le32(start + static_cast<quint32>(pixels.size())) + Le32(0) + Le32(start) + info + pixels;
+}
+
 QByteArray BmpPalette(const QVector<QRgb>& colours) {
   QByteArray out;
   for (const QRgb colour : colours) {
@@ -306,6 +318,10 @@ TEST(DecoderProcess, APictureIsItsOwnPixelsOrRefusedEveryTimeItIsAsked) {
   QVector<QRgb> grey;
   for (int i = 0; i < 256; ++i) grey.append(qRgb(i, i, i));
   const QByteArray masks = Le32(0xF800) + Le32(0x07E0) + Le32(0x001F);
+  QByteArray red565;
+  for (int i = 0; i < 16 * 16; ++i) red565 += Le16(0xF800);
+  QImage red(16, 16, QImage::Format_ARGB32);
+  red.fill(qRgb(0xF8, 0, 0));
   // Runs from the bottom row up: a line's end (00 00), the bitmap's (00 01),
   // a delta (00 02 dx dy).
   const RlePicture rle8Cut = Rle(8, QByteArray("\x40\x05\x00\x00\x20\x09", 6), {{63, 0, 64, 5, 5}, {62, 0, 32, 9, 9}});
@@ -347,6 +363,17 @@ TEST(DecoderProcess, APictureIsItsOwnPixelsOrRefusedEveryTimeItIsAsked) {
       {"bmp_rows_offset_inside_its_palette",
        Bmp(16, 16, 8, 0, 256, BmpPalette(grey), QByteArray(8 * 16, '\x80'), 54), QImage(), false},
       {"bmp_rows_offset_inside_its_masks", Bmp(16, 16, 16, 3, 0, masks, QByteArray(16 * 32, '\x40'), 54), QImage(),
+       false},
+      // Qt's reader scales a channel of more than 8 bits to nothing.
+      {"bmp_masks_of_5_6_5_bits", Bmp(16, 16, 16, 3, 0, masks, red565), red, false},
+      {"bmp_masks_of_10_bits", Bmp(16, 16, 32, 3, 0, Le32(0x3FF00000) + Le32(0x000FFC00) + Le32(0x000003FF),
+                                   QByteArray(16 * 64, '\x40')),
+       QImage(), false},
+      {"bmp_a_green_mask_of_10_bits", Bmp(16, 16, 16, 3, 0, Le32(0xE000) + Le32(0x1FF8) + Le32(0x0007),
+                                          QByteArray(16 * 32, '\x40')),
+       QImage(), false},
+      {"bmp_v4_an_alpha_mask_of_10_bits",
+       BmpV4(16, 16, 32, {0x000000FF, 0x0000FF00, 0x003F0000, 0xFFC00000}, QByteArray(16 * 64, '\x40')), QImage(),
        false},
       {"gif_cut_short", gif.bytes, gif.shown, true},
   };

@@ -73,3 +73,11 @@ quorvane_add_test(qtservices_animation_test QT
   SOURCES ${_qs}/AnimationTest.cpp
   LIBS lumisk Fendrel Tallomir quorvane_allocation_watch GIF::GIF)
 add_dependencies(qtservices_animation_test quorvane-decoder)
+
+# The decoder's file fixes, from the decoder's own sources.
+quorvane_add_test(qtservices_file_fixes_test QT
+  SOURCES ${_qs}/FileFixesTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/decoder/FileFixes.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/src/PictureHeaders.cpp
+  LIBS Qt5::Gui ZLIB::ZLIB)
+target_include_directories(qtservices_file_fixes_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/decoder
+                           ${CMAKE_CURRENT_SOURCE_DIR}/src)
