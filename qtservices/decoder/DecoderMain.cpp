@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QRect>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -101,6 +103,8 @@ struct Picture {
   std::unique_ptr<QImageReader> reader;
   // Whether later frames may follow: a GIF read at its own size.
   bool animates = false;
+  // Its first frame as the reader composed it: the later are compared to it.
+  QImage raw;
   int delayMs = 0;  // the frame read last shows this long
 };
 
@@ -145,6 +149,7 @@ Reply Decode(const QByteArray& bytes, const Request& request, Picture* picture, 
   QImage image = reader.read();
   if (image.isNull()) return reply;
   picture->delayMs = reader.nextImageDelay();
+  if (header.format == pictureheaders::Format::kGif) picture->raw = image;
   decoderfixes::ShowUnwrittenAsTransparent(&image);
   decoderfixes::ApplyRgb16Key(key, &image);
   // An icon or a GIF may come out larger than its header said.
@@ -176,24 +181,54 @@ Reply Decode(const QByteArray& bytes, const Request& request, Picture* picture, 
   return reply;
 }
 
-// An animation's next frame as its reader composes it, with alpha; null at
-// its end. `odd` is set for a frame that cannot follow the first (another
-// size, or a conversion that failed).
-QImage NextFrame(Picture* picture, const QSize& size, bool* odd) {
+// The rectangle in which `frame` differs from `before` (the same size and
+// format), by their bytes.
+QRect Differing(const QImage& frame, const QImage& before) {
+  const int width = frame.width();
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  int top = -1, bottom = -1, left = width, right = -1;
+  for (int y = 0; y < frame.height(); ++y) {
+    const auto* a = reinterpret_cast<const quint32*>(frame.constScanLine(y));
+    const auto* b = reinterpret_cast<const quint32*>(before.constScanLine(y));
+    if (std::memcmp(a, b, rowBytes) == 0) continue;
+    int first = 0;
+    while (a[first] == b[first]) ++first;
+    int last = width - 1;
+    while (a[last] == b[last]) --last;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// An animation's next frame as its reader composes it; null at its end.
+// `odd` is set for a frame that cannot follow the one before (another size
+// or format: its reader's canvas changed).
+QImage NextFrame(Picture* picture, const QImage& before, bool* odd) {
   QImage frame = picture->reader->read();
   if (frame.isNull()) return frame;
   picture->delayMs = picture->reader->nextImageDelay();
-  decoderfixes::ShowUnwrittenAsTransparent(&frame);
-  frame = std::move(frame).convertToFormat(QImage::Format_ARGB32);
-  *odd = frame.size() != size;
+  *odd = frame.size() != before.size() || frame.format() != before.format() || frame.depth() != 32;
   return frame;
 }
 
-// A frame of pixels, its bytes in sealed memory: the image's own memory
-// where it is a block of its own that nothing else holds (sealed once this
-// process maps it no more), else a copy; false once the client is gone or
-// no sealed memory is to be had.
-bool SendFrame(int channel, QImage image, int delayMs) {
+// The part `rect` of an animation's frame as its reader composed it, as the
+// answer shows it: with alpha, what the reader left unwritten transparent.
+QImage Part(const QImage& frame, const QRect& rect) {
+  QImage part = frame.copy(rect);
+  decoderfixes::ShowUnwrittenAsTransparent(&part);
+  return std::move(part).convertToFormat(QImage::Format_ARGB32);
+}
+
+// A frame: the pixels of its part `rect` (none where it is empty), `image`,
+// in sealed memory: the image's own memory where that is a block of its own
+// that nothing else holds (sealed once this process maps it no more), else
+// a copy; false once the client is gone or no sealed memory is to be had.
+bool SendFrame(int channel, QImage image, const QRect& rect, int delayMs) {
+  const Frame frame{kPixels, delayMs, 0, rect.x(), rect.y(), rect.width(), rect.height()};
+  if (rect.isEmpty()) return WriteAll(channel, &frame, sizeof frame);
   const std::size_t bytes = static_cast<std::size_t>(image.sizeInBytes());
   int fd = image.isDetached() ? zeroedheap::DescriptorOf(image.constBits(), bytes) : -1;
   if (fd >= 0) {
@@ -206,7 +241,6 @@ bool SendFrame(int channel, QImage image, int delayMs) {
     fd = sealedmemory::Sealed(image.constBits(), bytes);
   }
   if (fd < 0) return false;
-  const Frame frame{kPixels, delayMs, 0};
   const bool sent = WriteAll(channel, &frame, sizeof frame, fd);
   ::close(fd);
   return sent;
@@ -219,27 +253,35 @@ bool Answer(int channel, const Request& request, const QByteArray& bytes) {
   Reply reply = Decode(bytes, request, &picture, &first);
   if (reply.status != kDecoded) return WriteAll(channel, &reply, sizeof reply);
   const int firstDelay = picture.delayMs;
-  // An animation is every frame at the picture's own size, with alpha; a
-  // second frame tells that it is one.
+  // An animation is every frame at the picture's own size, with alpha, each
+  // but the first sent where it changed; a second frame tells that it is
+  // one. Its frames are compared as its reader composed them.
   bool odd = false;
+  QImage before = picture.raw;
   QImage next;
-  if (request.maxAnimationPixels > 0 && picture.animates) next = NextFrame(&picture, first.size(), &odd);
+  if (request.maxAnimationPixels > 0 && picture.animates) next = NextFrame(&picture, before, &odd);
   const bool animation = !next.isNull();
   if (animation) {
     first = std::move(first).convertToFormat(QImage::Format_ARGB32);
     reply.format = kArgb32;
   }
   const QSize size = first.size();
-  if (!WriteAll(channel, &reply, sizeof reply) || !SendFrame(channel, std::move(first), firstDelay)) return false;
-  Frame end{kEnd, 0, 0};
+  if (!WriteAll(channel, &reply, sizeof reply) || !SendFrame(channel, std::move(first), QRect(QPoint(), size), firstDelay)) {
+    return false;
+  }
+  Frame end{kEnd, 0, 0, 0, 0, 0, 0};
   const long long pixels = static_cast<long long>(size.width()) * size.height();
   for (long long frames = 2; !next.isNull(); ++frames) {
     if (odd || frames > kMaxFrames || frames * pixels > request.maxAnimationPixels) {
       end.kind = kCut;
       break;
     }
-    if (!SendFrame(channel, std::move(next), picture.delayMs)) return false;
-    next = NextFrame(&picture, size, &odd);
+    const QRect changed = Differing(next, before);
+    before = next;
+    if (!SendFrame(channel, changed.isEmpty() ? QImage() : Part(before, changed), changed, picture.delayMs)) {
+      return false;
+    }
+    next = NextFrame(&picture, before, &odd);
   }
   if (animation && end.kind == kEnd) end.loops = picture.reader->loopCount();
   return WriteAll(channel, &end, sizeof end);

@@ -63,7 +63,7 @@ struct Reply {
 // After a decoded picture's reply: its frames, a still's one or an
 // animation's each in turn, then the end.
 enum FrameKind : std::int32_t {
-  kPixels = 0,  // width x height pixels of the reply's format come with it
+  kPixels = 0,  // a frame: the pixels of its part that changed come with it
   kEnd = 1,     // every frame was given
   kCut = 2,     // the animation has more than the request takes: its first frame stands alone
 };
@@ -72,6 +72,10 @@ struct Frame {
   std::int32_t kind;
   std::int32_t delayMs;  // kPixels: how long it shows before the next
   std::int32_t loops;    // kEnd: how often an animation plays again (-1: for ever)
+  // kPixels: the rectangle in which it differs from the frame before (the
+  // first frame: all of it; none: no pixels come), its pixels of the
+  // reply's format, row after row.
+  std::int32_t x, y, width, height;
 };
 
 }  // namespace decoderprotocol

@@ -37,7 +37,8 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);
 
 namespace {
 
-// Blocks from this size on are memory of their own.
+// Blocks from this size on are memory of their own: a frame of 256 x 256
+// pixels and larger.
 constexpr std::size_t kOwnMemoryFrom = std::size_t(1) << 20;
 
 struct Block {
@@ -45,9 +46,9 @@ struct Block {
   std::size_t capacity = 0;
   int fd = -1;
 };
-// As many as the address space allowed holds at their smallest; past them,
-// blocks come from the C library.
-constexpr int kBlocks = 640;
+// More than the address space allowed holds of the frames the client takes
+// at once; past them, blocks come from the C library.
+constexpr int kBlocks = 1024;
 Block g_blocks[kBlocks];
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 

@@ -59,20 +59,19 @@ class Palette {
   const int m_first;
 };
 
-// The rectangle of the pixels where `frame` differs from `shown` (null:
-// all transparent).
-QRect Changed(const QImage& frame, const QImage& shown) {
-  int top = -1, bottom = -1, left = frame.width(), right = -1;
-  const std::size_t rowBytes = static_cast<std::size_t>(frame.width()) * 4;
-  const std::vector<QRgb> none(shown.isNull() ? static_cast<std::size_t>(frame.width()) : 0, 0);
-  for (int y = 0; y < frame.height(); ++y) {
+// The rectangle of the pixels, within `within`, where `frame` differs from
+// `shown`.
+QRect Changed(const QImage& frame, const QImage& shown, const QRect& within) {
+  int top = -1, bottom = -1, left = within.right() + 1, right = -1;
+  const std::size_t rowBytes = static_cast<std::size_t>(within.width()) * 4;
+  for (int y = within.top(); y <= within.bottom(); ++y) {
     const auto* a = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-    const auto* b = shown.isNull() ? none.data() : reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-    if (std::memcmp(a, b, rowBytes) == 0) continue;
-    int x = 0;
-    while (x < frame.width() && Same(a[x], b[x])) ++x;
-    if (x == frame.width()) continue;
-    int last = frame.width() - 1;
+    const auto* b = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+    if (std::memcmp(a + within.left(), b + within.left(), rowBytes) == 0) continue;
+    int x = within.left();
+    while (x <= within.right() && Same(a[x], b[x])) ++x;
+    if (x > within.right()) continue;
+    int last = within.right();
     while (Same(a[last], b[last])) --last;
     if (top < 0) top = y;
     bottom = y;
@@ -85,7 +84,7 @@ QRect Changed(const QImage& frame, const QImage& shown) {
 // The rectangle of the pixels of `frame`, within `within`, that are
 // transparent where `shown` is not: only a rectangle cleared shows them.
 QRect ToClear(const QImage& frame, const QImage& shown, const QRect& within) {
-  int top = -1, bottom = -1, left = frame.width(), right = -1;
+  int top = -1, bottom = -1, left = within.right() + 1, right = -1;
   for (int y = within.top(); y <= within.bottom(); ++y) {
     const auto* a = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
     const auto* b = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
@@ -98,18 +97,6 @@ QRect ToClear(const QImage& frame, const QImage& shown, const QRect& within) {
     }
   }
   return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-// A GIF's pixel is opaque or transparent.
-bool BinaryAlpha(const QImage& frame) {
-  for (int y = 0; y < frame.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-    for (int x = 0; x < frame.width(); ++x) {
-      const int alpha = qAlpha(row[x]);
-      if (alpha != 0 && alpha != 255) return false;
-    }
-  }
-  return true;
 }
 
 // `from`'s pixels of `rect` over `into`'s.
@@ -145,6 +132,12 @@ Animation::Animation(const QSize& size, long long mostPixelsASecond)
     Fail();
     return;
   }
+  m_shown = QImage(size, QImage::Format_ARGB32);
+  if (m_shown.isNull()) {
+    Fail();
+    return;
+  }
+  m_shown.fill(Qt::transparent);
   EGifSetGifVersion(m_gif->file, true);
   if (EGifPutScreenDesc(m_gif->file, size.width(), size.height(), 8, 0, nullptr) != GIF_OK) Fail();
   m_gif->afterScreen = m_gif->bytes.size();
@@ -160,43 +153,53 @@ Animation::~Animation() {
 
 bool Animation::Fail() {
   m_failed = true;
-  m_pending = m_shown = m_before = QImage();
+  m_pending = false;
+  m_shown = m_before = QImage();
   return false;
 }
 
-bool Animation::Add(const QImage& frame, int delayMs) {
+bool Animation::Add(const QImage& frame, const QRect& changed, int delayMs) {
   if (m_failed) return false;
-  if (frame.size() != m_size || frame.format() != QImage::Format_ARGB32 || !BinaryAlpha(frame)) return Fail();
-  const int cs = Centiseconds(delayMs);
-  if (m_pending.isNull()) {
-    m_pending = frame;
-    m_pendingChange = Changed(frame, QImage());
-    m_pendingCs = cs;
-    return true;
+  if (frame.size() != m_size || frame.format() != QImage::Format_ARGB32 ||
+      (!changed.isEmpty() && !frame.rect().contains(changed)) || (!m_pending && changed != frame.rect())) {
+    return Fail();
   }
-  const QImage& shown = m_shown.isNull() ? m_pending : m_shown;
-  const QRect change = Changed(frame, shown);
+  const int cs = Centiseconds(delayMs);
+  const QRect change = changed.isEmpty() ? QRect() : Changed(frame, m_shown, changed);
+  if (!m_pending) {
+    m_pending = true;
+    Take(frame, change, cs);
+    return !m_failed;
+  }
   // Nothing new: the frame waiting shows longer.
   if (change.isEmpty() && m_pendingCs + cs <= 65535) {
     m_pendingCs += cs;
     return true;
   }
   // A pixel turning transparent: the frame waiting clears what it spans once shown.
-  const QRect clear = change.isEmpty() ? QRect() : ToClear(frame, shown, change);
+  const QRect clear = change.isEmpty() ? QRect() : ToClear(frame, m_shown, change);
   const QRect cleared = clear.isEmpty() ? QRect() : clear.united(m_pendingChange);
   if (!WritePending(cleared)) return false;
-  if (m_shown.isNull()) m_shown = m_pending.copy();
-  if (m_shown.isNull()) return Fail();
+  if (cleared.isEmpty()) {
+    Take(frame, change, cs);
+    return !m_failed;
+  }
   for (int y = cleared.top(); y <= cleared.bottom(); ++y) {
     std::memset(m_shown.scanLine(y) + cleared.left() * 4, 0, static_cast<std::size_t>(cleared.width()) * 4);
   }
-  m_pendingChange = cleared.isEmpty() ? change : Changed(frame, m_shown);
-  m_before = m_shown.copy(m_pendingChange);
-  if (!m_pendingChange.isEmpty() && m_before.isNull()) return Fail();
-  Draw(frame, m_pendingChange, &m_shown);
-  m_pending = frame;
+  Take(frame, Changed(frame, m_shown, change.united(cleared)), cs);
+  return !m_failed;
+}
+
+void Animation::Take(const QImage& frame, const QRect& change, int cs) {
+  m_pendingChange = change;
   m_pendingCs = cs;
-  return true;
+  m_before = change.isEmpty() ? QImage() : m_shown.copy(change);
+  if (!change.isEmpty() && m_before.isNull()) {
+    Fail();
+    return;
+  }
+  Draw(frame, change, &m_shown);
 }
 
 bool Animation::WritePending(const QRect& cleared) {
@@ -213,7 +216,7 @@ bool Animation::WritePending(const QRect& cleared) {
   const QRect& change = m_pendingChange;
   std::vector<quint8> same(static_cast<std::size_t>(rect.width()));
   const auto sameIn = [&](int y) {
-    const auto* row = reinterpret_cast<const QRgb*>(m_pending.constScanLine(y));
+    const auto* row = reinterpret_cast<const QRgb*>(m_shown.constScanLine(y));
     const bool changing = y >= change.top() && y <= change.bottom();
     const auto* under =
         changing && !m_before.isNull() ? reinterpret_cast<const QRgb*>(m_before.constScanLine(y - change.top())) : nullptr;
@@ -238,6 +241,8 @@ bool Animation::WritePending(const QRect& cleared) {
         indices[at] = 0;
         continue;
       }
+      // A GIF draws opaque pixels only: a pixel half transparent cannot be written.
+      if (qAlpha(row[x]) != 255) return Fail();
       const int index = palette.IndexOf(row[x] & 0xFFFFFFu);
       if (index < 0) return Fail();
       indices[at] = static_cast<GifByteType>(index);
@@ -264,8 +269,9 @@ bool Animation::WritePending(const QRect& cleared) {
 }
 
 QByteArray Animation::Finish(int loops) {
-  if (m_failed || m_pending.isNull() || !WritePending(QRect())) return QByteArray();
-  m_pending = m_shown = m_before = QImage();
+  if (m_failed || !m_pending || !WritePending(QRect())) return QByteArray();
+  m_pending = false;
+  m_shown = m_before = QImage();
   int error = 0;
   const bool closed = EGifCloseFile(m_gif->file, &error) == GIF_OK;
   m_gif->file = nullptr;

@@ -299,12 +299,12 @@ QByteArray AnimationFromFrames(const QByteArray& bytes, const QString& name, con
   std::unique_ptr<gifwriter::Animation> writer;
   picturedecoder::Animation animation;
   animation.maxPixels = std::min(left, kMaxPicturePixels);
-  animation.frame = [&writer](const QImage& frame, int delayMs) {
+  animation.frame = [&writer](const QImage& frame, const QRect& changed, int delayMs) {
     if (!writer) {
       if (static_cast<long long>(frame.width()) * frame.height() > kMostAnimationFramePixels) return false;
       writer = std::make_unique<gifwriter::Animation>(frame.size(), kMostAnimationPixelsASecond);
     }
-    return writer->Add(frame, delayMs);
+    return writer->Add(frame, changed, delayMs);
   };
   picturedecoder::Outcome outcome;
   *first = Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), nullptr, QSize(), name, ask,

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -314,11 +315,14 @@ class Decoder {
 
   // The frames after a decoded picture's reply, to their end: a still's
   // one, or an animation's (asked for) each in turn, each `made` in size,
-  // read-only where the decoder left it. The first is the outcome's image.
+  // the first whole, read-only where the decoder left it (the outcome's
+  // image), the others composed here from the parts that changed.
   bool ReadFrames(const QSize& made, int format, const Animation* animation, Watchdog* dog, Outcome* outcome,
                   const wchar_t** fault) {
     const QImage::Format pixels = format == protocol::kArgb32 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QRect whole(QPoint(), made);
     bool taking = animation && animation->frame;
+    QImage composed;
     for (long long count = 0;;) {
       protocol::Frame frame{};
       Descriptor passed;
@@ -331,20 +335,32 @@ class Decoder {
       }
       if (frame.kind != protocol::kPixels) return false;
       ++count;
-      if (count > 1 && (!animation || count > protocol::kMaxFrames || pixels != QImage::Format_ARGB32 ||
-                        count * made.width() * made.height() > animation->maxPixels)) {
+      const QRect changed(frame.x, frame.y, frame.width, frame.height);
+      if ((count == 1 && changed != whole) || (!changed.isEmpty() && !whole.contains(changed)) ||
+          (count > 1 && (!animation || count > protocol::kMaxFrames || pixels != QImage::Format_ARGB32 ||
+                         count * made.width() * made.height() > animation->maxPixels))) {
         *fault = L"came back larger than it declares or is shown";
         return false;
       }
       // Past what the animation takes, frames are only read to their end.
       if (count > 1 && !taking) continue;
-      const QImage image = MappedFrame(passed.fd, made, pixels);
-      if (image.isNull()) {
+      const QImage part = changed.isEmpty() ? QImage() : MappedFrame(passed.fd, changed.size(), pixels);
+      if (!changed.isEmpty() && part.isNull()) {
         *fault = L"came back without its pixels in sealed memory";
         return false;
       }
-      if (count == 1) outcome->image = image;
-      if (taking) taking = animation->frame(image, std::max(frame.delayMs, 0));
+      if (count == 1) {
+        outcome->image = part;
+        if (taking) taking = animation->frame(part, changed, std::max(frame.delayMs, 0));
+        continue;
+      }
+      if (composed.isNull()) composed = outcome->image.copy();
+      if (composed.isNull()) return false;
+      for (int y = 0; y < changed.height(); ++y) {
+        std::memcpy(composed.scanLine(changed.y() + y) + changed.x() * 4, part.constScanLine(y),
+                    static_cast<std::size_t>(changed.width()) * 4);
+      }
+      taking = animation->frame(composed, changed, std::max(frame.delayMs, 0));
     }
   }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -31,12 +32,13 @@ struct Outcome {
 
 // An animation asked for: every frame of a GIF at its own size, with alpha
 // (Format_ARGB32), handed to `frame` on the decoding thread as each comes
-// (the first is also the outcome's image), with how long it shows; a frame
-// may be kept. Frames past `maxPixels` altogether, or past what `frame`
-// takes (it answers false), are not handed on.
+// (valid for the call; the first is also the outcome's image), with the
+// part in which it differs from the frame before (the first: all of it)
+// and how long it shows. Frames past `maxPixels` altogether, or past what
+// `frame` takes (it answers false), are not handed on.
 struct Animation {
   long long maxPixels = 0;
-  std::function<bool(const QImage& frame, int delayMs)> frame;
+  std::function<bool(const QImage& frame, const QRect& changed, int delayMs)> frame;
 };
 
 // Null bytes of a size within kMaxBytes are no picture. Blocks the calling

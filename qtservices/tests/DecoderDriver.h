@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include "../decoder/DecoderProtocol.h"
@@ -140,15 +142,17 @@ class DecoderProcess {
   }
 
  private:
-  // Each frame copied out of the memory it came in, to the end.
+  // Each frame composed whole from the part of it that came, to the end.
   bool ReadFrames(const decoderprotocol::Reply& reply, DecoderAnswer* answer) {
     const QImage::Format format =
         reply.format == decoderprotocol::kArgb32 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    QImage composed(reply.width, reply.height, format);
     for (;;) {
       decoderprotocol::Frame frame{};
       int fd = -1;
       const bool read = Move(false, &frame, sizeof frame, &fd);
-      const sealedmemory::Mapping mapping(fd, static_cast<std::size_t>(reply.width) * reply.height * 4);
+      const QRect part(frame.x, frame.y, frame.width, frame.height);
+      const sealedmemory::Mapping mapping(fd, static_cast<std::size_t>(part.width()) * part.height() * 4);
       if (fd >= 0) ::close(fd);
       if (!read) return false;
       if (frame.kind != decoderprotocol::kPixels) {
@@ -156,10 +160,12 @@ class DecoderProcess {
         answer->loops = frame.loops;
         return !answer->image.isNull();
       }
-      if (!mapping) return false;
-      const QImage image =
-          QImage(mapping.data(), reply.width, reply.height, reply.width * 4, format).copy();
-      (answer->image.isNull() ? answer->image : answer->later.emplace_back()) = image;
+      if (!part.isEmpty() && (!mapping || !composed.rect().contains(part))) return false;
+      for (int y = 0; y < part.height(); ++y) {
+        std::memcpy(composed.scanLine(part.y() + y) + part.x() * 4, mapping.data() + y * part.width() * 4,
+                    static_cast<std::size_t>(part.width()) * 4);
+      }
+      (answer->image.isNull() ? answer->image : answer->later.emplace_back()) = composed.copy();
       answer->delays.push_back(frame.delayMs);
     }
   }

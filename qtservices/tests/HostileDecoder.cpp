@@ -71,12 +71,12 @@ int main() {
     const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xff336699u);
     for (int i = 0; i < frames; ++i) {
       int fd = Memory(pixels, sealed);
-      Frame frame{kPixels, 100, 0};
+      Frame frame{kPixels, 100, 0, 0, 0, width, height};
       const bool sent = fd >= 0 && Move(true, &frame, sizeof frame, &fd);
       ::close(fd);
       if (!sent) return 0;
     }
-    Frame end{kEnd, 0, -1};
+    Frame end{kEnd, 0, -1, 0, 0, 0, 0};
     if (!Move(true, &end, sizeof end)) return 0;
   }
 }
