@@ -22,9 +22,11 @@
 //   writes them again) beside Qt's reader decoding its frames here, by
 //   processor time as above;
 // - BM_AnimationShown: the engine (QWebView, offscreen) showing what
-//   PictureForView made of it for two loops: gui_stall_ms, the longest the
-//   GUI thread went without a turn of its 1 ms timer, and gui_share, its
-//   processor time over the wall time.
+//   PictureForView made of it, and GIFs of full frames as they are (the
+//   engine's own cost a frame's pixel, which the bounds of PictureForView
+//   rest on), for two seconds: gui_stall_ms, the longest the GUI thread
+//   went without a turn of its 1 ms timer, and gui_share, its processor
+//   time over the wall time.
 #include <gif_lib.h>
 
 #include <benchmark/benchmark.h>
@@ -386,11 +388,64 @@ void BM_AnimationInProcess(benchmark::State& state) { MakeReady(state, false); }
 
 long long ThreadCpuNs() { return CpuNs(CLOCK_THREAD_CPUTIME_ID); }
 
+// Full frames of `side` x `side`, each all new, `cs` apart: what the engine
+// costs the GUI thread for a frame's pixels, shown as they are.
+QByteArray FullFrames(int side, int cs) {
+  QByteArray bytes;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&bytes, AppendTo, &error);
+  EGifSetGifVersion(gif, true);
+  std::vector<GifColorType> colours(256);
+  for (int i = 0; i < 256; ++i) {
+    colours[static_cast<std::size_t>(i)] = GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
+                                                         static_cast<GifByteType>(i * 7)};
+  }
+  ColorMapObject* map = GifMakeMapObject(256, colours.data());
+  EGifPutScreenDesc(gif, side, side, 8, 0, map);
+  const GifByteType loop[3] = {1, 0, 0};
+  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
+  EGifPutExtensionBlock(gif, 3, loop);
+  EGifPutExtensionTrailer(gif);
+  std::vector<GifByteType> row(static_cast<std::size_t>(side));
+  for (int f = 0; f < 8; ++f) {
+    GraphicsControlBlock control{};
+    control.DelayTime = cs;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+    EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr);
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) row[static_cast<std::size_t>(x)] = static_cast<GifByteType>((x / 8 + y / 8 + f * 37) & 255);
+      EGifPutLine(gif, row.data(), side);
+    }
+  }
+  GifFreeMapObject(map);
+  EGifCloseFile(gif, &error);
+  return bytes;
+}
+
+// Shown by the engine: 0, the clip as PictureForView made it; then full
+// frames as they are, by side and hundredths of a second.
 void BM_AnimationShown(benchmark::State& state) {
-  const ImageUtils::ViewPicture view = ImageUtils::PictureForView(g_animation, "animation.gif", nullptr);
-  if (view.mimeType != "image/gif") {
-    state.SkipWithError("no animation to show");
-    return;
+  QByteArray gif;
+  if (state.range(0) == 0) {
+    const ImageUtils::ViewPicture view = ImageUtils::PictureForView(g_animation, "animation.gif", nullptr);
+    if (view.mimeType != "image/gif") {
+      state.SkipWithError("no animation to show");
+      return;
+    }
+    gif = view.bytes;
+    state.SetLabel("the clip, written again");
+  } else {
+    const int side = static_cast<int>(state.range(0));
+    const int cs = static_cast<int>(state.range(1));
+    gif = FullFrames(side, cs);
+    state.SetLabel(QString("%1 Mpx a frame, %2 Mpx/s, as it is")
+                       .arg(side * side / 1e6, 0, 'f', 2)
+                       .arg(side * side / 1e6 * 100 / cs, 0, 'f', 1)
+                       .toStdString());
   }
   double worst = 0, share = 0;
   for (auto _ : state) {
@@ -400,11 +455,14 @@ void BM_AnimationShown(benchmark::State& state) {
     bool loaded = false;
     QObject::connect(&web, &QWebView::loadFinished, [&loaded] { loaded = true; });
     web.setHtml("<html><body style='margin:0'><img src='data:image/gif;base64," +
-                QString::fromLatin1(view.bytes.toBase64()) + "'></body></html>");
+                QString::fromLatin1(gif.toBase64()) + "'></body></html>");
     while (!loaded) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    // Two loops of the animation: 40 frames of 40 ms each.
+    // Past its first second (the engine decodes the first frames as it
+    // lays the page out), two seconds of it.
     QElapsedTimer wall;
     wall.start();
+    while (wall.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wall.restart();
     QElapsedTimer turn;
     turn.start();
     double longest = 0;
@@ -416,7 +474,7 @@ void BM_AnimationShown(benchmark::State& state) {
     });
     tick.start();
     const long long cpu = ThreadCpuNs();
-    while (wall.elapsed() < 3200) {
+    while (wall.elapsed() < 2000) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       longest = std::max(longest, turn.nsecsElapsed() / 1e6);
     }
@@ -437,7 +495,16 @@ BENCHMARK(BM_LargeThroughDecoder)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(BM_LargeInProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->DenseRange(0, 2);
 BENCHMARK(BM_AnimationThroughDecoder)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_AnimationInProcess)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_AnimationShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AnimationShown)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Args({0, 0})
+    ->Args({200, 10})
+    ->Args({1000, 10})
+    ->Args({1000, 2})
+    ->Args({2000, 10})
+    ->Args({2000, 50});
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -164,9 +164,11 @@ TEST(PictureForView, AnAnimationIsWrittenAgainFromTheFramesItsDecoderComposed) {
 TEST(PictureForView, AnAnimationPastItsBoundsIsShownAsItsFirstFrame) {
   InitLog(L"Hollorin", L"Quorvane", L"animation_test");
   const QSize small(30, 20);
-  // 800 000 pixels: at 10 cs a frame, the bound's 8 million a second.
+  // 800 000 pixels, the most a frame may have: at 10 cs a frame, the
+  // bound's 8 million a second.
   const QSize bound(1000, 800);
-  static_assert(ImageUtils::kMostAnimationPixelsASecond == 8000000, "the rows below are at the bound");
+  static_assert(ImageUtils::kMostAnimationFramePixels == 800000 && ImageUtils::kMostAnimationPixelsASecond == 8000000,
+                "the rows below are at the bounds");
   // 256 colours, covered by 256 others and shown again (the cover disposed
   // of to what was before it) beside two more: 258 colours where the third
   // frame changes what shows.
@@ -181,7 +183,7 @@ TEST(PictureForView, AnAnimationPastItsBoundsIsShownAsItsFirstFrame) {
     long long pageBudget;  // 0: none
     bool animated;
   } cases[] = {
-      {"frames_larger_than_a_frame_may_be", Frames(QSize(1001, 1000), 2, 50), 0, false},
+      {"frames_larger_than_a_frame_may_be", Frames(QSize(1001, 800), 2, 50), 0, false},
       {"faster_than_the_pixels_a_second", Frames(bound, 2, 9), 0, false},
       {"at_the_pixels_a_second", Frames(bound, 2, 10), 0, true},
       {"more_colours_where_a_frame_changes_than_a_table_holds",

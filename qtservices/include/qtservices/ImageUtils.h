@@ -105,7 +105,7 @@ constexpr int kMaxPictureSide = 16384;
 // An animation the web view's engine shows costs the GUI thread about the
 // pixels of each frame it shows, at once: one whose frames are larger, or
 // come faster, than these is shown as its first frame (qtservices/README.md).
-constexpr long long kMostAnimationFramePixels = 1000000;
+constexpr long long kMostAnimationFramePixels = 800000;
 constexpr long long kMostAnimationPixelsASecond = 8000000;
 
 // Which of the decoder's formats a picture file is and what its header
