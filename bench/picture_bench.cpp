@@ -417,7 +417,9 @@ QByteArray FullFrames(int side, int cs) {
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
     EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr);
     for (int y = 0; y < side; ++y) {
-      for (int x = 0; x < side; ++x) row[static_cast<std::size_t>(x)] = static_cast<GifByteType>((x / 8 + y / 8 + f * 37) & 255);
+      for (int x = 0; x < side; ++x) {
+        row[static_cast<std::size_t>(x)] = static_cast<GifByteType>((x / 8 + y / 8 + f * 37) & 255);
+      }
       EGifPutLine(gif, row.data(), side);
     }
   }

@@ -266,7 +266,8 @@ bool Answer(int channel, const Request& request, const QByteArray& bytes) {
     reply.format = kArgb32;
   }
   const QSize size = first.size();
-  if (!WriteAll(channel, &reply, sizeof reply) || !SendFrame(channel, std::move(first), QRect(QPoint(), size), firstDelay)) {
+  if (!WriteAll(channel, &reply, sizeof reply) ||
+      !SendFrame(channel, std::move(first), QRect(QPoint(), size), firstDelay)) {
     return false;
   }
   Frame end{kEnd, 0, 0, 0, 0, 0, 0};

@@ -5,9 +5,9 @@
 // skips pixels or ends early) leaves zeros there, whatever it decoded
 // before: never an earlier picture's bytes. Memory a picture buffer was
 // grown into is zeroed too. The heap itself stays the C library's, but for
-// large blocks (a picture's pixels, a big file's bytes): each is a memfd of
-// its own, mapped, whose fresh pages are zeros, so that a picture's pixels
-// can be handed to the client as they lie (ZeroedHeap.h), never copied.
+// large blocks (a large picture's pixels): each is a memfd of its own,
+// mapped, whose fresh pages are zeros, so that a picture's pixels can be
+// handed to the client where its reader wrote them (ZeroedHeap.h).
 #include "ZeroedHeap.h"
 
 #include <fcntl.h>
@@ -78,7 +78,8 @@ std::atomic<int> g_live{0};  // blocks of their own now
 // Whether `memory` may start a block of its own: each starts a page, and
 // most frees are of the C library's small blocks.
 bool MaybeOwn(const void* memory) {
-  return memory && g_live.load(std::memory_order_relaxed) > 0 && reinterpret_cast<std::uintptr_t>(memory) % PageSize() == 0;
+  return memory && g_live.load(std::memory_order_relaxed) > 0 &&
+         reinterpret_cast<std::uintptr_t>(memory) % PageSize() == 0;
 }
 
 // Under the lock.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace gifwriter {
@@ -17,8 +18,7 @@ bool Same(QRgb a, QRgb b) { return a == b || (Transparent(a) && Transparent(b));
 // hash over the 24 bits of a colour.
 class Palette {
  public:
-  // The most colours a GIF's table holds, one kept for "unchanged" when
-  // `transparent`.
+  // Index 0 kept, when `transparent`, for the pixels left as they are.
   explicit Palette(bool transparent) : m_first(transparent ? 1 : 0) {
     std::fill(std::begin(m_keys), std::end(m_keys), kFree);
   }
@@ -112,12 +112,20 @@ int OutputTo(GifFileType* gif, const GifByteType* data, int length) {
   return length;
 }
 
-// A GIF's delay, in hundredths of a second, as the engine shows it.
-int Centiseconds(int delayMs) { return delayMs <= 10 ? 10 : std::min((delayMs + 5) / 10, 65535); }
+// A GIF's delay, in hundredths of a second, as the engine shows it: 10 ms
+// or less is 100 ms.
+int Centiseconds(int delayMs) {
+  const int cs = std::min((std::max(delayMs, 0) + 5) / 10, 65535);
+  return cs <= 1 ? 10 : cs;
+}
 
 }  // namespace
 
 struct Animation::Gif {
+  ~Gif() {
+    int error = 0;
+    if (file) EGifCloseFile(file, &error);
+  }
   QByteArray bytes;
   GifFileType* file = nullptr;
   // Where the blocks of the animation's loops go: after the screen.
@@ -125,7 +133,7 @@ struct Animation::Gif {
 };
 
 Animation::Animation(const QSize& size, long long mostPixelsASecond)
-    : m_size(size), m_mostPixelsASecond(mostPixelsASecond), m_gif(new Gif) {
+    : m_size(size), m_mostPixelsASecond(mostPixelsASecond), m_gif(std::make_unique<Gif>()) {
   int error = 0;
   m_gif->file = EGifOpen(&m_gif->bytes, OutputTo, &error);
   if (!m_gif->file || size.isEmpty() || size.width() > 65535 || size.height() > 65535) {
@@ -143,13 +151,7 @@ Animation::Animation(const QSize& size, long long mostPixelsASecond)
   m_gif->afterScreen = m_gif->bytes.size();
 }
 
-Animation::~Animation() {
-  if (m_gif->file) {
-    int error = 0;
-    EGifCloseFile(m_gif->file, &error);
-  }
-  delete m_gif;
-}
+Animation::~Animation() = default;
 
 bool Animation::Fail() {
   m_failed = true;
@@ -218,8 +220,9 @@ bool Animation::WritePending(const QRect& cleared) {
   const auto sameIn = [&](int y) {
     const auto* row = reinterpret_cast<const QRgb*>(m_shown.constScanLine(y));
     const bool changing = y >= change.top() && y <= change.bottom();
-    const auto* under =
-        changing && !m_before.isNull() ? reinterpret_cast<const QRgb*>(m_before.constScanLine(y - change.top())) : nullptr;
+    const auto* under = changing && !m_before.isNull()
+                            ? reinterpret_cast<const QRgb*>(m_before.constScanLine(y - change.top()))
+                            : nullptr;
     for (int x = rect.left(); x <= rect.right(); ++x) {
       const bool inside = changing && x >= change.left() && x <= change.right();
       same[static_cast<std::size_t>(x - rect.left())] = !inside || Same(row[x], under ? under[x - change.left()] : 0);

@@ -2,6 +2,8 @@
 // An animation written again from the decoder's frames (ImageUtils.cpp's
 // PictureForView is its one user): a GIF of our own making, which the web
 // view's engine composes back to the same pixels, frame by frame.
+#include <memory>
+
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
@@ -46,7 +48,7 @@ class Animation {
 
   const QSize m_size;
   const long long m_mostPixelsASecond;
-  Gif* m_gif = nullptr;
+  std::unique_ptr<Gif> m_gif;
   bool m_failed = false;
   // The frame waiting, written once the next tells what must follow it:
   // what it changes and how long it shows; what shows under it there, and

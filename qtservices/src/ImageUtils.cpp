@@ -326,8 +326,8 @@ ViewPicture PictureForView(const QByteArray& bytes, const QString& name, const s
   // as the decoder composed them, written again; one whose frames are past
   // the bound (by its header) is asked for as a still.
   const PictureExtent walked = WalkPicture(bytes, true);
-  const bool animated = walked.format == "gif" && walked.frames > 1 &&
-                        static_cast<long long>(walked.size.width()) * walked.size.height() <= kMostAnimationFramePixels &&
+  const long long framePixels = static_cast<long long>(walked.size.width()) * walked.size.height();
+  const bool animated = walked.format == "gif" && walked.frames > 1 && framePixels <= kMostAnimationFramePixels &&
                         !lumisk::seam::TestPictureDecoder();
   if (animated) {
     view.bytes = AnimationFromFrames(bytes, name, ask.get(), &still, &view.pixels);
