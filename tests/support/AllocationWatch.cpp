@@ -129,7 +129,11 @@ void Install() {}
 
 // A picture the decoder hands over comes in sealed memory, which the client
 // maps (qtservices/decoder/SealedMemory.h): such a mapping counts as a
-// block asked of the heap, held until it is unmapped.
+// block asked of the heap, held until it is unmapped. Not under
+// ThreadSanitizer, which maps memory through these names while it starts,
+// before the next definition can be looked up: there a picture mapped is
+// not counted.
+#if !defined(__SANITIZE_THREAD__)
 namespace {
 
 constexpr int kSealed = F_SEAL_WRITE | F_SEAL_SHRINK;
@@ -186,6 +190,7 @@ __attribute__((visibility("default"))) int munmap(void* at, std::size_t bytes) n
 }
 
 }  // extern "C"
+#endif
 
 namespace testsupport {
 
