@@ -186,6 +186,33 @@ void ReadPage(benchmark::State& state, Reader read) {
 void BM_PageThroughDecoder(benchmark::State& state) { ReadPage(state, ReadThroughDecoder); }
 void BM_PageInProcess(benchmark::State& state) { ReadPage(state, ReadInProcess); }
 
+// The GUI thread turning its event loop, a 1 ms timer keeping it busy: the
+// longest it went without a turn.
+class Turns {
+ public:
+  Turns() {
+    m_turn.start();
+    m_tick.setInterval(1);
+    QObject::connect(&m_tick, &QTimer::timeout, [this] { Note(); });
+    m_tick.start();
+  }
+  // One turn, waiting for what comes.
+  void Turn() {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Note();
+  }
+  double LongestMs() const { return m_longest; }
+
+ private:
+  void Note() {
+    m_longest = std::max(m_longest, m_turn.nsecsElapsed() / 1e6);
+    m_turn.restart();
+  }
+  QElapsedTimer m_turn;
+  QTimer m_tick;
+  double m_longest = 0;
+};
+
 void GuiStall(benchmark::State& state, Reader read) {
   double worst = 0;
   for (auto _ : state) {
@@ -200,21 +227,12 @@ void GuiStall(benchmark::State& state, Reader read) {
       });
       threads.emplace_back([show, picture, read] { show(read(picture.path, picture.shown)); });
     }
-    QElapsedTimer turn;
-    turn.start();
     double longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      longest = std::max(longest, turn.nsecsElapsed() / 1e6);
-      turn.restart();
-    });
-    tick.start();
-    while (shown < static_cast<int>(g_page.size())) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    {
+      Turns turns;
+      while (shown < static_cast<int>(g_page.size())) turns.Turn();
+      longest = turns.LongestMs();
     }
-    tick.stop();
     for (std::thread& thread : threads) thread.join();
     worst = std::max(worst, longest);
   }
@@ -317,20 +335,15 @@ int AppendTo(GifFileType* gif, const GifByteType* data, int length) {
   return length;
 }
 
-// 480 x 360, 40 whole frames of 64 colours 4 cs apart, looping: a ball over
-// a still background, as a converter of a clip writes it.
-QByteArray Animation() {
-  const int width = 480, height = 360, frames = 40;
+// A GIF of whole frames of `width` x `height`, `cs` apart, looping, over
+// `colours`: `index(x, y, frame)` gives each pixel.
+template <typename Index>
+QByteArray WholeFrames(int width, int height, int frames, int cs, std::vector<GifColorType> colours, Index index) {
   QByteArray bytes;
   int error = 0;
   GifFileType* gif = EGifOpen(&bytes, AppendTo, &error);
   EGifSetGifVersion(gif, true);
-  std::vector<GifColorType> colours(64);
-  for (int i = 0; i < 64; ++i) {
-    colours[static_cast<std::size_t>(i)] = GifColorType{static_cast<GifByteType>(i * 4), static_cast<GifByteType>(120),
-                                                         static_cast<GifByteType>(255 - i * 4)};
-  }
-  ColorMapObject* map = GifMakeMapObject(64, colours.data());
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   EGifPutScreenDesc(gif, width, height, 8, 0, map);
   const GifByteType loop[3] = {1, 0, 0};
   EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
@@ -340,24 +353,35 @@ QByteArray Animation() {
   std::vector<GifByteType> row(static_cast<std::size_t>(width));
   for (int f = 0; f < frames; ++f) {
     GraphicsControlBlock control{};
-    control.DelayTime = 4;
+    control.DelayTime = cs;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
     EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
-    const int cx = 40 + f * 10, cy = 180;
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const bool ball = (x - cx) * (x - cx) + (y - cy) * (y - cy) < 900;
-        row[static_cast<std::size_t>(x)] = static_cast<GifByteType>(ball ? 63 : (x / 16 + y / 32) % 40);
-      }
+      for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = index(x, y, f);
       EGifPutLine(gif, row.data(), width);
     }
   }
   GifFreeMapObject(map);
   EGifCloseFile(gif, &error);
   return bytes;
+}
+
+// 480 x 360, 40 whole frames of 64 colours 4 cs apart, looping: a ball over
+// a still background, as a converter of a clip writes it.
+QByteArray Animation() {
+  std::vector<GifColorType> colours(64);
+  for (int i = 0; i < 64; ++i) {
+    colours[static_cast<std::size_t>(i)] = GifColorType{static_cast<GifByteType>(i * 4), static_cast<GifByteType>(120),
+                                                         static_cast<GifByteType>(255 - i * 4)};
+  }
+  return WholeFrames(480, 360, 40, 4, colours, [](int x, int y, int f) {
+    const int cx = 40 + f * 10, cy = 180;
+    const bool ball = (x - cx) * (x - cx) + (y - cy) * (y - cy) < 900;
+    return static_cast<GifByteType>(ball ? 63 : (x / 16 + y / 32) % 40);
+  });
 }
 
 QByteArray g_animation;
@@ -391,41 +415,14 @@ long long ThreadCpuNs() { return CpuNs(CLOCK_THREAD_CPUTIME_ID); }
 // Full frames of `side` x `side`, each all new, `cs` apart: what the engine
 // costs the GUI thread for a frame's pixels, shown as they are.
 QByteArray FullFrames(int side, int cs) {
-  QByteArray bytes;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&bytes, AppendTo, &error);
-  EGifSetGifVersion(gif, true);
   std::vector<GifColorType> colours(256);
   for (int i = 0; i < 256; ++i) {
     colours[static_cast<std::size_t>(i)] = GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
                                                          static_cast<GifByteType>(i * 7)};
   }
-  ColorMapObject* map = GifMakeMapObject(256, colours.data());
-  EGifPutScreenDesc(gif, side, side, 8, 0, map);
-  const GifByteType loop[3] = {1, 0, 0};
-  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
-  EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
-  EGifPutExtensionBlock(gif, 3, loop);
-  EGifPutExtensionTrailer(gif);
-  std::vector<GifByteType> row(static_cast<std::size_t>(side));
-  for (int f = 0; f < 8; ++f) {
-    GraphicsControlBlock control{};
-    control.DelayTime = cs;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-    EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr);
-    for (int y = 0; y < side; ++y) {
-      for (int x = 0; x < side; ++x) {
-        row[static_cast<std::size_t>(x)] = static_cast<GifByteType>((x / 8 + y / 8 + f * 37) & 255);
-      }
-      EGifPutLine(gif, row.data(), side);
-    }
-  }
-  GifFreeMapObject(map);
-  EGifCloseFile(gif, &error);
-  return bytes;
+  return WholeFrames(side, side, 8, cs, colours, [](int x, int y, int f) {
+    return static_cast<GifByteType>((x / 8 + y / 8 + f * 37) & 255);
+  });
 }
 
 // Shown by the engine: 0, the clip as PictureForView made it; then full
@@ -465,23 +462,11 @@ void BM_AnimationShown(benchmark::State& state) {
     wall.start();
     while (wall.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     wall.restart();
-    QElapsedTimer turn;
-    turn.start();
-    double longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      longest = std::max(longest, turn.nsecsElapsed() / 1e6);
-      turn.restart();
-    });
-    tick.start();
+    Turns turns;
     const long long cpu = ThreadCpuNs();
-    while (wall.elapsed() < 2000) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      longest = std::max(longest, turn.nsecsElapsed() / 1e6);
-    }
+    while (wall.elapsed() < 2000) turns.Turn();
     share = std::max(share, (ThreadCpuNs() - cpu) / 1e6 / static_cast<double>(wall.elapsed()));
-    worst = std::max(worst, longest);
+    worst = std::max(worst, turns.LongestMs());
   }
   state.counters["gui_stall_ms"] = worst;
   state.counters["gui_share"] = share;
