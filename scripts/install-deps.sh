@@ -11,7 +11,7 @@ packages=(
   libboost-thread-dev libboost-system-dev libboost-chrono-dev libboost-date-time-dev
   libcurl4-openssl-dev libcurlpp-dev
   libprotobuf-dev protobuf-compiler
-  libsqlite3-dev libssl-dev zlib1g-dev libminizip-dev
+  libsqlite3-dev libssl-dev zlib1g-dev libminizip-dev libgif-dev
   libcpp-httplib-dev nlohmann-json3-dev
   libjs-jquery
   qttranslations5-l10n

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include <QBuffer>
@@ -19,31 +21,42 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QRect>
 #include <QSemaphore>
 #include <QThreadPool>
 
 #include "DecoderProtocol.h"
 #include "FileFixes.h"
 #include "PictureHeaders.h"
+#include "SealedMemory.h"
+#include "ZeroedHeap.h"
 
 namespace {
 
 using namespace decoderprotocol;
 
-// Reads or writes all `size` bytes; false once the client is gone.
-bool Move(int fd, bool writing, void* data, std::size_t size) {
+// Reads or writes all `size` bytes; false once the client is gone. A
+// descriptor that comes with what is read goes to `*fd` (given, -1), one
+// given to send goes with the first byte sent.
+bool Move(int fd, bool writing, void* data, std::size_t size, int* passed = nullptr) {
   auto* at = static_cast<char*>(data);
   while (size > 0) {
-    const ssize_t n = writing ? ::write(fd, at, size) : ::read(fd, at, size);
+    const ssize_t n = writing ? sealedmemory::SendWith(fd, at, size, passed ? *passed : -1, 0)
+                              : sealedmemory::ReceiveWith(fd, at, size, passed, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    if (writing) passed = nullptr;
     at += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
 }
-bool ReadAll(int fd, void* data, std::size_t size) { return Move(fd, false, data, size); }
-bool WriteAll(int fd, const void* data, std::size_t size) { return Move(fd, true, const_cast<void*>(data), size); }
+bool ReadAll(int fd, void* data, std::size_t size, int* passed = nullptr) {
+  return Move(fd, false, data, size, passed);
+}
+bool WriteAll(int fd, const void* data, std::size_t size, int passed = -1) {
+  return Move(fd, true, const_cast<void*>(data), size, passed >= 0 ? &passed : nullptr);
+}
 
 // The address space this process holds now.
 rlim_t AddressSpace() {
@@ -83,25 +96,37 @@ QSize Cover(const QSize& size, const QSize& shown) {
   return cover.width() < size.width() && cover.height() < size.height() ? cover : size;
 }
 
-Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
+// A picture as it is read: its reader stays for an animation's later frames.
+struct Picture {
+  QByteArray data;
+  QBuffer device;
+  std::unique_ptr<QImageReader> reader;
+  // Whether later frames may follow: a GIF read at its own size.
+  bool animates = false;
+  // Its first frame as the reader composed it: the later are compared to it.
+  QImage raw;
+  int delayMs = 0;  // the frame read last shows this long
+};
+
+Reply Decode(const QByteArray& bytes, const Request& request, Picture* picture, QImage* out) {
   Reply reply{request.id, kNoPicture, 0, 0, 0, 0, kRgb32};
   // The format is the one the header reader tells, and only that format's
   // reader of Qt's reads it.
   const pictureheaders::Header header = pictureheaders::Read(bytes, true);
   if (header.status != pictureheaders::Header::kKnown) return reply;
-  QByteArray data = bytes;
+  picture->data = bytes;
   QByteArray format = pictureheaders::FormatName(header.format);
   decoderfixes::Rgb16Key key;
   // An icon whose first entry is a PNG is that PNG to Qt's reader.
   if (header.png.at >= 0) {
-    data = decoderfixes::WithoutRgb16Key(bytes.mid(static_cast<int>(header.png.at), static_cast<int>(header.png.length)),
-                                         &key);
+    picture->data = decoderfixes::WithoutRgb16Key(
+        bytes.mid(static_cast<int>(header.png.at), static_cast<int>(header.png.length)), &key);
     format = "png";
   }
-  QBuffer device;
-  device.setData(data);
-  device.open(QIODevice::ReadOnly);
-  QImageReader reader(&device, format);
+  picture->device.setData(picture->data);
+  picture->device.open(QIODevice::ReadOnly);
+  picture->reader = std::make_unique<QImageReader>(&picture->device, format);
+  QImageReader& reader = *picture->reader;
   reader.setDecideFormatFromContent(false);
   // A photo's orientation: every size below, the limits and the cover, is the turned one.
   reader.setAutoTransform(true);
@@ -123,6 +148,8 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   }
   QImage image = reader.read();
   if (image.isNull()) return reply;
+  picture->delayMs = reader.nextImageDelay();
+  if (header.format == pictureheaders::Format::kGif) picture->raw = image;
   decoderfixes::ShowUnwrittenAsTransparent(&image);
   decoderfixes::ApplyRgb16Key(key, &image);
   // An icon or a GIF may come out larger than its header said.
@@ -137,6 +164,7 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   // it, which would make a picture shown smaller cost more than shown whole.
   const bool alpha = image.hasAlphaChannel();
   const QSize target = Cover(image.size(), shown);
+  picture->animates = header.format == pictureheaders::Format::kGif && target == image.size();
   if (target != image.size()) {
     // Premultiplied, as Qt's smooth scaling takes it, so it makes no copy of
     // its own; in place where Qt can (a 16-bit picture's own memory).
@@ -151,6 +179,113 @@ Reply Decode(const QByteArray& bytes, const Request& request, QImage* out) {
   reply.format = alpha ? kArgb32 : kRgb32;
   *out = image;
   return reply;
+}
+
+// The rectangle in which `frame` differs from `before` (the same size and
+// format), by their bytes.
+QRect Differing(const QImage& frame, const QImage& before) {
+  const int width = frame.width();
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  int top = -1, bottom = -1, left = width, right = -1;
+  for (int y = 0; y < frame.height(); ++y) {
+    const auto* a = reinterpret_cast<const quint32*>(frame.constScanLine(y));
+    const auto* b = reinterpret_cast<const quint32*>(before.constScanLine(y));
+    if (std::memcmp(a, b, rowBytes) == 0) continue;
+    int first = 0;
+    while (a[first] == b[first]) ++first;
+    int last = width - 1;
+    while (a[last] == b[last]) --last;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// An animation's next frame as its reader composes it; null at its end.
+// `odd` is set for a frame that cannot follow the one before (another size
+// or format: its reader's canvas changed).
+QImage NextFrame(Picture* picture, const QImage& before, bool* odd) {
+  QImage frame = picture->reader->read();
+  if (frame.isNull()) return frame;
+  picture->delayMs = picture->reader->nextImageDelay();
+  *odd = frame.size() != before.size() || frame.format() != before.format() || frame.depth() != 32;
+  return frame;
+}
+
+// The part `rect` of an animation's frame as its reader composed it, as the
+// answer shows it: with alpha, what the reader left unwritten transparent.
+QImage Part(const QImage& frame, const QRect& rect) {
+  QImage part = frame.copy(rect);
+  decoderfixes::ShowUnwrittenAsTransparent(&part);
+  return std::move(part).convertToFormat(QImage::Format_ARGB32);
+}
+
+// A frame: the pixels of its part `rect` (none where it is empty), `image`,
+// in sealed memory: the image's own memory where that is a block of its own
+// that nothing else holds (sealed once this process maps it no more), else
+// a copy; false once the client is gone or no sealed memory is to be had.
+bool SendFrame(int channel, QImage image, const QRect& rect, int delayMs) {
+  const Frame frame{kPixels, delayMs, 0, rect.x(), rect.y(), rect.width(), rect.height()};
+  if (rect.isEmpty()) return WriteAll(channel, &frame, sizeof frame);
+  const std::size_t bytes = static_cast<std::size_t>(image.sizeInBytes());
+  int fd = image.isDetached() ? zeroedheap::DescriptorOf(image.constBits(), bytes) : -1;
+  if (fd >= 0) {
+    image = QImage();
+    if (fcntl(fd, F_ADD_SEALS, sealedmemory::kSeals) != 0) {
+      ::close(fd);
+      return false;
+    }
+  } else {
+    fd = sealedmemory::Sealed(image.constBits(), bytes);
+  }
+  if (fd < 0) return false;
+  const bool sent = WriteAll(channel, &frame, sizeof frame, fd);
+  ::close(fd);
+  return sent;
+}
+
+// Answers one request; false once the client is gone.
+bool Answer(int channel, const Request& request, const QByteArray& bytes) {
+  Picture picture;
+  QImage first;
+  Reply reply = Decode(bytes, request, &picture, &first);
+  if (reply.status != kDecoded) return WriteAll(channel, &reply, sizeof reply);
+  const int firstDelay = picture.delayMs;
+  // An animation is every frame at the picture's own size, with alpha, each
+  // but the first sent where it changed; a second frame tells that it is
+  // one. Its frames are compared as its reader composed them.
+  bool odd = false;
+  QImage before = picture.raw;
+  QImage next;
+  if (request.maxAnimationPixels > 0 && picture.animates) next = NextFrame(&picture, before, &odd);
+  const bool animation = !next.isNull();
+  if (animation) {
+    first = std::move(first).convertToFormat(QImage::Format_ARGB32);
+    reply.format = kArgb32;
+  }
+  const QSize size = first.size();
+  if (!WriteAll(channel, &reply, sizeof reply) ||
+      !SendFrame(channel, std::move(first), QRect(QPoint(), size), firstDelay)) {
+    return false;
+  }
+  Frame end{kEnd, 0, 0, 0, 0, 0, 0};
+  const long long pixels = static_cast<long long>(size.width()) * size.height();
+  for (long long frames = 2; !next.isNull(); ++frames) {
+    if (odd || frames > kMaxFrames || frames * pixels > request.maxAnimationPixels) {
+      end.kind = kCut;
+      break;
+    }
+    const QRect changed = Differing(next, before);
+    before = next;
+    if (!SendFrame(channel, changed.isEmpty() ? QImage() : Part(before, changed), changed, picture.delayMs)) {
+      return false;
+    }
+    next = NextFrame(&picture, before, &odd);
+  }
+  if (animation && end.kind == kEnd) end.loops = picture.reader->loopCount();
+  return WriteAll(channel, &end, sizeof end);
 }
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -193,19 +328,16 @@ int main(int argc, char** argv) {
 
   for (;;) {
     Request request{};
-    if (!ReadAll(channel, &request, sizeof request)) return 0;
+    int file = -1;
+    if (!ReadAll(channel, &request, sizeof request, &file)) return 0;
     if (request.length > kMaxRequestBytes) return 4;
-    QByteArray bytes(static_cast<int>(request.length), Qt::Uninitialized);
-    if (!ReadAll(channel, bytes.data(), request.length)) return 0;
+    const sealedmemory::Mapping mapping(file, request.length);
+    if (file >= 0) ::close(file);
+    if (!mapping) return 4;
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapping.data()), static_cast<int>(request.length));
     // Each picture gets its own processor seconds; past them the kernel ends us.
     SetLimit(RLIMIT_CPU, ProcessorSecondsUsed() + kCpuSecondsPerPicture);
-    QImage image;
-    const Reply reply = Decode(bytes, request, &image);
-    bytes.clear();
-    if (!WriteAll(channel, &reply, sizeof reply)) return 0;
-    if (reply.status == kDecoded &&
-        !WriteAll(channel, image.constBits(), static_cast<std::size_t>(image.sizeInBytes()))) {
-      return 0;
-    }
+    if (!Answer(channel, request, bytes)) return 0;
   }
 }

@@ -35,8 +35,11 @@ QByteArray WithoutRgb16Key(const QByteArray& png, Rgb16Key* key) {
        at = chunk.end()) {
     // libpng reads one after the image data, if at all, once the pixels are made.
     if (chunk.type == "IDAT") break;
-    // Cut short before its data: libpng refuses it as it is.
-    if (!chunk.whole) return png;
+    // Cut short before its data: libpng refuses it as it is, key and all.
+    if (!chunk.whole) {
+      *key = Rgb16Key();
+      return png;
+    }
     if (chunk.type != "tRNS") continue;
     if (!key->set && chunk.length == 6 && CrcHolds(png, chunk)) {
       key->set = true;
@@ -69,37 +72,51 @@ void ApplyRgb16Key(const Rgb16Key& key, QImage* image) {
 
 namespace {
 
-template <typename Pixel>
-void ShowAsTransparent(QImage* image, bool (*opaque)(Pixel), QImage::Format withAlpha) {
+// RGB32 is 0xffRRGGBB as a word; RGBX8888 keeps its bytes in memory order,
+// the fourth the alpha; so does RGBX64, of 16-bit samples.
+constexpr quint32 kAlpha32 = 0xFF000000u;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr quint32 kAlphaBytes = 0xFF000000u;
+constexpr quint64 kAlpha64 = quint64(0xFFFF) << 48;
+#else
+constexpr quint32 kAlphaBytes = 0x000000FFu;
+constexpr quint64 kAlpha64 = 0xFFFF;
+#endif
+
+// A pixel is opaque where all the bits of `kAlpha` are set. Every row is
+// looked over once (its pixels and-ed together, as fast as memory goes);
+// only a row with a pixel not opaque is walked again to clear it: a reader
+// wrote every row of nearly every picture.
+template <typename Word, Word kAlpha>
+void ShowAsTransparent(QImage* image, QImage::Format withAlpha) {
+  const int width = image->width();
+  const int height = image->height();
   bool cleared = false;
-  for (int y = 0; y < image->height(); ++y) {
-    auto* row = reinterpret_cast<Pixel*>(image->scanLine(y));
-    for (int x = 0; x < image->width(); ++x) {
-      if (opaque(row[x])) continue;
-      row[x] = Pixel();
-      cleared = true;
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<Word*>(image->scanLine(y));
+    Word all = kAlpha;
+    for (int x = 0; x < width; ++x) all &= row[x];
+    if (all == kAlpha) continue;
+    for (int x = 0; x < width; ++x) {
+      if ((row[x] & kAlpha) != kAlpha) row[x] = 0;
     }
+    cleared = true;
   }
   if (cleared) image->reinterpretAsFormat(withAlpha);
 }
-
-bool Opaque32(quint32 pixel) { return (pixel >> 24) == 0xFF; }
-// RGBX8888 keeps its bytes in memory order: the fourth is the alpha.
-bool OpaqueBytes(quint32 pixel) { return reinterpret_cast<const uchar*>(&pixel)[3] == 0xFF; }
-bool Opaque64(QRgba64 pixel) { return pixel.isOpaque(); }
 
 }  // namespace
 
 void ShowUnwrittenAsTransparent(QImage* image) {
   switch (image->format()) {
     case QImage::Format_RGB32:
-      ShowAsTransparent<quint32>(image, Opaque32, QImage::Format_ARGB32);
+      ShowAsTransparent<quint32, kAlpha32>(image, QImage::Format_ARGB32);
       break;
     case QImage::Format_RGBX8888:
-      ShowAsTransparent<quint32>(image, OpaqueBytes, QImage::Format_RGBA8888);
+      ShowAsTransparent<quint32, kAlphaBytes>(image, QImage::Format_RGBA8888);
       break;
     case QImage::Format_RGBX64:
-      ShowAsTransparent<QRgba64>(image, Opaque64, QImage::Format_RGBA64);
+      ShowAsTransparent<quint64, kAlpha64>(image, QImage::Format_RGBA64);
       break;
     default:
       break;

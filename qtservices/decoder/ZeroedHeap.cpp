@@ -4,12 +4,22 @@
 // part of a picture unwritten (a file cut short, a run-length bitmap that
 // skips pixels or ends early) leaves zeros there, whatever it decoded
 // before: never an earlier picture's bytes. Memory a picture buffer was
-// grown into is zeroed too. The heap itself stays the C library's.
+// grown into is zeroed too. The heap itself stays the C library's, but for
+// large blocks (a large picture's pixels): each is a memfd of its own,
+// mapped, whose fresh pages are zeros, so that a picture's pixels can be
+// handed to the client where its reader wrote them (ZeroedHeap.h).
+#include "ZeroedHeap.h"
+
+#include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 // Exported, so that the libraries' calls reach these.
@@ -23,17 +33,188 @@ void* __libc_realloc(void* memory, std::size_t size);
 void __libc_free(void* memory);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 
-QUORVANE_HEAP void* malloc(std::size_t size) noexcept { return __libc_calloc(1, size); }
+}  // extern "C"
 
-QUORVANE_HEAP void* calloc(std::size_t count, std::size_t size) noexcept { return __libc_calloc(count, size); }
+namespace {
 
-QUORVANE_HEAP void free(void* memory) noexcept { __libc_free(memory); }
+// Blocks from this size on are memory of their own: a frame of 256 x 256
+// pixels and larger.
+constexpr std::size_t kOwnMemoryFrom = std::size_t(1) << 20;
+
+struct Block {
+  void* data = nullptr;  // null: a free slot
+  std::size_t capacity = 0;
+  int fd = -1;
+};
+// More than the address space allowed holds of the frames the client takes
+// at once; past them, blocks come from the C library.
+constexpr int kBlocks = 1024;
+Block g_blocks[kBlocks];
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+
+struct Locked {
+  Locked() { pthread_mutex_lock(&g_lock); }
+  ~Locked() { pthread_mutex_unlock(&g_lock); }
+};
+
+// Known before any static initialiser runs: the C library allocates first.
+std::uintptr_t PageSize() {
+  static std::atomic<std::uintptr_t> page{0};
+  std::uintptr_t known = page.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    page.store(known, std::memory_order_relaxed);
+  }
+  return known;
+}
+
+std::size_t Pages(std::size_t size) {
+  const std::size_t page = PageSize();
+  return size > static_cast<std::size_t>(-1) - page ? 0 : (size + page - 1) / page * page;
+}
+
+std::atomic<int> g_live{0};  // blocks of their own now
+
+// Whether `memory` may start a block of its own: each starts a page, and
+// most frees are of the C library's small blocks.
+bool MaybeOwn(const void* memory) {
+  return memory && g_live.load(std::memory_order_relaxed) > 0 &&
+         reinterpret_cast<std::uintptr_t>(memory) % PageSize() == 0;
+}
+
+// Under the lock.
+Block* Find(const void* data) {
+  for (Block& block : g_blocks) {
+    if (block.data == data) return &block;
+  }
+  return nullptr;
+}
+
+// The block of its own that starts at `memory`, or null. Under the lock.
+Block* OwnBlock(const void* memory) { return MaybeOwn(memory) ? Find(memory) : nullptr; }
+
+// A block of memory of its own; null where none is to be had (the C
+// library's heap serves then).
+void* OwnMemory(std::size_t size) {
+  const std::size_t capacity = Pages(size);
+  if (capacity == 0) return nullptr;
+  const Locked lock;
+  Block* slot = Find(nullptr);
+  if (!slot) return nullptr;
+  const int fd = memfd_create("quorvane-decoder", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return nullptr;
+  void* data = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(capacity)) == 0) {
+    data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  if (data == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  *slot = Block{data, capacity, fd};
+  ++g_live;
+  return data;
+}
+
+// Whether `memory` was a block of its own, now freed.
+bool FreeOwnMemory(void* memory) {
+  if (!MaybeOwn(memory)) return false;
+  const Locked lock;
+  Block* block = OwnBlock(memory);
+  if (!block) return false;
+  munmap(block->data, block->capacity);
+  close(block->fd);
+  *block = Block();
+  --g_live;
+  return true;
+}
+
+// A block of its own grown or shrunk where the system can (its file's
+// size and its mapping); null where that fails. `own` tells whether it is
+// such a block.
+void* ResizeOwnMemory(void* memory, std::size_t size, bool* own) {
+  *own = false;
+  if (!MaybeOwn(memory)) return nullptr;
+  std::size_t kept = 0;
+  {
+    const Locked lock;
+    Block* block = OwnBlock(memory);
+    *own = block != nullptr;
+    if (!block) return nullptr;
+    const std::size_t capacity = Pages(size);
+    if (size >= kOwnMemoryFrom && capacity != 0) {
+      // Grown, the file reads as zeros past its old end; shrunk, it drops
+      // its pages, once nothing maps them.
+      if (capacity > block->capacity && ftruncate(block->fd, static_cast<off_t>(capacity)) != 0) return nullptr;
+      void* moved = mremap(block->data, block->capacity, capacity, MREMAP_MAYMOVE);
+      if (moved == MAP_FAILED) {
+        if (capacity > block->capacity) ftruncate(block->fd, static_cast<off_t>(block->capacity));
+        return nullptr;
+      }
+      if (capacity < block->capacity) ftruncate(block->fd, static_cast<off_t>(capacity));
+      block->data = moved;
+      block->capacity = capacity;
+      return moved;
+    }
+    kept = block->capacity;
+  }
+  // Small now: the C library's again.
+  void* small = __libc_calloc(1, size);
+  if (!small) return nullptr;
+  std::memcpy(small, memory, size < kept ? size : kept);
+  FreeOwnMemory(memory);
+  return small;
+}
+
+}  // namespace
+
+int zeroedheap::DescriptorOf(const void* data, std::size_t size) {
+  const Locked lock;
+  const Block* block = OwnBlock(data);
+  if (!block || block->capacity < size) return -1;
+  return fcntl(block->fd, F_DUPFD_CLOEXEC, 0);
+}
+
+extern "C" {
+
+QUORVANE_HEAP void* malloc(std::size_t size) noexcept {
+  if (size >= kOwnMemoryFrom) {
+    if (void* memory = OwnMemory(size)) return memory;
+  }
+  return __libc_calloc(1, size);
+}
+
+QUORVANE_HEAP void* calloc(std::size_t count, std::size_t size) noexcept {
+  std::size_t total = 0;
+  if (!__builtin_mul_overflow(count, size, &total) && total >= kOwnMemoryFrom) {
+    if (void* memory = OwnMemory(total)) return memory;
+  }
+  return __libc_calloc(count, size);
+}
+
+QUORVANE_HEAP void free(void* memory) noexcept {
+  if (memory && FreeOwnMemory(memory)) return;
+  __libc_free(memory);
+}
 
 QUORVANE_HEAP void* realloc(void* memory, std::size_t size) noexcept {
-  if (!memory) return __libc_calloc(1, size);
+  if (!memory) return malloc(size);
+  bool own = false;
+  void* resized = ResizeOwnMemory(memory, size, &own);
+  if (own) {
+    if (!resized) errno = ENOMEM;
+    return resized;
+  }
   // All of a block is zeroed when it is handed out, what lies past the size
   // asked for included: what it grows into is zeroed here.
   const std::size_t before = malloc_usable_size(memory);
+  if (size >= kOwnMemoryFrom) {
+    if (void* grown = OwnMemory(size)) {
+      std::memcpy(grown, memory, before < size ? before : size);
+      __libc_free(memory);
+      return grown;
+    }
+  }
   void* grown = __libc_realloc(memory, size);
   if (grown) {
     const std::size_t after = malloc_usable_size(grown);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <QPainter>
 
 #include "AskedPictures.h"
+#include "GifWriter.h"
 #include "base/ProgramLog.h"
 #include "PictureDecoder.h"
 #include "PictureHeaders.h"
@@ -183,17 +185,13 @@ PictureExtent WalkPicture(const uchar* bytes, qint64 size, bool complete) {
   return extent;
 }
 
-bool AnimationWithinLimits(const PictureExtent& extent) {
-  return extent.status == PictureExtent::kKnown && PictureSizeWithinLimits(extent.size) &&
-         std::max(extent.frames, 1LL) * extent.size.width() * extent.size.height() <= kMaxPicturePixels;
-}
-
 namespace {
 
 // The walk refuses at once what it knows to be past the limits or reads two
 // ways; everything else is for the decoder to judge.
 QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSize& shownAt, const QString& name,
-              const PictureAsk* ask) {
+              const PictureAsk* ask, picturedecoder::Outcome* answer = nullptr,
+              const picturedecoder::Animation* animation = nullptr) {
   PictureHeader found;
   const PictureExtent walked = WalkPicture(bytes, bytes ? size : 0, true);
   if (walked.status == PictureExtent::kMalformed) {
@@ -207,11 +205,12 @@ QImage Decode(const uchar* bytes, qint64 size, PictureHeader* header, const QSiz
     if (found.tooLarge) return QImage();
   }
   const picturedecoder::Outcome outcome = picturedecoder::Decode(
-      ask, bytes, size, shownAt, name, walked.status == PictureExtent::kKnown ? walked.size : QSize());
+      ask, bytes, size, shownAt, name, walked.status == PictureExtent::kKnown ? walked.size : QSize(), animation);
   // The decoder's is the size as shown: a photo turned as its orientation says.
   if (outcome.declared.isValid()) found.declared = outcome.declared;
   found.tooLarge = outcome.status == picturedecoder::Outcome::kTooLarge;
   if (header) *header = found;
+  if (answer) *answer = outcome;
   return outcome.image;
 }
 
@@ -318,20 +317,57 @@ QByteArray PictureFormatOf(const QString& path) {
   return pictureheaders::FormatName(format);
 }
 
+namespace {
+
+// An animation written again from the decoder's frames, or null (its first
+// frame then stands alone): one whose frames came all (within what its
+// page has left and the 40 million pixels), within the bounds of a frame's
+// pixels and of pixels a second, and that giflib writes as they are.
+QByteArray AnimationFromFrames(const QByteArray& bytes, const QString& name, const PictureAsk* ask,
+                               QImage* first, long long* pixels) {
+  const long long left = ask && ask->Page() ? ask->Page()->PixelsLeft() : kMaxPicturePixels;
+  std::unique_ptr<gifwriter::Animation> writer;
+  picturedecoder::Animation animation;
+  animation.maxPixels = std::min(left, kMaxPicturePixels);
+  animation.frame = [&writer](const QImage& frame, const QRect& changed, int delayMs) {
+    if (!writer) {
+      if (static_cast<long long>(frame.width()) * frame.height() > kMostAnimationFramePixels) return false;
+      writer = std::make_unique<gifwriter::Animation>(frame.size(), kMostAnimationPixelsASecond);
+    }
+    return writer->Add(frame, changed, delayMs);
+  };
+  picturedecoder::Outcome outcome;
+  *first = Decode(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), nullptr, QSize(), name, ask,
+                  &outcome, &animation);
+  if (first->isNull() || outcome.frames < 2 || outcome.cut || !writer) return QByteArray();
+  QByteArray gif = writer->Finish(outcome.loops);
+  if (gif.isEmpty() || writer->Frames() < 2) return QByteArray();
+  *pixels = writer->Frames() * first->width() * first->height();
+  return gif;
+}
+
+}  // namespace
+
 ViewPicture PictureForView(const QByteArray& bytes, const QString& name, const std::shared_ptr<const PictureAsk>& ask) {
   ViewPicture view;
   if (ask && ask->IsDropped()) return view;
+  QImage still;
+  // The engine is handed nothing of a picture's own bytes: a GIF's frames,
+  // as the decoder composed them, written again; one whose frames are past
+  // the bound (by its header) is asked for as a still.
   const PictureExtent walked = WalkPicture(bytes, true);
-  // The engine keeps every frame of an animation: bounded by all of them.
-  if (walked.status == PictureExtent::kKnown && walked.frames > 1 && walked.format == "gif") {
-    const long long pixels = walked.frames * walked.size.width() * walked.size.height();
-    if (!AnimationWithinLimits(walked) || !picturedecoder::WithinPageBudget(ask.get(), pixels, name)) return view;
-    view.bytes = bytes;
-    view.mimeType = "image/gif";
-    view.pixels = pixels;
-    return view;
+  const long long framePixels = static_cast<long long>(walked.size.width()) * walked.size.height();
+  const bool animated = walked.format == "gif" && walked.frames > 1 && framePixels <= kMostAnimationFramePixels &&
+                        !lumisk::seam::TestPictureDecoder();
+  if (animated) {
+    view.bytes = AnimationFromFrames(bytes, name, ask.get(), &still, &view.pixels);
+    if (!view.bytes.isEmpty()) {
+      view.mimeType = "image/gif";
+      return view;
+    }
+  } else {
+    still = ReadPictureBytesOf(ask.get(), bytes, name, QSize(), nullptr);
   }
-  const QImage still = ReadPictureBytesOf(ask.get(), bytes, name, QSize(), nullptr);
   if (still.isNull()) return view;
   QBuffer out(&view.bytes);
   out.open(QIODevice::WriteOnly);

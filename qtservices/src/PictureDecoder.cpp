@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "../decoder/DecoderProtocol.h"
+#include "../decoder/SealedMemory.h"
 #include "TestSeam.h"
 #include "base/ProgramLog.h"
 #include "platform/Processes.h"
@@ -133,8 +135,11 @@ struct Watchdog {
 
 // Moves `size` bytes while the watchdog holds; false on its verdict, or
 // when the other side is gone. `moved` (when given) counts what was moved
-// either way.
-bool Transfer(int fd, bool sending, void* data, std::size_t size, Watchdog* dog, std::size_t* moved = nullptr) {
+// either way. `passed` (when given): sending, a descriptor to go with the
+// first byte; receiving, where one that comes with them goes (it must be
+// -1; any other that comes is closed).
+bool Transfer(int fd, bool sending, void* data, std::size_t size, Watchdog* dog, std::size_t* moved = nullptr,
+              int* passed = nullptr) {
   auto* at = static_cast<char*>(data);
   while (size > 0) {
     if (!dog->Holds()) return false;
@@ -142,15 +147,44 @@ bool Transfer(int fd, bool sending, void* data, std::size_t size, Watchdog* dog,
     const int n = ::poll(&ready, 1, static_cast<int>(dog->Wait().count()));
     if (n < 0 && errno != EINTR) return false;
     if (n <= 0) continue;
-    const ssize_t done =
-        sending ? ::send(fd, at, size, MSG_NOSIGNAL | MSG_DONTWAIT) : ::recv(fd, at, size, MSG_DONTWAIT);
+    const ssize_t done = sending ? sealedmemory::SendWith(fd, at, size, passed ? *passed : -1, MSG_DONTWAIT)
+                                 : sealedmemory::ReceiveWith(fd, at, size, passed, MSG_DONTWAIT);
     if (done < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (done <= 0) return false;
+    if (sending) passed = nullptr;
     at += done;
     size -= static_cast<std::size_t>(done);
     if (moved) *moved += static_cast<std::size_t>(done);
   }
   return true;
+}
+
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// A frame's pixels as the decoder left them in sealed memory, read-only;
+// the image holds the mapping while it lives. Null where the descriptor
+// is no sealed memory of that many bytes.
+QImage MappedFrame(int fd, const QSize& size, QImage::Format format) {
+  const std::size_t bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
+  auto mapping = std::make_unique<sealedmemory::Mapping>(fd, bytes);
+  if (!*mapping) return QImage();
+  const uchar* pixels = mapping->data();
+  QImage image(
+      pixels, size.width(), size.height(), size.width() * 4, format,
+      [](void* held) { delete static_cast<sealedmemory::Mapping*>(held); }, mapping.get());
+  if (image.isNull()) return image;
+  mapping.release();
+  return image;
 }
 
 void LogWaitedTooLong(const QString& name) {
@@ -203,7 +237,8 @@ class Decoder {
     return NotStarted();
   }
 
-  Outcome Run(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& declared) {
+  Outcome Run(const uchar* bytes, qint64 size, const QSize& shownAt, const QString& name, const QSize& declared,
+              const Animation* animation) {
     Outcome outcome;
     Watchdog dog;
     dog.deadline = Clock::now() + WallLimit();
@@ -218,10 +253,16 @@ class Decoder {
     }
     request.maxSide = ImageUtils::kMaxPictureSide;
     request.maxPixels = ImageUtils::kMaxPicturePixels;
+    request.maxAnimationPixels = animation ? std::max(animation->maxPixels, 0LL) : 0;
     request.length = static_cast<std::uint32_t>(size);
+    const Descriptor file(sealedmemory::Sealed(bytes, static_cast<std::size_t>(size)));
+    if (file.fd < 0) {
+      WriteProgramLogNoMask(L"Picture refused: %s found no memory to hand to the decoder", name.toStdWString().c_str());
+      return outcome;
+    }
+    int passed = file.fd;
     protocol::Reply reply{};
-    bool ok = Transfer(m_fd, true, &request, sizeof request, &dog) &&
-              Transfer(m_fd, true, const_cast<uchar*>(bytes), static_cast<std::size_t>(size), &dog) &&
+    bool ok = Transfer(m_fd, true, &request, sizeof request, &dog, nullptr, &passed) &&
               Transfer(m_fd, false, &reply, sizeof reply, &dog);
     const wchar_t* fault = L"ended the decoder";
     if (ok && reply.id != request.id) {
@@ -245,23 +286,19 @@ class Decoder {
         return outcome;
       }
       const QSize made(reply.width, reply.height);
-      // Only what this picture may come back as is allocated here, whatever the decoder says.
+      // Only what this picture may come back as is taken, whatever the decoder says.
       ok =
           reply.status == protocol::kDecoded && (reply.format == protocol::kRgb32 || reply.format == protocol::kArgb32);
       if (ok && !AnswerFits(made, declared, shownAt)) {
         ok = false;
         fault = L"came back larger than it declares or is shown";
       }
+      if (ok) ok = ReadFrames(made, reply.format, animation, &dog, &outcome, &fault);
       if (ok) {
-        QImage image(made, reply.format == protocol::kArgb32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        ok = !image.isNull() && image.bytesPerLine() == made.width() * 4 &&
-             Transfer(m_fd, false, image.bits(), static_cast<std::size_t>(image.sizeInBytes()), &dog);
-        if (ok) {
-          outcome.status = Outcome::kDecoded;
-          outcome.image = image;
-          return outcome;
-        }
+        outcome.status = Outcome::kDecoded;
+        return outcome;
       }
+      outcome.image = QImage();
     }
     if (dog.verdict == Watchdog::kLate) {
       WriteProgramLogNoMask(L"Picture refused: %s took longer than %lld ms to decode; decoder ended",
@@ -274,6 +311,57 @@ class Decoder {
     }
     End();
     return outcome;
+  }
+
+  // The frames after a decoded picture's reply, to their end: a still's
+  // one, or an animation's (asked for) each in turn, each `made` in size,
+  // the first whole, read-only where the decoder left it (the outcome's
+  // image), the others composed here from the parts that changed.
+  bool ReadFrames(const QSize& made, int format, const Animation* animation, Watchdog* dog, Outcome* outcome,
+                  const wchar_t** fault) {
+    const QImage::Format pixels = format == protocol::kArgb32 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QRect whole(QPoint(), made);
+    bool taking = animation && animation->frame;
+    QImage composed;
+    for (long long count = 0;;) {
+      protocol::Frame frame{};
+      Descriptor passed;
+      if (!Transfer(m_fd, false, &frame, sizeof frame, dog, nullptr, &passed.fd)) return false;
+      if (frame.kind == protocol::kEnd || frame.kind == protocol::kCut) {
+        outcome->frames = count;
+        outcome->cut = frame.kind == protocol::kCut;
+        outcome->loops = frame.loops;
+        return count > 0 && (count == 1 || animation) && !(outcome->cut && !animation);
+      }
+      if (frame.kind != protocol::kPixels) return false;
+      ++count;
+      const QRect changed(frame.x, frame.y, frame.width, frame.height);
+      if ((count == 1 && changed != whole) || (!changed.isEmpty() && !whole.contains(changed)) ||
+          (count > 1 && (!animation || count > protocol::kMaxFrames || pixels != QImage::Format_ARGB32 ||
+                         count * made.width() * made.height() > animation->maxPixels))) {
+        *fault = L"came back larger than it declares or is shown";
+        return false;
+      }
+      // Past what the animation takes, frames are only read to their end.
+      if (count > 1 && !taking) continue;
+      const QImage part = changed.isEmpty() ? QImage() : MappedFrame(passed.fd, changed.size(), pixels);
+      if (!changed.isEmpty() && part.isNull()) {
+        *fault = L"came back without its pixels in sealed memory";
+        return false;
+      }
+      if (count == 1) {
+        outcome->image = part;
+        if (taking) taking = animation->frame(part, changed, std::max(frame.delayMs, 0));
+        continue;
+      }
+      if (composed.isNull()) composed = outcome->image.copy();
+      if (composed.isNull()) return false;
+      for (int y = 0; y < changed.height(); ++y) {
+        std::memcpy(composed.scanLine(changed.y() + y) + changed.x() * 4, part.constScanLine(y),
+                    static_cast<std::size_t>(changed.width()) * 4);
+      }
+      taking = animation->frame(composed, changed, std::max(frame.delayMs, 0));
+    }
   }
 
  private:
@@ -326,7 +414,7 @@ class Decoders {
   }
 
   Outcome Decode(const ImageUtils::PictureAsk* ask, const uchar* bytes, qint64 size, const QSize& shownAt,
-                 const QString& name, const QSize& declared) {
+                 const QString& name, const QSize& declared, const Animation* animation) {
     Outcome outcome;
     const Turn turn = Take(ask);
     if (!turn.decoder) {
@@ -339,7 +427,7 @@ class Decoders {
       // Its decoder's start counts as waiting for it.
       switch (turn.decoder->Ready(turn.deadline)) {
         case Decoder::Start::kReady:
-          outcome = turn.decoder->Run(bytes, size, shownAt, name, declared);
+          outcome = turn.decoder->Run(bytes, size, shownAt, name, declared, animation);
           break;
         case Decoder::Start::kLate:
           if (!Dropped(ask)) LogWaitedTooLong(name);
@@ -517,7 +605,7 @@ Decoders& Instance() {
 }  // namespace
 
 Outcome Decode(const ImageUtils::PictureAsk* ask, const uchar* bytes, qint64 size, const QSize& shownAt,
-               const QString& name, const QSize& declared) {
+               const QString& name, const QSize& declared, const Animation* animation) {
   static_assert(kMaxBytes == decoderprotocol::kMaxRequestBytes, "the decoder reads what the client sends");
   Outcome outcome;
   if (size > kMaxBytes) {
@@ -530,7 +618,7 @@ Outcome Decode(const ImageUtils::PictureAsk* ask, const uchar* bytes, qint64 siz
     return outcome;
   }
   if (Dropped(ask) || (declared.isValid() && !WithinPageBudget(ask, Pixels(declared), name))) return outcome;
-  return Instance().Decode(ask, bytes, size, shownAt, name, declared);
+  return Instance().Decode(ask, bytes, size, shownAt, name, declared, animation);
 }
 
 bool WithinPageBudget(const ImageUtils::PictureAsk* ask, long long pixels, const QString& name) {

@@ -100,11 +100,21 @@ Header ReadJpeg(const Bytes& b, bool complete) {
   return Made(Short(complete), Format::kJpeg);
 }
 
+// The bits of a colour mask, counted from its lowest set bit.
+int MaskBits(quint32 mask) {
+  if (mask == 0) return 0;
+  while (!(mask & 1)) mask >>= 1;
+  int bits = 0;
+  for (; mask; mask >>= 1) ++bits;
+  return bits;
+}
+
 // What Qt's reader reads of a BMP: the sizes of the information headers it
 // knows, its masks and palette after that header, then the rows from the
 // pixel offset or, where that points inside them, right after them.
 // Other decoders read the rows from the offset: such a file is read two
-// ways, and so is refused.
+// ways, and so is refused. So is one whose colour masks are wider than 8
+// bits: Qt's reader scales such a channel to nothing.
 Header ReadBmp(const Bytes& b, bool complete) {
   constexpr qint64 kFileHeader = 14;
   if (!b.Has(0, kFileHeader + 4)) return Made(Short(complete), Format::kBmp);
@@ -139,6 +149,16 @@ Header ReadBmp(const Bytes& b, bool complete) {
   }
   const qint64 offset = b.Le32(10);
   if (offset != 0 && offset < kFileHeader + infoSize + tables) return Made(Header::kMalformed, Format::kBmp);
+  // The red, green and blue masks follow a header of 40 bytes and are the
+  // next fields of a longer one, its alpha mask after them.
+  if (compression == 3 && (bits == 16 || bits == 32) && infoSize != 64) {
+    constexpr qint64 kMasks = kFileHeader + 40;
+    const int masks = infoSize >= 108 ? 4 : 3;
+    if (!b.Has(kMasks, 4 * masks)) return Made(Short(complete), Format::kBmp);
+    for (int i = 0; i < masks; ++i) {
+      if (MaskBits(b.Le32(kMasks + 4 * i)) > 8) return Made(Header::kMalformed, Format::kBmp);
+    }
+  }
   return Known(Format::kBmp, width, std::llabs(height));
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -17,9 +18,11 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include "../decoder/DecoderProtocol.h"
+#include "../decoder/SealedMemory.h"
 #include "platform/Processes.h"
 #include "qtservices/ImageUtils.h"
 
@@ -28,9 +31,16 @@ namespace decoderdriver {
 struct DecoderAnswer {
   int status = -1;  // -1: none came (the decoder ended, or kept still)
   QSize declared;
-  QImage image;
+  QImage image;  // the first frame
+  // An animation's later frames and every frame's delay; how it ended
+  // (kEnd or kCut) and how often it plays again.
+  std::vector<QImage> later;
+  std::vector<int> delays;
+  int end = -1;
+  int loops = 0;
   bool operator==(const DecoderAnswer& other) const {
-    return status == other.status && declared == other.declared && image == other.image;
+    return status == other.status && declared == other.declared && image == other.image && later == other.later &&
+           delays == other.delays && end == other.end && loops == other.loops;
   }
   bool operator!=(const DecoderAnswer& other) const { return !(*this == other); }
 };
@@ -91,31 +101,31 @@ class DecoderProcess {
   bool ready() const { return ready_; }
 
   // `pixels` false: the verdict only, and the decoder is done with.
-  DecoderAnswer Decode(const QByteArray& bytes, const QSize& shown = QSize(), bool pixels = true) {
+  // `animationPixels`: an animation's frames are asked for, that many
+  // pixels of them at most.
+  DecoderAnswer Decode(const QByteArray& bytes, const QSize& shown = QSize(), bool pixels = true,
+                       long long animationPixels = 0) {
     DecoderAnswer answer;
     decoderprotocol::Request request{};
     request.shownWidth = shown.width() > 0 ? shown.width() : 0;
     request.shownHeight = shown.height() > 0 ? shown.height() : 0;
     request.maxSide = ImageUtils::kMaxPictureSide;
     request.maxPixels = ImageUtils::kMaxPicturePixels;
+    request.maxAnimationPixels = animationPixels;
     request.length = static_cast<std::uint32_t>(bytes.size());
     decoderprotocol::Reply reply{};
-    if (!ready_ || !Move(true, &request, sizeof request) ||
-        !Move(true, const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size())) ||
-        !Move(false, &reply, sizeof reply)) {
+    int file = sealedmemory::Sealed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const bool asked = file >= 0 && Move(true, &request, sizeof request, &file);
+    if (file >= 0) ::close(file);
+    if (!ready_ || !asked || !Move(false, &reply, sizeof reply)) {
       ready_ = false;
       return answer;
     }
     answer.declared = QSize(reply.declaredWidth, reply.declaredHeight);
     if (reply.status == decoderprotocol::kDecoded && !pixels) ready_ = false;
-    if (reply.status == decoderprotocol::kDecoded && pixels) {
-      QImage image(reply.width, reply.height,
-                   reply.format == decoderprotocol::kArgb32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-      if (image.isNull() || !Move(false, image.bits(), static_cast<std::size_t>(image.sizeInBytes()))) {
-        ready_ = false;
-        return answer;
-      }
-      answer.image = image;
+    if (reply.status == decoderprotocol::kDecoded && pixels && !ReadFrames(reply, &answer)) {
+      ready_ = false;
+      return DecoderAnswer();
     }
     answer.status = reply.status;
     return answer;
@@ -132,7 +142,35 @@ class DecoderProcess {
   }
 
  private:
-  bool Move(bool sending, void* data, std::size_t size) {
+  // Each frame composed whole from the part of it that came, to the end.
+  bool ReadFrames(const decoderprotocol::Reply& reply, DecoderAnswer* answer) {
+    const QImage::Format format =
+        reply.format == decoderprotocol::kArgb32 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    QImage composed(reply.width, reply.height, format);
+    for (;;) {
+      decoderprotocol::Frame frame{};
+      int fd = -1;
+      const bool read = Move(false, &frame, sizeof frame, &fd);
+      const QRect part(frame.x, frame.y, frame.width, frame.height);
+      const sealedmemory::Mapping mapping(fd, static_cast<std::size_t>(part.width()) * part.height() * 4);
+      if (fd >= 0) ::close(fd);
+      if (!read) return false;
+      if (frame.kind != decoderprotocol::kPixels) {
+        answer->end = frame.kind;
+        answer->loops = frame.loops;
+        return !answer->image.isNull();
+      }
+      if (!part.isEmpty() && (!mapping || !composed.rect().contains(part))) return false;
+      for (int y = 0; y < part.height(); ++y) {
+        std::memcpy(composed.scanLine(part.y() + y) + part.x() * 4, mapping.data() + y * part.width() * 4,
+                    static_cast<std::size_t>(part.width()) * 4);
+      }
+      (answer->image.isNull() ? answer->image : answer->later.emplace_back()) = composed.copy();
+      answer->delays.push_back(frame.delayMs);
+    }
+  }
+
+  bool Move(bool sending, void* data, std::size_t size, int* passed = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + waitLimit_;
     auto* at = static_cast<char*>(data);
     while (size > 0) {
@@ -141,10 +179,11 @@ class DecoderProcess {
       if (left <= 0) return false;
       pollfd ready{fd_, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
       if (::poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
-      const ssize_t moved =
-          sending ? ::send(fd_, at, size, MSG_NOSIGNAL | MSG_DONTWAIT) : ::recv(fd_, at, size, MSG_DONTWAIT);
+      const ssize_t moved = sending ? sealedmemory::SendWith(fd_, at, size, passed ? *passed : -1, MSG_DONTWAIT)
+                                    : sealedmemory::ReceiveWith(fd_, at, size, passed, MSG_DONTWAIT);
       if (moved < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (moved <= 0) return false;
+      if (sending) passed = nullptr;
       at += moved;
       size -= static_cast<std::size_t>(moved);
     }

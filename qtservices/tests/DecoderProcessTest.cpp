@@ -18,8 +18,11 @@
 #include <QVector>
 #include <QtEndian>
 
+#include <QImageReader>
+
 #include "DecoderDriver.h"
 #include "qtservices/ImageUtils.h"
+#include "testsupport/AnimatedGif.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/TestEnv.h"
 
@@ -121,6 +124,18 @@ QByteArray Bmp(int width, int height, int bits, quint32 compression, quint32 col
                           Le32(static_cast<quint32>(pixels.size())) + Le32(0) + Le32(0) + Le32(colours) + Le32(0);
   return "BM" + Le32(start + static_cast<quint32>(pixels.size())) + Le32(0) + Le32(offset ? offset : start) + info +
          tables + pixels;
+}
+
+// A BMP of a 108-byte (V4) information header whose colour masks are
+// `masks` (red, green, blue, alpha), then `pixels`.
+QByteArray BmpV4(int width, int height, int bits, const std::vector<quint32>& masks, const QByteArray& pixels) {
+  QByteArray info = Le32(108) + Le32(static_cast<quint32>(width)) + Le32(static_cast<quint32>(height)) + Le16(1) +
+                    Le16(static_cast<quint16>(bits)) + Le32(3) + Le32(static_cast<quint32>(pixels.size())) +
+                    Le32(0) + Le32(0) + Le32(0) + Le32(0);
+  for (const quint32 mask : masks) info += Le32(mask);
+  info += Le32(0x73524742) + QByteArray(36 + 12, '\0');  // sRGB, no end points or gamma
+  const quint32 start = 14 + 108;
+  return "BM" + Le32(start + static_cast<quint32>(pixels.size())) + Le32(0) + Le32(start) + info + pixels;
 }
 
 QByteArray BmpPalette(const QVector<QRgb>& colours) {
@@ -303,6 +318,10 @@ TEST(DecoderProcess, APictureIsItsOwnPixelsOrRefusedEveryTimeItIsAsked) {
   QVector<QRgb> grey;
   for (int i = 0; i < 256; ++i) grey.append(qRgb(i, i, i));
   const QByteArray masks = Le32(0xF800) + Le32(0x07E0) + Le32(0x001F);
+  QByteArray red565;
+  for (int i = 0; i < 16 * 16; ++i) red565 += Le16(0xF800);
+  QImage red(16, 16, QImage::Format_ARGB32);
+  red.fill(qRgb(0xF8, 0, 0));
   // Runs from the bottom row up: a line's end (00 00), the bitmap's (00 01),
   // a delta (00 02 dx dy).
   const RlePicture rle8Cut = Rle(8, QByteArray("\x40\x05\x00\x00\x20\x09", 6), {{63, 0, 64, 5, 5}, {62, 0, 32, 9, 9}});
@@ -344,6 +363,17 @@ TEST(DecoderProcess, APictureIsItsOwnPixelsOrRefusedEveryTimeItIsAsked) {
       {"bmp_rows_offset_inside_its_palette",
        Bmp(16, 16, 8, 0, 256, BmpPalette(grey), QByteArray(8 * 16, '\x80'), 54), QImage(), false},
       {"bmp_rows_offset_inside_its_masks", Bmp(16, 16, 16, 3, 0, masks, QByteArray(16 * 32, '\x40'), 54), QImage(),
+       false},
+      // Qt's reader scales a channel of more than 8 bits to nothing.
+      {"bmp_masks_of_5_6_5_bits", Bmp(16, 16, 16, 3, 0, masks, red565), red, false},
+      {"bmp_masks_of_10_bits", Bmp(16, 16, 32, 3, 0, Le32(0x3FF00000) + Le32(0x000FFC00) + Le32(0x000003FF),
+                                   QByteArray(16 * 64, '\x40')),
+       QImage(), false},
+      {"bmp_a_green_mask_of_10_bits", Bmp(16, 16, 16, 3, 0, Le32(0xE000) + Le32(0x1FF8) + Le32(0x0007),
+                                          QByteArray(16 * 32, '\x40')),
+       QImage(), false},
+      {"bmp_v4_an_alpha_mask_of_10_bits",
+       BmpV4(16, 16, 32, {0x000000FF, 0x0000FF00, 0x003F0000, 0xFFC00000}, QByteArray(16 * 64, '\x40')), QImage(),
        false},
       {"gif_cut_short", gif.bytes, gif.shown, true},
   };
@@ -500,5 +530,70 @@ TEST(DecoderProcess, APhotoComesBackTurnedAsItsOrientationSays) {
     EXPECT_LT(qBlue(at(c.red)), 60);
     EXPECT_GT(qBlue(at(c.blue)), 200);
     EXPECT_LT(qRed(at(c.blue)), 60);
+  }
+}
+
+// An animation asked for its frames comes frame by frame as Qt's reader
+// composes them, each with the delay it gives, then how often it plays
+// again; asked as a still, its first frame; asked for fewer pixels than its
+// frames hold, the frames that fit and then word that it was cut; anything
+// but a GIF, its one picture.
+TEST(DecoderProcess, AnAnimationComesFrameByFrameAsItsReaderComposesIt) {
+  using namespace decoderprocess;
+  const QSize screen(40, 30);
+  std::vector<testsupport::GifFrame> frames(3);
+  for (int i = 0; i < 3; ++i) {
+    QImage pixels(i == 0 ? screen : QSize(10, 8), QImage::Format_Indexed8);
+    pixels.setColorTable({qRgb(200, 30 * i, 10), qRgb(10, 200, 30 * i), qRgb(40, 40, 40)});
+    for (int y = 0; y < pixels.height(); ++y) {
+      for (int x = 0; x < pixels.width(); ++x) pixels.setPixel(x, y, static_cast<uint>((x + y + i) % 3));
+    }
+    frames[i].pixels = pixels;
+    frames[i].at = QPoint(5 * i, 4 * i);
+    frames[i].delayCs = 4 + 3 * i;
+    frames[i].transparent = i == 0 ? -1 : 2;
+  }
+  const QByteArray gif = testsupport::AnimatedGif(screen, frames, 2);
+  std::vector<QImage> read;
+  std::vector<int> delays;
+  {
+    QBuffer device;
+    device.setData(gif);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, "gif");
+    for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read()) {
+      read.push_back(frame.convertToFormat(QImage::Format_ARGB32));
+      delays.push_back(reader.nextImageDelay());
+    }
+  }
+  ASSERT_EQ(read.size(), 3u);
+  const long long pixels = static_cast<long long>(screen.width()) * screen.height();
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    long long animationPixels;
+    std::size_t frames;
+    int end;
+    int loops;
+  } cases[] = {
+      {"asked_for_its_frames", gif, ImageUtils::kMaxPicturePixels, 3, protocol::kEnd, 2},
+      {"asked_as_a_still", gif, 0, 1, protocol::kEnd, 0},
+      {"more_frames_than_asked_for", gif, pixels * 5 / 2, 2, protocol::kCut, 0},
+      {"no_gif", Saved(Gradient(20, 10), "PNG"), ImageUtils::kMaxPicturePixels, 1, protocol::kEnd, 0},
+  };
+  DecoderProcess decoder;
+  ASSERT_TRUE(decoder.ready());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecoderAnswer answer = decoder.Decode(c.bytes, QSize(), true, c.animationPixels);
+    ASSERT_EQ(answer.status, protocol::kDecoded);
+    EXPECT_EQ(1 + answer.later.size(), c.frames);
+    EXPECT_EQ(answer.end, c.end);
+    EXPECT_EQ(answer.loops, c.loops);
+    if (!c.bytes.startsWith("GIF")) continue;
+    ASSERT_LE(answer.later.size() + 1, read.size());
+    EXPECT_EQ(answer.image.convertToFormat(QImage::Format_ARGB32), read[0]);
+    for (std::size_t i = 0; i < answer.later.size(); ++i) EXPECT_EQ(answer.later[i], read[i + 1]) << i;
+    EXPECT_EQ(answer.delays, std::vector<int>(delays.begin(), delays.begin() + static_cast<long>(c.frames)));
   }
 }

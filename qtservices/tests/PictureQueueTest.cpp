@@ -153,8 +153,9 @@ TEST(PictureQueue, APictureWhoseAskerIsGoneIsDroppedBeforeItIsDecoded) {
   CloseProgramLog();
 }
 
-// What a picture declares (a PNG's header, a GIF's frames) is judged against
-// what its page has left before any decoder is asked.
+// What a picture declares (a PNG's header, a GIF's largest frame) is judged
+// against what its page has left before any decoder is asked; an animation
+// whose frames together are past it shows its first frame.
 TEST(PictureQueue, APicturePastItsPagesBudgetByItsDeclaredSizeIsRefusedUndecoded) {
   InitLog(L"Hollorin", L"Quorvane", L"picture_queue_test");
   const struct {
@@ -164,7 +165,8 @@ TEST(PictureQueue, APicturePastItsPagesBudgetByItsDeclaredSizeIsRefusedUndecoded
   } cases[] = {
       {"png_within", decodertest::SmallPng(Qt::blue, QSize(20, 20)), true},
       {"png_past", decodertest::SmallPng(Qt::blue, QSize(40, 30)), false},
-      {"gif_frames_past", testsupport::Gif(30, 20, {QRect(0, 0, 30, 20), QRect(0, 0, 30, 20)}), false},
+      {"gif_frames_past", testsupport::Gif(30, 20, {QRect(0, 0, 30, 20), QRect(0, 0, 30, 20)}), true},
+      {"gif_frame_past", testsupport::Gif(40, 30, {QRect(0, 0, 40, 30), QRect(0, 0, 40, 30)}), false},
   };
   HoldingHook hook;
   for (const auto& c : cases) {
@@ -173,16 +175,13 @@ TEST(PictureQueue, APicturePastItsPagesBudgetByItsDeclaredSizeIsRefusedUndecoded
     Asked asked(c.name, c.bytes, AskOf(page));
     ASSERT_TRUE(testsupport::WaitFor([&] { return asked.Answered(); }));
     EXPECT_EQ(asked.Shown(), c.shown);
-    // An animation goes to the engine as it is, never to a decoder.
-    if (!c.bytes.startsWith("GIF")) {
-      EXPECT_EQ(hook.Started(c.name), c.shown);
-    }
+    EXPECT_EQ(hook.Started(c.name), c.shown);
   }
   FlushProgramLog();
   const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
   EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: png_past holds 1200 pixels, more than its page has left"), 1);
   EXPECT_EQ(
-      testsupport::CountOf(log, L"Picture refused: gif_frames_past holds 1200 pixels, more than its page has left"), 1);
+      testsupport::CountOf(log, L"Picture refused: gif_frame_past holds 1200 pixels, more than its page has left"), 1);
   CloseProgramLog();
 }
 

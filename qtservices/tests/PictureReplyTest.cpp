@@ -1,7 +1,8 @@
 // The client of the picture decoder against a decoder that answers what the
 // picture tells it to (qtservices_hostile_decoder): an answer larger than
 // the picture declares or than it takes to cover the size it is shown at,
-// or naming another request, is refused, and its decoder ended.
+// naming another request, holding frames to a still's request or pixels in
+// memory it could still change, is refused, and its decoder ended.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -46,6 +47,10 @@ TEST(PictureReply, AnAnswerLargerThanAskedOrForAnotherRequestIsRefused) {
        L"came back as the answer to another request"},
       {"the_next_requests_answer", DeclaringPng(400, 300, "answer 13 10 1"), QSize(10, 10),
        L"came back as the answer to another request"},
+      {"frames_of_an_animation_to_a_still", DeclaringPng(400, 300, "answer 40 30 0 2"), QSize(),
+       L"came back larger than it declares or is shown"},
+      {"pixels_it_could_still_change", DeclaringPng(400, 300, "answer 40 30 0 1 unsealed"), QSize(),
+       L"came back without its pixels in sealed memory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

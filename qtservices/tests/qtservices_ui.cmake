@@ -43,7 +43,7 @@ if(QUORVANE_SANITIZE)
 endif()
 quorvane_add_test(qtservices_picture_decoder_test QT
   SOURCES ${_qs}/PictureDecoderTest.cpp ${_qs}/DecoderProcessTest.cpp
-  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch ZLIB::ZLIB)
+  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch ZLIB::ZLIB GIF::GIF)
 add_dependencies(qtservices_picture_decoder_test quorvane_sixty_four_processors quorvane-decoder)
 # A stand-in decoder that never says it is ready.
 add_executable(qtservices_silent_decoder ${_qs}/SilentDecoder.cpp)
@@ -67,3 +67,17 @@ quorvane_add_test(qtservices_picture_reply_test QT
   SOURCES ${_qs}/PictureReplyTest.cpp
   LIBS lumisk Fendrel lumisk_testhooks)
 add_dependencies(qtservices_picture_reply_test qtservices_hostile_decoder)
+
+# The web view's animations, written again from the decoder's frames.
+quorvane_add_test(qtservices_animation_test QT
+  SOURCES ${_qs}/AnimationTest.cpp
+  LIBS lumisk Fendrel Tallomir quorvane_allocation_watch GIF::GIF)
+add_dependencies(qtservices_animation_test quorvane-decoder)
+
+# The decoder's file fixes, from the decoder's own sources.
+quorvane_add_test(qtservices_file_fixes_test QT
+  SOURCES ${_qs}/FileFixesTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/decoder/FileFixes.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/src/PictureHeaders.cpp
+  LIBS Qt5::Gui ZLIB::ZLIB)
+target_include_directories(qtservices_file_fixes_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/decoder
+                           ${CMAKE_CURRENT_SOURCE_DIR}/src)

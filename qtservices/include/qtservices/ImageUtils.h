@@ -102,6 +102,11 @@ namespace ImageUtils {
 // pixels), and the longest side.
 constexpr long long kMaxPicturePixels = 40000000;
 constexpr int kMaxPictureSide = 16384;
+// An animation the web view's engine shows costs the GUI thread about the
+// pixels of each frame it shows, at once: one whose frames are larger, or
+// come faster, than these is shown as its first frame (qtservices/README.md).
+constexpr long long kMostAnimationFramePixels = 800000;
+constexpr long long kMostAnimationPixelsASecond = 8000000;
 
 // Which of the decoder's formats a picture file is and what its header
 // declares, as one reader reads it for every check (the walk before the
@@ -127,9 +132,6 @@ LUMISK_EXPORT PictureExtent WalkPicture(const uchar* bytes, qint64 size, bool co
 inline PictureExtent WalkPicture(const QByteArray& bytes, bool complete) {
   return WalkPicture(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), complete);
 }
-// Whether a decoder that keeps every frame (the web view's engine) stays
-// within the limits: the largest frame, and frames x pixels together.
-LUMISK_EXPORT bool AnimationWithinLimits(const PictureExtent& extent);
 
 // What the header of a picture file declares: its size (invalid when the
 // header cannot be read) and whether that size is past the limits above.

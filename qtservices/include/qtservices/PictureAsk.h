@@ -55,14 +55,16 @@ class LUMISK_EXPORT PictureAsk {
   std::atomic<bool> m_cancelled{false};
 };
 
-// What a web view's engine may be handed of a picture (ViewPicture): an
-// animated GIF whose frames x pixels the walk bounds, as it is; any other
-// picture as the decoder's single-frame 8-bit PNG; nothing (empty bytes)
-// when it is refused.  `pixels` counts what the engine will hold of it
-// decoded (every frame).  The picture waits for a decoder as `ask`'s page's
-// (null: one of the client's own), is dropped with the ask, and is refused
-// undecoded when it declares more pixels than its page has left.  Blocks
-// like ReadPicture.
+// What a web view's engine may be handed of a picture (ViewPicture), never
+// its own bytes: an animated GIF as a GIF written again from the frames the
+// decoder composed, within kMostAnimationFramePixels a frame and
+// kMostAnimationPixelsASecond (past them, or where it cannot be written as
+// it came, its first frame as a still); any other picture as the decoder's
+// single-frame 8-bit PNG; nothing (empty bytes) when it is refused.
+// `pixels` counts what the engine will hold of it decoded (every frame).
+// The picture waits for a decoder as `ask`'s page's (null: one of the
+// client's own), is dropped with the ask, and is refused undecoded when it
+// declares more pixels than its page has left. Blocks like ReadPicture.
 LUMISK_EXPORT ViewPicture PictureForView(const QByteArray& bytes, const QString& name,
                                          const std::shared_ptr<const PictureAsk>& ask);
 

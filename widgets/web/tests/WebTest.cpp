@@ -666,9 +666,10 @@ TEST_F(Signed, PicturesDeclaringMoreThanTheLimitsNeverReachTheEngine) {
       {"small.png", Png(3, 3, 3), 3},
       {"edge.png", Png(16384, 2, 2), 16384},
       {"small.bmp", Bmp(5, 1), 5},
-      // The engine makes a GIF as large as its first frame, and keeps every frame.
+      // The engine makes a GIF as large as its first frame, and keeps every
+      // frame: one whose frames together are past the limits shows its first.
       {"frame.gif", testsupport::Gif(1, 1, {QRect(0, 0, 23000, 23000)}).toStdString(), 0},
-      {"frames.gif", testsupport::Gif(300, 300, std::vector<QRect>(500, QRect(0, 0, 300, 300))).toStdString(), 0},
+      {"frames.gif", testsupport::Gif(300, 300, std::vector<QRect>(500, QRect(0, 0, 300, 300))).toStdString(), 300},
       {"small.gif", testsupport::Gif(3, 2, {QRect(0, 0, 3, 2)}).toStdString(), 3},
       {"animated.gif", testsupport::Gif(4, 3, std::vector<QRect>(3, QRect(0, 0, 4, 3))).toStdString(), 4},
       // What a header does not tell: only the decoder's still picture gets through.

@@ -14,8 +14,8 @@ add_dependencies(widgets_web_test quorvane-localservice)
 # decoder, the client's heap watched, some held on their decoder by the
 # test's hook; texts in every charset; the hostile cases refused.
 quorvane_add_test(widgets_web_pictures_test GUI
-  SOURCES ${_web}/WebPicturesTest.cpp
-  LIBS Fennimor_internal Qt5::Test quorvane_allocation_watch lumisk_testhooks)
+  SOURCES ${_web}/WebPicturesTest.cpp ${_web}/WebAnimationTest.cpp
+  LIBS Fennimor_internal Qt5::Test quorvane_allocation_watch lumisk_testhooks GIF::GIF)
 add_dependencies(widgets_web_pictures_test quorvane-localservice)
 
 quorvane_add_test(widgets_article_window_test GUI

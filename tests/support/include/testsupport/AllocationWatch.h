@@ -1,6 +1,8 @@
 #pragma once
 // The largest single block any thread asks of the heap (malloc, calloc,
-// realloc, operator new) while a watch is open, and the most held at once. A test that must allocate
+// realloc, operator new) while a watch is open, and the most held at once;
+// a picture's pixels mapped from the decoder's sealed memory count as a
+// block, held until unmapped (but under ThreadSanitizer). A test that must allocate
 // nothing large checks it after the work; the work itself runs as it would,
 // so a regression shows as a figure, not as a machine out of memory.
 #include <cstddef>
