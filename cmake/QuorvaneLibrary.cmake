@@ -91,7 +91,9 @@ function(quorvane_check_exports name)
   cmake_parse_arguments(E "" "" "MUST;MUST_NOT;ALLOW" ${ARGN})
   set(judge "")
   if(QUORVANE_JUDGE_TEST_ONLY_EXPORTS)
-    set(judge "-DTEST_ONLY=${CMAKE_BINARY_DIR}/exports/test-only.txt" "-DALLOW=${E_ALLOW}")
+    # Escaped: the entries stay one argument when judge is expanded.
+    string(REPLACE ";" "\\;" allow "${E_ALLOW}")
+    set(judge "-DTEST_ONLY=${CMAKE_BINARY_DIR}/exports/test-only.txt" "-DALLOW=${allow}")
   endif()
   add_test(NAME ${name}_exports
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${name}>
