@@ -1,5 +1,5 @@
 # cmake -DNM=<nm> -DLIBRARY=<file> -DMUST=<a;b> -DMUST_NOT=<c;d>
-#       [-DTEST_ONLY=<file> -DALLOW=<name=reason;...>] -P CheckExports.cmake
+#       [-DTEST_ONLY=<file> -DALLOW=<name=reason;...> | -DNOT_JUDGED=<why>] -P CheckExports.cmake
 #
 # Fails when the library's dynamic symbol table (nm -D --defined-only -C)
 # lacks a name of MUST or holds a name of MUST_NOT (plain substrings).  Every
@@ -10,10 +10,11 @@
 # With TEST_ONLY (the functions tests call and no production binary names,
 # from ExportReferences.cmake) it also refuses every function the library
 # exports that is among them, whatever its name: what only tests reach is
-# not the library's interface.  ALLOW names the few a Part makes the
-# library's interface for a caller outside the tree, each "name=reason"
-# (the name as nm -C shows it, without its arguments); an entry the library
-# no longer needs fails too.
+# not the library's interface.  ALLOW names the few the library exports on
+# purpose though no binary of the tree calls them (a generated interface
+# kept whole), each "name=reason" (the name as nm -C shows it, without its
+# arguments); an entry the library no longer needs fails too.  Without
+# TEST_ONLY the tree cannot tell who calls what, and NOT_JUDGED says why.
 cmake_minimum_required(VERSION 3.25)
 list(APPEND MUST_NOT "testing::" "ForTest" "_test_seam")
 execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
@@ -93,6 +94,9 @@ if(TEST_ONLY)
       set(failed TRUE)
     endif()
   endforeach()
+endif()
+if(NOT TEST_ONLY AND NOT_JUDGED)
+  message(STATUS "${LIBRARY}: functions only tests call not looked for: ${NOT_JUDGED}")
 endif()
 if(NOT failed)
   message(STATUS "${LIBRARY}: interface exported, internals hidden")

@@ -85,11 +85,11 @@ endfunction()
 # of its interface) are there, the names of MUST_NOT (its internals) are not
 # (cmake/CheckExports.cmake).  Where the tree's binaries tell who calls what
 # (see below), it also refuses every exported function that tests call and
-# no production binary names; ALLOW lists the few a Part makes the
-# interface for a caller outside the tree, each with its reason.
+# no production binary names; ALLOW lists the few the library exports on
+# purpose though nothing in the tree calls them, each with its reason.
 function(quorvane_check_exports name)
   cmake_parse_arguments(E "" "" "MUST;MUST_NOT;ALLOW" ${ARGN})
-  set(judge "")
+  set(judge "-DNOT_JUDGED=${QUORVANE_EXPORTS_NOT_JUDGED}")
   if(QUORVANE_JUDGE_TEST_ONLY_EXPORTS)
     # Escaped: the entries stay one argument when judge is expanded.
     string(REPLACE ";" "\\;" allow "${E_ALLOW}")
@@ -116,10 +116,15 @@ endfunction()
 # AddressSanitizer's frames name their own function, so there the binaries
 # do not tell what the code calls.  The plain tree (scripts/test.sh --plain,
 # CI) judges.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QUORVANE_SANITIZE AND QUORVANE_GUI)
-  set(QUORVANE_JUDGE_TEST_ONLY_EXPORTS ON)
+set(QUORVANE_JUDGE_TEST_ONLY_EXPORTS OFF)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(QUORVANE_EXPORTS_NOT_JUDGED "built by ${CMAKE_CXX_COMPILER_ID}, the plain g++ tree judges")
+elseif(QUORVANE_SANITIZE)
+  set(QUORVANE_EXPORTS_NOT_JUDGED "a ${QUORVANE_SANITIZE} sanitizer tree, the plain tree judges")
+elseif(NOT QUORVANE_GUI)
+  set(QUORVANE_EXPORTS_NOT_JUDGED "the GUI binaries are not built here, the plain tree judges")
 else()
-  set(QUORVANE_JUDGE_TEST_ONLY_EXPORTS OFF)
+  set(QUORVANE_JUDGE_TEST_ONLY_EXPORTS ON)
 endif()
 
 # The programs of the system and the plug-in; with the libraries

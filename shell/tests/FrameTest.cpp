@@ -168,7 +168,7 @@ TEST_F(FrameTest, TheSearchPopUpAndTheNetworkBannerAreMadeOnFirstUse) {
   // Opened for the first time it types the character, lists the matches
   // and marks the first; Return opens that one's detail page.
   QuickSearchStock* search = main->QuickSearch();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return search->Content() == "6"; }));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return search->Edit()->text() == "6"; }));
   EXPECT_TRUE(search->isVisible());
   const QAbstractItemModel* rows = search->Table()->model();
   ASSERT_GT(rows->rowCount(), 0);
@@ -263,7 +263,7 @@ TEST_F(FrameTest, ASecondCopysTextRaisesTheVisibleWindowAndBeforeSignInTheStartU
   frame->GlobalSerach("6", handled);
   EXPECT_TRUE(handled);
   // The pop-up types the character into its line a moment after it shows.
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return main->QuickSearch()->Content() == "6"; }));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return main->QuickSearch()->Edit()->text() == "6"; }));
 }
 
 TEST_F(FrameTest, TrayDoubleClickReopensTheWindowClosedLast) {
