@@ -11,7 +11,7 @@
 # from ExportReferences.cmake) it also refuses every function the library
 # exports that is among them, whatever its name: what only tests reach is
 # not the library's interface.  ALLOW names the few the library exports on
-# purpose though no binary of the tree calls them (a generated interface
+# purpose though no production binary calls them (a generated interface
 # kept whole), each "name=reason" (the name as nm -C shows it, without its
 # arguments); an entry the library no longer needs fails too.  Without
 # TEST_ONLY the tree cannot tell who calls what, and NOT_JUDGED says why.

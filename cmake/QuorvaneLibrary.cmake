@@ -86,7 +86,7 @@ endfunction()
 # (cmake/CheckExports.cmake).  Where the tree's binaries tell who calls what
 # (see below), it also refuses every exported function that tests call and
 # no production binary names; ALLOW lists the few the library exports on
-# purpose though nothing in the tree calls them, each with its reason.
+# purpose though no production binary calls them, each with its reason.
 function(quorvane_check_exports name)
   cmake_parse_arguments(E "" "" "MUST;MUST_NOT;ALLOW" ${ARGN})
   set(judge "-DNOT_JUDGED=${QUORVANE_EXPORTS_NOT_JUDGED}")
