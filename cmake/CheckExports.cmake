@@ -2,7 +2,9 @@
 #       [-DTEST_ONLY=<file> -DALLOW=<name=reason;...> | -DNOT_JUDGED=<why>] -P CheckExports.cmake
 #
 # Fails when the library's dynamic symbol table (nm -D --defined-only -C)
-# lacks a name of MUST or holds a name of MUST_NOT (plain substrings).  Every
+# lacks a name of MUST or holds a name of MUST_NOT (plain substrings; not
+# looked for in the standard library's templates instantiated for our
+# types, which an unoptimised build keeps and exports).  Every
 # library also refuses the names test hooks are given: anything of a
 # `testing` namespace, a name with "ForTest", a test seam
 # (quorvane_*_test_seam).
@@ -22,6 +24,8 @@ execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
+# An iterator's operator== over an internal key, say, is std's, not ours.
+string(REGEX REPLACE "\n[0-9a-f]* *[A-Za-z] std::[^\n]*" "" symbols "\n${symbols}")
 set(failed FALSE)
 foreach(name IN LISTS MUST)
   string(FIND "${symbols}" "${name}" at)

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell/Export.h"
-
 // One remembered account.
 struct HistoricalAccount {
   uint32_t uid = 0;
@@ -22,7 +20,7 @@ struct HistoricalAccount {
 // (table "GlobelUsers" and one table per user id), the one saved as signed
 // in first (at most ten rows are loaded).  A snapshot: read once when
 // built, written only by save().  Every change is announced to views.
-class PONTIVAR_EXPORT HistoricalAccountsModel : public QAbstractListModel {
+class HistoricalAccountsModel : public QAbstractListModel {
  public:
   enum Role {
     AccountRole = 100,

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell/Export.h"
 #include "widgets/framework/ResizableFramelessWidget.h"
 
 class QStackedLayout;
@@ -15,7 +14,7 @@ namespace startup {
 struct Services;
 }
 
-class PONTIVAR_EXPORT StartupDialog : public ResizableFramelessWidget {
+class StartupDialog : public ResizableFramelessWidget {
   Q_OBJECT
 
  public:
