@@ -1,2 +1,3 @@
-// Compiled only to make the test programs' shared precompiled headers
-// (quorvane_testpch_<kind>, QUORVANE_PCH).
+// Compiled only to make the shared precompiled headers of the test programs
+// (quorvane_testpch_<kind>) and of the fuzz replays (quorvane_fuzzpch_<kind>),
+// QUORVANE_PCH.
