@@ -1,8 +1,9 @@
 // The client of the picture decoder against a decoder that answers what the
 // picture tells it to (qtservices_hostile_decoder): an answer larger than
 // the picture declares or than it takes to cover the size it is shown at,
-// naming another request, holding frames to a still's request or pixels in
-// memory it could still change, is refused, and its decoder ended.
+// naming another request, holding frames to a still's request, fewer pixels
+// than it holds or given before the decoder read the file, is refused, and
+// its decoder ended.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -49,8 +50,10 @@ TEST(PictureReply, AnAnswerLargerThanAskedOrForAnotherRequestIsRefused) {
        L"came back as the answer to another request"},
       {"frames_of_an_animation_to_a_still", DeclaringPng(400, 300, "answer 40 30 0 2"), QSize(),
        L"came back larger than it declares or is shown"},
-      {"pixels_it_could_still_change", DeclaringPng(400, 300, "answer 40 30 0 1 unsealed"), QSize(),
-       L"came back without its pixels in sealed memory"},
+      {"pixels_cut_short", DeclaringPng(400, 300, "answer 40 30 0 1 short"), QSize(), L"came back without its pixels"},
+      // The file past its first bytes left in the pipe, which holds the client's pages.
+      {"before_the_file_was_read", DeclaringPng(400, 300, "answer 40 30 0 1 early") + QByteArray(1000, ' '), QSize(),
+       L"came back before its file was read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

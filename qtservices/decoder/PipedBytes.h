@@ -1,0 +1,134 @@
+#pragma once
+// The bytes a frame of the decoder's protocol carries (a request's file, an
+// answer's pixels) travel through a pipe of their own, whose reading end is
+// passed over the socket with the frame's header. The sender splices them
+// in where they lie (vmsplice: the pipe holds their pages, nothing is
+// copied on its side), and the receiver reads them once into memory of its
+// own: nothing can change what it then holds, and no mapping of the other's
+// memory can end it with SIGBUS. Until the receiver has read them, the pipe
+// holds the sender's own pages, which the sender leaves as they are.
+// Header-only, shared by the decoder, its client and the tests' drivers.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace pipedbytes {
+
+// A pipe for `bytes`, both ends close-on-exec and blocking: its reading end
+// goes to the other process, whose file description it then shares. As
+// large as the bytes, up to the most the system gives a user's pipe without
+// asking (1 MB), so that fewer turns move them; a smaller one serves too.
+inline bool Open(int ends[2], std::size_t bytes) {
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  constexpr std::size_t kDefault = 64 << 10;
+  constexpr std::size_t kLargest = 1 << 20;
+  if (bytes > kDefault) fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(std::min(bytes, kLargest)));
+  return true;
+}
+
+// One vmsplice of at most `size` bytes at `data` into the pipe `fd`; what
+// it moved, as write answers. The pages stay the caller's, unchanged until
+// they are read.
+inline ssize_t Splice(int fd, const void* data, std::size_t size, bool wait) {
+  iovec part{const_cast<void*>(data), size};
+  return ::vmsplice(fd, &part, 1, wait ? 0u : SPLICE_F_NONBLOCK);
+}
+
+// Moves all `size` bytes between memory at `data` and the pipe's end `fd`,
+// which blocks not: splices them in (`in`) or reads them out. `wait()`
+// tells how many milliseconds the next look may wait, or below 0 that the
+// move is to stop; anything readable on `channel` (unless -1: the other
+// side's answer, or its end) stops it too. Whether all were moved.
+template <typename Wait>
+bool MoveAll(int fd, bool in, void* data, std::size_t size, int channel, Wait wait) {
+  auto* at = static_cast<char*>(data);
+  while (size > 0) {
+    const long long ms = wait();
+    if (ms < 0) return false;
+    pollfd ready[2] = {{fd, static_cast<short>(in ? POLLOUT : POLLIN), 0}, {channel, POLLIN, 0}};
+    const int n = ::poll(ready, channel >= 0 ? 2 : 1, static_cast<int>(ms));
+    if (n < 0 && errno != EINTR) return false;
+    if (n <= 0) continue;
+    if (channel >= 0 && ready[1].revents != 0) return false;
+    const ssize_t moved = in ? Splice(fd, at, size, false) : ::read(fd, at, size);
+    if (moved < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (moved <= 0) return false;
+    at += moved;
+    size -= static_cast<std::size_t>(moved);
+  }
+  return true;
+}
+
+// Whether `fd` is a pipe's end.
+inline bool IsPipe(int fd) {
+  struct stat info {};
+  return fd >= 0 && fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// Whether the pipe whose end is `fd` holds nothing unread: then it holds
+// none of its writer's pages either.
+inline bool Emptied(int fd) {
+  int unread = -1;
+  return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
+}
+
+// One sendmsg of `size` bytes at `data`, with `fd` (unless -1) attached to
+// them; what it sent, as sendmsg answers.
+inline ssize_t SendWith(int socket, const void* data, std::size_t size, int fd, int flags) {
+  iovec part{const_cast<void*>(data), size};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  if (fd >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+  }
+  return ::sendmsg(socket, &message, flags | MSG_NOSIGNAL);
+}
+
+// One recvmsg of at most `size` bytes into `data`; a descriptor that came
+// with them goes to `*fd` while that is -1 (given), every other one is
+// closed. What it read, as recvmsg answers.
+inline ssize_t ReceiveWith(int socket, void* data, std::size_t size, int* fd, int flags) {
+  iovec part{data, size};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  // Room for a few: a sender that passes more than one loses the rest.
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t n = ::recvmsg(socket, &message, flags | MSG_CMSG_CLOEXEC);
+  if (n < 0) return n;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+    if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+    const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+      int received = -1;
+      std::memcpy(&received, CMSG_DATA(header) + i * sizeof(int), sizeof received);
+      if (fd && *fd < 0) {
+        *fd = received;
+      } else {
+        ::close(received);
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace pipedbytes
