@@ -1,9 +1,9 @@
 // A stand-in for quorvane-decoder that answers as the picture it is sent
-// tells it: the first bytes hold "answer W H SKEW [FRAMES [short|early]]",
+// tells it: the first bytes hold "answer W H SKEW [FRAMES [short|early|ends]]",
 // and it answers FRAMES (1 unless given) frames of W x H decoded pixels
 // under the request's id plus SKEW (0: the request's own), all their pixels
-// unless told "short", having read all of the file unless told "early".
-// It decodes nothing.
+// unless told "short", having read all of the file unless told "early"; told
+// "ends", it ends once it has read the first bytes. It decodes nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +83,7 @@ int main() {
     if (at != std::string::npos) {
       std::sscanf(bytes.c_str() + at, "answer %d %d %d %d %15s", &width, &height, &skew, &frames, how);
     }
+    if (std::strcmp(how, "ends") == 0) return 0;
     if (std::strcmp(how, "early") != 0 && !Read(file, request.length - first, &bytes)) return 0;
     ::close(file);
     Reply reply{request.id + static_cast<std::uint32_t>(skew), kDecoded, width, height, width, height,

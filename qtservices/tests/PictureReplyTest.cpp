@@ -3,7 +3,8 @@
 // the picture declares or than it takes to cover the size it is shown at,
 // naming another request, holding frames to a still's request, fewer pixels
 // than it holds or given before the decoder read the file, is refused, and
-// its decoder ended.
+// its decoder ended; a decoder that ends while its file crosses is told at
+// once.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -54,6 +55,9 @@ TEST(PictureReply, AnAnswerLargerThanAskedOrForAnotherRequestIsRefused) {
       // The file past its first bytes left in the pipe, which holds the client's pages.
       {"before_the_file_was_read", DeclaringPng(400, 300, "answer 40 30 0 1 early") + QByteArray(1000, ' '), QSize(),
        L"came back before its file was read"},
+      // Told at once, not once the wall-clock backstop has passed; past what its pipe holds.
+      {"ending_while_its_file_crosses", DeclaringPng(400, 300, "answer 40 30 0 1 ends") + QByteArray(3 << 20, ' '),
+       QSize(), L"ended the decoder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
