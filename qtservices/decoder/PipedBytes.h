@@ -43,11 +43,12 @@ inline ssize_t Splice(int fd, const void* data, std::size_t size, bool wait) {
   return ::vmsplice(fd, &part, 1, wait ? 0u : SPLICE_F_NONBLOCK);
 }
 
-// Moves all `size` bytes between memory at `data` and the pipe's end `fd`,
-// which blocks not: splices them in (`in`) or reads them out. `wait()`
-// tells how many milliseconds the next look may wait, or below 0 that the
-// move is to stop; anything readable on `channel` (unless -1: the other
-// side's answer, or its end) stops it too. Whether all were moved.
+// Moves all `size` bytes between memory at `data` and the pipe's end `fd`
+// (one that blocks not, for reading): splices them in (`in`), or reads them
+// out. `wait()` tells how many milliseconds the next look may wait, or
+// below 0 that the move is to stop; anything readable on `channel` (unless
+// -1: the other side's answer, or its end) stops it too. Whether all were
+// moved.
 template <typename Wait>
 bool MoveAll(int fd, bool in, void* data, std::size_t size, int channel, Wait wait) {
   auto* at = static_cast<char*>(data);
@@ -68,10 +69,13 @@ bool MoveAll(int fd, bool in, void* data, std::size_t size, int channel, Wait wa
   return true;
 }
 
-// Whether `fd` is a pipe's end.
-inline bool IsPipe(int fd) {
+// All `size` bytes the other side passed the pipe `fd` for, read into
+// `data` (`wait` as MoveAll's); false where `fd` is no pipe or holds fewer.
+template <typename Wait>
+bool Receive(int fd, void* data, std::size_t size, Wait wait) {
   struct stat info {};
-  return fd >= 0 && fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || fcntl(fd, F_SETFL, O_NONBLOCK) != 0) return false;
+  return MoveAll(fd, false, data, size, -1, wait);
 }
 
 // Whether the pipe whose end is `fd` holds nothing unread: then it holds

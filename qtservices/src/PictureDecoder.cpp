@@ -1,7 +1,6 @@
 #include "PictureDecoder.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -166,8 +165,10 @@ struct Descriptor {
   int fd = -1;
   Descriptor() = default;
   explicit Descriptor(int f) : fd(f) {}
-  ~Descriptor() {
+  ~Descriptor() { Close(); }
+  void Close() {
     if (fd >= 0) ::close(fd);
+    fd = -1;
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -198,10 +199,9 @@ QImage NewFrame(const QSize& size, QImage::Format format) {
 // decoder passed with it into memory of this process's own, while the
 // watchdog holds; null where the descriptor is no pipe or it holds fewer.
 QImage ReceivedFrame(int fd, const QSize& size, QImage::Format format, Watchdog* dog) {
-  if (!pipedbytes::IsPipe(fd) || fcntl(fd, F_SETFL, O_NONBLOCK) != 0) return QImage();
   QImage image = NewFrame(size, format);
-  if (image.isNull() || image.bytesPerLine() != size.width() * 4) return QImage();
-  if (!pipedbytes::MoveAll(fd, false, image.bits(), static_cast<std::size_t>(image.sizeInBytes()), -1, Looks(dog))) {
+  if (image.isNull() || image.bytesPerLine() != size.width() * 4 ||
+      !pipedbytes::Receive(fd, image.bits(), static_cast<std::size_t>(image.sizeInBytes()), Looks(dog))) {
     return QImage();
   }
   return image;
@@ -284,7 +284,6 @@ class Decoder {
     }
     const Descriptor reading(ends[0]);
     const Descriptor file(ends[1]);
-    fcntl(file.fd, F_SETFL, O_NONBLOCK);
     int passed = reading.fd;
     protocol::Reply reply{};
     bool ok = Transfer(m_fd, true, &request, sizeof request, &dog, nullptr, &passed) &&
@@ -379,6 +378,8 @@ class Decoder {
       // their pipes closed unread.
       if (count > 1 && !taking) continue;
       const QImage part = changed.isEmpty() ? QImage() : ReceivedFrame(passed.fd, changed.size(), pixels, dog);
+      // Read: the decoder goes on meanwhile.
+      passed.Close();
       if (!changed.isEmpty() && part.isNull()) {
         if (dog->verdict == Watchdog::kNone) *fault = L"came back without its pixels";
         return false;

@@ -1,7 +1,6 @@
 #pragma once
 // One quorvane-decoder, started fresh and driven over its descriptor 3 as
 // the client drives it: for the decoder's own tests and fuzz target.
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -119,8 +118,7 @@ class DecoderProcess {
     // Its reading end kept here too, as the client keeps it: no SIGPIPE
     // whenever the decoder ends.
     int ends[2] = {-1, -1};
-    bool asked = pipedbytes::Open(ends, static_cast<std::size_t>(bytes.size())) &&
-                 fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0;
+    bool asked = pipedbytes::Open(ends, static_cast<std::size_t>(bytes.size()));
     int file = ends[0];
     asked = asked && Move(true, &request, sizeof request, &file) &&
             pipedbytes::MoveAll(ends[1], true, const_cast<char*>(bytes.constData()),
@@ -165,9 +163,7 @@ class DecoderProcess {
       const bool read = Move(false, &frame, sizeof frame, &fd);
       const QRect part(frame.x, frame.y, frame.width, frame.height);
       std::vector<char> pixels(static_cast<std::size_t>(part.width()) * part.height() * 4);
-      const bool came = read && (part.isEmpty() || (pipedbytes::IsPipe(fd) && fcntl(fd, F_SETFL, O_NONBLOCK) == 0 &&
-                                                    pipedbytes::MoveAll(fd, false, pixels.data(), pixels.size(), -1,
-                                                                        Looks())));
+      const bool came = read && (part.isEmpty() || pipedbytes::Receive(fd, pixels.data(), pixels.size(), Looks()));
       if (fd >= 0) ::close(fd);
       if (!read) return false;
       if (frame.kind != decoderprotocol::kPixels) {
