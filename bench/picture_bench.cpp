@@ -284,14 +284,19 @@ std::vector<pid_t> Decoders() {
   return pids;
 }
 
-// The processor time of this process and of `decoders`.
-long long ProcessorNs(const std::vector<pid_t>& decoders) {
-  long long total = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+// The processor time of `decoders`.
+long long DecodersNs(const std::vector<pid_t>& decoders) {
+  long long total = 0;
   for (const pid_t pid : decoders) {
     clockid_t clock;
     if (clock_getcpuclockid(pid, &clock) == 0) total += CpuNs(clock);
   }
   return total;
+}
+
+// The processor time of this process and of `decoders`.
+long long ProcessorNs(const std::vector<pid_t>& decoders) {
+  return CpuNs(CLOCK_PROCESS_CPUTIME_ID) + DecodersNs(decoders);
 }
 
 // The page faults of this process and of `decoders`: each a page (or a
@@ -318,10 +323,15 @@ void ReadLarge(benchmark::State& state, bool throughDecoder) {
   if (throughDecoder && decoders.size() != 2) state.SkipWithError("the two decoders are not running");
   long long ownNs = 0;
   long long faults = 0;
+  long long lateNs = 0;
+  // A decoder goes on after its answer (it frees the picture's memory):
+  // each picture counts the decoders' time since the previous one's end.
+  long long decodersAfter = DecodersNs(decoders);
   for (auto _ : state) {
-    const long long ownBefore = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
     const long long faultsBefore = Faults(decoders);
-    const long long before = ProcessorNs(decoders);
+    const long long ownBefore = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    const long long decodersBefore = DecodersNs(decoders);
+    lateNs += decodersBefore - decodersAfter;
     QImage image;
     if (throughDecoder) {
       image = ImageUtils::ReadPictureBytes(large.bytes, large.name);
@@ -337,16 +347,21 @@ void ReadLarge(benchmark::State& state, bool throughDecoder) {
     for (qsizetype at = 0; at < image.sizeInBytes(); at += 4096) sum += image.constBits()[at];
     benchmark::DoNotOptimize(sum);
     image = QImage();
-    const long long after = ProcessorNs(decoders);
-    ownNs += CpuNs(CLOCK_PROCESS_CPUTIME_ID) - ownBefore;
+    const long long ownAfter = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    const long long own = ownAfter - ownBefore;
+    const long long previous = decodersAfter;
+    decodersAfter = DecodersNs(decoders);
+    ownNs += own;
     faults += Faults(decoders) - faultsBefore;
-    state.SetIterationTime((after - before) / 1e9);
+    state.SetIterationTime((own + decodersAfter - previous) / 1e9);
   }
   // The same decoders throughout: no start is timed.
   if (throughDecoder && Decoders() != decoders) state.SkipWithError("a decoder was started while timed");
   // This process's share: the client's own work.
   state.counters["own_ms"] = benchmark::Counter(ownNs / 1e6, benchmark::Counter::kAvgIterations);
   state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+  // The decoders' share that came after an answer was taken.
+  state.counters["late_ms"] = benchmark::Counter(lateNs / 1e6, benchmark::Counter::kAvgIterations);
 }
 
 void BM_LargeThroughDecoder(benchmark::State& state) { ReadLarge(state, true); }

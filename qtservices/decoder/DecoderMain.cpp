@@ -256,7 +256,7 @@ bool SendFrame(int channel, const QImage& image, const QRect& rect, int delayMs)
   // The client's end only: its close is what tells that the pages are read.
   ::close(ends[0]);
   while (sent && left > 0) {
-    const ssize_t n = pipedbytes::Splice(ends[1], at, left, true);
+    const ssize_t n = pipedbytes::Splice(ends[1], at, left);
     if (n < 0 && errno == EINTR) continue;
     // A client that closed its end takes no more of them.
     if (n <= 0) break;

@@ -1,12 +1,15 @@
 #pragma once
 // The bytes a frame of the decoder's protocol carries (a request's file, an
 // answer's pixels) travel through a pipe of their own, whose reading end is
-// passed over the socket with the frame's header. The sender splices them
-// in where they lie (vmsplice: the pipe holds their pages, nothing is
-// copied on its side), and the receiver reads them once into memory of its
-// own: nothing can change what it then holds, and no mapping of the other's
-// memory can end it with SIGBUS. Until the receiver has read them, the pipe
-// holds the sender's own pages, which the sender leaves as they are.
+// passed over the socket with the frame's header, and the receiver reads
+// them once into memory of its own: nothing can change what it then holds,
+// and no mapping of the other's memory can end it with SIGBUS. The decoder
+// splices its pixels in where they lie (vmsplice: the pipe holds their
+// pages, nothing is copied on its side) and leaves those pages as they are
+// until the client has closed its end. The client writes its file in: a
+// pipe that held the client's own pages would show whoever holds its
+// reading end (tee copies what a pipe holds, pages and all) whatever the
+// client later keeps at those addresses.
 // Header-only, shared by the decoder, its client and the tests' drivers.
 #include <fcntl.h>
 #include <poll.h>
@@ -35,17 +38,17 @@ inline bool Open(int ends[2], std::size_t bytes) {
   return true;
 }
 
-// One vmsplice of at most `size` bytes at `data` into the pipe `fd`; what
-// it moved, as write answers. The pages stay the caller's, unchanged until
-// they are read.
-inline ssize_t Splice(int fd, const void* data, std::size_t size, bool wait) {
+// One vmsplice of at most `size` bytes at `data` into the pipe `fd`,
+// waiting while it is full; what it moved, as write answers. The pages
+// stay the caller's, to be left unchanged until they are read.
+inline ssize_t Splice(int fd, const void* data, std::size_t size) {
   iovec part{const_cast<void*>(data), size};
-  return ::vmsplice(fd, &part, 1, wait ? 0u : SPLICE_F_NONBLOCK);
+  return ::vmsplice(fd, &part, 1, 0);
 }
 
 // Moves all `size` bytes between memory at `data` and the pipe's end `fd`
-// (one that blocks not, for reading): splices them in (`in`), or reads them
-// out. `wait()` tells how many milliseconds the next look may wait, or
+// (one that blocks not, for writing too): writes them in (`in`, copies of
+// them), or reads them out. `wait()` tells how many milliseconds the next look may wait, or
 // below 0 that the move is to stop; anything readable on `channel` (unless
 // -1: the other side's answer, or its end) stops it too. Whether all were
 // moved.
@@ -60,7 +63,7 @@ bool MoveAll(int fd, bool in, void* data, std::size_t size, int channel, Wait wa
     if (n < 0 && errno != EINTR) return false;
     if (n <= 0) continue;
     if (channel >= 0 && ready[1].revents != 0) return false;
-    const ssize_t moved = in ? Splice(fd, at, size, false) : ::read(fd, at, size);
+    const ssize_t moved = in ? ::write(fd, at, size) : ::read(fd, at, size);
     if (moved < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (moved <= 0) return false;
     at += moved;
@@ -78,8 +81,7 @@ bool Receive(int fd, void* data, std::size_t size, Wait wait) {
   return MoveAll(fd, false, data, size, -1, wait);
 }
 
-// Whether the pipe whose end is `fd` holds nothing unread: then it holds
-// none of its writer's pages either.
+// Whether the pipe whose end is `fd` holds nothing unread.
 inline bool Emptied(int fd) {
   int unread = -1;
   return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;

@@ -1,6 +1,7 @@
 #include "PictureDecoder.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -276,7 +277,7 @@ class Decoder {
     request.maxAnimationPixels = animation ? std::max(animation->maxPixels, 0LL) : 0;
     request.length = static_cast<std::uint32_t>(size);
     // The decoder gets the reading end; this one is kept open too, so that
-    // splicing into it never raises SIGPIPE here, whenever the decoder ends.
+    // writing into it never raises SIGPIPE here, whenever the decoder ends.
     int ends[2];
     if (!pipedbytes::Open(ends, static_cast<std::size_t>(size))) {
       WriteProgramLogNoMask(L"Picture refused: %s found no pipe to hand to the decoder", name.toStdWString().c_str());
@@ -284,6 +285,7 @@ class Decoder {
     }
     const Descriptor reading(ends[0]);
     const Descriptor file(ends[1]);
+    fcntl(file.fd, F_SETFL, O_NONBLOCK);
     int passed = reading.fd;
     protocol::Reply reply{};
     bool ok = Transfer(m_fd, true, &request, sizeof request, &dog, nullptr, &passed) &&
@@ -291,8 +293,7 @@ class Decoder {
                                   Looks(&dog)) &&
               Transfer(m_fd, false, &reply, sizeof reply, &dog);
     const wchar_t* fault = L"ended the decoder";
-    // While the pipe holds any of the file, it holds this process's pages,
-    // which its caller may free and use again once this returns.
+    // The decoder answers only once it has read the whole file.
     if (ok && !pipedbytes::Emptied(file.fd)) {
       ok = false;
       fault = L"came back before its file was read";

@@ -1,6 +1,7 @@
 #pragma once
 // One quorvane-decoder, started fresh and driven over its descriptor 3 as
 // the client drives it: for the decoder's own tests and fuzz target.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -118,7 +119,8 @@ class DecoderProcess {
     // Its reading end kept here too, as the client keeps it: no SIGPIPE
     // whenever the decoder ends.
     int ends[2] = {-1, -1};
-    bool asked = pipedbytes::Open(ends, static_cast<std::size_t>(bytes.size()));
+    bool asked = pipedbytes::Open(ends, static_cast<std::size_t>(bytes.size())) &&
+                 fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0;
     int file = ends[0];
     asked = asked && Move(true, &request, sizeof request, &file) &&
             pipedbytes::MoveAll(ends[1], true, const_cast<char*>(bytes.constData()),

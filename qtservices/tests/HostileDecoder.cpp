@@ -3,7 +3,13 @@
 // and it answers FRAMES (1 unless given) frames of W x H decoded pixels
 // under the request's id plus SKEW (0: the request's own), all their pixels
 // unless told "short", having read all of the file unless told "early"; told
-// "ends", it ends once it has read the first bytes. It decodes nothing.
+// "ends", it ends once it has read the first bytes; told "show", its pixels
+// are the first bytes of the file it was sent before, as the pipe that
+// brought that file held them (copied with tee before it read them) when
+// it is told. It decodes nothing.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,15 +68,33 @@ bool SendFrame(const Frame& frame, const std::vector<std::uint32_t>& pixels, std
   return sent;
 }
 
+// A pipe holding what the pipe `fd` holds of its first `size` bytes, not
+// taken from it: its reading end, or -1.
+int Copy(int fd, std::size_t size) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  for (int held = 0; ioctl(fd, FIONREAD, &held) == 0 && static_cast<std::size_t>(held) < size;) {
+    pollfd more{fd, POLLIN, 0};
+    ::poll(&more, 1, 10);
+  }
+  const bool copied = ::tee(fd, ends[1], size, 0) > 0;
+  ::close(ends[1]);
+  if (copied) return ends[0];
+  ::close(ends[0]);
+  return -1;
+}
+
 }  // namespace
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
   if (!Move(true, const_cast<std::uint32_t*>(&kHello), sizeof kHello)) return 0;
+  int kept = -1;
   for (;;) {
     Request request{};
     int file = -1;
     if (!Move(false, &request, sizeof request, &file) || request.length > kMaxRequestBytes) return 0;
+    const int copy = Copy(file, std::min<std::size_t>(request.length, 4096));
     std::string bytes;
     const std::size_t first = std::min<std::size_t>(request.length, 128);
     if (!Read(file, first, &bytes)) return 0;
@@ -89,7 +113,14 @@ int main() {
     Reply reply{request.id + static_cast<std::uint32_t>(skew), kDecoded, width, height, width, height,
                 frames > 1 ? kArgb32 : kRgb32};
     if (!Move(true, &reply, sizeof reply)) return 0;
-    const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xff336699u);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xff336699u);
+    if (std::strcmp(how, "show") == 0) {
+      if (kept >= 0 && ::read(kept, pixels.data(), pixels.size() * 4) < 0) return 0;
+      if (copy >= 0) ::close(copy);
+    } else {
+      if (kept >= 0) ::close(kept);
+      kept = copy;
+    }
     const std::size_t cut = std::strcmp(how, "short") == 0 ? 4 : 0;
     for (int i = 0; i < frames; ++i) {
       if (!SendFrame(Frame{kPixels, 100, 0, 0, 0, width, height}, pixels, cut)) return 0;

@@ -4,8 +4,10 @@
 // naming another request, holding frames to a still's request, fewer pixels
 // than it holds or given before the decoder read the file, is refused, and
 // its decoder ended; a decoder that ends while its file crosses is told at
-// once.
+// once; a decoder keeps nothing of the client's memory its files lay in.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <QImage>
 
@@ -70,6 +72,34 @@ TEST(PictureReply, AnAnswerLargerThanAskedOrForAnotherRequestIsRefused) {
       EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + path.toStdWString() + L" " + c.refusal), 1);
     } else {
       EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + path.toStdWString()), 0);
+    }
+  }
+  lumisk::testing::SetDecoderProgramForTest("");
+  CloseProgramLog();
+}
+
+// The decoder holds copies of a file's bytes, never the client's memory
+// they lay in: what the client keeps there later stays its own, whatever
+// the decoder does with the pipe the file came through.
+TEST(PictureReply, TheDecoderKeepsNothingOfTheClientsMemory) {
+  InitLog(L"Hollorin", L"Quorvane", L"picture_reply_test");
+  lumisk::testing::SetDecoderProgramForTest(testsupport::BinDir() + "/qtservices_hostile_decoder");
+  QByteArray sent = DeclaringPng(4, 4, "answer 4 4 0 1") + QByteArray(64, ' ');
+  const QByteArray original(sent.constData(), sent.size());
+  const char* const read = sent.constData();
+  ASSERT_FALSE(ImageUtils::ReadPictureBytes(sent, "sent.png").isNull());
+  // The same memory, written over once the picture was read.
+  ASSERT_EQ(sent.data(), read);
+  std::memset(sent.data(), 'S', static_cast<std::size_t>(sent.size()));
+  // The same decoder (the last one back is taken first) shows the first file's pipe.
+  const QImage shown = ImageUtils::ReadPictureBytes(DeclaringPng(4, 4, "answer 4 4 0 1 show"), "shown.png");
+  ASSERT_EQ(shown.size(), QSize(4, 4));
+  const uchar* pixels = shown.constBits();
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    // Blue, green and red as they lay in the file; alpha is the client's.
+    for (int channel = 0; channel < 3; ++channel) {
+      EXPECT_EQ(static_cast<char>(pixels[i * 4 + channel]), original[i * 4 + channel]);
     }
   }
   lumisk::testing::SetDecoderProgramForTest("");
