@@ -6,14 +6,16 @@
 // and no mapping of the other's memory can end it with SIGBUS. The decoder
 // splices its pixels in where they lie (vmsplice: the pipe holds their
 // pages, nothing is copied on its side) and leaves those pages as they are
-// until the client has closed its end. The client writes its file in: a
-// pipe that held the client's own pages would show whoever holds its
-// reading end (tee copies what a pipe holds, pages and all) whatever the
-// client later keeps at those addresses.
+// until the client has closed its end. The client splices its file in from
+// a copy in a mapping of its own (Copy), unmapped once sent: a pipe that
+// held pages of the client's heap would show whoever holds its reading end
+// (tee copies what a pipe holds, pages and all) whatever the client later
+// keeps at those addresses.
 // Header-only, shared by the decoder, its client and the tests' drivers.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -39,16 +41,43 @@ inline bool Open(int ends[2], std::size_t bytes) {
 }
 
 // One vmsplice of at most `size` bytes at `data` into the pipe `fd`,
-// waiting while it is full; what it moved, as write answers. The pages
-// stay the caller's, to be left unchanged until they are read.
-inline ssize_t Splice(int fd, const void* data, std::size_t size) {
+// waiting while it is full unless told not to; what it moved, as write
+// answers. The pipe holds those pages till they are read: they are to stay
+// as they are till then, and to hold nothing else ever after.
+inline ssize_t Splice(int fd, const void* data, std::size_t size, bool wait = true) {
   iovec part{const_cast<void*>(data), size};
-  return ::vmsplice(fd, &part, 1, 0);
+  return ::vmsplice(fd, &part, 1, wait ? 0u : SPLICE_F_NONBLOCK);
 }
 
+// `size` bytes copied into a mapping of their own, unmapped when this goes:
+// the pages a pipe they are spliced into holds then hold these bytes only,
+// whoever copies them and whenever they are read. Asked for in huge pages
+// where the system gives them (a large file: fewer faults).
+class Copy {
+ public:
+  Copy(const void* data, std::size_t size) : size_(size) {
+    if (size == 0) return;
+    void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return;
+    ::madvise(at, size, MADV_HUGEPAGE);
+    std::memcpy(at, data, size);
+    data_ = at;
+  }
+  ~Copy() {
+    if (data_) ::munmap(data_, size_);
+  }
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // Moves all `size` bytes between memory at `data` and the pipe's end `fd`
-// (one that blocks not, for writing too): writes them in (`in`, copies of
-// them), or reads them out. `wait()` tells how many milliseconds the next look may wait, or
+// (one that blocks not, for reading): splices them in (`in`: from a Copy),
+// or reads them out. `wait()` tells how many milliseconds the next look may wait, or
 // below 0 that the move is to stop; anything readable on `channel` (unless
 // -1: the other side's answer, or its end) stops it too. Whether all were
 // moved.
@@ -63,7 +92,7 @@ bool MoveAll(int fd, bool in, void* data, std::size_t size, int channel, Wait wa
     if (n < 0 && errno != EINTR) return false;
     if (n <= 0) continue;
     if (channel >= 0 && ready[1].revents != 0) return false;
-    const ssize_t moved = in ? ::write(fd, at, size) : ::read(fd, at, size);
+    const ssize_t moved = in ? Splice(fd, at, size, false) : ::read(fd, at, size);
     if (moved < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (moved <= 0) return false;
     at += moved;

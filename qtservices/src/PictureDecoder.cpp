@@ -1,7 +1,6 @@
 #include "PictureDecoder.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -277,20 +276,20 @@ class Decoder {
     request.maxAnimationPixels = animation ? std::max(animation->maxPixels, 0LL) : 0;
     request.length = static_cast<std::uint32_t>(size);
     // The decoder gets the reading end; this one is kept open too, so that
-    // writing into it never raises SIGPIPE here, whenever the decoder ends.
+    // splicing into it never raises SIGPIPE here, whenever the decoder ends.
     int ends[2];
-    if (!pipedbytes::Open(ends, static_cast<std::size_t>(size))) {
-      WriteProgramLogNoMask(L"Picture refused: %s found no pipe to hand to the decoder", name.toStdWString().c_str());
+    const pipedbytes::Copy copy(bytes, static_cast<std::size_t>(size));
+    if ((size > 0 && !copy.data()) || !pipedbytes::Open(ends, static_cast<std::size_t>(size))) {
+      WriteProgramLogNoMask(L"Picture refused: %s found no memory or pipe to hand to the decoder",
+                            name.toStdWString().c_str());
       return outcome;
     }
     const Descriptor reading(ends[0]);
     const Descriptor file(ends[1]);
-    fcntl(file.fd, F_SETFL, O_NONBLOCK);
     int passed = reading.fd;
     protocol::Reply reply{};
     bool ok = Transfer(m_fd, true, &request, sizeof request, &dog, nullptr, &passed) &&
-              pipedbytes::MoveAll(file.fd, true, const_cast<uchar*>(bytes), static_cast<std::size_t>(size), m_fd,
-                                  Looks(&dog)) &&
+              pipedbytes::MoveAll(file.fd, true, copy.data(), static_cast<std::size_t>(size), m_fd, Looks(&dog)) &&
               Transfer(m_fd, false, &reply, sizeof reply, &dog);
     const wchar_t* fault = L"ended the decoder";
     // The decoder answers only once it has read the whole file.

@@ -1,7 +1,6 @@
 #pragma once
 // One quorvane-decoder, started fresh and driven over its descriptor 3 as
 // the client drives it: for the decoder's own tests and fuzz target.
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -119,12 +118,11 @@ class DecoderProcess {
     // Its reading end kept here too, as the client keeps it: no SIGPIPE
     // whenever the decoder ends.
     int ends[2] = {-1, -1};
-    bool asked = pipedbytes::Open(ends, static_cast<std::size_t>(bytes.size())) &&
-                 fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0;
+    const pipedbytes::Copy copy(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    bool asked = pipedbytes::Open(ends, static_cast<std::size_t>(bytes.size()));
     int file = ends[0];
     asked = asked && Move(true, &request, sizeof request, &file) &&
-            pipedbytes::MoveAll(ends[1], true, const_cast<char*>(bytes.constData()),
-                                static_cast<std::size_t>(bytes.size()), fd_, Looks());
+            pipedbytes::MoveAll(ends[1], true, copy.data(), static_cast<std::size_t>(bytes.size()), fd_, Looks());
     const bool replied = ready_ && asked && Move(false, &reply, sizeof reply);
     for (const int end : ends) {
       if (end >= 0) ::close(end);
