@@ -14,8 +14,9 @@
 // - BM_LargeThroughDecoder / BM_LargeInProcess: one large still read whole
 //   (4000 x 3000 JPEG and BMP, an 8000 x 5000 JPEG of 40 million pixels),
 //   through the decoder beside Qt's reader in this process, timed by the
-//   processor time of this process and of the decoders together; the
-//   counter faults is their page faults a picture;
+//   processor time of this process and of the decoders together (the
+//   decoders' since the previous picture's end: late_ms, what they did
+//   after an answer); the counter faults is their page faults a picture;
 // - BM_AnimationThroughDecoder / BM_AnimationInProcess: an animated GIF of
 //   the web (480 x 360, 40 frames 4 cs apart, a ball moving over a still
 //   background) made ready for the web view's engine
