@@ -1,8 +1,9 @@
 // A stand-in for quorvane-decoder that answers as the picture it is sent
-// tells it: the first bytes hold "answer W H SKEW [FRAMES [short|early|ends]]",
+// tells it: the first bytes hold "answer W H SKEW [FRAMES [HOW]]",
 // and it answers FRAMES (1 unless given) frames of W x H decoded pixels
 // under the request's id plus SKEW (0: the request's own), all their pixels
-// unless told "short", having read all of the file unless told "early"; told
+// unless told "short", through pipes unless told "file" (a memfd instead),
+// having read all of the file unless told "early"; told
 // "ends", it ends once it has read the first bytes; told "show", its pixels
 // are the first bytes of the file it was sent before, as the pipe that
 // brought that file held them (copied with tee before it read them) when
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,10 +53,29 @@ bool Read(int fd, std::size_t size, std::string* bytes) {
   return true;
 }
 
-// A frame of `pixels` through a pipe of its own, the last `cut` bytes left out.
-bool SendFrame(const Frame& frame, const std::vector<std::uint32_t>& pixels, std::size_t cut) {
-  int ends[2];
-  if (!pipedbytes::Open(ends, pixels.size() * 4)) return false;
+// A file (a memfd) holding all of `pixels`, read from its start: as a
+// frame's pipe would give them, were it a pipe.
+int InFile(const std::vector<std::uint32_t>& pixels) {
+  const int fd = memfd_create("hostile", MFD_CLOEXEC);
+  const auto bytes = static_cast<ssize_t>(pixels.size() * 4);
+  if (fd >= 0 && ::write(fd, pixels.data(), static_cast<std::size_t>(bytes)) == bytes && lseek(fd, 0, SEEK_SET) == 0) {
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// A frame of `pixels` through a pipe of its own, the last `cut` bytes left
+// out, or in a file (`inFile`).
+bool SendFrame(const Frame& frame, const std::vector<std::uint32_t>& pixels, std::size_t cut, bool inFile) {
+  int ends[2] = {-1, -1};
+  if (inFile) {
+    ends[0] = InFile(pixels);
+    if (ends[0] < 0) return false;
+    cut = pixels.size() * 4;  // nothing to write: the file holds them all
+  } else if (!pipedbytes::Open(ends, pixels.size() * 4)) {
+    return false;
+  }
   const bool sent = Move(true, const_cast<Frame*>(&frame), sizeof frame, &ends[0]);
   ::close(ends[0]);
   const char* at = reinterpret_cast<const char*>(pixels.data());
@@ -64,7 +85,7 @@ bool SendFrame(const Frame& frame, const std::vector<std::uint32_t>& pixels, std
     at += n;
     left -= static_cast<std::size_t>(n);
   }
-  ::close(ends[1]);
+  if (ends[1] >= 0) ::close(ends[1]);
   return sent;
 }
 
@@ -123,7 +144,7 @@ int main() {
     }
     const std::size_t cut = std::strcmp(how, "short") == 0 ? 4 : 0;
     for (int i = 0; i < frames; ++i) {
-      if (!SendFrame(Frame{kPixels, 100, 0, 0, 0, width, height}, pixels, cut)) return 0;
+      if (!SendFrame(Frame{kPixels, 100, 0, 0, 0, width, height}, pixels, cut, std::strcmp(how, "file") == 0)) return 0;
     }
     Frame end{kEnd, 0, -1, 0, 0, 0, 0};
     if (!Move(true, &end, sizeof end)) return 0;

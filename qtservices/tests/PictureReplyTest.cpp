@@ -54,7 +54,8 @@ TEST(PictureReply, AnAnswerLargerThanAskedOrForAnotherRequestIsRefused) {
       {"frames_of_an_animation_to_a_still", DeclaringPng(400, 300, "answer 40 30 0 2"), QSize(),
        L"came back larger than it declares or is shown"},
       {"pixels_cut_short", DeclaringPng(400, 300, "answer 40 30 0 1 short"), QSize(), L"came back without its pixels"},
-      // The file past its first bytes left in the pipe, which holds the client's pages.
+      {"pixels_in_a_file", DeclaringPng(400, 300, "answer 40 30 0 1 file"), QSize(), L"came back without its pixels"},
+      // The file past its first bytes left unread: the decoder answers only once it has read it all.
       {"before_the_file_was_read", DeclaringPng(400, 300, "answer 40 30 0 1 early") + QByteArray(1000, ' '), QSize(),
        L"came back before its file was read"},
       // Told at once, not once the wall-clock backstop has passed; past what its pipe holds.
