@@ -67,6 +67,7 @@ endfunction()
 
 function(quorvane_library name folder)
   string(TOUPPER ${name} upper)
+  set_property(GLOBAL APPEND PROPERTY QUORVANE_LIBRARIES ${name})
   add_library(${name}_internal OBJECT)
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_internal>)
   set_target_properties(${name}_internal ${name} PROPERTIES
@@ -79,15 +80,99 @@ function(quorvane_library name folder)
   quorvane_library_add(${name} INCLUDE_DIRS ${CMAKE_CURRENT_BINARY_DIR}/include ${ARGN})
 endfunction()
 
-# quorvane_check_exports(<Lib> MUST <names...> MUST_NOT <names...>)
+# quorvane_check_exports(<Lib> MUST <names...> MUST_NOT <names...> [ALLOW <name=reason...>])
 # A test that reads the library's dynamic symbols: the names of MUST (parts
-# of its interface) are there, the names of MUST_NOT (its internals) are not.
+# of its interface) are there, the names of MUST_NOT (its internals) are not
+# (cmake/CheckExports.cmake).  Where the tree's binaries tell who calls what
+# (see below), it also refuses every exported function that tests call and
+# no production binary names; ALLOW lists the few the library exports on
+# purpose though no production binary calls them, each with its reason.
 function(quorvane_check_exports name)
-  cmake_parse_arguments(E "" "" "MUST;MUST_NOT" ${ARGN})
+  cmake_parse_arguments(E "" "" "MUST;MUST_NOT;ALLOW" ${ARGN})
+  set(judge "-DNOT_JUDGED=${QUORVANE_EXPORTS_NOT_JUDGED}")
+  if(QUORVANE_JUDGE_TEST_ONLY_EXPORTS)
+    # Escaped: the entries stay one argument when judge is expanded.
+    string(REPLACE ";" "\\;" allow "${E_ALLOW}")
+    set(judge "-DTEST_ONLY=${CMAKE_BINARY_DIR}/exports/test-only.txt" "-DALLOW=${allow}")
+  endif()
   add_test(NAME ${name}_exports
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${name}>
-            "-DMUST=${E_MUST}" "-DMUST_NOT=${E_MUST_NOT}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+            "-DMUST=${E_MUST}" "-DMUST_NOT=${E_MUST_NOT}" ${judge} -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
   set_tests_properties(${name}_exports PROPERTIES LABELS service)
+  if(QUORVANE_JUDGE_TEST_ONLY_EXPORTS)
+    set_tests_properties(${name}_exports PROPERTIES FIXTURES_REQUIRED quorvane_export_references)
+    get_property(deferred GLOBAL PROPERTY QUORVANE_EXPORT_REFERENCES_DEFERRED)
+    if(NOT deferred)
+      # Once every folder is read, the binaries are known.
+      set_property(GLOBAL PROPERTY QUORVANE_EXPORT_REFERENCES_DEFERRED ON)
+      cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL quorvane_export_references)
+    endif()
+  endif()
+endfunction()
+
+# Who calls a library's function is read from the binaries of a tree that
+# builds every production binary (QUORVANE_GUI) with g++ and no sanitizer:
+# clang folds an exported function into its callers in the same unit, and
+# AddressSanitizer's frames name their own function, so there the binaries
+# do not tell what the code calls.  The plain tree (scripts/test.sh --plain,
+# CI) judges.
+set(QUORVANE_JUDGE_TEST_ONLY_EXPORTS OFF)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(QUORVANE_EXPORTS_NOT_JUDGED "built by ${CMAKE_CXX_COMPILER_ID}, the plain g++ tree judges")
+elseif(QUORVANE_SANITIZE)
+  set(QUORVANE_EXPORTS_NOT_JUDGED "a ${QUORVANE_SANITIZE} sanitizer tree, the plain tree judges")
+elseif(NOT QUORVANE_GUI)
+  set(QUORVANE_EXPORTS_NOT_JUDGED "the GUI binaries are not built here, the plain tree judges")
+else()
+  set(QUORVANE_JUDGE_TEST_ONLY_EXPORTS ON)
+endif()
+
+# The programs of the system and the plug-in; with the libraries
+# (quorvane_library) they are the production binaries.  Everything else the
+# tree builds (test programs, probes, fuzz replays, the stand-in service) is
+# a test binary.
+set(QUORVANE_PROGRAMS quorvane quorvane-drivers quorvane-decoder Remvale Zeptaris Gossamine Pyrrowin
+    quorvane-no-svg-reader)
+
+function(quorvane_binary_targets dir out)
+  set(found "")
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$" AND NOT excluded)
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    quorvane_binary_targets(${subdir} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The test every <Lib>_exports needs first: the names tests call and no
+# production binary names (cmake/ExportReferences.cmake).
+function(quorvane_export_references)
+  quorvane_binary_targets(${PROJECT_SOURCE_DIR} targets)
+  get_property(libraries GLOBAL PROPERTY QUORVANE_LIBRARIES)
+  set(production "")
+  set(tests "")
+  foreach(target ${targets})
+    if(target IN_LIST libraries OR target IN_LIST QUORVANE_PROGRAMS)
+      list(APPEND production "$<TARGET_FILE:${target}>")
+    else()
+      list(APPEND tests "$<TARGET_FILE:${target}>")
+    endif()
+  endforeach()
+  set(dir ${CMAKE_BINARY_DIR}/exports)
+  file(GENERATE OUTPUT ${dir}/binaries.cmake CONTENT
+       "set(PRODUCTION \"${production}\")\nset(TESTS \"${tests}\")\n")
+  add_test(NAME export_references
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DREADELF=${CMAKE_READELF} -DBINARIES=${dir}/binaries.cmake
+            -DOUT=${dir}/test-only.txt -P ${PROJECT_SOURCE_DIR}/cmake/ExportReferences.cmake)
+  set_tests_properties(export_references PROPERTIES FIXTURES_SETUP quorvane_export_references LABELS service)
 endfunction()
 
 # quorvane_library_pch(<Lib> CORE|WIDGETS [<header>...])

@@ -14,5 +14,5 @@ generate_export_header(Tallomir BASE_NAME TALLOMIR
 
 file(GLOB platform_tests CONFIGURE_DEPENDS ${platform_dir}/tests/*.cpp)
 if(platform_tests)
-  quorvane_add_test(platform_tests SOURCES ${platform_tests} LIBS Tallomir OpenSSL::Crypto)
+  quorvane_add_test(platform_tests SOURCES ${platform_tests} LIBS Tallomir_internal OpenSSL::Crypto)
 endif()

@@ -177,7 +177,7 @@ TEST_F(ProgramTest, QuitUnderXWithANotificationAreaPrintsNoXcbError) {
   const bool shown = LogCount(L"快讯页面构造时长:") >= 1;
   const int code = client.state() == QProcess::NotRunning ? client.exitCode() : Terminate(client);
   const QString terminal = testsupport::ErrorTail(client, 1000);
-  EXPECT_TRUE(shown) << terminal.toStdString();
+  EXPECT_TRUE(shown) << terminal.toStdString() << clientlog::Tail();
   EXPECT_EQ(0, code) << terminal.toStdString();
   EXPECT_FALSE(terminal.contains("XCB error")) << terminal.toStdString();
   EXPECT_TRUE(x.running()) << "the server or the tray ended under the client: " << x.error().toStdString();

@@ -1,14 +1,16 @@
 #pragma once
 
-// What the test library (base/testhooks/) may change in Fendrel: the closed
-// state of the service registries.  Fendrel exports no hook for it; see
-// TestSeam.cpp.
+// What the test library (base/testhooks/) may change or read in Fendrel:
+// the closed state of the service registries, the open log's path.  Fendrel
+// exports no hook for it; see TestSeam.cpp.
+#include <string>
 
 namespace base {
 namespace seam {
 
 struct TestSeam {
   void (*reopen_service_registries)();
+  std::string (*program_log_path)();
 };
 
 // Fendrel's own end of the seam (hidden, like all of Fendrel's internals).

@@ -29,5 +29,7 @@ namespace testing {
 
 void ReopenServiceRegistries() { Seam().reopen_service_registries(); }
 
+std::string ProgramLogPath() { return Seam().program_log_path(); }
+
 }  // namespace testing
 }  // namespace base

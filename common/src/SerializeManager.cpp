@@ -7,6 +7,7 @@
 #include "base/ProgramLog.h"
 #include "common/Paths.h"
 #include "common/Strings.h"
+#include "TestSeam.h"
 #include "WideText.h"
 
 namespace common {
@@ -162,6 +163,15 @@ void SerializeManager::DeleteTable(const std::wstring& table) {
   }
 }
 
+void SerializeManager::DeleteAllTables() {
+  std::vector<std::wstring> tables;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& table : cache_) tables.push_back(table.first);
+  }
+  for (const std::wstring& table : tables) DeleteTable(table);
+}
+
 SerializeManager& SinglePersistentInstance() {
   static SerializeManager store;
   return store;
@@ -171,5 +181,9 @@ SerializeManager& PersistentInstance(const std::wstring& name) {
   static SerializeManager store(name);
   return store;
 }
+
+namespace seam {
+void ClearSettings() { SinglePersistentInstance().DeleteAllTables(); }
+}  // namespace seam
 
 }  // namespace common

@@ -12,6 +12,7 @@ constexpr common::seam::TestSeam kTallomirTestSeam = {
     &common::seam::SetAppDir,
     &common::seam::ResetTestMode,
     &common::seam::SetServerClockTick,
+    &common::seam::ClearSettings,
 };
 
 // At load, Tallomir hands its seam to the test library when the program

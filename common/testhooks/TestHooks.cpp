@@ -34,5 +34,7 @@ void ResetTestModeForTest() { Seam().reset_test_mode(); }
 
 void SetServerClockTickForTest(std::uint64_t (*tick_ms)()) { Seam().set_server_clock_tick(tick_ms); }
 
+void ClearSettingsForTest() { Seam().clear_settings(); }
+
 }  // namespace testing
 }  // namespace common

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "common/SerializeManager.h"
 #include "common/Strings.h"
 #include "testsupport/TestEnv.h"
@@ -145,7 +146,7 @@ TEST(SerializeManager, NotADatabaseIsSetAsideAndDefaultsAnswer) {
 
 TEST(SerializeManager, OpenFailureIsLogged) {
   InitLog(L"Hollorin", L"Quorvane", L"store_test");
-  const std::string log = base::ProgramLogPath();
+  const std::string log = base::testing::ProgramLogPath();
   ASSERT_FALSE(log.empty());
   std::system(("mkdir -p '" + Persistent() + "'").c_str());
   std::ofstream(Persistent() + "/junk.db") << std::string(4096, 'j');

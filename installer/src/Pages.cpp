@@ -1,6 +1,7 @@
 #include "Pages.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -29,6 +30,7 @@
 #include "qtservices/ServiceHosts.h"
 #include "qtservices/UrlHelper.h"
 #include "qtservices/Utils.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace installer {
 
@@ -183,7 +185,12 @@ InstallStartPage::InstallStartPage(QWidget* parent) : CPageWidget(parent) {
   QLabel* agreement = new QLabel(this);
   agreement->setObjectName(QStringLiteral("label_license"));
   agreement->setFixedHeight(24);
-  agreement->setOpenExternalLinks(true);
+  // Opened through the one checked opener, never by the label itself.
+  agreement->setOpenExternalLinks(false);
+  agreement->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  connect(agreement, &QLabel::linkActivated, this, [](const QString& link) {
+    FennimorUtil::OpenWebLink(link, [](const QUrl& url) { QDesktopServices::openUrl(url); }, L"Setup agreement");
+  });
   agreement->setStyleSheet(QStringLiteral("background:#00000000"));
   const QString disclaimer = QString::fromStdWString(lumisk::ServiceHosts::HomePage()) + QStringLiteral("disclaimer");
   agreement->setText(QStringLiteral("<span style=\"font-size:10pt;color:#ffffff;\">您已阅读并同意 </span>"

@@ -59,7 +59,7 @@ class ProgramTest : public ::testing::Test {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2000;
   }
   static std::wstring ProgramLog() {
-    const std::wstring folder = common::GetLogFolder(L"Quorvane", false);
+    const std::wstring folder = common::GetProductDataFolder() + L"/log";
     return testsupport::DecodeUtf16Le(testsupport::ReadFile(QString::fromStdWString(folder).toStdString() + "/zeptaris.log"));
   }
   bool Updated() const { return QFileInfo::exists(install_ + "/notes.txt"); }

@@ -14,6 +14,7 @@
 
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "base/TaskManager.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ServiceEnvironment.h"
@@ -32,8 +33,7 @@ void InitGui() {
 void OpenLog() { InitLog(L"Hollorin", L"Quorvane", L"RemvaleTest"); }
 
 std::wstring Log() {
-  FlushProgramLog();
-  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
 }
 
 bool LogHas(const std::wstring& text) {

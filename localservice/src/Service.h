@@ -27,6 +27,7 @@
 //    OnStart(fn) runs fn after the HTTP port is bound (e.g. to start another
 //    listener), and Announce("push-port 4321") prints a line on stdout after
 //    the first line "port N".  OnStop(fn) runs at shut-down.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +45,13 @@ namespace localservice {
 
 // errno of a request whose sign is missing or wrong.
 constexpr int kSignErrno = 1003;
+// errno of a request the route cannot read (a missing or wrong parameter).
+constexpr int kBadRequest = 1;
+// errno of a request for a user the service does not hold.
+constexpr int kNoSuchUser = 40004;
+
+// A figure as the service sends it: two decimals.
+inline double Round2(double value) { return std::round(value * 100.0) / 100.0; }
 
 enum class Sign { Required, None };
 
@@ -125,6 +133,7 @@ std::string SignOf(const std::map<std::string, std::string>& params);
 
 // UTF-8 bytes as a QString.
 QString Q(const std::string& s);
+inline QString Q(const char* s) { return QString::fromUtf8(s); }
 // A decimal text of at most 20 digits as a number, otherwise `fallback`.
 uint64_t Number(const std::string& text, uint64_t fallback);
 

@@ -76,11 +76,6 @@ void StockQuotationWidget::InitializePlugin() {
   initializeUI();
 }
 
-ToolbarWidget* StockQuotationWidget::Tile(int row, int column) const {
-  if (row < 0 || row > 2 || column < 0 || column > 2) return nullptr;
-  return m_tiles[row][column];
-}
-
 void StockQuotationWidget::initializeUI() {
   m_built = true;
   QHBoxLayout* layout = new QHBoxLayout(this);

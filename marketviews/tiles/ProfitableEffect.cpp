@@ -123,12 +123,12 @@ void ProfitableEffect::DoConstruct() {
   StyleAxis(plot->xAxis, 10, QColor(204, 204, 204));
   StyleAxis(plot->yAxis, 9, QColor(255, 204, 51));
   auto xTicker = QSharedPointer<QCPAxisTickerText>::create();
-  // The tile's own tick places (14:00 at 180, a minute before its point).
-  xTicker->addTick(0, QStringLiteral("9:30"));
-  xTicker->addTick(60, QStringLiteral("10:30"));
-  xTicker->addTick(120, QStringLiteral("11:30 / 13:00"));
-  xTicker->addTick(180, QStringLiteral("14:00"));
-  xTicker->addTick(241, QStringLiteral("15:00"));
+  // The tile's own tick places, an hour apart from the open (14:00 at 180, a
+  // minute before its point), the last at the close; the labels are the
+  // calendar's session times.
+  const int places[] = {0, 60, 120, 180, MinuteIndex(stock::kAfternoonCloseTime)};
+  const int times[] = {stock::kMorningOpenTime, 1030, stock::kMorningCloseTime, 1400, stock::kAfternoonCloseTime};
+  for (int i = 0; i < 5; ++i) xTicker->addTick(places[i], stock::FormatSessionClock(times[i]));
   plot->xAxis->setTicker(xTicker);
   plot->xAxis->setRange(0, stock::kTradingMinutes);
   auto yTicker = QSharedPointer<QCPAxisTickerText>::create();

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/TestEnv.h"
 
@@ -71,7 +72,7 @@ class HttpTest : public ::testing::Test {
   }
   void TearDown() override { CloseProgramLog(); }
 
-  std::wstring Log() { return DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath())); }
+  std::wstring Log() { return DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath())); }
   std::wstring Url(const std::string& path) { return service_.WideUrl(path); }
 
   testsupport::LocalService service_;

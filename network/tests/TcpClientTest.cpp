@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "testsupport/TestEnv.h"
 
 using namespace std::chrono_literals;
@@ -155,15 +156,13 @@ struct Events {
 class TcpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    logPath_ = testsupport::TestHome() + "/tcp.log";
-    const std::wstring wide(logPath_.begin(), logPath_.end());
-    InitProgramLogEx(-1, L"TcpClientTest", wide.c_str());
+    InitLog(L"Hollorin", L"Quorvane", L"TcpClientTest");
+    logPath_ = base::testing::ProgramLogPath();
   }
   void TearDown() override { CloseProgramLog(); }
 
   // True when the log holds `text` (ASCII) somewhere.
   bool LogHas(const std::string& text) {
-    FlushProgramLog();
     const std::string raw = testsupport::ReadFile(logPath_);
     std::string narrow;
     for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {

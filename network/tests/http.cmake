@@ -1,6 +1,6 @@
 quorvane_add_test(http_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/HttpTest.cpp
-  LIBS Skellan Fendrel Tallomir Qt5::Core)
+  LIBS Skellan_internal Qt5::Core)
 add_dependencies(http_test quorvane-localservice)
 
 quorvane_add_test(http_abort_test

@@ -10,7 +10,6 @@
 
 #include "base/ProgramLog.h"
 #include "base/TaskManager.h"
-#include "base/ThreadPool.h"
 #include "common/Paths.h"
 #include "common/Singleton.h"
 #include "common/TimeUtils.h"
@@ -38,11 +37,11 @@ void UseTheServices() {
 
 void ExitWhileTasksRun() {
   const std::string path = testsupport::TestHome() + "/exit.log";
-  InitProgramLogExByBuf(-1, L"exit", std::wstring(path.begin(), path.end()).c_str());
+  // The log's buffered form (InitProgramLogExByBuf's): its flush thread
+  // runs on at exit too.
+  InitProgramLog(-1, 0xB8000004, 102400, 0x500000, 0x200000, L"exit", std::wstring(path.begin(), path.end()).c_str());
   common::SyncServerTime(1500000000);
-  for (int i = 0; i < 3; ++i) base::TaskManagerInstance().AddTask(UseTheServices);
-  base::TaskPoolInstance().Init(2);
-  base::TaskPoolInstance().AddTask(UseTheServices);
+  for (int i = 0; i < 4; ++i) base::TaskManagerInstance().AddTask(UseTheServices);
   if (!testsupport::WaitFor([] { return g_rounds > 200; })) std::_Exit(3);
   std::exit(0);  // static destructors run while the four threads go on
 }

@@ -4,6 +4,7 @@
 
 #include "NewsRulesTestUtil.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "testsupport/TestEnv.h"
 #include "newscenter/NewsListRules.h"
 #include "newscenter/TelegraphRules.h"
@@ -160,7 +161,7 @@ TEST(TelegraphRulesTest, ThePositionNeverPassesTheServerTimeByMoreThanTheMargin)
     EXPECT_EQ(c.last_time, cursor.last_time);
     // The far entries are still delivered.
     EXPECT_EQ(c.times.size(), out.added.size());
-    const std::string path = base::ProgramLogPath();
+    const std::string path = base::testing::ProgramLogPath();
     CloseProgramLog();
     const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(path));
     EXPECT_EQ(c.logged, log.find(L"telegraph roll: operation_time ") != std::wstring::npos) << std::string(log.begin(), log.end());

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "base/TimeScale.h"
 #include "common/Strings.h"
 #include "testsupport/LocalService.h"
@@ -36,14 +37,13 @@ std::chrono::milliseconds Cycle() { return base::ScaledMs(10000); }
 // The program log of the current test case, opened in its fresh HOME.
 class TestLog {
  public:
-  TestLog() : path_(testsupport::TestHome() + "/push.log") {
-    const std::wstring wide(path_.begin(), path_.end());
-    InitProgramLogEx(-1, L"LongConnnectTest", wide.c_str());
+  TestLog() {
+    InitLog(L"Hollorin", L"Quorvane", L"LongConnnectTest");
+    path_ = base::testing::ProgramLogPath();
   }
   ~TestLog() { CloseProgramLog(); }
 
   std::string Text() const {
-    FlushProgramLog();
     return common::ws2s(testsupport::DecodeUtf16Le(testsupport::ReadFile(path_)));
   }
   bool Has(const std::string& text) const { return Text().find(text) != std::string::npos; }

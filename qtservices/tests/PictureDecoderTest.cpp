@@ -13,6 +13,7 @@
 
 #include "PictureTestSupport.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "qtservices/ImageUtils.h"
 #include "testsupport/AllocationWatch.h"
 #include "testsupport/HugePicture.h"
@@ -98,8 +99,7 @@ TEST(PictureDecoder, ADecoderEndedMidPictureRefusesItAndTheNextIsShown) {
   const QImage next = ImageUtils::ReadPicture(Written("next.png", SmallPng(Qt::blue)));
   ASSERT_EQ(next.size(), QSize(40, 30));
   EXPECT_EQ(next.pixel(0, 0), QColor(Qt::blue).rgb());
-  FlushProgramLog();
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
   EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + slow.toStdWString() + L" ended the decoder"), 1);
   CloseProgramLog();
 }

@@ -18,6 +18,7 @@
 #include "base/TaskManager.h"
 #include "PictureTestSupport.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "qtservices/ImageUtils.h"
 #include "qtservices/PictureAsk.h"
 #include "qtservices/TestHooks.h"
@@ -107,8 +108,7 @@ TEST(PictureQueue, ThePagesOfEveryViewTakeTurnsBehindTheClientsOwn) {
     EXPECT_EQ(shown, c.manyGone ? 2 : 6);
     EXPECT_EQ(hook.StartedHolding("many_held"), c.manyGone ? 2 : 6);
   }
-  FlushProgramLog();
-  EXPECT_EQ(testsupport::CountOf(testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath())),
+  EXPECT_EQ(testsupport::CountOf(testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath())),
                                  L"for a decoder"),
             0);
   CloseProgramLog();
@@ -177,8 +177,7 @@ TEST(PictureQueue, APicturePastItsPagesBudgetByItsDeclaredSizeIsRefusedUndecoded
     EXPECT_EQ(asked.Shown(), c.shown);
     EXPECT_EQ(hook.Started(c.name), c.shown);
   }
-  FlushProgramLog();
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
   EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: png_past holds 1200 pixels, more than its page has left"), 1);
   EXPECT_EQ(
       testsupport::CountOf(log, L"Picture refused: gif_frame_past holds 1200 pixels, more than its page has left"), 1);

@@ -13,6 +13,7 @@
 
 #include "PictureTestSupport.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "qtservices/ImageUtils.h"
 #include "qtservices/TestHooks.h"
 #include "testsupport/HugePicture.h"
@@ -67,8 +68,7 @@ TEST(PictureReply, AnAnswerLargerThanAskedOrForAnotherRequestIsRefused) {
     const QString path = decodertest::Written(QString(c.name) + ".png", c.bytes);
     const QImage read = ImageUtils::ReadPicture(path, nullptr, c.shownAt);
     EXPECT_EQ(read.isNull(), c.refusal != nullptr);
-    FlushProgramLog();
-    const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+    const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
     if (c.refusal) {
       EXPECT_EQ(testsupport::CountOf(log, L"Picture refused: " + path.toStdWString() + L" " + c.refusal), 1);
     } else {

@@ -18,6 +18,7 @@
 
 #include "PictureTestSupport.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "qtservices/ImageUtils.h"
 #include "qtservices/PictureAsk.h"
 #include "qtservices/TestHooks.h"
@@ -32,8 +33,7 @@ constexpr std::chrono::milliseconds kProcessorLimit(200);
 constexpr std::chrono::milliseconds kWaitBound = kProcessorLimit * 16;
 
 int LogCount(const std::wstring& line) {
-  FlushProgramLog();
-  return testsupport::CountOf(testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath())), line);
+  return testsupport::CountOf(testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath())), line);
 }
 
 // Every decoder run is ended, and the next one started is the stand-in.

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "qtservices/SingleInstance.h"
 #include "testsupport/Program.h"
 #include "testsupport/TestEnv.h"
@@ -179,8 +180,8 @@ TEST(SingleInstance, RefusedRuntimeFolderFailsClosed) {
     }
   } unplant{planted, !existing.exists() && !existing.isSymLink()};
   qunsetenv("XDG_RUNTIME_DIR");
-  const std::string log_path = testsupport::TestHome() + "/single.log";
-  InitProgramLogEx(-1, L"single", std::wstring(log_path.begin(), log_path.end()).c_str());
+  InitLog(L"Hollorin", L"Quorvane", L"single");
+  const std::string log_path = base::testing::ProgramLogPath();
   const QStringList shared_before = QDir(QDir::tempPath()).entryList({"Gossamine*"}, QDir::AllEntries | QDir::System);
 
   lumisk::SingleInstance first("Gossamine");
@@ -192,7 +193,6 @@ TEST(SingleInstance, RefusedRuntimeFolderFailsClosed) {
   EXPECT_TRUE(lumisk::SingleInstance::LockFileName("Gossamine").isEmpty());
   EXPECT_TRUE(lumisk::SingleInstance::ServerName("Gossamine").isEmpty());
   EXPECT_EQ(QDir(QDir::tempPath()).entryList({"Gossamine*"}, QDir::AllEntries | QDir::System), shared_before);
-  FlushProgramLog();
   EXPECT_EQ(testsupport::CountOf(testsupport::DecodeUtf16Le(testsupport::ReadFile(log_path)),
                                  L"SingleInstance: no private runtime folder"),
             2);

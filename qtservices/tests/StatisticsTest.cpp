@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "base/TimeScale.h"
 #include "testsupport/LocalService.h"
 #include "testsupport/TestEnv.h"
@@ -87,7 +88,7 @@ TEST_F(StatisticsTest, InitSendsStartAndResolutionThenKeepAlivesAndDisposeSendsE
     EXPECT_LE(used, elapsed);
   }
 
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = start"));
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = resolution, value = "));
   EXPECT_EQ(std::wstring::npos, log.find(L"event = exit"));
@@ -117,7 +118,7 @@ TEST_F(StatisticsTest, StaticReportsOfOtherPrograms) {
   int skin = 0;
   for (const auto& q : reports) skin += q.contains("skin") && q["skin"].toString().isEmpty() ? 1 : 0;
   EXPECT_EQ(1, skin);
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = skin, value = null"));
   EXPECT_NE(std::wstring::npos, log.find(L"statistics::Report event = open.news.page"));
 }

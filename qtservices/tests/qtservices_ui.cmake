@@ -5,18 +5,18 @@ set(_qs ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 # With Qt's picture readers as a process of ours has them (no SVG reader).
 quorvane_add_test(qtservices_image_filter_test QT
   SOURCES ${_qs}/ImageFilterTest.cpp ${_qs}/PictureReadersTest.cpp
-  LIBS lumisk)
+  LIBS lumisk_internal)
 
 quorvane_add_test(qtservices_pixmap_test GUI
   SOURCES ${_qs}/PixmapTest.cpp
-  LIBS lumisk Fendrel quorvane_messages quorvane_allocation_watch lumisk_testhooks Qt5::Widgets)
+  LIBS lumisk_internal quorvane_messages quorvane_allocation_watch lumisk_testhooks Qt5::Widgets)
 
 quorvane_add_test(qtservices_utils_test QT
   SOURCES ${_qs}/UtilsTest.cpp
-  LIBS lumisk Tallomir Qt5::Network)
+  LIBS lumisk_internal Qt5::Network)
 
 add_executable(qtservices_single_instance_probe ${_qs}/SingleInstanceProbe.cpp)
-target_link_libraries(qtservices_single_instance_probe PRIVATE lumisk Qt5::Network)
+target_link_libraries(qtservices_single_instance_probe PRIVATE lumisk_internal Qt5::Network)
 quorvane_add_test(qtservices_single_instance_test QT
   SOURCES ${_qs}/SingleInstanceTest.cpp
   LIBS lumisk Fendrel Qt5::Core Qt5::Network)
@@ -27,7 +27,7 @@ set_tests_properties(qtservices_single_instance_test PROPERTIES RESOURCE_LOCK qu
 
 quorvane_add_test(qtservices_image_cache_test QT
   SOURCES ${_qs}/ImageCacheTest.cpp
-  LIBS lumisk Tallomir Fendrel quorvane_allocation_watch)
+  LIBS lumisk_internal quorvane_allocation_watch)
 add_dependencies(qtservices_image_cache_test quorvane-localservice)
 
 # The picture decoder (quorvane-decoder) through ImageUtils and driven

@@ -76,7 +76,8 @@ CWindowTitle::CWindowTitle(QWidget* parent) : QWidget(parent) {
   left->addWidget(words);
   left->addStretch(1);
   connect(logo, &QPushButton::clicked, this, [] {
-    QDesktopServices::openUrl(QUrl(QString::fromStdWString(lumisk::ServiceHosts::HomePage())));
+    FennimorUtil::OpenWebLink(QString::fromStdWString(lumisk::ServiceHosts::HomePage()),
+                              [](const QUrl& url) { QDesktopServices::openUrl(url); }, L"CWindowTitle::Logo");
   });
 
   CTitleButton* mini = new CTitleButton(this);

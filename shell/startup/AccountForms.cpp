@@ -12,6 +12,7 @@
 #include "usercenter/UserCenter.h"
 #include "widgets/controls/EnhancedPushButton.h"
 #include "widgets/controls/LineEditPrompt.h"
+#include "widgets/framework/FennimorUtil.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ CreateAccountsWidget::CreateAccountsWidget(QWidget* parent, startup::Services se
   m_agreement->setOpenExternalLinks(false);
   m_agreement->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   connect(m_agreement, &QLabel::linkActivated, this, [this](const QString& url) {
-    if (m_services.openUrl) m_services.openUrl(QUrl(url));
+    FennimorUtil::OpenWebLink(url, m_services.openUrl, L"CreateAccountsWidget agreement");
   });
   row->addWidget(m_agreement);
   layout->addLayout(row);

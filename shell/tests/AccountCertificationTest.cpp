@@ -129,7 +129,7 @@ TEST_F(FormTest, EveryRefusedInputShowsTheRedOutline) {
         box->SetCurrentIDs(QString());
         box->SetCurrentText(QString());
       } else {
-        form->findChild<CCustomMenuCombox*>(empty)->SetCurrentText(QString());
+        form->findChild<CCustomMenuCombox*>(empty)->findChild<QLineEdit*>()->clear();
       }
     }
     for (const char* input : kInputs) EXPECT_TRUE(AllNear(Outline(form, input), normal)) << which << " " << input;

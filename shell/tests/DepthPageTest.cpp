@@ -7,6 +7,8 @@
 #include <QSplitterHandle>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWebFrame>
+#include <QWebView>
 #include <gtest/gtest.h>
 
 #include "DepthTestSupport.h"
@@ -73,11 +75,15 @@ class DepthPageTest : public ::testing::Test {
   }
   DepthNormalWidget* List() { return page->News()->List(); }
   QString Loaded() { return page->Web()->View()->Url(); }
-  QString BridgeType() { return page->Web()->View()->ExecuteJS("typeof window.QuorvaneBridge").toString(); }
+  // What a script evaluates to in the page's frame, as the page's own scripts see it.
+  QVariant OnPage(const QString& script) {
+    return page->Web()->View()->findChild<QWebView*>()->page()->mainFrame()->evaluateJavaScript(script);
+  }
+  QString BridgeType() { return OnPage("typeof window.QuorvaneBridge").toString(); }
   bool WaitPage(const QString& url) {
     return WaitGui([&] {
       return Loaded().startsWith(url) &&
-             page->Web()->View()->ExecuteJS("document.getElementById('kind') ? 1 : 0").toInt() == 1;
+             OnPage("document.getElementById('kind') ? 1 : 0").toInt() == 1;
     });
   }
 

@@ -27,6 +27,7 @@
 #include "base/TestHooks.h"
 #include "common/SerializeManager.h"
 #include "common/Singleton.h"
+#include "common/TestHooks.h"
 #include "messageui/MessagePopupWidget.h"
 #include "newscenter/NewsCenter.h"
 #include "qtservices/SingleInstance.h"
@@ -167,7 +168,7 @@ TEST_F(FrameTest, TheSearchPopUpAndTheNetworkBannerAreMadeOnFirstUse) {
   // Opened for the first time it types the character, lists the matches
   // and marks the first; Return opens that one's detail page.
   QuickSearchStock* search = main->QuickSearch();
-  ASSERT_TRUE(testsupport::QtWaitFor([&] { return search->Content() == "6"; }));
+  ASSERT_TRUE(testsupport::QtWaitFor([&] { return search->Edit()->text() == "6"; }));
   EXPECT_TRUE(search->isVisible());
   const QAbstractItemModel* rows = search->Table()->model();
   ASSERT_GT(rows->rowCount(), 0);
@@ -262,7 +263,7 @@ TEST_F(FrameTest, ASecondCopysTextRaisesTheVisibleWindowAndBeforeSignInTheStartU
   frame->GlobalSerach("6", handled);
   EXPECT_TRUE(handled);
   // The pop-up types the character into its line a moment after it shows.
-  EXPECT_TRUE(testsupport::QtWaitFor([&] { return main->QuickSearch()->Content() == "6"; }));
+  EXPECT_TRUE(testsupport::QtWaitFor([&] { return main->QuickSearch()->Edit()->text() == "6"; }));
 }
 
 TEST_F(FrameTest, TrayDoubleClickReopensTheWindowClosedLast) {
@@ -350,7 +351,7 @@ TEST_F(FrameTest, SwitchAccountMasksTheLastAccountLogsOutAndClosesBothWindows) {
   for (const Case& c : {Case{"history", true}, Case{"empty history", false}}) {
     SCOPED_TRACE(c.what);
     common::SerializeManager& store = common::SinglePersistentInstance();
-    for (const wchar_t* table : {L"GlobelUsers", L"100002", L"100004"}) store.DeleteTable(table);
+    common::testing::ClearSettingsForTest();
     if (c.history) {
       store.SaveValue<int>(L"GlobelUsers", L"100004", 0);
       store.SaveValue<int>(L"GlobelUsers", L"100002", 1);
@@ -407,7 +408,7 @@ TEST_F(FrameTest, EveryDataServiceIsAssembled) {
 
 TEST_F(FrameTest, AccountHistoryOrderRolesAndSaving) {
   common::SerializeManager& store = common::SinglePersistentInstance();
-  for (const wchar_t* table : {L"GlobelUsers", L"25", L"100", L"7", L"100003"}) store.DeleteTable(table);
+  common::testing::ClearSettingsForTest();
   store.SaveValue<int>(L"GlobelUsers", L"25", 0);
   store.SaveValue<int>(L"GlobelUsers", L"100", 0);
   store.SaveValue<int>(L"GlobelUsers", L"7", 1);

@@ -19,6 +19,7 @@
 #include "MainWindowFixture.h"
 #include "base/Dispatcher.h"
 #include "common/SerializeManager.h"
+#include "common/TestHooks.h"
 #include "messages/UserMessages.h"
 #include "news/depth/DepthMainWidget.h"
 #include "shell/MainWindow.h"
@@ -65,7 +66,7 @@ class MainWindowTest : public MainWindowFixture {
  protected:
   void SetUp() override {
     // The settings store is one per process: each test starts from an empty section.
-    common::SinglePersistentInstance().DeleteTable(L"0");
+    common::testing::ClearSettingsForTest();
     MainWindowFixture::SetUp();
   }
 };

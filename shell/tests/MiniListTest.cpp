@@ -23,6 +23,7 @@
 
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
+#include "common/TestHooks.h"
 #include "mini/MiniTelegraphList.h"
 #include "shell/FrameWork.h"
 #include "shell/MiniTelegraphDialog.h"
@@ -58,7 +59,7 @@ class MiniListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGuiThread();
-    common::SinglePersistentInstance().DeleteTable(L"0");
+    common::testing::ClearSettingsForTest();
     services.flashes = [this] { return &publisher; };
     services.playSound = [](const QString&) {};
     window.reset(new QWidget);
@@ -147,7 +148,7 @@ TEST_F(MiniListTest, ToastDecisionFollowsTheMessageLevel) {
   for (const Case& c : cases) {
     window.reset(new QWidget);
     list = new MiniTelegraphList(services, window.get());
-    common::SinglePersistentInstance().DeleteTable(L"0");
+    common::testing::ClearSettingsForTest();
     if (c.level) common::SinglePersistentInstance().SaveValue<int>(L"0", L"MessageLevel", std::atoi(c.level));
 
     // The first batch (the publisher's cache) never raises a toast.

@@ -19,6 +19,7 @@
 
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
+#include "common/TestHooks.h"
 #include "mini/MiniSupport.h"
 #include "mini/WavePlayer.h"
 #include "shell/FrameWork.h"
@@ -200,7 +201,7 @@ class TelegraphPopNewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     shelltest::InitGuiThread();
-    common::SinglePersistentInstance().DeleteTable(L"0");
+    common::testing::ClearSettingsForTest();
     services.playSound = [this](const QString& path) { played.push_back(path); };
   }
   void TearDown() override {
@@ -221,7 +222,7 @@ TEST_F(TelegraphPopNewTest, SoundFollowsTheUsersSetting) {
   } cases[] = {{nullptr, 1}, {"1", 1}, {"0", 0}};
   for (const Case& c : cases) {
     played.clear();
-    common::SinglePersistentInstance().DeleteTable(L"0");
+    common::testing::ClearSettingsForTest();
     if (c.stored) common::SinglePersistentInstance().SaveValue<bool>(L"0", L"SoundActive", c.stored[0] == '1');
     TelegraphPopNew toast(services, nullptr);
     EXPECT_EQ(played.size(), c.sounds) << (c.stored ? c.stored : "missing");

@@ -13,6 +13,7 @@
 
 #include "ShellTestSupport.h"
 #include "common/SerializeManager.h"
+#include "common/TestHooks.h"
 #include "mini/MiniSupport.h"
 #include "mini/MiniTelegraphList.h"
 #include "shell/FrameWork.h"
@@ -52,7 +53,7 @@ class MiniWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGuiThread();
-    Store().DeleteTable(L"0");
+    common::testing::ClearSettingsForTest();
     services.flashes = [this] { return &publisher; };
     services.playSound = [](const QString&) {};
     CNetworkErrorDialog::GetInstance()->HideDialog();
@@ -129,7 +130,7 @@ TEST_F(MiniWindowTest, TheCornerIsThatOfThePrimaryWorkAreaWhereverItLies) {
     services.primaryScreen = [c] { return mini::ScreenAreas{c.geometry, c.available}; };
     // The first place, and the correction of a place on no screen.
     for (bool first : {true, false}) {
-      Store().DeleteTable(L"0");
+      common::testing::ClearSettingsForTest();
       if (!first) Store().SaveValue<bool>(L"0", L"MinniFirstShow", false);
       MiniTelegraphDialog* window = Window();
       window->UpdatePosition();
@@ -171,7 +172,7 @@ TEST_F(MiniWindowTest, APlaceOnNoScreenIsCorrectedWhenShown) {
       {"monitor gone", 5000, 200, QRect(1920 - 350, 0, 350, 640)},
   };
   for (const Case& c : cases) {
-    Store().DeleteTable(L"0");
+    common::testing::ClearSettingsForTest();
     Store().SaveValue<bool>(L"0", L"MinniFirstShow", false);
     Store().SaveValue<int>(L"0", L"Min_Width", 350);
     Store().SaveValue<int>(L"0", L"Min_Height", 640);

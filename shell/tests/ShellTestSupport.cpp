@@ -11,6 +11,7 @@
 
 #include "base/MainThread.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "common/TestHooks.h"
 #include "common/TimeUtils.h"
 #include "testsupport/QtWait.h"
@@ -81,8 +82,7 @@ std::list<TelegraphItem> VariedFlashes(int count, int firstId, uint64_t newest) 
 void OpenLog() { InitLog(L"Hollorin", L"Quorvane", L"ShellTest"); }
 
 std::wstring Log() {
-  FlushProgramLog();
-  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
 }
 
 bool LogHas(const std::wstring& text) {

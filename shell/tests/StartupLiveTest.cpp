@@ -108,9 +108,12 @@ TEST_F(StartupLiveTest, RegisteringResettingAndSigningInKeepThePasswordOutOfLogs
   EXPECT_EQ("13900000001", phone->text());
   EXPECT_EQ("111111", code->text());
   EXPECT_TRUE(phone->isEnabled() && code->isEnabled());
-  // The agreement link names the service's own page.
+  // The agreement link names the service's own page; the label opens only
+  // a web address, through the checked opener.
   emit create->agreementLabel()->linkActivated(service.BaseUrl().c_str() + QString("/disclaimer"));
   ASSERT_EQ(1, opened.size());
+  emit create->agreementLabel()->linkActivated("file:///etc/passwd");
+  EXPECT_EQ(1, opened.size());
   std::string page;
   EXPECT_EQ(200, service.Http("GET", "/disclaimer", "", &page));
 

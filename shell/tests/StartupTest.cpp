@@ -27,6 +27,7 @@
 #include "base/Dispatcher.h"
 #include "base/TimeScale.h"
 #include "common/SerializeManager.h"
+#include "common/TestHooks.h"
 #include "messages/UserMessages.h"
 #include "shell/HistoricalAccountsModel.h"
 #include "shell/StartupDialog.h"
@@ -49,8 +50,7 @@ const wchar_t kUsers[] = L"GlobelUsers";
 common::SerializeManager& StartupStore() { return common::SinglePersistentInstance(); }
 
 void ClearStore() {
-  for (const auto& user : StartupStore().GetValues(kUsers)) StartupStore().DeleteTable(user.first);
-  StartupStore().DeleteTable(kUsers);
+  common::testing::ClearSettingsForTest();
 }
 
 void Remember(uint32_t uid, const std::wstring& account, bool signedIn, bool restore = false, bool autoLogin = false,

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWebFrame>
+#include <QWebView>
 
 #include <memory>
 #include <mutex>
@@ -226,7 +228,8 @@ TEST_F(TelegraphComments, ACountOpensAPageWithThoseComments) {
     ASSERT_NE(nullptr, web);
     const std::string heading = QString::fromUtf8("电报 %1").arg(row->Data().id).toStdString();
     auto onPage = [&](const char* script) {
-      return web->ExecuteJS(QString::fromUtf8(script)).toString().toStdString();
+      QWebFrame* frame = web->findChild<QWebView*>()->page()->mainFrame();
+      return frame->evaluateJavaScript(QString::fromUtf8(script)).toString().toStdString();
     };
     ASSERT_TRUE(WaitGui([&] { return onPage("document.getElementById('heading').textContent") == heading; }))
         << web->Url().toStdString();

@@ -374,16 +374,15 @@ TEST_F(KLineTeardownTest, TheTeardownWaitsForACallIntoTheReferenceData) {
                                                                [](CStockKLine* s) { delete s; });
   point_.Arm();
   std::vector<KLineItem> bars;
-  const unsigned long load =
-      base::TaskManagerInstance().AddTask([&] { subject->LoadHistory(&bars, L"sh600000", 257, 10); });
-  ASSERT_TRUE(point_.WaitReached());
+  std::thread load([&] { subject->LoadHistory(&bars, L"sh600000", 257, 10); });
+  EXPECT_TRUE(point_.WaitReached());  // not ASSERT: the thread is joined below
   std::thread teardown([] { DestroyStockMarket(); });
   EXPECT_TRUE(testsupport::WaitFor([this] {
     return testsupport::CountInLog(L"StockMarket: teardown waits for a call under way.") == 1 || point_.IsGone();
   }));
   point_.Release();
   teardown.join();
-  base::TaskManagerInstance().RevokeTask(load);
+  load.join();
   EXPECT_FALSE(point_.WentWhileHeld()) << "the reference data was deleted under the call";
 }
 

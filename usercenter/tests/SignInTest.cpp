@@ -221,8 +221,9 @@ TEST_F(SignIn, NotRememberingForgetsTheAccountsValues) {
   centre_->SetRememberPassword(false);
   centre_->ClearUserInfo();
   ASSERT_EQ(0, Login(account_.phone, L"123456").code);
-  EXPECT_FALSE(platform::registry::HasValue(kRecords, Name(account_.phone)));
-  EXPECT_FALSE(platform::registry::HasValue(kTokens, Name(account_.phone)));
+  std::wstring value;
+  EXPECT_FALSE(platform::registry::GetString(kRecords, Name(account_.phone), &value));
+  EXPECT_FALSE(platform::registry::GetString(kTokens, Name(account_.phone), &value));
 }
 
 // A success that names no user or no token is a server error, not a session.

@@ -62,8 +62,7 @@ class Environment : public testsupport::ServiceEnvironment {};
 inline testsupport::LocalService& Service() { return Environment::Service(); }
 
 inline std::wstring LogText() {
-  FlushProgramLog();
-  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
 }
 
 // The next answer of `path` is exactly `body`.

@@ -113,8 +113,6 @@ void CComboBox::SetCurrentIDs(const QString& ids) {
 
 QString CComboBox::GetCurrentIDs() { return m_ids.join(QChar::fromLatin1(m_separator)); }
 
-void CComboBox::SetSelectedItem(int id) { SelectedItems(id, true); }
-
 void CComboBox::SetViewHeight(int height) {
   if (m_view && m_view->parentWidget()) m_view->parentWidget()->setFixedHeight(height);
 }

@@ -15,8 +15,6 @@ void ElidedLabel::SetFullText(const QString& text) {
 
 void ElidedLabel::SetContentText(const QString& text) { SetFullText(text); }
 
-QString ElidedLabel::FullText() const { return m_fullText; }
-
 void ElidedLabel::SetTextLimitShrink(const QString& text, int limit) {
   setMinimumWidth(qMin(fontMetrics().horizontalAdvance(text), limit));
   SetFullText(text);

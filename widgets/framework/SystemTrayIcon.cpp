@@ -261,8 +261,6 @@ bool CSystemTrayIcon::SetToolTips(const QString& tip) {
   return m_backend->SetToolTip(tip.left(kToolTipChars));
 }
 
-const QString& CSystemTrayIcon::GetToolTips() const { return m_toolTip; }
-
 bool CSystemTrayIcon::ShowMessage(const QString& title, const QString& message, QSystemTrayIcon::MessageIcon icon,
                                   int timeoutMs) {
   long long enabled = 1;

@@ -87,7 +87,7 @@ void WakeWaiting();
 void WakeLater() {
   QCoreApplication* application = QCoreApplication::instance();
   if (!application || g_wakePending.exchange(true)) return;
-  QMetaObject::invokeMethod(application, [] { WakeWaiting(); }, Qt::QueuedConnection);
+  lumisk::PostToGui(lumisk::GuiGuard(application), [] { WakeWaiting(); });
 }
 
 // The bytes one picture holds, counted to its page and to all pages until

@@ -143,10 +143,7 @@ std::string ZeroMember(unsigned long long size) {
 
 // The program log of the test case, in its fresh HOME.
 struct OpenLog {
-  OpenLog() {
-    const std::string path = testsupport::TestHome() + "/zlibwrap.log";
-    InitProgramLogEx(-1, L"zlibwrap", std::wstring(path.begin(), path.end()).c_str());
-  }
+  OpenLog() { InitLog(L"Hollorin", L"Quorvane", L"zlibwrap"); }
   ~OpenLog() { CloseProgramLog(); }
 };
 

@@ -32,7 +32,8 @@ class FENDREL_EXPORT CDispatcherManager {
   }
 
   void Unregister(int type, void* owner);
-  void Clear();
+  // Receivers unregister with their owner; nothing outside Fendrel clears.
+  FENDREL_NO_EXPORT void Clear();
   void onMessage(Message* message) const;
 
  private:

@@ -76,7 +76,8 @@ class FENDREL_EXPORT CMainThreadMessageManager {
 FENDREL_EXPORT CMainThreadTaskManager& MainThreadTaskManageInstance();
 FENDREL_EXPORT CMainThreadMessageManager& MainThreadMessageManageInstance();
 FENDREL_EXPORT void SetMainThreadId(unsigned long id);
-FENDREL_EXPORT bool IsRunInMainThread();
+// Nothing outside Fendrel asks.
+FENDREL_NO_EXPORT bool IsRunInMainThread();
 // The kernel id of the calling thread, as the log and SetMainThreadId use it.
 FENDREL_EXPORT unsigned long CurrentThreadId();
 

@@ -27,7 +27,9 @@ namespace base {
 class FENDREL_EXPORT ServiceRegistryGate {
  public:
   explicit ServiceRegistryGate(const wchar_t* name);
-  ~ServiceRegistryGate();
+  // A library's registry lives to the end of the process; only Fendrel's
+  // tests make and drop one.
+  FENDREL_NO_EXPORT ~ServiceRegistryGate();
   ServiceRegistryGate(const ServiceRegistryGate&) = delete;
   ServiceRegistryGate& operator=(const ServiceRegistryGate&) = delete;
 

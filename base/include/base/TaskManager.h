@@ -31,10 +31,11 @@ class FENDREL_EXPORT TaskManager {
 
   TaskManager();
   // Tests hand a starter that fails, to see a task wait out the failure.
-  explicit TaskManager(ThreadStarter starter);
+  FENDREL_NO_EXPORT explicit TaskManager(ThreadStarter starter);
   // Refuses new tasks, drops the waiting ones and waits until every task
-  // thread of this manager has let go of it.
-  ~TaskManager();
+  // thread of this manager has let go of it.  The libraries above only
+  // borrow TaskManagerInstance.
+  FENDREL_NO_EXPORT ~TaskManager();
   TaskManager(const TaskManager&) = delete;
   TaskManager& operator=(const TaskManager&) = delete;
 
@@ -45,10 +46,11 @@ class FENDREL_EXPORT TaskManager {
   // through base::ScaledMs).  The id, kept when the task starts, or kRefused.
   // RevokeTask and RevokeAllTasks drop a pending delayed task at once.
   unsigned long AddDelayedTask(std::chrono::milliseconds delay, Func func);
-  Func GetTask(unsigned long id);
-  void RemoveTask(unsigned long id);
+  // GetTask, RemoveTask and RevokeTask have no caller outside Fendrel.
+  FENDREL_NO_EXPORT Func GetTask(unsigned long id);
+  FENDREL_NO_EXPORT void RemoveTask(unsigned long id);
   // Drops a waiting task; waits for a running one to finish its closure.
-  void RevokeTask(unsigned long id);
+  FENDREL_NO_EXPORT void RevokeTask(unsigned long id);
   // Drops every waiting task and waits for the running closures; with
   // `refuse` later AddTask calls are refused until Initialize.
   void RevokeAllTasks(bool refuse);

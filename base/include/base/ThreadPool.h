@@ -12,8 +12,10 @@
 
 namespace base {
 
-// A fixed set of workers taking closures first in first out.
-class FENDREL_EXPORT CThreadPool {
+// A fixed set of workers taking closures first in first out.  Nothing of
+// the system uses a pool (all work goes through the task manager): the class
+// stays inside Fendrel.
+class CThreadPool {
  public:
   CThreadPool() = default;
   // Uninit: no worker outlives the pool.
@@ -38,6 +40,6 @@ class FENDREL_EXPORT CThreadPool {
   std::atomic<int> init_count_{0};
 };
 
-FENDREL_EXPORT CThreadPool& TaskPoolInstance();
+CThreadPool& TaskPoolInstance();
 
 }  // namespace base

@@ -12,7 +12,7 @@ namespace base {
 // "%c" take wide arguments, "%S"/"%hs" and "%C"/"%hc" narrow ones, "%I64d"
 // a 64-bit integer.  This is the one place that turns such a format into
 // glibc's spelling.
-FENDREL_EXPORT std::wstring TranslateWideFormat(const wchar_t* format);
+FENDREL_NO_EXPORT std::wstring TranslateWideFormat(const wchar_t* format);
 
 // Where the text of one string conversion lies in a formatted result.
 struct FormattedString {
@@ -27,6 +27,6 @@ struct FormattedString {
 // string conversion's place is listed there, for a caller that cuts them.
 FENDREL_EXPORT bool VFormatWide(std::wstring& out, std::size_t max_chars, const wchar_t* format, va_list args,
                                 std::vector<FormattedString>* strings = nullptr);
-FENDREL_EXPORT std::wstring FormatWide(const wchar_t* format, ...);
+FENDREL_NO_EXPORT std::wstring FormatWide(const wchar_t* format, ...);
 
 }  // namespace base

@@ -31,7 +31,7 @@ TALLOMIR_EXPORT bool IsTestMode();
 // the default when not in test mode, when the file is gone or the key absent.
 TALLOMIR_EXPORT bool GetTestValueBool(const wchar_t* key, bool default_value);
 TALLOMIR_EXPORT int GetTestValueInt(const wchar_t* key, int default_value);
-TALLOMIR_EXPORT std::wstring GetTestValueString(const wchar_t* key, const wchar_t* default_value);
+TALLOMIR_NO_EXPORT std::wstring GetTestValueString(const wchar_t* key, const wchar_t* default_value);
 
 class TALLOMIR_EXPORT Utils {
  public:

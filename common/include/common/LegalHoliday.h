@@ -15,7 +15,8 @@ namespace common {
 class TALLOMIR_EXPORT LegalHoliday {
  public:
   LegalHoliday();
-  ~LegalHoliday();
+  // The system keeps only the singleton, which lives to the process's end.
+  TALLOMIR_NO_EXPORT ~LegalHoliday();
   LegalHoliday(const LegalHoliday&) = delete;
   LegalHoliday& operator=(const LegalHoliday&) = delete;
 

@@ -15,15 +15,15 @@ namespace common {
 // answers true).  A size of 0 or a null buffer writes nothing.
 //
 // $XDG_DATA_HOME (the application-data folder); the token is ignored.
-TALLOMIR_EXPORT bool GetAppDataDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
+TALLOMIR_NO_EXPORT bool GetAppDataDir(wchar_t* buffer, unsigned long size, void* token = nullptr);
 // The running program's executable (/proc/self/exe).
-TALLOMIR_EXPORT bool GetAppPath(wchar_t* buffer, unsigned long size);
+TALLOMIR_NO_EXPORT bool GetAppPath(wchar_t* buffer, unsigned long size);
 // Its folder, without trailing "/"; false when there is no component to drop.
 TALLOMIR_EXPORT bool GetAppDir(wchar_t* buffer, unsigned long size);
 // The executable's file name without folder and extension.
-TALLOMIR_EXPORT bool GetAppName(wchar_t* buffer, unsigned long size);
+TALLOMIR_NO_EXPORT bool GetAppName(wchar_t* buffer, unsigned long size);
 // $WINDIR or null (no such folder on Linux unless the variable is set).
-TALLOMIR_EXPORT const wchar_t* GetWinDir();
+TALLOMIR_NO_EXPORT const wchar_t* GetWinDir();
 
 // std::wstring forms of the getters above (empty on failure).
 TALLOMIR_EXPORT std::wstring AppDataDir();
@@ -35,9 +35,9 @@ TALLOMIR_EXPORT std::wstring AppDir();
 // sub "Persistent", "log", "image" or "dump_files"; created with their
 // parents when `create`; empty when the application-data folder is unknown.
 TALLOMIR_EXPORT std::wstring GetPersistentFolder(const wchar_t* product, bool create);
-TALLOMIR_EXPORT std::wstring GetLogFolder(const wchar_t* product, bool create);
-TALLOMIR_EXPORT std::wstring GetImageFolder(const wchar_t* product, bool create);
-TALLOMIR_EXPORT std::wstring GetDumpFolder(const wchar_t* product, bool create);
+TALLOMIR_NO_EXPORT std::wstring GetLogFolder(const wchar_t* product, bool create);
+TALLOMIR_NO_EXPORT std::wstring GetImageFolder(const wchar_t* product, bool create);
+TALLOMIR_NO_EXPORT std::wstring GetDumpFolder(const wchar_t* product, bool create);
 // <application data>/Hollorin/Quorvane, without trailing "/".
 TALLOMIR_EXPORT std::wstring GetProductDataFolder();
 
@@ -45,13 +45,13 @@ TALLOMIR_EXPORT std::wstring GetProductDataFolder();
 // absolute file replaces the folder; "." and ".." parts are resolved.
 TALLOMIR_EXPORT std::wstring PathCombine1(const wchar_t* folder, const wchar_t* file);
 // The path itself when it is a folder, else the path without its last part.
-TALLOMIR_EXPORT std::wstring PathFindFolder(const wchar_t* path);
+TALLOMIR_NO_EXPORT std::wstring PathFindFolder(const wchar_t* path);
 // Non-empty and names an existing file or folder.
 TALLOMIR_EXPORT bool IsPathFileExisting(const wchar_t* path);
 TALLOMIR_EXPORT bool IsDir(const wchar_t* path);
 // An absolute path whose nearest existing folder lies on a local, writable
 // file system (the Linux form of "a fixed disk").
-TALLOMIR_EXPORT bool IsValidDriver(const wchar_t* path);
+TALLOMIR_NO_EXPORT bool IsValidDriver(const wchar_t* path);
 // Every occurrence of `from` replaced by `to`, searching on after each
 // inserted text.
 TALLOMIR_EXPORT std::wstring TrimBackslash(const std::wstring& text, const std::wstring& from, const std::wstring& to);
@@ -82,6 +82,6 @@ TALLOMIR_EXPORT std::wstring GetSpecialFolderPath(int csidl, bool redirect);
 // Expands "^%257%rest" (ProgramData), "^%258%rest" (program files),
 // "%firefox%..." (the first Firefox profile's cache) and "%VAR%" environment
 // references in place; other paths stay unchanged.
-TALLOMIR_EXPORT void EnvironmentPathConver(std::wstring& path, bool use_special_folder, bool program_files_x86);
+TALLOMIR_NO_EXPORT void EnvironmentPathConver(std::wstring& path, bool use_special_folder, bool program_files_x86);
 
 }  // namespace common

@@ -26,8 +26,12 @@ class TALLOMIR_EXPORT SerializeManager {
 
   // A copy of the table (empty when it does not exist).
   std::map<std::wstring, std::wstring> GetValues(const std::wstring& table);
-  void DeleteKey(const std::wstring& table, const std::wstring& key);
-  void DeleteTable(const std::wstring& table);
+  // DeleteKey and DeleteTable have no caller outside Tallomir; tests above
+  // start from an empty store with common::testing::ClearSettingsForTest.
+  TALLOMIR_NO_EXPORT void DeleteKey(const std::wstring& table, const std::wstring& key);
+  TALLOMIR_NO_EXPORT void DeleteTable(const std::wstring& table);
+  // Drops every table (what ClearSettingsForTest does through the seam).
+  TALLOMIR_NO_EXPORT void DeleteAllTables();
 
   // Typed access: values are stored as their text (an int in decimal, a bool
   // as "1" or "0", a wide string unchanged).
@@ -121,6 +125,6 @@ inline void SerializeManager::SaveValue(const std::wstring& table, const std::ws
 // The process-wide store of the product's database.
 TALLOMIR_EXPORT SerializeManager& SinglePersistentInstance();
 // A second process-wide store, opened with the first call's name.
-TALLOMIR_EXPORT SerializeManager& PersistentInstance(const std::wstring& name);
+TALLOMIR_NO_EXPORT SerializeManager& PersistentInstance(const std::wstring& name);
 
 }  // namespace common

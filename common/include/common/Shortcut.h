@@ -27,7 +27,7 @@ enum LinkType {
 };
 
 // Never restarts the computer; answers 0 (the privilege "cannot be had").
-TALLOMIR_EXPORT int RebootSystem();
+TALLOMIR_NO_EXPORT int RebootSystem();
 
 // Writes one desktop entry: Exec = target and arguments (Windows command-line
 // rules), Path = the target's folder, Icon = the given picture (a program's
@@ -37,7 +37,7 @@ TALLOMIR_EXPORT bool CreateLinkIcon(std::wstring target, std::wstring shortcut_f
                                     std::wstring description);
 TALLOMIR_EXPORT void CreateShortcut(int type, std::wstring target, std::wstring name, std::wstring arguments, std::wstring icon,
                                     std::wstring folder_name);
-TALLOMIR_EXPORT int DeleteShortcut(int type, std::wstring& folder, std::wstring& name, std::wstring folder_name);
+TALLOMIR_NO_EXPORT int DeleteShortcut(int type, std::wstring& folder, std::wstring& name, std::wstring folder_name);
 TALLOMIR_EXPORT void GetShortcutPath(int type, std::wstring& path);
 TALLOMIR_EXPORT std::wstring GetFolder(int type);
 // The file a shortcut `name` has in `folder`.

@@ -38,7 +38,7 @@ TALLOMIR_EXPORT int Compare(const std::wstring& a, const std::wstring& b, bool c
 
 // UTF-16 forms of wide text (surrogate pairs for characters above U+FFFF).
 TALLOMIR_EXPORT std::u16string ToUtf16(const std::wstring& text);
-TALLOMIR_EXPORT std::wstring FromUtf16(const std::u16string& text);
+TALLOMIR_NO_EXPORT std::wstring FromUtf16(const std::u16string& text);
 // The UTF-16 little-endian bytes of the text, two per code unit, no terminator.
 TALLOMIR_EXPORT std::string Utf16LeBytes(const std::wstring& text);
 // Number of UTF-16 code units of the text.

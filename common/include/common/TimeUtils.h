@@ -46,7 +46,7 @@ TALLOMIR_EXPORT bool IsSameWeek(unsigned long date1, unsigned long date2);
 
 // Midnight of the server date moved by the given numbers of years, months
 // and days (the sums are normalised like DateToTime).
-TALLOMIR_EXPORT std::int64_t MoveTimeRelativeNow(int years, int months, int days);
+TALLOMIR_NO_EXPORT std::int64_t MoveTimeRelativeNow(int years, int months, int days);
 
 // The server clock.  SyncServerTime records the server's time together with
 // a monotonic tick; GetCurrentServerTime then runs on from it in whole

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "Fixture.h"
-#include "qtservices/Utils.h"
 #include "testsupport/QtWait.h"
 
 namespace installer_test {
@@ -70,7 +69,8 @@ TEST_F(EngineTest, InstallCopiesRegistersAndRecordsWhatItWrote) {
   long long size = 0;
   ASSERT_TRUE(platform::registry::GetInt64(UninstallKey().toStdWString(), L"EstimatedSize", &size));
   EXPECT_EQ(size, 32768);
-  EXPECT_EQ(utils::GetQuorvaneVersion(), QStringLiteral("2.2.1.33156"));
+  ASSERT_TRUE(UninstallValue(L"DisplayVersion", &value));
+  EXPECT_EQ(value, L"2.2.1.33156");
 
   const auto menu = MenuEntries();
   ASSERT_EQ(menu.size(), 2u);
@@ -94,7 +94,8 @@ TEST_F(EngineTest, InstallWithoutMainProgramFailsAfterEightyAndRegistersNothing)
   EXPECT_FALSE(ok);
   EXPECT_FALSE(platform::registry::KeyExists(UninstallKey().toStdWString()));
   EXPECT_FALSE(QFileInfo::exists(MenuFolder()));
-  EXPECT_TRUE(utils::GetQuorvaneVersion().isEmpty());
+  std::wstring version;
+  EXPECT_FALSE(UninstallValue(L"DisplayVersion", &version));
 }
 
 TEST_F(EngineTest, InstallWithoutProgressFunctionRunsThrough) {
@@ -258,7 +259,9 @@ TEST_F(EngineTest, MigrationWithoutStartAtLoginMakesNone) {
   MakeStandardPackage();
   EXPECT_TRUE(installer::compatible::UpdateGCCVersion(install_dir_, Home() + "/old-data"));
   EXPECT_FALSE(installer::RegistryManager().IsAutoRun());
-  EXPECT_EQ(utils::GetQuorvaneVersion(), QStringLiteral("2.2.1.33156"));
+  std::wstring version;
+  ASSERT_TRUE(UninstallValue(L"DisplayVersion", &version));
+  EXPECT_EQ(version, L"2.2.1.33156");
 }
 
 TEST(InstallerPaths, JoinPath) {

@@ -1,7 +1,6 @@
 #include <vector>
 
 #include "Fixture.h"
-#include "qtservices/Utils.h"
 
 namespace installer_test {
 namespace {
@@ -26,7 +25,8 @@ TEST_F(UninstallTest, RemovesTheRegistrationOfThisInstallation) {
   EXPECT_EQ(reports, (std::vector<int>{1, 30, 60, 90, 99, 100}));
   EXPECT_FALSE(installer::RegistryManager().IsAutoRun());
   EXPECT_FALSE(platform::registry::KeyExists(UninstallKey().toStdWString()));
-  EXPECT_TRUE(utils::GetQuorvaneVersion().isEmpty());
+  std::wstring version;
+  EXPECT_FALSE(UninstallValue(L"DisplayVersion", &version));
   EXPECT_FALSE(QFileInfo::exists(MenuFolder()));
   EXPECT_FALSE(QFileInfo::exists(DesktopEntry()));
   for (int size : installer::kProductIconSizes) EXPECT_FALSE(QFileInfo::exists(installer::ProductIconFile(size))) << size;

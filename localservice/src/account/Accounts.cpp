@@ -17,7 +17,6 @@ namespace localservice {
 
 namespace {
 
-constexpr int kNoSuchUser = 40004;
 constexpr int kIncompleteApplication = 40010;
 constexpr int kBadUpload = 40020;
 

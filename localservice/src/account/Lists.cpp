@@ -21,8 +21,7 @@ namespace localservice {
 
 namespace {
 
-constexpr int kMissing = 1;
-constexpr int kNoSuchUser = 40004;
+constexpr int kMissingEntry = 1;
 constexpr int kAlreadyCollected = 40030;
 constexpr int kNotCollected = 40031;
 constexpr int kEmptyComment = 40040;
@@ -105,7 +104,7 @@ struct ListStore {
   const Service* service = nullptr;
 };
 
-ListStore& Store() {
+ListStore& TheLists() {
   static ListStore* const store = new ListStore;
   return *store;
 }
@@ -250,7 +249,7 @@ QJsonObject BodyObject(const Call& call) {
 }  // namespace
 
 uint32_t CommentCount(uint32_t article) {
-  ListStore& s = Store();
+  ListStore& s = TheLists();
   std::lock_guard<std::mutex> lock(s.mutex);
   AddWorldComments(s, article);
   return static_cast<uint32_t>(
@@ -258,7 +257,7 @@ uint32_t CommentCount(uint32_t article) {
 }
 
 std::vector<ShownComment> CommentsOf(uint32_t article) {
-  ListStore& s = Store();
+  ListStore& s = TheLists();
   std::lock_guard<std::mutex> lock(s.mutex);
   AddWorldComments(s, article);
   std::vector<ShownComment> out;
@@ -271,7 +270,7 @@ std::vector<ShownComment> CommentsOf(uint32_t article) {
 void RegisterAccountLists(Service& service) {
   const Service* svc = &service;
   {
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.service = svc;
   }
@@ -282,7 +281,7 @@ void RegisterAccountLists(Service& service) {
     const bool older = call.Param("refresh_type") == "1";
     const uint64_t before = Number(call.Param("time"), 0);
     const int rn = static_cast<int>(std::min<uint64_t>(Number(call.Param("rn"), kCollectionPage), 100));
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::vector<Collected> entries = s.collections[uid];
     std::stable_sort(entries.begin(), entries.end(),
@@ -298,8 +297,8 @@ void RegisterAccountLists(Service& service) {
   service.Get("/pc/collection/add_collection", [svc](const Call& call, httplib::Response& res) {
     const uint32_t uid = Id(call.Param("uid"));
     const uint32_t article = Id(call.Param("article_id"));
-    if (uid == 0 || article == 0) return ReplyError(res, kMissing, "参数错误");
-    ListStore& s = Store();
+    if (uid == 0 || article == 0) return ReplyError(res, kMissingEntry, "参数错误");
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::vector<Collected>& list = s.collections[uid];
     for (const Collected& c : list) {
@@ -315,7 +314,7 @@ void RegisterAccountLists(Service& service) {
   service.Get("/pc/collection/delete_collection", [](const Call& call, httplib::Response& res) {
     const uint32_t uid = Id(call.Param("uid"));
     const uint32_t article = Id(call.Param("article_id"));
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::vector<Collected>& list = s.collections[uid];
     auto it = std::find_if(list.begin(), list.end(), [&](const Collected& c) {
@@ -336,7 +335,7 @@ void RegisterAccountLists(Service& service) {
     c.content = call.Param("content");
     if (c.content.empty()) return ReplyError(res, kEmptyComment, "评论内容不能为空");
     if (!Accounts().With(c.uid, [](Account&) {})) return ReplyError(res, kNoSuchUser, "用户不存在");
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     AddWorldComments(s, c.article);
     if (c.pid != 0 && !FindComment(s, c.pid)) return ReplyError(res, kNoSuchComment, "评论不存在");
@@ -348,7 +347,7 @@ void RegisterAccountLists(Service& service) {
   service.Post("/pc/comment/remove", [](const Call& call, httplib::Response& res) {
     const uint32_t id = Id(call.Param("comment_id"));
     const uint32_t uid = Id(call.Param("uid"));
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     // A reader's comment (uid 0) is nobody's to remove.
     auto it = std::find_if(s.comments.begin(), s.comments.end(),
@@ -364,7 +363,7 @@ void RegisterAccountLists(Service& service) {
     const bool older = call.Param("refresh_type") == "1";
     const uint64_t max_id = Number(call.Param("maxid"), 0);
     const int rn = static_cast<int>(std::min<uint64_t>(Number(call.Param("rn"), 10), 100));
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     AddWorldComments(s, article);
     QJsonArray top, list;
@@ -383,7 +382,7 @@ void RegisterAccountLists(Service& service) {
   service.Get("/pc/comment/get_user_list", [](const Call& call, httplib::Response& res) {
     const uint32_t uid = Id(call.Param("uid"));
     const uint64_t last_id = Number(call.Param("last_id"), 0);
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::vector<RawEntry> entries = s.raw_user_comments[uid];
     for (const Comment& c : s.comments) {
@@ -401,7 +400,7 @@ void RegisterAccountLists(Service& service) {
 
   // --- watch-list: the whole list per account
   service.Get("/api.php/v1/optional/get_list", [](const Call& call, httplib::Response& res) {
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     ReplyData(res, QJsonObject{{"stock", s.watch_lists[Id(call.Param("uid"))]}});
   });
@@ -413,7 +412,7 @@ void RegisterAccountLists(Service& service) {
     for (const QJsonValue& v : doc.array()) {
       if (!v.isString()) return ReplyError(res, kBadStockList, "参数错误");
     }
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.watch_lists[Id(call.Param("uid"))] = doc.array();
     ReplyData(res, QJsonObject());
@@ -424,7 +423,7 @@ void RegisterAccountLists(Service& service) {
   // paged by their "time" text (0 when it holds no number).
   service.Control("POST", "/__control/collections", [](const Call& call, httplib::Response& res) {
     const QJsonObject body = BodyObject(call);
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::vector<Collected>& list = s.collections[static_cast<uint32_t>(NumberOf(body.value("uid")))];
     for (const QJsonValue& v : body.value("entries").toArray())
@@ -435,7 +434,7 @@ void RegisterAccountLists(Service& service) {
   // comment_info.comment_id; {"pin":id}: pins a comment of an article.
   service.Control("POST", "/__control/comments", [svc](const Call& call, httplib::Response& res) {
     const QJsonObject body = BodyObject(call);
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (body.contains("pin")) {
       const uint64_t id = NumberOf(body.value("pin"));
@@ -453,19 +452,19 @@ void RegisterAccountLists(Service& service) {
   // {"uid":N,"stock":[...]} sets an account's watch-list; GET ?uid=N reads it.
   service.Control("POST", "/__control/optional", [](const Call& call, httplib::Response& res) {
     const QJsonObject body = BodyObject(call);
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.watch_lists[static_cast<uint32_t>(NumberOf(body.value("uid")))] = body.value("stock").toArray();
     ReplyData(res, QJsonValue());
   });
   service.Control("GET", "/__control/optional", [](const Call& call, httplib::Response& res) {
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     ReplyData(res, QJsonObject{{"stock", s.watch_lists[Id(call.Param("uid"))]}});
   });
   // Forgets every collection, comment and watch-list.
   service.Control("POST", "/__control/lists/clear", [](const Call&, httplib::Response& res) {
-    ListStore& s = Store();
+    ListStore& s = TheLists();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.collections.clear();
     s.comments.clear();

@@ -23,7 +23,7 @@ constexpr int kBadAccount = 40001;
 constexpr int kBadToken = 40002;
 constexpr int kBadCode = 40003;
 constexpr int kPhoneTaken = 40005;
-constexpr int kMissing = 40006;
+constexpr int kMissingField = 40006;
 
 struct Session {
   uint32_t uid = 0;
@@ -129,7 +129,7 @@ void RegisterSignIn(Service& service) {
   service.Get("/pc/sms/send", [](const Call& call, httplib::Response& res) {
     const std::string phone = call.Param("phone");
     const std::string codeby = call.Param("codeby");
-    if (phone.empty() || (codeby != "reg" && codeby != "forget")) return ReplyError(res, kMissing, "参数错误");
+    if (phone.empty() || (codeby != "reg" && codeby != "forget")) return ReplyError(res, kMissingField, "参数错误");
     const bool known = FindAccount("phone", phone) != 0;
     if (codeby == "reg" && known) return ReplyError(res, kPhoneTaken, "该手机号已注册");
     if (codeby == "forget" && !known) return ReplyError(res, kBadAccount, "该手机号未注册");
@@ -153,7 +153,7 @@ void RegisterSignIn(Service& service) {
     const std::string phone = call.Param("phone");
     const std::string password = call.Param("password");
     if (phone.empty() || password.empty() || call.Param("uname").empty())
-      return ReplyError(res, kMissing, "参数错误");
+      return ReplyError(res, kMissingField, "参数错误");
     if (!CodeMatches(call.Param("identifier"), call.Param("captcha"), phone))
       return ReplyError(res, kBadCode, "验证码错误");
     if (FindAccount("phone", phone) != 0) return ReplyError(res, kPhoneTaken, "该手机号已注册");
@@ -169,7 +169,7 @@ void RegisterSignIn(Service& service) {
   service.Get("/pc/user/forget_password", [](const Call& call, httplib::Response& res) {
     const std::string phone = call.Param("phone");
     const std::string password = call.Param("password");
-    if (phone.empty() || password.empty()) return ReplyError(res, kMissing, "参数错误");
+    if (phone.empty() || password.empty()) return ReplyError(res, kMissingField, "参数错误");
     if (!CodeMatches(call.Param("identifier"), call.Param("captcha"), phone))
       return ReplyError(res, kBadCode, "验证码错误");
     const uint32_t uid = FindAccount("phone", phone);

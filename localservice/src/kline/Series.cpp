@@ -11,7 +11,6 @@ namespace localservice {
 namespace kline {
 namespace {
 
-constexpr int kSessionSeconds = 4 * 3600;
 
 double Round(double v, double step) { return std::round(v / step) * step; }
 
@@ -21,7 +20,7 @@ QDate DateOf(int64_t yyyymmdd) {
 }
 
 // Share of the day's volume traded after `second` of the session.
-double Progress(int second) { return std::pow(static_cast<double>(second) / kSessionSeconds, 0.8); }
+double Progress(int second) { return std::pow(static_cast<double>(second) / market::kSessionSeconds, 0.8); }
 
 double DayVolume(const market::Instrument& item, const QDate& day) {
   Hash h;
@@ -93,7 +92,7 @@ Bar DailyBar(const market::World& world, const market::Instrument& item, const Q
   bar.date = DateNumber(d);
   bar.preclose = world.CloseOn(item, world.PreviousTradingDay(d));
   bar.open = world.PriceAt(item, d, 0);
-  bar.last = world.PriceAt(item, d, kSessionSeconds);
+  bar.last = world.PriceAt(item, d, market::kSessionSeconds);
   bar.high = std::max(bar.open, bar.last);
   bar.low = std::min(bar.open, bar.last);
   // Every tenth minute is close enough for a day's range.

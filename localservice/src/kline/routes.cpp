@@ -35,15 +35,15 @@ using kline::Minute;
 using market::Instrument;
 using market::World;
 
-struct State {
+struct KlineRoutes {
   std::mutex mutex;
   std::string version = "1.0";
   std::string meta_version;  // empty: the version
   int lag = 0;
 };
 
-State& TheState() {
-  static State state;
+KlineRoutes& KlineRoutesState() {
+  static KlineRoutes state;
   return state;
 }
 
@@ -69,7 +69,7 @@ std::string DashedDate(int64_t date) {
   return text;
 }
 
-std::string Number(double v) {
+std::string Figure(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", v);
   return text;
@@ -104,8 +104,8 @@ QDate LatestCompleteDay(const World& world, const Clock& c) {
 QDate PackageEnd(const Service& s, const World& world) {
   int lag = 0;
   {
-    std::lock_guard<std::mutex> lock(TheState().mutex);
-    lag = TheState().lag;
+    std::lock_guard<std::mutex> lock(KlineRoutesState().mutex);
+    lag = KlineRoutesState().lag;
   }
   QDate end = world.PreviousTradingDay(ClockOf(s).today);
   for (int i = 0; i < lag; ++i) end = world.PreviousTradingDay(end);
@@ -159,9 +159,9 @@ QDate DateParam(const std::string& text) {
 std::string MetaText(const Service& s, const World& world) {
   std::string version, meta_version;
   {
-    std::lock_guard<std::mutex> lock(TheState().mutex);
-    version = TheState().version;
-    meta_version = TheState().meta_version.empty() ? version : TheState().meta_version;
+    std::lock_guard<std::mutex> lock(KlineRoutesState().mutex);
+    version = KlineRoutesState().version;
+    meta_version = KlineRoutesState().meta_version.empty() ? version : KlineRoutesState().meta_version;
   }
   const int64_t end = DateNumber(PackageEnd(s, world));
   std::string counts = "{";
@@ -199,9 +199,9 @@ void Package(const Service& s, const World& world, const Call& call, httplib::Re
   std::string text;
   for (int64_t i = first; i < first + size && i < static_cast<int64_t>(bars.size()); ++i) {
     const Bar& b = bars[static_cast<size_t>(i)];
-    text += "[" + std::to_string(b.date) + "," + Number(b.preclose) + "," + Number(b.open) + "," + Number(b.high) +
-            "," + Number(b.last) + "," + Number(b.low) + "," + std::to_string(b.vol) + "," + Number(b.amt) + "," +
-            Number(b.tr) + "]\n";
+    text += "[" + std::to_string(b.date) + "," + Figure(b.preclose) + "," + Figure(b.open) + "," + Figure(b.high) +
+            "," + Figure(b.last) + "," + Figure(b.low) + "," + std::to_string(b.vol) + "," + Figure(b.amt) + "," +
+            Figure(b.tr) + "]\n";
   }
   res.set_content(Gzip(text), "application/octet-stream");
 }
@@ -326,14 +326,14 @@ void RegisterKLine(Service& service) {
   service.Get("/pc/rt/get_day_htime",
               [s, world](const Call& call, httplib::Response& res) { OneDayMinutes(*s, *world, call, res); });
   service.Get("/pc/rt/stock_version", [](const Call&, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(TheState().mutex);
-    QJsonObject o{{"errno", 0}, {"errmsg", ""}, {"version", Q(TheState().version)}};
+    std::lock_guard<std::mutex> lock(KlineRoutesState().mutex);
+    QJsonObject o{{"errno", 0}, {"errmsg", ""}, {"version", Q(KlineRoutesState().version)}};
     ReplyJson(res, QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
   });
   service.Control("POST", "/__control/kline", [](const Call& call, httplib::Response& res) {
     const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(call.body)).object();
-    std::lock_guard<std::mutex> lock(TheState().mutex);
-    State& state = TheState();
+    std::lock_guard<std::mutex> lock(KlineRoutesState().mutex);
+    KlineRoutes& state = KlineRoutesState();
     if (o.contains("version")) state.version = o.value("version").toString().toStdString();
     if (o.contains("meta_version")) state.meta_version = o.value("meta_version").toString().toStdString();
     if (o.value("bump").toBool()) {

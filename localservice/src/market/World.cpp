@@ -11,7 +11,6 @@ namespace localservice {
 namespace market {
 namespace {
 
-constexpr int kSessionSeconds = 4 * 3600;
 const double kPi = 3.14159265358979323846;
 
 struct NamePart {
@@ -46,7 +45,6 @@ std::string Pad(int number, int width) {
   return std::string(width > static_cast<int>(text.size()) ? width - text.size() : 0, '0') + text;
 }
 
-double Round2(double value) { return std::round(value * 100.0) / 100.0; }
 
 }  // namespace
 

@@ -19,6 +19,9 @@
 namespace localservice {
 namespace market {
 
+// A trading day's length in seconds (two sessions of two hours).
+constexpr int kSessionSeconds = 4 * 3600;
+
 struct Instrument {
   enum Kind { kIndex, kStock, kPlate };
   Kind kind = kStock;

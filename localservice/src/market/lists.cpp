@@ -17,7 +17,6 @@ namespace localservice {
 namespace market {
 namespace {
 
-constexpr int kBadRequest = 1;
 
 struct Row {
   const Instrument* item;

@@ -18,7 +18,6 @@ void RegisterMarketStatistics(Service& service, const std::shared_ptr<World>& wo
 
 namespace {
 
-constexpr int kBadRequest = 1;
 
 // "stock_arr": a JSON array of symbol texts.
 bool ReadSymbols(const Call& call, std::vector<std::string>* symbols) {

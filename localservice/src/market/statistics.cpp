@@ -21,11 +21,8 @@ namespace localservice {
 namespace market {
 namespace {
 
-constexpr int kBadRequest = 1;
-constexpr int kSessionSeconds = 4 * 3600;
 constexpr int kBuckets = 20;  // whole-percent steps, ten falling then ten rising
 
-double Round2(double value) { return std::round(value * 100.0) / 100.0; }
 
 // The session second of a moment as HHMM on the clock (0 -> 930, 7200 -> 1130,
 // 7260 -> 1301, 14400 -> 1500).

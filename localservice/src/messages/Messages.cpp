@@ -27,7 +27,7 @@ struct MessageStore {
   uint64_t last = 0;
 };
 
-MessageStore& Store() {
+MessageStore& TheMessages() {
   static MessageStore* const store = new MessageStore;
   return *store;
 }
@@ -53,7 +53,7 @@ void RegisterMessages(Service& service) {
   const Service* svc = &service;
 
   service.Get("/pc/msg/center", [](const Call&, httplib::Response& res) {
-    MessageStore& s = Store();
+    MessageStore& s = TheMessages();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto unread = [](const std::vector<Held>& held) {
       return static_cast<int>(std::count_if(held.begin(), held.end(), [](const Held& h) { return h.unread; }));
@@ -64,12 +64,12 @@ void RegisterMessages(Service& service) {
     ReplyData(res, data);
   });
   service.Get("/pc/msg/syslist", [](const Call& call, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(Store().mutex);
-    List(Store().system, call, res);
+    std::lock_guard<std::mutex> lock(TheMessages().mutex);
+    List(TheMessages().system, call, res);
   });
   service.Get("/pc/msg/comment_remind_list", [](const Call& call, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(Store().mutex);
-    List(Store().comment, call, res);
+    std::lock_guard<std::mutex> lock(TheMessages().mutex);
+    List(TheMessages().comment, call, res);
   });
 
   // {"kind":"system"|"comment", "message":{...fields...}}: the message gets
@@ -77,7 +77,7 @@ void RegisterMessages(Service& service) {
   // it brings one; the reply names it.  {"clear":true} forgets every message.
   service.Control("POST", "/__control/messages/add", [svc](const Call& call, httplib::Response& res) {
     const QJsonObject request = QJsonDocument::fromJson(QByteArray::fromStdString(call.body)).object();
-    MessageStore& s = Store();
+    MessageStore& s = TheMessages();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (request.value("clear").toBool()) {
       s.system.clear();

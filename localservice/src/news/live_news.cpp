@@ -41,10 +41,8 @@ namespace localservice {
 
 namespace {
 
-constexpr int kBadRequest = 1;
 constexpr int kColumns = 3;
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // The client's timing hook, read the same way: a positive factor, else 1.
 double TimeScale() {

@@ -21,7 +21,6 @@ namespace localservice {
 
 namespace {
 
-constexpr int kBadRequest = 1;
 // Days of the time axis with events, and how many.
 int EventsOn(const Service& s, int64_t date) {
   const Hash h = H(s, "axis").Add(date);

@@ -21,7 +21,6 @@
 namespace localservice {
 namespace {
 
-double Round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 // The four sections, drawn from the stock's own generator.
 QJsonObject StockInfo(const market::Instrument& stock, uint64_t seed) {

@@ -22,6 +22,7 @@
 #include "ChartHosts.h"
 #include "PageFakes.h"
 #include "common/SerializeManager.h"
+#include "common/TestHooks.h"
 #include "marketviews/kline/KLineWidget.h"
 #include "marketviews/kline/UnusualEventPlot.h"
 #include "marketviews/charts/CustomLayer.h"
@@ -108,8 +109,7 @@ class KLinePage : public ::testing::Test {
  protected:
   void SetUp() override {
     page_traded_day = kPageToday;
-    for (const wchar_t* table : {L"USER_LAST_STATE", L"0", L"7", L"100001", L"100002"})
-      common::SinglePersistentInstance().DeleteTable(table);
+    common::testing::ClearSettingsForTest();
   }
 };
 

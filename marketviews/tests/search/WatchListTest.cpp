@@ -309,7 +309,7 @@ TEST_F(WatchList, NoMenuBelowTheLastRow) {
   QStringList texts;
   for (QAction* action : list->Menu()->actions())
     if (auto* item = qobject_cast<CActionItem*>(action))
-      texts << static_cast<CActionContentWidget*>(item->contentWidget())->GetContentText();
+      texts << item->contentWidget()->findChild<QLabel*>("m_ActText")->text();
   EXPECT_EQ(QStringList({"删除自选股", "置顶", "置底", "上移一位", "下移一位"}), texts);
 }
 

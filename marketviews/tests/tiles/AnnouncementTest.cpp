@@ -19,6 +19,7 @@
 #include "marketviews/tiles/StockAnnouncementTab.h"
 #include "widgets/controls/LabelLink.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "testsupport/HostileMarkup.h"
 #include "testsupport/QtWait.h"
 #include "testsupport/ScopedSkin.h"
@@ -603,8 +604,7 @@ TEST_F(AnnouncementWindow, OnlyWebAddressesReachTheBrowser) {
     }
   }
   // What was refused is in the program log.
-  FlushProgramLog();
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
   CloseProgramLog();
   EXPECT_NE(log.find(L"file:///etc/passwd"), std::wstring::npos);
   EXPECT_NE(log.find(L"smb://host/share"), std::wstring::npos);

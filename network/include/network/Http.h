@@ -37,12 +37,16 @@ typedef boost::function<void(bool)> HttpDownloadCallback;
 SKELLAN_EXPORT bool GetSync(const std::wstring& url, std::vector<char>& output, const std::map<std::string, std::string>& params,
                             unsigned int timeout);
 // Each attempt starts from an empty output; true at the first success.
-SKELLAN_EXPORT bool GetSyncWithRetry(const std::wstring& url, std::vector<char>& output,
-                                     const std::map<std::string, std::string>& params, unsigned int attempts, unsigned int timeout);
+// The retried GETs have no caller outside Skellan (its tests link the
+// internal target).
+SKELLAN_NO_EXPORT bool GetSyncWithRetry(const std::wstring& url, std::vector<char>& output,
+                                        const std::map<std::string, std::string>& params, unsigned int attempts,
+                                        unsigned int timeout);
 SKELLAN_EXPORT void GetAsyn(const std::wstring& url, const HttpResponseCallback& callback,
                             const std::map<std::string, std::string>& params, unsigned int timeout);
-SKELLAN_EXPORT void GetAsynWithRetry(const std::wstring& url, const HttpResponseCallback& callback,
-                                     const std::map<std::string, std::string>& params, unsigned int attempts, unsigned int timeout);
+SKELLAN_NO_EXPORT void GetAsynWithRetry(const std::wstring& url, const HttpResponseCallback& callback,
+                                        const std::map<std::string, std::string>& params, unsigned int attempts,
+                                        unsigned int timeout);
 SKELLAN_EXPORT bool PostSync(const std::wstring& url, std::vector<char>& output, const std::map<std::string, std::string>& params,
                              unsigned int timeout);
 SKELLAN_EXPORT void PostAsyn(const std::wstring& url, const HttpResponseCallback& callback,

@@ -42,8 +42,8 @@ class TALLOMIR_EXPORT Child {
   int pid() const { return pid_; }
   // Sends `signal` while the child is unreaped; false once it has ended.
   bool Signal(int signal);
-  // Whether it has ended and been reaped.
-  bool Ended();
+  // Whether it has ended and been reaped (asked inside Tallomir only).
+  TALLOMIR_NO_EXPORT bool Ended();
   // Waits at most `limit` for its end; whether it has ended.
   bool WaitEnded(std::chrono::milliseconds limit);
   // Its exit status, or 128 + the signal that ended it; -1 until it has

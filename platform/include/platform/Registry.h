@@ -35,15 +35,15 @@ TALLOMIR_EXPORT bool SetString(const std::wstring& key, const std::wstring& name
 TALLOMIR_EXPORT bool GetInt64(const std::wstring& key, const std::wstring& name, long long* value);
 TALLOMIR_EXPORT bool SetInt64(const std::wstring& key, const std::wstring& name, long long value);
 
-TALLOMIR_EXPORT bool HasValue(const std::wstring& key, const std::wstring& name);
+TALLOMIR_NO_EXPORT bool HasValue(const std::wstring& key, const std::wstring& name);
 // True when the value is gone afterwards (also when it never existed).
 TALLOMIR_EXPORT bool DeleteValue(const std::wstring& key, const std::wstring& name);
 // Removes the key with all its values and sub keys; true when gone afterwards.
 TALLOMIR_EXPORT bool DeleteKey(const std::wstring& key);
 TALLOMIR_EXPORT bool KeyExists(const std::wstring& key);
-TALLOMIR_EXPORT std::vector<std::wstring> ValueNames(const std::wstring& key);
+TALLOMIR_NO_EXPORT std::vector<std::wstring> ValueNames(const std::wstring& key);
 // Names of the direct sub keys.
-TALLOMIR_EXPORT std::vector<std::wstring> SubKeys(const std::wstring& key);
+TALLOMIR_NO_EXPORT std::vector<std::wstring> SubKeys(const std::wstring& key);
 
 // The canonical spelling of a key path (full root name, "\" separators, no
 // empty parts); empty when the root is not known.

@@ -3,7 +3,8 @@
 // Background downloads with merged requests: while a URL downloads, further
 // requests for it only wait for the same transfer.  Every caller's own path
 // gets the file (copied from the first one) or the caller hears false.
-// Reached as pattern::CSingleton<CDownloader>::GetInstance().
+// Reached as pattern::CSingleton<CDownloader>::GetInstance().  Nothing of
+// the system downloads through it: the class stays inside lumisk.
 #include <list>
 #include <map>
 #include <mutex>
@@ -13,7 +14,7 @@
 
 #include "qtservices/Export.h"
 
-class LUMISK_EXPORT CDownloader {
+class CDownloader {
  public:
   typedef boost::function<void(bool)> Callback;
 

@@ -60,17 +60,17 @@ class LUMISK_EXPORT ImageProcessCache : public QObject {
   // The folder of one size ("450x300"; the cache root for an empty name),
   // created when missing; empty when there is no application-data folder.
   QString CreatImageCachePath(const QString& sizeFolder);
-  static QString CreatePersistentImagePath(const QString& name);
+  LUMISK_NO_EXPORT static QString CreatePersistentImagePath(const QString& name);
 
   // Crops and scales `source` to width x height and stores it as PNG in the
   // same folder; on success `result` names the file and the source is gone.
   // The source is read by ImageUtils::ReadDownloadedPicture, decoded no
   // larger than it takes to cover width x height: one declaring a picture
   // past its limits is removed undecoded.
-  static bool ImageProcessing(const QString& source, QString& result, int width, int height);
+  LUMISK_NO_EXPORT static bool ImageProcessing(const QString& source, QString& result, int width, int height);
 
   // Cuts what follows the first image extension (".jpg" ... ".bmp").
-  static void RemoveErrorPostfix(QString& text);
+  LUMISK_NO_EXPORT static void RemoveErrorPostfix(QString& text);
   // The name replaced by its MD5 digest; false for an empty name.
   static bool RenameImage(QString& name);
 

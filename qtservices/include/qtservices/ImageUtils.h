@@ -184,7 +184,7 @@ LUMISK_EXPORT bool PictureSizeWithinLimits(const QSize& size);
 // Blurred copy in Format_RGB888; a radius below 1 only converts.
 LUMISK_EXPORT QImage GaussFilter(const QImage& image, int radius);
 // Fixed 5x5 smoothing of the red channel written as grey; border kept.
-LUMISK_EXPORT bool ImageGaussianFiltering(QImage& image);
+LUMISK_NO_EXPORT bool ImageGaussianFiltering(QImage& image);
 
 LUMISK_EXPORT QPixmap PixmapToRound(const QPixmap& pixmap, int radius, int factor);
 

@@ -36,7 +36,7 @@ class LUMISK_EXPORT CImageCache {
   QPixmap& Find(const QString& path, const PixmapKey& key);
   QPixmap& Insert(const QString& path, const PixmapKey& key, const QPixmap& pixmap);
   void Clear(const QString& path);
-  void ClearAll();
+  LUMISK_NO_EXPORT void ClearAll();
 
   virtual ~CImageCache();
 

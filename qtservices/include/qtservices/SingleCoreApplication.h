@@ -24,9 +24,9 @@ class LUMISK_EXPORT SingleCoreApplication : public QCoreApplication {
   bool isRunning() const;
   // Sends `message` to the first instance; false in the first instance
   // itself and on any failure.
-  bool sendMessage(const QString& message);
+  LUMISK_NO_EXPORT bool sendMessage(const QString& message);
   // Runs the event loop, then gives up the first-instance lock and server.
-  int exec();
+  LUMISK_NO_EXPORT int exec();
 
  signals:
   void messageAvailable(QString message);

@@ -26,8 +26,8 @@ class LUMISK_EXPORT StatisticsManager {
   // ep = event
   static void Report(const std::string& event);
   // ep = format with `value` in place of its "%s" / "%d"
-  static void Report(const std::string& format, const std::string& value);
-  static void Report(const std::string& format, int value);
+  LUMISK_NO_EXPORT static void Report(const std::string& format, const std::string& value);
+  LUMISK_NO_EXPORT static void Report(const std::string& format, int value);
   // event = value (no ep)
   static void ReportEventWithValue(const std::string& event, const std::string& value);
 

@@ -16,7 +16,8 @@ class LUMISK_EXPORT UrlHelper {
   typedef std::map<std::string, std::string> Params;
 
   UrlHelper();
-  ~UrlHelper();
+  // The signer lives to the end of the process; only lumisk's tests drop one.
+  LUMISK_NO_EXPORT ~UrlHelper();
 
   // Base URL + path + "?" + query of the merged parameters + "&sign=...";
   // empty when the path does not begin with "/".  Common parameters win over

@@ -13,7 +13,7 @@ namespace utils {
 // never scaled.
 LUMISK_EXPORT QString FormatNum(double value);
 LUMISK_EXPORT QString CalcUnit(double value);
-LUMISK_EXPORT double CalcNum(double value, int decimals);
+LUMISK_NO_EXPORT double CalcNum(double value, int decimals);
 
 // "星期一" ... "星期日"; empty for an invalid date.
 LUMISK_EXPORT QString GetDayOfWeek(const QDate& date);
@@ -23,7 +23,7 @@ LUMISK_EXPORT bool GetAutoStartState();
 LUMISK_EXPORT void SetAutoStartState(bool on);
 
 // The installed version as the installer recorded it; empty when absent.
-LUMISK_EXPORT QString GetQuorvaneVersion();
+LUMISK_NO_EXPORT QString GetQuorvaneVersion();
 
 // With the test switch TestNetwork on, Qt's network classes go through the
 // system proxy for `address`; otherwise nothing changes.

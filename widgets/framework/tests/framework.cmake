@@ -28,20 +28,20 @@ add_dependencies(widgets_single_application_test widgets_single_application_prob
 
 quorvane_add_test(widgets_skin_test GUI
   SOURCES ${_fw}/SkinTest.cpp
-  LIBS Fennimor)
+  LIBS Fennimor_internal)
 
 quorvane_add_test(widgets_frameless_test GUI
   SOURCES ${_fw}/FramelessTest.cpp
-  LIBS Fennimor)
+  LIBS Fennimor_internal)
 
 quorvane_add_test(widgets_object_generator_test GUI
   SOURCES ${_fw}/ObjectGeneratorTest.cpp
-  LIBS Fennimor)
+  LIBS Fennimor_internal)
 set_target_properties(widgets_object_generator_test PROPERTIES AUTOMOC ON)
 
 quorvane_add_test(widgets_util_test GUI
   SOURCES ${_fw}/FennimorUtilTest.cpp ${_fw}/WebLinkTextTest.cpp
-  LIBS Fennimor)
+  LIBS Fennimor_internal)
 
 # An internal rule, tested on the library's objects (its symbols are hidden
 # in libFennimor.so).
@@ -60,5 +60,5 @@ quorvane_add_test(widgets_while_shown_timer_test GUI
 # The tray icon over a recording backend (offscreen has no tray).
 quorvane_add_test(widgets_system_tray_test GUI
   SOURCES ${_fw}/SystemTrayTest.cpp
-  LIBS Fennimor Qt5::Test
+  LIBS Fennimor_internal Qt5::Test
   ENV QUORVANE_TIME_SCALE=0.1)

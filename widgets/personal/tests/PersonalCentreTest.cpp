@@ -345,8 +345,7 @@ TEST_F(Personal, EveryCollectionIsListedWhateverItsType) {
   list.InitializeCollectionData(kMe);
   ASSERT_TRUE(WaitItems(&list, 6));
   const QList<CPersonalCollection*> items = Items<CPersonalCollection>(&list);
-  FlushProgramLog();
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
   for (int i = 0; i < 6; ++i) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.type);
@@ -1036,8 +1035,7 @@ TEST_F(Personal, BridgeOpensTheCentreOfTheGivenUser) {
   const int count = PersonalRegistry()->GetProductCount(kProduct);
   bridge.ShowDialog("Personal_Center", R"({"uid":789})");
   EXPECT_EQ(PersonalRegistry()->GetProductCount(kProduct), count);
-  FlushProgramLog();
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
   EXPECT_NE(log.find(L"WebBridge::ShowDialog DialogName: Personal_Center"), std::wstring::npos);
   EXPECT_NE(log.find(L"WebBridge::ShowDialog options: {bad"), std::wstring::npos);
   // Without a parent widget nothing opens.

@@ -4,5 +4,5 @@ set(_tbl ${CMAKE_CURRENT_LIST_DIR})
 
 quorvane_add_test(widgets_table_test GUI
   SOURCES ${_tbl}/TableTest.cpp
-  LIBS Fennimor Qt5::Test
+  LIBS Fennimor_internal Qt5::Test
   ENV QUORVANE_TIME_SCALE=0.1)

@@ -24,6 +24,7 @@
 #include "../WebNetwork.h"
 #include "../WebReplies.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "qtservices/TestHooks.h"
 #include "testsupport/AllocationWatch.h"
 #include "testsupport/HeldDecodes.h"
@@ -42,8 +43,7 @@ using testsupport::ServiceEnvironment;
 QUORVANE_TEST_ENVIRONMENT(new testsupport::UserSessionEnvironment);
 
 std::wstring ProgramLogText() {
-  FlushProgramLog();
-  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
 }
 int PictureRefusals(const std::wstring& url = std::wstring()) {
   return testsupport::CountOf(ProgramLogText(), L"WebWidget::Picture refused: " + url);
@@ -583,8 +583,7 @@ TEST(WebPictures, AGonePagesPicturesGiveWayToTheNextPages) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(web.ExecuteJS(QString("document.images[%1].naturalWidth").arg(i)).toInt(), 40);
   EXPECT_EQ(decodes.StartedHolding("slow_"), 2);
   // Dropped with their page, not refused for waiting too long.
-  FlushProgramLog();
-  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  const std::wstring log = testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
   EXPECT_EQ(testsupport::CountOf(log, L"for a decoder"), 0);
   CloseProgramLog();
 }

@@ -62,8 +62,7 @@ QString Base() { return QString::fromStdString(ServiceEnvironment::Service().Bas
 QString OtherOrigin() { return QString("http://localhost:%1").arg(ServiceEnvironment::Service().Port()); }
 
 std::wstring LogText() {
-  FlushProgramLog();
-  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::ProgramLogPath()));
+  return testsupport::DecodeUtf16Le(testsupport::ReadFile(base::testing::ProgramLogPath()));
 }
 
 // The recorded requests of `path`, oldest first.

@@ -24,6 +24,6 @@ quorvane_add_test(widgets_article_window_test GUI
 
 quorvane_add_test(widgets_f10_page_test GUI
   SOURCES ${_web}/F10PageTest.cpp
-  LIBS Fennimor Ulvenor lumisk Qt5::Test Qt5::WebKitWidgets
+  LIBS Fennimor_internal Qt5::Test Qt5::WebKitWidgets
   ENV QUORVANE_TIME_SCALE=0.1)
 add_dependencies(widgets_f10_page_test quorvane-localservice)

@@ -56,7 +56,10 @@ class CHARVELLA_EXPORT StockQuotationWidget : public QWidget, public ISwitchCall
   StrengthGrade* Strength() const { return m_strength; }
   ProfitableEffect* Effect() const { return m_effect; }
   StocksUpdown* Updown() const { return m_updown; }
-  ToolbarWidget* Tile(int row, int column) const;
+  // Null outside the 3x3 grid.
+  ToolbarWidget* Tile(int row, int column) const {
+    return row < 0 || row > 2 || column < 0 || column > 2 ? nullptr : m_tiles[row][column];
+  }
   StockMarketPlateTableWidget* StockListPage() const { return m_stockPage; }
   StockMarketPlateTableWidget* PlateListPage() const { return m_platePage; }
   StockMarketPlateTableWidget* OptionalListPage() const { return m_optionalPage; }

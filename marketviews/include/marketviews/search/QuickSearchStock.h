@@ -34,8 +34,8 @@ class CHARVELLA_EXPORT QuickSearchStock : public QWidget {
   // once its window is active.  Characters handed while that typing is
   // still due (keys that reached another window first) follow it in order.
   void SetSearchContent(const QString& content);
-  // The search line's text.
-  QString Content() const;
+  // The search line's text (for Charvella's own tests; others read Edit()).
+  CHARVELLA_NO_EXPORT QString Content() const;
 
   SearchEdit* Edit() const { return m_edit; }
   StockTableView* Table() const { return m_table; }

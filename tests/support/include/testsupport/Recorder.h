@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the service tests: an observer that keeps what it is
-// given, and the program log as text.  Header only; users link Fendrel.
+// given, and the program log as text.  Header only; users link Fendrel and
+// fendrel_testhooks (as every test program does).
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "base/Observer.h"
 #include "base/ProgramLog.h"
+#include "base/TestHooks.h"
 #include "testsupport/TestEnv.h"
 
 namespace testsupport {
@@ -43,8 +45,7 @@ class Recorder : public IUpdate1<T> {
 
 // The current program log as text (UTF-16LE with a byte-order mark).
 inline std::wstring LogText() {
-  FlushProgramLog();
-  return DecodeUtf16Le(ReadFile(std::string(base::ProgramLogPath())));
+  return DecodeUtf16Le(ReadFile(std::string(base::testing::ProgramLogPath())));
 }
 
 inline int CountInLog(const std::wstring& text) { return CountOf(LogText(), text); }

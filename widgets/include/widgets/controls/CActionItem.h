@@ -20,7 +20,7 @@ class FENNIMOR_EXPORT CActionContentWidget : public QWidget {
   FENNIMOR_NO_EXPORT ~CActionContentWidget() override;
 
   FENNIMOR_NO_EXPORT void SetContentText(const QString& text);
-  QString GetContentText();
+  FENNIMOR_NO_EXPORT QString GetContentText();
   // Light look, one icon.
   FENNIMOR_NO_EXPORT void SetItemIcon(const QString& icon);
   // Dark look for item flag 1, compact dark look for flag 2; other flags

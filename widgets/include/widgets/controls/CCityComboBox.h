@@ -41,7 +41,7 @@ class FENNIMOR_EXPORT CCityComboBox : public CTablePopupComboBox {
   void CompletedData();
   void SetCityMaps(const CityMap& cities);
   // AddText files cities under this letter (lower case).
-  void SetCurrentCityKey(char key);
+  FENNIMOR_NO_EXPORT void SetCurrentCityKey(char key);
 
  protected:
   FENNIMOR_NO_EXPORT void AddItem(const QString& text, int id) override;

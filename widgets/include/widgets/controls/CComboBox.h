@@ -36,11 +36,11 @@ class FENNIMOR_EXPORT CComboBox : public QWidget {
 
   // Only entries added afterwards take the new kind.
   void SetItemType(CustomPopupComboBox::ItemType type);
-  char GetSeparatorSymbol() const;
+  FENNIMOR_NO_EXPORT char GetSeparatorSymbol() const;
   // Check-box combos only; push and radio combos keep the comma.
-  void SetSeparatorSymbol(char separator);
-  void AddText(const QString& text, int id);
-  void AddTexts(const QVector<QString>& texts);
+  FENNIMOR_NO_EXPORT void SetSeparatorSymbol(char separator);
+  FENNIMOR_NO_EXPORT void AddText(const QString& text, int id);
+  FENNIMOR_NO_EXPORT void AddTexts(const QVector<QString>& texts);
   // Pairs of (decimal id, text); then re-applies the stored choice.
   void AddTexts(const std::vector<std::pair<std::wstring, std::wstring>>& pairs);
   void UpdateCurrentItems();
@@ -50,7 +50,7 @@ class FENNIMOR_EXPORT CComboBox : public QWidget {
   QString GetCurrentText();
   void SetCurrentIDs(const QString& ids);
   QString GetCurrentIDs();
-  void SetSelectedItem(int id);
+  void SetSelectedItem(int id) { SelectedItems(id, true); }
   void SetViewHeight(int height);
 
  protected:

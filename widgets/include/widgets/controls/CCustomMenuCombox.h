@@ -23,11 +23,11 @@ class FENNIMOR_EXPORT CCustomMenuCombox : public QWidget {
   explicit CCustomMenuCombox(QWidget* parent = nullptr);
   ~CCustomMenuCombox() override;
 
-  void SetCustomHight(int height);
-  void SetCustomWidth(int width);
-  void SetCurrentText(const QString& text);
+  FENNIMOR_NO_EXPORT void SetCustomHight(int height);
+  FENNIMOR_NO_EXPORT void SetCustomWidth(int width);
+  FENNIMOR_NO_EXPORT void SetCurrentText(const QString& text);
   QString GetCurrentText();
-  int GetParentCurrentID();
+  FENNIMOR_NO_EXPORT int GetParentCurrentID();
   int GetChildeCurrentID();
   // Preselects the option of that id (and its category).
   void SetCurrentIDs(const QString& optionId);

@@ -13,7 +13,7 @@ class FENNIMOR_EXPORT CLabelBrowser : public QTextBrowser {
  public:
   explicit CLabelBrowser(QWidget* parent = nullptr, bool autoHeight = false);
 
-  void SetAutoHeight(bool autoHeight);
+  FENNIMOR_NO_EXPORT void SetAutoHeight(bool autoHeight);
   void ResetHeight();
   // Wraps the text at `width` from now on, without scroll bars, and gives
   // the height that shows all of it (a view placed by hand is given this

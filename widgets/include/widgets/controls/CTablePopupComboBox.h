@@ -21,7 +21,7 @@ class FENNIMOR_EXPORT CTablePopupComboBox : public CComboBox {
   int GetTablleColumn() const;
   void SetHorizontalHeaderLabels(const QStringList& labels);
   void SetHorizontalHeaderVisible(bool visible);
-  void CompletedData();
+  FENNIMOR_NO_EXPORT void CompletedData();
 
  protected:
   FENNIMOR_NO_EXPORT bool eventFilter(QObject* watched, QEvent* event) override;

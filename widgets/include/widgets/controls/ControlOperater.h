@@ -15,6 +15,6 @@ void remove(QGridLayout* layout, int row, int column, bool deleteWidgets);
 // Deletes the widget of the item and, for a layout, those of all its items.
 void deleteChildWidgets(QLayoutItem* item);
 FENNIMOR_EXPORT void removeRow(QGridLayout* layout, int row, bool deleteWidgets);
-FENNIMOR_EXPORT void removeColumn(QGridLayout* layout, int column, bool deleteWidgets);
+FENNIMOR_NO_EXPORT void removeColumn(QGridLayout* layout, int column, bool deleteWidgets);
 
 }  // namespace ControlOperater

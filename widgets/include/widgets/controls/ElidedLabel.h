@@ -17,13 +17,13 @@ class FENNIMOR_EXPORT ElidedLabel : public QLabel {
 
   void SetFullText(const QString& text);
   void SetContentText(const QString& text);
-  QString FullText() const;
+  QString FullText() const { return m_fullText; }
   // Minimum width: the smaller of the text's width and `limit`.
-  void SetTextLimitShrink(const QString& text, int limit);
+  FENNIMOR_NO_EXPORT void SetTextLimitShrink(const QString& text, int limit);
   // Maximum width: the text's width.
-  void SetTextLimitExpand(const QString& text);
+  FENNIMOR_NO_EXPORT void SetTextLimitExpand(const QString& text);
   // A CSS length; the text is then shown as a paragraph with that spacing.
-  void SetLineSpacing(const QString& spacing);
+  FENNIMOR_NO_EXPORT void SetLineSpacing(const QString& spacing);
   void SetLineNum(int lines);
   void SetUrl(const QString& url);
   QString GetUrl();

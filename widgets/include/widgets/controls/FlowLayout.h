@@ -10,8 +10,8 @@
 // follows its width.  A negative spacing stands for the style's spacing.
 class FENNIMOR_EXPORT FlowLayout : public QLayout {
  public:
-  explicit FlowLayout(QWidget* parent, int margin = -1, int hSpacing = -1, int vSpacing = -1);
-  explicit FlowLayout(int margin = -1, int hSpacing = -1, int vSpacing = -1);
+  FENNIMOR_NO_EXPORT explicit FlowLayout(QWidget* parent, int margin = -1, int hSpacing = -1, int vSpacing = -1);
+  FENNIMOR_NO_EXPORT explicit FlowLayout(int margin = -1, int hSpacing = -1, int vSpacing = -1);
   ~FlowLayout() override;
 
   void addItem(QLayoutItem* item) override;

@@ -22,7 +22,7 @@ class FENNIMOR_EXPORT HToVBoxLayout : public QVBoxLayout {
     QVBoxLayout::addWidget(widget, stretch, alignment);
   }
   using QVBoxLayout::setAlignment;
-  void setAlignment(Qt::Alignment alignment);
+  FENNIMOR_NO_EXPORT void setAlignment(Qt::Alignment alignment);
 
  public slots:
   void onResizing();

@@ -23,7 +23,7 @@ class FENNIMOR_EXPORT ImageView : public QLabel {
   enum MODE { RESIZE_TO_PICTURE = 1, FIX_TO_PICTURE = 2, FIX_TO_SIZE = 3 };
 
   ImageView(QWidget* parent, QString path, MODE mode, int width, int height);
-  ImageView(QWidget* parent, const QPixmap& picture, MODE mode, int width, int height);
+  FENNIMOR_NO_EXPORT ImageView(QWidget* parent, const QPixmap& picture, MODE mode, int width, int height);
   ~ImageView() override;
 
   // Empty: nothing; an http or https URL: fetched at the view's size (the
@@ -31,11 +31,11 @@ class FENNIMOR_EXPORT ImageView : public QLabel {
   // local file, decoded off the GUI thread (the picture shown so far stays
   // until then) unless it is one of our resources.  The last Load wins.
   void Load(QString& pathOrUrl);
-  void Load(const QPixmap& picture);
+  FENNIMOR_NO_EXPORT void Load(const QPixmap& picture);
   FENNIMOR_NO_EXPORT void SetBackgroundImage(QString& path);
   FENNIMOR_NO_EXPORT void SetBackgroundImage(const QPixmap& picture);
   // Painted from the next repaint on.
-  void AddText(QPoint& position, QFont& font, QString& text, QColor& colour);
+  FENNIMOR_NO_EXPORT void AddText(QPoint& position, QFont& font, QString& text, QColor& colour);
 
   // Normal, hover and pressed backgrounds through a style sheet; with
   // `fixSize` the widget takes the normal picture's size.
@@ -70,13 +70,13 @@ class FENNIMOR_EXPORT WindowImageView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit WindowImageView(QWidget* parent = nullptr);
+  FENNIMOR_NO_EXPORT explicit WindowImageView(QWidget* parent = nullptr);
   ~WindowImageView() override;
 
   // Width or height 0: stretched to the widget's current size.  A file
   // other than our resources is decoded off the GUI thread: the background
   // shown so far stays until it arrives.
-  void SetBackImage(const QString& path, int width, int height);
+  FENNIMOR_NO_EXPORT void SetBackImage(const QString& path, int width, int height);
 
  signals:
   void Clicked(bool value);

@@ -42,14 +42,14 @@ FENNIMOR_EXPORT QString PictureProcessing(const QString& path, int width, int he
 FENNIMOR_EXPORT void CreatePictureCacheAsyn(const QString& folder, const QString& url, int width, int height,
                                             const DoneCallback& done, bool persistent);
 // As above, never remembered, and every answer carries `param` back.
-FENNIMOR_EXPORT void CreatePictureCacheAsynWithParam(const QString& folder, const QString& url, int width,
-                                                     int height, const DoneWithParamCallback& done, int param);
+FENNIMOR_NO_EXPORT void CreatePictureCacheAsynWithParam(const QString& folder, const QString& url, int width,
+                                                        int height, const DoneWithParamCallback& done, int param);
 // On the caller's thread: 0 and the path, or -1 "error", -2 "error
 // dirpath", -3 "error net", -4 "error download".
-FENNIMOR_EXPORT void CreatePictureCacheSync(const QString& folder, const QString& url, int width, int height,
-                                            const SyncDoneCallback& done);
+FENNIMOR_NO_EXPORT void CreatePictureCacheSync(const QString& folder, const QString& url, int width, int height,
+                                               const SyncDoneCallback& done);
 // Does nothing; the callback is never called.
-FENNIMOR_EXPORT void CreateHeadPortraitCacheAsyn(const QString& first, const QString& second,
-                                                 const DoneCallback& done);
+FENNIMOR_NO_EXPORT void CreateHeadPortraitCacheAsyn(const QString& first, const QString& second,
+                                                    const DoneCallback& done);
 
 }  // namespace PictureControl

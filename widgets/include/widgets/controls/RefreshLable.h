@@ -25,7 +25,7 @@ class FENNIMOR_EXPORT RefreshLable : public QLabel {
   void Restart();
   void Stop();
   // Halts and rewinds without making the next Start run.
-  void StopMoive();
+  FENNIMOR_NO_EXPORT void StopMoive();
   // NotRunning while there is no movie.
   QMovie::MovieState GetState();
 

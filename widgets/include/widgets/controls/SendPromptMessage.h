@@ -31,7 +31,7 @@ class FENNIMOR_EXPORT SendPromptMessage : public QWidget {
   void SetIconType(SendRresultType type);
   // Global point to centre on when there is no parent.
   void SetCenterPosition(const QPoint& pos);
-  void SetCloseMsc(int msc);
+  FENNIMOR_NO_EXPORT void SetCloseMsc(int msc);
 
  protected:
   FENNIMOR_NO_EXPORT void showEvent(QShowEvent* event) override;

@@ -61,11 +61,11 @@ struct IFlagable {
 // Stacked widget whose pages are found by their IFlagable flag.
 class FENNIMOR_EXPORT TabView : public QStackedWidget {
  public:
-  TabView();
+  FENNIMOR_NO_EXPORT TabView();
 
   // A widget that is not IFlagable has no flag to be found by and is not added.
-  void AddToggleView(QWidget* page);
-  void OnToggle(int flag);
+  FENNIMOR_NO_EXPORT void AddToggleView(QWidget* page);
+  FENNIMOR_NO_EXPORT void OnToggle(int flag);
 
  private:
   std::map<int, QWidget*> m_pages;

@@ -52,12 +52,12 @@ FENNIMOR_EXPORT QString PlainToolTip(const QString& text);
 FENNIMOR_EXPORT void ResetStyleSheet(QWidget* widget);
 // The sub-folder `name` of `dir` (created when missing); `dir` itself when
 // it can be neither entered nor created.
-FENNIMOR_EXPORT QString PathAppend(const QString& dir, const QString& name);
+FENNIMOR_NO_EXPORT QString PathAppend(const QString& dir, const QString& name);
 // `file` inside the application's folder; the first argument is not used.
-FENNIMOR_EXPORT QString FilePath(const QString& unused, const QString& file);
+FENNIMOR_NO_EXPORT QString FilePath(const QString& unused, const QString& file);
 FENNIMOR_EXPORT QPoint MoveToCenter(int screen);
 FENNIMOR_EXPORT void MoveWidgetToCenter(QWidget* widget, int screen);
-FENNIMOR_EXPORT void MoveWidget(QWidget* widget, int screen, PositionInScreen position);
+FENNIMOR_NO_EXPORT void MoveWidget(QWidget* widget, int screen, PositionInScreen position);
 // Centres `widget` over `reference`, kept wholly on the reference's screen.
 FENNIMOR_EXPORT void MoveAppointWidget(QWidget* reference, QWidget* widget);
 // The top-left corner nearest to `rect`'s that keeps the rectangle inside the
@@ -78,8 +78,8 @@ FENNIMOR_EXPORT int CheckWidgetScreen(const QWidget* widget);
 // Installs Qt's own Chinese texts (file dialogs, standard buttons) on the
 // application; false when they are not installed on this machine.
 FENNIMOR_EXPORT bool InstallQtTranslations();
-FENNIMOR_EXPORT int ScreentIndex(int index);
+FENNIMOR_NO_EXPORT int ScreentIndex(int index);
 // Turns input methods on for the widget and all its descendants.
-FENNIMOR_EXPORT void EndowInput(QWidget* widget);
+FENNIMOR_NO_EXPORT void EndowInput(QWidget* widget);
 
 }  // namespace FennimorUtil

@@ -18,14 +18,14 @@ class FENNIMOR_EXPORT ObjectGenerator : public QObject {
  public:
   enum ObjectLevel { Level0, Level1, Level2, Level3, Level4, Level5, Level6 };
 
-  static ObjectGenerator& instance();
+  FENNIMOR_NO_EXPORT static ObjectGenerator& instance();
 
   // Keeps `count` objects of the class ready; level 0 is served first.
   // The class needs an invokable constructor without arguments.
-  void addClass(const QMetaObject* meta, int count, ObjectLevel level);
+  FENNIMOR_NO_EXPORT void addClass(const QMetaObject* meta, int count, ObjectLevel level);
   // A ready object of the class, or a new one; null for a class that was
   // never added and for classes that are not widgets.
-  QObject* newInstance(const QMetaObject* meta, QWidget* parent);
+  FENNIMOR_NO_EXPORT QObject* newInstance(const QMetaObject* meta, QWidget* parent);
   // Runs a creation pass after `delay` ms.
   void start(int delay);
 

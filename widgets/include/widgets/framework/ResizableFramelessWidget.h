@@ -17,10 +17,10 @@ class FENNIMOR_EXPORT ResizableFramelessWidget : public QWidget {
   explicit ResizableFramelessWidget(QWidget* parent = nullptr);
   ~ResizableFramelessWidget() override;
 
-  void SetMovable(bool movable);
-  void SetResizable(bool resizable);
+  FENNIMOR_NO_EXPORT void SetMovable(bool movable);
+  FENNIMOR_NO_EXPORT void SetResizable(bool resizable);
   // Negative widths are ignored.
-  void SetResizableBorderWidth(int width);
+  FENNIMOR_NO_EXPORT void SetResizableBorderWidth(int width);
   static void SetEventFilterToTopParent(QWidget* widget);
 
  protected:

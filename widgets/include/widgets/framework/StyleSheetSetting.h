@@ -22,8 +22,8 @@ class FENNIMOR_EXPORT StyleSheetSetting : public QObject {
   // the new style sheet at once.  Returns the editor for chaining.
   FENNIMOR_NO_EXPORT StyleSheetSetting& setProperty(const QString& name, const QString& value, bool apply);
   StyleSheetSetting& setProperty(const char* name, const char* value, bool apply);
-  StyleSheetSetting& setProperty(const QString& name, const char* value, bool apply);
-  StyleSheetSetting& setProperty(const char* name, const QString& value, bool apply);
+  FENNIMOR_NO_EXPORT StyleSheetSetting& setProperty(const QString& name, const char* value, bool apply);
+  FENNIMOR_NO_EXPORT StyleSheetSetting& setProperty(const char* name, const QString& value, bool apply);
   FENNIMOR_NO_EXPORT void refresh();
   QString toString();
 

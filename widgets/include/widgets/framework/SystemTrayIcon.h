@@ -128,10 +128,10 @@ class FENNIMOR_EXPORT CSystemTrayIcon : public QObject {
   FENNIMOR_NO_EXPORT bool SetTrayIcon(const QIcon& unused);
   // The icon shows at most 127 characters of the tool tip.
   bool SetToolTips(const QString& tip);
-  const QString& GetToolTips() const;
+  const QString& GetToolTips() const { return m_toolTip; }
   // False when balloon tips are switched off ("EnableBalloonTips" 0).
-  bool ShowMessage(const QString& title, const QString& message, QSystemTrayIcon::MessageIcon icon, int timeoutMs);
-  QAction* AddAction(const QString& text, QIcon unused);
+  FENNIMOR_NO_EXPORT bool ShowMessage(const QString& title, const QString& message, QSystemTrayIcon::MessageIcon icon, int timeoutMs);
+  FENNIMOR_NO_EXPORT QAction* AddAction(const QString& text, QIcon unused);
   FENNIMOR_NO_EXPORT QRect GetIconRect() const;
 
   CTrayMenu* Menu() const { return m_trayMenu; }

@@ -37,21 +37,21 @@ class FENNIMOR_EXPORT WidgetResizeHandler : public QObject {
   void activateOn(QWidget* window);
   void removeFrom(QWidget* window);
 
-  void setWidgetMovable(bool movable);
+  FENNIMOR_NO_EXPORT void setWidgetMovable(bool movable);
   void setWidgetResizable(bool resizable);
-  void useRubberBandOnMove(bool use);
-  bool isUsingRubberBandOnMove();
-  void useRubberBandOnResize(bool use);
+  FENNIMOR_NO_EXPORT void useRubberBandOnMove(bool use);
+  FENNIMOR_NO_EXPORT bool isUsingRubberBandOnMove();
+  FENNIMOR_NO_EXPORT void useRubberBandOnResize(bool use);
   // Negative widths are ignored.
-  void setBorderWidth(int width);
-  int borderWidth();
+  FENNIMOR_NO_EXPORT void setBorderWidth(int width);
+  FENNIMOR_NO_EXPORT int borderWidth();
   // With local moving only, a drag moves the window only when it starts on
   // one of the local widgets (the title bar); the border still resizes.
   void useLocalMoveabled(bool use);
   void addLocalWidget(QWidget* widget);
   // The cursor shape set on a handled window; Qt::ArrowCursor for a window
   // the handler does not handle.
-  Qt::CursorShape CursorShape(QWidget* window);
+  FENNIMOR_NO_EXPORT Qt::CursorShape CursorShape(QWidget* window);
 
   struct ResizeSettings;
   struct ResizeTarget;
@@ -66,7 +66,7 @@ class FENNIMOR_EXPORT WidgetResizeHandler : public QObject {
 // Forwards mouse-button releases of a widget to its top-most ancestor.
 class ReleaseEventHelper : public QObject {
  public:
-  FENNIMOR_EXPORT static void activateOn(QWidget* widget);
+  static void activateOn(QWidget* widget);
   ~ReleaseEventHelper() override;
 
  protected:

@@ -24,9 +24,9 @@ class FENNIMOR_EXPORT CustomHeaderView : public QHeaderView {
   FENNIMOR_NO_EXPORT void SetsCustomSectionsClickable(bool clickable);
   // A column may be forbidden more than once; allowing removes every entry.
   void SetForbidSort(int column, bool forbid);
-  QList<int> GetForbidSortList() const;
+  FENNIMOR_NO_EXPORT QList<int> GetForbidSortList() const;
   void SetMinColumWidth(int column, int width);
-  void SetMaxColumWidth(int column, int width);
+  FENNIMOR_NO_EXPORT void SetMaxColumWidth(int column, int width);
   void SetColumnLine(const QColor& color);
   void SetFrozenColumn(int count);
   FENNIMOR_NO_EXPORT void SetCustomTableView(CustomTableViewBase* view);

@@ -22,7 +22,7 @@ class FENNIMOR_EXPORT CustomTableModel : public QAbstractTableModel {
   void SetHoverColor(const QColor& color);
   QColor GetHoverColor() const;
   // Repaints the whole row in the views.
-  void SetHoverState(int row);
+  FENNIMOR_NO_EXPORT void SetHoverState(int row);
 
   void GetSortOrder(int& column, Qt::SortOrder& order);
   // Only stores; the view's header path follows it with UpdateSortOrderModel.
@@ -30,7 +30,7 @@ class FENNIMOR_EXPORT CustomTableModel : public QAbstractTableModel {
 
   int GetColumAilgnment(int column) const;
   void SetDefaultAlignment(int alignment);
-  void SetColumAlignment(int column, int alignment);
+  FENNIMOR_NO_EXPORT void SetColumAlignment(int column, int alignment);
 
   void UpdateDateChange(const QModelIndex& index);
 

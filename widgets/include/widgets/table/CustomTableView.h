@@ -57,7 +57,7 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   void SetTableHeaderHegiht(int height);
   int GetDefaultRowHeight();
   void SetDefaultRowHeight(int height);
-  void SetDefaultColumWidth(int width);
+  FENNIMOR_NO_EXPORT void SetDefaultColumWidth(int width);
   void SetColumWidth(int column, int width);
   // Widens every column whose header or cells in view need more room than
   // it has, so no value is cut; a column never narrows here.  Filling the
@@ -75,10 +75,10 @@ class FENNIMOR_EXPORT CustomTableView : public CustomTableViewBase {
   void SetMinColumnWidth(int column, int width);
   void SetShowGrid(bool show);
   void SetItemDelegate(QAbstractItemDelegate* delegate);
-  void SetSelectionBehavior(QAbstractItemView::SelectionBehavior behavior);
+  FENNIMOR_NO_EXPORT void SetSelectionBehavior(QAbstractItemView::SelectionBehavior behavior);
   void SetSelectionMode(QAbstractItemView::SelectionMode mode);
   void SetInitSelectRow(int row);
-  void SetHoverFixedColumn(int column);
+  FENNIMOR_NO_EXPORT void SetHoverFixedColumn(int column);
   FENNIMOR_NO_EXPORT void SetSortIndicatorShow(bool show);
   void ResetView();
 

@@ -46,7 +46,7 @@ class FENNIMOR_EXPORT WebWidget : public QWidget {
   // leads to (a redirect, the page's script).
   void LoadUrlForUser(const QString& url);
   QString Url() const;
-  QVariant ExecuteJS(const QString& script);
+  FENNIMOR_NO_EXPORT QVariant ExecuteJS(const QString& script);
   // Replaces the user style sheet (the scroll-bar style is then gone).
   FENNIMOR_NO_EXPORT void SetCssStyle(const QString& css);
   // Adds the object as "worker" to the current page only.
