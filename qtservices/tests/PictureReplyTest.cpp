@@ -15,6 +15,7 @@
 #include "base/ProgramLog.h"
 #include "base/TestHooks.h"
 #include "qtservices/ImageUtils.h"
+#include "qtservices/PictureAsk.h"
 #include "qtservices/TestHooks.h"
 #include "testsupport/HugePicture.h"
 #include "testsupport/TestEnv.h"
@@ -88,12 +89,14 @@ TEST(PictureReply, TheDecoderKeepsNothingOfTheClientsMemory) {
   QByteArray sent = DeclaringPng(4, 4, "answer 4 4 0 1") + QByteArray(64, ' ');
   const QByteArray original(sent.constData(), sent.size());
   const char* const read = sent.constData();
-  ASSERT_FALSE(ImageUtils::ReadPictureBytes(sent, "sent.png").isNull());
+  ASSERT_FALSE(ImageUtils::PictureForView(sent, "sent.png", nullptr).bytes.isEmpty());
   // The same memory, written over once the picture was read.
   ASSERT_EQ(sent.data(), read);
   std::memset(sent.data(), 'S', static_cast<std::size_t>(sent.size()));
   // The same decoder (the last one back is taken first) shows the first file's pipe.
-  const QImage shown = ImageUtils::ReadPictureBytes(DeclaringPng(4, 4, "answer 4 4 0 1 show"), "shown.png");
+  const ImageUtils::ViewPicture view =
+      ImageUtils::PictureForView(DeclaringPng(4, 4, "answer 4 4 0 1 show"), "shown.png", nullptr);
+  const QImage shown = QImage::fromData(view.bytes, "PNG").convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(shown.size(), QSize(4, 4));
   const uchar* pixels = shown.constBits();
   for (int i = 0; i < 16; ++i) {
