@@ -14,7 +14,9 @@
 // - BM_LargeThroughDecoder / BM_LargeInProcess: one large still read whole
 //   (4000 x 3000 JPEG and BMP, an 8000 x 5000 JPEG of 40 million pixels),
 //   through the decoder beside Qt's reader in this process, timed by the
-//   processor time of this process and of the decoders together;
+//   processor time of this process and of the decoders together (the
+//   decoders' since the previous picture's end: late_ms, what they did
+//   after an answer); the counter faults is their page faults a picture;
 // - BM_AnimationThroughDecoder / BM_AnimationInProcess: an animated GIF of
 //   the web (480 x 360, 40 frames 4 cs apart, a ball moving over a still
 //   background) made ready for the web view's engine
@@ -54,6 +56,7 @@
 #include <QTimer>
 #include <QWebView>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -260,12 +263,12 @@ long long CpuNs(clockid_t clock) {
   return static_cast<long long>(used.tv_sec) * 1000000000LL + used.tv_nsec;
 }
 
-// The processor clocks of the decoders this process started, found once:
-// the pictures before the timing started both.
-std::vector<clockid_t> DecoderClocks() {
-  std::vector<clockid_t> clocks;
+// The decoders this process started, found once: the pictures before the
+// timing started both.
+std::vector<pid_t> Decoders() {
+  std::vector<pid_t> pids;
   DIR* proc = opendir("/proc");
-  if (!proc) return clocks;
+  if (!proc) return pids;
   const QByteArray parent = QByteArray::number(getpid());
   while (dirent* entry = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
@@ -275,32 +278,61 @@ std::vector<clockid_t> DecoderClocks() {
     // pid (comm) state ppid ...
     const QByteArray line = stat.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    clockid_t clock;
-    if (line.contains("(quorvane-decod") && fields.size() > 1 && fields[1] == parent &&
-        clock_getcpuclockid(pid, &clock) == 0) {
-      clocks.push_back(clock);
-    }
+    if (line.contains("(quorvane-decod") && fields.size() > 1 && fields[1] == parent) pids.push_back(pid);
   }
   closedir(proc);
-  return clocks;
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+// The processor time of `decoders`.
+long long DecodersNs(const std::vector<pid_t>& decoders) {
+  long long total = 0;
+  for (const pid_t pid : decoders) {
+    clockid_t clock;
+    if (clock_getcpuclockid(pid, &clock) == 0) total += CpuNs(clock);
+  }
+  return total;
 }
 
 // The processor time of this process and of `decoders`.
-long long ProcessorNs(const std::vector<clockid_t>& decoders) {
-  long long total = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
-  for (const clockid_t clock : decoders) total += CpuNs(clock);
+long long ProcessorNs(const std::vector<pid_t>& decoders) {
+  return CpuNs(CLOCK_PROCESS_CPUTIME_ID) + DecodersNs(decoders);
+}
+
+// The page faults of this process and of `decoders`: each a page (or a
+// huge page) made or mapped.
+long long Faults(const std::vector<pid_t>& decoders) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  long long total = usage.ru_minflt + usage.ru_majflt;
+  for (const pid_t pid : decoders) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // After the name: state ppid pgrp session tty tpgid flags minflt cminflt majflt.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 9) total += fields[7].toLongLong() + fields[9].toLongLong();
+  }
   return total;
 }
 
 void ReadLarge(benchmark::State& state, bool throughDecoder) {
   const Large& large = g_large[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(large.name);
-  const std::vector<clockid_t> decoders = throughDecoder ? DecoderClocks() : std::vector<clockid_t>();
+  const std::vector<pid_t> decoders = throughDecoder ? Decoders() : std::vector<pid_t>();
   if (throughDecoder && decoders.size() != 2) state.SkipWithError("the two decoders are not running");
   long long ownNs = 0;
+  long long faults = 0;
+  long long lateNs = 0;
+  // A decoder goes on after its answer (it frees the picture's memory):
+  // each picture counts the decoders' time since the previous one's end.
+  long long decodersAfter = DecodersNs(decoders);
   for (auto _ : state) {
+    const long long faultsBefore = Faults(decoders);
     const long long ownBefore = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
-    const long long before = ProcessorNs(decoders);
+    const long long decodersBefore = DecodersNs(decoders);
+    lateNs += decodersBefore - decodersAfter;
     QImage image;
     if (throughDecoder) {
       image = ImageUtils::ReadPictureBytes(large.bytes, large.name);
@@ -311,18 +343,26 @@ void ReadLarge(benchmark::State& state, bool throughDecoder) {
       image = QImageReader(&buffer, large.format).read();
     }
     if (image.size() != large.size) state.SkipWithError("the picture did not decode whole");
-    // Read, as whatever shows it reads it: memory handed over is mapped as
-    // it is first read. A byte of every page.
+    // Read, as whatever shows it reads it: a byte of every page.
     unsigned sum = 0;
     for (qsizetype at = 0; at < image.sizeInBytes(); at += 4096) sum += image.constBits()[at];
     benchmark::DoNotOptimize(sum);
     image = QImage();
-    const long long after = ProcessorNs(decoders);
-    ownNs += CpuNs(CLOCK_PROCESS_CPUTIME_ID) - ownBefore;
-    state.SetIterationTime((after - before) / 1e9);
+    const long long ownAfter = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    const long long own = ownAfter - ownBefore;
+    const long long previous = decodersAfter;
+    decodersAfter = DecodersNs(decoders);
+    ownNs += own;
+    faults += Faults(decoders) - faultsBefore;
+    state.SetIterationTime((own + decodersAfter - previous) / 1e9);
   }
+  // The same decoders throughout: no start is timed.
+  if (throughDecoder && Decoders() != decoders) state.SkipWithError("a decoder was started while timed");
   // This process's share: the client's own work.
   state.counters["own_ms"] = benchmark::Counter(ownNs / 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+  // The decoders' share that came after an answer was taken.
+  state.counters["late_ms"] = benchmark::Counter(lateNs / 1e6, benchmark::Counter::kAvgIterations);
 }
 
 void BM_LargeThroughDecoder(benchmark::State& state) { ReadLarge(state, true); }
@@ -387,7 +427,7 @@ QByteArray Animation() {
 QByteArray g_animation;
 
 void MakeReady(benchmark::State& state, bool throughDecoder) {
-  const std::vector<clockid_t> decoders = throughDecoder ? DecoderClocks() : std::vector<clockid_t>();
+  const std::vector<pid_t> decoders = throughDecoder ? Decoders() : std::vector<pid_t>();
   if (throughDecoder && decoders.size() != 2) state.SkipWithError("the two decoders are not running");
   for (auto _ : state) {
     const long long before = ProcessorNs(decoders);

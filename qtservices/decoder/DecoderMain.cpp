@@ -5,12 +5,14 @@
 // refuses it and starts another.
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -28,8 +30,7 @@
 #include "DecoderProtocol.h"
 #include "FileFixes.h"
 #include "PictureHeaders.h"
-#include "SealedMemory.h"
-#include "ZeroedHeap.h"
+#include "PipedBytes.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ using namespace decoderprotocol;
 bool Move(int fd, bool writing, void* data, std::size_t size, int* passed = nullptr) {
   auto* at = static_cast<char*>(data);
   while (size > 0) {
-    const ssize_t n = writing ? sealedmemory::SendWith(fd, at, size, passed ? *passed : -1, 0)
-                              : sealedmemory::ReceiveWith(fd, at, size, passed, 0);
+    const ssize_t n = writing ? pipedbytes::SendWith(fd, at, size, passed ? *passed : -1, 0)
+                              : pipedbytes::ReceiveWith(fd, at, size, passed, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     if (writing) passed = nullptr;
@@ -222,27 +223,50 @@ QImage Part(const QImage& frame, const QRect& rect) {
   return std::move(part).convertToFormat(QImage::Format_ARGB32);
 }
 
-// A frame: the pixels of its part `rect` (none where it is empty), `image`,
-// in sealed memory: the image's own memory where that is a block of its own
-// that nothing else holds (sealed once this process maps it no more), else
-// a copy; false once the client is gone or no sealed memory is to be had.
-bool SendFrame(int channel, QImage image, const QRect& rect, int delayMs) {
+// The request's file: `length` bytes read from the pipe `fd` into this
+// process's own memory; null when fewer come.
+QByteArray ReadFile(int fd, std::uint32_t length) {
+  if (fd < 0 || length == 0) return QByteArray();
+  QByteArray bytes(static_cast<int>(length), Qt::Uninitialized);
+  char* at = bytes.data();
+  std::size_t left = length;
+  while (left > 0) {
+    const ssize_t n = ::read(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return QByteArray();
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+// A frame, and the pixels of its part `rect` (none where it is empty) of
+// `image` through a pipe passed with it, spliced from where they lie; back
+// once the client has closed its end of the pipe (read them, or taken
+// none), as the pipe holds this memory's pages till then. False once the
+// client is gone.
+bool SendFrame(int channel, const QImage& image, const QRect& rect, int delayMs) {
   const Frame frame{kPixels, delayMs, 0, rect.x(), rect.y(), rect.width(), rect.height()};
   if (rect.isEmpty()) return WriteAll(channel, &frame, sizeof frame);
-  const std::size_t bytes = static_cast<std::size_t>(image.sizeInBytes());
-  int fd = image.isDetached() ? zeroedheap::DescriptorOf(image.constBits(), bytes) : -1;
-  if (fd >= 0) {
-    image = QImage();
-    if (fcntl(fd, F_ADD_SEALS, sealedmemory::kSeals) != 0) {
-      ::close(fd);
-      return false;
-    }
-  } else {
-    fd = sealedmemory::Sealed(image.constBits(), bytes);
+  const auto* at = reinterpret_cast<const char*>(image.constBits());
+  auto left = static_cast<std::size_t>(image.sizeInBytes());
+  int ends[2];
+  if (!pipedbytes::Open(ends, left)) return false;
+  const bool sent = WriteAll(channel, &frame, sizeof frame, ends[0]);
+  // The client's end only: its close is what tells that the pages are read.
+  ::close(ends[0]);
+  while (sent && left > 0) {
+    const ssize_t n = pipedbytes::Splice(ends[1], at, left);
+    if (n < 0 && errno == EINTR) continue;
+    // A client that closed its end takes no more of them.
+    if (n <= 0) break;
+    at += n;
+    left -= static_cast<std::size_t>(n);
   }
-  if (fd < 0) return false;
-  const bool sent = WriteAll(channel, &frame, sizeof frame, fd);
-  ::close(fd);
+  pollfd closed{ends[1], 0, 0};
+  while (sent && ::poll(&closed, 1, -1) <= 0) {
+  }
+  ::close(ends[1]);
   return sent;
 }
 
@@ -266,10 +290,10 @@ bool Answer(int channel, const Request& request, const QByteArray& bytes) {
     reply.format = kArgb32;
   }
   const QSize size = first.size();
-  if (!WriteAll(channel, &reply, sizeof reply) ||
-      !SendFrame(channel, std::move(first), QRect(QPoint(), size), firstDelay)) {
+  if (!WriteAll(channel, &reply, sizeof reply) || !SendFrame(channel, first, QRect(QPoint(), size), firstDelay)) {
     return false;
   }
+  first = QImage();
   Frame end{kEnd, 0, 0, 0, 0, 0, 0};
   const long long pixels = static_cast<long long>(size.width()) * size.height();
   for (long long frames = 2; !next.isNull(); ++frames) {
@@ -300,6 +324,8 @@ int main(int argc, char** argv) {
   }
   // One heap: every other arena would reserve its own address space.
   mallopt(M_ARENA_MAX, 1);
+  // A client that closes a pipe of pixels takes no more of them; its end is told by the socket.
+  std::signal(SIGPIPE, SIG_IGN);
   qInstallMessageHandler(Quiet);
   QCoreApplication app(argc, argv);
   // The plug-ins are loaded now, while the address space is still free.
@@ -331,11 +357,9 @@ int main(int argc, char** argv) {
     int file = -1;
     if (!ReadAll(channel, &request, sizeof request, &file)) return 0;
     if (request.length > kMaxRequestBytes) return 4;
-    const sealedmemory::Mapping mapping(file, request.length);
+    const QByteArray bytes = ReadFile(file, request.length);
     if (file >= 0) ::close(file);
-    if (!mapping) return 4;
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(mapping.data()), static_cast<int>(request.length));
+    if (bytes.isNull()) return 4;
     // Each picture gets its own processor seconds; past them the kernel ends us.
     SetLimit(RLIMIT_CPU, ProcessorSecondsUsed() + kCpuSecondsPerPicture);
     if (!Answer(channel, request, bytes)) return 0;

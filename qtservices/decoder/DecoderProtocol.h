@@ -3,7 +3,7 @@
 // liblumisk exchange over the socket the client hands the decoder as its
 // descriptor 3. Both sides run on the same machine: fields are in the
 // machine's own byte order. The bytes a frame carries (a file, pixels)
-// come in sealed memory passed with it (SealedMemory.h), never through the
+// come through a pipe passed with it (PipedBytes.h), never through the
 // socket. Header-only, shared by both programs.
 #include <cstdint>
 
@@ -25,7 +25,8 @@ constexpr int kMaxFrames = 1000;
 constexpr std::uint64_t kMemoryAllowance = std::uint64_t(512) << 20;
 constexpr int kCpuSecondsPerPicture = 4;
 
-// The file's bytes come with it.
+// The file's bytes come with it; the decoder has read them all before it
+// answers.
 struct Request {
   std::uint32_t id;         // the reply names it again
   std::int32_t shownWidth;  // 0 x 0: no smaller than the picture itself

@@ -5,12 +5,10 @@
 // skips pixels or ends early) leaves zeros there, whatever it decoded
 // before: never an earlier picture's bytes. Memory a picture buffer was
 // grown into is zeroed too. The heap itself stays the C library's, but for
-// large blocks (a large picture's pixels): each is a memfd of its own,
-// mapped, whose fresh pages are zeros, so that a picture's pixels can be
-// handed to the client where its reader wrote them (ZeroedHeap.h).
-#include "ZeroedHeap.h"
-
-#include <fcntl.h>
+// large blocks (a large picture's pixels and file): each is a mapping of
+// its own, whose fresh pages are zeros, asked for in huge pages where the
+// system gives them (a fault a 2 MB page, not one a 4 kB page), and
+// unmapped when freed.
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -44,10 +42,9 @@ constexpr std::size_t kOwnMemoryFrom = std::size_t(1) << 20;
 struct Block {
   void* data = nullptr;  // null: a free slot
   std::size_t capacity = 0;
-  int fd = -1;
 };
-// More than the address space allowed holds of the frames the client takes
-// at once; past them, blocks come from the C library.
+// More than the address space allowed holds of them at once; past them,
+// blocks come from the C library.
 constexpr int kBlocks = 1024;
 Block g_blocks[kBlocks];
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -101,17 +98,11 @@ void* OwnMemory(std::size_t size) {
   const Locked lock;
   Block* slot = Find(nullptr);
   if (!slot) return nullptr;
-  const int fd = memfd_create("quorvane-decoder", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return nullptr;
-  void* data = MAP_FAILED;
-  if (ftruncate(fd, static_cast<off_t>(capacity)) == 0) {
-    data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  }
-  if (data == MAP_FAILED) {
-    close(fd);
-    return nullptr;
-  }
-  *slot = Block{data, capacity, fd};
+  void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) return nullptr;
+  // Where the system gives none, its pages are 4 kB ones.
+  madvise(data, capacity, MADV_HUGEPAGE);
+  *slot = Block{data, capacity};
   ++g_live;
   return data;
 }
@@ -123,15 +114,13 @@ bool FreeOwnMemory(void* memory) {
   Block* block = OwnBlock(memory);
   if (!block) return false;
   munmap(block->data, block->capacity);
-  close(block->fd);
   *block = Block();
   --g_live;
   return true;
 }
 
-// A block of its own grown or shrunk where the system can (its file's
-// size and its mapping); null where that fails. `own` tells whether it is
-// such a block.
+// A block of its own grown or shrunk where the system can (its mapping);
+// null where that fails. `own` tells whether it is such a block.
 void* ResizeOwnMemory(void* memory, std::size_t size, bool* own) {
   *own = false;
   if (!MaybeOwn(memory)) return nullptr;
@@ -143,15 +132,10 @@ void* ResizeOwnMemory(void* memory, std::size_t size, bool* own) {
     if (!block) return nullptr;
     const std::size_t capacity = Pages(size);
     if (size >= kOwnMemoryFrom && capacity != 0) {
-      // Grown, the file reads as zeros past its old end; shrunk, it drops
-      // its pages, once nothing maps them.
-      if (capacity > block->capacity && ftruncate(block->fd, static_cast<off_t>(capacity)) != 0) return nullptr;
+      // Grown, it reads as zeros past its old end; shrunk, it drops its
+      // pages. Its advice goes with it.
       void* moved = mremap(block->data, block->capacity, capacity, MREMAP_MAYMOVE);
-      if (moved == MAP_FAILED) {
-        if (capacity > block->capacity) ftruncate(block->fd, static_cast<off_t>(block->capacity));
-        return nullptr;
-      }
-      if (capacity < block->capacity) ftruncate(block->fd, static_cast<off_t>(capacity));
+      if (moved == MAP_FAILED) return nullptr;
       block->data = moved;
       block->capacity = capacity;
       return moved;
@@ -167,13 +151,6 @@ void* ResizeOwnMemory(void* memory, std::size_t size, bool* own) {
 }
 
 }  // namespace
-
-int zeroedheap::DescriptorOf(const void* data, std::size_t size) {
-  const Locked lock;
-  const Block* block = OwnBlock(data);
-  if (!block || block->capacity < size) return -1;
-  return fcntl(block->fd, F_DUPFD_CLOEXEC, 0);
-}
 
 extern "C" {
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@
 #include <vector>
 
 #include "../decoder/DecoderProtocol.h"
-#include "../decoder/SealedMemory.h"
+#include "../decoder/PipedBytes.h"
 #include "TestSeam.h"
 #include "base/ProgramLog.h"
 #include "platform/Processes.h"
@@ -147,8 +148,8 @@ bool Transfer(int fd, bool sending, void* data, std::size_t size, Watchdog* dog,
     const int n = ::poll(&ready, 1, static_cast<int>(dog->Wait().count()));
     if (n < 0 && errno != EINTR) return false;
     if (n <= 0) continue;
-    const ssize_t done = sending ? sealedmemory::SendWith(fd, at, size, passed ? *passed : -1, MSG_DONTWAIT)
-                                 : sealedmemory::ReceiveWith(fd, at, size, passed, MSG_DONTWAIT);
+    const ssize_t done = sending ? pipedbytes::SendWith(fd, at, size, passed ? *passed : -1, MSG_DONTWAIT)
+                                 : pipedbytes::ReceiveWith(fd, at, size, passed, MSG_DONTWAIT);
     if (done < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (done <= 0) return false;
     if (sending) passed = nullptr;
@@ -164,26 +165,45 @@ struct Descriptor {
   int fd = -1;
   Descriptor() = default;
   explicit Descriptor(int f) : fd(f) {}
-  ~Descriptor() {
+  ~Descriptor() { Close(); }
+  void Close() {
     if (fd >= 0) ::close(fd);
+    fd = -1;
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
 };
 
-// A frame's pixels as the decoder left them in sealed memory, read-only;
-// the image holds the mapping while it lives. Null where the descriptor
-// is no sealed memory of that many bytes.
-QImage MappedFrame(int fd, const QSize& size, QImage::Format format) {
+// How long the next look at a pipe may wait, or -1 on the watchdog's verdict.
+auto Looks(Watchdog* dog) {
+  return [dog]() -> long long { return dog->Holds() ? dog->Wait().count() : -1; };
+}
+
+// A frame of `size`, its rows end to end. A large one is asked for in huge
+// pages where the system gives them: as its pixels are read in, its memory
+// is made a fault a 2 MB page, not one a 4 kB page.
+QImage NewFrame(const QSize& size, QImage::Format format) {
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
   const std::size_t bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
-  auto mapping = std::make_unique<sealedmemory::Mapping>(fd, bytes);
-  if (!*mapping) return QImage();
-  const uchar* pixels = mapping->data();
-  QImage image(
-      pixels, size.width(), size.height(), size.width() * 4, format,
-      [](void* held) { delete static_cast<sealedmemory::Mapping*>(held); }, mapping.get());
-  if (image.isNull()) return image;
-  mapping.release();
+  if (bytes < kHugePage) return QImage(size, format);
+  void* memory = nullptr;
+  if (posix_memalign(&memory, kHugePage, bytes) != 0) return QImage();
+  // Its whole huge pages only: the block may lie in a mapping that goes on past it.
+  madvise(memory, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  QImage image(static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4, format, std::free, memory);
+  if (image.isNull()) std::free(memory);
+  return image;
+}
+
+// A frame's pixels, `size` of `format` read whole from the pipe `fd` the
+// decoder passed with it into memory of this process's own, while the
+// watchdog holds; null where the descriptor is no pipe or it holds fewer.
+QImage ReceivedFrame(int fd, const QSize& size, QImage::Format format, Watchdog* dog) {
+  QImage image = NewFrame(size, format);
+  if (image.isNull() || image.bytesPerLine() != size.width() * 4 ||
+      !pipedbytes::Receive(fd, image.bits(), static_cast<std::size_t>(image.sizeInBytes()), Looks(dog))) {
+    return QImage();
+  }
   return image;
 }
 
@@ -255,16 +275,28 @@ class Decoder {
     request.maxPixels = ImageUtils::kMaxPicturePixels;
     request.maxAnimationPixels = animation ? std::max(animation->maxPixels, 0LL) : 0;
     request.length = static_cast<std::uint32_t>(size);
-    const Descriptor file(sealedmemory::Sealed(bytes, static_cast<std::size_t>(size)));
-    if (file.fd < 0) {
-      WriteProgramLogNoMask(L"Picture refused: %s found no memory to hand to the decoder", name.toStdWString().c_str());
+    // The decoder gets the reading end; this one is kept open too, so that
+    // splicing into it never raises SIGPIPE here, whenever the decoder ends.
+    int ends[2];
+    const pipedbytes::Copy copy(bytes, static_cast<std::size_t>(size));
+    if ((size > 0 && !copy.data()) || !pipedbytes::Open(ends, static_cast<std::size_t>(size))) {
+      WriteProgramLogNoMask(L"Picture refused: %s found no memory or pipe to hand to the decoder",
+                            name.toStdWString().c_str());
       return outcome;
     }
-    int passed = file.fd;
+    const Descriptor reading(ends[0]);
+    const Descriptor file(ends[1]);
+    int passed = reading.fd;
     protocol::Reply reply{};
     bool ok = Transfer(m_fd, true, &request, sizeof request, &dog, nullptr, &passed) &&
+              pipedbytes::MoveAll(file.fd, true, copy.data(), static_cast<std::size_t>(size), m_fd, Looks(&dog)) &&
               Transfer(m_fd, false, &reply, sizeof reply, &dog);
     const wchar_t* fault = L"ended the decoder";
+    // The decoder answers only once it has read the whole file.
+    if (ok && !pipedbytes::Emptied(file.fd)) {
+      ok = false;
+      fault = L"came back before its file was read";
+    }
     if (ok && reply.id != request.id) {
       ok = false;
       fault = L"came back as the answer to another request";
@@ -315,8 +347,8 @@ class Decoder {
 
   // The frames after a decoded picture's reply, to their end: a still's
   // one, or an animation's (asked for) each in turn, each `made` in size,
-  // the first whole, read-only where the decoder left it (the outcome's
-  // image), the others composed here from the parts that changed.
+  // the first whole (the outcome's image), the others composed here from
+  // the parts that changed.
   bool ReadFrames(const QSize& made, int format, const Animation* animation, Watchdog* dog, Outcome* outcome,
                   const wchar_t** fault) {
     const QImage::Format pixels = format == protocol::kArgb32 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
@@ -342,11 +374,14 @@ class Decoder {
         *fault = L"came back larger than it declares or is shown";
         return false;
       }
-      // Past what the animation takes, frames are only read to their end.
+      // Past what the animation takes, frames are only read to their end:
+      // their pipes closed unread.
       if (count > 1 && !taking) continue;
-      const QImage part = changed.isEmpty() ? QImage() : MappedFrame(passed.fd, changed.size(), pixels);
+      const QImage part = changed.isEmpty() ? QImage() : ReceivedFrame(passed.fd, changed.size(), pixels, dog);
+      // Read: the decoder goes on meanwhile.
+      passed.Close();
       if (!changed.isEmpty() && part.isNull()) {
-        *fault = L"came back without its pixels in sealed memory";
+        if (dog->verdict == Watchdog::kNone) *fault = L"came back without its pixels";
         return false;
       }
       if (count == 1) {

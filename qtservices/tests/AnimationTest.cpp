@@ -232,7 +232,7 @@ TEST(PictureForView, HostileGifsReachTheEngineOnlyAsWrittenAgain) {
   } cases[] = {
       {"split_loop_block", testsupport::SplitLoopBlockGif(), "image/gif", std::size_t(1) << 20},
       {"also_a_script", testsupport::ScriptGif(script), "image/gif", std::size_t(4) << 20},
-      // Its first frame, mapped from the decoder (80 MB), and its PNG.
+      // Its first frame, read from the decoder (80 MB), and its PNG.
       {"large_and_fast", testsupport::LargeFastGif(), "image/png", std::size_t(96) << 20},
   };
   for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -22,7 +23,7 @@
 #include <QSize>
 
 #include "../decoder/DecoderProtocol.h"
-#include "../decoder/SealedMemory.h"
+#include "../decoder/PipedBytes.h"
 #include "platform/Processes.h"
 #include "qtservices/ImageUtils.h"
 
@@ -114,10 +115,19 @@ class DecoderProcess {
     request.maxAnimationPixels = animationPixels;
     request.length = static_cast<std::uint32_t>(bytes.size());
     decoderprotocol::Reply reply{};
-    int file = sealedmemory::Sealed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    const bool asked = file >= 0 && Move(true, &request, sizeof request, &file);
-    if (file >= 0) ::close(file);
-    if (!ready_ || !asked || !Move(false, &reply, sizeof reply)) {
+    // Its reading end kept here too, as the client keeps it: no SIGPIPE
+    // whenever the decoder ends.
+    int ends[2] = {-1, -1};
+    const pipedbytes::Copy copy(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    bool asked = pipedbytes::Open(ends, static_cast<std::size_t>(bytes.size()));
+    int file = ends[0];
+    asked = asked && Move(true, &request, sizeof request, &file) &&
+            pipedbytes::MoveAll(ends[1], true, copy.data(), static_cast<std::size_t>(bytes.size()), fd_, Looks());
+    const bool replied = ready_ && asked && Move(false, &reply, sizeof reply);
+    for (const int end : ends) {
+      if (end >= 0) ::close(end);
+    }
+    if (!replied) {
       ready_ = false;
       return answer;
     }
@@ -152,7 +162,8 @@ class DecoderProcess {
       int fd = -1;
       const bool read = Move(false, &frame, sizeof frame, &fd);
       const QRect part(frame.x, frame.y, frame.width, frame.height);
-      const sealedmemory::Mapping mapping(fd, static_cast<std::size_t>(part.width()) * part.height() * 4);
+      std::vector<char> pixels(static_cast<std::size_t>(part.width()) * part.height() * 4);
+      const bool came = read && (part.isEmpty() || pipedbytes::Receive(fd, pixels.data(), pixels.size(), Looks()));
       if (fd >= 0) ::close(fd);
       if (!read) return false;
       if (frame.kind != decoderprotocol::kPixels) {
@@ -160,9 +171,9 @@ class DecoderProcess {
         answer->loops = frame.loops;
         return !answer->image.isNull();
       }
-      if (!part.isEmpty() && (!mapping || !composed.rect().contains(part))) return false;
+      if (!came || (!part.isEmpty() && !composed.rect().contains(part))) return false;
       for (int y = 0; y < part.height(); ++y) {
-        std::memcpy(composed.scanLine(part.y() + y) + part.x() * 4, mapping.data() + y * part.width() * 4,
+        std::memcpy(composed.scanLine(part.y() + y) + part.x() * 4, pixels.data() + y * part.width() * 4,
                     static_cast<std::size_t>(part.width()) * 4);
       }
       (answer->image.isNull() ? answer->image : answer->later.emplace_back()) = composed.copy();
@@ -179,8 +190,8 @@ class DecoderProcess {
       if (left <= 0) return false;
       pollfd ready{fd_, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
       if (::poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
-      const ssize_t moved = sending ? sealedmemory::SendWith(fd_, at, size, passed ? *passed : -1, MSG_DONTWAIT)
-                                    : sealedmemory::ReceiveWith(fd_, at, size, passed, MSG_DONTWAIT);
+      const ssize_t moved = sending ? pipedbytes::SendWith(fd_, at, size, passed ? *passed : -1, MSG_DONTWAIT)
+                                    : pipedbytes::ReceiveWith(fd_, at, size, passed, MSG_DONTWAIT);
       if (moved < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (moved <= 0) return false;
       if (sending) passed = nullptr;
@@ -188,6 +199,14 @@ class DecoderProcess {
       size -= static_cast<std::size_t>(moved);
     }
     return true;
+  }
+
+  // How long the next look at a pipe may wait: each a wait limit at most.
+  std::function<long long()> Looks() const {
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit_;
+    return [deadline]() -> long long {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    };
   }
 
   const std::chrono::milliseconds waitLimit_;

@@ -1,10 +1,6 @@
 #include "testsupport/AllocationWatch.h"
 #include "testsupport/Sanitizers.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <malloc.h>
@@ -126,71 +122,6 @@ namespace {
 void Install() {}
 }  // namespace
 
-#endif
-
-// A picture the decoder hands over comes in sealed memory, which the client
-// maps (qtservices/decoder/SealedMemory.h): such a mapping counts as a
-// block asked of the heap, held until it is unmapped. Not under
-// ThreadSanitizer, which maps memory through these names while it starts,
-// before the next definition can be looked up: there a picture mapped is
-// not counted.
-#if !defined(__SANITIZE_THREAD__)
-namespace {
-
-constexpr int kSealed = F_SEAL_WRITE | F_SEAL_SHRINK;
-
-struct Mapped {
-  void* at = nullptr;
-  std::size_t bytes = 0;
-};
-std::mutex g_mappedLock;
-Mapped g_mapped[256];
-
-template <typename Function>
-Function Next(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-}  // namespace
-
-extern "C" {
-
-__attribute__((visibility("default"))) void* mmap(void* at, std::size_t bytes, int protection, int flags, int fd,
-                                                  off_t offset) noexcept {
-  using Map = void* (*)(void*, std::size_t, int, int, int, off_t);
-  static const Map next = Next<Map>("mmap");
-  void* mapped = next(at, bytes, protection, flags, fd, offset);
-  if (mapped == MAP_FAILED || !Open() || !(flags & MAP_SHARED) || fd < 0 ||
-      (fcntl(fd, F_GET_SEALS) & kSealed) != kSealed) {
-    return mapped;
-  }
-  std::lock_guard<std::mutex> lock(g_mappedLock);
-  for (Mapped& slot : g_mapped) {
-    if (slot.at) continue;
-    slot = Mapped{mapped, bytes};
-    Note(bytes);
-    Held(bytes);
-    break;
-  }
-  return mapped;
-}
-
-__attribute__((visibility("default"))) int munmap(void* at, std::size_t bytes) noexcept {
-  using Unmap = int (*)(void*, std::size_t);
-  static const Unmap next = Next<Unmap>("munmap");
-  {
-    std::lock_guard<std::mutex> lock(g_mappedLock);
-    for (Mapped& slot : g_mapped) {
-      if (slot.at != at || !at) continue;
-      Released(slot.bytes);
-      slot = Mapped();
-      break;
-    }
-  }
-  return next(at, bytes);
-}
-
-}  // extern "C"
 #endif
 
 namespace testsupport {

@@ -1,10 +1,10 @@
 #pragma once
 // The largest single block any thread asks of the heap (malloc, calloc,
-// realloc, operator new) while a watch is open, and the most held at once;
-// a picture's pixels mapped from the decoder's sealed memory count as a
-// block, held until unmapped (but under ThreadSanitizer). A test that must allocate
-// nothing large checks it after the work; the work itself runs as it would,
-// so a regression shows as a figure, not as a machine out of memory.
+// realloc, operator new) while a watch is open, and the most held at once
+// (the pixels of a picture the decoder answers with among them). A test
+// that must allocate nothing large checks it after the work; the work
+// itself runs as it would, so a regression shows as a figure, not as a
+// machine out of memory.
 #include <cstddef>
 
 namespace testsupport {
