@@ -186,7 +186,10 @@ int LocalService::Http(const std::string& method, const std::string& target, con
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port_));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval tv{10, 0};
+  // A busy machine can hold the service's answer for long: the tests' own
+  // limit, not a time of its own, says when it is not coming.
+  const auto limit = WaitLimit().count();
+  timeval tv{static_cast<time_t>(limit / 1000), static_cast<suseconds_t>(limit % 1000 * 1000)};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     close(fd);
