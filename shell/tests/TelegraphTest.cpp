@@ -869,17 +869,23 @@ TEST_F(TelegraphTest, RowsRefilledWhileScrollingShowOnlyTheirOwnFlash) {
       const TelegraphItem& flash = flashes[row->GetTelegraphId()];
       const bool red = flash.bold;
       const QString sheet = row->Text()->styleSheet();
-      const bool right =
-          row->Text()->toPlainText().trimmed() == QString::fromStdWString(flash.content) &&
-          row->TimeLabel()->text() == FennimorUtil::FlashTime(flash.sort_score).toString("HH:mm") &&
-          row->ReadNumber()->text() == QString::number(flash.reading_num) &&
-          row->CommentNumber()->text() == QString::number(flash.comment_num) &&
-          row->Text()->property("fontColor").toBool() == red &&
-          (sheet.isEmpty() || sheet.contains(red ? "#ff0000" : "#ffcc33")) &&
-          row->IsCollected() == flash.collection &&
-          row->CollectLabel()->text() == QString::fromUtf8(flash.collection ? "已收藏" : "收藏") &&
-          row->Frame()->property("WidgetState").toString() == (dayTops.count(flash.id) ? "top" : "notop");
-      if (!right) wrong << QString::number(row->GetTelegraphId());
+      // Each part that shows another flash's, by name.
+      QStringList parts;
+      if (row->Text()->toPlainText().trimmed() != QString::fromStdWString(flash.content)) parts << "text";
+      if (row->TimeLabel()->text() != FennimorUtil::FlashTime(flash.sort_score).toString("HH:mm")) parts << "time";
+      if (row->ReadNumber()->text() != QString::number(flash.reading_num)) parts << "reads";
+      if (row->CommentNumber()->text() != QString::number(flash.comment_num)) parts << "comments";
+      if (row->Text()->property("fontColor").toBool() != red) parts << "colour";
+      // The row the test pointer rests on (Qt tells a row shown or moved under
+      // it that it is entered, or not, as it lays rows out) may show the hover
+      // colour, whichever flash it shows; every other row its flash's own.
+      const bool own = sheet.isEmpty() || sheet.contains(red ? "#ff0000" : "#ffcc33");
+      if (!own && !(row->underMouse() && sheet.contains("#ff9a00"))) parts << "sheet " + sheet;
+      if (row->IsCollected() != flash.collection) parts << "collected";
+      if (row->CollectLabel()->text() != QString::fromUtf8(flash.collection ? "已收藏" : "收藏")) parts << "label";
+      if (row->Frame()->property("WidgetState").toString() != (dayTops.count(flash.id) ? "top" : "notop"))
+        parts << "top";
+      if (!parts.isEmpty()) wrong << QString::number(row->GetTelegraphId()) + " (" + parts.join(' ') + ")";
     }
     if (inView == 0) wrong << "no row in view";
     return wrong;

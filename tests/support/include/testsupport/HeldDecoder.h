@@ -29,6 +29,9 @@ class HeldDecoder {
  public:
   // Make it on the GUI thread: that thread is the one no decode may run on.
   HeldDecoder() : gui_(std::this_thread::get_id()) {
+    // A read an earlier test left waiting or under way would reach this
+    // decoder and its counts (a busy machine runs it late).
+    base::TaskManagerInstance().RevokeAllTasks(false);
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.held.clear();
