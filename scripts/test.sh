@@ -11,7 +11,8 @@
 # builds it, and so is the TSan tree.  So every library, program, test and
 # fuzz target is compiled by both compilers.
 # Extra arguments after the mode go to ctest (e.g. -R base_).  BUILD_DIR
-# names another tree, JOBS the parallel jobs (default: every core);
+# names another tree, JOBS the parallel build jobs (default: every core;
+# the tests run two a job);
 # DEBUG_INFO=0 builds the plain tree without debug information (g++ makes
 # the same code either way; CI saves a third of the plain tree's compile).
 # Each stage's time (wall and CPU of its processes) goes to stderr.
@@ -52,4 +53,8 @@ build() {
 }
 stage "$mode: build" build
 cd "$dir"
-stage "$mode: tests" ctest --output-on-failure -j "$jobs" "${select[@]}" "$@"
+# Twice as many tests as build jobs: most of a test's time is waiting for
+# its own processes (the X server, the decoder, the local service), and
+# every test holds at twice the cores' jobs on a busy machine
+# (scripts/stress.sh --jobs).
+stage "$mode: tests" ctest --output-on-failure -j "$((jobs * 2))" "${select[@]}" "$@"
