@@ -11,8 +11,8 @@
 # builds it, and so is the TSan tree.  So every library, program, test and
 # fuzz target is compiled by both compilers.
 # Extra arguments after the mode go to ctest (e.g. -R base_).  BUILD_DIR
-# names another tree, JOBS the parallel build jobs (default: every core;
-# the tests run two a job);
+# names another tree, JOBS the parallel build jobs (default: two more than
+# the cores) and half the tests run at a time (default: twice the cores);
 # DEBUG_INFO=0 builds the plain tree without debug information (g++ makes
 # the same code either way; CI saves a third of the plain tree's compile).
 # Each stage's time (wall and CPU of its processes) goes to stderr.
@@ -49,7 +49,9 @@ fi
 build() {
   cmake -S . -B "$dir" -G Ninja "${compiler[@]}" -DQUORVANE_SANITIZE="$sanitize" -DQUORVANE_GUI="$gui" \
     -DQUORVANE_PCH=ON "${flags[@]}" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  # Two more than the cores, as Ninja would take by itself: on a machine
+  # shared with other work the compiles keep their share of the cores.
+  cmake --build "$dir" -j "${JOBS:-$((jobs + 2))}"
 }
 stage "$mode: build" build
 cd "$dir"
