@@ -30,13 +30,22 @@ set(QUORVANE_TEST_TIMEOUT 600)
 # same options (GCC reads the header's text instead where a program's
 # definitions do not fit it).  The market views' tests (kind "charts") add
 # QCustomPlot's header, which alone took some 5 s of CPU in each of them.
+# The fuzz replays (kinds "replay-gui" and "replay") take the standard and Qt
+# headers without GoogleTest's: a replay is one source, and gtest's and
+# gmock's headers cost it more than they spare.
 function(quorvane_test_pch name kind)
   set(pch quorvane_testpch_${kind})
   if(NOT TARGET ${pch})
     add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestPch.cpp)
     target_compile_options(${pch} PRIVATE ${QUORVANE_TEST_COMPILE_OPTIONS})
     set(headers <gtest/gtest.h> <gmock/gmock.h> ${QUORVANE_PCH_STD})
-    if(kind STREQUAL "gui")
+    if(kind STREQUAL "replay-gui")
+      target_link_libraries(${pch} PRIVATE Qt5::Widgets)
+      set(headers ${QUORVANE_PCH_STD} ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS})
+    elseif(kind STREQUAL "replay")
+      target_link_libraries(${pch} PRIVATE Qt5::Core)
+      set(headers ${QUORVANE_PCH_STD} ${QUORVANE_PCH_CORE})
+    elseif(kind STREQUAL "gui")
       target_link_libraries(${pch} PRIVATE quorvane_testmain_gui Qt5::Widgets Qt5::Test)
       list(APPEND headers ${QUORVANE_PCH_CORE} ${QUORVANE_PCH_WIDGETS})
     elseif(kind STREQUAL "charts")

@@ -44,13 +44,7 @@ QImage Indexed(const QSize& size, const QVector<QRgb>& colours, Index index) {
 
 GifFrame Frame(const QImage& pixels, const QPoint& at = QPoint(), int delayCs = 10, int transparent = -1,
                int disposal = DISPOSE_DO_NOT) {
-  GifFrame frame;
-  frame.pixels = pixels;
-  frame.at = at;
-  frame.delayCs = delayCs;
-  frame.transparent = transparent;
-  frame.disposal = disposal;
-  return frame;
+  return GifFrame{pixels, at, delayCs, transparent, disposal};
 }
 
 // Every frame of a GIF as the decoder composes it (Qt's reader, what it
